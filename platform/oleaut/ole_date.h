@@ -1,0 +1,49 @@
+// Automation dates: a double counting days since 1899-12-30 00:00, the fraction being the time
+// of day. Before that day the integer part counts back and the fraction still counts forward
+// (-1.25 is 1899-12-29 06:00), as automation dates do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/oleaut/hresult.h"
+#include "platform/oleaut/locale.h"
+
+namespace orvane {
+
+// Civil date and time, as SYSTEMTIME: month 1-12, dayOfWeek 0 = Sunday.
+struct SystemTime {
+  int year = 0;
+  int month = 0;
+  int dayOfWeek = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int milliseconds = 0;
+  friend bool operator==(const SystemTime&, const SystemTime&) = default;
+};
+
+// Valid automation dates lie in years 100..9999.
+constexpr double kMinOleDate = -657434.0;              // 0100-01-01
+constexpr double kMaxOleDate = 2958465.99999999;       // 9999-12-31 23:59:59
+
+// False when a field is out of range or the date falls outside years 100..9999.
+// Milliseconds are kept (the system's own conversion drops them; we keep sub-second time).
+bool systemTimeToVariantTime(const SystemTime& time, double& oleDate);
+// False when the date is outside the valid range or NaN. Times are rounded to the millisecond.
+bool variantTimeToSystemTime(double oleDate, SystemTime& time);
+
+// Parses a date and/or time text in the conventions of the locale: M/d/yyyy for en-US,
+// ISO "yyyy-mm-dd[ T]hh:mm[:ss]", month names and abbreviations ("Jan 5 2004", "5 January 2004"),
+// a missing year (the current year), two-digit years (00-29 -> 2000s, 30-99 -> 1900s), times with
+// or without seconds and AM/PM. A time alone gives a date of 0 plus the time.
+// Returns S_OK, DISP_E_TYPEMISMATCH for text that is not a date, DISP_E_OVERFLOW out of range.
+HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags, double& oleDate);
+
+// Formats a date as automation conversion to text does for the locale: the date part only
+// when there is no time, the time only when the integer part is 0, both otherwise
+// ("1/5/2004 3:04:05 PM" in en-US).
+std::wstring formatOleDate(double oleDate, Lcid lcid);
+
+}  // namespace orvane

@@ -1,0 +1,18 @@
+// Conversions between the library's wide text (UTF-32 code points in std::wstring) and the
+// UTF-8 of files, databases and the network.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// Encodes every code point; a value that is not a Unicode scalar (a lone surrogate, or above
+// U+10FFFF) is written as U+FFFD.
+std::string toUtf8(std::wstring_view text);
+
+// Decodes UTF-8; every byte that does not start a valid sequence (overlong forms and
+// surrogates included) becomes U+FFFD, and decoding goes on with the next byte.
+std::wstring fromUtf8(std::string_view bytes);
+
+}  // namespace orvane
