@@ -1,0 +1,35 @@
+// The one ordering of automation values used for distinct rows, dictionaries and sorting:
+//
+// 1. two texts (VT_BSTR, also by reference): trimmed of leading and trailing blanks, tabs,
+//    carriage returns and line feeds, then compared ignoring case, a shorter text that is a
+//    prefix of the other being less;
+// 2. NULL and EMPTY are equivalent to each other and less than every other value;
+// 3. every other pair by the automation comparison (varCmp, ignoring case): numbers and dates
+//    of different types by value, text greater than numbers.
+//
+// It is a strict weak ordering over all values (varCmp promotes the types it could not order
+// otherwise), so it can order std::set and std::map keys. Stateless; safe on any thread.
+#pragma once
+
+#include <vector>
+
+#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/variant.h"
+
+namespace orvane {
+
+struct variant_compare {
+  bool operator()(const Variant& a, const Variant& b) const;
+};
+
+// Neither value is less than the other under variant_compare.
+bool variantEquivalent(const Variant& a, const Variant& b);
+
+// Lexicographic less-than of two rows under variant_compare: the first position whose values
+// are not equivalent decides. Rows of one set have one length; of two rows that agree on
+// their common positions the shorter is less.
+struct vector_comparer {
+  bool operator()(const std::vector<Variant>& r, const std::vector<Variant>& s) const;
+};
+
+}  // namespace orvane
