@@ -7,7 +7,7 @@ namespace orvane {
 namespace {
 
 // The databases' case-insensitive LIKE that the filters must agree with folds A-Z only.
-inline wchar_t foldCase(wchar_t c) noexcept {
+inline wchar_t foldAsciiCase(wchar_t c) noexcept {
   return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
 }
 
@@ -15,7 +15,7 @@ inline wchar_t foldCase(wchar_t c) noexcept {
 bool equalsFoldedAt(std::wstring_view text, std::size_t at, std::wstring_view folded) {
   if (at > text.size() || text.size() - at < folded.size()) return false;
   for (std::size_t k = 0; k < folded.size(); ++k) {
-    if (foldCase(text[at + k]) != folded[k]) return false;
+    if (foldAsciiCase(text[at + k]) != folded[k]) return false;
   }
   return true;
 }
@@ -25,7 +25,7 @@ std::size_t findFolded(std::wstring_view text, std::size_t from, std::wstring_vi
   if (from > text.size()) return std::wstring_view::npos;
   const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
                                folded.begin(), folded.end(),
-                               [](wchar_t t, wchar_t p) { return foldCase(t) == p; });
+                               [](wchar_t t, wchar_t p) { return foldAsciiCase(t) == p; });
   if (hit == text.end() && !folded.empty()) return std::wstring_view::npos;
   return static_cast<std::size_t>(hit - text.begin());
 }
@@ -33,7 +33,7 @@ std::size_t findFolded(std::wstring_view text, std::size_t from, std::wstring_vi
 }  // namespace
 
 bool LikePattern::CharSet::contains(wchar_t c) const {
-  bool in = singles.find(foldCase(c)) != std::wstring::npos;
+  bool in = singles.find(foldAsciiCase(c)) != std::wstring::npos;
   for (std::size_t k = 0; !in && k < ranges.size(); ++k) {
     in = ranges[k].first <= c && c <= ranges[k].second;
   }
@@ -52,8 +52,8 @@ void LikePattern::compile(std::wstring_view pattern) {
 
   auto addChar = [this](wchar_t c) {
     Piece& piece = pieces_.back();
-    piece.atoms.push_back(Atom{Atom::Char, foldCase(c), 0});
-    piece.text.push_back(foldCase(c));
+    piece.atoms.push_back(Atom{Atom::Char, foldAsciiCase(c), 0});
+    piece.text.push_back(foldAsciiCase(c));
   };
 
   bool lastWasPercent = false;
@@ -111,7 +111,7 @@ void LikePattern::compile(std::wstring_view pattern) {
       singles.push_back(rangeStart);
       singles.push_back(L'-');
     }
-    for (wchar_t& s : singles) s = foldCase(s);
+    for (wchar_t& s : singles) s = foldAsciiCase(s);
     set.singles = std::move(singles);
     sets_.push_back(std::move(set));
     pieces_.back().atoms.push_back(
@@ -146,7 +146,7 @@ bool LikePattern::pieceMatchesAt(const Piece& piece, std::wstring_view text,
     const wchar_t c = text[at + k];
     switch (atom.kind) {
       case Atom::Char:
-        if (foldCase(c) != atom.ch) return false;
+        if (foldAsciiCase(c) != atom.ch) return false;
         break;
       case Atom::AnyChar:
         break;
