@@ -1,0 +1,81 @@
+#include "platform/win32/atomic_save.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/path.h"
+
+namespace orvane {
+
+namespace {
+
+// umask() can only be read by changing it, which races with other threads; the kernel reports
+// it in /proc/self/status instead.
+mode_t processUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  return 022;
+}
+
+// The file a symbolic link points at, so that saving through a link replaces the target and
+// keeps the link.
+std::string resolveTarget(const std::string& path) {
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  return resolved ? std::string(resolved.get()) : path;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
+  const std::string target = resolveTarget(toUtf8(path));
+  const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
+  std::string temp = (folder.empty() ? std::string(".") : folder) + "/." +
+                     toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throwSystemError(errno, "Cannot save '" + toUtf8(path) + "'");
+
+  mode_t wanted = mode ? static_cast<mode_t>(*mode) : (0666 & ~processUmask());
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0) wanted = old.st_mode & 07777;
+
+  const bool ok = ::fchmod(fd, wanted) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const int code = errno;
+  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const int failure = ok ? errno : code;
+    ::unlink(temp.c_str());
+    throwSystemError(failure, "Cannot save '" + toUtf8(path) + "'");
+  }
+  // Make the rename itself durable; a failure here no longer endangers either version.
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace orvane

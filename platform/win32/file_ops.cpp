@@ -1,0 +1,98 @@
+#include "platform/win32/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
+
+namespace orvane {
+
+namespace {
+
+[[noreturn]] void fail(int code, const char* what, const std::wstring& path) {
+  throwSystemError(code, std::string(what) + " '" + toUtf8(path) + "'");
+}
+
+bool statOf(const std::wstring& path, struct stat& st) {
+  return !path.empty() && ::stat(toUtf8(path).c_str(), &st) == 0;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+}  // namespace
+
+bool fileExists(const std::wstring& path) {
+  struct stat st {};
+  return statOf(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const std::wstring& path) {
+  struct stat st {};
+  return statOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool deleteFile(const std::wstring& path) {
+  if (::unlink(toUtf8(path).c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  fail(errno, "Cannot delete", path);
+}
+
+bool createDirectory(const std::wstring& path) {
+  if (::mkdir(toUtf8(path).c_str(), 0777) == 0) return true;
+  const int code = errno;
+  if (code == EEXIST && directoryExists(path)) return false;
+  fail(code, "Cannot create the folder", path);
+}
+
+int renameNoReplace(const std::wstring& from, const std::wstring& to) {
+  const std::string source = toUtf8(from);
+  const std::string target = toUtf8(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: check first; the window between the check and the
+  // rename is accepted there.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+  return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+std::vector<std::wstring> listFiles(const std::wstring& folder) {
+  const std::string base = toUtf8(folder);
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(base.c_str()));
+  if (!dir) fail(errno, "Cannot read the folder", folder);
+  std::vector<std::wstring> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st {};
+      isFolder = ::stat((base + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!isFolder) names.push_back(fromUtf8(name));
+  }
+  if (errno != 0) fail(errno, "Cannot read the folder", folder);
+  return names;
+}
+
+int openFileForReading(const std::wstring& path) {
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail(errno, "Cannot open", path);
+  return fd;
+}
+
+}  // namespace orvane

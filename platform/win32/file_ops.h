@@ -1,0 +1,39 @@
+// File and folder operations on wide paths (the Win32 file functions' stand-ins).
+//
+// Paths are encoded as UTF-8 for the system. Failures that the caller cannot treat as "not
+// there" throw std::runtime_error "<what> '<path>': <system text>". Thread-safe (the file
+// system itself is the only shared state).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// True when the path names an existing entry that is not a folder (symbolic links followed).
+bool fileExists(const std::wstring& path);
+
+// True when the path names an existing folder (symbolic links followed).
+bool directoryExists(const std::wstring& path);
+
+// Deletes a file (a symbolic link itself, not its target). Returns false when there was
+// nothing to delete; throws on any other failure (a folder, no permission ...).
+bool deleteFile(const std::wstring& path);
+
+// Creates one folder (mode 0777 less the umask). Returns false when it exists already as a
+// folder; throws when the parent is missing, the name is taken by a file, or on any other failure.
+bool createDirectory(const std::wstring& path);
+
+// Renames a file or folder without ever replacing an existing target. Returns 0 on success,
+// otherwise the errno value (EEXIST when the target exists, ENOENT when the source is missing ...).
+int renameNoReplace(const std::wstring& from, const std::wstring& to);
+
+// Names (not paths) of the entries of a folder that are not folders, in no particular order.
+// Throws when the folder cannot be read.
+std::vector<std::wstring> listFiles(const std::wstring& folder);
+
+// Opens an existing file for reading and returns its descriptor (close-on-exec); the caller
+// closes it. Throws when it cannot be opened.
+int openFileForReading(const std::wstring& path);
+
+}  // namespace orvane

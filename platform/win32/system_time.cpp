@@ -1,0 +1,36 @@
+#include "platform/win32/system_time.h"
+
+#include <time.h>
+
+namespace orvane {
+
+namespace {
+
+SystemTime now(bool utc) {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  if (utc) {
+    ::gmtime_r(&ts.tv_sec, &parts);
+  } else {
+    ::localtime_r(&ts.tv_sec, &parts);
+  }
+  SystemTime t;
+  t.year = parts.tm_year + 1900;
+  t.month = parts.tm_mon + 1;
+  t.dayOfWeek = parts.tm_wday;
+  t.day = parts.tm_mday;
+  t.hour = parts.tm_hour;
+  t.minute = parts.tm_min;
+  // A leap second is reported as second 60, which SystemTime cannot hold.
+  t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+  t.milliseconds = static_cast<int>(ts.tv_nsec / 1000000);
+  return t;
+}
+
+}  // namespace
+
+SystemTime utcTime() { return now(true); }
+SystemTime localTime() { return now(false); }
+
+}  // namespace orvane

@@ -1,0 +1,23 @@
+// Temporary folder and uniquely named temporary files (GetTempPath / GetTempFileName stand-ins).
+// Thread-safe.
+#pragma once
+
+#include <string>
+
+namespace orvane {
+
+// The user's temporary folder, ending in '/': $TMPDIR when set and not empty, else "/tmp/".
+std::wstring tempDirectory();
+
+// A newly created, empty file with a unique name. The descriptor is open for reading and
+// writing (close-on-exec, mode 0600); the caller closes it and deletes the file.
+struct TempFile {
+  std::wstring path;
+  int fd = -1;
+};
+
+// Creates "<folder>/<prefix>XXXXXX" with mkstemp (folder "" means tempDirectory()). The prefix
+// must not hold '/'. Throws std::runtime_error with the system's text when it cannot be created.
+TempFile createTempFile(const std::wstring& folder, const std::wstring& prefix);
+
+}  // namespace orvane

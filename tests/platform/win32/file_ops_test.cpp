@@ -1,0 +1,178 @@
+#include "platform/win32/file_ops.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/atomic_save.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/temp_file.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(FileOps, ExistenceTellsFilesFromFolders) {
+  ScratchFolder dir;
+  dir.write("f.txt", "x");
+  EXPECT_TRUE(fileExists(dir.wide("f.txt")));
+  EXPECT_FALSE(directoryExists(dir.wide("f.txt")));
+  EXPECT_TRUE(directoryExists(dir.wide()));
+  EXPECT_FALSE(fileExists(dir.wide()));
+  EXPECT_FALSE(fileExists(dir.wide("missing")));
+  EXPECT_FALSE(directoryExists(dir.wide("missing")));
+  EXPECT_FALSE(fileExists(L""));
+}
+
+TEST(FileOps, DeleteReportsMissingAsFalseAndOtherFailuresAsErrors) {
+  ScratchFolder dir;
+  dir.write("f.txt", "x");
+  EXPECT_TRUE(deleteFile(dir.wide("f.txt")));
+  EXPECT_FALSE(fileExists(dir.wide("f.txt")));
+  EXPECT_FALSE(deleteFile(dir.wide("f.txt")));
+  std::filesystem::create_directory(dir.path() / "sub");
+  EXPECT_THROW(deleteFile(dir.wide("sub")), std::runtime_error);
+}
+
+TEST(FileOps, CreateDirectoryNeedsItsParentAndAcceptsAnExistingFolder) {
+  ScratchFolder dir;
+  EXPECT_TRUE(createDirectory(dir.wide("a")));
+  EXPECT_FALSE(createDirectory(dir.wide("a")));
+  dir.write("file", "x");
+  EXPECT_THROW(createDirectory(dir.wide("file")), std::runtime_error);
+  try {
+    createDirectory(dir.wide("no/such/parent"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FileOps, RenameNeverReplacesAnExistingTarget) {
+  ScratchFolder dir;
+  dir.write("a", "A");
+  dir.write("b", "B");
+  EXPECT_EQ(renameNoReplace(dir.wide("a"), dir.wide("b")), EEXIST);
+  EXPECT_EQ(dir.read("b"), "B");
+  EXPECT_EQ(renameNoReplace(dir.wide("a"), dir.wide("c")), 0);
+  EXPECT_EQ(dir.read("c"), "A");
+  EXPECT_EQ(renameNoReplace(dir.wide("a"), dir.wide("d")), ENOENT);
+}
+
+TEST(FileOps, ListFilesLeavesOutFolders) {
+  ScratchFolder dir;
+  dir.write("one.log", "");
+  dir.write("two.txt", "");
+  std::filesystem::create_directory(dir.path() / "sub.log");
+  auto names = listFiles(dir.wide());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"one.log", L"two.txt"}));
+  EXPECT_THROW(listFiles(dir.wide("missing")), std::runtime_error);
+}
+
+TEST(FileOps, OpenForReadingNamesTheFileInItsError) {
+  ScratchFolder dir;
+  try {
+    openFileForReading(dir.wide("missing.log"));
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("missing.log"), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+  }
+}
+
+TEST(LastError, TextsForKnownUnknownAndMissingCodes) {
+  EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
+  EXPECT_EQ(systemErrorText(0),
+            "A Win32 API call returned bad result, but no additional error info was available.");
+  EXPECT_EQ(systemErrorText(98765),
+            "Unknown Error (98765) occured. No additional error info is available.");
+}
+
+TEST(TempFile, NamesAreUniqueAndInTheGivenFolder) {
+  ScratchFolder dir;
+  const TempFile a = createTempFile(dir.wide(), L"orv");
+  const TempFile b = createTempFile(dir.wide(), L"orv");
+  EXPECT_NE(a.path, b.path);
+  EXPECT_EQ(a.path.rfind(dir.wide() + L"/orv", 0), 0u);
+  EXPECT_TRUE(fileExists(a.path));
+  ::close(a.fd);
+  ::close(b.fd);
+  EXPECT_THROW(createTempFile(dir.wide(), L"a/b"), std::runtime_error);
+  EXPECT_THROW(createTempFile(dir.wide("missing"), L"x"), std::runtime_error);
+}
+
+TEST(TempFile, TempDirectoryFollowsTmpdirAndEndsInSlash) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string old = saved ? saved : "";
+  ::setenv("TMPDIR", "/var/tmp", 1);
+  EXPECT_EQ(tempDirectory(), L"/var/tmp/");
+  ::setenv("TMPDIR", "", 1);
+  EXPECT_EQ(tempDirectory(), L"/tmp/");
+  if (saved) ::setenv("TMPDIR", old.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+TEST(AtomicSave, ReplacesContentAndKeepsPermissions) {
+  ScratchFolder dir;
+  dir.write("doc.xml", "old");
+  ::chmod((dir.path() / "doc.xml").c_str(), 0640);
+  saveFileAtomically(dir.wide("doc.xml"), "new content");
+  EXPECT_EQ(dir.read("doc.xml"), "new content");
+  struct stat st {};
+  ::stat((dir.path() / "doc.xml").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // No temporary is left beside it.
+  EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
+}
+
+TEST(AtomicSave, NewFileGetsTheRequestedMode) {
+  ScratchFolder dir;
+  saveFileAtomically(dir.wide("secret"), "x", 0600);
+  struct stat st {};
+  ::stat((dir.path() / "secret").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicSave, FailedWriteLeavesTheOldFileAndNoTemporary) {
+  ScratchFolder dir;
+  dir.write("settings.ini", "keep me");
+  // A file-size limit makes the write fail part-way, as a full disk would (and binds root too).
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(saveFileAtomically(dir.wide("settings.ini"), std::string(4096, 'x')), std::runtime_error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(dir.read("settings.ini"), "keep me");
+  EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
+}
+
+TEST(AtomicSave, MissingFolderIsAnError) {
+  ScratchFolder dir;
+  EXPECT_THROW(saveFileAtomically(dir.wide("missing/settings.ini"), "x"), std::runtime_error);
+}
+
+TEST(AtomicSave, SavingThroughALinkReplacesItsTarget) {
+  ScratchFolder dir;
+  dir.write("real.ini", "old");
+  std::filesystem::create_symlink(dir.path() / "real.ini", dir.path() / "link.ini");
+  saveFileAtomically(dir.wide("link.ini"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.ini"));
+  EXPECT_EQ(dir.read("real.ini"), "new");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "platform/win32/module_path.h"
+#include "platform/win32/system_time.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+namespace {
+
+TEST(ModulePath, ExecutableAndAddressInItAgree) {
+  const std::wstring exe = executablePath();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.front(), L'/');
+  EXPECT_NE(exe.find(L"test_platform_win32"), std::wstring::npos) << exe;
+  static int marker = 0;
+  EXPECT_EQ(modulePath(&marker), exe);
+  EXPECT_EQ(modulePath(nullptr), exe);
+  EXPECT_EQ(moduleDirectory(&marker) + L"/test_platform_win32", exe);
+  EXPECT_EQ(executableDirectory(), moduleDirectory(&marker));
+}
+
+TEST(ModulePath, AddressInASharedLibraryGivesThatLibrary) {
+  const std::wstring libc = modulePath(reinterpret_cast<const void*>(&::printf));
+  EXPECT_NE(libc.find(L"libc"), std::wstring::npos) << libc;
+}
+
+TEST(SystemTime, UtcAndLocalAreValidCivilTimes) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const SystemTime utc = utcTime();
+  const SystemTime local = localTime();
+  EXPECT_GE(utc.year, 2020);
+  EXPECT_TRUE(utc.month >= 1 && utc.month <= 12);
+  EXPECT_TRUE(utc.milliseconds >= 0 && utc.milliseconds < 1000);
+  EXPECT_EQ(local.year, utc.year);
+  EXPECT_EQ(local.dayOfWeek, utc.dayOfWeek);
+  double a = 0, b = 0;
+  ASSERT_TRUE(systemTimeToVariantTime(utc, a));
+  ASSERT_TRUE(systemTimeToVariantTime(local, b));
+  EXPECT_NEAR(a, b, 1.0 / 86400 * 5);
+}
+
+TEST(TextCase, ComparisonFoldsCaseBeyondAscii) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {L"Schema", L"SCHEMA", 0}, {L"abc", L"ABD", -1},  {L"ab", L"AB c", -1},
+      {L"", L"", 0},             {L"\u00C4rger", L"\u00E4RGER", 0}, {L"b", L"A", 1},
+  };
+  for (const auto& c : cases) {
+    const int r = compareNoCase(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(-compareNoCase(c.b, c.a) > 0, c.sign > 0);
+  }
+  EXPECT_TRUE(equalNoCase(L"HKEY_Current_User", L"hkey_current_user"));
+  EXPECT_EQ(foldCase(std::wstring(L"MiXeD \u0130")), std::wstring(L"mixed i"));
+}
+
+}  // namespace
+}  // namespace orvane
