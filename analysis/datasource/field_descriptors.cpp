@@ -1,7 +1,7 @@
 #include "analysis/datasource/field_descriptors.h"
 
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/text_case.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -18,7 +18,7 @@ FieldDescriptors::FieldDescriptors(const FieldDescriptors& source,
 
 int FieldDescriptors::indexOf(const std::wstring& name) const {
   for (std::size_t i = 0; i < items_.size(); ++i)
-    if (equalsNoCase(items_[i].name, name)) return static_cast<int>(i);
+    if (equalNoCase(items_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

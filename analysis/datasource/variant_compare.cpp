@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "analysis/datasource/text_case.h"
+#include "platform/win32/text_case.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
@@ -26,7 +26,7 @@ std::wstring_view trimmed(const std::wstring& text) {
 
 bool variant_compare::operator()(const Variant& a, const Variant& b) const {
   if (isTextValue(a) && isTextValue(b))
-    return compareFolded(trimmed(a.deref().bstr()), trimmed(b.deref().bstr())) < 0;
+    return compareNoCase(trimmed(a.deref().bstr()), trimmed(b.deref().bstr())) < 0;
   // NULL and EMPTY (also by reference) sort first and equal each other.
   const Variant& da = a.deref();
   const Variant& db = b.deref();
