@@ -14,6 +14,8 @@ namespace orvane {
 using Lcid = std::uint32_t;
 
 constexpr Lcid kLocaleEnglishUS = 1033;
+constexpr Lcid kLocaleEnglishUK = 2057;
+constexpr Lcid kLocaleGerman = 1031;
 constexpr Lcid LOCALE_USER_DEFAULT = 0x0400;
 constexpr Lcid LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr Lcid LOCALE_INVARIANT = 0x007F;
@@ -31,11 +33,21 @@ struct LocaleInfo {
   const wchar_t* pmDesignator;
   const wchar_t* trueText;   // "True"
   const wchar_t* falseText;  // "False"
+  // Short-date and time patterns as the locale's settings write them: d, dd, M, MM, yy, yyyy,
+  // h, hh (12-hour), H, HH, m, mm, s, ss, tt (AM/PM designator); other characters are literal
+  // and '...' quotes literal text.
+  const wchar_t* shortDatePattern;  // "M/d/yyyy" for en-US
+  const wchar_t* timePattern;       // "h:mm:ss tt" for en-US
 };
+
+// The locale of conversions that must not depend on the user: always 1033 (en-US).
+Lcid conversionLocale() noexcept;
 
 // The locale the process uses for LOCALE_USER_DEFAULT (default 1033).
 Lcid userLocale() noexcept;
-// Sets the user locale; an identifier with no known LocaleInfo throws ComError E_INVALIDARG.
+// Sets the user locale; an identifier with no known LocaleInfo throws ComError E_INVALIDARG and
+// keeps the previous one. Known: 1033 en-US, 2057 en-GB, 1031 de-DE. Safe to call from any
+// thread, but conversions running at the same time may see either locale.
 void setUserLocale(Lcid lcid);
 
 // Locale data of an identifier; LOCALE_USER_DEFAULT and LOCALE_SYSTEM_DEFAULT resolve to the

@@ -28,6 +28,15 @@ struct SystemTime {
 constexpr double kMinOleDate = -657434.0;              // 0100-01-01
 constexpr double kMaxOleDate = 2958465.99999999;       // 9999-12-31 23:59:59
 
+// Flags of varDateFromStr (LOCALE_NOUSEROVERRIDE is accepted and changes nothing: there are no
+// user overrides).
+constexpr std::uint32_t VAR_TIMEVALUEONLY = 0x00000001;  // drop the date: result in [0, 1)
+constexpr std::uint32_t VAR_DATEVALUEONLY = 0x00000002;  // drop the time
+constexpr std::uint32_t LOCALE_NOUSEROVERRIDE = 0x80000000;
+
+// True when the date is a number in the valid range (years 100..9999).
+bool isValidOleDate(double oleDate) noexcept;
+
 // False when a field is out of range or the date falls outside years 100..9999.
 // Milliseconds are kept (the system's own conversion drops them; we keep sub-second time).
 bool systemTimeToVariantTime(const SystemTime& time, double& oleDate);
@@ -43,7 +52,14 @@ HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags,
 
 // Formats a date as automation conversion to text does for the locale: the date part only
 // when there is no time, the time only when the integer part is 0, both otherwise
-// ("1/5/2004 3:04:05 PM" in en-US).
+// ("1/5/2004 3:04:05 PM" in en-US). The time is rounded to the second. A date that is not
+// valid (isValidOleDate) throws ComError DISP_E_OVERFLOW; an unknown locale E_INVALIDARG.
 std::wstring formatOleDate(double oleDate, Lcid lcid);
+
+// Formats a civil date and time with a pattern of the kind LocaleInfo::shortDatePattern holds,
+// extended by ddd/dddd (weekday names) and MMM/MMMM (month names, in English). Fields are
+// written as they are (no range check).
+std::wstring formatDatePattern(const SystemTime& time, const std::wstring& pattern,
+                               const LocaleInfo& locale);
 
 }  // namespace orvane
