@@ -1,0 +1,63 @@
+#include "analysis/datasource/interface_checker.h"
+
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+
+void IPMatchList::clearEntries() {
+  ipEntries.clear();
+  ipWithMaskEntries.clear();
+  dnsNameEntries.clear();
+}
+
+bool IPMatchList::matchesAddress(std::uint32_t address) const {
+  for (const IPv4Pair& range : ipEntries)
+    if (range.first <= address && address <= range.second) return true;
+  for (const IPv4Pair& masked : ipWithMaskEntries)
+    if ((address & masked.second) == masked.first) return true;
+  return false;
+}
+
+bool IPMatchList::matchesHostName(const std::wstring& name) const {
+  for (const DnsNameEntry& entry : dnsNameEntries)
+    if (equalNoCase(entry.name, name)) return true;
+  return false;
+}
+
+bool IPMatchList::hasEntries() const {
+  return !ipEntries.empty() || !ipWithMaskEntries.empty() || !dnsNameEntries.empty();
+}
+
+namespace InterfaceChecker {
+
+bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) const {
+  notExcluded = false;
+  std::uint32_t address = 0;
+  if (tryParseIPv4(text, address) && address != 0) {
+    if (!trusted.matchesAddress(address)) return false;
+    notExcluded = !excluded.matchesAddress(address);
+    return true;
+  }
+  if (!trusted.matchesHostName(text)) return false;
+  notExcluded = !excluded.matchesHostName(text);
+  return true;
+}
+
+bool CInterfaceChecker::isExcluded(std::uint32_t address) const {
+  return address != 0 && excluded.matchesAddress(address);
+}
+
+}  // namespace InterfaceChecker
+
+std::wstring directionName(std::int32_t code) {
+  switch (code) {
+    case kDirectionInbound:
+      return L"inbound";
+    case kDirectionOutbound:
+      return L"outbound";
+    default:
+      return L"undefined";
+  }
+}
+
+}  // namespace orvane

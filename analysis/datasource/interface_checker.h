@@ -1,0 +1,91 @@
+// The trusted and excluded address lists of a firewall-log data source, and the test that
+// decides whether an address or host name lies inside the protected network.
+//
+// The user edits both lists in the trusted-interface dialog ("Trusted IP Addresses",
+// "Excluded IP Addresses"); the family configuration stores them. Every interpreted log source
+// keeps its own copy of the data source's checker.
+//
+// Value types; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/ipv4_address.h"
+
+namespace orvane {
+
+struct DnsNameEntry {
+  std::wstring name;
+
+  std::wstring text() const { return name; }
+  friend bool operator==(const DnsNameEntry&, const DnsNameEntry&) = default;
+};
+
+// A list of address ranges, addresses with masks and host names. The enable flags, display
+// names and column names are settings of the configuration pages; the address tests use every
+// entry present whatever the flags say.
+struct IPMatchList {
+  std::vector<IPv4Pair> ipEntries;          // first..second inclusive
+  std::vector<IPv4Pair> ipWithMaskEntries;  // (address AND second) == first
+  std::vector<DnsNameEntry> dnsNameEntries;
+  std::int32_t ipEntryEnabled = 1;
+  std::int32_t ipWithMaskEntryEnabled = 1;
+  std::int32_t dnsNameEntryEnabled = 1;
+  std::wstring ipEntryName;
+  std::wstring ipWithMaskEntryName;
+  std::wstring dnsNameEntryName;
+  std::wstring ipEntryColumnName;
+  std::wstring ipWithMaskEntryColumnName;
+  std::wstring dnsNameEntryColumnName;
+
+  // Empties the three entry lists; flags and names stay.
+  void clearEntries();
+  // True when address lies in a range or matches an address with mask.
+  bool matchesAddress(std::uint32_t address) const;
+  // True when name equals a host name ignoring case (whole names).
+  bool matchesHostName(const std::wstring& name) const;
+  bool hasEntries() const;
+
+  friend bool operator==(const IPMatchList&, const IPMatchList&) = default;
+};
+
+namespace InterfaceChecker {
+
+class CInterfaceChecker {
+ public:
+  CInterfaceChecker() = default;
+  CInterfaceChecker(const CInterfaceChecker&) = default;
+  CInterfaceChecker& operator=(const CInterfaceChecker&) = default;
+  virtual ~CInterfaceChecker() = default;
+
+  // Whether text (a dotted address, else a host name) is trusted. notExcluded is set true
+  // only when it is trusted and not excluded; an address counts as inside the protected
+  // network when this returns true and notExcluded is true. A text that is no address other
+  // than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address" and is tested
+  // as a host name too.
+  bool isTrusted(const std::wstring& text, bool& notExcluded) const;
+  // False for 0; otherwise true when the address lies in a range or matches an address with
+  // mask of `excluded`. Host names of `excluded` play no part.
+  bool isExcluded(std::uint32_t address) const;
+  // True when `trusted` has any entry.
+  bool hasTrustedEntries() const { return trusted.hasEntries(); }
+
+  IPMatchList trusted;
+  IPMatchList excluded;
+};
+
+}  // namespace InterfaceChecker
+
+using InterfaceChecker::CInterfaceChecker;
+
+// Direction codes of the interpreted firewall sources.
+constexpr std::int32_t kDirectionInbound = 0;
+constexpr std::int32_t kDirectionOutbound = 1;
+constexpr std::int32_t kDirectionUndefined = -1;
+
+// "inbound" for 0, "outbound" for 1, "undefined" for any other code.
+std::wstring directionName(std::int32_t code);
+
+}  // namespace orvane
