@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/datasource/text_case.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -36,14 +36,14 @@ float defaultKindFactor(std::int32_t type) noexcept {
 
 bool ModelColumns::hasColumn(const std::wstring& name) const noexcept {
   for (const ColumnDefinition& column : columns_) {
-    if (equalsNoCase(column.name, name)) return true;
+    if (equalNoCase(column.name, name)) return true;
   }
   return false;
 }
 
 std::int32_t ModelColumns::columnIndex(const std::wstring& name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (equalsNoCase(columns_[i].name, name)) return static_cast<std::int32_t>(i);
+    if (equalNoCase(columns_[i].name, name)) return static_cast<std::int32_t>(i);
   }
   throw std::runtime_error("Unknown column name");
 }
