@@ -1,0 +1,56 @@
+#include "analysis/engine/parallel_for.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+unsigned parallelThreadCount() noexcept {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
+void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body) {
+  if (count <= 0) return;
+  const std::int64_t threads =
+      std::min<std::int64_t>(static_cast<std::int64_t>(parallelThreadCount()), count);
+  if (threads <= 1) {
+    for (std::int64_t k = 0; k < count; ++k) body(k);
+    return;
+  }
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr error;
+  std::mutex errorLock;
+  auto worker = [&] {
+    for (;;) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= count) return;
+      try {
+        body(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(errorLock);
+        if (!error) error = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads - 1));
+  try {
+    for (std::int64_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (...) {
+    // Could not start every thread: the ones that started and this thread finish the work.
+  }
+  worker();
+  for (auto& t : pool) t.join();
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+// parallelFor: runs body(k) for every k in [0, count) on all cores with std::thread.
+//
+// Work items are handed out one at a time from a shared counter, so their order of execution
+// is not fixed: callers keep results deterministic by writing each item's result to its own
+// place and combining them afterwards in item order. When a body throws, the remaining items
+// are skipped and the first exception is rethrown on the calling thread after every worker has
+// been joined. With one core, or one item, everything runs on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace orvane {
+
+// Number of worker threads parallelFor uses (at least 1).
+unsigned parallelThreadCount() noexcept;
+
+void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body);
+
+}  // namespace orvane

@@ -1,0 +1,234 @@
+#include "analysis/engine/symmetric_matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/engine/parallel_for.h"
+
+namespace orvane {
+
+// ---- MatrixRow ----
+
+MatrixRow::MatrixRow(float* values, std::int64_t length, const SymmetricMatrix* lender,
+                     std::unique_ptr<float[]> own) noexcept
+    : values_(values), length_(length), lender_(lender), own_(std::move(own)) {}
+
+MatrixRow::MatrixRow(MatrixRow&& other) noexcept
+    : values_(std::exchange(other.values_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      lender_(std::exchange(other.lender_, nullptr)),
+      own_(std::move(other.own_)) {}
+
+MatrixRow& MatrixRow::operator=(MatrixRow&& other) noexcept {
+  if (this != &other) {
+    release();
+    values_ = std::exchange(other.values_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    lender_ = std::exchange(other.lender_, nullptr);
+    own_ = std::move(other.own_);
+  }
+  return *this;
+}
+
+MatrixRow::~MatrixRow() { release(); }
+
+void MatrixRow::release() noexcept {
+  if (lender_) lender_->releaseRowBuffer();
+  lender_ = nullptr;
+  own_.reset();
+  values_ = nullptr;
+  length_ = 0;
+}
+
+// ---- SymmetricMatrix ----
+
+namespace {
+
+std::int64_t checkedBlockLength(std::int64_t n) {
+  if (n < 0) throw std::invalid_argument("SymmetricMatrix: negative size");
+  // 2n + n(n - 1)/2 floats must fit the address space; otherwise it is an allocation failure.
+  const double floats = 2.0 * static_cast<double>(n) +
+                        static_cast<double>(n) * static_cast<double>(n - 1) / 2.0;
+  if (floats * sizeof(float) > static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2))
+    throw std::bad_alloc();
+  return 2 * n + n * (n - 1) / 2;
+}
+
+}  // namespace
+
+SymmetricMatrix::SymmetricMatrix(std::int64_t n)
+    : size_(n),
+      twiceSize_(2 * n),
+      offDiagonalCount_(n > 0 ? n * (n - 1) / 2 : 0),
+      rowBufferStart_(offDiagonalCount_ + n),
+      blockLength_(checkedBlockLength(n)),
+      block_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(blockLength_ > 0 ? blockLength_ : 1))),
+      offDiagonal_(block_.get()),
+      diagonal_(block_.get() + offDiagonalCount_),
+      rowBuffer_(block_.get() + rowBufferStart_) {}
+
+SymmetricMatrix::~SymmetricMatrix() = default;
+
+MatrixRow SymmetricMatrix::row(std::int64_t r) const {
+  float* out;
+  std::unique_ptr<float[]> own;
+  const SymmetricMatrix* lender = nullptr;
+  if (!rowBufferInUse_) {
+    out = rowBuffer_;
+    rowBufferInUse_ = true;
+    lender = this;
+  } else {
+    own = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(size_ > 0 ? size_ : 1));
+    out = own.get();
+  }
+  // Columns before r: element (i, r) of each earlier row; the row index advances by a
+  // shrinking stride, which saves the multiplication of the index formula.
+  if (r > 0) {
+    std::int64_t pos = offDiagonalIndex(0, r);
+    std::int64_t stride = size_ - 2;
+    for (std::int64_t i = 0; i < r; ++i) {
+      out[i] = offDiagonal_[pos];
+      pos += stride;
+      --stride;
+    }
+  }
+  out[r] = diagonal_[r];
+  const float* tail = upperRow(r);
+  for (std::int64_t j = r + 1; j < size_; ++j) out[j] = tail[j - r - 1];
+  return MatrixRow(out, size_, lender, std::move(own));
+}
+
+void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) const {
+  const std::int64_t n = size_;
+  if (n == 0) return;
+  // The rows are split into a fixed number of blocks of about equal element counts (not one
+  // per thread), each block adds its column contributions into a partial vector of its own,
+  // and the partials are added in block order: the sums do not depend on the thread count.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
+  std::vector<std::int64_t> starts(static_cast<std::size_t>(blockCount) + 1, n);
+  {
+    const double total = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
+    std::int64_t b = 0;
+    double done = 0;
+    starts[0] = 0;
+    for (std::int64_t i = 0; i < n && b + 1 < blockCount; ++i) {
+      done += static_cast<double>(n - i);
+      if (done >= total * static_cast<double>(b + 1) / static_cast<double>(blockCount)) {
+        starts[static_cast<std::size_t>(++b)] = i + 1;
+      }
+    }
+    for (std::int64_t k = b + 1; k <= blockCount; ++k) starts[static_cast<std::size_t>(k)] = n;
+  }
+  std::vector<std::vector<double>> partial(static_cast<std::size_t>(blockCount));
+  parallelFor(blockCount, [&](std::int64_t blk) {
+    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
+    const std::int64_t last = starts[static_cast<std::size_t>(blk) + 1];
+    if (first >= last) return;
+    std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
+    part.assign(static_cast<std::size_t>(n - first), 0.0);
+    double* p = part.data() - first;  // p[b] for b >= first
+    for (std::int64_t a = first; a < last; ++a) {
+      const float* row = upperRow(a);
+      const double xa = x[static_cast<std::size_t>(a)];
+      double dot = static_cast<double>(diagonal_[a]) * xa;
+      const std::int64_t len = n - a - 1;
+      const double* xb = x.data() + a + 1;
+      double* pb = p + a + 1;
+      for (std::int64_t k = 0; k < len; ++k) {
+        const double kv = row[k];
+        dot += kv * xb[k];
+        pb[k] += kv * xa;
+      }
+      p[a] += dot;
+    }
+  });
+  for (std::int64_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = 0.0;
+  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
+    const std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
+    if (part.empty()) continue;
+    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
+    for (std::int64_t i = first; i < n; ++i)
+      y[static_cast<std::size_t>(i)] += part[static_cast<std::size_t>(i - first)];
+  }
+}
+
+void SymmetricMatrix::normalise() noexcept {
+  const std::int64_t n = size_;
+  for (std::int64_t i = 0; i < n; ++i) diagonal_[i] = std::sqrt(diagonal_[i]);
+  for (std::int64_t i = 0; i < n; ++i) {
+    float* row = upperRow(i);
+    const float di = diagonal_[i];
+    for (std::int64_t j = i + 1; j < n; ++j) {
+      const float dj = diagonal_[j];
+      float& e = row[j - i - 1];
+      // 2.0 marks every pair with an event whose own kernel is 0.
+      e = (di == 0.0f || dj == 0.0f) ? 2.0f : e / (di * dj);
+    }
+  }
+  for (std::int64_t i = 0; i < n; ++i) diagonal_[i] = diagonal_[i] != 0.0f ? 1.0f : 0.0f;
+}
+
+// ---- operations on index lists ----
+
+std::vector<float> packSubmatrix(std::span<const std::int64_t> indices, const SymmetricMatrix& matrix) {
+  const std::int64_t m = static_cast<std::int64_t>(indices.size());
+  std::vector<float> out(static_cast<std::size_t>(packedLength(m)));
+  std::size_t s = 0;
+  for (std::int64_t j = 0; j < m; ++j) {
+    const MatrixRow row = matrix.row(indices[static_cast<std::size_t>(j)]);
+    for (std::int64_t k = 0; k <= j; ++k) out[s++] = row[indices[static_cast<std::size_t>(k)]];
+  }
+  return out;
+}
+
+float kernelBilinearForm(std::span<const std::int64_t> indices, std::span<const float> u,
+                         std::span<const float> v, const SymmetricMatrix& matrix) {
+  double total = 0.0;
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const MatrixRow row = matrix.row(indices[i]);
+    double inner = 0.0;
+    for (std::size_t j = 0; j < indices.size(); ++j)
+      inner += static_cast<double>(v[j]) * static_cast<double>(row[indices[j]]);
+    total += static_cast<double>(u[i]) * inner;
+  }
+  return static_cast<float>(total);
+}
+
+std::wstring symmetricMatrixDumpText(const SymmetricMatrix& matrix, const std::wstring& title,
+                                     std::int64_t maxRows, bool lowerOnly) {
+  const std::int64_t n = matrix.size();
+  const std::int64_t rows = std::max<std::int64_t>(0, std::min(maxRows, n));
+  std::wstring text;
+  wchar_t buffer[128];
+  text += L"Symmetric Matrix " + title;
+  std::swprintf(buffer, 128, L"[%lld, %lld] dump follows:\n\n", static_cast<long long>(n),
+                static_cast<long long>(n));
+  text += buffer;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    std::swprintf(buffer, 128, L"%5lld", static_cast<long long>(r));
+    text += buffer;
+    const std::int64_t columns = lowerOnly ? r + 1 : rows;
+    for (std::int64_t c = 0; c < columns; ++c) {
+      std::swprintf(buffer, 128, L"  % 11.8f", static_cast<double>(matrix.element(r, c)));
+      text += buffer;
+    }
+    text += L"\n\n";
+  }
+  text += L"///////////////////// Symmetric Matrix end ///////////////////////\n\n";
+  return text;
+}
+
+void dumpSymmetricMatrix(const SymmetricMatrix& matrix, const std::wstring& title,
+                         std::int64_t maxRows, bool lowerOnly) {
+  if (!diagnosticsEnabled()) return;  // the dump of a large matrix is costly to format
+  debugLogText(symmetricMatrixDumpText(matrix, title, maxRows, lowerOnly));
+}
+
+}  // namespace orvane

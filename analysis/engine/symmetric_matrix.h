@@ -1,0 +1,162 @@
+// SymmetricMatrix: the kernel (Gram) matrix of the training events of one cluster, stored as
+// one triangle of 32-bit floats, plus the row views and the two read-only operations the
+// learning code performs on it for a list of event indices.
+//
+// Thread rule: one thread at a time. The row buffer and its flag are plain fields, so even
+// const operations that hand out rows (row(), packSubmatrix, kernelBilinearForm) must not run
+// concurrently on one matrix. The exceptions are the pointer accessors upperRow() and
+// multiply(), which touch no shared state: different threads may write different upper rows
+// at once (the kernel fill does), and multiply() may be called while nothing writes.
+//
+// Sizes and positions are 64-bit: n(n - 1)/2 overflows 32 bits from n = 65 536 on and the
+// index product a(2n - a - 1) from n = 46 341 on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class SymmetricMatrix;
+
+// One row of a SymmetricMatrix, copied out. Move-only; it lives for one step of an algorithm
+// and must be destroyed before its matrix. When it was built in the matrix's shared row
+// buffer, destroying it frees that buffer for the next row; otherwise it owns its array.
+class MatrixRow {
+ public:
+  MatrixRow(MatrixRow&& other) noexcept;
+  MatrixRow& operator=(MatrixRow&& other) noexcept;
+  MatrixRow(const MatrixRow&) = delete;
+  MatrixRow& operator=(const MatrixRow&) = delete;
+  ~MatrixRow();
+
+  float at(std::int64_t i) const noexcept { return values_[i]; }
+  float operator[](std::int64_t i) const noexcept { return values_[i]; }
+  const float* data() const noexcept { return values_; }
+  std::int64_t length() const noexcept { return length_; }
+  // True when the row lives in the matrix's shared buffer (no allocation was made).
+  bool borrowed() const noexcept { return lender_ != nullptr; }
+
+ private:
+  friend class SymmetricMatrix;
+  MatrixRow(float* values, std::int64_t length, const SymmetricMatrix* lender,
+            std::unique_ptr<float[]> own) noexcept;
+  void release() noexcept;
+
+  float* values_ = nullptr;
+  std::int64_t length_ = 0;
+  const SymmetricMatrix* lender_ = nullptr;
+  std::unique_ptr<float[]> own_;
+};
+
+// Read-only view of the diagonal: element i is K(i, i).
+struct DiagonalView {
+  std::int64_t size = 0;
+  const float* values = nullptr;
+  float operator[](std::int64_t i) const noexcept { return values[i]; }
+};
+
+class SymmetricMatrix {
+ public:
+  // Allocates the storage for n events: n(n - 1)/2 off-diagonal floats, n diagonal floats
+  // and an n-float row buffer, in one block. The elements are NOT initialised: whoever fills
+  // the matrix writes every element. Throws std::invalid_argument for a negative n and
+  // std::bad_alloc when the block cannot be allocated (or its size overflows).
+  explicit SymmetricMatrix(std::int64_t n);
+  SymmetricMatrix(const SymmetricMatrix&) = delete;
+  SymmetricMatrix& operator=(const SymmetricMatrix&) = delete;
+  ~SymmetricMatrix();
+
+  std::int64_t size() const noexcept { return size_; }
+
+  // K(i, j) = K(j, i), writable. Indices are not validated.
+  float& element(std::int64_t i, std::int64_t j) noexcept {
+    if (i == j) return diagonal_[i];
+    return i < j ? offDiagonal_[offDiagonalIndex(i, j)] : offDiagonal_[offDiagonalIndex(j, i)];
+  }
+  float element(std::int64_t i, std::int64_t j) const noexcept {
+    return const_cast<SymmetricMatrix*>(this)->element(i, j);
+  }
+
+  // Row r, K(r, 0) ... K(r, n - 1). Built in the shared row buffer when it is free (no
+  // allocation); otherwise the row gets an array of its own (std::bad_alloc on failure).
+  MatrixRow row(std::int64_t r) const;
+  // Whether the shared row buffer is lent to a live MatrixRow.
+  bool rowBufferInUse() const noexcept { return rowBufferInUse_; }
+
+  // Position of the stored element (a, b), a < b, of a matrix of n = twiceSize/2 events in the
+  // strict upper triangle row by row; a(2n - a - 1) is always even, so the division is exact.
+  static constexpr std::int64_t offDiagonalPosition(std::int64_t twiceSize, std::int64_t a,
+                                                    std::int64_t b) noexcept {
+    return a * (twiceSize - a - 1) / 2 + b - a - 1;
+  }
+
+  DiagonalView diagonal() const noexcept { return {size_, diagonal_}; }
+
+  // The stored elements K(i, i + 1) ... K(i, n - 1), contiguous (n - i - 1 floats). Lets a
+  // filler write one upper row at a time; distinct rows may be written from distinct threads.
+  float* upperRow(std::int64_t i) noexcept { return offDiagonal_ + offDiagonalIndex(i, i + 1); }
+  const float* upperRow(std::int64_t i) const noexcept {
+    return offDiagonal_ + offDiagonalIndex(i, i + 1);
+  }
+  float* diagonalData() noexcept { return diagonal_; }
+
+  // y = K x over all n events, summed in double precision in a fixed order (so the result does
+  // not depend on the thread count). x and y hold n values each.
+  void multiply(std::span<const double> x, std::span<double> y) const;
+
+  // Turns K into the cosine form K(i, j)/sqrt(K(i, i) K(j, j)). A pair that involves an event
+  // whose own kernel is 0 gets the marker value 2.0 (never a division by zero); the diagonal
+  // becomes 1.0, or 0.0 for such an event.
+  void normalise() noexcept;
+
+ private:
+  friend class MatrixRow;
+  std::int64_t offDiagonalIndex(std::int64_t a, std::int64_t b) const noexcept {
+    return offDiagonalPosition(twiceSize_, a, b);
+  }
+  void releaseRowBuffer() const noexcept { rowBufferInUse_ = false; }
+
+  std::int64_t size_;
+  std::int64_t twiceSize_;
+  std::int64_t offDiagonalCount_;
+  std::int64_t rowBufferStart_;
+  std::int64_t blockLength_;
+  std::unique_ptr<float[]> block_;
+  float* offDiagonal_;
+  float* diagonal_;
+  float* rowBuffer_;
+  mutable bool rowBufferInUse_ = false;
+};
+
+// Event positions in a kernel matrix (basis events and the like).
+using EventIndexList = std::vector<std::int64_t>;
+
+// Number of floats of the packed lower triangle of an m x m matrix: m(m + 1)/2.
+inline std::int64_t packedLength(std::int64_t m) noexcept { return m * (m + 1) / 2; }
+
+// The packed lower triangle of the m x m matrix K(b_j, b_k) for the index list b: row 0
+// element 0, row 1 elements 0..1, ... (element (j, k), k <= j, at j(j + 1)/2 + k). Reads each
+// row b_j once through the row buffer.
+std::vector<float> packSubmatrix(std::span<const std::int64_t> indices, const SymmetricMatrix& matrix);
+
+// sum_i u_i sum_j v_j K(b_i, b_j) over i, j < indices.size(); u and v hold at least that many
+// values. Accumulated in double precision and returned as a float. With u = v = weights it is
+// the quadratic form of the weighted centre.
+float kernelBilinearForm(std::span<const std::int64_t> indices, std::span<const float> u,
+                         std::span<const float> v, const SymmetricMatrix& matrix);
+
+// The text of the matrix dump: a header naming the title and size, rows 0 .. min(maxRows,
+// n) - 1 with columns 0..r (lowerOnly) or the top-left min(maxRows, n) square, and an end line.
+std::wstring symmetricMatrixDumpText(const SymmetricMatrix& matrix, const std::wstring& title,
+                                     std::int64_t maxRows, bool lowerOnly);
+
+// Writes symmetricMatrixDumpText to the diagnostic log (nothing when the log is off). The
+// training run dumps the kernel matrix with the title "Kernel matrix", 100 rows, lower only.
+void dumpSymmetricMatrix(const SymmetricMatrix& matrix, const std::wstring& title,
+                         std::int64_t maxRows, bool lowerOnly);
+
+}  // namespace orvane

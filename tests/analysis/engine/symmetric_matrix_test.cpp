@@ -1,0 +1,171 @@
+#include "analysis/engine/symmetric_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// Fills K(i, j) = 100 i + j for i <= j (mirrored), so every stored element is distinguishable.
+void fillDistinct(SymmetricMatrix& m) {
+  for (std::int64_t i = 0; i < m.size(); ++i)
+    for (std::int64_t j = i; j < m.size(); ++j) m.element(i, j) = static_cast<float>(100 * i + j);
+}
+
+TEST(SymmetricMatrix, SingleEventHasOnlyTheDiagonal) {
+  SymmetricMatrix m(1);
+  m.element(0, 0) = 2.5f;
+  const MatrixRow row = m.row(0);
+  ASSERT_EQ(row.length(), 1);
+  EXPECT_EQ(row.at(0), 2.5f);
+  EXPECT_TRUE(row.borrowed());
+}
+
+TEST(SymmetricMatrix, MirroredElementsShareStorageAndRowsAgree) {
+  for (std::int64_t n : {2, 3, 5, 17}) {
+    SymmetricMatrix m(n);
+    fillDistinct(m);
+    if (n > 3) {
+      m.element(3, 1) = -7.0f;
+      EXPECT_EQ(m.element(1, 3), -7.0f);
+      EXPECT_EQ(m.row(3).at(1), -7.0f);
+      EXPECT_EQ(m.row(1).at(3), -7.0f);
+      m.element(1, 3) = 103.0f;
+    }
+    for (std::int64_t r = 0; r < n; ++r) {
+      const MatrixRow row = m.row(r);
+      for (std::int64_t c = 0; c < n; ++c) {
+        const std::int64_t lo = std::min(r, c), hi = std::max(r, c);
+        EXPECT_EQ(row[c], static_cast<float>(100 * lo + hi)) << "n=" << n << " r=" << r << " c=" << c;
+      }
+    }
+    // The last stored element is the last float of the strict upper triangle.
+    EXPECT_EQ(m.upperRow(n - 2) + 1, m.upperRow(0) + n * (n - 1) / 2);
+  }
+}
+
+TEST(SymmetricMatrix, IndexFormulaHasNoOverflowAboveFortySixThousandEvents) {
+  // a(2n - a - 1) exceeds 32 bits from n = 46 341 on; the formula must stay exact and the last
+  // element must land on the last stored position.
+  for (std::int64_t n : {46341LL, 65537LL, 200000LL}) {
+    const std::int64_t count = n * (n - 1) / 2;
+    EXPECT_EQ(SymmetricMatrix::offDiagonalPosition(2 * n, n - 2, n - 1), count - 1);
+    EXPECT_EQ(SymmetricMatrix::offDiagonalPosition(2 * n, 0, 1), 0);
+    EXPECT_EQ(SymmetricMatrix::offDiagonalPosition(2 * n, 0, n - 1), n - 2);
+    EXPECT_EQ(SymmetricMatrix::offDiagonalPosition(2 * n, 1, 2), n - 1);
+    const std::int64_t a = n / 2;
+    // Row a starts right after rows 0..a-1, which hold (n-1) + ... + (n-a) elements.
+    EXPECT_EQ(SymmetricMatrix::offDiagonalPosition(2 * n, a, a + 1), a * (2 * n - a - 1) / 2);
+  }
+}
+
+TEST(SymmetricMatrix, SecondLiveRowGetsItsOwnArrayAndBufferIsFreedInAnyOrder) {
+  SymmetricMatrix m(4);
+  fillDistinct(m);
+  for (bool firstReleasedFirst : {true, false}) {
+    auto a = std::make_unique<MatrixRow>(m.row(1));
+    auto b = std::make_unique<MatrixRow>(m.row(2));
+    EXPECT_TRUE(a->borrowed());
+    EXPECT_FALSE(b->borrowed());
+    EXPECT_EQ(a->at(3), 103.0f);
+    EXPECT_EQ(b->at(0), 2.0f);
+    if (firstReleasedFirst) {
+      a.reset();
+      EXPECT_FALSE(m.rowBufferInUse());
+      b.reset();
+    } else {
+      b.reset();
+      EXPECT_TRUE(m.rowBufferInUse());
+      a.reset();
+    }
+    EXPECT_FALSE(m.rowBufferInUse());
+  }
+  // A moved row keeps the buffer until the new owner goes.
+  MatrixRow r = m.row(0);
+  MatrixRow moved = std::move(r);
+  EXPECT_TRUE(m.rowBufferInUse());
+  EXPECT_EQ(moved.at(2), 2.0f);
+}
+
+TEST(SymmetricMatrix, EmptyMatrixIsValidAndNegativeSizeIsRefused) {
+  SymmetricMatrix m(0);
+  EXPECT_EQ(m.size(), 0);
+  std::vector<double> x, y;
+  m.multiply(x, y);
+  EXPECT_THROW(SymmetricMatrix(-1), std::invalid_argument);
+}
+
+TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  for (std::int64_t n : {1, 2, 33, 300}) {
+    SymmetricMatrix m(n);
+    for (std::int64_t i = 0; i < n; ++i)
+      for (std::int64_t j = i; j < n; ++j) m.element(i, j) = dist(rng);
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (auto& v : x) v = dist(rng);
+    m.multiply(x, y);
+    for (std::int64_t i = 0; i < n; ++i) {
+      const MatrixRow row = m.row(i);
+      double expected = 0;
+      for (std::int64_t j = 0; j < n; ++j) expected += row[j] * x[static_cast<std::size_t>(j)];
+      EXPECT_NEAR(y[static_cast<std::size_t>(i)], expected, 1e-9) << n;
+    }
+    std::vector<double> again(y.size());
+    m.multiply(x, again);
+    EXPECT_EQ(again, y);  // same order of sums every time
+  }
+}
+
+TEST(SymmetricMatrix, NormaliseGivesCosineFormAndMarksZeroSelfKernels) {
+  SymmetricMatrix m(3);
+  m.element(0, 0) = 4.0f;
+  m.element(1, 1) = 1.0f;
+  m.element(2, 2) = 0.0f;  // an event unlike everything, even itself
+  m.element(0, 1) = 1.0f;
+  m.element(0, 2) = 0.0f;
+  m.element(1, 2) = 0.0f;
+  m.normalise();
+  EXPECT_FLOAT_EQ(m.element(0, 1), 0.5f);
+  EXPECT_EQ(m.element(0, 0), 1.0f);
+  EXPECT_EQ(m.element(1, 1), 1.0f);
+  EXPECT_EQ(m.element(2, 2), 0.0f);
+  EXPECT_EQ(m.element(0, 2), 2.0f);
+  EXPECT_EQ(m.element(2, 1), 2.0f);
+  for (std::int64_t i = 0; i < 3; ++i)
+    for (std::int64_t j = 0; j < 3; ++j) EXPECT_FALSE(std::isnan(m.element(i, j)));
+}
+
+TEST(SymmetricMatrix, PackSubmatrixAndBilinearForm) {
+  SymmetricMatrix m(5);
+  fillDistinct(m);
+  const std::vector<std::int64_t> idx{4, 1, 3};
+  const std::vector<float> packed = packSubmatrix(idx, m);
+  // (4,4) | (1,4) (1,1) | (3,4) (3,1) (3,3)
+  EXPECT_EQ(packed, (std::vector<float>{404, 104, 101, 304, 103, 303}));
+  EXPECT_FALSE(m.rowBufferInUse());
+  const std::vector<float> u{1, 0, 2}, v{0, 1, 1};
+  // sum_i u_i sum_j v_j K(b_i, b_j) = 1*(104 + 304) + 2*(103 + 303)
+  EXPECT_FLOAT_EQ(kernelBilinearForm(idx, u, v, m), 408.0f + 812.0f);
+  EXPECT_EQ(packSubmatrix({}, m).size(), 0u);
+}
+
+TEST(SymmetricMatrix, DumpTextShowsLowerTriangleOrTopLeftSquare) {
+  SymmetricMatrix m(3);
+  fillDistinct(m);
+  const std::wstring lower = symmetricMatrixDumpText(m, L"Kernel matrix", 100, true);
+  EXPECT_EQ(lower.find(L"Symmetric Matrix Kernel matrix[3, 3] dump follows:\n\n"), 0u);
+  EXPECT_NE(lower.find(L"    2   2.00000000   102.00000000   202.00000000\n\n"), std::wstring::npos);
+  EXPECT_NE(lower.find(L"///////////////////// Symmetric Matrix end ///////////////////////\n\n"),
+            std::wstring::npos);
+  const std::wstring square = symmetricMatrixDumpText(m, L"K", 2, false);
+  EXPECT_NE(square.find(L"    0   0.00000000   1.00000000\n\n    1   1.00000000   101.00000000\n\n"),
+            std::wstring::npos);
+  EXPECT_EQ(square.find(L"    2 "), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace orvane
