@@ -9,7 +9,7 @@
 namespace orvane {
 
 BnfStringInput::BnfStringInput(const wchar_t* buffer, std::size_t length) noexcept
-    : begin_(buffer), end_(buffer ? buffer + length : buffer), current_(buffer) {}
+    : begin_(buffer), end_(buffer ? buffer + length : buffer), current_(buffer), furthest_(buffer) {}
 
 BnfPosition BnfStringInput::getPosition() const {
   return static_cast<BnfPosition>(current_ - begin_);
@@ -25,9 +25,11 @@ void BnfStringInput::skipSpaces() {
   while (current_ != end_ &&
          (*current_ == L' ' || *current_ == L'\t' || *current_ == L'\r' || *current_ == L'\n'))
     ++current_;
+  reached(current_);
 }
 
 std::wstring BnfStringInput::read(std::size_t count) {
+  reached(current_);
   const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(end_ - current_));
   std::wstring text(current_, current_ + n);
   current_ += n;
@@ -42,6 +44,10 @@ wchar_t BnfStringInput::peek() const {
 
 template <class T, class Scanner>
 bool BnfStringInput::scanWith(T& target, Scanner scanner) {
+  const wchar_t* token = current_;
+  while (token != end_ && (*token == L' ' || *token == L'\t' || *token == L'\r' || *token == L'\n'))
+    ++token;
+  reached(token);
   const std::size_t used =
       scanner(std::wstring_view(current_, static_cast<std::size_t>(end_ - current_)), target);
   if (used == 0) return false;

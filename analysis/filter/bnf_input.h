@@ -72,13 +72,24 @@ class BnfStringInput final : public BnfInput {
   bool scan(double& target) override;
   BnfTextSpan span(BnfPosition from, BnfPosition to) const override;
 
+  // The furthest position at which a symbol looked for a token (the start of a read, a number
+  // or the end, after white space): where a failed parse stopped making sense of the text.
+  BnfPosition furthestPosition() const noexcept {
+    return static_cast<BnfPosition>(furthest_ - begin_);
+  }
+
  private:
+  void reached(const wchar_t* position) noexcept {
+    if (position > furthest_) furthest_ = position;
+  }
+
   template <class T, class Scanner>
   bool scanWith(T& target, Scanner scanner);
 
   const wchar_t* begin_;
   const wchar_t* end_;
   const wchar_t* current_;
+  const wchar_t* furthest_;
 };
 
 }  // namespace orvane

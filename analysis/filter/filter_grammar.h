@@ -1,0 +1,73 @@
+// FilterGrammar: the filter text format, written with the parser combinators, and the
+// functions that turn a filter text into a clause tree.
+//
+// The text format (white space is space, tab, CR and LF; tokens and keywords ignore case):
+//   filter     := expression, end of text (trailing white space allowed)
+//   expression := term { "or" term }              -> OR of the terms (one term: itself)
+//   term       := factor { "and" factor }         -> AND of the factors (one factor: itself)
+//   factor     := "not" factor | "(" expression ")" | condition
+//   condition  := column operator operand
+//   column     := ( "[" any characters but "]" "]" | plain name ) [ "(" unsigned ")" ]
+//   plain name := one or more of a-z A-Z _ - ( ), then any of a-z A-Z 0-9 _
+//   operator   := "like" | "in" | "<>" | "<=" | ">=" | "=" | "<" | ">"
+//   operand    := "(" value { "," value } ")" | value
+//   value      := number | "'" { characters but "'" | "''" } "'"
+// Numbers use '.' as decimal separator whatever the user's locale: an optional sign, digits,
+// fraction and exponent; no "inf", "nan" or hexadecimal forms. "in" is read but has no clause,
+// so a text using it is not a filter.
+//
+// A grammar is built over one FilterBuilder (which must outlive it), used for one parse, on
+// one thread.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <string>
+
+#include "analysis/filter/bnf_symbols.h"
+#include "analysis/filter/event_filter_clause.h"
+#include "analysis/filter/filter_builder.h"
+
+namespace orvane {
+
+class ModelColumns;
+
+// A new action that calls that member of that builder with the span (the builder is not owned).
+BnfActionPtr builderAction(FilterBuilder& builder, bool (FilterBuilder::*callback)(BnfTextSpan));
+
+class FilterGrammar {
+ public:
+  explicit FilterGrammar(FilterBuilder& builder);
+  FilterGrammar(const FilterGrammar&) = delete;
+  FilterGrammar& operator=(const FilterGrammar&) = delete;
+
+  // True when the whole text is a filter; FilterBuilder::getResult then holds it. On false,
+  // errorOffset() tells where the text stops being a filter, and the builder is discarded.
+  bool parse(BnfStringInput& input);
+  // Offset from the start of the text of the first character that could not be read (the end
+  // of the text when it ended too early); meaningful after parse returned false.
+  std::size_t errorOffset() const noexcept { return errorOffset_; }
+
+ private:
+  FilterBuilder& builder_;
+  // Rule slots, so that rules can refer to each other before they are filled.
+  BnfSymbolPtr expression_, unsignedNumber_, value_, valueList_, operand_, operator_, position_,
+      plainName_, bracketedName_, columnName_, column_, condition_, factor_, term_;
+  // Scratch targets of the number symbols; the builder works from the matched text.
+  std::uint32_t unsignedTarget_ = 0;
+  long longTarget_ = 0;
+  double doubleTarget_ = 0;
+  std::size_t errorOffset_ = 0;
+};
+
+// What parseFilterText reports.
+struct FilterParseResult {
+  EventFilterClausePtr filter;  // empty when the text is not a filter
+  bool ok = false;
+  std::size_t errorOffset = 0;  // where the text stops being a filter (when !ok)
+};
+
+// Parses a filter text against a model's columns (null: every name is a raw column).
+FilterParseResult parseFilterText(const std::wstring& text, const ModelColumns* columns);
+
+}  // namespace orvane
