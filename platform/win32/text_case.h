@@ -1,29 +1,33 @@
 // Case-insensitive comparison of names, as the system compares section, key, column and file
-// names: characters are folded to lower case by the Unicode simple case mapping, whatever
-// LANG/LC_* say. Thread-safe.
+// names: characters are folded with the value layer's foldCase (platform/oleaut/text_case.h),
+// so names and automation text comparisons agree, whatever LANG/LC_* say. Thread-safe.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/oleaut/text_case.h"
+
 namespace orvane {
 
-wchar_t foldCase(wchar_t c) noexcept;
+// The text with every character folded.
 std::wstring foldCase(std::wstring_view text);
 
 // Negative, zero or positive as a is before, equal to or after b, compared character by
 // character after folding (a prefix comes first).
-int compareNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+inline int compareNoCase(std::wstring_view a, std::wstring_view b) noexcept {
+  return compareTextNoCase(a, b);
+}
 
 inline bool equalNoCase(std::wstring_view a, std::wstring_view b) noexcept {
-  return a.size() == b.size() && compareNoCase(a, b) == 0;
+  return a.size() == b.size() && compareTextNoCase(a, b) == 0;
 }
 
 // Ordering for case-insensitive maps and sets of names.
 struct NoCaseLess {
   using is_transparent = void;
   bool operator()(std::wstring_view a, std::wstring_view b) const noexcept {
-    return compareNoCase(a, b) < 0;
+    return compareTextNoCase(a, b) < 0;
   }
 };
 

@@ -1,0 +1,91 @@
+// Line-by-line reading of text files: every text input of the system (firewall logs, port
+// lists, previews of log files) goes through LineReader.
+//
+// Both readers decode the bytes of a file themselves as UTF-8; a byte that does not start a
+// valid UTF-8 sequence becomes U+FFFD and decoding goes on with the next byte (fromUtf8 of
+// platform/oleaut/utf8.h). Lines are split on bytes before decoding, so a character whose bytes
+// are split across two reads comes out whole, and no byte value ends the input early: only the
+// end of the file does. Positions are 64-bit, so files of 4 GiB and more are read whole.
+//
+// Empty lines are skipped: readLine returns the next line that holds at least one character,
+// without its line end. A last line without a line end is returned whole.
+//
+// A reader belongs to one thread at a time. Readers are not copied.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "analysis/datasource/file_buffer.h"
+
+namespace orvane {
+
+// A position in the input that the reader which issued it can return to: the byte offset of the
+// next line's first byte.
+using LineBookmark = std::uint64_t;
+
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Stores the next non-empty line in line and returns true; at the end of the input clears
+  // line and returns false.
+  virtual bool readLine(std::wstring& line) = 0;
+  // The position of the next line, to come back to with gotoBookmark any number of times.
+  virtual LineBookmark getBookmark() = 0;
+  // Continues reading at a position that getBookmark of this reader returned.
+  virtual void gotoBookmark(LineBookmark bookmark) = 0;
+
+ protected:
+  LineReader() = default;
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+};
+
+// Reads a C stream. Only LF ends a line; every CR and LF at the end of a line is stripped, so
+// CR LF files read as LF files, while a CR inside a line ("x\ry") stays. Read failures count as
+// the end of the input (nothing is thrown). Bookmarks are stream offsets (ftello/fseeko), and
+// any offset of a line start is accepted.
+class FgetsLineReader : public LineReader {
+ public:
+  // The stream must be open for reading (binary or text mode read the same on this system).
+  // With ownsFile the destructor closes it; otherwise it must outlive the reader.
+  FgetsLineReader(std::FILE* file, bool ownsFile);
+  ~FgetsLineReader() override;
+
+  bool readLine(std::wstring& line) override;
+  LineBookmark getBookmark() override;
+  void gotoBookmark(LineBookmark bookmark) override;
+
+ private:
+  std::FILE* file_;
+  bool ownsFile_;
+  // Grown to the longest line read and kept for all later lines.
+  char* buffer_ = nullptr;
+  std::size_t bufferSize_ = 0;
+};
+
+// Reads a file descriptor through a FileBuffer of 4096-byte blocks. LF, and CR followed by LF,
+// end a line; a CR that is not followed by LF (also at the very end of the file) is an ordinary
+// character of the line. Read failures throw std::runtime_error with the system's text; a
+// bookmark this reader never issued throws "Invalid argument value for
+// FileBuffer::gotoBookmark(bmk)" and leaves the reader where it was.
+class ReadFileLineReader : public LineReader {
+ public:
+  // Reading starts at the descriptor's current position. With ownsHandle the destructor closes
+  // the descriptor; otherwise it must outlive the reader.
+  ReadFileLineReader(int fd, bool ownsHandle);
+  ~ReadFileLineReader() override;
+
+  bool readLine(std::wstring& line) override;
+  LineBookmark getBookmark() override;
+  void gotoBookmark(LineBookmark bookmark) override;
+
+ private:
+  int fd_;
+  bool ownsHandle_;
+  FileBuffer buffer_;
+  std::string bytes_;  // the line being assembled, before decoding
+};
+
+}  // namespace orvane

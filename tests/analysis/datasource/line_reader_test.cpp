@@ -1,0 +1,219 @@
+#include "analysis/datasource/line_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/file_ops.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using Lines = std::vector<std::wstring>;
+
+enum class Kind { Fgets, ReadFile };
+
+std::unique_ptr<LineReader> openReader(Kind kind, const std::filesystem::path& file) {
+  if (kind == Kind::Fgets) {
+    return std::make_unique<FgetsLineReader>(std::fopen(file.c_str(), "r"), true);
+  }
+  return std::make_unique<ReadFileLineReader>(openFileForReading(fromUtf8(file.string())), true);
+}
+
+Lines readAll(LineReader& reader) {
+  Lines lines;
+  std::wstring line;
+  while (reader.readLine(line)) lines.push_back(line);
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
+class LineReaders : public ::testing::TestWithParam<Kind> {
+ protected:
+  Lines linesOf(const std::string& bytes) {
+    const auto file = dir_.write("input.log", bytes);
+    auto reader = openReader(GetParam(), file);
+    return readAll(*reader);
+  }
+  std::unique_ptr<LineReader> readerOf(const std::string& bytes) {
+    return openReader(GetParam(), dir_.write("input.log", bytes));
+  }
+  ScratchFolder dir_;
+};
+
+TEST_P(LineReaders, LineEndsAreStrippedAndEmptyLinesSkipped) {
+  struct Case {
+    const char* bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"a\r\n\r\nb", {L"a", L"b"}},
+      {"a\n", {L"a"}},
+      {"only", {L"only"}},
+      {"", {}},
+      {"\n\r\n\n", {}},
+      {"one\r\ntwo\nthree\r\n\nfour", {L"one", L"two", L"three", L"four"}},
+      {"x\ry\n", {L"x\ry"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes;
+}
+
+TEST_P(LineReaders, LinesLongerThanABlockComeOutWhole) {
+  const std::string longLine(10000, 'q');
+  const std::string longer(3 * 4096 + 17, 'r');
+  EXPECT_EQ(linesOf(longLine + "\r\nshort\n" + longer),
+            (Lines{std::wstring(10000, L'q'), L"short", std::wstring(longer.size(), L'r')}));
+}
+
+TEST_P(LineReaders, CharacterSplitAcrossBlocksDecodesWhole) {
+  // The euro sign's three bytes sit at offsets 4095..4097, across the first block boundary;
+  // the four-byte character straddles the second.
+  const std::string first = std::string(4095, 'a') + "\xE2\x82\xAC" + "\n";
+  const std::string second = std::string(8190 - first.size() - 1, 'b') + "\xF0\x9F\x98\x80" + "\n";
+  EXPECT_EQ(linesOf(first + second),
+            (Lines{std::wstring(4095, L'a') + L"\u20AC",
+                   std::wstring(second.size() - 5, L'b') + L"\U0001F600"}));
+}
+
+TEST_P(LineReaders, InvalidBytesBecomeReplacementCharactersAndNeverEndTheFile) {
+  EXPECT_EQ(linesOf("caf\xE9\n\xFF\xFE\nz\n\xE2\x82"),
+            (Lines{L"caf\uFFFD", L"\uFFFD\uFFFD", L"z", L"\uFFFD\uFFFD"}));
+  // 0x1A ends text files on some systems; here it is a character like any other.
+  EXPECT_EQ(linesOf("a\x1A" "b\n"), (Lines{L"a\x1A" L"b"}));
+}
+
+TEST_P(LineReaders, BookmarkRestartsAtTheSameLineEveryTime) {
+  std::string bytes = "header\r\n";
+  for (int i = 0; i < 2000; ++i) bytes += "record " + std::to_string(i) + "\r\n";
+  auto reader = readerOf(bytes);
+  std::wstring line;
+  ASSERT_TRUE(reader->readLine(line));
+  EXPECT_EQ(line, L"header");
+  const LineBookmark start = reader->getBookmark();
+  for (int pass = 0; pass < 2; ++pass) {
+    reader->gotoBookmark(start);
+    const Lines lines = readAll(*reader);
+    ASSERT_EQ(lines.size(), 2000u);
+    EXPECT_EQ(lines.front(), L"record 0");
+    EXPECT_EQ(lines.back(), L"record 1999");
+  }
+}
+
+TEST_P(LineReaders, BookmarkInsideTheCurrentBlockAndAfterTheEnd) {
+  auto reader = readerOf("a\nb\nc\n");
+  std::wstring line;
+  reader->readLine(line);
+  const LineBookmark atB = reader->getBookmark();
+  reader->readLine(line);
+  reader->readLine(line);
+  const LineBookmark atEnd = reader->getBookmark();
+  EXPECT_FALSE(reader->readLine(line));
+  reader->gotoBookmark(atB);
+  ASSERT_TRUE(reader->readLine(line));
+  EXPECT_EQ(line, L"b");
+  reader->gotoBookmark(atEnd);
+  EXPECT_FALSE(reader->readLine(line));
+}
+
+// Positions past 4 GiB: a sparse file whose content starts just below the 4 GiB mark, so a
+// line crosses it and a bookmark lies above it. Only a few bytes are ever written or read.
+TEST_P(LineReaders, PositionsBeyondFourGibibytes) {
+  constexpr std::uint64_t kStart = (std::uint64_t{1} << 32) - 2;
+  const auto path = dir_.path() / "huge.log";
+  const int out = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(out, 0);
+  const std::string content = "abcd\nef\ngh\n";
+  const bool sparse = ::pwrite(out, content.data(), content.size(), static_cast<off_t>(kStart)) ==
+                      static_cast<ssize_t>(content.size());
+  ::close(out);
+  if (!sparse) GTEST_SKIP() << "the file system cannot hold a sparse 4 GiB file";
+
+  std::unique_ptr<LineReader> reader;
+  if (GetParam() == Kind::Fgets) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_EQ(::fseeko(file, static_cast<off_t>(kStart), SEEK_SET), 0);
+    reader = std::make_unique<FgetsLineReader>(file, true);
+  } else {
+    const int fd = openFileForReading(fromUtf8(path.string()));
+    ASSERT_EQ(::lseek(fd, static_cast<off_t>(kStart), SEEK_SET), static_cast<off_t>(kStart));
+    reader = std::make_unique<ReadFileLineReader>(fd, true);
+  }
+  std::wstring line;
+  ASSERT_TRUE(reader->readLine(line));
+  EXPECT_EQ(line, L"abcd");
+  const LineBookmark atEf = reader->getBookmark();
+  EXPECT_EQ(atEf, kStart + 5);
+  EXPECT_EQ(readAll(*reader), (Lines{L"ef", L"gh"}));
+  reader->gotoBookmark(atEf);
+  EXPECT_EQ(readAll(*reader), (Lines{L"ef", L"gh"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, LineReaders, ::testing::Values(Kind::Fgets, Kind::ReadFile),
+                         [](const auto& info) {
+                           return info.param == Kind::Fgets ? std::string("Fgets") : "ReadFile";
+                         });
+
+// The two readers differ on CRs that are not part of a line end.
+TEST(LineReaderCarriageReturns, ReadFileKeepsALoneCrFgetsStripsTrailingOnes) {
+  ScratchFolder dir;
+  const auto file = dir.write("cr.log", "a\r\r\nb\r");
+  auto readFile = openReader(Kind::ReadFile, file);
+  EXPECT_EQ(readAll(*readFile), (Lines{L"a\r", L"b\r"}));
+  auto fgets = openReader(Kind::Fgets, file);
+  EXPECT_EQ(readAll(*fgets), (Lines{L"a", L"b"}));
+}
+
+TEST(ReadFileLineReader, UnknownBookmarkIsRefusedAndReadingGoesOn) {
+  ScratchFolder dir;
+  auto reader = openReader(Kind::ReadFile, dir.write("x.log", "one\ntwo\nthree\n"));
+  std::wstring line;
+  reader->readLine(line);
+  reader->getBookmark();
+  try {
+    reader->gotoBookmark(1);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Invalid argument value for FileBuffer::gotoBookmark(bmk)");
+  }
+  ASSERT_TRUE(reader->readLine(line));
+  EXPECT_EQ(line, L"two");
+}
+
+TEST(ReadFileLineReader, ReadFailureRaisesTheSystemText) {
+  ScratchFolder dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  // A folder opens for reading but fails to read (EISDIR).
+  const int fd = ::open((dir.path() / "folder").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ReadFileLineReader reader(fd, true);
+  std::wstring line;
+  try {
+    reader.readLine(line);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Is a directory");
+  }
+}
+
+TEST(ReadFileLineReader, BorrowedDescriptorStaysOpen) {
+  ScratchFolder dir;
+  const int fd = openFileForReading(fromUtf8(dir.write("x.log", "a\n").string()));
+  {
+    ReadFileLineReader reader(fd, false);
+    std::wstring line;
+    EXPECT_TRUE(reader.readLine(line));
+  }
+  EXPECT_EQ(::close(fd), 0);
+}
+
+}  // namespace
+}  // namespace orvane
