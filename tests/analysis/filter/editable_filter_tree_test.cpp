@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "analysis/filter/editable_filter_tree.h"
+#include "analysis/filter/filter_grammar.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/locale.h"
+
+namespace orvane {
+namespace {
+
+EventFilterClausePtr condition(int code, const std::wstring& name, Variant value,
+                               bool negated = false) {
+  EventFilterClausePtr c = makeConditionClause(code, FilterCondition{true, 0, 0, name, value});
+  c->setNegated(negated);
+  return c;
+}
+
+EventFilterClausePtr group(int op, std::vector<EventFilterClausePtr> children, bool negated = false) {
+  EventFilterClausePtr g = makeGroupingClause(op);
+  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
+  g->setNegated(negated);
+  return g;
+}
+
+std::wstring editableText(const EventFilterClausePtr& filter) {
+  CTreeSqlFilterGroup root;
+  root.buildFromEventFilter(filter);
+  return root.toText();
+}
+
+TEST(EditableFilterTree, ConvertedTreesPrint) {
+  struct Case {
+    const char* name;
+    EventFilterClausePtr filter;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"NOT-AND becomes a negated And group",
+       group(kFilterNotAnd, {condition(0, L"a", 1), condition(0, L"b", 2)}),
+       L"Not ( a=1 And  b=2)"},
+      {"negated NOT-OR becomes a plain Or group",
+       group(kFilterNotOr, {condition(0, L"a", 1), condition(2, L"b", 2)}, true),
+       L" ( a=1 Or  b<2)"},
+      {"AND with a negated condition",
+       group(kFilterAnd, {condition(0, L"a", 1), condition(2, L"b", 2, true)}),
+       L" ( a=1 And Not b<2)"},
+      {"bracketed name", condition(0, L"src ip", 1), L" [src ip]=1"},
+      {"text, like and double", group(kFilterOr, {condition(6, L"x", L"ab%"),
+                                                  condition(5, L"y", 2.5)}),
+       L" ( x LIKE 'ab%' Or  y>=2.5)"},
+      {"nested groups join by their parent's operator",
+       group(kFilterOr, {condition(0, L"a", 1), group(kFilterAnd, {condition(0, L"b", 2),
+                                                                    condition(0, L"c", 3)})}),
+       L" ( a=1 Or  ( b=2 And  c=3))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(editableText(c.filter), c.text);
+  }
+}
+
+TEST(EditableFilterTree, RootLeafAndRootGroupPrintWithoutParentheses) {
+  auto leaf = std::make_shared<CTreeSqlFilter>();
+  leaf->columnName = L"a";
+  leaf->valueText = L"1";
+  EXPECT_EQ(leaf->toText(), L" a=1");
+  CTreeSqlFilterGroup root;
+  root.negated = true;
+  root.addChild(leaf);
+  auto second = std::make_shared<CTreeSqlFilter>();
+  second->columnName = L"b";
+  second->valueText = L"'x'";
+  second->joinOperator = kTreeJoinOr;
+  second->negated = true;
+  root.addChild(second);
+  EXPECT_EQ(root.toText(), L" a=1 Or Not b='x'");
+  root.removeChild(leaf.get());
+  EXPECT_EQ(root.children.size(), 1u);
+  root.removeChild(leaf.get());  // no longer a child: nothing happens
+  EXPECT_EQ(root.children.size(), 1u);
+}
+
+TEST(EditableFilterTree, ValueTexts) {
+  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant(L"O'Brien")), L"'O'Brien'");
+  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant::nullText()), L"''");
+  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant(-7)), L"-7");
+  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant::fromDate(40178.0)), L"#12/31/2009#");
+  EXPECT_THROW(CEventFilterVisitorAsTree::valueText(Variant::null()), ComError);
+}
+
+TEST(EditableFilterTree, NullValueThrowsAndKeepsWhatWasConverted) {
+  CTreeSqlFilterGroup root;
+  auto filter = group(kFilterAnd, {condition(0, L"a", 1), condition(0, L"b", Variant::null())});
+  EXPECT_THROW(root.buildFromEventFilter(filter), ComError);
+  ASSERT_EQ(root.children.size(), 1u);
+  auto* g = dynamic_cast<CTreeSqlFilterGroup*>(root.children[0].get());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->children.size(), 1u);
+}
+
+TEST(EditableFilterTree, TextReadsBackInAnyLocale) {
+  const Lcid before = userLocale();
+  try {
+    setUserLocale(1031);  // ',' as decimal separator
+  } catch (...) {
+    GTEST_SKIP() << "no German locale data";
+  }
+  auto filter = group(kFilterNotOr, {condition(3, L"a b", 1.5), condition(0, L"c", L"x y")});
+  const std::wstring text = editableText(filter);
+  setUserLocale(before);
+  EXPECT_EQ(text, L"Not ( [a b]<=1.5 Or  c='x y')");
+  const FilterParseResult r = parseFilterText(text, nullptr);
+  ASSERT_TRUE(r.ok) << r.errorOffset;
+  EXPECT_EQ(editableText(r.filter), text);
+}
+
+}  // namespace
+}  // namespace orvane
