@@ -311,6 +311,8 @@ HRESULT variantChangeType(Variant& out, const Variant& in, std::uint16_t flags, 
   const Variant& value = in.deref();
   if (in.isByRef() && value.isByRef()) return DISP_E_BADVARTYPE;  // a dangling reference
   if (!isValidType(vt) || !isValidType(value.vt())) return DISP_E_BADVARTYPE;
+  // A DECIMAL scale above 28 is no value at all: refuse it rather than invent digits.
+  if (value.vt() == VT_DECIMAL && value.decimal().scale > 28) return E_INVALIDARG;
   const LocaleInfo* locale = nullptr;
   try {
     locale = &localeInfo(lcid);

@@ -38,6 +38,11 @@ struct LocaleInfo {
   // and '...' quotes literal text.
   const wchar_t* shortDatePattern;  // "M/d/yyyy" for en-US
   const wchar_t* timePattern;       // "h:mm:ss tt" for en-US
+  // Names for patterns and for reading dates (January first, Sunday first).
+  const wchar_t* monthNames[12];
+  const wchar_t* monthAbbreviations[12];
+  const wchar_t* dayNames[7];
+  const wchar_t* dayAbbreviations[7];
 };
 
 // The locale of conversions that must not depend on the user: always 1033 (en-US).

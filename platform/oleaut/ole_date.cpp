@@ -65,12 +65,6 @@ SystemTime civilTime(long long day, long long ms) {
   return t;
 }
 
-const wchar_t* const kMonthNames[] = {L"January", L"February", L"March",     L"April",
-                                      L"May",     L"June",     L"July",      L"August",
-                                      L"September", L"October", L"November", L"December"};
-const wchar_t* const kDayNames[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
-                                    L"Thursday", L"Friday", L"Saturday"};
-
 void appendNumber(std::wstring& out, int value, int minDigits) {
   std::wstring digits = std::to_wstring(value < 0 ? -value : value);
   if (value < 0) out += L'-';
@@ -140,11 +134,11 @@ std::wstring formatDatePattern(const SystemTime& time, const std::wstring& patte
       case L'd':
         if (count <= 2) appendNumber(out, time.day, count);
         else if (time.dayOfWeek >= 0 && time.dayOfWeek < 7)
-          out += count == 3 ? std::wstring(kDayNames[time.dayOfWeek], 3) : kDayNames[time.dayOfWeek];
+          out += count == 3 ? locale.dayAbbreviations[time.dayOfWeek] : locale.dayNames[time.dayOfWeek];
         break;
       case L'M':
         if (count <= 2 || time.month < 1 || time.month > 12) appendNumber(out, time.month, std::min(count, 2));
-        else out += count == 3 ? std::wstring(kMonthNames[time.month - 1], 3) : kMonthNames[time.month - 1];
+        else out += count == 3 ? locale.monthAbbreviations[time.month - 1] : locale.monthNames[time.month - 1];
         break;
       case L'y':
         if (count <= 2) appendNumber(out, time.year % 100, count);

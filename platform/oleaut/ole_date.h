@@ -44,7 +44,8 @@ bool systemTimeToVariantTime(const SystemTime& time, double& oleDate);
 bool variantTimeToSystemTime(double oleDate, SystemTime& time);
 
 // Parses a date and/or time text in the conventions of the locale: M/d/yyyy for en-US,
-// ISO "yyyy-mm-dd[ T]hh:mm[:ss]", month names and abbreviations ("Jan 5 2004", "5 January 2004"),
+// ISO "yyyy-mm-dd[ T]hh:mm[:ss[.fff]]", month names and abbreviations of the locale or English
+// ("Jan 5 2004", "5 January 2004", "5. März 2004" in de-DE; weekday names are skipped),
 // a missing year (the current year), two-digit years (00-29 -> 2000s, 30-99 -> 1900s), times with
 // or without seconds and AM/PM. A time alone gives a date of 0 plus the time.
 // Returns S_OK, DISP_E_TYPEMISMATCH for text that is not a date, DISP_E_OVERFLOW out of range.
@@ -57,7 +58,7 @@ HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags,
 std::wstring formatOleDate(double oleDate, Lcid lcid);
 
 // Formats a civil date and time with a pattern of the kind LocaleInfo::shortDatePattern holds,
-// extended by ddd/dddd (weekday names) and MMM/MMMM (month names, in English). Fields are
+// extended by ddd/dddd (weekday names) and MMM/MMMM (month names) of the locale. Fields are
 // written as they are (no range check).
 std::wstring formatDatePattern(const SystemTime& time, const std::wstring& pattern,
                                const LocaleInfo& locale);

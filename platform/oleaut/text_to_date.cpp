@@ -1,11 +1,11 @@
 // Reading dates from text, as the automation conversion does: lenient about separators, the
 // locale deciding only the order of day and month.
 #include <cmath>
-#include <cwctype>
 #include <ctime>
 #include <vector>
 
 #include "platform/oleaut/ole_date.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 
@@ -23,6 +23,10 @@ bool isDateSeparator(wchar_t c, const LocaleInfo& locale) {
          c == locale.dateSeparator;
 }
 
+bool isLetter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c > 0x7F && c != L'\u00A0');
+}
+
 bool tokenize(const std::wstring& text, const LocaleInfo& locale, std::vector<Token>& tokens) {
   for (std::size_t i = 0; i < text.size();) {
     const wchar_t c = text[i];
@@ -34,10 +38,10 @@ bool tokenize(const std::wstring& text, const LocaleInfo& locale, std::vector<To
         ++t.digits;
       }
       tokens.push_back(t);
-    } else if (std::iswalpha(static_cast<wint_t>(c)) || c > 0x7F) {
+    } else if (isLetter(c)) {
       Token t{Token::Word, {}, 0, 0};
-      while (i < text.size() && (std::iswalpha(static_cast<wint_t>(text[i])) || text[i] > 0x7F)) {
-        t.text += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i++])));
+      while (i < text.size() && isLetter(text[i])) {
+        t.text += foldCase(text[i++]);
       }
       tokens.push_back(t);
     } else if (c == L':') {
@@ -53,40 +57,39 @@ bool tokenize(const std::wstring& text, const LocaleInfo& locale, std::vector<To
   return true;
 }
 
-// 1..12 for an English month name or its first three letters ("sept" too); 0 otherwise.
-int monthOfWord(const std::wstring& word) {
-  static const wchar_t* const kMonths[] = {L"january", L"february", L"march",     L"april",
-                                           L"may",     L"june",     L"july",      L"august",
-                                           L"september", L"october", L"november", L"december"};
-  if (word.size() < 3) return 0;
-  for (int m = 0; m < 12; ++m) {
-    const std::wstring full = kMonths[m];
-    if (word == full || word == full.substr(0, 3) || (m == 8 && word == L"sept")) return m + 1;
-  }
-  return 0;
+std::wstring folded(const wchar_t* text) {
+  std::wstring s = text;
+  for (wchar_t& c : s) c = foldCase(c);
+  return s;
 }
 
-bool isWeekdayWord(const std::wstring& word) {
-  static const wchar_t* const kDays[] = {L"sunday",   L"monday", L"tuesday", L"wednesday",
-                                         L"thursday", L"friday", L"saturday"};
-  if (word.size() < 3) return false;
-  for (const wchar_t* d : kDays) {
-    const std::wstring full = d;
-    if (word == full || word == full.substr(0, 3)) return true;
+// 1..12 for a month name or abbreviation of the locale or of English ("sept" too); 0 otherwise.
+int monthOfWord(const std::wstring& word, const LocaleInfo& locale) {
+  const LocaleInfo& english = localeInfo(kLocaleEnglishUS);
+  for (int m = 0; m < 12; ++m) {
+    if (word == folded(locale.monthNames[m]) || word == folded(locale.monthAbbreviations[m]) ||
+        word == folded(english.monthNames[m]) || word == folded(english.monthAbbreviations[m])) {
+      return m + 1;
+    }
+  }
+  return word == L"sept" ? 9 : 0;
+}
+
+bool isWeekdayWord(const std::wstring& word, const LocaleInfo& locale) {
+  const LocaleInfo& english = localeInfo(kLocaleEnglishUS);
+  for (int d = 0; d < 7; ++d) {
+    if (word == folded(locale.dayNames[d]) || word == folded(locale.dayAbbreviations[d]) ||
+        word == folded(english.dayNames[d]) || word == folded(english.dayAbbreviations[d])) {
+      return true;
+    }
   }
   return false;
 }
 
-std::wstring lower(const wchar_t* text) {
-  std::wstring s = text;
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return s;
-}
-
 // 1 for AM, 2 for PM (English or the locale's designators), 0 otherwise.
 int designatorOfWord(const std::wstring& word, const LocaleInfo& locale) {
-  if (word == L"am" || word == L"a" || (*locale.amDesignator && word == lower(locale.amDesignator))) return 1;
-  if (word == L"pm" || word == L"p" || (*locale.pmDesignator && word == lower(locale.pmDesignator))) return 2;
+  if (word == L"am" || word == L"a" || (*locale.amDesignator && word == folded(locale.amDesignator))) return 1;
+  if (word == L"pm" || word == L"p" || (*locale.pmDesignator && word == folded(locale.pmDesignator))) return 2;
   return 0;
 }
 
@@ -117,7 +120,7 @@ HRESULT parseTokens(const std::vector<Token>& tokens, const LocaleInfo& locale, 
     if (t.kind == Token::Separator) continue;
     if (t.kind == Token::Colon) return DISP_E_TYPEMISMATCH;
     if (t.kind == Token::Word) {
-      if (const int m = monthOfWord(t.text)) {
+      if (const int m = monthOfWord(t.text, locale)) {
         if (p.monthName) return DISP_E_TYPEMISMATCH;
         p.monthName = m;
       } else if (const int d = designatorOfWord(t.text, locale)) {
@@ -125,7 +128,7 @@ HRESULT parseTokens(const std::vector<Token>& tokens, const LocaleInfo& locale, 
         p.designator = d;
       } else if (t.text == L"t" && p.dateNumbers.size() == 3 && !p.hasTime) {
         continue;  // ISO "2004-01-05T15:04:05"
-      } else if (!isWeekdayWord(t.text)) {
+      } else if (!isWeekdayWord(t.text, locale)) {
         return DISP_E_TYPEMISMATCH;
       }
       continue;

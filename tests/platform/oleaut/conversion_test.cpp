@@ -31,6 +31,24 @@ Decimal decimal(std::uint64_t lo, std::uint8_t scale, bool negative = false) {
   return d;
 }
 
+// A DECIMAL whose 96-bit mantissa is written in decimal digits.
+Decimal decimalOf(const char* mantissa, std::uint8_t scale) {
+  unsigned __int128 m = 0;
+  for (const char* p = mantissa; *p; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
+  Decimal d{};
+  d.hi32 = static_cast<std::uint32_t>(m >> 64);
+  d.lo64 = static_cast<std::uint64_t>(m);
+  d.scale = scale;
+  return d;
+}
+
+Decimal maxDecimal() {
+  Decimal d{};
+  d.hi32 = 0xFFFFFFFFu;
+  d.lo64 = ~std::uint64_t{0};
+  return d;
+}
+
 struct ChangeCase {
   Variant in;
   VarType vt;
@@ -170,6 +188,14 @@ TEST(Conversion, TextToNumbersFollowsTheLocale) {
       {Variant(L"0.00015"), VT_CY, kUS, Variant::fromCurrency({2})},
       {Variant(L"-1.5"), VT_DECIMAL, kUS, Variant::fromDecimal(decimal(15, 1, true))},
       {Variant(L"0.1"), VT_DECIMAL, kUS, Variant::fromDecimal(decimal(1, 1))},
+      {Variant(L"79228162514264337593543950335"), VT_DECIMAL, kUS, Variant::fromDecimal(maxDecimal())},
+      {Variant(L"79228162514264337593543950336"), VT_DECIMAL, kUS, {}, DISP_E_OVERFLOW},
+      {Variant(L"0.00000000000000000000000000015"), VT_DECIMAL, kUS, Variant::fromDecimal(decimal(2, 28))},
+      {Variant(L"1e-40"), VT_DECIMAL, kUS, Variant::fromDecimal(decimal(0, 28))},
+      // More digits than 96 bits hold: the scale shrinks, the last digit rounds half to even.
+      {Variant(L"7922816251426433759354395033.45"), VT_DECIMAL, kUS, Variant::fromDecimal(decimalOf("79228162514264337593543950334", 1))},
+      {Variant(L"922337203685477.5807"), VT_CY, kUS, Variant::fromCurrency({9223372036854775807ll})},
+      {Variant(L"922337203685477.5808"), VT_CY, kUS, {}, DISP_E_OVERFLOW},
   });
 }
 
@@ -200,6 +226,8 @@ TEST(Conversion, NumbersToTextAsTheAutomationConversionWritesThem) {
       {Variant::fromCurrency({20000}), VT_BSTR, kUS, Variant(L"2")},
       {Variant::fromDecimal(decimal(1, 5)), VT_BSTR, kUS, Variant(L"0.00001")},
       {Variant::fromDecimal(decimal(1500, 3, true)), VT_BSTR, kUS, Variant(L"-1.5")},
+      {Variant::fromDecimal(maxDecimal()), VT_BSTR, kUS, Variant(L"79228162514264337593543950335")},
+      {Variant::fromDecimal(decimal(15, 1)), VT_BSTR, kDE, Variant(L"1,5")},
   });
 }
 
@@ -270,8 +298,22 @@ TEST(Conversion, OtherTypesAndBadTypes) {
       {Variant(L"1"), static_cast<VarType>(VT_ARRAY | VT_VARIANT), kUS, {}, DISP_E_TYPEMISMATCH},
       {Variant(L"1"), VT_I4, 9999, {}, E_INVALIDARG},
   });
+  runCases({{Variant::fromDecimal(decimal(1, 29)), VT_R8, kUS, {}, E_INVALIDARG}});
   Variant same = Variant::fromArray(SafeArray::vector(2));
   EXPECT_TRUE(changeType(same, same.vt()) == same);
+}
+
+TEST(Conversion, ConvertsInPlace) {
+  Variant v(L"  12.5 ");
+  ASSERT_EQ(variantChangeType(v, v, 0, VT_R8, kUS), S_OK);
+  EXPECT_TRUE(v == Variant(12.5));
+  ASSERT_EQ(variantChangeType(v, v, 0, VT_I2, kUS), S_OK);
+  EXPECT_TRUE(v == Variant(std::int16_t{12}));
+  Variant target(L"7");
+  Variant ref = Variant::byRef(&target);
+  ASSERT_EQ(variantChangeType(ref, ref, 0, VT_I4, kUS), S_OK);
+  EXPECT_TRUE(ref == Variant(std::int32_t{7}));
+  EXPECT_EQ(target.bstr(), L"7");  // the referenced value stays as it was
 }
 
 TEST(Conversion, UserLocaleGovernsTheDefaultLocale) {

@@ -115,6 +115,12 @@ TEST(OleDate, ParsesDateTexts) {
       {L"January 5, 2004 3:04 PM", us, civil(2004, 1, 5, 15, 4)},
       {L"Mon, 5 Jan 2004 15:04:05", us, civil(2004, 1, 5, 15, 4, 5)},
       {L"SEPT 30 1999", us, civil(1999, 9, 30)},
+      {L"5. M\u00E4rz 2004", de, civil(2004, 3, 5)},
+      {L"5 M\u00C4R 2004 15:04", de, civil(2004, 3, 5, 15, 4)},
+      {L"Mittwoch, 3. Dezember 2003", de, civil(2003, 12, 3)},
+      {L"3 December 2003", de, civil(2003, 12, 3)},     // English names in every locale
+      {L"5\u00A0Jan\u00A02004", us, civil(2004, 1, 5)},
+      {L"Dezember 3 2003", us, {}, DISP_E_TYPEMISMATCH},  // German names only in German
       {L"Dec 2004", us, civil(2004, 12, 1)},
       {L"1/5/04", us, civil(2004, 1, 5)},
       {L"1/5/29", us, civil(2029, 1, 5)},
@@ -213,6 +219,8 @@ TEST(OleDate, PatternsWriteNamesAndQuotedText) {
   EXPECT_EQ(formatDatePattern(t, L"dddd, MMMM d, yyyy", us), L"Monday, January 5, 2004");
   EXPECT_EQ(formatDatePattern(t, L"ddd MMM dd yy 'at' hh:mm tt", us), L"Mon Jan 05 04 at 03:04 PM");
   EXPECT_EQ(formatDatePattern(t, L"H'h''s' t", us), L"15h's P");
+  EXPECT_EQ(formatDatePattern(t, L"dddd, d. MMMM yyyy (ddd, MMM)", localeInfo(kLocaleGerman)),
+            L"Montag, 5. Januar 2004 (Mo, Jan)");
 }
 
 }  // namespace
