@@ -1,0 +1,67 @@
+// FilterAsTextVisitor: writes a clause tree as one line of filter text, such as
+//   ([Source Port]>=1024 AND NOT (Protocol='udp' OR Action LIKE 'drop%'))
+// Conditions are column, operator and value without spaces (" IS ", " IS NOT " and " LIKE "
+// keep theirs); groups are parenthesised and joined by " AND " or " OR "; negation is a
+// "NOT " prefix. NOT-AND and NOT-OR groups print as NOT (...). A negated NOT-AND or NOT-OR
+// group prints as the plain AND or OR group, because the two negations cancel: "NOT NOT (...)"
+// would read back as a single negation, the opposite filter.
+//
+// Names holding a space are bracketed; a condition on a later event of a sequence is written
+// name(offset), with the name bracketed so that the offset cannot be read as part of it.
+// Texts are written between apostrophes as they are, dates between "#" signs, NULL as NULL,
+// other values by the automation conversion to text (user locale).
+//
+// The formatting steps are virtual so that a writer of another dialect (SQL WHERE clauses) can
+// change how names and values are written and keep the rest.
+//
+// Use: construct, pass to accept() of the root clause, read resultText(). One visitor per
+// walk; a caller without a filter does not walk and uses the empty text. A value that cannot
+// be converted to text throws ComError out of accept(); the partial text is then meaningless.
+// Thread rules: one walk on one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/filter/event_filter_clause.h"
+
+namespace orvane {
+
+class FilterAsTextVisitor : public EventFilterVisitor {
+ public:
+  FilterAsTextVisitor() = default;
+  ~FilterAsTextVisitor() override = default;
+
+  bool visitCondition(const FilterConditionRef& condition, bool negated) override;
+  bool visitGrouping(int op, bool negated, bool opening) override;
+
+  // The text of the whole tree once the walk is complete; empty before.
+  const std::wstring& resultText() const noexcept { return resultText_; }
+
+ protected:
+  // Name, "(offset)" when the offset is positive, operator and value, without separators.
+  virtual std::wstring formatCondition(const FilterConditionRef& condition);
+  // "=", "<>", "<", "<=", ">", ">=", " LIKE "; " IS " and " IS NOT " for codes 0 and 1 with a
+  // NULL argument; empty for unknown codes.
+  virtual std::wstring operatorText(int code, const Variant& argument);
+  // The name, or "[" name "]" when it holds a space character.
+  virtual std::wstring columnNameText(const std::wstring& name);
+  // 'text', #date#, NULL, or the automation text of the value (ComError when there is none).
+  virtual std::wstring valueText(const Variant& argument);
+  // Adds the text of a finished clause to the innermost open group, or makes it the result.
+  virtual void appendText(const std::wstring& text);
+
+ private:
+  struct OpenGroup {
+    int op;
+    std::wstring text;
+  };
+
+  std::wstring resultText_;
+  std::vector<OpenGroup> openGroups_;
+};
+
+// The text of a filter; the empty text for the empty filter.
+std::wstring filterToText(const EventFilterClausePtr& filter);
+
+}  // namespace orvane

@@ -1,0 +1,115 @@
+#include "analysis/filter/filter_as_text_visitor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+EventFilterClausePtr cond(int code, const std::wstring& column, Variant argument,
+                          std::int32_t offset = 0) {
+  return makeConditionClause(code, FilterCondition{true, offset, 0, column, std::move(argument)});
+}
+
+EventFilterClausePtr neg(EventFilterClausePtr clause) {
+  clause->setNegated(true);
+  return clause;
+}
+
+EventFilterClausePtr grp(int op, std::vector<EventFilterClausePtr> children) {
+  EventFilterClausePtr g = makeGroupingClause(op);
+  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
+  return g;
+}
+
+struct PrintCase {
+  EventFilterClausePtr tree;
+  std::wstring text;
+};
+
+TEST(FilterAsText, PrintsEachClauseKind) {
+  const PrintCase cases[] = {
+      {cond(kFilterEqual, L"a", 1), L"a=1"},
+      {cond(kFilterNotEqual, L"a", 1), L"a<>1"},
+      {cond(kFilterLess, L"a", 1), L"a<1"},
+      {cond(kFilterLessOrEqual, L"a", 1), L"a<=1"},
+      {cond(kFilterGreater, L"a", 1.5), L"a>1.5"},
+      {cond(kFilterGreaterOrEqual, L"Source Port", 1024), L"[Source Port]>=1024"},
+      {neg(cond(kFilterEqual, L"Protocol", L"udp")), L"NOT Protocol='udp'"},
+      {cond(kFilterLike, L"Action", L"drop%"), L"Action LIKE 'drop%'"},
+      {cond(kFilterEqual, L"a", L""), L"a=''"},
+      {cond(kFilterEqual, L"a", L"It's"), L"a='It's'"},
+      {cond(kFilterEqual, L"a", Variant::null()), L"a IS NULL"},
+      {cond(kFilterNotEqual, L"a", Variant::null()), L"a IS NOT NULL"},
+      {cond(kFilterLess, L"a", Variant::null()), L"a<NULL"},
+      {cond(kFilterEqual, L"a\tb", 1), L"a\tb=1"},  // only the space character brackets
+      {cond(kFilterLess, L"x", 5, 2), L"[x](2)<5"},
+      {cond(kFilterLess, L"Source Port", 5, 1), L"[Source Port](1)<5"},
+      {neg(cond(kFilterLike, L"x", L"a_", 3)), L"NOT [x](3) LIKE 'a_'"},
+      {grp(kFilterAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+       L"(a=1 AND b=2)"},
+      {grp(kFilterOr, {cond(kFilterEqual, L"a", 1),
+                       grp(kFilterAnd, {cond(kFilterEqual, L"b", 2), cond(kFilterEqual, L"c", 3)})}),
+       L"(a=1 OR (b=2 AND c=3))"},
+      {neg(grp(kFilterOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
+       L"NOT (a=1 OR b=2)"},
+      {grp(kFilterNotOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+       L"NOT (a=1 OR b=2)"},
+      {grp(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+       L"NOT (a=1 AND b=2)"},
+      // The group's own negation and its flag cancel: the plain group means the same.
+      {neg(grp(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
+       L"(a=1 AND b=2)"},
+      {neg(grp(kFilterNotOr, {cond(kFilterEqual, L"a", 1)})), L"(a=1)"},
+      {grp(kFilterAnd, {}), L"()"},
+      {grp(kFilterNotOr, {}), L"NOT ()"},
+      {grp(kFilterAnd, {grp(kFilterOr, {}), cond(kFilterEqual, L"a", 1)}), L"(() AND a=1)"},
+  };
+  for (const PrintCase& c : cases) {
+    FilterAsTextVisitor visitor;
+    EXPECT_TRUE(c.tree->accept(visitor));
+    EXPECT_EQ(visitor.resultText(), c.text) << toUtf8(c.text);
+    EXPECT_EQ(filterToText(c.tree), c.text) << toUtf8(c.text);
+  }
+}
+
+TEST(FilterAsText, DatesPrintBetweenHashSigns) {
+  // 2000-01-01 12:00 in the default en-US user locale.
+  EXPECT_EQ(filterToText(cond(kFilterGreaterOrEqual, L"time", Variant::fromDate(36526.5))),
+            L"time>=#1/1/2000 12:00:00 PM#");
+}
+
+TEST(FilterAsText, NoFilterIsTheEmptyText) { EXPECT_EQ(filterToText(nullptr), L""); }
+
+TEST(FilterAsText, ValueWithoutTextEndsTheWalkWithComError) {
+  const EventFilterClausePtr tree =
+      grp(kFilterAnd, {cond(kFilterEqual, L"a", Variant::fromDispatch(ComPtr<Unknown>()))});
+  FilterAsTextVisitor visitor;
+  EXPECT_THROW(tree->accept(visitor), ComError);
+}
+
+// A dialect writer replaces how names and values look and keeps the structure.
+class QuotingVisitor : public FilterAsTextVisitor {
+ protected:
+  std::wstring columnNameText(const std::wstring& name) override { return L"\"" + name + L"\""; }
+  std::wstring valueText(const Variant& argument) override {
+    return argument.isNull() ? L"NULL" : L"?";
+  }
+};
+
+TEST(FilterAsText, SubclassChangesNamesAndValuesOnly) {
+  const EventFilterClausePtr tree = grp(
+      kFilterOr, {cond(kFilterEqual, L"a b", Variant::null()),
+                  neg(grp(kFilterAnd, {cond(kFilterLike, L"c", L"x%"), cond(kFilterLess, L"d", 1)}))});
+  QuotingVisitor visitor;
+  tree->accept(visitor);
+  EXPECT_EQ(visitor.resultText(), L"(\"a b\" IS NULL OR NOT (\"c\" LIKE ? AND \"d\"<?))");
+}
+
+}  // namespace
+}  // namespace orvane
