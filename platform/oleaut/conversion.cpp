@@ -8,6 +8,7 @@
 #include "platform/oleaut/number_text.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/variant_number.h"
 
 namespace orvane {
@@ -155,13 +156,8 @@ std::wstring trimmed(const std::wstring& s) {
 }
 
 bool equalsNoCase(const std::wstring& a, const wchar_t* b) {
-  const std::wstring other = b;
-  if (a.size() != other.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; };
-    if (fold(a[i]) != fold(other[i])) return false;
-  }
-  return true;
+  const std::wstring_view other(b);
+  return a.size() == other.size() && compareTextNoCase(a, other) == 0;
 }
 
 HRESULT toBoolean(const Variant& in, const LocaleInfo* locale, std::uint16_t flags, Variant& out) {

@@ -8,6 +8,7 @@
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/platform/oleaut/decimal_values.h"
 
 namespace orvane {
 namespace {
@@ -21,32 +22,6 @@ std::string show(const Variant& v) {
   Variant text;
   if (SUCCEEDED(variantChangeType(text, v, 0, VT_BSTR, kUS))) s += " \"" + toUtf8(text.bstr()) + "\"";
   return s;
-}
-
-Decimal decimal(std::uint64_t lo, std::uint8_t scale, bool negative = false) {
-  Decimal d{};
-  d.lo64 = lo;
-  d.scale = scale;
-  d.negative = negative;
-  return d;
-}
-
-// A DECIMAL whose 96-bit mantissa is written in decimal digits.
-Decimal decimalOf(const char* mantissa, std::uint8_t scale) {
-  unsigned __int128 m = 0;
-  for (const char* p = mantissa; *p; ++p) m = m * 10 + static_cast<unsigned>(*p - '0');
-  Decimal d{};
-  d.hi32 = static_cast<std::uint32_t>(m >> 64);
-  d.lo64 = static_cast<std::uint64_t>(m);
-  d.scale = scale;
-  return d;
-}
-
-Decimal maxDecimal() {
-  Decimal d{};
-  d.hi32 = 0xFFFFFFFFu;
-  d.lo64 = ~std::uint64_t{0};
-  return d;
 }
 
 struct ChangeCase {

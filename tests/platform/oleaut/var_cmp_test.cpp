@@ -6,17 +6,10 @@
 
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
+#include "tests/platform/oleaut/decimal_values.h"
 
 namespace orvane {
 namespace {
-
-Decimal decimal(std::uint64_t lo, std::uint8_t scale, bool negative = false) {
-  Decimal d{};
-  d.lo64 = lo;
-  d.scale = scale;
-  d.negative = negative;
-  return d;
-}
 
 struct CmpCase {
   Variant a;
