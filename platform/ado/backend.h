@@ -1,0 +1,113 @@
+// The interface between the ADO-like objects (Connection, Recordset, Command, Catalog) and the
+// database engines behind them: SQLite (Jet connection strings and the system's own
+// databases), ODBC (SQL Server, MySQL, Oracle) and text files read through Schema.ini.
+//
+// A Backend is one open session of one engine. Statements it runs give RowCursors that read
+// rows one at a time. Every failure is a ComError carrying the engine's message (never a
+// password: back ends scrub secrets from driver texts).
+//
+// Thread rules: a backend and its cursors are used by one thread at a time. A cursor must not
+// outlive the backend that made it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/oleaut/safe_array.h"
+#include "platform/oleaut/variant.h"
+
+namespace orvane::ado {
+
+// One column of a result or of a table, in ADO terms.
+struct ColumnInfo {
+  std::wstring name;
+  std::int32_t type = 0;         // DataType
+  std::int32_t definedSize = 0;  // characters for text, bytes for the rest
+  std::uint8_t precision = 0;
+  std::uint8_t scale = 0;
+  bool nullable = true;
+  bool autoIncrement = false;
+};
+
+struct TableInfo {
+  std::wstring name;
+  std::wstring type;  // "TABLE", "VIEW" or "SYSTEM TABLE"
+};
+
+// The rows of one executed statement, read forward once.
+class RowCursor {
+ public:
+  virtual ~RowCursor() = default;
+  // The result's columns, known from construction on.
+  virtual const std::vector<ColumnInfo>& columns() const = 0;
+  // Fills row with the next row's values (one per column) and returns true; false at the
+  // end, leaving row unspecified. Failures throw ComError.
+  virtual bool next(std::vector<Variant>& row) = 0;
+};
+
+// Rows already in memory (schema rowsets, static cursors).
+class MemoryCursor final : public RowCursor {
+ public:
+  MemoryCursor(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows)
+      : columns_(std::move(columns)), rows_(std::move(rows)) {}
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  bool next(std::vector<Variant>& row) override {
+    if (at_ >= rows_.size()) return false;
+    row = rows_[at_++];
+    return true;
+  }
+
+ private:
+  std::vector<ColumnInfo> columns_;
+  std::vector<std::vector<Variant>> rows_;
+  std::size_t at_ = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Runs one statement with its '?' parameters bound in order. Returns the rows when the
+  // statement yields a result (a SELECT), nullptr otherwise; affected receives the number of
+  // rows changed (0 for a SELECT). Statements are in the connection's own dialect, except
+  // that the SQLite and text back ends accept the Jet SQL the system writes.
+  virtual std::unique_ptr<RowCursor> execute(const std::wstring& sql,
+                                             const std::vector<Variant>& params,
+                                             std::int64_t* affected) = 0;
+
+  // The rows of a whole table, for a recordset that may change them: when withKey is set
+  // and the engine has row keys, the first column is a hidden key (named by rowKeyName())
+  // that updateRow takes. A table that does not exist throws ComError.
+  virtual std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool withKey) = 0;
+  // Name of the hidden key column of openTable, or "" when the engine has none.
+  virtual std::wstring rowKeyName() const { return {}; }
+
+  // Inserts one row (the named columns get the values, the others their defaults) and
+  // returns the stored row as openTable(table, true) would read it, identity values
+  // included. Engines that cannot read the row back return the key as EMPTY and the other
+  // columns as given.
+  virtual std::vector<Variant> insertRow(const std::wstring& table,
+                                         const std::vector<std::wstring>& names,
+                                         const std::vector<Variant>& values) = 0;
+  // Changes the named columns of the row with that key. Engines without row keys throw
+  // ComError adErrFeatureNotAvailable.
+  virtual void updateRow(const std::wstring& table, const Variant& key,
+                         const std::vector<std::wstring>& names,
+                         const std::vector<Variant>& values) = 0;
+
+  virtual std::vector<TableInfo> tables() = 0;
+  // The columns of a table in order; a table that does not exist throws ComError.
+  virtual std::vector<ColumnInfo> tableColumns(const std::wstring& table) = 0;
+  // Creates a table from column definitions (as a catalog does).
+  virtual void createTable(const std::wstring& table, const std::vector<ColumnInfo>& columns) = 0;
+  virtual void renameTable(const std::wstring& from, const std::wstring& to) = 0;
+
+  // The identifier quoted and escaped for this engine's SQL.
+  virtual std::wstring quoteIdentifier(const std::wstring& name) const = 0;
+  // Seconds a statement may run (0: no limit).
+  virtual void setCommandTimeout(std::int32_t seconds) = 0;
+};
+
+}  // namespace orvane::ado

@@ -1,0 +1,158 @@
+#include "platform/ado/connection_string.h"
+
+#include "platform/oleaut/com_error.h"
+#include "platform/ado/ado_types.h"
+
+namespace orvane::ado {
+namespace {
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+std::wstring trim(const std::wstring& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && isBlank(s[b])) ++b;
+  while (e > b && isBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+[[noreturn]] void malformed(std::size_t at) {
+  throw ComError(E_INVALIDARG,
+                 L"The connection string is malformed near character " + std::to_wstring(at + 1),
+                 kAdoErrorSource);
+}
+
+bool isPasswordKey(const std::wstring& key) {
+  const std::wstring k = lowerAscii(key);
+  return k == L"pwd" || k == L"password" || k == L"jet oledb:database password" ||
+         k == L"jet oledb:new database password";
+}
+
+}  // namespace
+
+bool equalsAsciiNoCase(const std::wstring& a, const std::wstring& b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    wchar_t x = a[i], y = b[i];
+    if (x >= L'A' && x <= L'Z') x = x - L'A' + L'a';
+    if (y >= L'A' && y <= L'Z') y = y - L'A' + L'a';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::wstring lowerAscii(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
+  return text;
+}
+
+ConnectionString ConnectionString::parse(const std::wstring& text) {
+  ConnectionString out;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    while (i < n && (isBlank(text[i]) || text[i] == L';')) ++i;
+    if (i >= n) break;
+    const std::size_t keyStart = i;
+    while (i < n && text[i] != L'=' && text[i] != L';') ++i;
+    if (i >= n || text[i] != L'=') malformed(keyStart);
+    std::wstring key = trim(text.substr(keyStart, i - keyStart));
+    ++i;  // '='
+    while (i < n && isBlank(text[i])) ++i;
+    std::wstring value;
+    if (i < n && (text[i] == L'"' || text[i] == L'\'' || text[i] == L'{')) {
+      const wchar_t open = text[i];
+      const wchar_t close = open == L'{' ? L'}' : open;
+      const std::size_t quoteAt = i++;
+      for (;;) {
+        if (i >= n) malformed(quoteAt);
+        if (text[i] == close) {
+          if (i + 1 < n && text[i + 1] == close) {
+            value += close;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      while (i < n && isBlank(text[i])) ++i;
+      if (i < n && text[i] != L';') malformed(i);
+    } else {
+      const std::size_t start = i;
+      while (i < n && text[i] != L';') ++i;
+      value = trim(text.substr(start, i - start));
+    }
+    if (key.empty()) malformed(keyStart);
+    bool replaced = false;
+    for (auto& p : out.pairs_)
+      if (equalsAsciiNoCase(p.first, key)) p.second = value, replaced = true;
+    if (!replaced) out.pairs_.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+std::wstring ConnectionString::get(const std::wstring& key) const {
+  for (const auto& p : pairs_)
+    if (equalsAsciiNoCase(p.first, key)) return p.second;
+  return {};
+}
+
+bool ConnectionString::has(const std::wstring& key) const {
+  for (const auto& p : pairs_)
+    if (equalsAsciiNoCase(p.first, key)) return true;
+  return false;
+}
+
+std::wstring quoteValue(const std::wstring& value) {
+  const bool needs = value.find_first_of(L";=\"'") != std::wstring::npos ||
+                     (!value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                         value.front() == L'{'));
+  if (!needs) return value;
+  const wchar_t q = (value.find(L'"') != std::wstring::npos && value.find(L'\'') == std::wstring::npos)
+                        ? L'\''
+                        : L'"';
+  std::wstring out(1, q);
+  for (wchar_t c : value) {
+    out += c;
+    if (c == q) out += c;
+  }
+  out += q;
+  return out;
+}
+
+std::wstring quoteOdbcValue(const std::wstring& value) {
+  const bool needs = value.find_first_of(L";={}") != std::wstring::npos ||
+                     (!value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                         value.front() == L'"' || value.front() == L'\''));
+  if (!needs) return value;
+  std::wstring out = L"{";
+  for (wchar_t c : value) {
+    out += c;
+    if (c == L'}') out += c;
+  }
+  out += L'}';
+  return out;
+}
+
+std::wstring maskSecrets(const std::wstring& connectionString) {
+  ConnectionString cs;
+  try {
+    cs = ConnectionString::parse(connectionString);
+  } catch (const ComError&) {
+    return L"(connection string not shown)";
+  }
+  std::wstring out;
+  for (const auto& [key, value] : cs.pairs()) {
+    out += key + L"=";
+    if (isPasswordKey(key))
+      out += L"****";
+    else
+      out += quoteValue(value);
+    out += L";";
+  }
+  return out;
+}
+
+}  // namespace orvane::ado

@@ -1,0 +1,50 @@
+// Connection strings: "key=value;key=value" as OLE DB and ODBC write them.
+//
+// Parsing accepts values quoted with "..." or '...' (the quote doubled inside) and ODBC's
+// {...} (a '}' doubled inside); keys are trimmed and matched ignoring case; a later key
+// replaces an earlier one. Builders escape every value they insert with quoteValue /
+// quoteOdbcValue, so a ';' or '=' inside a password or a path cannot add keywords.
+//
+// Stateless functions; ConnectionString is a plain value.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::ado {
+
+class ConnectionString {
+ public:
+  // Throws ComError E_INVALIDARG ("The connection string is malformed near ...") for an
+  // unterminated quote or a pair without '='. The text of the error never holds values.
+  static ConnectionString parse(const std::wstring& text);
+
+  // The value of key (ignoring case), or "" when absent.
+  std::wstring get(const std::wstring& key) const;
+  bool has(const std::wstring& key) const;
+  const std::vector<std::pair<std::wstring, std::wstring>>& pairs() const noexcept { return pairs_; }
+
+ private:
+  std::vector<std::pair<std::wstring, std::wstring>> pairs_;
+};
+
+// value as it may stand after "key=" in an OLE DB connection string: unchanged when it holds
+// none of ; = " ' and no surrounding blanks, else enclosed in double quotes (or single quotes
+// when it holds a double quote and no single one) with the enclosing quote doubled inside.
+std::wstring quoteValue(const std::wstring& value);
+
+// value for an ODBC connection string: enclosed in braces, every '}' doubled, when it holds
+// any of ; = { } or surrounding blanks; else unchanged.
+std::wstring quoteOdbcValue(const std::wstring& value);
+
+// The connection string with the values of password keys (PWD, Password, and the two
+// forms "Jet OLEDB:Database Password") replaced by "****", for diagnostics and error texts.
+// Text that does not parse is replaced by "(connection string not shown)".
+std::wstring maskSecrets(const std::wstring& connectionString);
+
+// ASCII case folding of identifiers and keys (locale-independent).
+bool equalsAsciiNoCase(const std::wstring& a, const std::wstring& b) noexcept;
+std::wstring lowerAscii(std::wstring text);
+
+}  // namespace orvane::ado

@@ -1,0 +1,499 @@
+#include "platform/ado/odbc_backend.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/ado/ado_types.h"
+#include "platform/ado/jet_date.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane::ado {
+namespace {
+
+bool containsNoCase(const std::wstring& text, const std::wstring& part) {
+  return lowerAscii(text).find(lowerAscii(part)) != std::wstring::npos;
+}
+
+// Names of the installed drivers.
+std::vector<std::wstring> installedDrivers() {
+  std::vector<std::wstring> names;
+  SQLHENV env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLCHAR name[256], attrs[1024];
+  SQLSMALLINT nameLen = 0, attrsLen = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (SQL_SUCCEEDED(SQLDriversA(env, direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
+    names.push_back(fromUtf8(reinterpret_cast<const char*>(name)));
+    direction = SQL_FETCH_NEXT;
+  }
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return names;
+}
+
+std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
+  const std::vector<std::wstring> drivers = installedDrivers();
+  for (const wchar_t* w : wanted)
+    for (const auto& d : drivers)
+      if (containsNoCase(d, w)) return d;
+  return {};
+}
+
+std::wstring pair(const std::wstring& key, const std::wstring& value) {
+  return key + L"=" + quoteOdbcValue(value) + L";";
+}
+
+std::wstring scrub(std::wstring text, const std::wstring& secret) {
+  if (secret.empty()) return text;
+  for (std::size_t p; (p = text.find(secret)) != std::wstring::npos;) text.replace(p, secret.size(), L"****");
+  return text;
+}
+
+std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring& secret) {
+  std::wstring out;
+  SQLCHAR state[8], message[1024];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT i = 1; SQL_SUCCEEDED(SQLGetDiagRecA(type, handle, i, state, &native, message, sizeof message, &length)); ++i) {
+    if (!out.empty()) out += L" ";
+    out += fromUtf8(reinterpret_cast<const char*>(message));
+  }
+  return scrub(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
+}
+
+class OdbcBackend;
+
+class OdbcCursor final : public RowCursor {
+ public:
+  OdbcCursor(SQLHSTMT stmt, std::vector<ColumnInfo> columns, std::vector<int> sqlTypes, std::wstring secret)
+      : stmt_(stmt), columns_(std::move(columns)), sqlTypes_(std::move(sqlTypes)), secret_(std::move(secret)) {}
+  ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+
+  bool next(std::vector<Variant>& row) override {
+    const SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(rc)) fail();
+    row.resize(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) row[i] = read(static_cast<SQLUSMALLINT>(i + 1), i);
+    return true;
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    throw ComError(adErrProviderFailed, diagnostics(SQL_HANDLE_STMT, stmt_, secret_), kOdbcErrorSource);
+  }
+
+  Variant read(SQLUSMALLINT col, std::size_t i) {
+    SQLLEN indicator = 0;
+    const std::int32_t type = columns_[i].type;
+    switch (type) {
+      case adSmallInt: case adInteger: case adBigInt: case adBoolean: {
+        SQLBIGINT v = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(stmt_, col, SQL_C_SBIGINT, &v, 0, &indicator))) fail();
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        if (type == adBoolean) return Variant::fromBool(v != 0);
+        if (type == adSmallInt) return Variant(static_cast<std::int16_t>(v));
+        if (type == adInteger) return Variant(static_cast<std::int32_t>(v));
+        return Variant(static_cast<std::int64_t>(v));
+      }
+      case adSingle: case adDouble: {
+        double v = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(stmt_, col, SQL_C_DOUBLE, &v, 0, &indicator))) fail();
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        return type == adSingle ? Variant(static_cast<float>(v)) : Variant(v);
+      }
+      case adDBDate: case adDBTime: case adDBTimeStamp: {
+        SQL_TIMESTAMP_STRUCT t{};
+        if (!SQL_SUCCEEDED(SQLGetData(stmt_, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator))) fail();
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        if (type == adDBTime) t.year = 1899, t.month = 12, t.day = 30;
+        if (t.year < 100) return Variant::null();  // zero dates of MySQL
+        return Variant::fromDate(civilToOleDate(t.year, t.month, t.day, t.hour, t.minute,
+                                                t.second + t.fraction / 1e9));
+      }
+      case adBinary: case adVarBinary: case adLongVarBinary: {
+        std::string bytes = readAll(col, SQL_C_BINARY, indicator);
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        SafeArray a = SafeArray::vector(static_cast<std::int64_t>(bytes.size()), VT_UI1);
+        for (std::size_t k = 0; k < bytes.size(); ++k) a.data()[k] = Variant(static_cast<std::uint8_t>(bytes[k]));
+        return Variant::fromArray(std::move(a));
+      }
+      case adNumeric: {
+        std::string text = readAll(col, SQL_C_CHAR, indicator);
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        return Variant(std::strtod(text.c_str(), nullptr));
+      }
+      default: {
+        std::string text = readAll(col, SQL_C_CHAR, indicator);
+        if (indicator == SQL_NULL_DATA) return Variant::null();
+        return Variant(fromUtf8(text));
+      }
+    }
+  }
+
+  // Reads a long value in pieces.
+  std::string readAll(SQLUSMALLINT col, SQLSMALLINT cType, SQLLEN& indicator) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      const SQLRETURN rc = SQLGetData(stmt_, col, cType, buf, sizeof buf, &indicator);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) fail();
+      if (indicator == SQL_NULL_DATA) return {};
+      const std::size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+      if (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buf)) {
+        out.append(buf, sizeof buf - terminator);
+      } else {
+        out.append(buf, static_cast<std::size_t>(indicator));
+      }
+      if (rc == SQL_SUCCESS) break;
+    }
+    return out;
+  }
+
+  SQLHSTMT stmt_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<int> sqlTypes_;
+  std::wstring secret_;
+};
+
+class OdbcBackend final : public Backend {
+ public:
+  OdbcBackend(const std::wstring& odbcString, const std::wstring& secret, std::int32_t timeoutSeconds)
+      : secret_(secret) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
+      throw ComError(E_OUTOFMEMORY, L"The ODBC environment cannot be created.", kOdbcErrorSource);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
+      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+      throw ComError(E_OUTOFMEMORY, L"The ODBC connection cannot be created.", kOdbcErrorSource);
+    }
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    std::string in = toUtf8(odbcString);
+    SQLCHAR out[2048];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnectA(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                           static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLen,
+                                           SQL_DRIVER_NOPROMPT);
+    std::memset(in.data(), 0, in.size());
+    if (!SQL_SUCCEEDED(rc)) {
+      const std::wstring why = diagnostics(SQL_HANDLE_DBC, dbc_, secret_);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+      throw ComError(adErrProviderFailed, L"The database connection failed: " + why, kOdbcErrorSource);
+    }
+    SQLCHAR quote[8] = {};
+    SQLSMALLINT quoteLen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoA(dbc_, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLen)) && quote[0] != ' ')
+      quote_ = static_cast<wchar_t>(quote[0]);
+  }
+
+  ~OdbcBackend() override {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+
+  std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
+                                     std::int64_t* affected) override {
+    SQLHSTMT stmt = newStatement();
+    std::vector<std::string> texts(params.size());
+    std::vector<SQLBIGINT> ints(params.size());
+    std::vector<double> doubles(params.size());
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps(params.size());
+    std::vector<SQLLEN> lengths(params.size());
+    const std::string text = toUtf8(sql);
+    try {
+      if (!params.empty() && !SQL_SUCCEEDED(SQLPrepareA(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)))
+        fail(SQL_HANDLE_STMT, stmt);
+      for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, i, params[i].deref(), texts, ints, doubles, stamps, lengths);
+      const SQLRETURN rc = params.empty()
+          ? SQLExecDirectA(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)
+          : SQLExecute(stmt);
+      if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(SQL_HANDLE_STMT, stmt);
+      SQLSMALLINT count = 0;
+      SQLNumResultCols(stmt, &count);
+      if (count == 0) {
+        SQLLEN n = 0;
+        SQLRowCount(stmt, &n);
+        if (affected) *affected = n < 0 ? 0 : n;
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return nullptr;
+      }
+      if (affected) *affected = 0;
+      return describe(stmt, count);
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      throw;
+    }
+  }
+
+  std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool) override {
+    return execute(L"SELECT * FROM " + quoteIdentifier(table), {}, nullptr);
+  }
+
+  std::vector<Variant> insertRow(const std::wstring& table, const std::vector<std::wstring>& names,
+                                 const std::vector<Variant>& values) override {
+    std::wstring cols, marks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
+      marks += i ? L", ?" : L"?";
+    }
+    execute(L"INSERT INTO " + quoteIdentifier(table) + L" (" + cols + L") VALUES (" + marks + L")", values, nullptr);
+    // The row cannot be read back in general: give the columns as written.
+    const std::vector<ColumnInfo> all = tableColumns(table);
+    std::vector<Variant> row(all.size(), Variant::null());
+    for (std::size_t c = 0; c < all.size(); ++c)
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (equalsAsciiNoCase(all[c].name, names[i])) row[c] = values[i];
+    return row;
+  }
+
+  void updateRow(const std::wstring&, const Variant&, const std::vector<std::wstring>&,
+                 const std::vector<Variant>&) override {
+    throw ComError(adErrFeatureNotAvailable, L"Rows of this connection cannot be changed through a recordset.",
+                   kOdbcErrorSource);
+  }
+
+  std::vector<TableInfo> tables() override {
+    SQLHSTMT stmt = newStatement();
+    if (!SQL_SUCCEEDED(SQLTablesA(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      fail(SQL_HANDLE_DBC, dbc_);
+    }
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(stmt, &count);
+    auto cursor = describe(stmt, count);
+    std::vector<TableInfo> out;
+    std::vector<Variant> row;
+    while (cursor->next(row))
+      if (row.size() >= 4 && row[2].vt() == VT_BSTR)
+        out.push_back({row[2].bstr(), row[3].vt() == VT_BSTR ? row[3].bstr() : L"TABLE"});
+    return out;
+  }
+
+  std::vector<ColumnInfo> tableColumns(const std::wstring& table) override {
+    auto cursor = execute(L"SELECT * FROM " + quoteIdentifier(table) + L" WHERE 1 = 0", {}, nullptr);
+    return cursor->columns();
+  }
+
+  void createTable(const std::wstring&, const std::vector<ColumnInfo>&) override {
+    throw ComError(adErrFeatureNotAvailable, L"Tables are created through SQL on this connection.", kOdbcErrorSource);
+  }
+
+  void renameTable(const std::wstring& from, const std::wstring& to) override {
+    execute(L"ALTER TABLE " + quoteIdentifier(from) + L" RENAME TO " + quoteIdentifier(to), {}, nullptr);
+  }
+
+  std::wstring quoteIdentifier(const std::wstring& name) const override {
+    std::wstring out(1, quote_);
+    for (wchar_t c : name) {
+      out += c;
+      if (c == quote_) out += c;
+    }
+    return out + quote_;
+  }
+
+  void setCommandTimeout(std::int32_t seconds) override { timeout_ = seconds < 0 ? 0 : seconds; }
+
+ private:
+  [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE handle) {
+    throw ComError(adErrProviderFailed, diagnostics(type, handle, secret_), kOdbcErrorSource);
+  }
+
+  SQLHSTMT newStatement() {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) fail(SQL_HANDLE_DBC, dbc_);
+    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout_)), 0);
+    return stmt;
+  }
+
+  std::unique_ptr<RowCursor> describe(SQLHSTMT stmt, SQLSMALLINT count) {
+    std::vector<ColumnInfo> columns;
+    std::vector<int> types;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+      SQLCHAR name[512];
+      SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!SQL_SUCCEEDED(SQLDescribeColA(stmt, i, name, sizeof name, &nameLen, &sqlType, &size, &digits, &nullable)))
+        fail(SQL_HANDLE_STMT, stmt);
+      SQLLEN isUnsigned = SQL_FALSE;
+      SQLColAttributeA(stmt, i, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+      ColumnInfo c;
+      c.name = fromUtf8(reinterpret_cast<const char*>(name));
+      c.type = adoTypeOfOdbc(sqlType, isUnsigned == SQL_TRUE);
+      c.definedSize = static_cast<std::int32_t>(std::min<SQLULEN>(size, 2147483647));
+      if (c.type == adNumeric) c.precision = static_cast<std::uint8_t>(std::min<SQLULEN>(size, 255)),
+                               c.scale = static_cast<std::uint8_t>(digits);
+      c.nullable = nullable != SQL_NO_NULLS;
+      columns.push_back(std::move(c));
+      types.push_back(sqlType);
+    }
+    return std::make_unique<OdbcCursor>(stmt, std::move(columns), std::move(types), secret_);
+  }
+
+  void bind(SQLHSTMT stmt, std::size_t i, const Variant& v, std::vector<std::string>& texts,
+            std::vector<SQLBIGINT>& ints, std::vector<double>& doubles,
+            std::vector<SQL_TIMESTAMP_STRUCT>& stamps, std::vector<SQLLEN>& lengths) {
+    const auto n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc;
+    switch (v.vt()) {
+      case VT_EMPTY: case VT_NULL: case VT_ERROR:
+        lengths[i] = SQL_NULL_DATA;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &lengths[i]);
+        break;
+      case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_BOOL:
+        ints[i] = v.vt() == VT_BOOL ? (v.boolean() ? 1 : 0)
+                : v.vt() == VT_I1 ? v.i1() : v.vt() == VT_I2 ? v.i2() : v.vt() == VT_I4 ? v.i4()
+                : v.vt() == VT_I8 ? v.i8() : v.vt() == VT_UI1 ? v.ui1() : v.vt() == VT_UI2 ? v.ui2() : v.ui4();
+        lengths[i] = 0;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &ints[i], 0, &lengths[i]);
+        break;
+      case VT_R4: case VT_R8: case VT_CY: case VT_UI8:
+        doubles[i] = v.vt() == VT_R4 ? v.r4() : v.vt() == VT_R8 ? v.r8()
+                   : v.vt() == VT_CY ? static_cast<double>(v.cy().scaled) / 10000.0 : static_cast<double>(v.ui8());
+        lengths[i] = 0;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &doubles[i], 0, &lengths[i]);
+        break;
+      case VT_DATE: {
+        const std::wstring iso = formatIsoDate(v.date());
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        std::swscanf(iso.c_str(), L"%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+        stamps[i] = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(mo),
+                                         static_cast<SQLUSMALLINT>(d), static_cast<SQLUSMALLINT>(h),
+                                         static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s), 0};
+        lengths[i] = 0;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+                              &stamps[i], 0, &lengths[i]);
+        break;
+      }
+      case VT_BSTR:
+        texts[i] = toUtf8(v.bstr());
+        lengths[i] = static_cast<SQLLEN>(texts[i].size());
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                              std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(),
+                              static_cast<SQLLEN>(texts[i].size()), &lengths[i]);
+        break;
+      default:
+        throw ComError(DISP_E_TYPEMISMATCH, L"A value of this type cannot be passed to the database.", kOdbcErrorSource);
+    }
+    if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt);
+  }
+
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  std::wstring secret_;
+  wchar_t quote_ = L'"';
+  std::int32_t timeout_ = 0;
+};
+
+}  // namespace
+
+std::int32_t adoTypeOfOdbc(int sqlType, bool isUnsigned) {
+  switch (sqlType) {
+    case SQL_CHAR: return adChar;
+    case SQL_VARCHAR: return adVarChar;
+    case SQL_LONGVARCHAR: return adLongVarChar;
+    case SQL_WCHAR: return adWChar;
+    case SQL_WVARCHAR: return adVarWChar;
+    case SQL_WLONGVARCHAR: return adLongVarWChar;
+    case SQL_DECIMAL: case SQL_NUMERIC: return adNumeric;
+    case SQL_TINYINT: return adSmallInt;  // 8-bit, signed or not, widens
+    case SQL_SMALLINT: return isUnsigned ? adInteger : adSmallInt;
+    case SQL_INTEGER: return isUnsigned ? adBigInt : adInteger;
+    case SQL_BIGINT: return adBigInt;
+    case SQL_REAL: return adSingle;
+    case SQL_FLOAT: case SQL_DOUBLE: return adDouble;
+    case SQL_BIT: return adBoolean;
+    case SQL_TYPE_DATE: case SQL_DATE: return adDBDate;
+    case SQL_TYPE_TIME: case SQL_TIME: return adDBTime;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: return adDBTimeStamp;
+    case SQL_GUID: return adGUID;
+    case SQL_BINARY: return adBinary;
+    case SQL_VARBINARY: return adVarBinary;
+    case SQL_LONGVARBINARY: return adLongVarBinary;
+    default: return adVarWChar;
+  }
+}
+
+std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring& user,
+                                  const std::wstring& password) {
+  const std::wstring provider = lowerAscii(cs.get(L"Provider"));
+  const std::wstring uid = !user.empty() ? user : cs.get(L"uid").empty() ? cs.get(L"User ID") : cs.get(L"uid");
+  const std::wstring pwd = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
+  if (provider.rfind(L"sqloledb", 0) == 0 || provider.rfind(L"sqlncli", 0) == 0) {
+    const std::wstring integrated = lowerAscii(cs.get(L"Integrated Security"));
+    if (integrated == L"sspi" || integrated == L"true" || integrated == L"yes")
+      throw ComError(adErrProviderFailed,
+                     L"Integrated Security (Windows logon) is not available on this system: give the SQL "
+                     L"Server connection a login and password.",
+                     kOdbcErrorSource);
+    const std::wstring driver = findDriver({L"FreeTDS", L"SQL Server"});
+    if (driver.empty())
+      throw ComError(adErrProviderNotFound, L"No SQL Server ODBC driver (FreeTDS) is installed.", kOdbcErrorSource);
+    std::wstring server = cs.get(L"Server");
+    if (server.empty()) server = cs.get(L"Data Source");
+    if (server.empty() || server == L"(local)" || server == L".") server = L"127.0.0.1";
+    std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server);
+    if (server.find(L'\\') == std::wstring::npos && server.find(L',') == std::wstring::npos) out += L"PORT=1433;";
+    const std::wstring catalog = cs.get(L"Initial Catalog");
+    if (!catalog.empty()) out += pair(L"DATABASE", catalog);
+    out += pair(L"UID", uid) + pair(L"PWD", pwd) + L"ClientCharset=UTF-8;";
+    return out;
+  }
+  if (provider.rfind(L"msdaora", 0) == 0 || provider.rfind(L"oraoledb", 0) == 0) {
+    const std::wstring driver = findDriver({L"Oracle"});
+    if (driver.empty())
+      throw ComError(adErrProviderNotFound,
+                     L"No Oracle ODBC driver is installed. Install Oracle's ODBC driver (Instant Client) "
+                     L"and register it with unixODBC (odbcinst) under a name that contains \"Oracle\".",
+                     kOdbcErrorSource);
+    return L"DRIVER={" + driver + L"};" + pair(L"DBQ", cs.get(L"Data Source")) + pair(L"UID", uid) + pair(L"PWD", pwd);
+  }
+  // DRIVER= or DSN= strings pass through, with MySQL driver names mapped.
+  std::wstring out;
+  std::wstring driver = cs.get(L"DRIVER");
+  bool mysql = containsNoCase(driver, L"MySQL") || containsNoCase(driver, L"MariaDB");
+  if (mysql) {
+    const std::wstring installed = findDriver({L"MariaDB", L"MySQL"});
+    if (installed.empty())
+      throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
+    driver = installed;
+  }
+  if (!driver.empty()) out += L"DRIVER={" + driver + L"};";
+  for (const auto& [key, value] : cs.pairs()) {
+    const std::wstring k = lowerAscii(key);
+    if (k == L"driver" || k == L"provider" || k == L"uid" || k == L"pwd" || k == L"user id" || k == L"password")
+      continue;
+    std::wstring v = cs.get(key);
+    if (mysql && k == L"server") {
+      const std::size_t colon = v.rfind(L':');
+      if (colon != std::wstring::npos && v.find(L':') == colon) {
+        out += pair(L"PORT", v.substr(colon + 1));
+        v = v.substr(0, colon);
+      }
+    }
+    out += pair(key, v);
+  }
+  if (!uid.empty() || cs.has(L"uid")) out += pair(L"UID", uid);
+  if (!pwd.empty() || cs.has(L"pwd")) out += pair(L"PWD", pwd);
+  if (mysql) out += L"CHARSET=utf8mb4;";
+  return out;
+}
+
+std::unique_ptr<Backend> openOdbcBackend(const ConnectionString& connection, const std::wstring& user,
+                                         const std::wstring& password, std::int32_t timeoutSeconds) {
+  const std::wstring odbc = odbcConnectionString(connection, user, password);
+  std::wstring secret = !password.empty() ? password : connection.has(L"pwd") ? connection.get(L"pwd")
+                                                                                 : connection.get(L"Password");
+  return std::make_unique<OdbcBackend>(odbc, secret, timeoutSeconds);
+}
+
+}  // namespace orvane::ado

@@ -1,0 +1,336 @@
+#include "platform/ado/recordset.h"
+
+#include "platform/ado/connection.h"
+#include "platform/oleaut/com_error.h"
+
+namespace orvane::ado {
+namespace {
+
+[[noreturn]] void noCurrentRecord() {
+  throw ComError(adErrNoCurrentRecord,
+                 L"Either BOF or EOF is True, or the current record has been deleted.", kAdoErrorSource);
+}
+
+[[noreturn]] void notForwardOnly(const wchar_t* what) {
+  throw ComError(adErrFeatureNotAvailable,
+                 std::wstring(what) + L" is not possible on a forward-only recordset.", kAdoErrorSource);
+}
+
+bool isNameChar(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
+         c == L'_' || c == L'#' || c == L'$' || c == L'.' || c > 127;
+}
+
+// The table a source names: "[name]" or one bare name; "" for a statement.
+std::wstring tableOf(const std::wstring& source, std::int32_t options) {
+  std::wstring s = source;
+  while (!s.empty() && (s.front() == L' ' || s.front() == L'\t')) s.erase(0, 1);
+  while (!s.empty() && (s.back() == L' ' || s.back() == L'\t')) s.pop_back();
+  if (s.size() >= 2 && s.front() == L'[' && s.back() == L']' &&
+      s.find(L']') == s.size() - 1)
+    return s.substr(1, s.size() - 2);
+  const bool tableOption = options != adOptionUnspecified && (options & (adCmdTable | adCmdTableDirect));
+  if (tableOption) return s;
+  if (options != adOptionUnspecified && (options & adCmdText)) return {};
+  for (wchar_t c : s)
+    if (!isNameChar(c)) return {};
+  return s;
+}
+
+}  // namespace
+
+Recordset::Recordset() : state_(std::make_shared<RecordsetState>()) {}
+
+Recordset::~Recordset() { close(); }
+
+void Recordset::requireOpen() const {
+  if (!state_->open)
+    throw ComError(adErrObjectClosed, L"Operation is not allowed when the recordset is closed.",
+                   kAdoErrorSource);
+}
+
+void Recordset::open(const std::wstring& source, const std::wstring& connectionString,
+                     std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
+  auto connection = makeCom<Connection>();
+  connection->open(connectionString);
+  open(source, connection, cursorType, lockType, options);
+  ownsConnection_ = true;
+}
+
+void Recordset::open(const std::wstring& source, ComPtr<Connection> connection,
+                     std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
+  if (state_->open)
+    throw ComError(E_FAIL, L"Operation is not allowed when the recordset is open.", kAdoErrorSource);
+  if (!connection || !connection->isOpen())
+    throw ComError(adErrObjectClosed, L"The connection of the recordset is not open.", kAdoErrorSource);
+  connection_ = connection;
+  ownsConnection_ = false;
+  cursorType_ = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
+  lockType_ = lockType == adLockUnspecified ? adLockReadOnly : lockType;
+  isStatic_ = cursorType_ != adOpenForwardOnly;
+  Connection* const c = connection_.get();
+  const std::wstring table = tableOf(source, options);
+  if (!table.empty()) {
+    const bool updatable = lockType_ != adLockReadOnly;
+    hiddenKey_ = updatable && !c->backend().rowKeyName().empty();
+    table_ = updatable ? table : L"";
+    state_->updatable = updatable;
+    const bool key = hiddenKey_;
+    reopen_ = [c, table, key] { return c->backend().openTable(table, key); };
+  } else {
+    hiddenKey_ = false;
+    table_.clear();
+    state_->updatable = false;
+    reopen_ = [c, source] { return c->backend().execute(source, {}, nullptr); };
+  }
+  std::unique_ptr<RowCursor> rows = reopen_();
+  if (!rows) {  // an action statement: it ran, and gives no rows
+    reopen_ = nullptr;
+    connection_ = nullptr;
+    return;
+  }
+  openRows(std::move(rows));
+}
+
+void Recordset::attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor> rows,
+                       std::function<std::unique_ptr<RowCursor>()> reopen, std::int32_t cursorType) {
+  close();
+  connection_ = connection;
+  ownsConnection_ = false;
+  cursorType_ = cursorType;
+  lockType_ = adLockReadOnly;
+  isStatic_ = cursorType != adOpenForwardOnly;
+  hiddenKey_ = false;
+  table_.clear();
+  state_->updatable = false;
+  reopen_ = std::move(reopen);
+  openRows(std::move(rows));
+}
+
+void Recordset::setColumns(std::vector<ColumnInfo> columns, bool hiddenKey) {
+  if (hiddenKey && !columns.empty()) columns.erase(columns.begin());
+  const bool same = fields_ && columns.size() == state_->columns.size();
+  state_->columns = std::move(columns);
+  state_->changed.assign(state_->columns.size(), false);
+  state_->current.assign(state_->columns.size(), Variant::null());
+  if (!same) fields_ = makeCom<Fields>(state_);
+}
+
+void Recordset::openRows(std::unique_ptr<RowCursor> rows) {
+  setColumns(rows->columns(), hiddenKey_);
+  state_->open = true;
+  state_->edit = RecordsetState::Edit::None;
+  rows_.clear();
+  if (isStatic_) {
+    std::vector<Variant> row;
+    while (rows->next(row)) rows_.push_back(row);
+    cursor_.reset();
+    positionStatic(0);
+  } else {
+    cursor_ = std::move(rows);
+    fetchForward();
+  }
+}
+
+void Recordset::showRow(const std::vector<Variant>& full) {
+  const std::size_t offset = hiddenKey_ ? 1 : 0;
+  state_->current.assign(full.begin() + static_cast<std::ptrdiff_t>(std::min(offset, full.size())), full.end());
+  state_->current.resize(state_->columns.size(), Variant::null());
+}
+
+void Recordset::fetchForward() {
+  bool got;
+  if (hiddenKey_) {
+    got = cursor_->next(full_);
+    if (got) showRow(full_);
+  } else {
+    got = cursor_->next(state_->current);
+  }
+  atEnd_ = !got;
+  state_->hasRow = got;
+}
+
+void Recordset::positionStatic(std::int64_t index) {
+  const auto size = static_cast<std::int64_t>(rows_.size());
+  position_ = std::max<std::int64_t>(-1, std::min(index, size));
+  state_->hasRow = position_ >= 0 && position_ < size;
+  if (state_->hasRow)
+    showRow(rows_[static_cast<std::size_t>(position_)]);
+  else
+    state_->current.assign(state_->columns.size(), Variant::null());
+}
+
+void Recordset::close() noexcept {
+  state_->open = false;
+  state_->hasRow = false;
+  state_->edit = RecordsetState::Edit::None;
+  cursor_.reset();
+  rows_.clear();
+  reopen_ = nullptr;
+  if (connection_ && ownsConnection_) connection_->close();
+  connection_ = nullptr;
+  ownsConnection_ = false;
+}
+
+bool Recordset::eof() const {
+  requireOpen();
+  if (state_->edit == RecordsetState::Edit::Adding) return false;
+  return isStatic_ ? position_ >= static_cast<std::int64_t>(rows_.size()) : atEnd_;
+}
+
+bool Recordset::bof() const {
+  requireOpen();
+  if (isStatic_) return position_ < 0 || rows_.empty();
+  return atEnd_ && beforeFirst_;
+}
+
+void Recordset::flushPending() {
+  if (state_->edit != RecordsetState::Edit::None) update();
+}
+
+void Recordset::moveFirst() {
+  requireOpen();
+  flushPending();
+  if (isStatic_) return positionStatic(0);
+  if (!reopen_) notForwardOnly(L"MoveFirst");
+  // Forward-only rows cannot be rewound: the statement runs again.
+  cursor_.reset();
+  cursor_ = reopen_();
+  if (!cursor_) notForwardOnly(L"MoveFirst");
+  fetchForward();
+}
+
+void Recordset::moveNext() {
+  requireOpen();
+  flushPending();
+  if (isStatic_) {
+    if (position_ >= static_cast<std::int64_t>(rows_.size())) noCurrentRecord();
+    return positionStatic(position_ + 1);
+  }
+  if (atEnd_) noCurrentRecord();
+  fetchForward();
+}
+
+void Recordset::movePrevious() {
+  requireOpen();
+  flushPending();
+  if (!isStatic_) notForwardOnly(L"MovePrevious");
+  if (position_ < 0) noCurrentRecord();
+  positionStatic(position_ - 1);
+}
+
+void Recordset::moveLast() {
+  requireOpen();
+  flushPending();
+  if (!isStatic_) notForwardOnly(L"MoveLast");
+  positionStatic(rows_.empty() ? 0 : static_cast<std::int64_t>(rows_.size()) - 1);
+}
+
+void Recordset::move(std::int64_t rows) {
+  requireOpen();
+  flushPending();
+  if (isStatic_) return positionStatic(position_ + rows);
+  if (rows < 0) notForwardOnly(L"Moving back");
+  for (std::int64_t i = 0; i < rows; ++i) moveNext();
+}
+
+std::int64_t Recordset::recordCount() const {
+  requireOpen();
+  return isStatic_ ? static_cast<std::int64_t>(rows_.size()) : -1;
+}
+
+std::int64_t Recordset::absolutePosition() const {
+  requireOpen();
+  if (!isStatic_) return -1;
+  if (position_ < 0 || rows_.empty()) return adPosBOF;
+  if (position_ >= static_cast<std::int64_t>(rows_.size())) return adPosEOF;
+  return position_ + 1;
+}
+
+Fields& Recordset::fields() const {
+  requireOpen();
+  return *fields_;
+}
+
+const Variant& Recordset::value(const std::wstring& name) const {
+  return fields().item(name)->value();
+}
+
+const Variant& Recordset::value(std::int32_t index) const { return fields().item(index)->value(); }
+
+Variant Recordset::getRows(std::int64_t rows) {
+  requireOpen();
+  flushPending();
+  std::vector<std::vector<Variant>> picked;
+  while ((rows < 0 || static_cast<std::int64_t>(picked.size()) < rows) && !eof()) {
+    picked.push_back(state_->current);
+    if (isStatic_)
+      positionStatic(position_ + 1);
+    else
+      fetchForward();
+  }
+  const auto columns = static_cast<std::int64_t>(state_->columns.size());
+  SafeArray array = SafeArray::matrix(columns, static_cast<std::int64_t>(picked.size()));
+  for (std::size_t r = 0; r < picked.size(); ++r)
+    for (std::int64_t c = 0; c < columns; ++c)
+      array.at({c, static_cast<std::int64_t>(r)}) = std::move(picked[r][static_cast<std::size_t>(c)]);
+  return Variant::fromArray(std::move(array));
+}
+
+void Recordset::addNew() {
+  requireOpen();
+  if (!state_->updatable)
+    throw ComError(adErrFeatureNotAvailable,
+                   L"The recordset cannot be changed: it was opened read-only or not on a table.",
+                   kAdoErrorSource);
+  flushPending();
+  beforeEdit_ = state_->current;
+  state_->current.assign(state_->columns.size(), Variant::null());
+  state_->changed.assign(state_->columns.size(), false);
+  state_->hasRow = true;
+  state_->edit = RecordsetState::Edit::Adding;
+}
+
+void Recordset::update() {
+  requireOpen();
+  if (state_->edit == RecordsetState::Edit::None) return;
+  std::vector<std::wstring> names;
+  std::vector<Variant> values;
+  for (std::size_t i = 0; i < state_->columns.size(); ++i)
+    if (state_->changed[i]) names.push_back(state_->columns[i].name), values.push_back(state_->current[i]);
+  Backend& backend = connection_->backend();
+  if (state_->edit == RecordsetState::Edit::Adding) {
+    std::vector<Variant> full = backend.insertRow(table_, names, values);
+    if (isStatic_) {
+      rows_.push_back(std::move(full));
+      positionStatic(static_cast<std::int64_t>(rows_.size()) - 1);
+    } else {
+      full_ = std::move(full);
+      showRow(full_);
+      state_->hasRow = true;
+    }
+  } else {
+    std::vector<Variant>& stored = isStatic_ ? rows_[static_cast<std::size_t>(position_)] : full_;
+    if (!hiddenKey_ || stored.empty())
+      throw ComError(adErrFeatureNotAvailable, L"Rows of this recordset cannot be changed.", kAdoErrorSource);
+    backend.updateRow(table_, stored[0], names, values);
+    for (std::size_t i = 0; i < state_->columns.size(); ++i) stored[i + 1] = state_->current[i];
+  }
+  state_->changed.assign(state_->columns.size(), false);
+  state_->edit = RecordsetState::Edit::None;
+}
+
+void Recordset::cancelUpdate() {
+  requireOpen();
+  if (state_->edit == RecordsetState::Edit::Adding) {
+    state_->current = beforeEdit_;
+    state_->hasRow = isStatic_ ? (position_ >= 0 && position_ < static_cast<std::int64_t>(rows_.size()))
+                               : !atEnd_;
+  } else if (state_->edit == RecordsetState::Edit::Editing) {
+    if (isStatic_) positionStatic(position_); else if (hiddenKey_) showRow(full_);
+  }
+  state_->changed.assign(state_->columns.size(), false);
+  state_->edit = RecordsetState::Edit::None;
+}
+
+}  // namespace orvane::ado

@@ -1,0 +1,119 @@
+// Recordset: the rows of a statement or a table, read through a cursor.
+//
+// Cursor kinds:
+// - forward-only (adOpenForwardOnly): rows are read from the database one at a time;
+//   MoveFirst runs the statement again (rather than failing), RecordCount and
+//   AbsolutePosition are -1, moving back fails with adErrFeatureNotAvailable;
+// - static and keyset (adOpenStatic, adOpenKeyset, adOpenDynamic): every row is read at
+//   open and kept; moves go anywhere; RecordCount and AbsolutePosition are known.
+// A recordset opened on a table (adCmdTable, or a source that is one [name] or bare name)
+// with a lock other than adLockReadOnly can AddNew, change fields and Update; the row read
+// back after Update carries the values the database gave it (identity columns included).
+// Moving with changes pending updates first, as ADO does. Statements give read-only rows.
+//
+// Failures are ComError: adErrObjectClosed after close(), adErrNoCurrentRecord when a
+// field is read at EOF/BOF, the engine's error for failing statements.
+// Lifetime: the recordset keeps its connection alive. Thread rules: one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/ado_types.h"
+#include "platform/ado/backend.h"
+#include "platform/ado/field.h"
+#include "platform/com/unknown.h"
+
+namespace orvane::ado {
+
+class Connection;
+
+class Recordset : public Unknown {
+ public:
+  Recordset();
+  ~Recordset() override;
+
+  // Opens source (a statement, or a table name) on an open connection.
+  void open(const std::wstring& source, ComPtr<Connection> connection,
+            std::int32_t cursorType = adOpenForwardOnly, std::int32_t lockType = adLockReadOnly,
+            std::int32_t options = adOptionUnspecified);
+  // As above on a connection of its own, opened from the string and closed with the
+  // recordset.
+  void open(const std::wstring& source, const std::wstring& connectionString,
+            std::int32_t cursorType = adOpenForwardOnly, std::int32_t lockType = adLockReadOnly,
+            std::int32_t options = adOptionUnspecified);
+  // A forward-only, read-only recordset over rows a statement gave; reopen runs the
+  // statement again for MoveFirst (may be empty: MoveFirst then fails).
+  void attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor> rows,
+              std::function<std::unique_ptr<RowCursor>()> reopen, std::int32_t cursorType);
+
+  bool isOpen() const noexcept { return state_->open; }
+  // Closes; closing a closed recordset does nothing. Pending changes are dropped.
+  void close() noexcept;
+
+  bool eof() const;
+  bool bof() const;
+  void moveFirst();
+  void moveNext();
+  void movePrevious();
+  void moveLast();
+  void move(std::int64_t rows);
+  // Number of rows (static cursors), -1 for forward-only.
+  std::int64_t recordCount() const;
+  // 1-based position of the current row; adPosEOF / adPosBOF when none; -1 for forward-only.
+  std::int64_t absolutePosition() const;
+  std::int32_t cursorType() const noexcept { return cursorType_; }
+  std::int32_t lockType() const noexcept { return lockType_; }
+
+  Fields& fields() const;
+  // Value of a field of the current row (shortcut of fields().item(...)->value()).
+  const Variant& value(const std::wstring& name) const;
+  const Variant& value(std::int32_t index) const;
+
+  // Up to rows rows (-1: all) from the current one as VT_ARRAY|VT_VARIANT, a (field, row)
+  // array with lower bounds 0; the recordset ends after the last row fetched. At EOF the
+  // array has zero rows.
+  Variant getRows(std::int64_t rows = -1);
+
+  void addNew();
+  // Writes the pending new row or changes; nothing pending does nothing.
+  void update();
+  void cancelUpdate();
+
+  ComPtr<Connection> activeConnection() const { return connection_; }
+
+ private:
+  void requireOpen() const;
+  void setColumns(std::vector<ColumnInfo> columns, bool hiddenKey);
+  void showRow(const std::vector<Variant>& full);
+  void fetchForward();
+  void flushPending();
+  void openRows(std::unique_ptr<RowCursor> rows);
+  void positionStatic(std::int64_t index);
+
+  std::shared_ptr<RecordsetState> state_;
+  ComPtr<Fields> fields_;
+  ComPtr<Connection> connection_;
+  bool ownsConnection_ = false;
+  std::int32_t cursorType_ = adOpenForwardOnly;
+  std::int32_t lockType_ = adLockReadOnly;
+  std::wstring table_;     // set for table sources that may change
+  bool hiddenKey_ = false; // the first column of the rows is the back end's row key
+  std::function<std::unique_ptr<RowCursor>()> reopen_;
+
+  // Forward-only.
+  std::unique_ptr<RowCursor> cursor_;
+  std::vector<Variant> full_;  // current row as read (key included)
+  bool atEnd_ = false;
+  bool beforeFirst_ = false;
+  // Static.
+  bool isStatic_ = false;
+  std::vector<std::vector<Variant>> rows_;
+  std::int64_t position_ = 0;  // -1 BOF, rows_.size() EOF
+  std::vector<Variant> beforeEdit_;
+};
+
+}  // namespace orvane::ado

@@ -1,0 +1,336 @@
+#include "platform/ado/sqlite_backend.h"
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ado/ado_types.h"
+#include "platform/ado/jet_sql.h"
+#include "platform/ado/like_hook.h"
+#include "platform/ado/sqlite_types.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane::ado {
+namespace {
+
+std::wstring errorText(sqlite3* db) { return fromUtf8(sqlite3_errmsg(db)); }
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const LikeMatcher* matcher = static_cast<const LikeMatcher*>(sqlite3_user_data(ctx));
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  (void)argc;
+  // like(pattern, text): SQLite passes the pattern first.
+  const std::wstring pattern = fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+  const std::wstring text = fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+  sqlite3_result_int(ctx, (*matcher)(text, pattern) ? 1 : 0);
+}
+
+class SqliteCursor final : public RowCursor {
+ public:
+  // Takes a prepared, bound statement; steps once so that expression columns get the type
+  // of their first value.
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+    try {
+      step();
+    } catch (...) {
+      sqlite3_finalize(stmt_);
+      throw;
+    }
+    const int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+      const char* decl = sqlite3_column_decltype(stmt_, i);
+      const int storage = hasRow_ ? sqlite3_column_type(stmt_, i) : SQLITE_NULL;
+      ColumnInfo c = columnFromDeclaredType(fromUtf8(sqlite3_column_name(stmt_, i)),
+                                            decl ? fromUtf8(decl) : L"", storage);
+      const char* table = sqlite3_column_table_name(stmt_, i);
+      const char* origin = sqlite3_column_origin_name(stmt_, i);
+      if (table && origin) {
+        int notNull = 0, primaryKey = 0, autoInc = 0;
+        if (sqlite3_table_column_metadata(db_, sqlite3_column_database_name(stmt_, i), table, origin,
+                                          nullptr, nullptr, &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
+          c.nullable = notNull == 0 && !autoInc;
+          c.autoIncrement = autoInc != 0;
+        }
+      }
+      columns_.push_back(std::move(c));
+    }
+  }
+  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+
+  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+
+  bool next(std::vector<Variant>& row) override {
+    if (!hasRow_) return false;
+    const int n = static_cast<int>(columns_.size());
+    row.resize(n);
+    for (int i = 0; i < n; ++i) row[i] = readSqliteValue(stmt_, i, columns_[i].type);
+    step();
+    return true;
+  }
+
+ private:
+  void step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+      hasRow_ = true;
+    } else if (rc == SQLITE_DONE) {
+      hasRow_ = false;
+    } else {
+      hasRow_ = false;
+      throw ComError(adErrProviderFailed, errorText(db_), kSqliteErrorSource);
+    }
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  bool hasRow_ = false;
+  std::vector<ColumnInfo> columns_;
+};
+
+}  // namespace
+
+bool isJetDatabaseFile(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(toUtf8(path)), std::ios::binary);
+  char head[32] = {};
+  in.read(head, sizeof head);
+  const std::string h(head, static_cast<std::size_t>(in.gcount()));
+  return h.find("Standard Jet DB") != std::string::npos || h.find("Standard ACE DB") != std::string::npos;
+}
+
+SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 30000);
+  if (const LikeMatcher& m = registeredLikeMatcher()) {
+    auto* copy = new LikeMatcher(m);
+    const auto destroy = [](void* p) { delete static_cast<LikeMatcher*>(p); };
+    sqlite3_create_function_v2(db_, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, copy,
+                               likeFunction, nullptr, nullptr, destroy);
+  }
+}
+
+SqliteBackend::~SqliteBackend() { sqlite3_close_v2(db_); }
+
+std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path, bool create) {
+  const std::filesystem::path p(toUtf8(path));
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(p, ec);
+  if (!exists && !create)
+    throw ComError(adErrProviderFailed, L"Could not find file '" + path + L"'.", kSqliteErrorSource);
+  if (exists && isJetDatabaseFile(path))
+    throw ComError(adErrProviderFailed,
+                   L"'" + path + L"' is a Microsoft Access (Jet) database file; such files cannot be "
+                   L"read on this system. Export its tables to CSV files or to an SQLite database.",
+                   kSqliteErrorSource);
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(toUtf8(path).c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::wstring why = db ? errorText(db) : L"out of memory";
+    sqlite3_close_v2(db);
+    throw ComError(adErrProviderFailed, L"Cannot open the database '" + path + L"': " + why,
+                   kSqliteErrorSource);
+  }
+  std::unique_ptr<SqliteBackend> backend(new SqliteBackend(db));
+  // A file that is not SQLite only shows itself on the first read.
+  if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw ComError(adErrProviderFailed,
+                   L"'" + path + L"' is not a database this system can open: " + errorText(db),
+                   kSqliteErrorSource);
+  return backend;
+}
+
+std::unique_ptr<SqliteBackend> SqliteBackend::openMemory() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw ComError(E_OUTOFMEMORY, L"Cannot create an in-memory database", kSqliteErrorSource);
+  }
+  return std::unique_ptr<SqliteBackend>(new SqliteBackend(db));
+}
+
+void SqliteBackend::fail(const std::wstring& what) const {
+  throw ComError(adErrProviderFailed, what.empty() ? errorText(db_) : what + L": " + errorText(db_),
+                 kSqliteErrorSource);
+}
+
+std::unique_ptr<RowCursor> SqliteBackend::executeNative(const std::wstring& sql,
+                                                        const std::vector<Variant>& params,
+                                                        std::int64_t* affected) {
+  const std::string utf8 = toUtf8(sql);
+  const char* tail = utf8.c_str();
+  const char* const end = utf8.c_str() + utf8.size();
+  std::int64_t changed = 0;
+  bool first = true;
+  // A script may hold several statements; the parameters belong to the first.
+  while (tail < end) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK) fail({});
+    if (!stmt) break;  // only blanks or comments were left
+    if (first) {
+      const int wanted = sqlite3_bind_parameter_count(stmt);
+      if (static_cast<std::size_t>(wanted) > params.size()) {
+        sqlite3_finalize(stmt);
+        throw ComError(adErrProviderFailed,
+                       L"No value given for one or more required parameters.", kSqliteErrorSource);
+      }
+      try {
+        for (int i = 0; i < wanted; ++i) bindSqliteValue(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+      } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+      }
+    }
+    first = false;
+    if (sqlite3_column_count(stmt) > 0) {
+      if (affected) *affected = 0;
+      return std::make_unique<SqliteCursor>(db_, stmt);
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail({});
+    changed += sqlite3_changes64(db_);
+  }
+  if (affected) *affected = changed;
+  return nullptr;
+}
+
+std::unique_ptr<RowCursor> SqliteBackend::execute(const std::wstring& sql,
+                                                  const std::vector<Variant>& params,
+                                                  std::int64_t* affected) {
+  const JetStatement jet = translateJetSql(sql);
+  if (jet.intoTable.empty()) return executeNative(jet.sql, params, affected);
+
+  // SELECT ... INTO: create the target with the result's declared types, then fill it.
+  std::vector<ColumnInfo> columns;
+  {
+    std::unique_ptr<RowCursor> probe = executeNative(jet.sql, params, nullptr);
+    if (!probe) fail(L"SELECT ... INTO needs a SELECT");
+    columns = probe->columns();
+  }
+  for (auto& c : columns) c.autoIncrement = false, c.nullable = true;
+  createTable(jet.intoTable, columns);
+  return executeNative(L"INSERT INTO " + quoteIdentifier(jet.intoTable) + L" " + jet.sql, params, affected);
+}
+
+std::unique_ptr<RowCursor> SqliteBackend::openTable(const std::wstring& table, bool withKey) {
+  if (!hasTable(table))
+    throw ComError(adErrProviderFailed, L"The table '" + table + L"' does not exist.", kSqliteErrorSource);
+  std::wstring sql = L"SELECT ";
+  if (withKey) sql += L"rowid AS " + quoteIdentifier(rowKeyName()) + L", ";
+  sql += L"* FROM " + quoteIdentifier(table);
+  return executeNative(sql, {}, nullptr);
+}
+
+std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
+                                              const std::vector<std::wstring>& names,
+                                              const std::vector<Variant>& values) {
+  std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
+  if (names.empty()) {
+    sql += L" DEFAULT VALUES";
+  } else {
+    std::wstring cols, marks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
+      marks += i ? L", ?" : L"?";
+    }
+    sql += L" (" + cols + L") VALUES (" + marks + L")";
+  }
+  executeNative(sql, values, nullptr);
+  const Variant key(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)));
+  auto cursor = executeNative(L"SELECT rowid AS " + quoteIdentifier(rowKeyName()) + L", * FROM " +
+                                  quoteIdentifier(table) + L" WHERE rowid = ?",
+                              {key}, nullptr);
+  std::vector<Variant> row;
+  if (!cursor || !cursor->next(row)) fail(L"The inserted row cannot be read back");
+  return row;
+}
+
+void SqliteBackend::updateRow(const std::wstring& table, const Variant& key,
+                              const std::vector<std::wstring>& names,
+                              const std::vector<Variant>& values) {
+  if (names.empty()) return;
+  std::wstring sql = L"UPDATE " + quoteIdentifier(table) + L" SET ";
+  for (std::size_t i = 0; i < names.size(); ++i) sql += (i ? L", " : L"") + quoteIdentifier(names[i]) + L" = ?";
+  sql += L" WHERE rowid = ?";
+  std::vector<Variant> params = values;
+  params.push_back(key);
+  std::int64_t affected = 0;
+  executeNative(sql, params, &affected);
+  if (affected != 1)
+    throw ComError(adErrProviderFailed, L"The row to update no longer exists.", kSqliteErrorSource);
+}
+
+bool SqliteBackend::hasTable(const std::wstring& table) {
+  auto cursor = executeNative(
+      L"SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE",
+      {Variant(table)}, nullptr);
+  std::vector<Variant> row;
+  return cursor && cursor->next(row);
+}
+
+std::vector<TableInfo> SqliteBackend::tables() {
+  std::vector<TableInfo> out;
+  auto cursor = executeNative(
+      L"SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name", {}, nullptr);
+  std::vector<Variant> row;
+  while (cursor && cursor->next(row)) {
+    const std::wstring name = row[0].bstr();
+    std::wstring type = row[1].bstr() == L"view" ? L"VIEW" : L"TABLE";
+    if (name.rfind(L"sqlite_", 0) == 0) type = L"SYSTEM TABLE";
+    out.push_back({name, type});
+  }
+  return out;
+}
+
+std::vector<ColumnInfo> SqliteBackend::tableColumns(const std::wstring& table) {
+  if (!hasTable(table))
+    throw ComError(adErrItemNotFound, L"The table '" + table + L"' does not exist.", kSqliteErrorSource);
+  std::vector<ColumnInfo> out;
+  auto cursor = executeNative(L"SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)",
+                              {Variant(table)}, nullptr);
+  auto sqlCursor = executeNative(L"SELECT sql FROM sqlite_master WHERE name = ? COLLATE NOCASE",
+                                 {Variant(table)}, nullptr);
+  std::vector<Variant> row;
+  std::wstring createSql;
+  if (sqlCursor && sqlCursor->next(row) && row[0].vt() == VT_BSTR) createSql = row[0].bstr();
+  const bool autoIncrementTable = createSql.find(L"AUTOINCREMENT") != std::wstring::npos;
+  while (cursor && cursor->next(row)) {
+    const std::wstring type = row[1].vt() == VT_BSTR ? row[1].bstr() : L"";
+    ColumnInfo c = columnFromDeclaredType(row[0].bstr(), type);
+    const bool pk = row[3].vt() != VT_NULL && row[3].i4() != 0;
+    c.nullable = row[2].i4() == 0 && !pk;
+    if (pk && autoIncrementTable && c.type == adInteger) c.autoIncrement = true;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void SqliteBackend::createTable(const std::wstring& table, const std::vector<ColumnInfo>& columns) {
+  std::wstring sql = L"CREATE TABLE " + quoteIdentifier(table) + L" (";
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    sql += (i ? L", " : L"") + quoteIdentifier(columns[i].name) + L" " + declaredTypeFor(columns[i]);
+  sql += L")";
+  executeNative(sql, {}, nullptr);
+}
+
+void SqliteBackend::renameTable(const std::wstring& from, const std::wstring& to) {
+  if (!hasTable(from))
+    throw ComError(adErrItemNotFound, L"The table '" + from + L"' does not exist.", kSqliteErrorSource);
+  executeNative(L"ALTER TABLE " + quoteIdentifier(from) + L" RENAME TO " + quoteIdentifier(to), {}, nullptr);
+}
+
+std::wstring SqliteBackend::quoteIdentifier(const std::wstring& name) const {
+  return quoteSqliteIdentifier(name);
+}
+
+void SqliteBackend::setCommandTimeout(std::int32_t seconds) {
+  // Statements here only wait for other writers' locks; that wait is what the timeout bounds.
+  const long long ms = seconds <= 0 ? INT_MAX : static_cast<long long>(seconds) * 1000;
+  sqlite3_busy_timeout(db_, static_cast<int>(std::min<long long>(ms, INT_MAX)));
+}
+
+}  // namespace orvane::ado

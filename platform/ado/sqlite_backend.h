@@ -1,0 +1,66 @@
+// The SQLite back end: Access/Jet connection strings and every database the system writes
+// itself (the files keep their ".mdb" names; their content is SQLite 3).
+//
+// Statements are Jet SQL, rewritten by translateJetSql; SELECT ... INTO creates the target
+// with the result's column types. Text columns compare without case (COLLATE NOCASE, ASCII
+// letters), dates are REAL automation dates. LIKE uses the matcher registered in like_hook.h
+// when there is one.
+//
+// Thread rules: one thread at a time; cursors must not outlive the back end.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/ado/backend.h"
+
+namespace orvane::ado {
+
+class SqliteBackend final : public Backend {
+ public:
+  // Opens the database file at path (UTF-8 on disk). A missing file throws ComError
+  // adErrProviderFailed "Could not find file '<path>'" unless create is set, in which case an
+  // empty database is made. A file that is a genuine Jet (Access) database throws a ComError
+  // saying such files cannot be read here; any other non-SQLite file throws "... is not a
+  // database this system can open".
+  static std::unique_ptr<SqliteBackend> openFile(const std::wstring& path, bool create);
+  // A new, empty in-memory database (the text back end's work area).
+  static std::unique_ptr<SqliteBackend> openMemory();
+  ~SqliteBackend() override;
+
+  std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
+                                     std::int64_t* affected) override;
+  std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool withKey) override;
+  std::wstring rowKeyName() const override { return L"__orvane_rowid"; }
+  std::vector<Variant> insertRow(const std::wstring& table, const std::vector<std::wstring>& names,
+                                 const std::vector<Variant>& values) override;
+  void updateRow(const std::wstring& table, const Variant& key,
+                 const std::vector<std::wstring>& names,
+                 const std::vector<Variant>& values) override;
+  std::vector<TableInfo> tables() override;
+  std::vector<ColumnInfo> tableColumns(const std::wstring& table) override;
+  void createTable(const std::wstring& table, const std::vector<ColumnInfo>& columns) override;
+  void renameTable(const std::wstring& from, const std::wstring& to) override;
+  std::wstring quoteIdentifier(const std::wstring& name) const override;
+  void setCommandTimeout(std::int32_t seconds) override;
+
+  bool hasTable(const std::wstring& table);
+  // Runs SQLite SQL (not Jet SQL) with parameters; for the text back end's loading.
+  std::unique_ptr<RowCursor> executeNative(const std::wstring& sql,
+                                           const std::vector<Variant>& params,
+                                           std::int64_t* affected);
+  sqlite3* handle() const noexcept { return db_; }
+
+ private:
+  explicit SqliteBackend(sqlite3* db);
+  [[noreturn]] void fail(const std::wstring& what) const;
+
+  sqlite3* db_;
+};
+
+// True when the file begins with the signature of a Jet (Access) database.
+bool isJetDatabaseFile(const std::wstring& path);
+
+}  // namespace orvane::ado

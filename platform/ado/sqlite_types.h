@@ -1,0 +1,39 @@
+// How SQLite columns map to ADO types and values, and back.
+//
+// SQLite keeps any value in any column; the declared type (as the system's Jet SQL writes it:
+// int, float, varchar(250), text, datetime, currency, bit ...) decides the ADO type, and the
+// ADO type decides the Variant type of values read: dates are REAL automation dates returned
+// as VT_DATE, booleans -1/0 as VT_BOOL, currency as VT_CY, text as VT_BSTR, and values whose
+// storage does not fit the column (a text in an int column) as what is stored.
+//
+// Stateless.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "platform/ado/backend.h"
+
+namespace orvane::ado {
+
+// The column for a declared type ("varchar(50)", "datetime" ...). An empty declared type
+// (expression columns) takes the type of storageClass (SQLITE_INTEGER ...; SQLITE_NULL gives
+// a text column).
+ColumnInfo columnFromDeclaredType(const std::wstring& name, const std::wstring& declared,
+                                  int storageClass = SQLITE_NULL);
+
+// The declared type that stores an ADO column (the inverse of columnFromDeclaredType for the
+// types the system creates); text types carry COLLATE NOCASE, identity columns are
+// INTEGER PRIMARY KEY AUTOINCREMENT.
+std::wstring declaredTypeFor(const ColumnInfo& column);
+
+// The value of column col of the statement's current row for a column of that ADO type.
+Variant readSqliteValue(sqlite3_stmt* stmt, int col, std::int32_t adoType);
+
+// Binds value to the 1-based parameter index. Dates and currency are bound as REAL, booleans
+// as -1/0, text as UTF-8, byte arrays as BLOB, EMPTY and NULL as NULL. Other arrays and
+// objects throw ComError DISP_E_TYPEMISMATCH.
+void bindSqliteValue(sqlite3_stmt* stmt, int index, const Variant& value);
+
+}  // namespace orvane::ado

@@ -1,0 +1,463 @@
+#include "platform/ado/text_backend.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "platform/ado/ado_types.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/jet_date.h"
+#include "platform/ado/jet_sql.h"
+#include "platform/ado/sqlite_backend.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace orvane::ado {
+namespace {
+
+[[noreturn]] void textError(const std::wstring& what, std::int32_t hr = adErrProviderFailed) {
+  throw ComError(hr, what, kTextErrorSource);
+}
+
+std::wstring trim(const std::wstring& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == L' ' || s[b] == L'\t' || s[b] == L'\r')) ++b;
+  while (e > b && (s[e - 1] == L' ' || s[e - 1] == L'\t' || s[e - 1] == L'\r')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string bytes = s.str();
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  return bytes;
+}
+
+// The entries of one section of an INI file (names matched ignoring case), in file order.
+std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& file,
+                                                              const std::wstring& section) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  std::wistringstream lines(fromUtf8(readFile(file)));
+  std::wstring line;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    line = trim(line);
+    if (line.empty() || line[0] == L';') continue;
+    if (line[0] == L'[') {
+      const std::size_t close = line.find(L']');
+      inside = close != std::wstring::npos && equalsAsciiNoCase(trim(line.substr(1, close - 1)), section);
+      continue;
+    }
+    if (!inside) continue;
+    const std::size_t eq = line.find(L'=');
+    if (eq == std::wstring::npos) continue;
+    out.emplace_back(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+  }
+  return out;
+}
+
+std::wstring entry(const std::vector<std::pair<std::wstring, std::wstring>>& section, const std::wstring& key) {
+  for (const auto& [k, v] : section)
+    if (equalsAsciiNoCase(k, key)) return v;
+  return {};
+}
+
+// Splits text into records of fields. Quotes only open a field at its start.
+std::vector<std::vector<std::wstring>> splitRecords(const std::wstring& text, wchar_t delimiter,
+                                                    bool w3c) {
+  std::vector<std::vector<std::wstring>> records;
+  std::vector<std::wstring> fields;
+  std::wstring field;
+  bool quoted = false, fieldStarted = false, any = false;
+  auto endField = [&] {
+    fields.push_back(field);
+    field.clear();
+    fieldStarted = false;
+  };
+  auto endRecord = [&] {
+    if (any || !field.empty() || !fields.empty()) {
+      endField();
+      records.push_back(std::move(fields));
+    }
+    fields.clear();
+    field.clear();
+    any = false;
+    fieldStarted = false;
+  };
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const wchar_t c = text[i];
+    if (quoted) {
+      if (c == L'"') {
+        if (i + 1 < n && text[i + 1] == L'"') {
+          field += L'"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        field += c;
+      }
+      continue;
+    }
+    if (c == L'\r') continue;
+    if (c == L'\n') {
+      endRecord();
+      continue;
+    }
+    if (c == L'"' && !fieldStarted) {
+      quoted = true;
+      fieldStarted = any = true;
+      continue;
+    }
+    if (c == delimiter) {
+      // Blank-separated W3C fields: runs of blanks are one separator.
+      if (w3c && delimiter == L' ' && !fieldStarted && field.empty()) {
+        if (!fields.empty() || any) continue;
+        continue;
+      }
+      any = true;
+      endField();
+      continue;
+    }
+    field += c;
+    fieldStarted = any = true;
+  }
+  if (quoted) textError(L"A quoted field is not closed at the end of the file.");
+  endRecord();
+  return records;
+}
+
+enum class Guess { Unknown, Long, Double, Date, Text };
+
+bool parseLong(const std::wstring& s, std::int64_t& v) {
+  if (s.empty()) return false;
+  std::size_t i = (s[0] == L'-' || s[0] == L'+') ? 1 : 0;
+  if (i == s.size()) return false;
+  v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < L'0' || s[i] > L'9') return false;
+    v = v * 10 + (s[i] - L'0');
+    if (v > 2147483648LL) return false;
+  }
+  if (s[0] == L'-') v = -v;
+  return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+bool parseDouble(std::wstring s, wchar_t decimal, double& v) {
+  if (s.empty()) return false;
+  if (decimal != L'.') {
+    if (s.find(L'.') != std::wstring::npos) return false;
+    std::replace(s.begin(), s.end(), decimal, L'.');
+  }
+  const std::string a = toUtf8(s);
+  char* end = nullptr;
+  v = std::strtod(a.c_str(), &end);
+  // strtod accepts "inf", "nan" and hex: text files mean none of these.
+  for (char ch : a)
+    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+  return end == a.c_str() + a.size();
+}
+
+Guess typeWord(const std::wstring& word) {
+  const std::wstring w = lowerAscii(word);
+  if (w == L"byte" || w == L"short" || w == L"integer" || w == L"long" || w == L"bit" || w == L"boolean")
+    return Guess::Long;
+  if (w == L"single" || w == L"double" || w == L"float" || w == L"currency" || w == L"decimal")
+    return Guess::Double;
+  if (w == L"datetime" || w == L"date") return Guess::Date;
+  return Guess::Text;
+}
+
+const wchar_t* declaredType(Guess g) {
+  switch (g) {
+    case Guess::Long: return L"int";
+    case Guess::Double: return L"float";
+    case Guess::Date: return L"datetime";
+    default: return L"varchar(255) COLLATE NOCASE";
+  }
+}
+
+class TextBackend final : public Backend {
+ public:
+  TextBackend(fs::path folder, bool headers)
+      : folder_(std::move(folder)), headers_(headers), db_(SqliteBackend::openMemory()) {}
+
+  std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
+                                     std::int64_t* affected) override {
+    loadNamedTables(sql);
+    return db_->execute(sql, params, affected);
+  }
+  std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool) override {
+    load(table);
+    return db_->openTable(table, false);
+  }
+  std::vector<Variant> insertRow(const std::wstring&, const std::vector<std::wstring>&,
+                                 const std::vector<Variant>&) override {
+    readOnly();
+  }
+  void updateRow(const std::wstring&, const Variant&, const std::vector<std::wstring>&,
+                 const std::vector<Variant>&) override {
+    readOnly();
+  }
+  std::vector<TableInfo> tables() override {
+    std::vector<TableInfo> out;
+    for (const auto& name : fileNames()) {
+      const std::wstring ext = lowerAscii(fs::path(toUtf8(name)).extension().wstring());
+      if (ext == L".txt" || ext == L".csv" || ext == L".tab" || ext == L".asc" || ext == L".log")
+        out.push_back({textTableName(name), L"TABLE"});
+    }
+    std::sort(out.begin(), out.end(), [](const TableInfo& a, const TableInfo& b) { return a.name < b.name; });
+    return out;
+  }
+  std::vector<ColumnInfo> tableColumns(const std::wstring& table) override {
+    load(table);
+    return db_->tableColumns(table);
+  }
+  void createTable(const std::wstring&, const std::vector<ColumnInfo>&) override { readOnly(); }
+  void renameTable(const std::wstring&, const std::wstring&) override { readOnly(); }
+  std::wstring quoteIdentifier(const std::wstring& name) const override { return quoteSqliteIdentifier(name); }
+  void setCommandTimeout(std::int32_t) override {}
+
+ private:
+  [[noreturn]] static void readOnly() {
+    textError(L"Text files are read-only through this connection.", adErrFeatureNotAvailable);
+  }
+
+  std::vector<std::wstring> fileNames() const {
+    std::vector<std::wstring> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder_, ec))
+      if (e.is_regular_file(ec)) names.push_back(fromUtf8(e.path().filename().string()));
+    return names;
+  }
+
+  // Loads every table the statement names whose file exists.
+  void loadNamedTables(const std::wstring& sql) {
+    std::vector<std::wstring> candidates;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+      const wchar_t c = sql[i];
+      if (c == L'\'' || c == L'"') {
+        const std::size_t j = sql.find(c, i + 1);
+        if (c == L'"' && j != std::wstring::npos) candidates.push_back(sql.substr(i + 1, j - i - 1));
+        if (j == std::wstring::npos) break;
+        i = j;
+      } else if (c == L'[') {
+        const std::size_t j = sql.find(L']', i + 1);
+        if (j == std::wstring::npos) break;
+        candidates.push_back(sql.substr(i + 1, j - i - 1));
+        i = j;
+      } else if (c == L'#' || c == L'.' || iswalnum(c) || c == L'_') {
+        std::size_t j = i;
+        while (j < sql.size() && (sql[j] == L'#' || sql[j] == L'_' || sql[j] == L'.' || iswalnum(sql[j]))) ++j;
+        candidates.push_back(sql.substr(i, j - i));
+        i = j - 1;
+      }
+    }
+    const std::vector<std::wstring> files = fileNames();
+    for (const auto& name : candidates) {
+      if (loaded_.count(lowerAscii(name))) continue;
+      const std::wstring wanted = textFileName(name);
+      for (const auto& f : files)
+        if (equalsAsciiNoCase(f, wanted)) {
+          load(name);
+          break;
+        }
+    }
+  }
+
+  void load(const std::wstring& table) {
+    if (loaded_.count(lowerAscii(table))) return;
+    const std::wstring wanted = textFileName(table);
+    std::wstring fileName;
+    for (const auto& f : fileNames())
+      if (equalsAsciiNoCase(f, wanted)) fileName = f;
+    if (fileName.empty())
+      textError(L"The text file '" + wanted + L"' does not exist in '" + fromUtf8(folder_.string()) + L"'.");
+    const fs::path path = folder_ / toUtf8(fileName);
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
+
+    const auto section = iniSection(folder_ / "Schema.ini", fileName);
+    bool header = headers_;
+    const std::wstring hdr = entry(section, L"ColNameHeader");
+    if (!hdr.empty()) header = equalsAsciiNoCase(hdr, L"True");
+    wchar_t delimiter = L',';
+    bool explicitDelimiter = false;
+    const std::wstring format = entry(section, L"Format");
+    if (equalsAsciiNoCase(format, L"TabDelimited")) {
+      delimiter = L'\t', explicitDelimiter = true;
+    } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
+      delimiter = format[10], explicitDelimiter = true;
+    } else if (equalsAsciiNoCase(format, L"FixedLength")) {
+      textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
+    }
+    long maxScan = 25;
+    const std::wstring scan = entry(section, L"MaxScanRows");
+    if (!scan.empty()) {
+      try { maxScan = std::stol(scan); } catch (...) {}
+    }
+    const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
+    const wchar_t decimal = decimalEntry.empty() ? L'.' : decimalEntry[0];
+
+    std::wstring text = fromUtf8(readFile(path));
+    // W3C logs: directive lines start with '#'; #Fields: names the columns.
+    std::vector<std::wstring> w3cNames;
+    const bool w3c = text.rfind(L"#Software:", 0) == 0 || text.rfind(L"#Version:", 0) == 0 ||
+                     text.rfind(L"#Fields:", 0) == 0 || text.rfind(L"#Date:", 0) == 0;
+    if (w3c) {
+      std::wistringstream lines(text);
+      std::wstring line, kept;
+      while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == L'#') {
+          if (line.rfind(L"#Fields:", 0) == 0) {
+            w3cNames.clear();
+            std::wistringstream names(line.substr(8));
+            std::wstring name;
+            while (names >> name) w3cNames.push_back(name);
+          }
+          continue;
+        }
+        kept += line + L"\n";
+      }
+      text = std::move(kept);
+      if (!explicitDelimiter) delimiter = L' ';
+    }
+    auto records = splitRecords(text, delimiter, w3c);
+
+    std::vector<std::wstring> names;
+    std::vector<Guess> types;
+    for (int i = 1;; ++i) {
+      const std::wstring col = entry(section, L"Col" + std::to_wstring(i));
+      if (col.empty()) break;
+      std::wstring name, rest;
+      if (col[0] == L'"') {
+        const std::size_t close = col.find(L'"', 1);
+        name = col.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+        rest = close == std::wstring::npos ? L"" : trim(col.substr(close + 1));
+      } else {
+        const std::size_t blank = col.find(L' ');
+        name = col.substr(0, blank);
+        rest = blank == std::wstring::npos ? L"" : trim(col.substr(blank + 1));
+      }
+      names.push_back(name);
+      types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
+    }
+    std::vector<std::wstring> headerNames;
+    if (w3c && !w3cNames.empty()) {
+      headerNames = w3cNames;
+    } else if (header && !records.empty()) {
+      headerNames = records.front();
+      records.erase(records.begin());
+    }
+    std::size_t width = std::max(names.size(), headerNames.size());
+    for (const auto& r : records) width = std::max(width, r.size());
+    std::set<std::wstring> used;
+    for (const auto& n : names) used.insert(lowerAscii(n));
+    for (std::size_t c = names.size(); c < width; ++c) {
+      std::wstring name = c < headerNames.size() ? trim(headerNames[c]) : L"";
+      if (name.empty() || used.count(lowerAscii(name))) name = L"F" + std::to_wstring(c + 1);
+      used.insert(lowerAscii(name));
+      names.push_back(name);
+      types.push_back(Guess::Unknown);
+    }
+    // Guess the types of columns without an entry from the first rows.
+    const std::size_t scanRows = maxScan <= 0 ? records.size() : std::min<std::size_t>(records.size(), maxScan);
+    for (std::size_t c = 0; c < width; ++c) {
+      if (types[c] != Guess::Unknown) continue;
+      Guess g = Guess::Unknown;
+      for (std::size_t r = 0; r < scanRows; ++r) {
+        if (c >= records[r].size()) continue;
+        const std::wstring v = trim(records[r][c]);
+        if (v.empty()) continue;
+        std::int64_t l;
+        double d;
+        Guess here = parseLong(v, l) ? Guess::Long
+                     : parseDouble(v, decimal, d) ? Guess::Double
+                     : parseJetDate(v, d) ? Guess::Date
+                                          : Guess::Text;
+        if (g == Guess::Unknown) g = here;
+        else if (g != here) g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
+                                    ? Guess::Double : Guess::Text;
+      }
+      types[c] = g == Guess::Unknown ? Guess::Text : g;
+    }
+
+    std::wstring create = L"CREATE TABLE " + quoteSqliteIdentifier(table) + L" (";
+    std::wstring insert = L"INSERT INTO " + quoteSqliteIdentifier(table) + L" VALUES (";
+    for (std::size_t c = 0; c < width; ++c) {
+      create += (c ? L", " : L"") + quoteSqliteIdentifier(names[c]) + L" " + declaredType(types[c]);
+      insert += c ? L", ?" : L"?";
+    }
+    create += L")";
+    insert += L")";
+    db_->executeNative(create, {}, nullptr);
+    db_->executeNative(L"BEGIN", {}, nullptr);
+    try {
+      std::vector<Variant> values(width);
+      for (const auto& r : records) {
+        for (std::size_t c = 0; c < width; ++c) values[c] = convert(c < r.size() ? r[c] : L"", types[c], decimal);
+        db_->executeNative(insert, values, nullptr);
+      }
+      db_->executeNative(L"COMMIT", {}, nullptr);
+    } catch (...) {
+      db_->executeNative(L"ROLLBACK", {}, nullptr);
+      throw;
+    }
+    loaded_.insert(lowerAscii(table));
+  }
+
+  static Variant convert(const std::wstring& raw, Guess type, wchar_t decimal) {
+    const std::wstring v = trim(raw);
+    if (v.empty()) return Variant::null();
+    std::int64_t l;
+    double d;
+    switch (type) {
+      case Guess::Long:
+        return parseLong(v, l) ? Variant(static_cast<std::int32_t>(l)) : Variant::null();
+      case Guess::Double:
+        return parseDouble(v, decimal, d) ? Variant(d) : Variant::null();
+      case Guess::Date:
+        return parseJetDate(v, d) ? Variant::fromDate(d) : Variant::null();
+      default:
+        return Variant(raw);
+    }
+  }
+
+  fs::path folder_;
+  bool headers_;
+  std::unique_ptr<SqliteBackend> db_;
+  std::set<std::wstring> loaded_;
+};
+
+}  // namespace
+
+std::wstring textTableName(const std::wstring& fileName) {
+  std::wstring t = fileName;
+  std::replace(t.begin(), t.end(), L'.', L'#');
+  return t;
+}
+
+std::wstring textFileName(const std::wstring& tableName) {
+  std::wstring f = tableName;
+  std::replace(f.begin(), f.end(), L'#', L'.');
+  return f;
+}
+
+std::unique_ptr<Backend> openTextBackend(const std::wstring& folder, bool defaultHeaders) {
+  const fs::path p(toUtf8(folder));
+  std::error_code ec;
+  if (!fs::is_directory(p, ec))
+    textError(L"'" + folder + L"' is not a valid path. Make sure that the path name is spelled "
+              L"correctly and that you are connected to the server on which the file resides.");
+  return std::make_unique<TextBackend>(p, defaultHeaders);
+}
+
+}  // namespace orvane::ado

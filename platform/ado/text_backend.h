@@ -1,0 +1,33 @@
+// The text back end: CSV and W3C files of one folder read as tables, as the Jet text driver
+// reads them. A table is named by its file name with '.' written as '#' (log#csv is log.csv).
+//
+// A file is loaded when a statement first names it: its Schema.ini section (INI rules; the
+// section is the file name) gives ColNameHeader, Format (CSVDelimited, TabDelimited,
+// Delimited(c)), MaxScanRows, DecimalSymbol and Col1..ColN ("name type"); a file without a
+// section uses the connection's HDR setting and commas. Columns without a ColN entry are
+// named by the header line (F1, F2 ... without one) and typed by scanning MaxScanRows rows
+// (0: all): long, double, DateTime or text. Quoted fields may hold delimiters, doubled
+// quotes and line breaks. Files whose first line is a W3C directive (#Software:, #Version:,
+// #Fields: ...) skip directive lines, take names from #Fields: and separate fields by blanks
+// unless the section names Tab or another delimiter. The rows then live in an in-memory
+// SQLite table and the statement (Jet SQL) runs there.
+//
+// Tables are read-only: insert, update, create and rename fail with adErrFeatureNotAvailable.
+// Failures: a missing folder, an unreadable file or FixedLength format -> ComError.
+// Thread rules: one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ado/backend.h"
+
+namespace orvane::ado {
+
+std::unique_ptr<Backend> openTextBackend(const std::wstring& folder, bool defaultHeaders);
+
+// The table name of a file name ("log.csv" -> "log#csv") and back.
+std::wstring textTableName(const std::wstring& fileName);
+std::wstring textFileName(const std::wstring& tableName);
+
+}  // namespace orvane::ado

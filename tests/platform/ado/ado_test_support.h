@@ -1,0 +1,38 @@
+// A temporary folder per test and small helpers for the database tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/ado/connection.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane::ado::testing {
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane-ado-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::wstring path(const std::string& name) const { return fromUtf8((dir_ / name).string()); }
+  std::wstring folder() const { return fromUtf8(dir_.string()); }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::wstring jet(const std::string& name) const {
+    return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path(name);
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace orvane::ado::testing

@@ -1,0 +1,98 @@
+#include "platform/ado/connection_string.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ado/odbc_backend.h"
+#include "platform/oleaut/com_error.h"
+
+namespace orvane::ado {
+namespace {
+
+TEST(ConnectionString, ParsesQuotedAndBracedValues) {
+  const auto cs = ConnectionString::parse(
+      L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/tmp/a b;Extended Properties=\"text;HDR=Yes;FMT=Delimited\";"
+      L" DRIVER={MySQL ODBC 3.51 Driver} ; PWD='x;y''z'");
+  EXPECT_EQ(cs.get(L"provider"), L"Microsoft.Jet.OLEDB.4.0");
+  EXPECT_EQ(cs.get(L"DATA SOURCE"), L"/tmp/a b");
+  EXPECT_EQ(cs.get(L"Extended Properties"), L"text;HDR=Yes;FMT=Delimited");
+  EXPECT_EQ(cs.get(L"Driver"), L"MySQL ODBC 3.51 Driver");
+  EXPECT_EQ(cs.get(L"pwd"), L"x;y'z");
+  EXPECT_FALSE(cs.has(L"uid"));
+  EXPECT_THROW(ConnectionString::parse(L"a=\"open"), ComError);
+  EXPECT_THROW(ConnectionString::parse(L"novalue;"), ComError);
+}
+
+TEST(ConnectionString, QuotedValuesCannotInjectKeywords) {
+  for (const std::wstring value : {L"pa;ss=word", L"\"quoted\"", L"it's", L" lead", L"{brace}", L"plain"}) {
+    const std::wstring text = L"Provider=MSDAORA;Password=" + quoteValue(value) + L";User ID=u";
+    const auto cs = ConnectionString::parse(text);
+    EXPECT_EQ(cs.get(L"Password"), value) << text;
+    EXPECT_EQ(cs.pairs().size(), 3u) << text;
+    const std::wstring odbc = L"DRIVER={x};PWD=" + quoteOdbcValue(value) + L";UID=u";
+    EXPECT_EQ(ConnectionString::parse(odbc).get(L"PWD"), value) << odbc;
+  }
+  EXPECT_EQ(quoteValue(L"plain"), L"plain");
+}
+
+TEST(ConnectionString, MaskSecretsHidesEveryPasswordForm) {
+  const std::wstring masked = maskSecrets(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=\"s;cret\";pwd=p2");
+  EXPECT_EQ(masked.find(L"s;cret"), std::wstring::npos);
+  EXPECT_EQ(masked.find(L"p2"), std::wstring::npos);
+  EXPECT_NE(masked.find(L"User ID=u"), std::wstring::npos);
+  EXPECT_EQ(maskSecrets(L"pwd=\"broken"), L"(connection string not shown)");
+}
+
+TEST(OdbcMapping, SqlServerIntegratedSecurityIsRefusedClearly) {
+  try {
+    odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;Integrated Security=SSPI;"), {}, {});
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"Integrated Security"), std::wstring::npos);
+  }
+}
+
+TEST(OdbcMapping, SqlServerGoesToFreeTdsWithEscapedValues) {
+  const std::wstring odbc = odbcConnectionString(
+      ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;pwd=\"a;b\";Server=Srv;Initial Catalog=Events;"), {}, {});
+  EXPECT_NE(odbc.find(L"DRIVER={FreeTDS};"), std::wstring::npos) << odbc;
+  EXPECT_NE(odbc.find(L"SERVER=Srv;"), std::wstring::npos);
+  EXPECT_NE(odbc.find(L"DATABASE=Events;"), std::wstring::npos);
+  EXPECT_NE(odbc.find(L"PWD={a;b};"), std::wstring::npos);
+  EXPECT_EQ(ConnectionString::parse(odbc).get(L"PWD"), L"a;b");
+}
+
+TEST(OdbcMapping, MySqlDriverNameIsMappedAndPortSplit) {
+  const std::wstring odbc = odbcConnectionString(
+      ConnectionString::parse(
+          L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1:3399;DATABASE=ev;UID=u;PWD=p;OPTION=3"),
+      {}, {});
+  const auto cs = ConnectionString::parse(odbc);
+  EXPECT_NE(lowerAscii(cs.get(L"DRIVER")).find(L"mariadb"), std::wstring::npos) << odbc;
+  EXPECT_EQ(cs.get(L"SERVER"), L"127.0.0.1");
+  EXPECT_EQ(cs.get(L"PORT"), L"3399");
+  EXPECT_EQ(cs.get(L"DATABASE"), L"ev");
+  EXPECT_EQ(cs.get(L"OPTION"), L"3");
+}
+
+TEST(OdbcMapping, OracleWithoutDriverSaysWhatToInstall) {
+  try {
+    odbcConnectionString(ConnectionString::parse(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p;"), {}, {});
+    SUCCEED() << "an Oracle driver is installed here";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"Oracle"), std::wstring::npos);
+    EXPECT_EQ(e.description().find(L"Password=p"), std::wstring::npos);
+  }
+}
+
+TEST(OdbcMapping, TypesWidenUnsignedAndEightBit) {
+  EXPECT_EQ(adoTypeOfOdbc(-6 /*SQL_TINYINT*/, true), 2);
+  EXPECT_EQ(adoTypeOfOdbc(5 /*SQL_SMALLINT*/, true), 3);
+  EXPECT_EQ(adoTypeOfOdbc(4 /*SQL_INTEGER*/, true), 20);
+  EXPECT_EQ(adoTypeOfOdbc(4, false), 3);
+  EXPECT_EQ(adoTypeOfOdbc(93 /*SQL_TYPE_TIMESTAMP*/, false), 135);
+  EXPECT_EQ(adoTypeOfOdbc(-9 /*SQL_WVARCHAR*/, false), 202);
+  EXPECT_EQ(adoTypeOfOdbc(3 /*SQL_DECIMAL*/, false), 131);
+}
+
+}  // namespace
+}  // namespace orvane::ado

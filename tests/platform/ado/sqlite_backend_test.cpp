@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "platform/ado/catalog.h"
+#include "platform/ado/command.h"
+#include "platform/ado/like_hook.h"
+#include "platform/ado/recordset.h"
+#include "platform/oleaut/com_error.h"
+#include "tests/platform/ado/ado_test_support.h"
+
+namespace orvane::ado {
+namespace {
+
+class SqliteBackendTest : public testing::TempFolder {
+ protected:
+  ComPtr<Connection> openNew(const std::string& name = "db.mdb") {
+    Catalog::create(jet(name));
+    auto c = makeCom<Connection>();
+    c->open(jet(name));
+    return c;
+  }
+};
+
+TEST_F(SqliteBackendTest, DatesRoundTripAsOleDates) {
+  auto c = openNew();
+  c->execute(L"create table t (d datetime, n int)");
+  auto cmd = makeCom<Command>();
+  cmd->setActiveConnection(c);
+  cmd->setCommandText(L"insert into t values (?, 1)");
+  cmd->appendParameter({adVariant, adParamInput, Variant::fromDate(37991.75)});
+  cmd->execute();
+  c->execute(L"insert into t values (#1/6/2004#, 2)");
+  auto rs = c->execute(L"select d from t order by n");
+  EXPECT_EQ(rs->fields().item(0)->type(), adDate);
+  EXPECT_EQ(rs->value(L"d"), Variant::fromDate(37991.75));
+  rs->moveNext();
+  EXPECT_EQ(rs->value(L"D"), Variant::fromDate(37992.0));
+  rs = c->execute(L"select count(*) as k from t where d >= #1/5/2004 18:00#");
+  EXPECT_EQ(rs->value(L"k"), Variant(std::int32_t{2}));
+}
+
+TEST_F(SqliteBackendTest, TextComparesWithoutCaseAsJetDoes) {
+  auto c = openNew();
+  c->execute(L"create table t (name varchar(50), memo text)");
+  c->execute(L"insert into t values ('Alpha', 'Beta')");
+  auto rs = c->execute(L"select count(*) as n from t where name = 'ALPHA' and memo = 'beta'");
+  EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{1}));
+}
+
+TEST_F(SqliteBackendTest, IdentityIsReadableAfterUpdate) {
+  auto c = openNew();
+  c->execute(L"create table [M_x] (orvane_EventID int identity, membership float, note varchar(250), "
+             L"CONSTRAINT [M_x_PrimaryKey] PRIMARY KEY (orvane_EventID))");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"[M_x]", c, adOpenStatic, adLockOptimistic, adCmdTable);
+  EXPECT_TRUE(rs->eof());
+  for (int i = 1; i <= 3; ++i) {
+    rs->addNew();
+    rs->fields().item(L"membership")->setValue(Variant(0.5 * i));
+    rs->fields().item(L"NOTE")->setValue(Variant(L"n"));
+    rs->update();
+    EXPECT_EQ(rs->fields().item(0)->value(), Variant(std::int32_t{i}));
+  }
+  EXPECT_EQ(rs->recordCount(), 3);
+  EXPECT_EQ(rs->fields().count(), 3);  // the row key stays hidden
+  // Changing an existing row writes it back.
+  rs->moveFirst();
+  rs->fields().item(L"note")->setValue(Variant(L"changed"));
+  rs->moveNext();  // pending changes are updated first
+  auto check = c->execute(L"select note from M_x where orvane_EventID = 1");
+  EXPECT_EQ(check->value(L"note"), Variant(L"changed"));
+}
+
+TEST_F(SqliteBackendTest, ReadOnlyRecordsetsRefuseChanges) {
+  auto c = openNew();
+  c->execute(L"create table t (a int)");
+  c->execute(L"insert into t values (1)");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"select * from t", c, adOpenStatic, adLockOptimistic);
+  EXPECT_THROW(rs->addNew(), ComError);
+  EXPECT_THROW(rs->fields().item(L"a")->setValue(Variant(std::int32_t{2})), ComError);
+}
+
+TEST_F(SqliteBackendTest, GetRowsLayoutAndEnd) {
+  auto c = openNew();
+  c->execute(L"create table t (a int, b varchar(10))");
+  for (int i = 0; i < 5; ++i)
+    c->execute(L"insert into t values (" + std::to_wstring(i) + L", 'r" + std::to_wstring(i) + L"')");
+  for (std::int32_t cursor : {adOpenForwardOnly, adOpenStatic}) {
+    auto rs = makeCom<Recordset>();
+    rs->open(L"select a, b from t order by a", c, cursor, adLockReadOnly);
+    Variant block = rs->getRows(2);
+    ASSERT_TRUE(block.isArray());
+    const SafeArray& a = block.array();
+    EXPECT_EQ(a.elementCount(1), 2);  // fields
+    EXPECT_EQ(a.elementCount(2), 2);  // rows
+    EXPECT_EQ(a.at({0, 1}), Variant(std::int32_t{1}));
+    EXPECT_EQ(a.at({1, 0}), Variant(L"r0"));
+    EXPECT_EQ(rs->value(L"a"), Variant(std::int32_t{2}));
+    Variant rest = rs->getRows();
+    EXPECT_EQ(rest.array().elementCount(2), 3);
+    EXPECT_TRUE(rs->eof());
+    Variant none = rs->getRows();
+    ASSERT_TRUE(none.isArray());
+    EXPECT_EQ(none.array().elementCount(1), 2);
+    EXPECT_EQ(none.array().elementCount(2), 0);
+  }
+}
+
+TEST_F(SqliteBackendTest, MoveFirstOnForwardOnlyRunsTheStatementAgain) {
+  auto c = openNew();
+  c->execute(L"create table t (a int)");
+  c->execute(L"insert into t values (1)");
+  c->execute(L"insert into t values (2)");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"select a from t order by a", c);
+  rs->moveNext();
+  rs->moveNext();
+  EXPECT_TRUE(rs->eof());
+  EXPECT_THROW(rs->moveNext(), ComError);
+  EXPECT_THROW(rs->movePrevious(), ComError);
+  rs->moveFirst();
+  EXPECT_FALSE(rs->eof());
+  EXPECT_EQ(rs->value(L"a"), Variant(std::int32_t{1}));
+  EXPECT_EQ(rs->recordCount(), -1);
+}
+
+TEST_F(SqliteBackendTest, StaticCursorMovesAnywhere) {
+  auto c = openNew();
+  c->execute(L"create table t (a int)");
+  for (int i = 1; i <= 4; ++i) c->execute(L"insert into t values (" + std::to_wstring(i) + L")");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"select a from t order by a", c, adOpenKeyset, adLockBatchOptimistic);
+  rs->move(2);
+  EXPECT_EQ(rs->absolutePosition(), 3);
+  rs->move(-1);
+  EXPECT_EQ(rs->value(L"a"), Variant(std::int32_t{2}));
+  rs->moveLast();
+  EXPECT_EQ(rs->value(0), Variant(std::int32_t{4}));
+  rs->move(1);
+  EXPECT_TRUE(rs->eof());
+  EXPECT_EQ(rs->absolutePosition(), adPosEOF);
+  EXPECT_THROW(rs->value(L"a"), ComError);
+}
+
+TEST_F(SqliteBackendTest, NullsEmptiesAndBooleans) {
+  auto c = openNew();
+  c->execute(L"create table t (a int, b varchar(5), f bit, m currency)");
+  auto cmd = makeCom<Command>();
+  cmd->setActiveConnection(c);
+  cmd->setCommandText(L"insert into t values (?, ?, ?, ?)");
+  cmd->appendParameter({adVariant, adParamInput, Variant::null()});
+  cmd->appendParameter({adVariant, adParamInput, Variant(L"")});
+  cmd->appendParameter({adVariant, adParamInput, Variant::fromBool(true)});
+  cmd->appendParameter({adVariant, adParamInput, Variant(12.5)});
+  Variant affected;
+  cmd->execute(&affected);
+  EXPECT_EQ(affected, Variant(std::int32_t{1}));
+  auto rs = c->execute(L"select * from t where f = True");
+  ASSERT_FALSE(rs->eof());
+  EXPECT_TRUE(rs->value(L"a").isNull());
+  EXPECT_EQ(rs->value(L"b"), Variant(L""));
+  EXPECT_EQ(rs->value(L"f"), Variant::fromBool(true));
+  EXPECT_EQ(rs->value(L"m"), Variant::fromCurrency(Currency{125000}));
+  EXPECT_TRUE(rs->fields().item(L"a")->attributes() & adFldIsNullable);
+}
+
+TEST_F(SqliteBackendTest, ParametersAreNeverSplicedIntoTheStatement) {
+  auto c = openNew();
+  c->execute(L"create table t (v varchar(50))");
+  auto cmd = makeCom<Command>();
+  cmd->setActiveConnection(c);
+  cmd->setCommandText(L"insert into t (v) values (?)");
+  cmd->appendParameter({adVariant, adParamInput, Variant(L"x'); drop table t; --")});
+  cmd->execute();
+  auto rs = c->execute(L"select v from t");
+  EXPECT_EQ(rs->value(L"v"), Variant(L"x'); drop table t; --"));
+}
+
+TEST_F(SqliteBackendTest, SelectIntoKeepsColumnTypes) {
+  auto c = openNew();
+  c->execute(L"create table t (d datetime, s varchar(20), n int)");
+  c->execute(L"insert into t values (#1/5/2004#, 'Abc', 3)");
+  Variant affected;
+  c->execute(L"select d, s, n * 2 as n2 into [copy] from t", &affected);
+  EXPECT_EQ(affected, Variant(std::int32_t{1}));
+  auto rs = c->execute(L"select * from copy where s = 'ABC'");
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(rs->value(L"d"), Variant::fromDate(37991.0));
+  EXPECT_EQ(rs->value(L"n2"), Variant(std::int32_t{6}));
+}
+
+TEST_F(SqliteBackendTest, CatalogListsColumnsRenamesAndCreates) {
+  auto c = openNew();
+  c->execute(L"create table t (id int identity, v varchar(40) not null, x float, d datetime, m text, "
+             L"CONSTRAINT pk PRIMARY KEY (id))");
+  Catalog cat(c);
+  const auto cols = cat.columns(L"T");
+  ASSERT_EQ(cols.size(), 5u);
+  EXPECT_EQ(cols[0].type, adInteger);
+  EXPECT_TRUE(cols[0].autoIncrement);
+  EXPECT_EQ(cols[1].type, adVarWChar);
+  EXPECT_EQ(cols[1].definedSize, 40);
+  EXPECT_FALSE(cols[1].nullable);
+  EXPECT_EQ(cols[2].type, adDouble);
+  EXPECT_EQ(cols[3].type, adDate);
+  EXPECT_EQ(cols[4].type, adLongVarWChar);
+  EXPECT_TRUE(cols[4].nullable);
+  cat.renameTable(L"t", L"renamed");
+  EXPECT_THROW(cat.columns(L"t"), ComError);
+  cat.createTable(L"made", {ColumnInfo{L"a b", adVarWChar, 10}, ColumnInfo{L"d", adDate, 8}});
+  auto schema = c->openSchema(adSchemaTables);
+  std::vector<std::wstring> names;
+  for (; !schema->eof(); schema->moveNext())
+    if (schema->value(L"TABLE_TYPE") == Variant(L"TABLE")) names.push_back(schema->value(L"TABLE_NAME").bstr());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"made", L"renamed"}));
+  EXPECT_THROW(Catalog::create(jet("db.mdb")), ComError);  // exists
+}
+
+TEST_F(SqliteBackendTest, FilesThatCannotBeOpenedGiveClearErrors) {
+  auto c = makeCom<Connection>();
+  try {
+    c->open(jet("missing.mdb"));
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"Could not find file"), std::wstring::npos);
+  }
+  write("real.mdb", std::string("\0\1\0\0Standard Jet DB\0", 20) + std::string(100, '\0'));
+  try {
+    c->open(jet("real.mdb"));
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"Access (Jet)"), std::wstring::npos);
+  }
+  write("junk.mdb", std::string(200, 'x'));
+  EXPECT_THROW(c->open(jet("junk.mdb")), ComError);
+  EXPECT_THROW(c->open(L"Provider=Nonsense.1;Data Source=x"), ComError);
+}
+
+TEST_F(SqliteBackendTest, ClosedObjectsFailClearly) {
+  auto c = openNew();
+  c->execute(L"create table t (a int)");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"t", c, adOpenStatic);
+  auto field = rs->fields().item(L"a");
+  rs->close();
+  rs->close();
+  EXPECT_THROW(rs->eof(), ComError);
+  EXPECT_THROW(field->value(), ComError);
+  c->close();
+  EXPECT_THROW(c->execute(L"select 1"), ComError);
+}
+
+TEST_F(SqliteBackendTest, RegisteredLikeMatcherServesSqlLike) {
+  registerLikeMatcher([](std::wstring_view text, std::wstring_view pattern) {
+    return pattern == L"*" || text == pattern;  // a stand-in: '*' matches all
+  });
+  auto c = openNew();
+  registerLikeMatcher({});
+  c->execute(L"create table t (a varchar(5))");
+  c->execute(L"insert into t values ('x')");
+  c->execute(L"insert into t values ('y')");
+  auto rs = c->execute(L"select count(*) as n from t where a like '*'");
+  EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{2}));
+  auto other = makeCom<Connection>();
+  other->open(jet("db.mdb"));
+  rs = other->execute(L"select count(*) as n from t where a like '*'");
+  EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{0}));  // SQLite's own LIKE again
+}
+
+}  // namespace
+}  // namespace orvane::ado
