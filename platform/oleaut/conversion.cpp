@@ -206,7 +206,11 @@ HRESULT toText(const Variant& in, const LocaleInfo* locale, std::uint16_t flags,
     case VT_R8: out = Variant(formatDouble(in.r8(), 15, *locale)); return S_OK;
     case VT_DATE:
       if (!isValidOleDate(in.date())) return DISP_E_OVERFLOW;
-      out = Variant(formatOleDate(in.date(), locale->lcid));
+      try {
+        out = Variant(formatOleDate(in.date(), locale->lcid));
+      } catch (const ComError& e) {
+        return e.hr();  // a time that rounds past the last valid day
+      }
       return S_OK;
     default:
       return DISP_E_TYPEMISMATCH;

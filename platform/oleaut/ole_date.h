@@ -48,7 +48,8 @@ bool variantTimeToSystemTime(double oleDate, SystemTime& time);
 // ("Jan 5 2004", "5 January 2004", "5. März 2004" in de-DE; weekday names are skipped),
 // a missing year (the current year), two-digit years (00-29 -> 2000s, 30-99 -> 1900s), times with
 // or without seconds and AM/PM. A time alone gives a date of 0 plus the time.
-// Returns S_OK, DISP_E_TYPEMISMATCH for text that is not a date, DISP_E_OVERFLOW out of range.
+// Returns S_OK, DISP_E_TYPEMISMATCH for text that is not a date, DISP_E_OVERFLOW out of range,
+// E_INVALIDARG for an unknown locale; oleDate is only written on success.
 HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags, double& oleDate);
 
 // Formats a date as automation conversion to text does for the locale: the date part only

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/text_case.h"
 
@@ -223,7 +224,13 @@ bool resolveDate(const Parsed& p, const LocaleInfo& locale, int& year, int& mont
 }  // namespace
 
 HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags, double& oleDate) {
-  const LocaleInfo& locale = localeInfo(lcid);
+  const LocaleInfo* known = nullptr;
+  try {
+    known = &localeInfo(lcid);
+  } catch (const ComError& e) {
+    return e.hr();
+  }
+  const LocaleInfo& locale = *known;
   std::vector<Token> tokens;
   if (!tokenize(text, locale, tokens)) return DISP_E_TYPEMISMATCH;
   Parsed p;

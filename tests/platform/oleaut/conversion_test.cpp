@@ -256,6 +256,8 @@ TEST(Conversion, DatesToAndFromTextAndNumbers) {
       {Variant(-700000.0), VT_DATE, kUS, {}, DISP_E_OVERFLOW},
       {Variant::fromDate(37991.5), VT_R8, kUS, Variant(37991.5)},
       {Variant::fromDate(1e7), VT_BSTR, kUS, {}, DISP_E_OVERFLOW},
+      {Variant::fromDate(2958465.99999999994), VT_BSTR, kUS, {}, DISP_E_OVERFLOW},  // rounds into 10000
+      {Variant::fromDate(2958465.99998), VT_BSTR, kUS, Variant(L"12/31/9999 11:59:58 PM")},
   });
 }
 

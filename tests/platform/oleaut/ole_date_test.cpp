@@ -164,7 +164,9 @@ TEST(OleDate, ParsesDateTexts) {
 }
 
 TEST(OleDate, ParseFlagsKeepOnlyTheDateOrTheTime) {
-  double d;
+  double d = 5;
+  EXPECT_EQ(varDateFromStr(L"1/5/2004", 1036, 0, d), E_INVALIDARG);
+  EXPECT_EQ(d, 5);
   ASSERT_EQ(varDateFromStr(L"1/5/2004 6:00 PM", kLocaleEnglishUS, VAR_DATEVALUEONLY, d), S_OK);
   EXPECT_EQ(d, 37991.0);
   ASSERT_EQ(varDateFromStr(L"1/5/2004 6:00 PM", kLocaleEnglishUS, VAR_TIMEVALUEONLY | LOCALE_NOUSEROVERRIDE, d), S_OK);
