@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/datasource/diagnostic_log.h"
 #include "analysis/datasource/notificator.h"
 #include "analysis/datasource/value_dictionary.h"
 
@@ -113,7 +114,9 @@ bool StringStatistics::fillInMatrix(std::vector<std::wstring> values,
   std::vector<PreparedString> prepared =
       prepareStrings(std::move(values), delimiters, sortedParts, maxLength, caseSensitive);
   DenseMatrix& m = matrix->matrix_;
+  debugLog(L"StringStatistics::fillInMatrix(%d) starts calculating Matrix values\n", n);
   for (std::int32_t d = 0; d < n; ++d) {
+    if (d % 32 == 0) debugLog(L"%d rows processed\n", d);
     if (isAborted(cancel)) {
       // Keep what was computed and let the rest be computed on demand, so a stopped
       // finalisation still leaves a matrix whose every lookup is right.
@@ -133,6 +136,7 @@ bool StringStatistics::fillInMatrix(std::vector<std::wstring> values,
       m.at(h, d) = s;
     }
   }
+  debugLog(L"StringStatistics::fillInMatrix() finished calculating Matrix values\n");
   matrix_ = std::move(matrix);
   return true;
 }
