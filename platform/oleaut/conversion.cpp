@@ -26,6 +26,13 @@ bool isScalarType(VarType t) {
   }
 }
 
+// Half to even whatever the floating-point rounding mode of the thread is.
+double roundHalfEven(double x) {
+  const double r = std::round(x);  // half away from zero
+  if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
+  return r;
+}
+
 // Rounds half to even into [min, max].
 HRESULT integerOf(const VariantNumber& n, std::int64_t min, std::int64_t max, std::int64_t& out) {
   std::int64_t value = 0;
@@ -37,7 +44,7 @@ HRESULT integerOf(const VariantNumber& n, std::int64_t min, std::int64_t max, st
       break;
     case VariantNumber::Real: {
       if (std::isnan(n.r)) return DISP_E_OVERFLOW;
-      const double r = std::nearbyint(n.r);  // the default rounding mode rounds half to even
+      const double r = roundHalfEven(n.r);
       if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
       value = static_cast<std::int64_t>(r);
       break;
@@ -62,7 +69,7 @@ HRESULT unsigned64Of(const VariantNumber& n, std::uint64_t& out) {
     case VariantNumber::UInt: out = n.u; return S_OK;
     case VariantNumber::Real: {
       if (std::isnan(n.r)) return DISP_E_OVERFLOW;
-      const double r = std::nearbyint(n.r);
+      const double r = roundHalfEven(n.r);
       if (r < 0 || r >= 18446744073709551616.0) return DISP_E_OVERFLOW;
       out = static_cast<std::uint64_t>(r);
       return S_OK;
@@ -78,7 +85,7 @@ HRESULT currencyOf(const VariantNumber& n, Currency& out) {
     case VariantNumber::UInt: return exactToCurrency(exactFromUInt(n.u), out);
     case VariantNumber::Real: {
       if (!std::isfinite(n.r)) return DISP_E_OVERFLOW;
-      const double r = std::nearbyint(n.r * 10000.0);
+      const double r = roundHalfEven(n.r * 10000.0);
       if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
       out.scaled = static_cast<std::int64_t>(r);
       return S_OK;

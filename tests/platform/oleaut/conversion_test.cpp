@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -120,6 +121,15 @@ TEST(Conversion, NumbersToIntegersRoundHalfToEvenAndOverflow) {
       {Variant(1e300), VT_R4, kUS, {}, DISP_E_OVERFLOW},
       {Variant(std::int64_t{1} << 53), VT_R8, kUS, Variant(9007199254740992.0)},
   });
+}
+
+TEST(Conversion, IntegerRoundingIgnoresTheThreadRoundingMode) {
+  std::fesetround(FE_UPWARD);
+  const std::int32_t up = toInt32(Variant(2.5), kUS);
+  const std::int32_t down = toInt32(Variant(-3.4), kUS);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(up, 2);
+  EXPECT_EQ(down, -3);
 }
 
 TEST(Conversion, TextToNumbersFollowsTheLocale) {
