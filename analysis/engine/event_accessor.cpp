@@ -8,6 +8,7 @@
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/raw_column_set.h"
+#include "platform/oleaut/conversion.h"
 
 namespace orvane {
 
@@ -48,14 +49,14 @@ Variant EventAccessor::value(std::int32_t r, std::int32_t c) const {
       return column.dictionary.valueAt(static_cast<std::int32_t>(index));
     }
     case MiningDataType::kContinuousFlag: {
+      Variant number(v);
       if ((type & MiningDataType::kKindMask) == MiningDataType::kIntegerKind) {
-        // Both bounds are tested in double on the rounded value, so 2^31 (which a float holds
-        // exactly while the 32-bit range ends one below) stays a float instead of wrapping.
-        const double rounded = std::nearbyint(static_cast<double>(v));
-        if (rounded >= kInt32Low && rounded < kInt32End)
-          return Variant(static_cast<std::int32_t>(rounded));
+        // The automation conversion tests both bounds of the 32-bit range exactly, so 2^31
+        // (which a float holds while the range ends one below) stays a float, never wraps.
+        Variant integer;
+        if (variantChangeType(integer, number, 0, VT_I4) == S_OK) return integer;
       }
-      return Variant(v);
+      return number;
     }
     default:
       return Variant();
