@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
+#include <system_error>
 
 namespace orvane {
 
@@ -97,15 +99,18 @@ ExactNumber exactFromDecimal(const Decimal& v) {
 }
 
 ExactNumber exactFromDouble(double v, int significantDigits) {
+  // to_chars, unlike printf, ignores the C locale that a host program may have set.
   std::string buffer(static_cast<std::size_t>(significantDigits) + 32, '\0');
-  std::snprintf(buffer.data(), buffer.size(), "%.*e", significantDigits - 1, v);
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                    std::chars_format::scientific, significantDigits - 1);
+  buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
   ExactNumber n;
-  const char* p = buffer.c_str();
-  if (*p == '-') n.negative = true, ++p;
-  for (; *p && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') n.digits.push_back(*p);
+  std::size_t i = 0;
+  if (i < buffer.size() && buffer[i] == '-') n.negative = true, ++i;
+  for (; i < buffer.size() && buffer[i] != 'e'; ++i) {
+    if (buffer[i] >= '0' && buffer[i] <= '9') n.digits.push_back(buffer[i]);
   }
-  const int e = *p == 'e' ? std::atoi(p + 1) : 0;
+  const int e = i < buffer.size() ? std::atoi(buffer.c_str() + i + 1) : 0;
   n.exponent = e - static_cast<int>(n.digits.size()) + 1;
   n.normalize();
   return n;
@@ -113,11 +118,17 @@ ExactNumber exactFromDouble(double v, int significantDigits) {
 
 double exactToDouble(const ExactNumber& v) {
   if (v.isZero()) return 0.0;
-  std::string text = v.negative ? "-" : "";
-  text += v.digits;
+  std::string text = v.digits;
   text += 'e';
   text += std::to_string(v.exponent);
-  return std::strtod(text.c_str(), nullptr);
+  double magnitude = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Beyond the double range: infinite when large, zero when tiny.
+    const long long top = static_cast<long long>(v.digits.size()) + v.exponent;
+    magnitude = top > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return v.negative ? -magnitude : magnitude;
 }
 
 HRESULT exactToInt64(const ExactNumber& v, std::int64_t& out) {

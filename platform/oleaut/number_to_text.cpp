@@ -1,5 +1,5 @@
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/oleaut/number_text.h"
 
@@ -9,11 +9,15 @@ std::wstring formatDouble(double v, int significantDigits, const LocaleInfo& loc
   if (std::isnan(v)) return L"NaN";
   if (std::isinf(v)) return v < 0 ? L"-Infinity" : L"Infinity";
   if (v == 0) return L"0";  // also -0
+  // to_chars writes as printf's %G would in the C locale, whatever locale the host program set.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*G", significantDigits, v);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general,
+                                    significantDigits);
   std::wstring text;
-  for (const char* p = buffer; *p; ++p) {
-    text.push_back(*p == '.' ? locale.decimalSeparator : static_cast<wchar_t>(*p));
+  for (const char* p = buffer; p != result.ptr; ++p) {
+    if (*p == '.') text.push_back(locale.decimalSeparator);
+    else if (*p == 'e') text.push_back(L'E');
+    else text.push_back(static_cast<wchar_t>(*p));
   }
   return text;
 }

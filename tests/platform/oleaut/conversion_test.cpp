@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -301,6 +302,23 @@ TEST(Conversion, ConvertsInPlace) {
   ASSERT_EQ(variantChangeType(ref, ref, 0, VT_I4, kUS), S_OK);
   EXPECT_TRUE(ref == Variant(std::int32_t{7}));
   EXPECT_EQ(target.bstr(), L"7");  // the referenced value stays as it was
+}
+
+// A host program (a Qt one, for instance) may switch the C locale to the user's; numbers must
+// still be read and written by our own locale rules only.
+TEST(Conversion, IgnoresTheCLocaleOfTheProcess) {
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8")) {
+    GTEST_SKIP() << "no German C locale installed";
+  }
+  const std::wstring text = toText(Variant(1.5), kUS);
+  const double number = toDouble(Variant(L"1.5"), kUS);
+  const std::wstring big = toText(Variant(1e20), kUS);
+  const Variant dec = changeType(Variant(0.25), VT_DECIMAL, kUS);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(text, L"1.5");
+  EXPECT_EQ(number, 1.5);
+  EXPECT_EQ(big, L"1E+20");
+  EXPECT_TRUE(dec == Variant::fromDecimal(decimal(25, 2)));
 }
 
 TEST(Conversion, UserLocaleGovernsTheDefaultLocale) {
