@@ -115,6 +115,9 @@ TEST(OleDate, ParsesDateTexts) {
       {L"January 5, 2004 3:04 PM", us, civil(2004, 1, 5, 15, 4)},
       {L"Mon, 5 Jan 2004 15:04:05", us, civil(2004, 1, 5, 15, 4, 5)},
       {L"SEPT 30 1999", us, civil(1999, 9, 30)},
+      {L"Dec 31 2009 10:05:03", us, civil(2009, 12, 31, 10, 5, 3)},  // syslog time stamps
+      {L"Dec 31 10:05:03", us, civil(0, 12, 31, 10, 5, 3)},
+      {L"Mar  1 2010 00:00:00", us, civil(2010, 3, 1)},
       {L"5. M\u00E4rz 2004", de, civil(2004, 3, 5)},
       {L"5 M\u00C4R 2004 15:04", de, civil(2004, 3, 5, 15, 4)},
       {L"Mittwoch, 3. Dezember 2003", de, civil(2003, 12, 3)},
