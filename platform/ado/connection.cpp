@@ -42,9 +42,16 @@ std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const
       throw ComError(adErrProviderFailed, L"The connection string names no Data Source.", kAdoErrorSource);
     if (isTextProperties(cs.get(L"Extended Properties"))) {
       // "text;HDR=Yes;FMT=Delimited": the header default of files without a Schema.ini entry.
-      const ConnectionString props = ConnectionString::parse(cs.get(L"Extended Properties"));
-      const std::wstring hdr = props.get(L"HDR");
-      return openTextBackend(source, hdr.empty() || equalsAsciiNoCase(hdr, L"Yes"));
+      // The first item ("text") is a bare word, so the items are split by hand.
+      const std::wstring props = cs.get(L"Extended Properties") + L";";
+      bool headers = true;
+      for (std::size_t start = 0, end; (end = props.find(L';', start)) != std::wstring::npos; start = end + 1) {
+        const std::wstring item = props.substr(start, end - start);
+        const std::size_t eq = item.find(L'=');
+        if (eq != std::wstring::npos && equalsAsciiNoCase(item.substr(0, eq), L"HDR"))
+          headers = !equalsAsciiNoCase(item.substr(eq + 1), L"No");
+      }
+      return openTextBackend(source, headers);
     }
     return SqliteBackend::openFile(source, false);
   }

@@ -13,6 +13,7 @@
 #include "platform/ado/sqlite_backend.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/profile/private_profile.h"
 
 namespace fs = std::filesystem;
 
@@ -40,26 +41,13 @@ std::string readFile(const fs::path& path) {
   return bytes;
 }
 
-// The entries of one section of an INI file (names matched ignoring case), in file order.
+// The entries of one section of Schema.ini, in file order (Win32 profile rules).
 std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& file,
                                                               const std::wstring& section) {
   std::vector<std::pair<std::wstring, std::wstring>> out;
-  std::wistringstream lines(fromUtf8(readFile(file)));
-  std::wstring line;
-  bool inside = false;
-  while (std::getline(lines, line)) {
-    line = trim(line);
-    if (line.empty() || line[0] == L';') continue;
-    if (line[0] == L'[') {
-      const std::size_t close = line.find(L']');
-      inside = close != std::wstring::npos && equalsAsciiNoCase(trim(line.substr(1, close - 1)), section);
-      continue;
-    }
-    if (!inside) continue;
-    const std::size_t eq = line.find(L'=');
-    if (eq == std::wstring::npos) continue;
-    out.emplace_back(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
-  }
+  const std::wstring path = fromUtf8(file.string());
+  for (const std::wstring& key : getPrivateProfileKeyNames(section, path))
+    out.emplace_back(key, getPrivateProfileString(section, key, L"", path));
   return out;
 }
 
@@ -192,6 +180,12 @@ class TextBackend final : public Backend {
 
   std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
                                      std::int64_t* affected) override {
+    // Changes would only reach the in-memory copy and be lost: refuse them.
+    std::size_t i = 0;
+    while (i < sql.size() && (iswspace(sql[i]) || sql[i] == L'(')) ++i;
+    std::size_t j = i;
+    while (j < sql.size() && iswalpha(sql[j])) ++j;
+    if (!equalsAsciiNoCase(sql.substr(i, j - i), L"select")) readOnly();
     loadNamedTables(sql);
     return db_->execute(sql, params, affected);
   }

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/ado/catalog.h"
+#include "platform/ado/command.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/recordset.h"
+#include "platform/oleaut/com_error.h"
+#include "tests/platform/ado/ado_test_support.h"
+
+namespace orvane::ado {
+namespace {
+
+// The MariaDB server of scripts/test-services. When the test run did not start it, the test
+// starts it itself (and stops it afterwards); it skips only when the server cannot start.
+class MariaDbServer {
+ public:
+  static MariaDbServer& instance() {
+    static MariaDbServer server;
+    return server;
+  }
+  bool available() const { return !settings_.empty(); }
+  const std::string& why() const { return why_; }
+  std::wstring get(const std::string& key) const {
+    auto it = settings_.find(key);
+    return it == settings_.end() ? L"" : fromUtf8(it->second);
+  }
+  ~MariaDbServer() {
+    if (startedHere_) std::system(("'" + script() + "' stop '" + buildDir_ + "' >/dev/null 2>&1").c_str());
+  }
+
+ private:
+  MariaDbServer() : buildDir_(std::filesystem::current_path().string()) {
+    if (!read()) {
+      const int rc = std::system(("'" + script() + "' start '" + buildDir_ + "'").c_str());
+      startedHere_ = rc == 0;
+      if (!read()) why_ = "the MariaDB test server could not be started (see scripts/test-services output)";
+    }
+    if (available() && settings_.count("ODBCSYSINI")) setenv("ODBCSYSINI", settings_["ODBCSYSINI"].c_str(), 1);
+  }
+  static std::string script() { return std::string(ORVANE_SOURCE_DIR) + "/scripts/test-services"; }
+  bool read() {
+    std::ifstream in(buildDir_ + "/test-services/mariadb.env");
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) settings_[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return !settings_.empty();
+  }
+
+  std::string buildDir_;
+  std::map<std::string, std::string> settings_;
+  bool startedHere_ = false;
+  std::string why_;
+};
+
+// The MySQL connection string as the system writes it, pointed at the test server.
+std::wstring mysqlString(const MariaDbServer& s, const std::wstring& password) {
+  return L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=" + s.get("SERVER") + L";DATABASE=" + s.get("DATABASE") +
+         L";UID=" + s.get("USER") + L";PWD=" + password + L";OPTION=3";
+}
+
+TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionString) {
+  MariaDbServer& server = MariaDbServer::instance();
+  if (!server.available()) GTEST_SKIP() << server.why();
+  auto c = makeCom<Connection>();
+  c->open(mysqlString(server, server.get("PASSWORD")));
+  c->execute(L"DROP TABLE IF EXISTS events");
+  c->execute(L"CREATE TABLE events (id INT UNSIGNED, small TINYINT, name VARCHAR(40), at DATETIME, "
+             L"amount DECIMAL(10,2), ratio DOUBLE)");
+  auto cmd = makeCom<Command>();
+  cmd->setActiveConnection(c);
+  cmd->setCommandText(L"INSERT INTO events VALUES (?, ?, ?, ?, ?, ?)");
+  cmd->appendParameter({adVariant, adParamInput, Variant(std::int32_t{7})});
+  cmd->appendParameter({adVariant, adParamInput, Variant(std::int32_t{-3})});
+  cmd->appendParameter({adVariant, adParamInput, Variant(L"Zürich'; drop table events; --")});
+  cmd->appendParameter({adVariant, adParamInput, Variant::fromDate(37991.75)});
+  cmd->appendParameter({adVariant, adParamInput, Variant(12.5)});
+  cmd->appendParameter({adVariant, adParamInput, Variant::null()});
+  Variant affected;
+  cmd->execute(&affected);
+  EXPECT_EQ(affected, Variant(std::int32_t{1}));
+
+  auto rs = makeCom<Recordset>();
+  rs->open(L"SELECT * FROM events", c);
+  ASSERT_FALSE(rs->eof());
+  Fields& f = rs->fields();
+  EXPECT_EQ(f.item(L"id")->type(), adBigInt);      // unsigned widens
+  EXPECT_EQ(f.item(L"small")->type(), adSmallInt); // 8-bit widens
+  EXPECT_EQ(f.item(L"at")->type(), adDBTimeStamp);
+  EXPECT_EQ(f.item(L"amount")->type(), adNumeric);
+  EXPECT_EQ(rs->value(L"ID"), Variant(std::int64_t{7}));
+  EXPECT_EQ(rs->value(L"small"), Variant(std::int16_t{-3}));
+  EXPECT_EQ(rs->value(L"name"), Variant(L"Zürich'; drop table events; --"));
+  EXPECT_EQ(rs->value(L"at"), Variant::fromDate(37991.75));
+  EXPECT_EQ(rs->value(L"amount"), Variant(12.5));
+  EXPECT_TRUE(rs->value(L"ratio").isNull());
+  rs->moveNext();
+  EXPECT_TRUE(rs->eof());
+  rs->moveFirst();  // forward-only: runs again
+  EXPECT_FALSE(rs->eof());
+
+  auto tables = c->openSchema(adSchemaTables);
+  bool found = false;
+  for (; !tables->eof(); tables->moveNext()) found |= tables->value(L"TABLE_NAME") == Variant(L"events");
+  EXPECT_TRUE(found);
+}
+
+TEST(MariaDbThroughOdbc, AWrongPasswordNeverShowsInTheError) {
+  MariaDbServer& server = MariaDbServer::instance();
+  if (!server.available()) GTEST_SKIP() << server.why();
+  auto c = makeCom<Connection>();
+  const std::wstring secret = L"Wr0ng;Secret=1";
+  try {
+    c->open(mysqlString(server, quoteOdbcValue(secret)));
+    FAIL() << "a wrong password connected";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.description().find(L"Secret"), std::wstring::npos) << toUtf8(e.description());
+  }
+  EXPECT_EQ(c->connectionString().find(L"Secret"), std::wstring::npos);
+}
+
+class SqliteOdbcDriver : public testing::TempFolder {};
+
+TEST_F(SqliteOdbcDriver, ReadsAFileTheJetBackEndWrote) {
+  Catalog::create(jet("odbc.db"));
+  {
+    auto c = makeCom<Connection>();
+    c->open(jet("odbc.db"));
+    c->execute(L"create table t (n int, s varchar(20), x float)");
+    c->execute(L"insert into t values (42, 'forty-two', 0.25)");
+  }
+  auto c = makeCom<Connection>();
+  try {
+    c->open(L"DRIVER={SQLite3};Database=" + quoteOdbcValue(path("odbc.db")));
+  } catch (const ComError& e) {
+    GTEST_SKIP() << "the SQLite ODBC driver is not installed: " << toUtf8(e.description());
+  }
+  auto rs = c->execute(L"select n, s, x from t");
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(toUtf8(rs->value(L"s").bstr()), "forty-two");
+  EXPECT_EQ(rs->value(L"x"), Variant(0.25));
+  EXPECT_EQ(rs->fields().item(L"n")->type(), adInteger);
+  EXPECT_EQ(rs->value(L"N"), Variant(std::int32_t{42}));
+}
+
+}  // namespace
+}  // namespace orvane::ado

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/ado/recordset.h"
+#include "platform/ado/text_backend.h"
+#include "platform/oleaut/com_error.h"
+#include "tests/platform/ado/ado_test_support.h"
+
+namespace orvane::ado {
+namespace {
+
+class TextBackendTest : public testing::TempFolder {
+ protected:
+  std::wstring textString(bool headers) const {
+    return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder() +
+           L";Extended Properties=\"text;HDR=" + (headers ? L"Yes" : L"No") + L";FMT=Delimited\"";
+  }
+  ComPtr<Recordset> open(const std::wstring& sql, bool headers = true) {
+    auto rs = makeCom<Recordset>();
+    rs->open(sql, textString(headers), adOpenStatic, adLockReadOnly);
+    return rs;
+  }
+};
+
+TEST_F(TextBackendTest, ReadsQuotedCsvFieldsAndGuessesTypes) {
+  write("events.csv",
+        "Src IP,port,when,ratio,note\r\n"
+        "10.0.0.1,80,2004-01-05 10:00:00,0.5,\"a, b\"\r\n"
+        "10.0.0.2,443,1/6/2004,1,\"say \"\"hi\"\"\nnext line\"\r\n"
+        "10.0.0.3,,1/7/2004,2.25,\r\n");
+  auto rs = open(L"select * from [events#csv] order by port");
+  EXPECT_EQ(rs->recordCount(), 3);
+  Fields& f = rs->fields();
+  EXPECT_EQ(f.item(L"Src IP")->type(), adVarWChar);
+  EXPECT_EQ(f.item(L"port")->type(), adInteger);
+  EXPECT_EQ(f.item(L"when")->type(), adDate);
+  EXPECT_EQ(f.item(L"ratio")->type(), adDouble);
+  EXPECT_TRUE(rs->value(L"port").isNull());  // NULL sorts first
+  EXPECT_TRUE(rs->value(L"note").isNull());
+  rs->moveNext();
+  EXPECT_EQ(rs->value(L"note"), Variant(L"a, b"));
+  EXPECT_EQ(rs->value(L"when"), Variant::fromDate(37991.0 + 10.0 / 24));
+  rs->moveNext();
+  EXPECT_EQ(rs->value(L"note"), Variant(L"say \"hi\"\nnext line"));
+  EXPECT_EQ(rs->value(L"port"), Variant(std::int32_t{443}));
+}
+
+TEST_F(TextBackendTest, SchemaIniDecidesNamesTypesAndDelimiter) {
+  write("Schema.ini",
+        "[other.txt]\nColNameHeader=True\n\n"
+        "[data.txt]\nColNameHeader=False\nFormat=Delimited(;)\nMaxScanRows=100\n"
+        "Col1=\"Source IP\" text\nCol2=bytes long\nCol3=at DateTime\n");
+  write("data.txt", "1.2.3.4;100;1/5/2004\n5.6.7.8;x;bad\n");
+  auto rs = open(L"select * from data#txt");
+  ASSERT_EQ(rs->fields().count(), 3);
+  EXPECT_EQ(rs->fields().item(0)->name(), L"Source IP");
+  EXPECT_EQ(rs->fields().item(1)->type(), adInteger);
+  EXPECT_EQ(rs->value(L"bytes"), Variant(std::int32_t{100}));
+  rs->moveNext();
+  EXPECT_TRUE(rs->value(L"bytes").isNull());  // not a number in a long column
+  EXPECT_TRUE(rs->value(L"at").isNull());
+}
+
+TEST_F(TextBackendTest, HeaderlessFilesGetNumberedNames) {
+  write("plain.csv", "a,1\nb,2\n");
+  auto rs = open(L"select F2 from [plain#csv] where F1 = 'B'", false);
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(rs->value(L"F2"), Variant(std::int32_t{2}));
+}
+
+TEST_F(TextBackendTest, W3cLogsSkipDirectivesAndUseTheirFieldNames) {
+  write("ex0401.log",
+        "#Software: Web server\n#Version: 1.0\n#Fields: date time c-ip sc-status\n"
+        "2004-01-05 10:00:00 10.1.1.1 200\n#Fields: date time c-ip sc-status\n2004-01-05 10:00:01 10.1.1.2 404\n");
+  auto rs = open(L"select * from [ex0401#log]");
+  EXPECT_EQ(rs->recordCount(), 2);
+  EXPECT_EQ(rs->fields().item(2)->name(), L"c-ip");
+  rs->moveLast();
+  EXPECT_EQ(rs->value(L"sc-status"), Variant(std::int32_t{404}));
+}
+
+TEST_F(TextBackendTest, TablesAndErrors) {
+  write("a.csv", "x\n1\n");
+  write("b.txt", "y\n2\n");
+  write("Schema.ini", "");
+  auto c = makeCom<Connection>();
+  c->open(textString(true));
+  auto schema = c->openSchema(adSchemaTables);
+  std::vector<std::wstring> names;
+  for (; !schema->eof(); schema->moveNext()) names.push_back(schema->value(L"TABLE_NAME").bstr());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a#csv", L"b#txt"}));
+  EXPECT_THROW(c->execute(L"select * from [missing#csv]"), ComError);
+  EXPECT_THROW(c->execute(L"insert into [a#csv] values (3)"), ComError);  // text files are read-only
+  auto other = makeCom<Connection>();
+  EXPECT_THROW(other->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path("nowhere") +
+                           L";Extended Properties=\"text;HDR=Yes;FMT=Delimited\""),
+               ComError);
+  EXPECT_EQ(textTableName(L"web.log"), L"web#log");
+  EXPECT_EQ(textFileName(L"web#log"), L"web.log");
+}
+
+}  // namespace
+}  // namespace orvane::ado
