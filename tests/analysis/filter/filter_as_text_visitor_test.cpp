@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datasource/named_data.h"
+#include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -109,6 +111,44 @@ TEST(FilterAsText, SubclassChangesNamesAndValuesOnly) {
   QuotingVisitor visitor;
   tree->accept(visitor);
   EXPECT_EQ(visitor.resultText(), L"(\"a b\" IS NULL OR NOT (\"c\" LIKE ? AND \"d\"<?))");
+}
+
+class Row : public AbstractNamedData {
+ public:
+  Row(int a, int b) : a_(a), b_(b) {}
+  Variant getValue(const std::wstring& name) const override { return Variant(name == L"a" ? a_ : b_); }
+
+ private:
+  int a_, b_;
+};
+
+// Printed text read back by the filter grammar gives a filter with the same results, also for
+// the negated NOT-AND and NOT-OR groups whose "NOT NOT (...)" would read back inverted.
+TEST(FilterAsText, PrintedTextReadsBackWithTheSameMeaning) {
+  const auto ab = [](int op, bool negated) {
+    EventFilterClausePtr g = grp(op, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)});
+    g->setNegated(negated);
+    return g;
+  };
+  const EventFilterClausePtr trees[] = {
+      ab(kFilterAnd, false),    ab(kFilterAnd, true),    ab(kFilterOr, false),
+      ab(kFilterOr, true),      ab(kFilterNotAnd, false), ab(kFilterNotAnd, true),
+      ab(kFilterNotOr, false),  ab(kFilterNotOr, true),
+      grp(kFilterOr, {neg(cond(kFilterLess, L"a", 1, 1)), neg(ab(kFilterNotOr, true))}),
+  };
+  for (const EventFilterClausePtr& tree : trees) {
+    const std::wstring text = filterToText(tree);
+    const FilterParseResult parsed = parseFilterText(text, nullptr);
+    ASSERT_TRUE(parsed.ok) << toUtf8(text);
+    EXPECT_EQ(filterToText(parsed.filter), text);
+    for (int a = 0; a <= 1; ++a) {
+      for (int b = 1; b <= 2; ++b) {
+        EXPECT_EQ(parsed.filter->evaluateOnNamedData(Row(a, b)),
+                  tree->evaluateOnNamedData(Row(a, b)))
+            << toUtf8(text) << " a=" << a << " b=" << b;
+      }
+    }
+  }
 }
 
 }  // namespace
