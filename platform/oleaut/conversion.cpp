@@ -33,6 +33,16 @@ double roundHalfEven(double x) {
   return r;
 }
 
+constexpr double kTwoPow63 = 9223372036854775808.0;
+constexpr double kTwoPow64 = 18446744073709551616.0;
+
+// x rounded half to even when the result lies in [low, high); false otherwise (NaN included).
+bool roundInto(double x, double low, double high, double& rounded) {
+  if (std::isnan(x)) return false;
+  rounded = roundHalfEven(x);
+  return rounded >= low && rounded < high;
+}
+
 // Rounds half to even into [min, max].
 HRESULT integerOf(const VariantNumber& n, std::int64_t min, std::int64_t max, std::int64_t& out) {
   std::int64_t value = 0;
@@ -43,9 +53,8 @@ HRESULT integerOf(const VariantNumber& n, std::int64_t min, std::int64_t max, st
       value = static_cast<std::int64_t>(n.u);
       break;
     case VariantNumber::Real: {
-      if (std::isnan(n.r)) return DISP_E_OVERFLOW;
-      const double r = roundHalfEven(n.r);
-      if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
+      double r;
+      if (!roundInto(n.r, -kTwoPow63, kTwoPow63, r)) return DISP_E_OVERFLOW;
       value = static_cast<std::int64_t>(r);
       break;
     }
@@ -68,9 +77,8 @@ HRESULT unsigned64Of(const VariantNumber& n, std::uint64_t& out) {
       return S_OK;
     case VariantNumber::UInt: out = n.u; return S_OK;
     case VariantNumber::Real: {
-      if (std::isnan(n.r)) return DISP_E_OVERFLOW;
-      const double r = roundHalfEven(n.r);
-      if (r < 0 || r >= 18446744073709551616.0) return DISP_E_OVERFLOW;
+      double r;
+      if (!roundInto(n.r, 0, kTwoPow64, r)) return DISP_E_OVERFLOW;
       out = static_cast<std::uint64_t>(r);
       return S_OK;
     }
@@ -84,9 +92,8 @@ HRESULT currencyOf(const VariantNumber& n, Currency& out) {
     case VariantNumber::Int: return exactToCurrency(exactFromInt(n.i), out);
     case VariantNumber::UInt: return exactToCurrency(exactFromUInt(n.u), out);
     case VariantNumber::Real: {
-      if (!std::isfinite(n.r)) return DISP_E_OVERFLOW;
-      const double r = roundHalfEven(n.r * 10000.0);
-      if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
+      double r;
+      if (!roundInto(n.r * 10000.0, -kTwoPow63, kTwoPow63, r)) return DISP_E_OVERFLOW;
       out.scaled = static_cast<std::int64_t>(r);
       return S_OK;
     }
