@@ -31,8 +31,10 @@ struct LocaleInfo {
   bool twelveHourClock;
   const wchar_t* amDesignator;
   const wchar_t* pmDesignator;
-  const wchar_t* trueText;   // "True"
-  const wchar_t* falseText;  // "False"
+  // The locale's words for booleans ("True"/"False", "Wahr"/"Falsch"); conversions use them
+  // only with VARIANT_LOCALBOOL and otherwise always write and read "True"/"False".
+  const wchar_t* trueText;
+  const wchar_t* falseText;
   // Short-date and time patterns as the locale's settings write them: d, dd, M, MM, yy, yyyy,
   // h, hh (12-hour), H, HH, m, mm, s, ss, tt (AM/PM designator); other characters are literal
   // and '...' quotes literal text.
@@ -56,7 +58,9 @@ Lcid userLocale() noexcept;
 void setUserLocale(Lcid lcid);
 
 // Locale data of an identifier; LOCALE_USER_DEFAULT and LOCALE_SYSTEM_DEFAULT resolve to the
-// user locale, LOCALE_INVARIANT to en-US rules. Unknown identifiers throw E_INVALIDARG.
+// user locale, LOCALE_INVARIANT to en-US rules; sort bits above the language are ignored.
+// Unknown identifiers throw ComError E_INVALIDARG. The data is constant and lives as long as
+// the program, so the reference may be kept and shared between threads.
 const LocaleInfo& localeInfo(Lcid lcid);
 
 }  // namespace orvane
