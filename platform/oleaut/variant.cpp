@@ -5,6 +5,8 @@
 
 namespace orvane {
 
+void Variant::ArrayDeleter::operator()(SafeArray* array) const noexcept { delete array; }
+
 Variant::Variant(std::wstring text)
     : vt_(VT_BSTR), text_(std::make_shared<const std::wstring>(std::move(text))) {
   u_.dec = Decimal{};
@@ -58,7 +60,7 @@ Variant Variant::nullText() noexcept { return Variant(TypeTag{}, VT_BSTR); }
 
 Variant Variant::fromArray(SafeArray array) {
   Variant r(TypeTag{}, static_cast<VarType>(VT_ARRAY | array.elementType()));
-  r.array_ = std::make_unique<SafeArray>(std::move(array));
+  r.array_.reset(new SafeArray(std::move(array)));
   return r;
 }
 
@@ -115,7 +117,7 @@ void Variant::copyFrom(const Variant& o) {
   vt_ = o.vt_;
   u_ = o.u_;
   text_ = o.text_;
-  if (o.array_) array_ = std::make_unique<SafeArray>(*o.array_);
+  if (o.array_) array_.reset(new SafeArray(*o.array_));
   if ((vt_ == VT_DISPATCH || vt_ == VT_UNKNOWN) && u_.object) u_.object->addRef();
 }
 

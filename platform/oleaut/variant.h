@@ -141,7 +141,11 @@ class Variant {
     Decimal dec;
   } u_;
   std::shared_ptr<const std::wstring> text_;  // VT_BSTR; empty = the null text
-  std::unique_ptr<SafeArray> array_;          // VT_ARRAY
+  // A deleter of our own keeps SafeArray incomplete here (safe_array.h includes this file).
+  struct ArrayDeleter {
+    void operator()(SafeArray* array) const noexcept;
+  };
+  std::unique_ptr<SafeArray, ArrayDeleter> array_;  // VT_ARRAY
 };
 
 }  // namespace orvane
