@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
 #include "platform/win32/system_time.h"
@@ -24,13 +24,7 @@ void append(const std::string& bytes) noexcept {
     if (path.empty()) return;
     const int fd = ::open(toUtf8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(fd, rest.data(), rest.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    writeAll(fd, bytes);
     ::close(fd);
   } catch (...) {
     // A diagnostic line is never worth failing the caller.

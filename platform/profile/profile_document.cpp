@@ -1,13 +1,11 @@
 #include "platform/profile/profile_document.h"
 
-#include <cerrno>
 #include <climits>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
-#include "platform/win32/last_error.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/text_case.h"
 
 namespace orvane {
@@ -26,6 +24,13 @@ std::wstring_view trim(std::wstring_view text) {
 
 bool hasLineBreakOrNul(std::wstring_view text) {
   return text.find_first_of(std::wstring_view(L"\r\n\0", 3)) != std::wstring_view::npos;
+}
+
+void appendOnce(std::vector<std::wstring>& names, std::wstring name) {
+  for (const auto& known : names) {
+    if (equalNoCase(known, name)) return;
+  }
+  names.push_back(std::move(name));
 }
 
 void requireName(bool ok, const char* what) {
@@ -61,15 +66,8 @@ std::string ProfileDocument::serialize() const {
 }
 
 ProfileDocument ProfileDocument::load(const std::wstring& path) {
-  std::ifstream in(toUtf8(path), std::ios::binary);
-  if (!in) {
-    const int code = errno;
-    if (code == ENOENT) return ProfileDocument();
-    throwSystemError(code, "Cannot read '" + toUtf8(path) + "'");
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throwSystemError(errno, "Cannot read '" + toUtf8(path) + "'");
-  return parse(bytes);
+  const std::optional<std::string> bytes = readFileBytes(path);
+  return bytes ? parse(*bytes) : ProfileDocument();
 }
 
 void ProfileDocument::save(const std::wstring& path) const { saveFileAtomically(path, serialize()); }
@@ -237,10 +235,7 @@ std::vector<std::wstring> ProfileDocument::sectionNames() const {
   std::vector<std::wstring> names;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     ParsedLine line = parseLine(i);
-    if (line.kind != LineKind::Section) continue;
-    bool seen = false;
-    for (const auto& name : names) seen = seen || equalNoCase(name, line.name);
-    if (!seen) names.push_back(std::move(line.name));
+    if (line.kind == LineKind::Section) appendOnce(names, std::move(line.name));
   }
   return names;
 }
@@ -250,10 +245,7 @@ std::vector<std::wstring> ProfileDocument::keyNames(std::wstring_view section) c
   for (const auto& [first, last] : sectionRanges(section)) {
     for (std::size_t i = first; i < last; ++i) {
       ParsedLine line = parseLine(i);
-      if (line.kind != LineKind::Key) continue;
-      bool seen = false;
-      for (const auto& name : names) seen = seen || equalNoCase(name, line.name);
-      if (!seen) names.push_back(std::move(line.name));
+      if (line.kind == LineKind::Key) appendOnce(names, std::move(line.name));
     }
   }
   return names;

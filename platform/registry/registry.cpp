@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
 
@@ -49,14 +49,10 @@ class FileLock {
 };
 
 RegistryTree load(const std::wstring& file) {
-  std::ifstream in(toUtf8(file), std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return RegistryTree();
-    throwSystemError(errno, "Cannot read the registry file '" + toUtf8(file) + "'");
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> bytes = readFileBytes(file);
+  if (!bytes) return RegistryTree();
   try {
-    return RegistryTree::parse(bytes);
+    return RegistryTree::parse(*bytes);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(e.what()) + " ('" + toUtf8(file) + "')");
   }

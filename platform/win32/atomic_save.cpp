@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
 
@@ -35,18 +36,6 @@ mode_t processUmask() {
 std::string resolveTarget(const std::string& path) {
   std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
   return resolved ? std::string(resolved.get()) : path;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace

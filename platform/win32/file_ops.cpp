@@ -89,6 +89,39 @@ std::vector<std::wstring> listFiles(const std::wstring& folder) {
   return names;
 }
 
+std::optional<std::string> readFileBytes(const std::wstring& path) {
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail(errno, "Cannot read", path);
+  }
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = errno;
+      ::close(fd);
+      fail(code, "Cannot read", path);
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 int openFileForReading(const std::wstring& path) {
   const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno, "Cannot open", path);

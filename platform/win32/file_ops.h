@@ -5,7 +5,9 @@
 // system itself is the only shared state).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -31,6 +33,14 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to);
 // Names (not paths) of the entries of a folder that are not folders, in no particular order.
 // Throws when the folder cannot be read.
 std::vector<std::wstring> listFiles(const std::wstring& folder);
+
+// The whole content of a file, or nothing when it does not exist. Throws when it exists but
+// cannot be read (a folder, no permission ...).
+std::optional<std::string> readFileBytes(const std::wstring& path);
+
+// Writes all bytes to a descriptor, going on after interrupted and partial writes. False (errno
+// set) when the descriptor takes no more.
+bool writeAll(int fd, std::string_view bytes) noexcept;
 
 // Opens an existing file for reading and returns its descriptor (close-on-exec); the caller
 // closes it. Throws when it cannot be opened.

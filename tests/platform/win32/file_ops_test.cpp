@@ -91,6 +91,15 @@ TEST(FileOps, OpenForReadingNamesTheFileInItsError) {
   }
 }
 
+TEST(FileOps, ReadFileBytesTellsMissingFromUnreadable) {
+  ScratchFolder dir;
+  const std::string bytes("a\0b\xFF\n", 5);
+  dir.write("f.bin", bytes);
+  EXPECT_EQ(readFileBytes(dir.wide("f.bin")), bytes);
+  EXPECT_EQ(readFileBytes(dir.wide("missing")), std::nullopt);
+  EXPECT_THROW(readFileBytes(dir.wide()), std::runtime_error);  // a folder
+}
+
 TEST(LastError, TextsForKnownUnknownAndMissingCodes) {
   EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(systemErrorText(0),
