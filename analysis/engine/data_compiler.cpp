@@ -1,0 +1,428 @@
+#include "analysis/engine/data_compiler.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/datasource/notificator.h"
+#include "analysis/datasource/variant_utilities.h"
+
+namespace orvane {
+
+namespace {
+
+std::int32_t clampToInt32(std::int64_t n) {
+  return n > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                       : static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+DataCompiler::DataCompiler(const ModelColumns& columns, ModelStatistics& statistics,
+                           const EventSampler& sampler, const SequenceSettings& settings,
+                           const INotificator* cancel)
+    : columns_(&columns),
+      statistics_(&statistics),
+      sampler_(sampler),
+      settings_(settings),
+      cancel_(cancel) {
+  if (statistics.size() != columns.size()) {
+    throw std::invalid_argument("Statistics do not match the model columns");
+  }
+}
+
+void DataCompiler::setSourceColumns(const FieldDescriptors& fields) {
+  sourceColumns_ = RawColumnSet(fields, *columns_);
+}
+
+bool DataCompiler::aborted() const {
+  return isAborted(cancel_);
+}
+
+bool DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatistics) {
+  const std::size_t width = columns_->size();
+  for (std::size_t c = 0; c < width; ++c) {
+    if (aborted()) return false;
+    const ColumnDefinition& definition = (*columns_)[c];
+    ColumnStatistics& stats = (*statistics_)[c];
+    Variant v = source.getValue(definition.name);
+    if (definition.isDiscrete()) {
+      std::int32_t index;
+      if (gatherStatistics) {
+        index = stats.dictionary.add(v);
+      } else {
+        auto known = stats.dictionary.find(v);
+        index = known != stats.dictionary.end() ? known->second.index
+                                                : stats.addUnseenValue(v, -1);
+      }
+      row.values[c] = static_cast<float>(index);
+    } else if (!v.deref().isEmptyOrNull()) {
+      changeVariantType(v, VT_R8, false);
+      const float x = static_cast<float>(v.r8());
+      row.values[c] = x;
+      if (gatherStatistics) {
+        stats.sum += x;
+        stats.sumOfSquares += static_cast<double>(x) * x;
+      }
+    } else {
+      row.values[c] = 0.0f;
+    }
+  }
+  for (std::int32_t j = 0; j < sourceColumns_.size(); ++j) {
+    row.rawValues[static_cast<std::size_t>(j)] =
+        sourceColumns_.encodeValue(j, source.getValue(sourceColumns_.column(j).name));
+  }
+  ++rowsRead_;
+  return true;
+}
+
+void DataCompiler::readState(DataSource& source, GroupingState& state) {
+  state.fetch(source, settings_.groupingColumns);
+  state.time = settings_.timeColumnName.empty()
+                   ? DateTime()
+                   : DateTime(source.getValue(settings_.timeColumnName));
+}
+
+void DataCompiler::removeGroup(GroupMap::iterator group) {
+  groupOrder_.erase(group->second.order);
+  groups_.erase(group);
+}
+
+CompilationCounts DataCompiler::operator()(DataSource& source, std::int32_t maxEvents,
+                                           CompiledEventList& events, bool gatherStatistics) {
+  debugLog(L"DataCompiler::operator() enter\n");
+  const std::size_t s0 = events.size();
+  const std::int64_t limit =
+      maxEvents < 0 ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int64_t>(maxEvents);
+  rowsRead_ = 0;
+  stopped_ = false;
+
+  CompilationCounts counts;
+  if (settings_.isTrivial) {
+    counts = compileSingleRows(source, limit, events, gatherStatistics);
+  } else if (settings_.useDataSorting) {
+    counts = compileSortedSequences(source, limit, events, gatherStatistics);
+  } else {
+    counts = compileGroupedSequences(source, limit, events, gatherStatistics);
+  }
+  if (stopped_) return {};
+
+  debugLog(L"Sequences have been drafted.\n");
+  if (closesSource) {
+    source.close();
+    debugLog(L"Data source closed\n");
+  }
+  if (gatherStatistics) {
+    debugLog(L"Starting to finalize statistics.\n");
+    statistics_->longestSequence = counts.longestSequence;
+    if (rowsRead_ > 0 && !columns_->empty()) {
+      const float D = static_cast<float>(columns_->size()) *
+                      static_cast<float>(counts.longestSequence);
+      if (!finalizeStatistics(clampToInt32(rowsRead_), D)) return {};
+    }
+  }
+  debugLog(L"Preparing to compile aggregates\n");
+  const std::size_t from = gatherStatistics ? 0 : std::min(s0, events.size());
+  if (!compileEvents(events.begin() + static_cast<std::ptrdiff_t>(from), events.end())) return {};
+  debugLog(L"DataCompiler::operator() leave\n");
+  return counts;
+}
+
+CompilationCounts DataCompiler::compileSingleRows(DataSource& source, std::int64_t maxEvents,
+                                                  CompiledEventList& events, bool gather) {
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  CompilationCounts counts{0, 1};
+  while (counts.eventCount < maxEvents && !source.atEof()) {
+    if (aborted()) {
+      stopped_ = true;
+      return {};
+    }
+    if (sampler_.accept()) {
+      EventRow row(width, rawWidth);
+      if (!readRow(source, row, gather)) {
+        stopped_ = true;
+        return {};
+      }
+      events.addEvent(width, rawWidth).appendRow(row, nullptr);
+      ++counts.eventCount;
+    }
+    source.moveNext(false);
+    ++rowNumber_;
+  }
+  return counts;
+}
+
+CompilationCounts DataCompiler::compileSortedSequences(DataSource& source, std::int64_t maxEvents,
+                                                       CompiledEventList& events, bool gather) {
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  struct SortedSequence {
+    OpenSequence sequence;
+    GroupingState group;
+  };
+  std::list<SortedSequence> open;
+  std::int64_t closed = 0;
+  CompilationCounts counts{0, 1};
+  GroupingState state;
+  while (!source.atEof()) {
+    if (aborted()) {
+      stopped_ = true;
+      return {};
+    }
+    readState(source, state);
+    const bool started = closed < maxEvents && sampler_.accept();
+    for (auto it = open.begin(); it != open.end();) {
+      if (aborted()) {
+        stopped_ = true;
+        return {};
+      }
+      if (!sameGroup(it->group, state) ||
+          !settings_.timeGapAllowed(it->sequence.lastTime, state.time)) {
+        it = open.erase(it);
+        ++closed;
+      } else {
+        ++it;
+      }
+    }
+    if (closed >= maxEvents && open.empty()) break;
+    if (started || !open.empty()) {
+      EventRow row(width, rawWidth);
+      if (!readRow(source, row, gather)) {
+        stopped_ = true;
+        return {};
+      }
+      for (auto it = open.begin(); it != open.end();) {
+        if (aborted()) {
+          stopped_ = true;
+          return {};
+        }
+        CompiledEvent& event = *it->sequence.event;
+        event.appendRow(row, nullptr);
+        it->sequence.lastTime = state.time;
+        counts.longestSequence = std::max(counts.longestSequence, event.rowCount());
+        if (event.rowCount() >= settings_.maxLength) {
+          it = open.erase(it);
+          ++closed;
+        } else {
+          ++it;
+        }
+      }
+      if (started) {
+        CompiledEvent& event = events.addEvent(width, rawWidth);
+        event.appendRow(row, nullptr);
+        open.push_back({OpenSequence{&event, state.time, rowNumber_}, state});
+        ++counts.eventCount;
+      }
+    }
+    source.moveNext(false);
+    ++rowNumber_;
+  }
+  return counts;
+}
+
+CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std::int64_t maxEvents,
+                                                        CompiledEventList& events, bool gather) {
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  const std::int64_t firstRowOfCall = rowNumber_;
+
+  // Sequences carried from the previous batch continue as new events of this one.
+  for (OpenSequence* sequence : carriedSequences_) {
+    CompiledEvent& event = events.addEvent(width, rawWidth);
+    event.swap(*sequence->event);
+    sequence->event = &event;
+  }
+  carriedSequences_.clear();
+  carried_.clear();
+
+  std::int64_t closed = 0;
+  CompilationCounts counts{0, 1};
+  GroupingState state;
+  while (!source.atEof() && closed < maxEvents) {
+    if (aborted()) {
+      stopped_ = true;
+      return {};
+    }
+    readState(source, state);
+    const bool started = sampler_.accept();
+    auto group = groups_.find(state.values);
+    if (group == groups_.end() && started) {
+      group = groups_.emplace(state.values, Group{}).first;
+      groupOrder_.push_back(group);
+      group->second.order = std::prev(groupOrder_.end());
+      // The oldest group goes; its open sequences keep the rows they have.
+      if (groupOrder_.size() > kMaxGroups) removeGroup(groupOrder_.front());
+    }
+    if (group != groups_.end()) {
+      EventRow row(width, rawWidth);
+      if (!readRow(source, row, gather)) {
+        stopped_ = true;
+        return {};
+      }
+      std::list<OpenSequence>& open = group->second.open;
+      for (auto it = open.begin(); it != open.end();) {
+        if (aborted()) {
+          stopped_ = true;
+          return {};
+        }
+        if (settings_.rowSpreadAllowed(it->firstRow, rowNumber_) &&
+            settings_.timeGapAllowed(it->lastTime, state.time)) {
+          it->event->appendRow(row, nullptr);
+          it->lastTime = state.time;
+          counts.longestSequence = std::max(counts.longestSequence, it->event->rowCount());
+          if (it->event->rowCount() >= settings_.maxLength) {
+            it = open.erase(it);
+            ++closed;
+          } else {
+            ++it;
+          }
+        } else {
+          it = open.erase(it);
+          ++closed;
+        }
+      }
+      if (started) {
+        CompiledEvent& event = events.addEvent(width, rawWidth);
+        event.appendRow(row, nullptr);
+        open.push_back(OpenSequence{&event, state.time, rowNumber_});
+        ++counts.eventCount;
+      } else if (open.empty()) {
+        removeGroup(group);
+      }
+    }
+    source.moveNext(false);
+    ++rowNumber_;
+  }
+
+  if (closesSource || source.atEof()) {
+    groups_.clear();
+    groupOrder_.clear();
+    return counts;
+  }
+  // A batch stopped at maxEvents: sequences started in this call continue in the next one;
+  // older ones stay in this batch's output as they are.
+  for (auto group = groups_.begin(); group != groups_.end();) {
+    std::list<OpenSequence>& open = group->second.open;
+    for (auto it = open.begin(); it != open.end();) {
+      if (it->firstRow >= firstRowOfCall) {
+        CompiledEvent& slot = carried_.addEvent(width, rawWidth);
+        slot.swap(*it->event);
+        it->event = &slot;
+        carriedSequences_.push_back(&*it);
+        ++it;
+      } else {
+        it = open.erase(it);
+      }
+    }
+    if (open.empty()) {
+      groupOrder_.erase(group->second.order);
+      group = groups_.erase(group);
+    } else {
+      ++group;
+    }
+  }
+  std::vector<std::size_t> kept;
+  kept.reserve(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (events[i].rowCount() > 0) kept.push_back(i);
+  }
+  events.selectEvents(kept);
+  counts.eventCount = static_cast<std::int64_t>(events.size());
+  return counts;
+}
+
+bool DataCompiler::compileEvents(CompiledEventList::iterator first,
+                                 CompiledEventList::iterator last) {
+  const std::size_t width = columns_->size();
+  for (auto event = first; event != last; ++event) {
+    if (aborted()) return false;
+    if (static_cast<std::size_t>(event->width()) != width) {
+      throw std::invalid_argument("Event does not match the model columns");
+    }
+    for (std::int32_t r = 0; r < event->rowCount(); ++r) {
+      if (aborted()) return false;
+      const float* values = event->values(r);
+      float* compiled = event->compiledValues(r);
+      for (std::size_t c = 0; c < width; ++c) {
+        const ColumnDefinition& definition = (*columns_)[c];
+        if (definition.isDiscrete() && !definition.useSmartStrings) {
+          const ColumnStatistics& stats = (*statistics_)[c];
+          const float p = stats.probability(static_cast<std::int32_t>(values[c]));
+          if (p > 0.0f && p < 1.0f) {
+            compiled[c] = stats.weightDivNStates2 /
+                          applyPowerDegree(p * (1.0f - p), definition.sigmaPower);
+          } else {
+            compiled[c] = kCertainValueWeight;
+          }
+        } else {
+          compiled[c] = values[c];
+        }
+      }
+    }
+  }
+  return true;
+}
+
+bool DataCompiler::finalizeStatistics(std::int32_t rowsRead, float D) {
+  return statistics_->finalize(rowsRead, D, cancel_);
+}
+
+bool DataCompiler::compactDictionaries(ModelStatistics& current, const ModelStatistics& trained) {
+  if (current.size() != trained.size() || current.size() != columns_->size()) {
+    throw std::invalid_argument("Statistics do not match the model columns");
+  }
+  if (carried_.empty()) {
+    current = trained;
+    return true;
+  }
+  for (std::size_t c = 0; c < columns_->size(); ++c) {
+    if (aborted()) return false;
+    const ColumnDefinition& definition = (*columns_)[c];
+    if (!definition.isDiscrete()) continue;
+    ColumnStatistics& stats = current[c];
+    const std::int32_t m = trained[c].dictionary.size();
+    const std::int32_t size = stats.dictionary.size();
+    if (size <= m) continue;
+
+    std::set<std::int32_t> used;
+    for (const CompiledEvent& event : carried_) {
+      if (aborted()) return false;
+      for (std::int32_t r = 0; r < event.rowCount(); ++r) {
+        const std::int32_t index = static_cast<std::int32_t>(event.values(r)[c]);
+        if (index >= m) used.insert(index);
+      }
+    }
+    // Remove the unused runs from the top down so the positions below stay valid.
+    std::int32_t to = size;
+    for (std::int32_t i = size - 1; i >= m - 1; --i) {
+      if (i >= m && used.count(i) == 0) continue;
+      const std::int32_t from = i + 1;
+      if (from < to) {
+        stats.dictionary.eraseRange(from, to);
+        if (!definition.useSmartStrings && stats.probabilities.size() >= static_cast<std::size_t>(to)) {
+          stats.probabilities.erase(stats.probabilities.begin() + from,
+                                    stats.probabilities.begin() + to);
+        }
+      }
+      to = i;
+    }
+    // The used values keep their order and now follow the trained ones directly.
+    std::map<std::int32_t, std::int32_t> renumber;
+    std::int32_t next = m;
+    for (std::int32_t index : used) renumber[index] = next++;
+    for (CompiledEvent& event : carried_) {
+      if (aborted()) return false;
+      for (std::int32_t r = 0; r < event.rowCount(); ++r) {
+        float& value = event.values(r)[c];
+        auto found = renumber.find(static_cast<std::int32_t>(value));
+        if (found != renumber.end()) value = static_cast<float>(found->second);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,142 @@
+// DataCompiler: turns the rows of a DataSource into compiled events.
+//
+// It decides which rows form one event, which rows are sampled, gathers the column statistics
+// while it reads (training) and computes the compiled values the kernels use. Three modes:
+//   single rows        (settings.isTrivial) every sampled row is an event;
+//   sorted sequences   (settings.useDataSorting) the source delivers rows ordered by group and
+//                      time; a sequence closes when the group changes or the time rule fails;
+//   grouped sequences  (neither) rows of any order; each group keeps its open sequences; at
+//                      most 10000 live groups, the oldest dropped first.
+// A sampled row starts a new event; in the sequence modes it is also appended to every open
+// sequence of its group (a sequence of maxLength rows or more is closed). Events enter the
+// output list when they start and grow in place.
+//
+// The training run uses one compiler for one call over the whole source (gatherStatistics
+// true): the statistics are accumulated, finalised and every event compiled. The classifier
+// keeps one compiler across batches (closesSource cleared): groups, carried sequences and row
+// numbers persist between calls, and a sequence spans at most two batches.
+//
+// Stop requests: asked before each row, each open sequence and each event compiled; a stopped
+// call returns {0, 0}, leaving the events added so far in the list and the statistics partly
+// accumulated (the run discards them).
+//
+// Borrowed: columns, statistics, the notificator and the source must outlive the calls that
+// use them. Thread rule: one thread at a time (the worker thread of a run); only the stop
+// flag is read across threads.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/event_sampler.h"
+#include "analysis/engine/model_columns.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/engine/sequence_settings.h"
+
+namespace orvane {
+
+class DataSource;
+class INotificator;
+
+// What a compilation produced: the events added (in batch mode, the events in the list) and
+// the longest sequence met (at least 1). Both 0 when the call was stopped.
+struct CompilationCounts {
+  std::int64_t eventCount = 0;
+  std::int32_t longestSequence = 0;
+};
+
+class DataCompiler {
+ public:
+  // The compiled value of a discrete value of probability 0 or 1: half the largest float.
+  static constexpr float kCertainValueWeight = 1.7014117e38f;
+  // Live groups kept in grouping mode.
+  static constexpr std::size_t kMaxGroups = 10000;
+
+  DataCompiler(const ModelColumns& columns, ModelStatistics& statistics,
+               const EventSampler& sampler, const SequenceSettings& settings,
+               const INotificator* cancel);
+  DataCompiler(const DataCompiler&) = delete;
+  DataCompiler& operator=(const DataCompiler&) = delete;
+
+  // True after construction: a call reads the whole source, closes it and keeps no open
+  // sequences. The classifier clears it to compile in batches.
+  bool closesSource = true;
+
+  // The raw columns become the fields that are not model columns. Call once, before the
+  // first compilation, with the source's field descriptors.
+  void setSourceColumns(const FieldDescriptors& fields);
+  const RawColumnSet& sourceColumns() const noexcept { return sourceColumns_; }
+
+  // Appends the events of the source's rows to events. maxEvents < 0 means no limit.
+  // gatherStatistics (training): statistics are accumulated while reading, finalised at the
+  // end (divisor = model columns x longest sequence) and every event of the list compiled;
+  // otherwise only the events added are compiled, and discrete values unknown to the
+  // dictionaries are added with the count -1. Errors of the source, of conversions
+  // (ComError) and of the dictionaries propagate.
+  CompilationCounts operator()(DataSource& source, std::int32_t maxEvents,
+                               CompiledEventList& events, bool gatherStatistics);
+
+  // Computes the compiled values of the events in [first, last): for a plain discrete column
+  // weightDivNStates2 / applyPowerDegree(p(1-p), sigmaPower) where p is the value's
+  // probability, kCertainValueWeight when p is 0 or 1; every other column a copy of the value.
+  // Returns false when stopped (some events are then left without compiled values).
+  bool compileEvents(CompiledEventList::iterator first, CompiledEventList::iterator last);
+
+  // After a classification batch in grouping mode: forgets the values the batch added to
+  // current's dictionaries except those that carried sequences still use (renumbered to
+  // follow the trained values). Without carried sequences current becomes a copy of trained.
+  // Returns false when stopped (dictionaries partly compacted).
+  bool compactDictionaries(ModelStatistics& current, const ModelStatistics& trained);
+
+  // Finalises the statistics (see ModelStatistics::finalize); false when stopped.
+  bool finalizeStatistics(std::int32_t rowsRead, float D);
+
+  std::int64_t rowNumber() const noexcept { return rowNumber_; }
+
+ private:
+  struct OpenSequence {
+    CompiledEvent* event;
+    DateTime lastTime;
+    std::int64_t firstRow = 0;
+  };
+  struct Group;
+  using GroupMap = std::map<std::vector<Variant>, Group, vector_comparer>;
+  struct Group {
+    std::list<OpenSequence> open;
+    std::list<GroupMap::iterator>::iterator order;
+  };
+
+  // Reads the current row into row; false when stopped.
+  bool readRow(DataSource& source, EventRow& row, bool gatherStatistics);
+  void readState(DataSource& source, GroupingState& state);
+  bool aborted() const;
+  void removeGroup(GroupMap::iterator group);
+
+  CompilationCounts compileSingleRows(DataSource& source, std::int64_t maxEvents,
+                                      CompiledEventList& events, bool gather);
+  CompilationCounts compileSortedSequences(DataSource& source, std::int64_t maxEvents,
+                                           CompiledEventList& events, bool gather);
+  CompilationCounts compileGroupedSequences(DataSource& source, std::int64_t maxEvents,
+                                            CompiledEventList& events, bool gather);
+
+  const ModelColumns* columns_;
+  ModelStatistics* statistics_;
+  EventSampler sampler_;
+  SequenceSettings settings_;
+  RawColumnSet sourceColumns_;
+  std::int64_t rowNumber_ = 0;
+  GroupMap groups_;
+  std::list<GroupMap::iterator> groupOrder_;
+  CompiledEventList carried_;
+  std::vector<OpenSequence*> carriedSequences_;
+  const INotificator* cancel_;
+  std::int64_t rowsRead_ = 0;
+  bool stopped_ = false;
+};
+
+}  // namespace orvane
