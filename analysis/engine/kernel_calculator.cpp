@@ -210,6 +210,8 @@ bool KernelCalculator::fillMatrix(const CompiledEventList& events, SymmetricMatr
   debugLog(L"KernelCalculator::operator() enter\n");
   bool complete;
   ColumnarFill columnar;
+  const double work = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0 *
+                      static_cast<double>(workspace_.operations.size() + 1);
   if (columnar.prepare(events, *kernel_, workspace_.operations)) {
     std::atomic<bool> stopped{false};
     parallelFor(n, [&](std::int64_t i) {
@@ -225,7 +227,7 @@ bool KernelCalculator::fillMatrix(const CompiledEventList& events, SymmetricMatr
       columnar.row(i, out.data(), scratch);
       matrix.diagonalData()[i] = out[0];
       std::copy(out.begin() + 1, out.end(), matrix.upperRow(i));
-    });
+    }, work);
     complete = !stopped.load();
   } else {
     complete = fillGeneric(events, matrix, cancel);
@@ -254,6 +256,8 @@ bool KernelCalculator::fillGeneric(const CompiledEventList& events, SymmetricMat
     }
     return true;
   }
+  const double work = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0 *
+                      static_cast<double>(workspace_.operations.size() + 1);
   std::atomic<bool> stopped{false};
   parallelFor(n, [&](std::int64_t i) {
     if (stopped.load(std::memory_order_relaxed)) return;
@@ -264,7 +268,7 @@ bool KernelCalculator::fillGeneric(const CompiledEventList& events, SymmetricMat
     KernelWorkspace workspace;
     kernel_->createOperations(*columns_, *statistics_, workspace.operations);
     fillRow(workspace, i);
-  });
+  }, work);
   return !stopped.load();
 }
 

@@ -15,6 +15,9 @@ namespace orvane {
 // Number of worker threads parallelFor uses (at least 1).
 unsigned parallelThreadCount() noexcept;
 
-void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body);
+// totalWork: a rough count of the elementary operations of all items together; small jobs
+// use fewer threads (one below about 200 000), since starting a thread costs more than they do.
+void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body,
+                 double totalWork = 1e12);
 
 }  // namespace orvane

@@ -88,6 +88,11 @@ MatrixRow SymmetricMatrix::row(std::int64_t r) const {
     own = std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(size_ > 0 ? size_ : 1));
     out = own.get();
   }
+  readRow(r, out);
+  return MatrixRow(out, size_, lender, std::move(own));
+}
+
+void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept {
   // Columns before r: element (i, r) of each earlier row; the row index advances by a
   // shrinking stride, which saves the multiplication of the index formula.
   if (r > 0) {
@@ -102,7 +107,6 @@ MatrixRow SymmetricMatrix::row(std::int64_t r) const {
   out[r] = diagonal_[r];
   const float* tail = upperRow(r);
   for (std::int64_t j = r + 1; j < size_; ++j) out[j] = tail[j - r - 1];
-  return MatrixRow(out, size_, lender, std::move(own));
 }
 
 void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) const {
@@ -148,7 +152,7 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
       }
       p[a] += dot;
     }
-  });
+  }, static_cast<double>(n) * static_cast<double>(n) / 2.0);
   for (std::int64_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = 0.0;
   for (std::int64_t blk = 0; blk < blockCount; ++blk) {
     const std::vector<double>& part = partial[static_cast<std::size_t>(blk)];

@@ -84,6 +84,9 @@ class SymmetricMatrix {
   // Row r, K(r, 0) ... K(r, n - 1). Built in the shared row buffer when it is free (no
   // allocation); otherwise the row gets an array of its own (std::bad_alloc on failure).
   MatrixRow row(std::int64_t r) const;
+  // Copies row r into out (n floats) without touching the shared row buffer, so several
+  // threads may read rows at once while nothing writes the matrix.
+  void readRow(std::int64_t r, float* out) const noexcept;
   // Whether the shared row buffer is lent to a live MatrixRow.
   bool rowBufferInUse() const noexcept { return rowBufferInUse_; }
 
