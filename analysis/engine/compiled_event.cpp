@@ -25,6 +25,14 @@ int compareFloats(float a, float b) noexcept {
 
 }  // namespace
 
+float indexAsValue(std::int32_t index) {
+  constexpr std::int32_t kLargestExactIndex = 1 << 24;
+  if (index < 0 || index > kLargestExactIndex) {
+    throw std::runtime_error("Too many distinct values in a column to number them exactly");
+  }
+  return static_cast<float>(index);
+}
+
 EventRow::EventRow(std::int32_t width, std::int32_t rawWidth) {
   requireNonNegative(width, "Negative event row width");
   requireNonNegative(rawWidth, "Negative event row width");

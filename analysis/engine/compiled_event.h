@@ -25,6 +25,11 @@
 
 namespace orvane {
 
+// A dictionary index as the float a compiled event stores. Floats hold every integer only up
+// to 2^24, so a larger index (or a negative one) throws std::runtime_error "Too many distinct
+// values in a column to number them exactly" instead of storing a neighbouring index.
+float indexAsValue(std::int32_t index);
+
 // One source row while it is compiled: one float per model column and one double per raw
 // column, both zero-filled at construction.
 struct EventRow {

@@ -57,7 +57,7 @@ bool DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
         index = known != stats.dictionary.end() ? known->second.index
                                                 : stats.addUnseenValue(v, -1);
       }
-      row.values[c] = static_cast<float>(index);
+      row.values[c] = indexAsValue(index);
     } else if (!v.deref().isEmptyOrNull()) {
       changeVariantType(v, VT_R8, false);
       const float x = static_cast<float>(v.r8());

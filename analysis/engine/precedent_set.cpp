@@ -1,5 +1,6 @@
 #include "analysis/engine/precedent_set.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/engine/model_statistics.h"
@@ -34,22 +35,27 @@ bool PrecedentSet::recompile(ModelStatistics& statistics) {
       throw std::runtime_error("Precedent has fewer literal values than values");
     }
   }
+  // First the new values of every precedent (this may add dictionary entries and may throw),
+  // then the set is rebuilt: the values are its keys, so the order follows the new indices.
   bool grew = false;
-  // Values are keys of the set: take every node out, re-map it and put it back so the order
-  // follows the new indices.
-  Set remapped;
-  while (!set_.empty()) {
-    auto node = set_.extract(set_.begin());
-    Precedent& p = node.value();
+  std::vector<std::vector<float>> newValues;
+  newValues.reserve(set_.size());
+  for (const Precedent& p : set_) {
     const std::int32_t width = p.width();
+    std::vector<float> values(static_cast<std::size_t>(p.rowCount()) *
+                              static_cast<std::size_t>(width));
     for (std::int32_t r = 0; r < p.rowCount(); ++r) {
-      float* values = p.values(r);
+      const float* old = p.values(r);
       for (std::int32_t c = 0; c < width; ++c) {
+        const std::size_t cell =
+            static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(c);
         ColumnStatistics& column = statistics[static_cast<std::size_t>(c)];
-        if (column.column == nullptr || !column.column->isDiscrete()) continue;
-        const Variant& literal =
-            p.literalValues[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-                            static_cast<std::size_t>(c)];
+        if (column.column == nullptr || !column.column->isDiscrete()) {
+          values[cell] = old[c];
+          continue;
+        }
+        const Variant& literal = p.literalValues[cell];
         auto known = column.dictionary.find(literal);
         std::int32_t index;
         if (known != column.dictionary.end()) {
@@ -58,8 +64,21 @@ bool PrecedentSet::recompile(ModelStatistics& statistics) {
           index = column.addUnseenValue(literal, 0);
           grew = true;
         }
-        values[c] = static_cast<float>(index);
+        values[cell] = indexAsValue(index);
       }
+    }
+    newValues.push_back(std::move(values));
+  }
+  Set remapped;
+  std::size_t k = 0;
+  while (!set_.empty()) {
+    auto node = set_.extract(set_.begin());
+    Precedent& p = node.value();
+    const std::vector<float>& values = newValues[k++];
+    const std::size_t width = static_cast<std::size_t>(p.width());
+    for (std::int32_t r = 0; r < p.rowCount(); ++r) {
+      std::copy(values.begin() + static_cast<std::ptrdiff_t>(r * width),
+                values.begin() + static_cast<std::ptrdiff_t>((r + 1) * width), p.values(r));
     }
     remapped.insert(std::move(node));
   }

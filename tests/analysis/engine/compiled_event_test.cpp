@@ -212,3 +212,17 @@ TEST(CompiledEventList, AssignSingleEventReplacesContent) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(CompiledEvent, DictionaryIndicesBeyondExactFloatsAreRefused) {
+  EXPECT_FLOAT_EQ(indexAsValue(0), 0.0f);
+  EXPECT_FLOAT_EQ(indexAsValue(1 << 24), 16777216.0f);
+  // 2^24 + 1 has no float of its own: storing it would silently name its neighbour.
+  EXPECT_THROW(indexAsValue((1 << 24) + 1), std::runtime_error);
+  EXPECT_THROW(indexAsValue(-1), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orvane
