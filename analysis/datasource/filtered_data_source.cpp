@@ -1,0 +1,89 @@
+#include "analysis/datasource/filtered_data_source.h"
+
+#include <stdexcept>
+
+#include "analysis/datasource/named_data.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+
+FilteredDataSource::FilteredDataSource(std::shared_ptr<DataSource> source,
+                                       EventFilterClausePtr filter, std::int32_t rowLimit)
+    : source_(std::move(source)), filter_(std::move(filter)), rowLimit_(rowLimit) {
+  if (!source_) throw std::invalid_argument("FilteredDataSource needs a source");
+  skipFailingRows();
+}
+
+FilteredDataSource::~FilteredDataSource() {
+  filter_.reset();
+  source_.reset();
+}
+
+bool FilteredDataSource::passes() {
+  if (!filter_) return true;
+  DataSourceNamedData row(*source_);
+  return filter_->evaluateOnNamedData(row);
+}
+
+void FilteredDataSource::skipFailingRows() {
+  while (!source_->atEof() && !passes()) source_->moveNext(false);
+}
+
+FieldDescriptors& FilteredDataSource::fieldDescriptors(FieldDescriptors& out) const {
+  return source_->fieldDescriptors(out);
+}
+
+bool FilteredDataSource::atEof() const {
+  return (rowLimit_ > 0 && rowsAdvanced_ >= rowLimit_) || source_->atEof();
+}
+
+bool FilteredDataSource::moveNext(bool) {
+  if (atEof()) return false;
+  ++rowsAdvanced_;
+  if (rowLimit_ > 0 && rowsAdvanced_ >= rowLimit_) return false;
+  source_->moveNext(false);
+  skipFailingRows();
+  return !source_->atEof();
+}
+
+std::int32_t FilteredDataSource::fieldCount() const { return source_->fieldCount(); }
+
+std::wstring FilteredDataSource::fieldName(std::int32_t index) const {
+  return source_->fieldName(index);
+}
+
+Variant FilteredDataSource::getValue(const std::wstring& name) { return source_->getValue(name); }
+
+Variant FilteredDataSource::getValueAt(std::int32_t index) { return source_->getValueAt(index); }
+
+Variant FilteredDataSource::getRows(std::int32_t) {
+  throw std::runtime_error("FilteredDataSource::getRows not implemented");
+}
+
+void FilteredDataSource::close() { source_->close(); }
+
+FilteredRowCount countFilteredRows(std::unique_ptr<DataSource> source, EventFilterClausePtr filter,
+                                   const INotificator* notificator) {
+  FilteredRowCount count;
+  if (!source) return count;
+  while (!source->atEof()) {
+    if (isAborted(notificator)) {
+      count.stopped = true;
+      return count;
+    }
+    DataSourceNamedData row(*source);
+    if (!filter || filter->evaluateOnNamedData(row)) ++count.rows;
+    source->moveNext(false);
+  }
+  return count;
+}
+
+std::int32_t columnIndexOf(const DataSource& source, const std::wstring& name) {
+  const std::int32_t n = source.fieldCount();
+  for (std::int32_t i = 0; i < n; ++i)
+    if (equalNoCase(source.fieldName(i), name)) return i;
+  throw std::runtime_error("DataSource does not contain column named " + toUtf8(name));
+}
+
+}  // namespace orvane

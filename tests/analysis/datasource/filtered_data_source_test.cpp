@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "analysis/datasource/filtered_data_source.h"
+#include "analysis/datasource/row_value_cache.h"
+#include "analysis/datasource/stl_based_data_source.h"
+#include "analysis/filter/filter_grammar.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+namespace {
+
+// Rows 1..n with columns Id (the number) and Proto ("tcp" for even, "udp" for odd rows); counts
+// how often it is advanced, so tests see what a filtered source reads.
+class CountingSource final : public DataSource {
+ public:
+  explicit CountingSource(int rows) : rows_(rows) {}
+
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override { return out; }
+  bool atEof() const override { return current_ > rows_; }
+  bool moveNext(bool) override {
+    if (atEof()) throw std::logic_error("advanced past its end");
+    ++moves;
+    ++current_;
+    return !atEof();
+  }
+  std::int32_t fieldCount() const override { return 2; }
+  std::wstring fieldName(std::int32_t index) const override {
+    if (index == 0) return L"Id";
+    if (index == 1) return L"Proto";
+    throw std::runtime_error("Invalid index of column specified for CountingSource");
+  }
+  Variant getValue(const std::wstring& name) override {
+    for (std::int32_t i = 0; i < 2; ++i)
+      if (equalNoCase(name, fieldName(i))) return getValueAt(i);
+    throwUnknownColumn(name);
+  }
+  Variant getValueAt(std::int32_t index) override {
+    if (atEof()) throw std::logic_error("read past its end");
+    if (index == 0) return Variant(current_);
+    if (index == 1) return Variant(current_ % 2 ? L"udp" : L"tcp");
+    throw std::runtime_error("Invalid index of column specified for CountingSource");
+  }
+  Variant getRows(std::int32_t) override { throw std::runtime_error("no"); }
+  void close() override { current_ = rows_ + 1; }
+
+  int moves = 0;
+
+ private:
+  int rows_;
+  int current_ = 1;
+};
+
+EventFilterClausePtr filter(const wchar_t* text) {
+  FilterParseResult r = parseFilterText(text, nullptr);
+  if (!r.ok) throw std::invalid_argument("bad filter in test");
+  return r.filter;
+}
+
+std::vector<int> readIds(DataSource& source) {
+  std::vector<int> ids;
+  for (; !source.atEof(); source.moveNext(false)) ids.push_back(source.getValue(L"id").i4());
+  return ids;
+}
+
+TEST(FilteredDataSource, PresentsPassingRowsUpToTheLimit) {
+  struct Case {
+    const char* what;
+    const wchar_t* filter;  // null: no filter
+    std::int32_t limit;
+    std::vector<int> ids;
+    int moves;  // of the wrapped source
+  };
+  const Case cases[] = {
+      {"no filter, no limit", nullptr, -1, {1, 2, 3, 4, 5, 6}, 6},
+      {"filter", L"proto = 'TCP'", 0, {2, 4, 6}, 6},
+      {"limit 1 reads no further", L"Proto = 'tcp'", 1, {2}, 1},
+      {"limit 2", nullptr, 2, {1, 2}, 1},
+      {"limit above the passing rows", L"id > 4", 5, {5, 6}, 6},
+      {"nothing passes", L"id > 10", -1, {}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto inner = std::make_shared<CountingSource>(6);
+    FilteredDataSource source(inner, c.filter ? filter(c.filter) : nullptr, c.limit);
+    EXPECT_EQ(readIds(source), c.ids);
+    EXPECT_EQ(inner->moves, c.moves);
+    EXPECT_TRUE(source.atEof());
+    EXPECT_FALSE(source.moveNext(false));  // at the end it stays there
+  }
+}
+
+TEST(FilteredDataSource, ConstructorSkipsToFirstPassingRowAndFlagIsIgnored) {
+  auto inner = std::make_shared<CountingSource>(6);
+  FilteredDataSource source(inner, filter(L"id >= 4"), -1);
+  EXPECT_EQ(inner->moves, 3);
+  EXPECT_EQ(source.getValueAt(0), Variant(4));
+  EXPECT_TRUE(source.moveNext(true));  // cannot go back: advances
+  EXPECT_EQ(source.getValue(L"Id"), Variant(5));
+}
+
+TEST(FilteredDataSource, PassesColumnsAndErrorsThrough) {
+  auto inner = std::make_shared<CountingSource>(2);
+  FilteredDataSource source(inner, nullptr, -1);
+  EXPECT_EQ(source.fieldCount(), 2);
+  EXPECT_EQ(source.fieldName(1), L"Proto");
+  EXPECT_THROW(source.fieldName(2), std::runtime_error);
+  EXPECT_THROW(source.getValue(L"nope"), std::runtime_error);
+  try {
+    source.getRows(5);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "FilteredDataSource::getRows not implemented");
+  }
+  try {
+    FilteredDataSource unknown(std::make_shared<CountingSource>(2), filter(L"port = 1"), -1);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Column 'port' is unknown");
+  }
+  EXPECT_THROW(FilteredDataSource(nullptr, nullptr, -1), std::invalid_argument);
+  source.close();
+  EXPECT_TRUE(source.atEof());
+}
+
+TEST(FilteredDataSource, WorksOverTheInMemorySource) {
+  FieldDescriptors columns;
+  columns.push_back(FieldDescriptor(L"name", FieldType()));
+  columns.push_back(FieldDescriptor(L"n", FieldType()));
+  VariantRowSet rows;
+  rows.insert({Variant(L"b"), Variant(2)});
+  rows.insert({Variant(L"a"), Variant(1)});
+  rows.insert({Variant(L"c"), Variant::null()});
+  FilteredDataSource source(std::make_shared<STLBasedDataSource>(std::move(rows), columns),
+                            filter(L"n < 2"), -1);
+  std::vector<std::wstring> names;
+  for (; !source.atEof(); source.moveNext(false)) names.push_back(source.getValue(L"NAME").bstr());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"c"}));  // NULL orders below every value
+}
+
+class StopAfter final : public INotificator {
+ public:
+  explicit StopAfter(int questions) : left_(questions) {}
+  bool isAborted() const override { return left_-- <= 0; }
+
+ private:
+  mutable int left_;
+};
+
+TEST(CountFilteredRows, CountsAndReportsAStopApartFromZero) {
+  FilteredRowCount count = countFilteredRows(std::make_unique<CountingSource>(6),
+                                             filter(L"proto = 'udp'"), nullptr);
+  EXPECT_EQ(count.rows, 3);
+  EXPECT_FALSE(count.stopped);
+
+  count = countFilteredRows(std::make_unique<CountingSource>(0), nullptr, nullptr);
+  EXPECT_EQ(count.rows, 0);
+  EXPECT_FALSE(count.stopped);
+
+  StopAfter now(0);
+  count = countFilteredRows(std::make_unique<CountingSource>(6), nullptr, &now);
+  EXPECT_TRUE(count.stopped);
+
+  // A filter that passes nothing is still stopped promptly: the question is asked per row.
+  StopAfter later(3);
+  count = countFilteredRows(std::make_unique<CountingSource>(1000), filter(L"id < 0"), &later);
+  EXPECT_TRUE(count.stopped);
+
+  StopFlagNotificator never;
+  count = countFilteredRows(std::make_unique<CountingSource>(5), filter(L"id <> 3"), &never);
+  EXPECT_EQ(count.rows, 4);
+  EXPECT_FALSE(count.stopped);
+}
+
+TEST(RowValueCache, RegistersOncePerNameAndFetchesTheCurrentRow) {
+  CountingSource source(3);
+  RowValueCache cache;
+  EXPECT_EQ(cache.registerColumn(source, L"Proto"), 0u);
+  EXPECT_EQ(cache.registerColumn(source, L"ID"), 1u);
+  EXPECT_EQ(cache.registerColumn(source, L"PROTO"), 0u);
+  EXPECT_EQ(cache.size(), 2u);
+  try {
+    cache.registerColumn(source, L"Port");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "DataSource does not contain column named Port");
+  }
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_TRUE(cache.value(0).isEmpty());
+  cache.fetch(source);
+  EXPECT_EQ(cache.value(0), Variant(L"udp"));
+  EXPECT_EQ(cache.value(1), Variant(1));
+  source.moveNext(false);
+  cache.fetch(source);
+  EXPECT_EQ(cache.value(0), Variant(L"tcp"));
+  EXPECT_EQ(cache.value(1), Variant(2));
+  EXPECT_THROW(cache.value(2), std::out_of_range);
+  EXPECT_EQ(columnIndexOf(source, L"proto"), 1);
+}
+
+}  // namespace
+}  // namespace orvane
