@@ -11,6 +11,7 @@
 #include "platform/ado/jet_date.h"
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/sqlite_backend.h"
+#include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
@@ -173,6 +174,128 @@ const wchar_t* declaredType(Guess g) {
   }
 }
 
+struct TextTable {
+  std::vector<std::wstring> names;
+  std::vector<Guess> types;
+  std::vector<std::vector<std::wstring>> records;
+  wchar_t decimal = L'.';
+};
+
+// Reads a text file as its Schema.ini section says; without useColumnEntries the Col1..ColN
+// entries are ignored, so names and types are the file's own.
+TextTable readTextTable(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
+                      bool useColumnEntries) {
+  const fs::path path = folder / toUtf8(fileName);
+  std::ifstream probe(path, std::ios::binary);
+  if (!probe) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
+  const auto section = iniSection(folder / "Schema.ini", fileName);
+  bool header = defaultHeaders;
+  const std::wstring hdr = entry(section, L"ColNameHeader");
+  if (!hdr.empty()) header = equalsAsciiNoCase(hdr, L"True");
+  wchar_t delimiter = L',';
+  bool explicitDelimiter = false;
+  const std::wstring format = entry(section, L"Format");
+  if (equalsAsciiNoCase(format, L"TabDelimited")) {
+    delimiter = L'\t', explicitDelimiter = true;
+  } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
+    delimiter = format[10], explicitDelimiter = true;
+  } else if (equalsAsciiNoCase(format, L"FixedLength")) {
+    textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
+  }
+  long maxScan = 25;
+  const std::wstring scan = entry(section, L"MaxScanRows");
+  if (!scan.empty()) {
+    try { maxScan = std::stol(scan); } catch (...) {}
+  }
+  const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
+  const wchar_t decimal = decimalEntry.empty() ? L'.' : decimalEntry[0];
+
+  std::wstring text = fromUtf8(readFile(path));
+  // W3C logs: directive lines start with '#'; #Fields: names the columns.
+  std::vector<std::wstring> w3cNames;
+  const bool w3c = text.rfind(L"#Software:", 0) == 0 || text.rfind(L"#Version:", 0) == 0 ||
+                   text.rfind(L"#Fields:", 0) == 0 || text.rfind(L"#Date:", 0) == 0;
+  if (w3c) {
+    std::wistringstream lines(text);
+    std::wstring line, kept;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line[0] == L'#') {
+        if (line.rfind(L"#Fields:", 0) == 0) {
+          w3cNames.clear();
+          std::wistringstream names(line.substr(8));
+          std::wstring name;
+          while (names >> name) w3cNames.push_back(name);
+        }
+        continue;
+      }
+      kept += line + L"\n";
+    }
+    text = std::move(kept);
+    if (!explicitDelimiter) delimiter = L' ';
+  }
+  auto records = splitRecords(text, delimiter, w3c);
+
+  std::vector<std::wstring> names;
+  std::vector<Guess> types;
+  for (int i = 1;; ++i) {
+    const std::wstring col = useColumnEntries ? entry(section, L"Col" + std::to_wstring(i)) : L"";
+    if (col.empty()) break;
+    std::wstring name, rest;
+    if (col[0] == L'"') {
+      const std::size_t close = col.find(L'"', 1);
+      name = col.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+      rest = close == std::wstring::npos ? L"" : trim(col.substr(close + 1));
+    } else {
+      const std::size_t blank = col.find(L' ');
+      name = col.substr(0, blank);
+      rest = blank == std::wstring::npos ? L"" : trim(col.substr(blank + 1));
+    }
+    names.push_back(name);
+    types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
+  }
+  std::vector<std::wstring> headerNames;
+  if (w3c && !w3cNames.empty()) {
+    headerNames = w3cNames;
+  } else if (header && !records.empty()) {
+    headerNames = records.front();
+    records.erase(records.begin());
+  }
+  std::size_t width = std::max(names.size(), headerNames.size());
+  for (const auto& r : records) width = std::max(width, r.size());
+  std::set<std::wstring> used;
+  for (const auto& n : names) used.insert(lowerAscii(n));
+  for (std::size_t c = names.size(); c < width; ++c) {
+    std::wstring name = c < headerNames.size() ? trim(headerNames[c]) : L"";
+    if (name.empty() || used.count(lowerAscii(name))) name = L"F" + std::to_wstring(c + 1);
+    used.insert(lowerAscii(name));
+    names.push_back(name);
+    types.push_back(Guess::Unknown);
+  }
+  // Guess the types of columns without an entry from the first rows.
+  const std::size_t scanRows = maxScan <= 0 ? records.size() : std::min<std::size_t>(records.size(), maxScan);
+  for (std::size_t c = 0; c < width; ++c) {
+    if (types[c] != Guess::Unknown) continue;
+    Guess g = Guess::Unknown;
+    for (std::size_t r = 0; r < scanRows; ++r) {
+      if (c >= records[r].size()) continue;
+      const std::wstring v = trim(records[r][c]);
+      if (v.empty()) continue;
+      std::int64_t l;
+      double d;
+      Guess here = parseLong(v, l) ? Guess::Long
+                   : parseDouble(v, decimal, d) ? Guess::Double
+                   : parseJetDate(v, d) ? Guess::Date
+                                        : Guess::Text;
+      if (g == Guess::Unknown) g = here;
+      else if (g != here) g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
+                                  ? Guess::Double : Guess::Text;
+    }
+    types[c] = g == Guess::Unknown ? Guess::Text : g;
+  }
+
+  return TextTable{std::move(names), std::move(types), std::move(records), decimal};
+}
+
 class TextBackend final : public Backend {
  public:
   TextBackend(fs::path folder, bool headers)
@@ -275,115 +398,12 @@ class TextBackend final : public Backend {
       if (equalsAsciiNoCase(f, wanted)) fileName = f;
     if (fileName.empty())
       textError(L"The text file '" + wanted + L"' does not exist in '" + fromUtf8(folder_.string()) + L"'.");
-    const fs::path path = folder_ / toUtf8(fileName);
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
-
-    const auto section = iniSection(folder_ / "Schema.ini", fileName);
-    bool header = headers_;
-    const std::wstring hdr = entry(section, L"ColNameHeader");
-    if (!hdr.empty()) header = equalsAsciiNoCase(hdr, L"True");
-    wchar_t delimiter = L',';
-    bool explicitDelimiter = false;
-    const std::wstring format = entry(section, L"Format");
-    if (equalsAsciiNoCase(format, L"TabDelimited")) {
-      delimiter = L'\t', explicitDelimiter = true;
-    } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
-      delimiter = format[10], explicitDelimiter = true;
-    } else if (equalsAsciiNoCase(format, L"FixedLength")) {
-      textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
-    }
-    long maxScan = 25;
-    const std::wstring scan = entry(section, L"MaxScanRows");
-    if (!scan.empty()) {
-      try { maxScan = std::stol(scan); } catch (...) {}
-    }
-    const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
-    const wchar_t decimal = decimalEntry.empty() ? L'.' : decimalEntry[0];
-
-    std::wstring text = fromUtf8(readFile(path));
-    // W3C logs: directive lines start with '#'; #Fields: names the columns.
-    std::vector<std::wstring> w3cNames;
-    const bool w3c = text.rfind(L"#Software:", 0) == 0 || text.rfind(L"#Version:", 0) == 0 ||
-                     text.rfind(L"#Fields:", 0) == 0 || text.rfind(L"#Date:", 0) == 0;
-    if (w3c) {
-      std::wistringstream lines(text);
-      std::wstring line, kept;
-      while (std::getline(lines, line)) {
-        if (!line.empty() && line[0] == L'#') {
-          if (line.rfind(L"#Fields:", 0) == 0) {
-            w3cNames.clear();
-            std::wistringstream names(line.substr(8));
-            std::wstring name;
-            while (names >> name) w3cNames.push_back(name);
-          }
-          continue;
-        }
-        kept += line + L"\n";
-      }
-      text = std::move(kept);
-      if (!explicitDelimiter) delimiter = L' ';
-    }
-    auto records = splitRecords(text, delimiter, w3c);
-
-    std::vector<std::wstring> names;
-    std::vector<Guess> types;
-    for (int i = 1;; ++i) {
-      const std::wstring col = entry(section, L"Col" + std::to_wstring(i));
-      if (col.empty()) break;
-      std::wstring name, rest;
-      if (col[0] == L'"') {
-        const std::size_t close = col.find(L'"', 1);
-        name = col.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
-        rest = close == std::wstring::npos ? L"" : trim(col.substr(close + 1));
-      } else {
-        const std::size_t blank = col.find(L' ');
-        name = col.substr(0, blank);
-        rest = blank == std::wstring::npos ? L"" : trim(col.substr(blank + 1));
-      }
-      names.push_back(name);
-      types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
-    }
-    std::vector<std::wstring> headerNames;
-    if (w3c && !w3cNames.empty()) {
-      headerNames = w3cNames;
-    } else if (header && !records.empty()) {
-      headerNames = records.front();
-      records.erase(records.begin());
-    }
-    std::size_t width = std::max(names.size(), headerNames.size());
-    for (const auto& r : records) width = std::max(width, r.size());
-    std::set<std::wstring> used;
-    for (const auto& n : names) used.insert(lowerAscii(n));
-    for (std::size_t c = names.size(); c < width; ++c) {
-      std::wstring name = c < headerNames.size() ? trim(headerNames[c]) : L"";
-      if (name.empty() || used.count(lowerAscii(name))) name = L"F" + std::to_wstring(c + 1);
-      used.insert(lowerAscii(name));
-      names.push_back(name);
-      types.push_back(Guess::Unknown);
-    }
-    // Guess the types of columns without an entry from the first rows.
-    const std::size_t scanRows = maxScan <= 0 ? records.size() : std::min<std::size_t>(records.size(), maxScan);
-    for (std::size_t c = 0; c < width; ++c) {
-      if (types[c] != Guess::Unknown) continue;
-      Guess g = Guess::Unknown;
-      for (std::size_t r = 0; r < scanRows; ++r) {
-        if (c >= records[r].size()) continue;
-        const std::wstring v = trim(records[r][c]);
-        if (v.empty()) continue;
-        std::int64_t l;
-        double d;
-        Guess here = parseLong(v, l) ? Guess::Long
-                     : parseDouble(v, decimal, d) ? Guess::Double
-                     : parseJetDate(v, d) ? Guess::Date
-                                          : Guess::Text;
-        if (g == Guess::Unknown) g = here;
-        else if (g != here) g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
-                                    ? Guess::Double : Guess::Text;
-      }
-      types[c] = g == Guess::Unknown ? Guess::Text : g;
-    }
-
+    const TextTable t = readTextTable(folder_, fileName, headers_, true);
+    const auto& names = t.names;
+    const auto& types = t.types;
+    const auto& records = t.records;
+    const wchar_t decimal = t.decimal;
+    const std::size_t width = names.size();
     std::wstring create = L"CREATE TABLE " + quoteSqliteIdentifier(table) + L" (";
     std::wstring insert = L"INSERT INTO " + quoteSqliteIdentifier(table) + L" VALUES (";
     for (std::size_t c = 0; c < width; ++c) {
@@ -443,6 +463,17 @@ std::wstring textFileName(const std::wstring& tableName) {
   std::wstring f = tableName;
   std::replace(f.begin(), f.end(), L'#', L'.');
   return f;
+}
+
+std::vector<ColumnInfo> scanTextFileColumns(const std::wstring& folder, const std::wstring& fileName,
+                                            bool defaultHeaders) {
+  const TextTable t = readTextTable(fs::path(toUtf8(folder)), fileName, defaultHeaders, false);
+  std::vector<ColumnInfo> out;
+  for (std::size_t c = 0; c < t.names.size(); ++c) {
+    ColumnInfo info = columnFromDeclaredType(t.names[c], declaredType(t.types[c]));
+    out.push_back(std::move(info));
+  }
+  return out;
 }
 
 std::unique_ptr<Backend> openTextBackend(const std::wstring& folder, bool defaultHeaders) {

@@ -26,6 +26,12 @@ namespace orvane::ado {
 
 std::unique_ptr<Backend> openTextBackend(const std::wstring& folder, bool defaultHeaders);
 
+// The columns of a text file as the file itself gives them (header or F1..Fn, types guessed
+// from the rows), using the options of its Schema.ini section but not its Col1..ColN entries:
+// what a stale section is compared with. An unreadable file throws ComError.
+std::vector<ColumnInfo> scanTextFileColumns(const std::wstring& folder, const std::wstring& fileName,
+                                            bool defaultHeaders);
+
 // The table name of a file name ("log.csv" -> "log#csv") and back.
 std::wstring textTableName(const std::wstring& fileName);
 std::wstring textFileName(const std::wstring& tableName);

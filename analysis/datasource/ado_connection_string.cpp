@@ -1,0 +1,143 @@
+#include "analysis/datasource/ado_connection_string.h"
+
+#include <vector>
+
+#include "analysis/datasource/ado_db_source.h"
+#include "analysis/datasource/path_utilities.h"
+#include "platform/ado/ado_types.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/text_backend.h"
+#include "platform/profile/private_profile.h"
+
+namespace orvane {
+namespace {
+
+using ado::quoteOdbcValue;
+using ado::quoteValue;
+
+// The names of the Col1..ColN entries of a section, as written (quotes removed).
+std::vector<std::wstring> storedColumnNames(const std::wstring& section, const std::wstring& path) {
+  std::vector<std::wstring> names;
+  for (int i = 1;; ++i) {
+    const std::wstring entry = getPrivateProfileString(section, L"Col" + std::to_wstring(i), L"", path);
+    if (entry.empty()) break;
+    if (entry[0] == L'"') {
+      const std::size_t close = entry.find(L'"', 1);
+      names.push_back(entry.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+    } else {
+      names.push_back(entry.substr(0, entry.find(L' ')));
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::wstring MsSQLConnString::buildConnectionString() const {
+  std::wstring s = L"Provider=SQLOLEDB;";
+  if (integratedSecurity) {
+    s += L"Integrated Security=SSPI;";
+  } else {
+    s += L"uid=" + quoteValue(login) + L";";
+    if (!password.empty()) s += L"pwd=" + quoteValue(password) + L";";
+  }
+  if (!server.empty()) s += L"Server=" + quoteValue(server) + L";";
+  if (!initialCatalog.empty()) s += L"Initial Catalog=" + quoteValue(initialCatalog) + L";";
+  return s;
+}
+
+std::wstring MsAccessConnString::buildConnectionString() const {
+  return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoteValue(filePath);
+}
+
+std::wstring OracleConnString::buildConnectionString() const {
+  return L"Provider=MSDAORA;Data Source=" + quoteValue(server) + L";User ID=" + quoteValue(login) +
+         L";Password=" + quoteValue(password) + L";";
+}
+
+std::wstring MySQLConnString::buildConnectionString() const {
+  return L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=" + quoteOdbcValue(server) + L";DATABASE=" +
+         quoteOdbcValue(database) + L";UID=" + quoteOdbcValue(login) + L";PWD=" + quoteOdbcValue(password) +
+         L";OPTION=3";
+}
+
+std::wstring TextConnString::buildConnectionString() const {
+  return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + quoteValue(folder) +
+         L";Extended Properties=\"text;HDR=" + (hasHeaders ? L"Yes" : L"No") + L";FMT=Delimited\"";
+}
+
+std::wstring TextConnString::tableFilePath(const std::wstring& tableName) const {
+  if (tableName.empty()) return {};
+  return concatPath(folder, ado::textFileName(tableName));
+}
+
+std::wstring TextConnString::schemaPath() const { return concatPath(folder, L"Schema.ini"); }
+
+bool TextConnString::hasSchemaSection(const std::wstring& fileName) const {
+  return !getPrivateProfileKeyNames(fileName, schemaPath()).empty();
+}
+
+bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColumns) const {
+  const std::wstring path = schemaPath();
+  bool wrote = false;
+  auto write = [&](const wchar_t* key, const std::wstring& value) {
+    writePrivateProfileString(fileName, key, value, path);
+    wrote = true;
+  };
+  const std::wstring header = hasHeaders ? L"True" : L"False";
+  if (!ado::equalsAsciiNoCase(getPrivateProfileString(fileName, L"ColNameHeader", L"", path), header))
+    write(L"ColNameHeader", header);
+  if (getPrivateProfileInt(fileName, L"MaxScanRows", -1001, path) < 0) write(L"MaxScanRows", L"100");
+  if (getPrivateProfileString(fileName, L"Format", L"", path).empty()) write(L"Format", L"CSVDelimited");
+  if (getPrivateProfileString(fileName, L"DecimalSymbol", L"", path).empty()) write(L"DecimalSymbol", L".");
+  if (skipColumns) return wrote;
+
+  const std::wstring col1 = getPrivateProfileString(fileName, L"Col1", L"!#!#", path);
+  if (!ado::equalsAsciiNoCase(col1, L"!#!#")) {
+    // A list written for an earlier version of the file would be read stale: compare it with
+    // the file's own columns and rewrite it when they differ.
+    const std::vector<std::wstring> stored = storedColumnNames(fileName, path);
+    const std::vector<ado::ColumnInfo> actual = ado::scanTextFileColumns(folder, fileName, hasHeaders);
+    bool same = stored.size() == actual.size();
+    for (std::size_t i = 0; same && hasHeaders && i < stored.size(); ++i)
+      same = ado::equalsAsciiNoCase(stored[i], actual[i].name);
+    if (same) return wrote;
+    for (std::size_t i = 1; i <= stored.size(); ++i)
+      deletePrivateProfileKey(fileName, L"Col" + std::to_wstring(i), path);
+    wrote = true;
+  }
+
+  FieldDescriptors fields;
+  {
+    AdoDbSource source(connectionString(), L"select * from [" + ado::textTableName(fileName) + L"]",
+                       ado::adOpenForwardOnly, L"", L"");
+    source.fieldDescriptors(fields);
+    source.close();
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    write((L"Col" + std::to_wstring(i + 1)).c_str(),
+          schemaColumnName(fields[i].name) + L" " + schemaTypeWord(fields[i].type.adoType));
+  return wrote;
+}
+
+std::wstring schemaTypeWord(std::int32_t adoType) {
+  using namespace ado;
+  switch (adoType) {
+    case adSmallInt: case adInteger: case adBoolean: case adTinyInt: case adUnsignedTinyInt:
+    case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt:
+      return L"long";
+    case adSingle: case adDouble: case adDecimal: case adNumeric: case adVarNumeric:
+      return L"double";
+    case adDate: case adFileTime: case adDBDate: case adDBTime: case adDBTimeStamp:
+      return L"DateTime";
+    default:
+      return L"text";  // currency included: the text driver reads it as text
+  }
+}
+
+std::wstring schemaColumnName(const std::wstring& name) {
+  if (name.find_first_of(L" \r\t!@#$%^&*()_+") == std::wstring::npos) return name;
+  return L"\"" + name + L"\"";
+}
+
+}  // namespace orvane

@@ -1,0 +1,152 @@
+#include "analysis/datasource/ado_db_source.h"
+
+#include "analysis/datasource/diagnostic_log.h"
+#include "platform/ado/catalog.h"
+#include "platform/ado/connection_string.h"
+#include "platform/oleaut/com_error.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::int32_t kConnectionTimeoutSeconds = 600;
+constexpr std::int32_t kCommandTimeoutSeconds = 18000;
+
+}  // namespace
+
+void AdoDbSource::openConnection(const std::wstring& connectionString, const std::wstring& user,
+                                 const std::wstring& password) {
+  connection_ = makeCom<ado::Connection>();
+  connection_->setConnectionTimeout(kConnectionTimeoutSeconds);
+  connection_->open(connectionString, user, password, ado::adOptionUnspecified);
+  connection_->setCommandTimeout(kCommandTimeoutSeconds);
+}
+
+AdoDbSource::AdoDbSource(const std::wstring& connectionString, const std::wstring& statement,
+                         std::int32_t cursorType, const std::wstring& user, const std::wstring& password) {
+  debugLog(L"AdoDbSource::AdoDbSource(%s, %s)\n", ado::maskSecrets(connectionString), statement);
+  openConnection(connectionString, user, password);
+  debugLogStamped(statement + L"\n");
+  recordset_ = makeCom<ado::Recordset>();
+  recordset_->open(statement, connection_, cursorType, ado::adLockReadOnly, ado::adOptionUnspecified);
+  if (!recordset_->isOpen())
+    throw ComError(ado::adErrObjectClosed, L"The statement returns no rows: " + statement, ado::kAdoErrorSource);
+  debugLogStamped(L"opened\n");
+}
+
+AdoDbSource::AdoDbSource(const std::wstring& connectionString, std::int32_t schemaKind, const std::wstring& user,
+                         const std::wstring& password) {
+  debugLog(L"AdoDbSource::AdoDbSource(%s, RequestSchema)\n", ado::maskSecrets(connectionString));
+  openConnection(connectionString, user, password);
+  recordset_ = connection_->openSchema(schemaKind);
+}
+
+AdoDbSource::AdoDbSource(ComPtr<ado::Recordset> recordset) : recordset_(std::move(recordset)) {}
+
+AdoDbSource::~AdoDbSource() { close(); }
+
+ado::Recordset& AdoDbSource::recordset() const {
+  if (!recordset_) throw ComError(E_POINTER, L"The database source is closed.", ado::kAdoErrorSource);
+  return *recordset_;
+}
+
+FieldDescriptors& AdoDbSource::fieldDescriptors(FieldDescriptors& out) const {
+  out.clear();
+  ado::Fields& fields = recordset().fields();
+  for (std::int32_t i = 0; i < fields.count(); ++i) {
+    const ComPtr<ado::Field> f = fields.item(i);
+    out.push_back(FieldDescriptor(
+        f->name(), FieldType(f->type(), f->definedSize(), f->precision(), f->numericScale(),
+                             (f->attributes() & ado::adFldIsNullable) != 0)));
+  }
+  return out;
+}
+
+bool AdoDbSource::atEof() const { return recordset().eof(); }
+
+bool AdoDbSource::moveNext(bool first) {
+  ado::Recordset& rs = recordset();
+  if (first) {
+    try {
+      rs.moveFirst();
+    } catch (const ComError&) {
+      return false;
+    }
+  } else {
+    rs.moveNext();
+  }
+  return true;
+}
+
+std::int32_t AdoDbSource::fieldCount() const { return recordset().fields().count(); }
+
+std::wstring AdoDbSource::fieldName(std::int32_t index) const { return recordset().fields().item(index)->name(); }
+
+Variant AdoDbSource::getValue(const std::wstring& name) { return recordset().value(name); }
+
+Variant AdoDbSource::getValueAt(std::int32_t index) { return recordset().value(index); }
+
+Variant AdoDbSource::getRows(std::int32_t count) { return recordset().getRows(count); }
+
+void AdoDbSource::close() {
+  if (recordset_) {
+    recordset_->close();
+    recordset_ = nullptr;
+  }
+  if (connection_) {
+    connection_->close();
+    connection_ = nullptr;
+  }
+}
+
+FieldDescriptors getTableFields(ComPtr<ado::Connection> connection, const std::wstring& table) {
+  ado::Catalog catalog(std::move(connection));
+  FieldDescriptors out;
+  for (const ado::ColumnInfo& c : catalog.columns(table))
+    out.push_back(FieldDescriptor(c.name, FieldType(c.type, c.definedSize, c.precision, c.scale, c.nullable)));
+  return out;
+}
+
+void renameTable(ComPtr<ado::Connection> connection, const std::wstring& oldName, const std::wstring& newName) {
+  ado::Catalog(std::move(connection)).renameTable(oldName, newName);
+}
+
+std::wstring sqlServerTypeName(const FieldType& type) {
+  using namespace ado;
+  const std::wstring size = type.definedSize >= 1 ? L"(" + std::to_wstring(type.definedSize) + L")" : L"";
+  auto exact = [&](const wchar_t* word) {
+    std::wstring s = word;
+    if ((type.precision != 18 && type.precision != 0) || type.numericScale != 0) {
+      s += L"(" + std::to_wstring(type.precision);
+      if (type.numericScale > 0) s += L"," + std::to_wstring(type.numericScale);
+      s += L")";
+    }
+    return s;
+  };
+  switch (type.adoType) {
+    case adSmallInt: return L"smallint";
+    case adInteger: return L"int";
+    case adSingle: case adDouble: return L"float";
+    case adCurrency: return L"money";
+    case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: return L"datetime";
+    case adBSTR: return L"nvarchar";
+    case adBoolean: return L"bit";
+    case adDecimal: return exact(L"decimal");
+    case adTinyInt: return L"numeric(3, 0)";
+    case adUnsignedTinyInt: return L"tinyint";
+    case adUnsignedSmallInt: return L"numeric(5,0)";
+    case adUnsignedInt: return L"numeric(10,0)";
+    case adBigInt: case adUnsignedBigInt: return L"numeric(19,0)";
+    case adGUID: return L"uniqueidentifier";
+    case adBinary: return type.definedSize == 8 ? L"timestamp" : L"binary" + size;
+    case adChar: return L"char" + size;
+    case adWChar: return L"nchar" + size;
+    case adNumeric: return exact(L"numeric");
+    case adVarChar: case adLongVarChar: case adVarWChar: return L"varchar" + size;
+    case adLongVarWChar: return L"nvarchar" + size;
+    case adVarBinary: return L"varbinary" + size;
+    case adLongVarBinary: return L"binary" + size;
+    default: return {};
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,199 @@
+#include "analysis/datasource/ado_connection_string.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/ado/connection_string.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/profile/private_profile.h"
+#include "tests/platform/ado/ado_test_support.h"
+
+namespace orvane {
+namespace {
+
+TEST(AdoConnectionStrings, GoldenStrings) {
+  MsSQLConnString integrated;
+  integrated.integratedSecurity = true;
+  EXPECT_EQ(integrated.connectionString(), L"Provider=SQLOLEDB;Integrated Security=SSPI;");
+
+  MsSQLConnString sa;
+  sa.login = L"sa";
+  sa.server = L"Srv";
+  sa.initialCatalog = L"Events";
+  EXPECT_EQ(sa.connectionString(), L"Provider=SQLOLEDB;uid=sa;Server=Srv;Initial Catalog=Events;");
+  sa.password = L"pw";
+  EXPECT_EQ(sa.connectionString(), L"Provider=SQLOLEDB;uid=sa;pwd=pw;Server=Srv;Initial Catalog=Events;");
+  EXPECT_EQ(MsSQLConnString().connectionString(), L"Provider=SQLOLEDB;uid=;");
+
+  MsAccessConnString access;
+  access.filePath = L"/data/events.mdb";
+  access.login = L"ignored";
+  EXPECT_EQ(access.connectionString(), L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/events.mdb");
+
+  OracleConnString oracle;
+  oracle.server = L"orcl";
+  oracle.login = L"u";
+  oracle.password = L"p";
+  EXPECT_EQ(oracle.connectionString(), L"Provider=MSDAORA;Data Source=orcl;User ID=u;Password=p;");
+  EXPECT_EQ(OracleConnString().connectionString(), L"Provider=MSDAORA;Data Source=;User ID=;Password=;");
+
+  MySQLConnString mysql;
+  mysql.server = L"db";
+  mysql.database = L"ev";
+  mysql.login = L"u";
+  mysql.password = L"p";
+  EXPECT_EQ(mysql.connectionString(),
+            L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=db;DATABASE=ev;UID=u;PWD=p;OPTION=3");
+
+  CsvConnString csv;
+  csv.folder = L"F";
+  csv.hasHeaders = false;
+  EXPECT_EQ(csv.connectionString(),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=F;Extended Properties=\"text;HDR=No;FMT=Delimited\"");
+  W3CConnString w3c;
+  w3c.folder = L"F";
+  w3c.hasHeaders = true;
+  EXPECT_EQ(w3c.connectionString(),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=F;Extended Properties=\"text;HDR=Yes;FMT=Delimited\"");
+  EXPECT_EQ(csv.kind, kProviderCsv);
+  EXPECT_EQ(w3c.kind, kProviderW3C);
+}
+
+TEST(AdoConnectionStrings, ValuesCannotInjectKeywords) {
+  MsSQLConnString sql;
+  sql.login = L"u";
+  sql.password = L"x;Integrated Security=SSPI";
+  auto cs = ado::ConnectionString::parse(sql.connectionString());
+  EXPECT_EQ(cs.get(L"pwd"), sql.password);
+  EXPECT_FALSE(cs.has(L"Integrated Security"));
+
+  MySQLConnString mysql;
+  mysql.password = L"a;OPTION=0}";
+  cs = ado::ConnectionString::parse(mysql.connectionString());
+  EXPECT_EQ(cs.get(L"PWD"), mysql.password);
+  EXPECT_EQ(cs.get(L"OPTION"), L"3");
+
+  CsvConnString csv;
+  csv.folder = L"/logs/a;b \"c\"";
+  cs = ado::ConnectionString::parse(csv.connectionString());
+  EXPECT_EQ(cs.get(L"Data Source"), csv.folder);
+  EXPECT_EQ(cs.get(L"Extended Properties"), L"text;HDR=No;FMT=Delimited");
+}
+
+TEST(AdoConnectionStrings, CopiesTakeEveryField) {
+  MsAccessConnString a;
+  a.filePath = L"f.mdb";
+  a.login = L"l";
+  a.password = L"p";
+  MsAccessConnString b = a;
+  EXPECT_EQ(b.kind, kProviderAccess);
+  EXPECT_EQ(b.login, L"l");
+  EXPECT_EQ(b.password, L"p");
+  EXPECT_EQ(b.connectionString(), a.connectionString());
+}
+
+TEST(AdoConnectionStrings, SchemaTypeWordsAndNames) {
+  struct Case { std::int32_t type; const wchar_t* word; };
+  for (const Case& c : {Case{2, L"long"}, Case{3, L"long"}, Case{11, L"long"}, Case{21, L"long"},
+                        Case{4, L"double"}, Case{14, L"double"}, Case{131, L"double"}, Case{139, L"double"},
+                        Case{6, L"text"}, Case{7, L"DateTime"}, Case{64, L"DateTime"}, Case{135, L"DateTime"},
+                        Case{8, L"text"}, Case{202, L"text"}, Case{72, L"text"}})
+    EXPECT_EQ(schemaTypeWord(c.type), c.word) << c.type;
+  EXPECT_EQ(schemaColumnName(L"Source IP"), L"\"Source IP\"");
+  EXPECT_EQ(schemaColumnName(L"SourceIP"), L"SourceIP");
+  EXPECT_EQ(schemaColumnName(L"src_ip"), L"\"src_ip\"");
+  EXPECT_EQ(schemaColumnName(L"a+b"), L"\"a+b\"");
+}
+
+class SchemaIniTest : public ado::testing::TempFolder {
+ protected:
+  CsvConnString connection(bool headers) {
+    CsvConnString c;
+    c.folder = folder();
+    c.hasHeaders = headers;
+    return c;
+  }
+  std::wstring ini() const { return path("Schema.ini"); }
+  std::wstring entry(const wchar_t* section, const wchar_t* key) const {
+    return getPrivateProfileString(section, key, L"<none>", ini());
+  }
+};
+
+TEST_F(SchemaIniTest, FreshSectionHoldsOptionsAndColumns) {
+  write("log.csv", "Source IP,SourceIP,src_ip,port,at,ratio\n1.1.1.1,x,y,80,1/5/2004,0.5\n");
+  CsvConnString c = connection(true);
+  EXPECT_FALSE(c.hasSchemaSection(L"log.csv"));
+  EXPECT_TRUE(c.updateSchemaIni(L"log.csv", false));
+  EXPECT_TRUE(c.hasSchemaSection(L"log.csv"));
+  EXPECT_EQ(entry(L"log.csv", L"ColNameHeader"), L"True");
+  EXPECT_EQ(entry(L"log.csv", L"MaxScanRows"), L"100");
+  EXPECT_EQ(entry(L"log.csv", L"Format"), L"CSVDelimited");
+  EXPECT_EQ(entry(L"log.csv", L"DecimalSymbol"), L".");
+  // Quoted names lose their quotes when a profile value is read whole; the raw file keeps them.
+  std::ifstream in(dir_ / "Schema.ini");
+  std::stringstream raw;
+  raw << in.rdbuf();
+  EXPECT_NE(raw.str().find("Col1=\"Source IP\" text"), std::string::npos) << raw.str();
+  EXPECT_EQ(entry(L"log.csv", L"Col2"), L"SourceIP text");
+  EXPECT_NE(raw.str().find("Col3=\"src_ip\" text"), std::string::npos);
+  EXPECT_EQ(entry(L"log.csv", L"Col4"), L"port long");
+  EXPECT_EQ(entry(L"log.csv", L"Col5"), L"at DateTime");
+  EXPECT_EQ(entry(L"log.csv", L"Col6"), L"ratio double");
+  EXPECT_FALSE(c.updateSchemaIni(L"log.csv", false));  // second time: nothing to write
+  EXPECT_EQ(c.tableFilePath(L"log#csv"), path("log.csv"));
+  EXPECT_EQ(c.tableFilePath(L""), L"");
+}
+
+TEST_F(SchemaIniTest, ExistingOptionsAreKeptOrMended) {
+  write("a.csv", "x\n1\n");
+  write("Schema.ini",
+        "[a.csv]\nColNameHeader=TRUE\nMaxScanRows=0\nFormat=TabDelimited\nDecimalSymbol=,\nCol1=x long\n"
+        "[b.csv]\nMaxScanRows=-5\n");
+  CsvConnString c = connection(true);
+  EXPECT_FALSE(c.updateSchemaIni(L"a.csv", true));
+  EXPECT_EQ(entry(L"a.csv", L"MaxScanRows"), L"0");
+  EXPECT_EQ(entry(L"a.csv", L"Format"), L"TabDelimited");
+  EXPECT_TRUE(c.updateSchemaIni(L"b.csv", true));
+  EXPECT_EQ(entry(L"b.csv", L"MaxScanRows"), L"100");
+  EXPECT_EQ(entry(L"b.csv", L"Col1"), L"<none>");  // skipColumns
+  CsvConnString noHeaders = connection(false);
+  EXPECT_TRUE(noHeaders.updateSchemaIni(L"a.csv", true));
+  EXPECT_EQ(entry(L"a.csv", L"ColNameHeader"), L"False");
+}
+
+TEST_F(SchemaIniTest, StaleColumnListIsRewritten) {
+  write("ev.csv", "a,b,c\n1,2,3\n");
+  write("Schema.ini", "[ev.csv]\nColNameHeader=True\nMaxScanRows=100\nFormat=CSVDelimited\nDecimalSymbol=.\n"
+                      "Col1=a long\nCol2=old long\n");
+  CsvConnString c = connection(true);
+  EXPECT_TRUE(c.updateSchemaIni(L"ev.csv", false));
+  EXPECT_EQ(entry(L"ev.csv", L"Col2"), L"b long");
+  EXPECT_EQ(entry(L"ev.csv", L"Col3"), L"c long");
+  // A list that matches stays as the user left it (types included).
+  write("Schema.ini", "[ev.csv]\nColNameHeader=True\nMaxScanRows=100\nFormat=CSVDelimited\nDecimalSymbol=.\n"
+                      "Col1=a text\nCol2=b long\nCol3=c double\n");
+  EXPECT_FALSE(c.updateSchemaIni(L"ev.csv", false));
+  EXPECT_EQ(entry(L"ev.csv", L"Col1"), L"a text");
+}
+
+TEST_F(SchemaIniTest, W3cFilesGetTheirFieldNames) {
+  write("ex.log", "#Version: 1.0\n#Fields: date c-ip sc-status\n2004-01-05 1.1.1.1 200\n");
+  W3CConnString c;
+  c.folder = folder();
+  c.hasHeaders = true;
+  EXPECT_TRUE(c.updateSchemaIni(L"ex.log", false));
+  EXPECT_EQ(entry(L"ex.log", L"Col2"), L"c-ip text");
+  EXPECT_EQ(entry(L"ex.log", L"Col3"), L"sc-status long");
+}
+
+TEST_F(SchemaIniTest, UnreadableFileWritesNoColumns) {
+  CsvConnString c = connection(true);
+  EXPECT_THROW(c.updateSchemaIni(L"missing.csv", false), ComError);
+  EXPECT_EQ(entry(L"missing.csv", L"Col1"), L"<none>");
+  EXPECT_EQ(entry(L"missing.csv", L"Format"), L"CSVDelimited");  // written before the failure
+}
+
+}  // namespace
+}  // namespace orvane
