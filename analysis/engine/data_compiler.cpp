@@ -41,10 +41,14 @@ bool DataCompiler::aborted() const {
   return isAborted(cancel_);
 }
 
-bool DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatistics) {
+void DataCompiler::checkStop() const {
+  if (aborted()) throw StopRequested{};
+}
+
+void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatistics) {
   const std::size_t width = columns_->size();
   for (std::size_t c = 0; c < width; ++c) {
-    if (aborted()) return false;
+    checkStop();
     const ColumnDefinition& definition = (*columns_)[c];
     ColumnStatistics& stats = (*statistics_)[c];
     Variant v = source.getValue(definition.name);
@@ -75,7 +79,6 @@ bool DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
         sourceColumns_.encodeValue(j, source.getValue(sourceColumns_.column(j).name));
   }
   ++rowsRead_;
-  return true;
 }
 
 void DataCompiler::readState(DataSource& source, GroupingState& state) {
@@ -97,17 +100,19 @@ CompilationCounts DataCompiler::operator()(DataSource& source, std::int32_t maxE
   const std::int64_t limit =
       maxEvents < 0 ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int64_t>(maxEvents);
   rowsRead_ = 0;
-  stopped_ = false;
 
   CompilationCounts counts;
-  if (settings_.isTrivial) {
-    counts = compileSingleRows(source, limit, events, gatherStatistics);
-  } else if (settings_.useDataSorting) {
-    counts = compileSortedSequences(source, limit, events, gatherStatistics);
-  } else {
-    counts = compileGroupedSequences(source, limit, events, gatherStatistics);
+  try {
+    if (settings_.isTrivial) {
+      counts = compileSingleRows(source, limit, events, gatherStatistics);
+    } else if (settings_.useDataSorting) {
+      counts = compileSortedSequences(source, limit, events, gatherStatistics);
+    } else {
+      counts = compileGroupedSequences(source, limit, events, gatherStatistics);
+    }
+  } catch (const StopRequested&) {
+    return {};
   }
-  if (stopped_) return {};
 
   debugLog(L"Sequences have been drafted.\n");
   if (closesSource) {
@@ -136,16 +141,10 @@ CompilationCounts DataCompiler::compileSingleRows(DataSource& source, std::int64
   const std::int32_t rawWidth = sourceColumns_.size();
   CompilationCounts counts{0, 1};
   while (counts.eventCount < maxEvents && !source.atEof()) {
-    if (aborted()) {
-      stopped_ = true;
-      return {};
-    }
+    checkStop();
     if (sampler_.accept()) {
       EventRow row(width, rawWidth);
-      if (!readRow(source, row, gather)) {
-        stopped_ = true;
-        return {};
-      }
+      readRow(source, row, gather);
       events.addEvent(width, rawWidth).appendRow(row, nullptr);
       ++counts.eventCount;
     }
@@ -168,17 +167,11 @@ CompilationCounts DataCompiler::compileSortedSequences(DataSource& source, std::
   CompilationCounts counts{0, 1};
   GroupingState state;
   while (!source.atEof()) {
-    if (aborted()) {
-      stopped_ = true;
-      return {};
-    }
+    checkStop();
     readState(source, state);
     const bool started = closed < maxEvents && sampler_.accept();
     for (auto it = open.begin(); it != open.end();) {
-      if (aborted()) {
-        stopped_ = true;
-        return {};
-      }
+      checkStop();
       if (!sameGroup(it->group, state) ||
           !settings_.timeGapAllowed(it->sequence.lastTime, state.time)) {
         it = open.erase(it);
@@ -190,15 +183,9 @@ CompilationCounts DataCompiler::compileSortedSequences(DataSource& source, std::
     if (closed >= maxEvents && open.empty()) break;
     if (started || !open.empty()) {
       EventRow row(width, rawWidth);
-      if (!readRow(source, row, gather)) {
-        stopped_ = true;
-        return {};
-      }
+      readRow(source, row, gather);
       for (auto it = open.begin(); it != open.end();) {
-        if (aborted()) {
-          stopped_ = true;
-          return {};
-        }
+        checkStop();
         CompiledEvent& event = *it->sequence.event;
         event.appendRow(row, nullptr);
         it->sequence.lastTime = state.time;
@@ -242,10 +229,7 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
   CompilationCounts counts{0, 1};
   GroupingState state;
   while (!source.atEof() && closed < maxEvents) {
-    if (aborted()) {
-      stopped_ = true;
-      return {};
-    }
+    checkStop();
     readState(source, state);
     const bool started = sampler_.accept();
     auto group = groups_.find(state.values);
@@ -258,16 +242,10 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
     }
     if (group != groups_.end()) {
       EventRow row(width, rawWidth);
-      if (!readRow(source, row, gather)) {
-        stopped_ = true;
-        return {};
-      }
+      readRow(source, row, gather);
       std::list<OpenSequence>& open = group->second.open;
       for (auto it = open.begin(); it != open.end();) {
-        if (aborted()) {
-          stopped_ = true;
-          return {};
-        }
+        checkStop();
         if (settings_.rowSpreadAllowed(it->firstRow, rowNumber_) &&
             settings_.timeGapAllowed(it->lastTime, state.time)) {
           it->event->appendRow(row, nullptr);

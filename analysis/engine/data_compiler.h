@@ -111,8 +111,12 @@ class DataCompiler {
     std::list<GroupMap::iterator>::iterator order;
   };
 
-  // Reads the current row into row; false when stopped.
-  bool readRow(DataSource& source, EventRow& row, bool gatherStatistics);
+  // Thrown inside a compilation when the stop flag is raised; operator() turns it into {0, 0}.
+  struct StopRequested {};
+  void checkStop() const;
+
+  // Reads the current row into row (StopRequested when stopped).
+  void readRow(DataSource& source, EventRow& row, bool gatherStatistics);
   void readState(DataSource& source, GroupingState& state);
   bool aborted() const;
   void removeGroup(GroupMap::iterator group);
@@ -136,7 +140,6 @@ class DataCompiler {
   std::vector<OpenSequence*> carriedSequences_;
   const INotificator* cancel_;
   std::int64_t rowsRead_ = 0;
-  bool stopped_ = false;
 };
 
 }  // namespace orvane

@@ -66,6 +66,21 @@ void concatenateParts(const PreparedString& value, std::basic_string<Ch>& out) {
   for (std::size_t i = 0; i < value.partCount(); ++i) out.append(value.part(i));
 }
 
+// Sum over the part pairs of both values (up to the shorter list) of count(part a_i, part b_i)
+// times weight^i, in double.
+template <class Count>
+double decayingPartSum(const PreparedString& a, const PreparedString& b, double weight,
+                       Count count) {
+  const std::size_t m = std::min(a.partCount(), b.partCount());
+  double sum = 0.0;
+  double factor = 1.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    sum += static_cast<double>(count(a.part(i), b.part(i))) * factor;
+    factor *= weight;
+  }
+  return sum;
+}
+
 }  // namespace
 
 template <class Ch>
@@ -78,14 +93,10 @@ std::size_t ord<Ch>::samePositions(std::basic_string_view<Ch> a, std::basic_stri
 
 template <class Ch>
 double ordered<Ch>::operator()(const PreparedString& a, const PreparedString& b) const {
-  const std::size_t m = std::min(a.partCount(), b.partCount());
-  double sum = 0.0;
-  double factor = 1.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    sum += static_cast<double>(this->samePositions(a.part(i), b.part(i))) * factor;
-    factor *= weight;
-  }
-  return sum;
+  return decayingPartSum(a, b, weight, [](std::basic_string_view<Ch> x,
+                                          std::basic_string_view<Ch> y) {
+    return ord<Ch>::samePositions(x, y);
+  });
 }
 
 template <class Ch>
@@ -122,14 +133,10 @@ std::size_t unord<Ch>::commonCharacters(std::basic_string_view<Ch> a,
 
 template <class Ch>
 double unordered<Ch>::operator()(const PreparedString& a, const PreparedString& b) const {
-  const std::size_t m = std::min(a.partCount(), b.partCount());
-  double sum = 0.0;
-  double factor = 1.0;
-  for (std::size_t i = 0; i < m; ++i) {
-    sum += static_cast<double>(this->commonCharacters(a.part(i), b.part(i))) * factor;
-    factor *= weight;
-  }
-  return sum;
+  return decayingPartSum(a, b, weight, [this](std::basic_string_view<Ch> x,
+                                              std::basic_string_view<Ch> y) {
+    return this->commonCharacters(x, y);
+  });
 }
 
 template <class Ch>
