@@ -1,0 +1,138 @@
+#include "analysis/engine/principal_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "analysis/datasource/notificator.h"
+#include "learning_fixtures.h"
+
+namespace orvane {
+namespace {
+
+using testing::clusteredPoints;
+using testing::fillGaussian;
+
+struct Trained {
+  EventIndexList basis;
+  std::vector<float> weights;
+  float q = 0, etta = 0;
+};
+
+Trained trainPrincipal(const SymmetricMatrix& k, std::int64_t basisCount) {
+  const std::int64_t n = k.size();
+  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), d;
+  Trained t;
+  coordOpt opt(n, 1e-6f, k, predefined, t.etta, t.weights, 100, d);
+  PrincipalEvents pe(n, basisCount, 0.001f, k, t.basis, t.weights, t.q, t.etta);
+  EXPECT_TRUE(runPrincipalEventsLearning(opt, pe));
+  return t;
+}
+
+TEST(PrincipalEvents, TwoObviousGroupsGetBasisEventsFromBoth) {
+  const auto points = clusteredPoints({{0, 0}, {8, 0}}, 40, 0.5, 21);
+  const auto n = static_cast<std::int64_t>(points.size());
+  SymmetricMatrix k(n);
+  fillGaussian(k, points, 3.0);
+  const Trained t = trainPrincipal(k, 6);
+  ASSERT_GE(t.basis.size(), 2u);
+  ASSERT_LE(t.basis.size(), 6u);
+  ASSERT_EQ(t.weights.size(), t.basis.size());
+  std::set<int> groups;
+  for (auto b : t.basis) groups.insert(points[static_cast<std::size_t>(b)].x > 4 ? 1 : 0);
+  EXPECT_EQ(groups.size(), 2u);
+  std::set<std::int64_t> distinct(t.basis.begin(), t.basis.end());
+  EXPECT_EQ(distinct.size(), t.basis.size());
+  EXPECT_GE(t.etta, 10.0f * FLT_EPSILON);
+  EXPECT_FLOAT_EQ(t.q, kernelBilinearForm(t.basis, t.weights, t.weights, k));
+  for (float w : t.weights) EXPECT_TRUE(std::isfinite(w));
+}
+
+TEST(PrincipalEvents, SingleEventAndSingleBasisEvent) {
+  {
+    SymmetricMatrix k(1);
+    k.element(0, 0) = 1.0f;
+    const Trained t = trainPrincipal(k, 0);
+    EXPECT_EQ(t.basis, EventIndexList{0});
+    ASSERT_EQ(t.weights.size(), 1u);
+    EXPECT_FLOAT_EQ(t.weights[0], 1.0f);
+    EXPECT_FLOAT_EQ(t.q, 1.0f);
+    EXPECT_EQ(t.etta, 10.0f * FLT_EPSILON);
+  }
+  // basisEventCount 1: the medoid; its weight is k_0 / K(b, b).
+  const auto points = clusteredPoints({{0, 0}}, 30, 1.0, 4);
+  SymmetricMatrix k(30);
+  fillGaussian(k, points, 2.0);
+  std::vector<float> pre(30, 0.0f), u(30, 1.0f), d;
+  EventIndexList basis;
+  float q = 0, etta = 0;
+  PrincipalEvents pe(30, 1, 0.001f, k, basis, u, q, etta);
+  ASSERT_TRUE(pe.run());
+  ASSERT_EQ(basis.size(), 1u);
+  // Uniform memberships: the medoid minimises the summed distance to every event.
+  double bestSum = 1e300;
+  std::int64_t medoid = -1;
+  for (std::int64_t c = 0; c < 30; ++c) {
+    double s = 0;
+    for (std::int64_t f = 0; f < 30; ++f)
+      s += c == f ? 0.0 : k.element(c, c) - 2.0 * k.element(c, f) + k.element(f, f);
+    if (s < bestSum - 1e-9) {
+      bestSum = s;
+      medoid = c;
+    }
+  }
+  EXPECT_EQ(basis[0], medoid);
+  double centre = 0;
+  for (std::int64_t j = 0; j < 30; ++j) centre += k.element(basis[0], j);
+  EXPECT_NEAR(u[0], centre / 30.0 / k.element(basis[0], basis[0]), 1e-5);
+}
+
+TEST(PrincipalEvents, IdenticalEventsGiveAFiniteMinimumNormSolution) {
+  // Events 0 and 1 identical, 2 far away; three basis events asked for.
+  SymmetricMatrix k(3);
+  for (int i = 0; i < 3; ++i) k.element(i, i) = 1.0f;
+  k.element(0, 1) = 1.0f;
+  k.element(0, 2) = 0.01f;
+  k.element(1, 2) = 0.01f;
+  std::vector<float> u{0.8f, 0.8f, 0.4f};
+  EventIndexList basis;
+  float q = 0, etta = 0;
+  PrincipalEvents pe(3, 3, 0.001f, k, basis, u, q, etta);
+  ASSERT_TRUE(pe.run());
+  ASSERT_EQ(u.size(), basis.size());
+  for (float w : u) EXPECT_TRUE(std::isfinite(w));
+  EXPECT_TRUE(std::isfinite(q));
+  // Only one of the twins is worth choosing: the other reduces no distance.
+  EXPECT_EQ(std::count_if(basis.begin(), basis.end(), [](std::int64_t b) { return b < 2; }), 1);
+}
+
+TEST(PrincipalEvents, EmptyInputStopRequestAndZeroMemberships) {
+  SymmetricMatrix none(0);
+  std::vector<float> u;
+  EventIndexList basis;
+  float q = -1, etta = 0;
+  PrincipalEvents empty(0, 0, 0.001f, none, basis, u, q, etta);
+  ASSERT_TRUE(empty.run());
+  EXPECT_TRUE(basis.empty());
+  EXPECT_EQ(q, 0.0f);
+  EXPECT_EQ(etta, 10.0f * FLT_EPSILON);
+
+  const auto points = clusteredPoints({{0, 0}}, 12, 1.0, 9);
+  SymmetricMatrix k(12);
+  fillGaussian(k, points, 1.0);
+  std::vector<float> zeros(12, 0.0f);
+  PrincipalEvents massless(12, 3, 0.001f, k, basis, zeros, q, etta);
+  ASSERT_TRUE(massless.run());
+  for (float w : zeros) EXPECT_TRUE(std::isfinite(w));
+
+  StopFlagNotificator stop;
+  stop.requestStop();
+  std::vector<float> half(12, 0.5f);
+  PrincipalEvents stopped(12, 3, 0.001f, k, basis, half, q, etta, &stop);
+  EXPECT_FALSE(stopped.run());
+}
+
+}  // namespace
+}  // namespace orvane
