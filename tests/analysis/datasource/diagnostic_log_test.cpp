@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,16 @@ TEST_F(DiagnosticLog, CallsAppendTheirTextWhenOn) {
 TEST_F(DiagnosticLog, StampedLineHasDateTimeAndText) {
   setDiagnosticsEnabled(true);
   debugLogStamped(L"training started\n");
-  const std::regex line(R"(\d{1,2}/\d{1,2}/\d{4} \d{1,2}:\d{2}:\d{2} (AM|PM) training started\n)");
-  EXPECT_TRUE(std::regex_match(logContent(), line)) << logContent();
+  const std::string content = logContent();
+  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
+  char half[3] = {};
+  ASSERT_EQ(std::sscanf(content.c_str(), "%d/%d/%d %d:%d:%d %2[AP]M%n", &month, &day, &year, &hour,
+                        &minute, &second, half, &used),
+            7)
+      << content;
+  EXPECT_TRUE(month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 2020);
+  EXPECT_TRUE(hour >= 1 && hour <= 12 && minute < 60 && second < 60);
+  EXPECT_EQ(content.substr(static_cast<std::size_t>(used)), " training started\n");
 }
 
 TEST(DiagnosticStamp, EnglishShortDateAndTime) {
