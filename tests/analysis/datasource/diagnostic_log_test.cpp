@@ -28,29 +28,27 @@ class DiagnosticLog : public ::testing::Test {
   }
 };
 
-TEST_F(DiagnosticLog, FileIsNamedAfterTheExecutableBesideIt) {
+TEST(DiagnosticLogPath, FileIsNamedAfterTheExecutableBesideIt) {
   const std::wstring exe = executablePath();
   EXPECT_EQ(diagnosticLogPath(), exe + L".log");  // the test program has no extension
 }
 
-TEST_F(DiagnosticLog, SwitchStartsOffAndThenNothingIsWritten) {
+// One test for everything that touches the log file: it is the same file for every test of this
+// program, and ctest may run tests in parallel.
+TEST_F(DiagnosticLog, WritesOnlyWhenSwitchedOn) {
   EXPECT_FALSE(diagnosticsEnabled());
   debugLog(L"%s\n", L"text");
   debugLogChars(3, L"abc");
   debugLogStamped(L"stamped\n");
   EXPECT_FALSE(std::filesystem::exists(logFile()));
-}
 
-TEST_F(DiagnosticLog, CallsAppendTheirTextWhenOn) {
   setDiagnosticsEnabled(true);
   EXPECT_EQ(debugLog(L"opened %s with %d rows\n", std::wstring(L"caf\u00E9"), 12), 0);
   debugLogChars(3, L"abcdef");
   debugLog(L"\n");
   EXPECT_EQ(logContent(), "opened caf\xC3\xA9 with 12 rows\nabc\n");
-}
 
-TEST_F(DiagnosticLog, StampedLineHasDateTimeAndText) {
-  setDiagnosticsEnabled(true);
+  std::filesystem::remove(logFile());
   debugLogStamped(L"training started\n");
   const std::string content = logContent();
   int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0, used = 0;
