@@ -1,0 +1,66 @@
+// Reading a 32 MiB log of 120-byte lines through both line readers; UTF-8 decoding included.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "analysis/datasource/line_reader.h"
+#include "platform/win32/file_ops.h"
+#include "platform/oleaut/utf8.h"
+
+namespace {
+
+const std::string& logFile() {
+  static const std::string path = [] {
+    std::string name = "/tmp/orvane-bench-lines-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    std::string line = "2009-12-29 10:05:00 Built inbound TCP connection 123456 for outside:192.0.2.7/53 ";
+    line += "(192.0.2.7/53) caf\xC3\xA9\r\n";
+    line.insert(line.size() - 2, 120 - line.size(), 'x');
+    std::string block;
+    for (int i = 0; i < 1024; ++i) block += line;
+    for (std::size_t written = 0; written < (std::size_t{32} << 20); written += block.size()) {
+      orvane::writeAll(fd, block);
+    }
+    ::close(fd);
+    std::atexit([] { ::unlink(logFile().c_str()); });
+    return name;
+  }();
+  return path;
+}
+
+template <class Open>
+void readAll(benchmark::State& state, Open open) {
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    auto reader = open();
+    std::wstring line;
+    while (reader->readLine(line)) ++lines;
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
+  state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+}
+
+void BM_FgetsLineReader(benchmark::State& state) {
+  readAll(state, [] {
+    return std::make_unique<orvane::FgetsLineReader>(std::fopen(logFile().c_str(), "r"), true);
+  });
+}
+BENCHMARK(BM_FgetsLineReader)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileLineReader(benchmark::State& state) {
+  readAll(state, [] {
+    return std::make_unique<orvane::ReadFileLineReader>(
+        orvane::openFileForReading(orvane::fromUtf8(logFile())), true);
+  });
+}
+BENCHMARK(BM_ReadFileLineReader)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
