@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -71,6 +72,11 @@ class BnfStringInput final : public BnfInput {
   bool scan(long& target) override;
   bool scan(double& target) override;
   BnfTextSpan span(BnfPosition from, BnfPosition to) const override;
+
+  // The whole text of the input.
+  std::wstring_view text() const noexcept {
+    return std::wstring_view(begin_, static_cast<std::size_t>(end_ - begin_));
+  }
 
   // The furthest position at which a symbol looked for a token (the start of a read, a number
   // or the end, after white space): where a failed parse stopped making sense of the text.

@@ -42,23 +42,13 @@ bool convertInteger(std::wstring_view digits, bool negative, T& out) {
   return true;
 }
 
-}  // namespace
-
-std::size_t scanUnsignedNumber(std::wstring_view text, std::uint32_t& out) noexcept {
-  const std::size_t begin = skipBlanks(text);
-  const std::size_t end = skipDigits(text, begin);
-  if (end == begin) return 0;
-  try {
-    return convertInteger(text.substr(begin, end - begin), false, out) ? end : 0;
-  } catch (...) {
-    return 0;
-  }
-}
-
-std::size_t scanLongNumber(std::wstring_view text, long& out) noexcept {
+// Blanks, a sign when allowed, digits; 0 when there is no number or it is out of T's range.
+template <class T>
+std::size_t scanInteger(std::wstring_view text, T& out, bool signAllowed) noexcept {
   std::size_t i = skipBlanks(text);
   bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  if (signAllowed && i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+    negative = text[i++] == L'-';
   const std::size_t end = skipDigits(text, i);
   if (end == i) return 0;
   try {
@@ -66,6 +56,16 @@ std::size_t scanLongNumber(std::wstring_view text, long& out) noexcept {
   } catch (...) {
     return 0;
   }
+}
+
+}  // namespace
+
+std::size_t scanUnsignedNumber(std::wstring_view text, std::uint32_t& out) noexcept {
+  return scanInteger(text, out, false);
+}
+
+std::size_t scanLongNumber(std::wstring_view text, long& out) noexcept {
+  return scanInteger(text, out, true);
 }
 
 std::size_t scanDoubleNumber(std::wstring_view text, double& out) noexcept {

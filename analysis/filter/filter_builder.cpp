@@ -38,15 +38,20 @@ void FilterBuilder::reject(const wchar_t* at) {
 bool FilterBuilder::startFactor(BnfTextSpan span) {
   while (!checkpoints_.empty() && checkpoints_.back().position >= span.first)
     checkpoints_.pop_back();
-  checkpoints_.push_back(Checkpoint{span.first, state_});
+  checkpoints_.push_back(
+      Checkpoint{span.first, state_.items.size(), state_.rejected, state_.rejectedAt});
   return true;
 }
 
 bool FilterBuilder::retryFactor(BnfTextSpan span) {
   while (!checkpoints_.empty() && checkpoints_.back().position > span.first)
     checkpoints_.pop_back();
-  if (!checkpoints_.empty() && checkpoints_.back().position == span.first)
-    state_ = checkpoints_.back().state;
+  if (!checkpoints_.empty() && checkpoints_.back().position == span.first) {
+    const Checkpoint& saved = checkpoints_.back();
+    state_.items.resize(saved.items);
+    state_.rejected = saved.rejected;
+    state_.rejectedAt = saved.rejectedAt;
+  }
   return true;
 }
 

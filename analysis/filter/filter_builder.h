@@ -76,9 +76,13 @@ class FilterBuilder {
     bool rejected = false;
     const wchar_t* rejectedAt = nullptr;
   };
+  // What an alternative can change lies above the item count it started with: items below it
+  // began before the factor and are neither removed nor negated inside it.
   struct Checkpoint {
     const wchar_t* position;
-    State state;
+    std::size_t items;
+    bool rejected;
+    const wchar_t* rejectedAt;
   };
 
   void reject(const wchar_t* at);

@@ -4,6 +4,36 @@
 
 namespace orvane {
 
+namespace {
+
+bool isWordChar(wchar_t c) { return isLetterOrDigit(c) || c == L'_'; }
+
+// Where the text first nests deeper than the limit (open parentheses plus "not" words seen so
+// far, outside texts and bracketed names, bound the recursion); npos when it never does.
+std::size_t tooDeepAt(std::wstring_view text) {
+  int depth = 0;
+  int negations = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\'' || c == L'[') {
+      const std::size_t close = text.find(c == L'[' ? L']' : L'\'', i + 1);
+      if (close == std::wstring_view::npos) return std::wstring_view::npos;
+      i = close;
+      continue;
+    }
+    if (c == L'(') ++depth;
+    else if (c == L')' && depth > 0) --depth;
+    else if ((c == L'n' || c == L'N') && i + 3 <= text.size() && (i == 0 || !isWordChar(text[i - 1])) &&
+             (text[i + 1] == L'o' || text[i + 1] == L'O') && (text[i + 2] == L't' || text[i + 2] == L'T') &&
+             (i + 3 == text.size() || !isWordChar(text[i + 3])))
+      ++negations;
+    if (depth + negations > kMaxFilterNesting) return i;
+  }
+  return std::wstring_view::npos;
+}
+
+}  // namespace
+
 BnfActionPtr builderAction(FilterBuilder& builder, bool (FilterBuilder::*callback)(BnfTextSpan)) {
   auto bound = std::bind_front(callback, &builder);
   return std::make_shared<BnfFunctorHolder<decltype(bound)>>(std::move(bound));
@@ -65,6 +95,11 @@ FilterGrammar::FilterGrammar(FilterBuilder& builder) : builder_(builder) {
 }
 
 bool FilterGrammar::parse(BnfStringInput& input) {
+  const std::size_t deep = tooDeepAt(input.text());
+  if (deep != std::wstring_view::npos) {
+    errorOffset_ = deep;
+    return false;
+  }
   const bool matched = expression_->match(input) && BnfEOF().match(input);
   if (matched && !builder_.rejected() && builder_.getResult()) return true;
   if (matched && builder_.rejected())

@@ -35,13 +35,18 @@ class ModelColumns;
 // A new action that calls that member of that builder with the span (the builder is not owned).
 BnfActionPtr builderAction(FilterBuilder& builder, bool (FilterBuilder::*callback)(BnfTextSpan));
 
+// Parentheses and "not" nest the parser's recursion; texts that nest deeper than this are
+// rejected rather than risk the stack.
+inline constexpr int kMaxFilterNesting = 256;
+
 class FilterGrammar {
  public:
   explicit FilterGrammar(FilterBuilder& builder);
   FilterGrammar(const FilterGrammar&) = delete;
   FilterGrammar& operator=(const FilterGrammar&) = delete;
 
-  // True when the whole text is a filter; FilterBuilder::getResult then holds it. On false,
+  // True when the whole text is a filter; FilterBuilder::getResult then holds it. A text nested
+  // deeper than kMaxFilterNesting is not read and gives false. On false,
   // errorOffset() tells where the text stops being a filter, and the builder is discarded.
   bool parse(BnfStringInput& input);
   // Offset from the start of the text of the first character that could not be read (the end

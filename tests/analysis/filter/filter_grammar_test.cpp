@@ -214,5 +214,33 @@ TEST(FilterGrammar, GrammarObjectsFollowTheCallingOrder) {
   EXPECT_EQ(describe(builder.getResult()), L"OR[~a=i1, ~b=i2]");
 }
 
+TEST(FilterGrammar, DeepNestingIsRejectedNotOverflowed) {
+  std::wstring deep(kMaxFilterNesting, L'(');
+  deep += L"a=1" + std::wstring(kMaxFilterNesting, L')');
+  const FilterParseResult ok = parseFilterText(deep, nullptr);
+  ASSERT_TRUE(ok.ok);
+  EXPECT_EQ(describe(ok.filter), L"~a=i1");
+
+  const FilterParseResult tooDeep = parseFilterText(L"(" + deep + L")", nullptr);
+  EXPECT_FALSE(tooDeep.ok);
+  EXPECT_EQ(tooDeep.errorOffset, static_cast<std::size_t>(kMaxFilterNesting));
+
+  std::wstring negations;
+  for (int i = 0; i < 100000; ++i) negations += L"not ";
+  EXPECT_FALSE(parseFilterText(negations + L"a=1", nullptr).ok);
+  // Parentheses and "not" inside texts and bracketed names do not count.
+  const std::wstring quoted = L"x = '" + std::wstring(1000, L'(') + L"' and [not " +
+                              std::wstring(1000, L'(') + L"] = 1";
+  EXPECT_TRUE(parseFilterText(quoted, nullptr).ok);
+}
+
+TEST(FilterGrammar, LongFlatFiltersParse) {
+  std::wstring text = L"c0 = 0";
+  for (int i = 1; i < 5000; ++i) text += L" and c" + std::to_wstring(i) + L" = " + std::to_wstring(i);
+  const FilterParseResult r = parseFilterText(text, nullptr);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(dynamic_cast<const EventFilterGroupingBase&>(*r.filter).childCount(), 5000u);
+}
+
 }  // namespace
 }  // namespace orvane
