@@ -1,0 +1,190 @@
+// Training costs: the kernel-matrix fill, a whole Fuzzy training, Principal Events and the
+// decompositions. peak_MB is the resident-set high-water mark of the process during one
+// benchmark (the mark is reset when the benchmark starts, before its events are built), so it
+// includes the events, the matrix and every working array.
+#include <benchmark/benchmark.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "analysis/engine/chart_axes.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/coord_opt.h"
+#include "analysis/engine/fuzzy.h"
+#include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/engine/principal_events.h"
+#include "analysis/engine/string_matrix.h"
+#include "analysis/engine/svd.h"
+
+namespace orvane {
+namespace {
+
+// Resident-set high-water mark in MB; resetPeak() restarts it at the current size.
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0.0;
+}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// 8 columns: 4 continuous, 3 plain discrete and 1 string column over 60 values.
+struct Model {
+  ModelColumns columns;
+  ModelStatistics statistics;
+  Model() {
+    for (int c = 0; c < 8; ++c) {
+      ColumnDefinition d;
+      d.type = c < 4 ? MiningDataType::kContinuousFloat : MiningDataType::kDiscreteText;
+      d.useSmartStrings = c == 7;
+      d.name = L"c" + std::to_wstring(c);
+      columns.push_back(d);
+    }
+    statistics = ModelStatistics(columns);
+    for (int c = 0; c < 4; ++c) statistics[c].weightDivSigma = 0.1f;
+    statistics[7].stringStatistics.weighDivNColumns = 0.05f;
+    auto matrix = std::make_unique<StringMatrix>(60, 60);
+    for (int a = 0; a < 60; ++a)
+      for (int b = 0; b < 60; ++b) matrix->matrix().at(a, b) = a == b ? 10.0f : 10.0f / (1.0f + std::abs(a - b));
+    statistics[7].stringStatistics.setMatrix(std::move(matrix));
+  }
+};
+
+CompiledEventList makeEvents(std::int64_t n, int rows) {
+  std::mt19937 rng(42);
+  std::normal_distribution<float> num(0.0f, 2.0f);
+  std::uniform_int_distribution<int> disc(0, 5), str(0, 59);
+  CompiledEventList list;
+  for (std::int64_t e = 0; e < n; ++e) {
+    CompiledEvent& event = list.addEvent(8, 0);
+    const int group = static_cast<int>(e % 3);
+    for (int r = 0; r < rows; ++r) {
+      EventRow row(8, 0);
+      float compiled[8];
+      for (int c = 0; c < 4; ++c) row.values[c] = compiled[c] = num(rng) + 4.0f * group;
+      for (int c = 4; c < 7; ++c) {
+        const int v = disc(rng);
+        row.values[c] = static_cast<float>(v);
+        compiled[c] = 0.05f * static_cast<float>(v + 1);
+      }
+      row.values[7] = compiled[7] = static_cast<float>(str(rng));
+      event.appendRow(row, compiled);
+    }
+  }
+  return list;
+}
+
+void BM_KernelMatrixFill(benchmark::State& state) {
+  resetPeak();
+  const std::int64_t n = state.range(0);
+  const int rows = static_cast<int>(state.range(1));
+  Model model;
+  const CompiledEventList events = makeEvents(n, rows);
+  MultiplicativeKernelType kernel(true, 0);
+  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+  for (auto _ : state) {
+    SymmetricMatrix matrix(n);
+    calculator.fillMatrix(events, matrix);
+    benchmark::DoNotOptimize(matrix.diagonalData());
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["pairs_per_s"] = benchmark::Counter(
+      static_cast<double>(n) * static_cast<double>(n + 1) / 2.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_KernelMatrixFill)->Args({2000, 1})->Args({5000, 1})->Args({10000, 1})->Args({5000, 3})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kernel matrix, coordinate optimisation (100 iterations at most), Fuzzy selection of 50 basis
+// events, pruning and chart axes.
+void BM_FuzzyTraining(benchmark::State& state) {
+  resetPeak();
+  const std::int64_t n = state.range(0);
+  Model model;
+  const CompiledEventList events = makeEvents(n, 1);
+  MultiplicativeKernelType kernel(true, 0);
+  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+  std::size_t basisCount = 0;
+  for (auto _ : state) {
+    SymmetricMatrix matrix(n);
+    calculator.fillMatrix(events, matrix);
+    std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
+    EventIndexList basis;
+    float etta = 0, q = 0;
+    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
+    Fuzzy fuzzy(n, 50, 0.001f, matrix, predefined, basis, memberships, q, etta);
+    runFuzzyLearning(optimiser, fuzzy);
+    LearningResults results(basis, memberships, q, etta, 1);
+    results.trimWeights();
+    results.quadraticForm = kernelBilinearForm(results.basisEventIndices, results.weights, results.weights, matrix);
+    buildChartAxes(results, matrix);
+    basisCount = results.basisEventIndices.size();
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["basis"] = static_cast<double>(basisCount);
+}
+BENCHMARK(BM_FuzzyTraining)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Coordinate optimisation and Principal Events with 50 basis events asked for, on a filled
+// matrix (the fill is timed above).
+void BM_PrincipalEvents(benchmark::State& state) {
+  resetPeak();
+  const std::int64_t n = state.range(0);
+  Model model;
+  const CompiledEventList events = makeEvents(n, 1);
+  MultiplicativeKernelType kernel(true, 0);
+  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+  SymmetricMatrix matrix(n);
+  calculator.fillMatrix(events, matrix);
+  std::size_t basisCount = 0;
+  for (auto _ : state) {
+    std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
+    EventIndexList basis;
+    float etta = 0, q = 0;
+    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
+    PrincipalEvents pe(n, 50, 0.001f, matrix, basis, memberships, q, etta);
+    runPrincipalEventsLearning(optimiser, pe);
+    basisCount = basis.size();
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["basis"] = static_cast<double>(basisCount);
+}
+BENCHMARK(BM_PrincipalEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<float> randomPacked(std::int64_t m) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::vector<float> packed(static_cast<std::size_t>(m * (m + 1) / 2));
+  for (float& v : packed) v = dist(rng);
+  return packed;
+}
+
+void BM_EigenDecomposition(benchmark::State& state) {
+  const std::int64_t m = state.range(0);
+  const std::vector<float> packed = randomPacked(m);
+  for (auto _ : state) {
+    SVDSymm d(m, SVD::kWorkingMatrix | SVD::kLeftVectors);
+    benchmark::DoNotOptimize(d.decomposePacked(packed));
+  }
+}
+BENCHMARK(BM_EigenDecomposition)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SingularValueDecomposition(benchmark::State& state) {
+  const std::int64_t m = state.range(0);
+  const std::vector<float> packed = randomPacked(m);
+  for (auto _ : state) {
+    SVD2 d(m, m, FLT_EPSILON, 15);
+    benchmark::DoNotOptimize(d.decomposePacked(packed));
+  }
+}
+BENCHMARK(BM_SingularValueDecomposition)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvane
+
+BENCHMARK_MAIN();
