@@ -15,7 +15,8 @@ class FileBuffer {
  public:
   static constexpr std::size_t kBlockSize = 4096;
 
-  // Starts at the descriptor's current position (0 when it has none, as for a pipe).
+  // Starts at the descriptor's current position. The descriptor must be of a file that can be
+  // read at any offset (not a pipe or terminal: reading those throws "Illegal seek").
   explicit FileBuffer(int fd);
   FileBuffer(const FileBuffer&) = delete;
   FileBuffer& operator=(const FileBuffer&) = delete;

@@ -39,18 +39,20 @@ int renamePath(const std::wstring& oldPath, const std::wstring& newPath) {
   return renameNoReplace(oldPath, newPath);
 }
 
-bool matchesWildcard(const std::wstring& name, const std::wstring& pattern) {
+namespace {
+
+bool matchesPattern(std::wstring_view name, std::wstring_view pattern) {
   // Greedy matching with one backtrack point: the last '*' seen absorbs one more character
   // whenever the rest fails, which is enough because '*' matches any run.
   std::size_t n = 0, p = 0;
-  std::size_t starP = std::wstring::npos, starN = 0;
+  std::size_t starP = std::wstring_view::npos, starN = 0;
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == L'?' || foldCase(pattern[p]) == foldCase(name[n]))) {
       ++n, ++p;
     } else if (p < pattern.size() && pattern[p] == L'*') {
       starP = p++;
       starN = n;
-    } else if (starP != std::wstring::npos) {
+    } else if (starP != std::wstring_view::npos) {
       p = starP + 1;
       n = ++starN;
     } else {
@@ -59,6 +61,15 @@ bool matchesWildcard(const std::wstring& name, const std::wstring& pattern) {
   }
   while (p < pattern.size() && pattern[p] == L'*') ++p;
   return p == pattern.size();
+}
+
+}  // namespace
+
+bool matchesWildcard(const std::wstring& name, const std::wstring& pattern) {
+  if (matchesPattern(name, pattern)) return true;
+  const std::wstring_view view(pattern);
+  return view.size() >= 2 && view.substr(view.size() - 2) == L".*" && name.find(L'.') == std::wstring::npos &&
+         matchesPattern(name, view.substr(0, view.size() - 2));
 }
 
 void deleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern) {

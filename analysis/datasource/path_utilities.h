@@ -36,7 +36,8 @@ int renamePath(const std::wstring& oldPath, const std::wstring& newPath);
 // '/' is refused with std::runtime_error before anything is deleted.
 void deleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern);
 
-// True when name matches the wildcard pattern of deleteMatchingFiles.
+// True when name matches the wildcard pattern of deleteMatchingFiles. As in the system's file
+// searches, a pattern ending in ".*" also matches names without any '.' ("*.*" matches all).
 bool matchesWildcard(const std::wstring& name, const std::wstring& pattern);
 
 // The user's temporary folder, ending in '/'.

@@ -21,13 +21,13 @@ std::wstring formatStringRaw(const wchar_t* format, ...);
 // variable argument list can carry.
 template <class T>
 auto formatArgument(const T& value) {
-  if constexpr (std::is_same_v<T, std::wstring> || std::is_same_v<T, std::string>) {
+  if constexpr (std::is_same_v<T, std::wstring>) {
     return value.c_str();
   } else if constexpr (std::is_array_v<T>) {
     return &value[0];
   } else {
     static_assert(std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>,
-                  "formatString takes numbers, pointers and std::wstring/std::string only");
+                  "formatString takes numbers, pointers and std::wstring only");
     return value;
   }
 }
@@ -36,7 +36,8 @@ auto formatArgument(const T& value) {
 
 // The formatted text of a printf format with the wide-format conventions the system's formats
 // are written in: %s and %c take wide text and characters, %hs/%hc and %S/%C narrow ones,
-// %I64d/%I64u 64-bit integers. std::wstring and std::string arguments may be passed directly.
+// %I64d/%I64u 64-bit integers. std::wstring arguments may be passed directly; narrow text is
+// passed as a char pointer and must be matched by %hs.
 // The result is never cut, however long. Throws std::runtime_error "The text cannot be
 // formatted" when the format or an argument cannot be converted (a narrow text that is not
 // valid in the C library's encoding).

@@ -98,6 +98,8 @@ TEST(PathUtilities, WildcardsMatchIgnoringCase) {
       {L"ab.mdb", L"?.mdb", false},           {L"x", L"*", true},
       {L"", L"*", true},                      {L"abcabd", L"*abd", true},
       {L"aaa", L"a*a*a*a", false},            {L"log.1.txt", L"log.*.txt", true},
+      {L"README", L"*.*", true},              {L"README", L"READ*.*", true},
+      {L"README", L"x*.*", false},            {L"a.b", L"*.*", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(matchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
