@@ -41,13 +41,16 @@ void setDiagnosticsEnabled(bool enabled) noexcept {
 
 std::wstring diagnosticLogPath() {
   try {
-    // Cut at the extension of the file name only: a '.' in a folder name ("/opt/v1.2/bin")
-    // must not cut the path.
-    const std::wstring exe = executablePath();
-    return joinPath(parentFolder(exe), fileNameWithoutExtension(exe) + L".log");
+    return diagnosticLogPathFor(executablePath());
   } catch (...) {
     return {};
   }
+}
+
+std::wstring diagnosticLogPathFor(const std::wstring& executable) {
+  // Cut at the extension of the file name only: a '.' in a folder name ("/opt/v1.2/bin") must
+  // not cut the path.
+  return joinPath(parentFolder(executable), fileNameWithoutExtension(executable) + L".log");
 }
 
 int debugLogText(const std::wstring& text) noexcept {

@@ -25,6 +25,10 @@ void setDiagnosticsEnabled(bool enabled) noexcept;
 // be read.
 std::wstring diagnosticLogPath();
 
+// The log file of an executable: its folder, its file name without the extension, ".log"
+// ("/opt/v1.2/bin/tool.bin" gives "/opt/v1.2/bin/tool.log", "/usr/bin/tool" "/usr/bin/tool.log").
+std::wstring diagnosticLogPathFor(const std::wstring& executable);
+
 // Appends the text as it is when the switch is on (no line end is added). Returns 0.
 int debugLogText(const std::wstring& text) noexcept;
 

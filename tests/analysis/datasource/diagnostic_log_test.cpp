@@ -31,6 +31,17 @@ class DiagnosticLog : public ::testing::Test {
 TEST(DiagnosticLogPath, FileIsNamedAfterTheExecutableBesideIt) {
   const std::wstring exe = executablePath();
   EXPECT_EQ(diagnosticLogPath(), exe + L".log");  // the test program has no extension
+  struct Case {
+    const wchar_t* executable;
+    const wchar_t* log;
+  };
+  const Case cases[] = {
+      {L"/opt/v1.2/bin/orvane-console", L"/opt/v1.2/bin/orvane-console.log"},
+      {L"/opt/app/tool.bin", L"/opt/app/tool.log"},
+      {L"/srv/a.b/tool.tar.gz", L"/srv/a.b/tool.tar.log"},
+      {L"/home/u/.hidden", L"/home/u/.hidden.log"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(diagnosticLogPathFor(c.executable), c.log);
 }
 
 // One test for everything that touches the log file: it is the same file for every test of this
