@@ -5,6 +5,8 @@
 // Stateless implementations; safe on any thread.
 #pragma once
 
+#include <cmath>
+
 namespace orvane {
 
 class EventComparerImpl {
@@ -20,7 +22,7 @@ class DefaultEventComparerImpl final : public EventComparerImpl {
   // Ascending membership. NaN (never a valid membership) sorts after every number so the
   // ordering stays strict and weak.
   bool operator()(float a, float b) const override {
-    if (b != b) return a == a;
+    if (std::isnan(b)) return !std::isnan(a);
     return a < b;
   }
 };
