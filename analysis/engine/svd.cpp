@@ -31,6 +31,25 @@ void SVD::allocate(std::int64_t uRowCount, std::int64_t uColumnCount) {
   }
 }
 
+bool SVD::inputFinite() const noexcept {
+  for (std::int64_t i = 0; i < rows_; ++i)
+    for (std::int64_t j = 0; j < columns_; ++j)
+      if (!std::isfinite(uRows_[static_cast<std::size_t>(i)][j])) return false;
+  return true;
+}
+
+std::int32_t SVD::checkedStatus(std::int32_t status) const noexcept {
+  if (status != kConverged) return status;
+  for (float v : values_)
+    if (!std::isfinite(v)) return 0;
+  if (flags_ & kLeftVectors)
+    for (float v : uStorage_)
+      if (!std::isfinite(v)) return 0;
+  for (float v : vStorage_)
+    if (!std::isfinite(v)) return 0;
+  return status;
+}
+
 std::int32_t SVD::decomposePacked(std::span<const float> packed) {
   if (rows_ <= 0 || columns_ <= 0) return status_ = kBadSize;
   if (!(flags_ & kWorkingMatrix) || uRows_.empty()) return status_ = kNoWorkingMatrix;

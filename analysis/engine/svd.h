@@ -8,7 +8,10 @@
 //
 // Non-convergence is a status, never an exception: kConverged (-1), kBadSize (-2),
 // kNoWorkingMatrix (-4), or the 0-based index of the value that did not converge within
-// maxIterations (30) sweeps. Allocation failures throw std::bad_alloc.
+// maxIterations (30) sweeps. A matrix holding a value that is not finite (NaN, infinity)
+// never converges: its status is 0, as is that of a result with a value or vector element that
+// is not finite, so callers never mistake such a result for a decomposition. Allocation
+// failures throw std::bad_alloc.
 //
 // Thread rule: an object is used by one thread at a time; distinct objects are independent.
 #pragma once
@@ -75,6 +78,12 @@ class SVD {
   float* workingRow(std::int64_t i) noexcept { return uRows_[static_cast<std::size_t>(i)]; }
 
  protected:
+  // True when every element of the working matrix (rows x columns) is finite.
+  bool inputFinite() const noexcept;
+  // The status to keep after a compute: status itself, or 0 when it claims convergence but a
+  // value or a computed vector element is not finite.
+  std::int32_t checkedStatus(std::int32_t status) const noexcept;
+
   // Allocates U (uRowCount x uColumnCount) when flag 1 is set, V when flag 4 is set, and the
   // values and work arrays when there are columns.
   void allocate(std::int64_t uRowCount, std::int64_t uColumnCount);

@@ -285,10 +285,11 @@ SVD2::SVD2(std::int64_t m, std::int64_t n, float eps, std::uint16_t flags) : SVD
 std::int32_t SVD2::compute() {
   if (rows_ <= 0 || columns_ <= 0) return status_ = kBadSize;
   if (uRows_.empty()) return status_ = kNoWorkingMatrix;
+  if (!inputFinite()) return status_ = 0;
   const GolubReinschOptions options{true, 0.0, (flags_ & kNormRelativeTest) != 0, eps_,
                                     (flags_ & kLeftVectors) != 0, (flags_ & kRightVectors) != 0,
                                     maxIterations_};
-  return status_ = runGolubReinsch(rows_, columns_, uRows_, vRows_, values_, work_, options);
+  return status_ = checkedStatus(runGolubReinsch(rows_, columns_, uRows_, vRows_, values_, work_, options));
 }
 
 SVD1::SVD1(std::int64_t m, std::int64_t n, float eps, float tol, std::uint16_t flags)
@@ -299,10 +300,11 @@ SVD1::SVD1(std::int64_t m, std::int64_t n, float eps, float tol, std::uint16_t f
 std::int32_t SVD1::compute() {
   if (rows_ <= 0 || columns_ <= 0) return status_ = kBadSize;
   if (uRows_.empty()) return status_ = kNoWorkingMatrix;
+  if (!inputFinite()) return status_ = 0;
   const GolubReinschOptions options{false, static_cast<double>(tol_), false, eps_,
                                     (flags_ & kLeftVectors) != 0, (flags_ & kRightVectors) != 0,
                                     maxIterations_};
-  status_ = runGolubReinsch(rows_, columns_, uRows_, vRows_, values_, work_, options);
+  status_ = checkedStatus(runGolubReinsch(rows_, columns_, uRows_, vRows_, values_, work_, options));
   if ((flags_ & kLeftVectors) && rows_ > columns_) {
     // The columns beyond n complete U with identity rows.
     for (std::int64_t i = 0; i < rows_; ++i)

@@ -189,6 +189,7 @@ std::int32_t SVDSymm::compute() {
   const std::int64_t n = columns_;
   if (n <= 0) return status_ = kBadSize;
   if (uRows_.empty()) return status_ = kNoWorkingMatrix;
+  if (!inputFinite()) return status_ = 0;
   const bool vectors = (flags_ & kLeftVectors) != 0;
   Transposed z{n, std::vector<double>(static_cast<std::size_t>(n * n))};
   // The input is symmetric, so its transpose is itself.
@@ -221,7 +222,7 @@ std::int32_t SVDSymm::compute() {
   if (vectors)
     for (std::int64_t i = 0; i < n; ++i)
       for (std::int64_t j = 0; j < n; ++j) uRows_[static_cast<std::size_t>(i)][j] = static_cast<float>(z(i, j));
-  return status_ = result;
+  return status_ = checkedStatus(result);
 }
 
 }  // namespace orvane

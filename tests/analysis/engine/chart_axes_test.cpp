@@ -89,6 +89,17 @@ TEST(ChartAxes, FewBasisEventsAndFailedDecompositionsStayInsideTheArrays) {
   buildChartAxes(none, k);
   EXPECT_TRUE(none.xweights.empty());
 
+  // A damaged kernel makes every decomposition fail: the axes fall back to the last events.
+  SymmetricMatrix damaged(4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = i; j < 4; ++j) damaged.element(i, j) = i == j ? 1.0f : 0.2f;
+  damaged.element(1, 2) = std::nanf("");
+  LearningResults four({0, 1, 2, 3}, {0.25f, 0.25f, 0.25f, 0.25f}, 0.4f, 0.1f, 1);
+  buildChartAxes(four, damaged);
+  EXPECT_EQ(four.xweights, (std::vector<float>{0, 0, 0, 1}));
+  EXPECT_EQ(four.yweights, (std::vector<float>{0, 0, 1, 0}));
+  EXPECT_EQ(four.zweights, (std::vector<float>{0, 1, 0, 0}));
+
   // A decomposition that did not converge: unit coefficients on the last basis events, only
   // as far as there are any.
   SVDSymm unused(2, SVD::kWorkingMatrix | SVD::kLeftVectors);

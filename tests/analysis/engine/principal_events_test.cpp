@@ -134,5 +134,24 @@ TEST(PrincipalEvents, EmptyInputStopRequestAndZeroMemberships) {
   EXPECT_FALSE(stopped.run());
 }
 
+TEST(PrincipalEvents, NoConvergingDecompositionIsAClearFailure) {
+  // A damaged kernel value between the two basis events defeats all three decompositions.
+  SymmetricMatrix k(2);
+  k.element(0, 0) = 1.0f;
+  k.element(1, 1) = 1.0f;
+  k.element(0, 1) = std::nanf("");
+  std::vector<float> u{0.7f, 0.7f};
+  EventIndexList basis;
+  float q = 0, etta = 0;
+  PrincipalEvents pe(2, 2, 0.001f, k, basis, u, q, etta);
+  try {
+    pe.run();
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "No decomposition of the basis events' kernel matrix converged");
+  }
+  EXPECT_TRUE(u.empty());  // no weights were left behind for the chosen events
+}
+
 }  // namespace
 }  // namespace orvane

@@ -108,6 +108,16 @@ TEST(SVD, BadSizesAndMissingWorkingMatrixAreStatusesNotExceptions) {
   FallbackSVD fallback(0, none, FLT_EPSILON, 0);
   fallback.decompose();
   EXPECT_EQ(fallback.status(), SVD::kBadSize);
+
+  // A value that is not finite never passes for a decomposition, in any of the three forms.
+  const std::vector<float> damaged{1, std::nanf(""), 1, 0.5f, 0.2f, 1};
+  FallbackSVD all(3, damaged, FLT_EPSILON, 0);
+  SVD& last = all.decompose();
+  EXPECT_EQ(all.status(), 0);
+  EXPECT_NE(dynamic_cast<SVD1*>(&last), nullptr);
+  std::vector<float> b{1, 1, 1}, untouched{7, 7, 7};
+  EXPECT_FALSE(last.solve(b, untouched));
+  EXPECT_EQ(untouched[0], 7.0f);
 }
 
 // Rectangular A = U S V^T, values non-negative, for both Golub-Reinsch forms.
