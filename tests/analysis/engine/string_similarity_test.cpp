@@ -179,3 +179,50 @@ TEST(StringMatrix, KeyedKindMapsValueIndices) {
 
 }  // namespace
 }  // namespace orvane
+
+#include <fstream>
+#include <sstream>
+
+#include "analysis/datasource/diagnostic_log.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+std::string readFrom(const std::string& path, std::streamoff offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(StringStatistics, FillWritesProgressEvery32RowsToTheDiagnosticLog) {
+  const std::string path = toUtf8(diagnosticLogPath());
+  ASSERT_FALSE(path.empty());
+  std::streamoff before = 0;
+  {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in) before = in.tellg();
+  }
+  std::vector<std::wstring> values;
+  for (int i = 0; i < 40; ++i) values.push_back(L"v" + std::to_wstring(i));
+  const float weights[2] = {0.5f, 0.5f};
+  const float coeffs[4] = {1, 0, 0, 0};
+  setDiagnosticsEnabled(true);
+  StringStatistics stats;
+  stats.fillInMatrix(values, L"/", false, -1, true, StringComparer(weights, coeffs));
+  setDiagnosticsEnabled(false);
+
+  const std::string log = readFrom(path, before);
+  EXPECT_NE(log.find("StringStatistics::fillInMatrix(40) starts calculating Matrix values\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\n0 rows processed\n"), std::string::npos);
+  EXPECT_NE(log.find("\n32 rows processed\n"), std::string::npos);
+  EXPECT_EQ(log.find("\n1 rows processed\n"), std::string::npos);
+  EXPECT_NE(log.find("StringStatistics::fillInMatrix() finished calculating Matrix values\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
