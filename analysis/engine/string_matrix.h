@@ -82,7 +82,7 @@ class StringMatrix {
 
   // Similarity of value a (the event being scored) and value b (the trained value). For the
   // classification kind b is a trained index (< knownCount) or knownCount itself (the
-  // self-similarity of a. Elements not yet computed are computed and stored.
+  // self-similarity of a). Elements not yet computed are computed and stored.
   // Indices outside the matrix (or, keyed, keys that were not given) throw std::out_of_range.
   float similarity(std::int32_t a, std::int32_t b);
 
