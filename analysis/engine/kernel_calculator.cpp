@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -184,6 +185,23 @@ void logProgress(std::int64_t i) {
   if (i % 1000 == 0) debugLog(L"%d rows processed\n", static_cast<int>(i));
 }
 
+// Runs fillRow(i) for every row on all cores, asking the stop request once per row; false
+// when it was raised.
+bool fillRowsUntilStopped(std::int64_t n, double work, const INotificator* cancel,
+                          const std::function<void(std::int64_t)>& fillRow) {
+  std::atomic<bool> stopped{false};
+  parallelFor(n, [&](std::int64_t i) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (isAborted(cancel)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    logProgress(i);
+    fillRow(i);
+  }, work);
+  return !stopped.load();
+}
+
 }  // namespace
 
 KernelCalculator::KernelCalculator(const ModelColumns& columns, const ModelStatistics& statistics,
@@ -213,24 +231,16 @@ bool KernelCalculator::fillMatrix(const CompiledEventList& events, SymmetricMatr
   const double work = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0 *
                       static_cast<double>(workspace_.operations.size() + 1);
   if (columnar.prepare(events, *kernel_, workspace_.operations)) {
-    std::atomic<bool> stopped{false};
-    parallelFor(n, [&](std::int64_t i) {
-      if (stopped.load(std::memory_order_relaxed)) return;
-      if (isAborted(cancel)) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
-      logProgress(i);
+    complete = fillRowsUntilStopped(n, work, cancel, [&](std::int64_t i) {
       thread_local std::vector<float> scratch;
       thread_local std::vector<float> out;
       out.resize(static_cast<std::size_t>(n - i));
       columnar.row(i, out.data(), scratch);
       matrix.diagonalData()[i] = out[0];
       std::copy(out.begin() + 1, out.end(), matrix.upperRow(i));
-    }, work);
-    complete = !stopped.load();
+    });
   } else {
-    complete = fillGeneric(events, matrix, cancel);
+    complete = fillGeneric(events, matrix, cancel, work);
   }
   if (complete && normalise_) matrix.normalise();
   debugLog(L"KernelCalculator::operator() leave\n");
@@ -238,10 +248,9 @@ bool KernelCalculator::fillMatrix(const CompiledEventList& events, SymmetricMatr
 }
 
 bool KernelCalculator::fillGeneric(const CompiledEventList& events, SymmetricMatrix& matrix,
-                                   const INotificator* cancel) {
+                                   const INotificator* cancel, double work) {
   const auto n = static_cast<std::int64_t>(events.size());
   auto fillRow = [&](KernelWorkspace& workspace, std::int64_t i) {
-    logProgress(i);
     const CompiledEvent& a = events[static_cast<std::size_t>(i)];
     matrix.diagonalData()[i] = kernel_->evaluate(workspace, a, a);
     float* upper = matrix.upperRow(i);
@@ -252,24 +261,16 @@ bool KernelCalculator::fillGeneric(const CompiledEventList& events, SymmetricMat
     // Incomplete string matrices compute their elements on demand: one thread only.
     for (std::int64_t i = 0; i < n; ++i) {
       if (isAborted(cancel)) return false;
+      logProgress(i);
       fillRow(workspace_, i);
     }
     return true;
   }
-  const double work = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0 *
-                      static_cast<double>(workspace_.operations.size() + 1);
-  std::atomic<bool> stopped{false};
-  parallelFor(n, [&](std::int64_t i) {
-    if (stopped.load(std::memory_order_relaxed)) return;
-    if (isAborted(cancel)) {
-      stopped.store(true, std::memory_order_relaxed);
-      return;
-    }
+  return fillRowsUntilStopped(n, work, cancel, [&](std::int64_t i) {
     KernelWorkspace workspace;
     kernel_->createOperations(*columns_, *statistics_, workspace.operations);
     fillRow(workspace, i);
-  }, work);
-  return !stopped.load();
+  });
 }
 
 float KernelDistance::kernelDistance(const CompiledEvent& a, const CompiledEvent& b) {

@@ -57,7 +57,7 @@ class KernelCalculator {
 
  private:
   bool fillGeneric(const CompiledEventList& events, SymmetricMatrix& matrix,
-                   const INotificator* cancel);
+                   const INotificator* cancel, double work);
   bool canShareAcrossThreads() const;
 
   const KernelType* kernel_;

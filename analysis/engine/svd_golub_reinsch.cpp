@@ -23,6 +23,29 @@ struct GolubReinschOptions {
   std::int32_t maxIterations;
 };
 
+// Prepares a Householder step on the elements x(k), k in [from, to), of a column or a row:
+// scaled by the sum of their magnitudes and skipped when that is 0 (SVD2), or unscaled and
+// skipped when their sum of squares is not above tol (SVD1). Sets scale (1 when unscaled) and
+// the sum of squares s of the (scaled) elements; returns whether the step is carried out.
+template <class Element>
+bool prepareStep(Element x, std::int64_t from, std::int64_t to, const GolubReinschOptions& o,
+                 double& scale, double& s) {
+  s = 0.0;
+  if (!o.scaledSteps) {
+    scale = 1.0;
+    for (std::int64_t k = from; k < to; ++k) s += x(k) * x(k);
+    return s > o.tol;
+  }
+  scale = 0.0;
+  for (std::int64_t k = from; k < to; ++k) scale += std::fabs(x(k));
+  if (scale == 0.0) return false;
+  for (std::int64_t k = from; k < to; ++k) {
+    x(k) /= scale;
+    s += x(k) * x(k);
+  }
+  return true;
+}
+
 double signOf(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 double hypotenuse(double a, double b) { return std::sqrt(a * a + b * b); }
 
@@ -33,8 +56,6 @@ std::int32_t golubReinsch(std::vector<double>& a, std::int64_t m, std::int64_t n
   auto A = [&](std::int64_t i, std::int64_t j) -> double& { return a[static_cast<std::size_t>(i * n + j)]; };
   auto V = [&](std::int64_t i, std::int64_t j) -> double& { return v[static_cast<std::size_t>(i * n + j)]; };
 
-  // Householder step on the elements x_k (k in [from, to)) of a column or row: returns g (the
-  // new diagonal or super-diagonal value, 0 when the step is skipped), the scale and h.
   double g = 0.0, scale = 0.0, norm = 0.0;
   std::int64_t l = 0;
   for (std::int64_t i = 0; i < n; ++i) {
@@ -44,21 +65,7 @@ std::int32_t golubReinsch(std::vector<double>& a, std::int64_t m, std::int64_t n
     double s = 0.0;
     scale = 0.0;
     if (i < m) {
-      bool doStep;
-      if (o.scaledSteps) {
-        for (std::int64_t k = i; k < m; ++k) scale += std::fabs(A(k, i));
-        doStep = scale != 0.0;
-        if (doStep)
-          for (std::int64_t k = i; k < m; ++k) {
-            A(k, i) /= scale;
-            s += A(k, i) * A(k, i);
-          }
-      } else {
-        scale = 1.0;
-        for (std::int64_t k = i; k < m; ++k) s += A(k, i) * A(k, i);
-        doStep = s > o.tol;
-      }
-      if (doStep) {
+      if (prepareStep([&](std::int64_t k) -> double& { return A(k, i); }, i, m, o, scale, s)) {
         const double f = A(i, i);
         g = -signOf(std::sqrt(s), f);
         const double h = f * g - s;
@@ -69,10 +76,7 @@ std::int32_t golubReinsch(std::vector<double>& a, std::int64_t m, std::int64_t n
           const double factor = sum / h;
           for (std::int64_t k = i; k < m; ++k) A(k, j) += factor * A(k, i);
         }
-        if (o.scaledSteps)
-          for (std::int64_t k = i; k < m; ++k) A(k, i) *= scale;
-      } else {
-        g = 0.0;
+        for (std::int64_t k = i; k < m; ++k) A(k, i) *= scale;
       }
     }
     w[static_cast<std::size_t>(i)] = scale * g;
@@ -80,21 +84,7 @@ std::int32_t golubReinsch(std::vector<double>& a, std::int64_t m, std::int64_t n
     s = 0.0;
     scale = 0.0;
     if (i < m && i != n - 1) {
-      bool doStep;
-      if (o.scaledSteps) {
-        for (std::int64_t k = l; k < n; ++k) scale += std::fabs(A(i, k));
-        doStep = scale != 0.0;
-        if (doStep)
-          for (std::int64_t k = l; k < n; ++k) {
-            A(i, k) /= scale;
-            s += A(i, k) * A(i, k);
-          }
-      } else {
-        scale = 1.0;
-        for (std::int64_t k = l; k < n; ++k) s += A(i, k) * A(i, k);
-        doStep = s > o.tol;
-      }
-      if (doStep) {
+      if (prepareStep([&](std::int64_t k) -> double& { return A(i, k); }, l, n, o, scale, s)) {
         const double f = A(i, l);
         g = -signOf(std::sqrt(s), f);
         const double h = f * g - s;
@@ -105,10 +95,7 @@ std::int32_t golubReinsch(std::vector<double>& a, std::int64_t m, std::int64_t n
           for (std::int64_t k = l; k < n; ++k) sum += A(j, k) * A(i, k);
           for (std::int64_t k = l; k < n; ++k) A(j, k) += sum * rv1[static_cast<std::size_t>(k)];
         }
-        if (o.scaledSteps)
-          for (std::int64_t k = l; k < n; ++k) A(i, k) *= scale;
-      } else {
-        g = 0.0;
+        for (std::int64_t k = l; k < n; ++k) A(i, k) *= scale;
       }
     }
     norm = std::max(norm, std::fabs(w[static_cast<std::size_t>(i)]) + std::fabs(rv1[static_cast<std::size_t>(i)]));

@@ -110,8 +110,12 @@ TEST(ChartAxes, FewBasisEventsAndFailedDecompositionsStayInsideTheArrays) {
     ASSERT_EQ(y.size(), m);
     ASSERT_EQ(z.size(), m);
     EXPECT_EQ(x[m - 1], 1.0f);
-    if (m >= 2) EXPECT_EQ(y[m - 2], 1.0f);
-    if (m >= 3) EXPECT_EQ(z[m - 3], 1.0f);
+    if (m >= 2) {
+      EXPECT_EQ(y[m - 2], 1.0f);
+    }
+    if (m >= 3) {
+      EXPECT_EQ(z[m - 3], 1.0f);
+    }
     float total = 0;
     for (float v : z) total += v;
     EXPECT_EQ(total, m >= 3 ? 1.0f : 0.0f);

@@ -32,7 +32,9 @@ TEST(CoordOpt, MembershipsStayInUnitIntervalAndEttaIsPositive) {
     EXPECT_LE(u[i], 1.0f);
     EXPECT_GE(d[i], 0.0f);
     // A fixed point: the final etta and distances (of the final memberships) reproduce them.
-    if (i != 5) EXPECT_NEAR(u[i], etta / (etta + d[i]), 1e-3);
+    if (i != 5) {
+      EXPECT_NEAR(u[i], etta / (etta + d[i]), 1e-3);
+    }
   }
   EXPECT_EQ(u[5], 0.25f);
 }

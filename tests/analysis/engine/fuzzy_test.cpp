@@ -15,12 +15,7 @@ namespace {
 using testing::clusteredPoints;
 using testing::fillGaussian;
 
-struct Trained {
-  EventIndexList basis;
-  std::vector<float> weights;
-  float q = 0, etta = 0;
-};
-
+using testing::Trained;
 Trained trainFuzzy(const SymmetricMatrix& k, std::int64_t basisCount, std::vector<float> predefined) {
   const std::int64_t n = k.size();
   if (predefined.empty()) predefined.assign(static_cast<std::size_t>(n), 0.0f);

@@ -34,4 +34,11 @@ inline void fillGaussian(SymmetricMatrix& m, const std::vector<Point>& p, double
     }
 }
 
+// The outputs of one learning run.
+struct Trained {
+  EventIndexList basis;
+  std::vector<float> weights;
+  float q = 0, etta = 0;
+};
+
 }  // namespace orvane::testing

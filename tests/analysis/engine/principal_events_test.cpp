@@ -15,12 +15,7 @@ namespace {
 using testing::clusteredPoints;
 using testing::fillGaussian;
 
-struct Trained {
-  EventIndexList basis;
-  std::vector<float> weights;
-  float q = 0, etta = 0;
-};
-
+using testing::Trained;
 Trained trainPrincipal(const SymmetricMatrix& k, std::int64_t basisCount) {
   const std::int64_t n = k.size();
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), d;
