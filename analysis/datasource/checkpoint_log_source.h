@@ -1,0 +1,103 @@
+// Text exports of Check Point firewall logs: CheckPointDataSourceRaw reads an export file and
+// presents every record as a row of text columns; CheckPointDataSource interprets any source
+// with those columns (the raw source, or a table holding such records) and yields one row per
+// accepted TCP or UDP connection of record type "Log".
+//
+// Export forms, decided by the first line of each file (and kept by that source alone):
+// - quoted: the first line holds the column names in double quotes ("Date" "Time" ...; blanks
+//   in a name become underscores); every later line is a record of quoted values in column
+//   order. A line with fewer values than columns is skipped; extra values are dropped.
+// - space form: the first line holds no quoted name and is not used; the columns are the ten
+//   fields Date, Time, Interface, Service, Source, Destination, Protocol, Source_Port, Type,
+//   Action, built from lines of more than 12 blank-separated words (readRecord). Shorter lines
+//   are skipped.
+// Skipped lines are counted (RawLogSource::skippedLineCount). The header line is never offered
+// as a record, also not after moveNext(true): every pass yields the same rows.
+//
+// Interpreted columns: evtDateTime, Interface, Type, Action, Service, Source, Destination,
+// Protocol, Source_Port (-1024 when empty), TrafficType, dstIPExists, Direction, DayWeek,
+// Hours, then the other input columns as text. Accepted rows: Protocol tcp or udp, Type Log,
+// Action Accept (ignoring case). A Date such as 29Dec2009 whose month is no month name, or an
+// impossible date, skips the row and counts it (badRowCount). Direction: the Interface trusted
+// (and not excluded) makes the row inbound (0, dstIPExists 1 unless Destination is an excluded
+// address), any other interface outbound (1).
+//
+// One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/datasource/interpreted_log_source.h"
+#include "analysis/datasource/raw_log_source.h"
+
+namespace orvane {
+
+// The next double-quoted token at or after position (blanks skipped): the position behind its
+// closing quote, or npos when the next character is no quote or the quote is never closed.
+std::size_t readQuotedToken(std::wstring_view text, std::size_t position, std::wstring_view& token);
+// The next blank-separated word at or after position: the position behind the blank that ends
+// it (or the end of the text), or npos at the end of the text.
+std::size_t readSpaceToken(std::wstring_view text, std::size_t position, std::wstring_view& token);
+// 1 to 12 for Jan .. Dec (ignoring case); any other text throws the processing error.
+int monthNumber(std::wstring_view text);
+
+class CheckPointDataSourceRaw final : public RawLogSource {
+ public:
+  // Throws "Could not open CheckpointRaw log file" when the file cannot be opened and the
+  // processing error when it is empty.
+  explicit CheckPointDataSourceRaw(const std::wstring& path);
+
+  // True when this file's first line held quoted column names.
+  bool quotedExport() const noexcept { return quotedExport_; }
+
+ protected:
+  bool readRecord() override;
+
+ private:
+  bool readHeader();
+  bool readSpaceForm();
+
+  bool quotedExport_ = false;
+  std::wstring line_;
+  std::vector<std::wstring_view> words_;
+};
+
+class CheckPointDataSource final : public InterpretedLogSource {
+ public:
+  CheckPointDataSource(std::shared_ptr<DataSource> input, const CInterfaceChecker& checker,
+                       const ColumnMappingData& mapping, IMappingTool* tool);
+
+  // Date, Time, Interface, Service, Source, Destination, Protocol, Source_Port, Type, Action.
+  void requiredColumns(std::vector<std::wstring>& names,
+                       std::vector<std::wstring>* optionalNames = nullptr) const override;
+  // DayWeek, Hours, TrafficType, evtDateTime, dstIPExists, Direction.
+  void derivedColumns(std::vector<std::wstring>& names) const override;
+
+ protected:
+  FieldDescriptors fixedColumns() const override;
+  int fieldHandler(const std::wstring& inputName) const override;
+  void resetRecord() override;
+  FieldResult handleField(int field, const std::wstring& text) override;
+  void finishRow() override;
+  Variant fixedValue(std::int32_t index) const override;
+
+ private:
+  struct Record {
+    std::wstring dayDigits, monthText, yearDigits;
+    int hour = 0, minute = 0, second = 0;
+    std::wstring interface_;
+    std::wstring type;
+    std::wstring action;
+    std::wstring service;
+    std::wstring source;
+    std::wstring destination;
+    std::wstring protocol;
+    std::int32_t sourcePort = -1024;
+  } record_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,265 @@
+#include "analysis/datasource/interpreted_log_source.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kIgnore = -1;
+const char* const kInvalidHeader = "Invalid column names header.";
+
+bool containsExact(const std::vector<std::wstring>& names, const std::wstring& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,
+                                           const CInterfaceChecker& checker,
+                                           const ColumnMappingData& mapping,
+                                           LogSourceMessages messages)
+    : messages_(messages), input_(std::move(input)), checker_(checker), mapping_(mapping) {
+  if (!input_) throw std::invalid_argument("An interpreted log source needs an input source");
+  rawInput_ = dynamic_cast<RawLogSource*>(input_.get());
+}
+
+void InterpretedLogSource::bindOrThrow(IMappingTool* tool) {
+  bool bound = bindColumns();
+  while (!bound && tool != nullptr) {
+    tool->setMappingData(mapping_);
+    if (!tool->editMapping()) break;
+    tool->getMappingData(mapping_);
+    bound = bindColumns();
+  }
+  if (!bound) throwProcessingError();
+  fixedCount_ = output_.size() - passThrough_.size();
+  passThroughValues_.assign(passThrough_.size(), std::wstring());
+}
+
+bool InterpretedLogSource::bindColumns() {
+  errorText_.clear();
+  std::vector<std::wstring> required;
+  std::vector<std::wstring> derived;
+  requiredColumns(required);
+  derivedColumns(derived);
+  std::vector<bool> found(required.size(), false);
+  bool derivedPresent = false;
+  output_.clear();
+  passThrough_.clear();
+  inputNames_.clear();
+
+  FieldDescriptors inputColumns;
+  input_->fieldDescriptors(inputColumns);
+  for (const FieldDescriptor& column : inputColumns) {
+    std::wstring name = mapping_.second.mapName(spacesToUnderscores(column.name));
+    for (std::size_t i = 0; i < required.size(); ++i)
+      if (required[i] == name) found[i] = true;
+    if (containsExact(derived, name)) derivedPresent = true;
+    inputNames_.push_back(std::move(name));
+  }
+  if (derivedPresent || std::find(found.begin(), found.end(), false) != found.end()) {
+    errorText_ = kInvalidHeader;
+    return false;
+  }
+  output_ = fixedColumns();
+  for (const std::wstring& name : inputNames_) addPassThrough(name, required);
+  onBound();
+  bindHandlers();
+  return true;
+}
+
+void InterpretedLogSource::addPassThrough(const std::wstring& name,
+                                          const std::vector<std::wstring>& required) {
+  if (output_.indexOf(name) >= 0 || containsExact(required, name)) return;
+  output_.push_back(FieldDescriptor(name, FieldType::forText()));
+  passThrough_.push_back(FieldDescriptor(name, FieldType::forText()));
+}
+
+void InterpretedLogSource::bindHandlers() {
+  handlers_.clear();
+  for (const std::wstring& name : inputNames_) {
+    int handler = fieldHandler(name);
+    if (handler < 0) {
+      const int index = passThrough_.indexOf(name);
+      handler = index >= 0 ? -2 - index : kIgnore;
+    }
+    handlers_.push_back(handler);
+  }
+}
+
+void InterpretedLogSource::clearPassThroughValues() {
+  for (std::wstring& value : passThroughValues_) value.clear();
+}
+
+const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
+  if (rawInput_ != nullptr) return rawInput_->fieldText(index);
+  const Variant value = input_->getValueAt(index);
+  const Variant& v = value.deref();
+  if (v.isEmptyOrNull()) {
+    scratch_.clear();
+  } else if (v.vt() == VT_BSTR) {
+    scratch_ = v.bstr();
+  } else {
+    scratch_ = toText(v);
+  }
+  return scratch_;
+}
+
+std::wstring InterpretedLogSource::inputTextByName(const std::wstring& name) {
+  const Variant value = input_->getValue(name);
+  const Variant& v = value.deref();
+  if (v.isEmptyOrNull()) return std::wstring();
+  if (v.vt() == VT_BSTR) return v.bstr();
+  return toText(v);
+}
+
+InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
+  resetRecord();
+  clearPassThroughValues();
+  for (std::size_t i = 0; i < handlers_.size(); ++i) {
+    const int handler = handlers_[i];
+    if (handler == kIgnore) continue;
+    const std::wstring& text = inputText(static_cast<std::int32_t>(i));
+    if (handler <= -2) {
+      passThroughValues_[static_cast<std::size_t>(-2 - handler)] = text;
+      continue;
+    }
+    switch (handleField(handler, text)) {
+      case FieldResult::Ok: break;
+      case FieldResult::Rejected: return RowResult::Dropped;
+      case FieldResult::Malformed: return RowResult::Malformed;
+    }
+  }
+  finishRow();
+  return RowResult::Accepted;
+}
+
+bool InterpretedLogSource::parseRow(bool first) {
+  if (first) input_->moveNext(true);
+  for (;;) {
+    if (input_->atEof()) return false;
+    RowResult result;
+    try {
+      result = readCurrentRow();
+    } catch (const std::runtime_error&) {
+      // A value that does not convert or a date the calendar rejects: this row only.
+      result = RowResult::Malformed;
+    }
+    input_->moveNext(false);
+    if (result == RowResult::Accepted) return true;
+    if (result == RowResult::Malformed) ++badRows_;
+  }
+}
+
+void InterpretedLogSource::startReading() {
+  started_ = true;
+  atEnd_ = !parseRow(false);
+}
+
+FieldDescriptors& InterpretedLogSource::fieldDescriptors(FieldDescriptors& out) const {
+  out = output_;
+  return out;
+}
+
+bool InterpretedLogSource::atEof() const {
+  // The first row is read on demand, also by this const test.
+  if (!started_) const_cast<InterpretedLogSource*>(this)->startReading();
+  return atEnd_;
+}
+
+bool InterpretedLogSource::moveNext(bool first) {
+  // A source stands on its first row from construction on: advancing skips it.
+  if (!first && !started_) startReading();
+  started_ = true;
+  atEnd_ = !parseRow(first);
+  return !atEnd_;
+}
+
+std::int32_t InterpretedLogSource::fieldCount() const {
+  return static_cast<std::int32_t>(output_.size());
+}
+
+std::wstring InterpretedLogSource::fieldName(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= output_.size())
+    throw std::runtime_error(messages_.invalidIndex);
+  return output_[static_cast<std::size_t>(index)].name;
+}
+
+void InterpretedLogSource::requireRecord() const {
+  if (atEof()) throw std::runtime_error(messages_.endOfLog);
+}
+
+Variant InterpretedLogSource::getValue(const std::wstring& name) {
+  requireRecord();
+  const int index = output_.indexOf(name);
+  if (index < 0) throwUnknownColumn(name);
+  return getValueAt(index);
+}
+
+Variant InterpretedLogSource::getValueAt(std::int32_t index) {
+  requireRecord();
+  if (index < 0 || static_cast<std::size_t>(index) >= output_.size())
+    throw std::runtime_error(messages_.invalidIndex);
+  const auto i = static_cast<std::size_t>(index);
+  if (i < fixedCount_) return fixedValue(index);
+  return Variant(passThroughValues_[i - fixedCount_]);
+}
+
+Variant InterpretedLogSource::getRows(std::int32_t) {
+  throw std::runtime_error(std::string(messages_.className) + "::getRows is not implemented");
+}
+
+void InterpretedLogSource::close() {
+  input_->close();
+  started_ = true;
+  atEnd_ = true;
+}
+
+bool InterpretedLogSource::checkErrors(std::wstring& message) const {
+  if (errorText_.empty()) {
+    message.clear();
+    return true;
+  }
+  message = fromUtf8(kProcessingErrorText);
+  return false;
+}
+
+Variant InterpretedLogSource::derivedValue(Derived which) const {
+  switch (which) {
+    case Derived::EventTime: return eventTime_.toVariant();
+    case Derived::TrafficType: return Variant(direction_);
+    case Derived::DstIPExists: return Variant(dstIPExists_);
+    case Derived::Direction: {
+      static const Variant kInbound(directionName(kDirectionInbound));
+      static const Variant kOutbound(directionName(kDirectionOutbound));
+      static const Variant kUndefined(directionName(kDirectionUndefined));
+      return direction_ == kDirectionInbound    ? kInbound
+             : direction_ == kDirectionOutbound ? kOutbound
+                                                : kUndefined;
+    }
+    case Derived::DayWeek: return Variant(static_cast<std::int32_t>(eventTime_.dayOfWeek()));
+    case Derived::Hours: return Variant(static_cast<std::int32_t>(eventTime_.hour()));
+  }
+  return Variant();
+}
+
+bool InterpretedLogSource::trustedNotExcluded(const std::wstring& text) const {
+  bool notExcluded = false;
+  return checker_.isTrusted(text, notExcluded) && notExcluded;
+}
+
+std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(
+    const std::wstring& destination) const {
+  std::uint32_t address = 0;
+  // A host name is no address; it cannot be on the excluded list of addresses.
+  if (tryParseIPv4(destination, address) && address != 0 && checker_.isExcluded(address)) return 0;
+  return 1;
+}
+
+}  // namespace orvane

@@ -1,0 +1,152 @@
+// InterpretedLogSource: the common frame of the sources that interpret a firewall log
+// (IsaDataSource, NetScreenDataSource, CheckPointDataSource).
+//
+// An interpreted source wraps any DataSource that has the log's columns: the raw source of a
+// log file, or a database table into which such a log was stored. It keeps only the records
+// of completed or permitted TCP and UDP connections, turns their fields into typed columns,
+// passes the other input columns through as text, and adds the derived columns evtDateTime,
+// TrafficType, dstIPExists, Direction, DayWeek and Hours.
+//
+// Binding (at construction): every input column name goes through spacesToUnderscores and the
+// `second` list of the column mapping; the product's required fields must all be there and no
+// input may be named like a derived column, else the constructor throws the processing error
+// (after a mapping tool, when given, declined to offer a better mapping). Each input column is
+// given its handler once here, so reading a row looks no name up.
+//
+// Reading: a row is accepted when all its fields read and every acceptance test of the
+// product passes. A row that fails an acceptance test is dropped silently; a row with a
+// malformed field, a date the calendar rejects or a value that cannot be converted to text is
+// skipped and counted (badRowCount) and reading goes on with the next row, so one damaged row
+// never ends a run. A NULL or EMPTY cell of a stored-log table reads as "". Failures of the
+// input itself (atEof, moveNext) pass to the caller.
+//
+// Values: text columns VT_BSTR ("" for a field the record lacks), long columns VT_I4,
+// evtDateTime VT_DATE. A value read at the end throws the product's end-of-log message, a
+// bad index its index message, an unknown name "Column '<name>' is unknown".
+//
+// One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/column_mapping.h"
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/date_time.h"
+#include "analysis/datasource/interface_checker.h"
+#include "analysis/datasource/raw_log_source.h"
+
+namespace orvane {
+
+class InterpretedLogSource : public DataSource {
+ public:
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
+  bool atEof() const override;
+  bool moveNext(bool first) override;
+  std::int32_t fieldCount() const override;
+  std::wstring fieldName(std::int32_t index) const override;
+  Variant getValue(const std::wstring& name) override;
+  Variant getValueAt(std::int32_t index) override;
+  Variant getRows(std::int32_t count) override;
+  // Closes the input; afterwards atEof() is true.
+  void close() override;
+
+  // True with an empty message when the binding succeeded; otherwise false with the
+  // processing-error text (the stored reason stays internal).
+  bool checkErrors(std::wstring& message) const;
+  // Rows skipped because a field was malformed or a date was impossible.
+  std::uint64_t badRowCount() const noexcept { return badRows_; }
+  // Why the last binding failed; empty after a successful one.
+  const std::string& errorText() const noexcept { return errorText_; }
+
+ protected:
+  // How reading one field of a row ended.
+  enum class FieldResult { Ok, Rejected, Malformed };
+  enum class RowResult { Accepted, Dropped, Malformed };
+  // The derived columns every product computes.
+  enum class Derived { EventTime, TrafficType, DstIPExists, Direction, DayWeek, Hours };
+
+  InterpretedLogSource(std::shared_ptr<DataSource> input, const CInterfaceChecker& checker,
+                       const ColumnMappingData& mapping, LogSourceMessages messages);
+
+  // Runs the binding, asking the tool (may be null) for a better mapping while it fails;
+  // throws the processing error when it fails for good. Derived constructors call it last.
+  void bindOrThrow(IMappingTool* tool);
+  // The product's binding; the default is the form of ISA and Check Point. Fills errorText
+  // and returns false on failure.
+  virtual bool bindColumns();
+  // The product's typed columns, in their fixed order.
+  virtual FieldDescriptors fixedColumns() const = 0;
+  // The product field an input name stands for (compared ignoring case), or -1.
+  virtual int fieldHandler(const std::wstring& inputName) const = 0;
+  // Product additions at the end of a successful default binding.
+  virtual void onBound() {}
+
+  // Reads the input's current row into the record. The default walks the bound input
+  // columns: resetRecord, handleField per field in input order (stopping at the first result
+  // that is not Ok), then finishRow for a row whose fields all read.
+  virtual RowResult readCurrentRow();
+  virtual void resetRecord() = 0;
+  virtual FieldResult handleField(int field, const std::wstring& text) = 0;
+  // Event time, direction code and destination flag of a row whose fields all read; may throw
+  // (an impossible date), which counts the row as malformed.
+  virtual void finishRow() = 0;
+  // The value of fixed column index (0 .. fixedColumnCount-1).
+  virtual Variant fixedValue(std::int32_t index) const = 0;
+
+  Variant derivedValue(Derived which) const;
+  // The text of input column index in the current input row ("" for NULL and EMPTY).
+  const std::wstring& inputText(std::int32_t index);
+  // The text of a named input column in the current input row ("" for NULL and EMPTY).
+  std::wstring inputTextByName(const std::wstring& name);
+  // True when text counts as trusted by the checker with its notExcluded output true.
+  bool trustedNotExcluded(const std::wstring& text) const;
+  // The destination flag of NetScreen and Check Point inbound rows: 1 unless the destination
+  // is an address of the excluded list (a host name counts as present).
+  std::int32_t destinationFlagUnlessExcluded(const std::wstring& destination) const;
+
+  DataSource& input() { return *input_; }
+  const ColumnMappingData& mapping() const noexcept { return mapping_; }
+  FieldDescriptors& outputColumns() noexcept { return output_; }
+  FieldDescriptors& passThroughColumns() noexcept { return passThrough_; }
+  std::vector<std::wstring>& inputNames() noexcept { return inputNames_; }
+  std::vector<std::wstring>& passThroughValues() noexcept { return passThroughValues_; }
+  void clearPassThroughValues();
+  void setErrorText(std::string text) { errorText_ = std::move(text); }
+  // Appends name as a text column to the output and pass-through columns unless the output
+  // columns hold it (ignoring case) or it is one of the required names (exact).
+  void addPassThrough(const std::wstring& name, const std::vector<std::wstring>& required);
+  // Computes the per-column handlers of the default readCurrentRow from the input names.
+  void bindHandlers();
+
+  DateTime eventTime_;
+  std::int32_t direction_ = -1;
+  std::int32_t dstIPExists_ = 0;
+
+ private:
+  void startReading();
+  bool parseRow(bool first);
+  void requireRecord() const;
+
+  LogSourceMessages messages_;
+  std::shared_ptr<DataSource> input_;
+  RawLogSource* rawInput_ = nullptr;  // input_ when it is a raw log source: texts read directly
+  CInterfaceChecker checker_;
+  ColumnMappingData mapping_;
+  std::vector<std::wstring> inputNames_;
+  FieldDescriptors output_;
+  FieldDescriptors passThrough_;
+  std::vector<std::wstring> passThroughValues_;
+  std::size_t fixedCount_ = 0;
+  // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
+  std::vector<int> handlers_;
+  std::wstring scratch_;
+  std::string errorText_;
+  bool atEnd_ = true;
+  bool started_ = false;
+  std::uint64_t badRows_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,114 @@
+// The firewall log of ISA Server: IsaDataSourceRaw reads a log file and presents every record
+// as a row of text columns named after the log's fields; IsaDataSource interprets any source
+// with those columns (the raw source, or a table holding such a log) and yields one row per
+// terminated TCP or UDP connection.
+//
+// File forms. W3C: lines beginning with "#" are directives; "#Fields:" lists the names of the
+// fields of the records that follow it, TAB-separated (one leading space dropped, spaces inside
+// a name become underscores: "IP protocol" is IP_protocol); records are TAB-separated. Plain:
+// no line begins with "#"; every record holds the 31 fields of kIsaPlainFields, comma-separated.
+// Fields are split by QuotedFieldTokenizer; one leading space of every field is dropped.
+//
+// The raw columns are the union of all "#Fields:" lists of the file in order of first
+// appearance (read once at construction), or the 31 plain fields. A record with fewer fields
+// than its field list, a record before any field list or a field name that is no column is
+// skipped and counted (RawLogSource::skippedLineCount); fields beyond the list are ignored.
+//
+// Interpreted columns: evtDateTime, IP_protocol, source, source_port, destination,
+// destination_port, source_network, destination_network, action, bytes_sent, bytes_received,
+// connection_time, TrafficType, dstIPExists, Direction, DayWeek, Hours, then the other input
+// columns as text. Accepted rows: IP_protocol tcp or udp and action Terminate (ignoring case).
+// Direction: from the source and destination network against the internal network names
+// ("Internal" and "Local Host"): internal to not internal is outbound (1), the reverse inbound
+// (0, with dstIPExists 1 when the destination address is trusted and not excluded), anything
+// else undefined (-1).
+//
+// One thread at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/interpreted_log_source.h"
+#include "analysis/datasource/raw_log_source.h"
+
+namespace orvane {
+
+extern const std::array<const wchar_t*, 31> kIsaPlainFields;
+
+// The fields of a "#Fields:" list or record: QuotedFieldTokenizer at delimiter, one leading
+// space of each field dropped, spaces turned into underscores.
+std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delimiter);
+
+class IsaDataSourceRaw final : public RawLogSource {
+ public:
+  // Opens and reads the whole file once for its columns. Throws "Could not open IsaIIS log
+  // file" when the file cannot be opened, and the processing error when a "#Fields:" line
+  // names no field.
+  explicit IsaDataSourceRaw(const std::wstring& path);
+
+  // 1 for the W3C form, 2 for the plain form.
+  std::int32_t headerState() const noexcept { return headerState_; }
+
+ protected:
+  bool readRecord() override;
+
+ private:
+  bool readHeader();
+  // Resolves the names of a "#Fields:" list to column indexes; false when it names nothing.
+  bool setFieldOrder(const std::wstring& text);
+  wchar_t delimiter() const noexcept { return headerState_ == 2 ? L',' : L'\t'; }
+
+  std::int32_t headerState_ = 0;
+  std::vector<int> fieldOrder_;  // column index per field of the records now read; -1: no column
+  std::wstring line_;
+};
+
+class IsaDataSource final : public InterpretedLogSource {
+ public:
+  // Binds to the input's columns; throws the processing error when they lack a required field
+  // or include a derived column name. The tool may be null and is not kept.
+  IsaDataSource(std::shared_ptr<DataSource> input, const CInterfaceChecker& checker,
+                const ColumnMappingData& mapping, IMappingTool* tool);
+
+  // date, time, IP_protocol, source, destination, source_network, destination_network,
+  // action, bytes_sent, bytes_received, connection_time.
+  void requiredColumns(std::vector<std::wstring>& names,
+                       std::vector<std::wstring>* optionalNames = nullptr) const override;
+  // DayWeek, Hours, destination_port, source_port, TrafficType, evtDateTime, dstIPExists,
+  // Direction.
+  void derivedColumns(std::vector<std::wstring>& names) const override;
+
+ protected:
+  FieldDescriptors fixedColumns() const override;
+  int fieldHandler(const std::wstring& inputName) const override;
+  void onBound() override;
+  void resetRecord() override;
+  FieldResult handleField(int field, const std::wstring& text) override;
+  void finishRow() override;
+  Variant fixedValue(std::int32_t index) const override;
+
+ private:
+  bool isInternalNetwork(const std::wstring& name) const;
+
+  std::vector<std::wstring> internalNetworks_;  // sorted ignoring case
+  struct Record {
+    int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::wstring protocol;
+    std::wstring source;
+    std::int32_t sourcePort = 0;
+    std::wstring destination;
+    std::int32_t destinationPort = 0;
+    std::wstring sourceNetwork;
+    std::wstring destinationNetwork;
+    std::wstring action;
+    std::int32_t bytesSent = 0;
+    std::int32_t bytesReceived = 0;
+    std::int32_t connectionTime = 0;
+  } record_;
+};
+
+}  // namespace orvane

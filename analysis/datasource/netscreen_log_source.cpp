@@ -1,0 +1,341 @@
+#include "analysis/datasource/netscreen_log_source.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "analysis/datasource/format_scanner.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+
+namespace {
+
+const LogSourceMessages kRawMessages{"NetScreenDataSourceRaw",
+                                     "attempt to read past the end of NetScreenRaw log",
+                                     "Invalid index of column specified for NetScreenDataSourceRaw"};
+const LogSourceMessages kMessages{"NetScreenDataSource", "attempt to read past the end of NetScreen log",
+                                  "Invalid index of column specified for NetScreenDataSource"};
+const char* const kInvalidHeader = "Invalid column names header.";
+
+enum Field {
+  kStartTime, kService, kProto, kSrcZone, kDstZone, kAction, kSent, kRcvd, kSrc, kDst, kSrcPort,
+  kDstPort
+};
+// In the order of Field and of requiredColumns.
+const wchar_t* const kRequired[] = {L"start_time", L"service", L"proto", L"src_zone",
+                                    L"dst_zone", L"action", L"sent", L"rcvd",
+                                    L"src", L"dst", L"src_port", L"dst_port"};
+constexpr int kIgnoredKey = -1;
+// Keys are remembered as written so that a log's keys are looked up once; a log with ever new
+// keys must not grow the cache without end.
+constexpr std::size_t kMaxCachedKeys = 4096;
+
+std::unique_ptr<LineReader> openNetScreenLog(const std::wstring& path) {
+  std::FILE* file = openLogFile(path);
+  if (file == nullptr) throw std::runtime_error("Could not open NetScreenRaw log file");
+  return std::make_unique<FgetsLineReader>(file, true);
+}
+
+}  // namespace
+
+std::size_t readKeyValue(std::wstring_view text, std::size_t position, std::wstring& key,
+                         std::wstring_view& value) {
+  constexpr std::size_t npos = std::wstring_view::npos;
+  key.clear();
+  value = {};
+  while (position < text.size() && text[position] == L' ') ++position;
+  if (position >= text.size()) return npos;
+  const std::size_t equals = text.find(L'=', position);
+  if (equals == npos || equals == position) return npos;
+  key.assign(text.substr(position, equals - position));
+  std::replace(key.begin(), key.end(), L' ', L'_');
+  std::size_t next;
+  const std::size_t valueStart = equals + 1;
+  if (valueStart < text.size() && text[valueStart] == L'"') {
+    const std::size_t close = text.find(L'"', valueStart + 1);
+    const std::size_t end = close == npos ? text.size() : close;
+    value = text.substr(valueStart + 1, end - valueStart - 1);
+    next = close == npos ? text.size() : close + 1;
+  } else {
+    std::size_t end = text.find(L' ', valueStart);
+    if (end == npos) end = text.size();
+    if (equalNoCase(key, L"service")) {
+      // A service name may hold blanks: it is taken whole when proto follows it.
+      const std::size_t proto = text.find(L" proto=", end);
+      if (proto != npos) end = proto;
+    }
+    value = text.substr(valueStart, end - valueStart);
+    next = end;
+  }
+  return value.empty() ? npos : next;
+}
+
+std::size_t netScreenPairsStart(std::wstring_view text) {
+  const std::size_t marker = text.find(kNetScreenTrafficMarker);
+  if (marker == std::wstring_view::npos) return std::wstring_view::npos;
+  std::size_t colon = text.find(L':', marker + kNetScreenTrafficMarker.size());
+  if (colon == std::wstring_view::npos) return text.size();
+  ++colon;
+  while (colon < text.size() && text[colon] == L' ') ++colon;
+  return colon;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NetScreenDataSourceRaw::NetScreenDataSourceRaw(const std::wstring& path)
+    : RawLogSource(openNetScreenLog(path), kRawMessages) {
+  columns().push_back(FieldDescriptor(L"message", FieldType::forText()));
+}
+
+bool NetScreenDataSourceRaw::readRecord() { return reader().readLine(values()[0]); }
+
+// ---------------------------------------------------------------------------------------------
+
+NetScreenDataSource::NetScreenDataSource(std::shared_ptr<DataSource> input,
+                                         const CInterfaceChecker& checker,
+                                         const ColumnMappingData& mapping, IMappingTool* tool)
+    : InterpretedLogSource(std::move(input), checker, mapping, kMessages) {
+  bindOrThrow(tool);
+}
+
+void NetScreenDataSource::requiredColumns(std::vector<std::wstring>& names,
+                                          std::vector<std::wstring>* optionalNames) const {
+  names.assign(std::begin(kRequired), std::end(kRequired));
+  if (optionalNames != nullptr) *optionalNames = {L"message"};
+}
+
+void NetScreenDataSource::derivedColumns(std::vector<std::wstring>& names) const {
+  names = {L"DayWeek", L"Hours", L"TrafficType", L"evtDateTime", L"dstIPExists", L"Direction"};
+}
+
+FieldDescriptors NetScreenDataSource::fixedColumns() const {
+  const FieldType text = FieldType::forText();
+  const FieldType number = FieldType::forLong();
+  return FieldDescriptors{{L"evtDateTime", FieldType::forDate()},
+                          {L"Service", text},
+                          {L"Proto", number},
+                          {L"Src_zone", text},
+                          {L"Dst_zone", text},
+                          {L"Action", text},
+                          {L"Sent", number},
+                          {L"Rcvd", number},
+                          {L"Src", text},
+                          {L"Dst", text},
+                          {L"Src_port", number},
+                          {L"Dst_port", number},
+                          {L"TrafficType", number},
+                          {L"dstIPExists", number},
+                          {L"Direction", text},
+                          {L"DayWeek", number},
+                          {L"Hours", number}};
+}
+
+int NetScreenDataSource::fieldHandler(const std::wstring& name) const {
+  for (int i = 0; i < static_cast<int>(std::size(kRequired)); ++i)
+    if (equalNoCase(name, kRequired[i])) return i;
+  return -1;
+}
+
+bool NetScreenDataSource::bindColumns() {
+  setErrorText({});
+  keyCache_.clear();
+  std::vector<std::wstring> required;
+  std::vector<std::wstring> optional;
+  std::vector<std::wstring> derived;
+  requiredColumns(required, &optional);
+  derivedColumns(derived);
+
+  FieldDescriptors inputColumns;
+  input().fieldDescriptors(inputColumns);
+  bool messageFound = false;
+  messageColumn_.clear();
+  for (const FieldDescriptor& column : inputColumns) {
+    const std::wstring name = spacesToUnderscores(column.name);
+    const std::wstring mapped = mapping().first.mapName(name);
+    if (mapped == L"message") messageFound = true;
+    if (equalNoCase(mapped, L"message")) messageColumn_ = name;
+  }
+  if (!messageFound) {
+    setErrorText(kInvalidHeader);
+    return false;
+  }
+  messageIndex_ = inputColumns.indexOf(messageColumn_);
+  if (messageIndex_ < 0) {
+    // The column was named with blanks: find it by its own name.
+    for (std::size_t i = 0; i < inputColumns.size(); ++i)
+      if (spacesToUnderscores(inputColumns[i].name) == messageColumn_) messageIndex_ = static_cast<std::int32_t>(i);
+  }
+  outputColumns() = fixedColumns();
+  passThroughColumns().clear();
+
+  bool trafficFound = false;
+  input().moveNext(true);
+  while (!input().atEof()) {
+    const std::wstring message = inputText(messageIndex_);
+    std::size_t position = netScreenPairsStart(message);
+    if (position == std::wstring::npos) {
+      input().moveNext(false);
+      continue;
+    }
+    trafficFound = true;
+    std::vector<bool> found(required.size(), false);
+    bool derivedPresent = false;
+    std::wstring key;
+    std::wstring_view value;
+    while ((position = readKeyValue(message, position, key, value)) != std::wstring::npos) {
+      const std::wstring mapped = mapping().second.mapName(key);
+      for (std::size_t i = 0; i < required.size(); ++i)
+        if (required[i] == mapped) found[i] = true;
+      if (std::find(derived.begin(), derived.end(), mapped) != derived.end()) derivedPresent = true;
+      addPassThrough(mapped, required);
+    }
+    if (derivedPresent || std::find(found.begin(), found.end(), false) != found.end()) {
+      setErrorText(kInvalidHeader);
+      input().moveNext(true);
+      return false;
+    }
+    break;
+  }
+  input().moveNext(true);
+  if (!trafficFound) {
+    setErrorText(kInvalidHeader);
+    return false;
+  }
+  return true;
+}
+
+int NetScreenDataSource::keyHandler(const std::wstring& key) {
+  const auto cached = keyCache_.find(key);
+  if (cached != keyCache_.end()) return cached->second;
+  const std::wstring mapped = mapping().second.mapName(key);
+  int handler = fieldHandler(mapped);
+  if (handler < 0) {
+    const int index = passThroughColumns().indexOf(mapped);
+    handler = index >= 0 ? -2 - index : kIgnoredKey;
+  }
+  if (keyCache_.size() < kMaxCachedKeys) keyCache_.emplace(key, handler);
+  return handler;
+}
+
+void NetScreenDataSource::resetRecord() {
+  Record& r = record_;
+  r.service.clear();
+  r.protocol = 0;
+  r.sourceZone.clear();
+  r.destinationZone.clear();
+  r.action.clear();
+  r.sent = r.received = 0;
+  r.source.clear();
+  r.destination.clear();
+  r.sourcePort = r.destinationPort = 0;
+  r.protocolAccepted = r.actionAccepted = false;
+  eventTime_ = DateTime();
+  direction_ = kDirectionUndefined;
+  dstIPExists_ = 0;
+}
+
+NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
+  resetRecord();
+  clearPassThroughValues();
+  const std::wstring& message = inputText(messageIndex_);
+  std::size_t position = netScreenPairsStart(message);
+  if (position == std::wstring::npos) return RowResult::Dropped;
+  std::wstring_view value;
+  while ((position = readKeyValue(message, position, key_, value)) != std::wstring::npos) {
+    const int handler = keyHandler(key_);
+    if (handler == kIgnoredKey) continue;
+    if (handler <= -2) {
+      passThroughValues()[static_cast<std::size_t>(-2 - handler)].assign(value);
+      continue;
+    }
+    switch (handleValue(handler, value)) {
+      case FieldResult::Ok: break;
+      case FieldResult::Rejected: return RowResult::Dropped;
+      case FieldResult::Malformed: return RowResult::Malformed;
+    }
+  }
+  if (!record_.protocolAccepted || !record_.actionAccepted) return RowResult::Dropped;
+  finishRow();
+  return RowResult::Accepted;
+}
+
+NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, const std::wstring& text) {
+  return handleValue(field, text);
+}
+
+NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std::wstring_view value) {
+  Record& r = record_;
+  switch (field) {
+    case kStartTime: {
+      FormatScanner scan(value);
+      SystemTime time;
+      if (!(scan.integer(time.year) && scan.literal(L"-") && scan.integer(time.month) &&
+            scan.literal(L"-") && scan.integer(time.day) && scan.literal(L" ") &&
+            scan.integer(time.hour) && scan.literal(L":") && scan.integer(time.minute) &&
+            scan.literal(L":") && scan.integer(time.second)))
+        return FieldResult::Malformed;
+      eventTime_ = DateTime::fromSystemTime(time);
+      return FieldResult::Ok;
+    }
+    case kService: r.service.assign(value); return FieldResult::Ok;
+    case kProto:
+      r.protocol = leadingDecimal(value);
+      if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
+      r.protocolAccepted = true;
+      return FieldResult::Ok;
+    case kSrcZone: r.sourceZone.assign(value); return FieldResult::Ok;
+    case kDstZone: r.destinationZone.assign(value); return FieldResult::Ok;
+    case kAction:
+      if (!equalNoCase(value, L"Permit")) return FieldResult::Rejected;
+      r.action.assign(value);
+      r.actionAccepted = true;
+      return FieldResult::Ok;
+    case kSent: r.sent = leadingDecimal(value); return FieldResult::Ok;
+    case kRcvd: r.received = leadingDecimal(value); return FieldResult::Ok;
+    case kSrc: r.source.assign(value); return FieldResult::Ok;
+    case kDst: r.destination.assign(value); return FieldResult::Ok;
+    case kSrcPort: r.sourcePort = leadingDecimal(value); return FieldResult::Ok;
+    case kDstPort: r.destinationPort = leadingDecimal(value); return FieldResult::Ok;
+    default: return FieldResult::Ok;
+  }
+}
+
+void NetScreenDataSource::finishRow() {
+  const Record& r = record_;
+  const bool sourceTrusted = trustedNotExcluded(r.sourceZone);
+  const bool destinationTrusted = trustedNotExcluded(r.destinationZone);
+  dstIPExists_ = 0;
+  if (sourceTrusted && !destinationTrusted) {
+    direction_ = kDirectionOutbound;
+  } else if (destinationTrusted && !sourceTrusted) {
+    direction_ = kDirectionInbound;
+    dstIPExists_ = destinationFlagUnlessExcluded(r.destination);
+  } else {
+    direction_ = kDirectionUndefined;
+  }
+}
+
+Variant NetScreenDataSource::fixedValue(std::int32_t index) const {
+  const Record& r = record_;
+  switch (index) {
+    case 0: return derivedValue(Derived::EventTime);
+    case 1: return Variant(r.service);
+    case 2: return Variant(r.protocol);
+    case 3: return Variant(r.sourceZone);
+    case 4: return Variant(r.destinationZone);
+    case 5: return Variant(r.action);
+    case 6: return Variant(r.sent);
+    case 7: return Variant(r.received);
+    case 8: return Variant(r.source);
+    case 9: return Variant(r.destination);
+    case 10: return Variant(r.sourcePort);
+    case 11: return Variant(r.destinationPort);
+    case 12: return derivedValue(Derived::TrafficType);
+    case 13: return derivedValue(Derived::DstIPExists);
+    case 14: return derivedValue(Derived::Direction);
+    case 15: return derivedValue(Derived::DayWeek);
+    default: return derivedValue(Derived::Hours);
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,105 @@
+#include "analysis/datasource/raw_log_source.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+const char* const kProcessingErrorText =
+    "Orvane has encountered a problem processing the data. Please check the data source for "
+    "inconsistencies and try again.";
+
+void throwProcessingError() { throw std::runtime_error(kProcessingErrorText); }
+
+std::FILE* openLogFile(const std::wstring& path) {
+  return std::fopen(toUtf8(path).c_str(), "r");
+}
+
+RawLogSource::RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages messages)
+    : messages_(messages), reader_(std::move(reader)) {
+  startBookmark_ = reader_->getBookmark();
+}
+
+void RawLogSource::clearValues() {
+  values_.resize(columns_.size());
+  for (std::wstring& value : values_) value.clear();
+}
+
+void RawLogSource::startReading() {
+  started_ = true;
+  if (!reader_) {
+    atEnd_ = true;
+    return;
+  }
+  clearValues();
+  atEnd_ = !readRecord();
+}
+
+FieldDescriptors& RawLogSource::fieldDescriptors(FieldDescriptors& out) const {
+  out = columns_;
+  return out;
+}
+
+bool RawLogSource::atEof() const {
+  // The first record is read on demand, also by this const test.
+  if (!started_) const_cast<RawLogSource*>(this)->startReading();
+  return atEnd_;
+}
+
+bool RawLogSource::moveNext(bool first) {
+  if (!reader_) {
+    started_ = true;
+    atEnd_ = true;
+    return false;
+  }
+  // A source stands on its first record from construction on: advancing skips it.
+  if (!first && !started_) startReading();
+  if (first) reader_->gotoBookmark(startBookmark_);
+  started_ = true;
+  clearValues();
+  atEnd_ = !readRecord();
+  return !atEnd_;
+}
+
+std::int32_t RawLogSource::fieldCount() const { return static_cast<std::int32_t>(columns_.size()); }
+
+void RawLogSource::checkIndex(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= columns_.size())
+    throw std::runtime_error(messages_.invalidIndex);
+}
+
+std::wstring RawLogSource::fieldName(std::int32_t index) const {
+  checkIndex(index);
+  return columns_[static_cast<std::size_t>(index)].name;
+}
+
+void RawLogSource::requireRecord() const {
+  if (atEof()) throw std::runtime_error(messages_.endOfLog);
+}
+
+Variant RawLogSource::getValue(const std::wstring& name) {
+  requireRecord();
+  const int index = columns_.indexOf(name);
+  if (index < 0) throwUnknownColumn(name);
+  return Variant(values_[static_cast<std::size_t>(index)]);
+}
+
+Variant RawLogSource::getValueAt(std::int32_t index) {
+  requireRecord();
+  checkIndex(index);
+  return Variant(values_[static_cast<std::size_t>(index)]);
+}
+
+Variant RawLogSource::getRows(std::int32_t) {
+  throw std::runtime_error(std::string(messages_.className) + "::getRows is not implemented");
+}
+
+void RawLogSource::close() {
+  reader_.reset();
+  started_ = true;
+  atEnd_ = true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,101 @@
+// RawLogSource: the common frame of the sources that read a firewall log file themselves and
+// present each log record as one row of text columns (IsaDataSourceRaw,
+// NetScreenDataSourceRaw, CheckPointDataSourceRaw).
+//
+// A source opens its file at construction (failure: the product's open message), reads its
+// header there, and reads records on demand: the first at the first atEof, moveNext or value
+// access, then one per moveNext. moveNext(true) goes back to the first record of the file, so
+// every pass yields the same rows.
+//
+// Damaged lines never end reading: a line that does not give a record is skipped and counted
+// (skippedLineCount) and reading goes on behind it. Only failures of the file itself leave a
+// source as exceptions.
+//
+// Values are texts (VT_BSTR; "" for a field a record does not have). Reading a value with no
+// current record throws the product's end-of-log message; a bad index its index message; an
+// unknown name "Column '<name>' is unknown". close() closes the file; afterwards atEof() is
+// true for good.
+//
+// One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/line_reader.h"
+
+namespace orvane {
+
+// The message texts of one log source class.
+struct LogSourceMessages {
+  const char* className;     // "<className>::getRows is not implemented"
+  const char* endOfLog;      // a value read with no current record
+  const char* invalidIndex;  // a column index outside the columns
+};
+
+// The text of the error that a source raises when its data cannot be interpreted.
+extern const char* const kProcessingErrorText;
+// Throws std::runtime_error kProcessingErrorText.
+[[noreturn]] void throwProcessingError();
+
+// Opens a file for reading by its path; null when it cannot be opened.
+std::FILE* openLogFile(const std::wstring& path);
+
+class RawLogSource : public DataSource {
+ public:
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
+  bool atEof() const override;
+  bool moveNext(bool first) override;
+  std::int32_t fieldCount() const override;
+  std::wstring fieldName(std::int32_t index) const override;
+  Variant getValue(const std::wstring& name) override;
+  Variant getValueAt(std::int32_t index) override;
+  Variant getRows(std::int32_t count) override;
+  void close() override;
+
+  // The text of a column in the current record, without the checks of getValueAt: the caller
+  // has seen atEof() false and passes an index below fieldCount(). Interpreted sources read
+  // their raw input through it, so that no value is built per field.
+  const std::wstring& fieldText(std::int32_t index) const { return values_[index]; }
+
+  // Lines skipped because they gave no record (damaged or incomplete lines).
+  std::uint64_t skippedLineCount() const noexcept { return skippedLines_; }
+  // Why the header was refused; empty when it was read.
+  const std::string& errorText() const noexcept { return errorText_; }
+
+ protected:
+  // Takes over the reader; startBookmark is where moveNext(true) goes back to.
+  RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages messages);
+
+  // Reads the next record into values() (sized to the columns and emptied by the caller);
+  // false at the end of the file. Skipped lines are counted with countSkippedLine.
+  virtual bool readRecord() = 0;
+
+  LineReader& reader() { return *reader_; }
+  void setStartBookmark(LineBookmark bookmark) noexcept { startBookmark_ = bookmark; }
+  FieldDescriptors& columns() noexcept { return columns_; }
+  std::vector<std::wstring>& values() noexcept { return values_; }
+  void clearValues();
+  void countSkippedLine() noexcept { ++skippedLines_; }
+  void setErrorText(std::string text) { errorText_ = std::move(text); }
+
+ private:
+  void startReading();
+  void requireRecord() const;
+  void checkIndex(std::int32_t index) const;
+
+  LogSourceMessages messages_;
+  std::unique_ptr<LineReader> reader_;
+  LineBookmark startBookmark_ = 0;
+  FieldDescriptors columns_;
+  std::vector<std::wstring> values_;
+  bool atEnd_ = true;
+  bool started_ = false;
+  std::string errorText_;
+  std::uint64_t skippedLines_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,179 @@
+#include "analysis/datasource/checkpoint_log_source.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::TableSource;
+using testing::dateOf;
+using testing::makeChecker;
+using testing::readRows;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+const std::string kQuotedHeader =
+    "\"Date\" \"Time\" \"Interface\" \"Service\" \"Source\" \"Destination\" \"Protocol\" "
+    "\"Source Port\" \"Type\" \"Action\" \"Rule\"\n";
+
+std::string quoted(const std::vector<std::string>& values) {
+  std::string line;
+  for (const auto& v : values) line += (line.empty() ? "\"" : " \"") + v + "\"";
+  return line + "\n";
+}
+
+std::string spaceLine(const std::string& rest) {
+  return "1 29Dec2009 10:05:00 fw1 > log 2009 Dec 29 10:05:00 y z " + rest + "\n";
+}
+
+std::shared_ptr<CheckPointDataSource> fromFile(ScratchFolder& folder, const std::string& name,
+                                               const std::string& text) {
+  folder.write(name, text);
+  return std::make_shared<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(folder.wide(name)),
+                                                makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
+}
+
+TEST(CheckPointLogSource, TokenReaders) {
+  std::wstring_view token;
+  EXPECT_EQ(readQuotedToken(L"  \"a b\" \"c\"", 0, token), 7u);
+  EXPECT_EQ(token, L"a b");
+  EXPECT_EQ(readQuotedToken(L"\"\"", 0, token), 2u);
+  EXPECT_EQ(token, L"");
+  EXPECT_EQ(readQuotedToken(L"x \"a\"", 0, token), std::wstring_view::npos);
+  EXPECT_EQ(readQuotedToken(L"\"unclosed", 0, token), std::wstring_view::npos);
+  EXPECT_EQ(readQuotedToken(L"", 0, token), std::wstring_view::npos);
+  EXPECT_EQ(readSpaceToken(L"  ab cd", 0, token), 5u);
+  EXPECT_EQ(token, L"ab");
+  EXPECT_EQ(readSpaceToken(L"cd", 0, token), 2u);
+  EXPECT_EQ(readSpaceToken(L"   ", 0, token), std::wstring_view::npos);
+  EXPECT_EQ(monthNumber(L"dec"), 12);
+  EXPECT_EQ(monthNumber(L"Jan"), 1);
+  EXPECT_THROW(monthNumber(L"Foo"), std::runtime_error);
+  EXPECT_THROW(monthNumber(L""), std::runtime_error);
+}
+
+TEST(CheckPointLogSource, QuotedExportGivesFixedColumnsAndPassThrough) {
+  ScratchFolder folder;
+  auto cp = fromFile(folder, "q.txt",
+                     kQuotedHeader +
+                         quoted({"29Dec2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "tcp", "1034", "Log", "Accept", "7"}) +
+                         quoted({"29Dec2009", "10:05:00", "eth1", "http"}) +  // too few values: skipped
+                         quoted({"30Dec2009", "11:00:00", "eth0", "53", "192.0.2.7", "10.0.0.5", "UDP", "", "log", "accept", "8", "extra"}));
+  ASSERT_EQ(cp->fieldCount(), 15);
+  EXPECT_EQ(cp->fieldName(8), L"Source_Port");
+  EXPECT_EQ(cp->fieldName(14), L"Rule");
+  ASSERT_FALSE(cp->atEof());
+  EXPECT_EQ(cp->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+  EXPECT_EQ(cp->getValue(L"Direction").bstr(), L"outbound");
+  EXPECT_EQ(cp->getValue(L"TrafficType").i4(), 1);
+  EXPECT_EQ(cp->getValue(L"Source_Port").i4(), 1034);
+  EXPECT_EQ(cp->getValueAt(14).bstr(), L"7");
+  ASSERT_TRUE(cp->moveNext(false));
+  EXPECT_EQ(cp->getValue(L"Direction").bstr(), L"inbound");
+  EXPECT_EQ(cp->getValue(L"dstIPExists").i4(), 1);
+  EXPECT_EQ(cp->getValue(L"Source_Port").i4(), -1024);
+  EXPECT_EQ(cp->getValue(L"Rule").bstr(), L"8");
+  EXPECT_FALSE(cp->moveNext(false));
+  // A second pass gives the same rows: the header line is never a record.
+  ASSERT_TRUE(cp->moveNext(true));
+  EXPECT_EQ(cp->getValue(L"Rule").bstr(), L"7");
+  EXPECT_EQ(cp->badRowCount(), 0u);
+}
+
+TEST(CheckPointLogSource, SpaceFormBuildsTheTenFields) {
+  ScratchFolder folder;
+  folder.write("s.txt", "header line that is not used\n" +
+                            spaceLine("Accepted Src:10.0.0.5 Dst:192.0.2.7 SPort:1034 DPort:80 IPP:6 Interface:eth1") +
+                            spaceLine("Accepted Src:10.0.0.5 Dst:192.0.2.7 IPP:17 Interface:eth0 Interface:eth2") +
+                            spaceLine("Dropped Src:1.2.3.4 IPP:1") + "too short line\n");
+  CheckPointDataSourceRaw raw(folder.wide("s.txt"));
+  EXPECT_FALSE(raw.quotedExport());
+  ASSERT_EQ(raw.fieldCount(), 10);
+  const std::vector<std::wstring> names = {L"Date", L"Time", L"Interface", L"Service", L"Source",
+                                           L"Destination", L"Protocol", L"Source_Port", L"Type", L"Action"};
+  EXPECT_EQ(readRows(raw, names),
+            (Rows{{L"29Dec2009", L"10:05:00", L"eth1", L"80", L"10.0.0.5", L"192.0.2.7", L"tcp", L"1034", L"Log", L"Accept"},
+                  {L"29Dec2009", L"10:05:00", L"eth2", L"", L"10.0.0.5", L"192.0.2.7", L"udp", L"", L"Log", L"Accept"},
+                  {L"29Dec2009", L"10:05:00", L"", L"", L"1.2.3.4", L"", L"1", L"", L"Log", L"Dropped"}}));
+  EXPECT_EQ(raw.skippedLineCount(), 1u);
+}
+
+// Accepted, dropped and malformed rows; eth0 is the trusted interface.
+TEST(CheckPointLogSource, RowsTable) {
+  struct Case {
+    std::vector<std::string> values;  // Date Time Interface Service Source Destination Protocol Source Port Type Action Rule
+    int outcome;                      // 1 accepted, 0 dropped, -1 malformed
+    const wchar_t* direction;
+    int dstIPExists;
+  };
+  const Case cases[] = {
+      {{"29Dec2009", "10:05:00", "eth1", "80", "10.0.0.5", "192.0.2.7", "tcp", "1", "Log", "Accept", "r"}, 1, L"outbound", 0},
+      {{"29Dec2009", "10:05:00", "ETH0", "80", "192.0.2.7", "10.0.0.5", "udp", "1", "Log", "Accept", "r"}, 1, L"inbound", 1},
+      {{"29Dec2009", "10:05:00", "eth0", "80", "192.0.2.7", "10.9.9.9", "udp", "1", "Log", "Accept", "r"}, 1, L"inbound", 0},
+      {{"29Dec2009", "10:05:00", "eth0", "80", "192.0.2.7", "host.local", "tcp", "1", "Log", "Accept", "r"}, 1, L"inbound", 1},
+      {{"29Dec2009", "10:05:00", "eth1", "80", "1", "2", "icmp", "1", "Log", "Accept", "r"}, 0, nullptr, 0},
+      {{"29Dec2009", "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Alert", "Accept", "r"}, 0, nullptr, 0},
+      {{"29Dec2009", "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Log", "Drop", "r"}, 0, nullptr, 0},
+      {{"29Foo2009", "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Log", "Accept", "r"}, -1, nullptr, 0},
+      {{"31Nov2009", "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Log", "Accept", "r"}, -1, nullptr, 0},
+      {{"Dec2009", "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Log", "Accept", "r"}, -1, nullptr, 0},
+      {{"29Dec2009", "10:05", "eth1", "80", "1", "2", "tcp", "1", "Log", "Accept", "r"}, -1, nullptr, 0},
+      {{std::string(300, '9') + "Dec" + std::string(300, '1'), "10:05:00", "eth1", "80", "1", "2", "tcp", "1", "Log", "Accept", "r"}, -1, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    auto cp = fromFile(folder, "q.txt", kQuotedHeader + quoted(c.values));
+    SCOPED_TRACE(c.values[0] + " " + c.values[6] + " " + c.values[8] + " " + c.values[9]);
+    ASSERT_EQ(cp->atEof(), c.outcome != 1);
+    EXPECT_EQ(cp->badRowCount(), c.outcome == -1 ? 1u : 0u);
+    if (c.outcome != 1) continue;
+    EXPECT_EQ(cp->getValue(L"Direction").bstr(), c.direction);
+    EXPECT_EQ(cp->getValue(L"dstIPExists").i4(), c.dstIPExists);
+    EXPECT_EQ(cp->getValue(L"DayWeek").i4(), 2);
+  }
+}
+
+TEST(CheckPointLogSource, EachSourceKeepsItsOwnExportForm) {
+  ScratchFolder folder;
+  folder.write("q.txt", kQuotedHeader +
+                            quoted({"29Dec2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "tcp", "1034", "Log", "Accept", "7"}));
+  folder.write("s.txt", "first\n" + spaceLine("Accepted Src:10.0.0.5 Dst:192.0.2.7 IPP:6"));
+  CheckPointDataSourceRaw quotedSource(folder.wide("q.txt"));
+  CheckPointDataSourceRaw spaceSource(folder.wide("s.txt"));  // opened later, with the other form
+  EXPECT_TRUE(quotedSource.quotedExport());
+  EXPECT_EQ(readRows(quotedSource, {L"Rule"}), (Rows{{L"7"}}));
+  EXPECT_EQ(readRows(spaceSource, {L"Protocol"}), (Rows{{L"tcp"}}));
+}
+
+TEST(CheckPointLogSource, OpenAndBindingFailures) {
+  ScratchFolder folder;
+  try {
+    CheckPointDataSourceRaw raw(folder.wide("missing.txt"));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not open CheckpointRaw log file");
+  }
+  folder.write("empty.txt", "");
+  EXPECT_THROW(CheckPointDataSourceRaw(folder.wide("empty.txt")), std::runtime_error);
+  // A quoted export without the Action column.
+  EXPECT_THROW(fromFile(folder, "noaction.txt", "\"Date\" \"Time\"\n"), std::runtime_error);
+  // A stored table with a NULL cell: empty, not an abort.
+  auto table = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"Date", L"Time", L"Interface", L"Service", L"Source", L"Destination",
+                                L"Protocol", L"Source Port", L"Type", L"Action"},
+      std::vector<std::vector<Variant>>{{L"29Dec2009", L"10:05:00", Variant::null(), L"80", L"1.1.1.1",
+                                         L"2.2.2.2", L"tcp", Variant::null(), L"Log", L"Accept"}});
+  CheckPointDataSource cp(table, {}, {}, nullptr);
+  EXPECT_EQ(readRows(cp, {L"Interface", L"Source_Port", L"Direction"}), (Rows{{L"", L"-1024", L"outbound"}}));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,260 @@
+#include "analysis/datasource/isa_log_source.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::TableSource;
+using testing::dateOf;
+using testing::makeChecker;
+using testing::readRows;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+const std::string kFieldsLine =
+    "#Fields: computer\tdate\ttime\tIP protocol\tsource\tdestination\tsource network\t"
+    "destination network\taction\tbytes sent\tbytes received\tconnection time\trule\n";
+
+std::string record(const std::string& date, const std::string& protocol, const std::string& source,
+                   const std::string& destination, const std::string& sourceNetwork,
+                   const std::string& destinationNetwork, const std::string& action) {
+  return "FW01\t" + date + "\t10:05:00\t" + protocol + "\t" + source + "\t" + destination + "\t" +
+         sourceNetwork + "\t" + destinationNetwork + "\t" + action + "\t120\t240\t5\tAllow web\n";
+}
+
+std::shared_ptr<DataSource> interpret(std::shared_ptr<DataSource> input,
+                                      const CInterfaceChecker& checker = makeChecker({})) {
+  return std::make_shared<IsaDataSource>(std::move(input), checker, ColumnMappingData{}, nullptr);
+}
+
+TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
+  ScratchFolder folder;
+  folder.write("isa.w3c", "#Software: ISA\n" + kFieldsLine +
+                              record("2009-12-29", "tcp", "10.0.0.5:1034", "192.0.2.7:80", "Internal",
+                                     "External", "Terminate"));
+  auto raw = std::make_shared<IsaDataSourceRaw>(folder.wide("isa.w3c"));
+  EXPECT_EQ(raw->headerState(), 1);
+  ASSERT_EQ(raw->fieldCount(), 13);
+  EXPECT_EQ(raw->fieldName(3), L"IP_protocol");
+  auto isa = interpret(raw);
+  ASSERT_EQ(isa->fieldCount(), 19);
+  const std::vector<std::wstring> fixed = {
+      L"evtDateTime", L"IP_protocol", L"source", L"source_port", L"destination",
+      L"destination_port", L"source_network", L"destination_network", L"action", L"bytes_sent",
+      L"bytes_received", L"connection_time", L"TrafficType", L"dstIPExists", L"Direction",
+      L"DayWeek", L"Hours", L"computer", L"rule"};
+  for (int i = 0; i < 19; ++i) EXPECT_EQ(isa->fieldName(i), fixed[static_cast<std::size_t>(i)]) << i;
+
+  ASSERT_FALSE(isa->atEof());
+  EXPECT_EQ(isa->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+  EXPECT_EQ(isa->getValue(L"source").bstr(), L"10.0.0.5");
+  EXPECT_EQ(isa->getValue(L"SOURCE_PORT").i4(), 1034);
+  EXPECT_EQ(isa->getValue(L"destination_port").i4(), 80);
+  EXPECT_EQ(isa->getValue(L"bytes_received").i4(), 240);
+  EXPECT_EQ(isa->getValue(L"TrafficType").i4(), 1);
+  EXPECT_EQ(isa->getValue(L"Direction").bstr(), L"outbound");
+  EXPECT_EQ(isa->getValue(L"DayWeek").i4(), 2);
+  EXPECT_EQ(isa->getValue(L"Hours").i4(), 10);
+  EXPECT_EQ(isa->getValueAt(17).bstr(), L"FW01");
+  EXPECT_EQ(isa->getValueAt(18).bstr(), L"Allow web");
+  EXPECT_THROW(isa->getValueAt(19), std::runtime_error);
+  EXPECT_THROW(isa->getValue(L"Bogus"), std::runtime_error);
+  EXPECT_FALSE(isa->moveNext(false));
+  try {
+    isa->getValueAt(0);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "attempt to read past the end of IsaIIS log");
+  }
+  try {
+    isa->getRows(1);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "IsaDataSource::getRows is not implemented");
+  }
+}
+
+// Accepted, dropped and malformed records with their derived columns.
+TEST(IsaLogSource, RecordsTable) {
+  struct Case {
+    std::string line;
+    bool accepted;
+    int trafficType;
+    const wchar_t* direction;
+    int dstIPExists;
+  };
+  const Case cases[] = {
+      {record("2009-12-29", "tcp", "10.0.0.5:1034", "192.0.2.7:80", "Internal", "External", "Terminate"), true, 1, L"outbound", 0},
+      {record("12/29/2009", "UDP", "192.0.2.7:53", "10.0.0.5:1034", "External", "internal", "terminate"), true, 0, L"inbound", 1},
+      {record("2009-12-29", "tcp", "192.0.2.7:53", "10.9.9.9:25", "External", "Internal", "Terminate"), true, 0, L"inbound", 0},
+      {record("2009-12-29", "tcp", "192.0.2.7:53", "192.0.2.8:25", "External", "Local Host", "Terminate"), true, 0, L"inbound", 0},
+      {record("2009-12-29", "tcp", "10.0.0.5:1", "10.0.0.6:2", "Internal", "Local Host", "Terminate"), true, -1, L"undefined", 0},
+      {record("2009-12-29", "tcp", "10.0.0.5:1", "10.0.0.6:2", "Perimeter", "External", "Terminate"), true, -1, L"undefined", 0},
+      {record("2009-12-29", "tcp", "10.0.0.5:1", "192.0.2.7:80", "Internal", "External", "Establish"), false, 0, nullptr, 0},
+      {record("2009-12-29", "icmp", "10.0.0.5:1", "192.0.2.7:80", "Internal", "External", "Terminate"), false, 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    folder.write("isa.log", kFieldsLine + c.line);
+    auto isa = interpret(std::make_shared<IsaDataSourceRaw>(folder.wide("isa.log")));
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(isa->atEof(), !c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_EQ(isa->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+    EXPECT_EQ(isa->getValue(L"TrafficType").i4(), c.trafficType);
+    EXPECT_EQ(isa->getValue(L"Direction").bstr(), c.direction);
+    EXPECT_EQ(isa->getValue(L"dstIPExists").i4(), c.dstIPExists);
+  }
+}
+
+TEST(IsaLogSource, MalformedRowsAreSkippedCountedAndReadingGoesOn) {
+  ScratchFolder folder;
+  const std::string good = record("2009-12-29", "tcp", "10.0.0.5:1034", "192.0.2.7:80", "Internal", "External", "Terminate");
+  folder.write("isa.log",
+               kFieldsLine +
+                   record("2009-12-29", "tcp", "10.0.0.5", "192.0.2.7:80", "Internal", "External", "Terminate") +  // no port
+                   record("2009-02-30", "tcp", "10.0.0.5:1", "192.0.2.7:80", "Internal", "External", "Terminate") +  // no such day
+                   record("29.12.2009", "tcp", "10.0.0.5:1", "192.0.2.7:80", "Internal", "External", "Terminate") +
+                   "FW01\t2009-12-29\t10:05:00\n" +  // fewer fields than the list
+                   good + good);
+  auto raw = std::make_shared<IsaDataSourceRaw>(folder.wide("isa.log"));
+  IsaDataSource isa(raw, makeChecker({}), {}, nullptr);
+  EXPECT_EQ(readRows(isa, {L"source"}), (Rows{{L"10.0.0.5"}, {L"10.0.0.5"}}));
+  EXPECT_EQ(isa.badRowCount(), 3u);
+  EXPECT_EQ(raw->skippedLineCount(), 1u);
+  // A second pass reads the same rows again.
+  EXPECT_TRUE(isa.moveNext(true));
+  EXPECT_EQ(readRows(isa, {L"source_port"}), (Rows{{L"1034"}, {L"1034"}}));
+}
+
+TEST(IsaLogSource, PlainLogHasThirtyOneFieldsAndShortRecordsAreSkipped) {
+  auto plain = [](int fieldCount) {
+    std::string line = "FW01,2009-12-29,10:05:00,TCP,10.0.0.5:1034,192.0.2.7:80,-,Internal,External,"
+                       "Terminate,0,Allow,http,0,120,0,240,0,5,0,-,-,-,-,-,-,-,-,-,-,-";
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = line.find(',', start);
+      fields.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    fields.resize(static_cast<std::size_t>(fieldCount), "extra");
+    std::string out;
+    for (const auto& f : fields) out += (out.empty() ? "" : ",") + f;
+    return out + "\n";
+  };
+  ScratchFolder folder;
+  folder.write("plain.log", plain(31) + plain(30) + plain(32));
+  auto raw = std::make_shared<IsaDataSourceRaw>(folder.wide("plain.log"));
+  EXPECT_EQ(raw->headerState(), 2);
+  ASSERT_EQ(raw->fieldCount(), 31);
+  EXPECT_EQ(raw->fieldName(30), L"protocol_payload");
+  auto isa = interpret(raw);
+  EXPECT_EQ(readRows(*isa, {L"bytes_sent", L"destination", L"rule"}),
+            (Rows{{L"120", L"192.0.2.7", L"Allow"}, {L"120", L"192.0.2.7", L"Allow"}}));
+  EXPECT_EQ(raw->skippedLineCount(), 1u);
+}
+
+TEST(IsaLogSource, ColumnsAreTheUnionOfAllFieldLists) {
+  ScratchFolder folder;
+  folder.write("two.log",
+               "#Fields: date\ttime\tsource\n"
+               "2009-12-29\t10:05:00\t10.0.0.5:1\n"
+               "#Fields: date\tdestination\ttime\n"
+               "2009-12-30\t192.0.2.7:80\t11:00:00\n");
+  IsaDataSourceRaw raw(folder.wide("two.log"));
+  ASSERT_EQ(raw.fieldCount(), 4);
+  EXPECT_EQ(raw.fieldName(3), L"destination");
+  EXPECT_EQ(readRows(raw, {L"date", L"source", L"destination"}),
+            (Rows{{L"2009-12-29", L"10.0.0.5:1", L""}, {L"2009-12-30", L"", L"192.0.2.7:80"}}));
+}
+
+TEST(IsaLogSource, HeaderAndBindingFailures) {
+  ScratchFolder folder;
+  try {
+    IsaDataSourceRaw raw(folder.wide("missing.log"));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not open IsaIIS log file");
+  }
+  folder.write("empty-fields.log", "#Fields:\n");
+  EXPECT_THROW(IsaDataSourceRaw(folder.wide("empty-fields.log")), std::runtime_error);
+
+  // Directives but no field list: no columns, so nothing can be interpreted.
+  folder.write("software.log", "#Software: ISA\nFW01\t2009-12-29\n");
+  auto software = std::make_shared<IsaDataSourceRaw>(folder.wide("software.log"));
+  EXPECT_EQ(software->fieldCount(), 0);
+  EXPECT_TRUE(software->atEof());
+  EXPECT_EQ(software->skippedLineCount(), 1u);
+  EXPECT_THROW(interpret(software), std::runtime_error);
+
+  // A derived column name among the inputs.
+  folder.write("derived.log", "#Fields: date\ttime\tIP protocol\tsource\tdestination\tsource network\t"
+                              "destination network\taction\tbytes sent\tbytes received\tconnection time\tHours\n");
+  try {
+    interpret(std::make_shared<IsaDataSourceRaw>(folder.wide("derived.log")));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), kProcessingErrorText);
+  }
+}
+
+// A table holding an ISA log: NULL cells read as empty texts and zero numbers.
+TEST(IsaLogSource, StoredTableWithNullCells) {
+  const std::vector<std::wstring> names = {L"date", L"time", L"IP protocol", L"source", L"destination",
+                                           L"source network", L"destination network", L"action",
+                                           L"bytes sent", L"bytes received", L"connection time", L"rule"};
+  auto table = std::make_shared<TableSource>(
+      names, std::vector<std::vector<Variant>>{
+                 {L"2009-12-29", L"10:05:00", L"tcp", L"10.0.0.5:1034", L"192.0.2.7:80", L"Internal",
+                  L"External", L"Terminate", Variant::null(), Variant(std::int32_t{240}), L"5", Variant::null()}});
+  auto isa = interpret(table);
+  ASSERT_FALSE(isa->atEof());
+  EXPECT_EQ(isa->getValue(L"bytes_sent").i4(), 0);
+  EXPECT_EQ(isa->getValue(L"bytes_received").i4(), 240);
+  EXPECT_EQ(isa->getValue(L"rule").bstr(), L"");
+}
+
+class RenamingTool final : public IMappingTool {
+ public:
+  bool editMapping() override {
+    ++asked;
+    return asked == 1;
+  }
+  void setMappingData(const ColumnMappingData&) override {}
+  void getMappingData(ColumnMappingData& mapping) const override {
+    mapping = {};
+    mapping.second.add({L"proto", L"IP_protocol"});
+  }
+  int asked = 0;
+};
+
+TEST(IsaLogSource, MappingToolOffersTheMappingThatBinds) {
+  std::vector<std::wstring> names = {L"date", L"time", L"proto", L"source", L"destination",
+                                     L"source_network", L"destination_network", L"action",
+                                     L"bytes_sent", L"bytes_received", L"connection_time"};
+  auto table = std::make_shared<TableSource>(names, std::vector<std::vector<Variant>>{});
+  EXPECT_THROW(IsaDataSource(table, {}, {}, nullptr), std::runtime_error);
+  MappingSimple declines;
+  EXPECT_THROW(IsaDataSource(table, {}, {}, &declines), std::runtime_error);
+  RenamingTool tool;
+  IsaDataSource isa(table, {}, {}, &tool);
+  EXPECT_EQ(tool.asked, 1);
+  std::wstring message = L"x";
+  EXPECT_TRUE(isa.checkErrors(message));
+  EXPECT_EQ(message, L"");
+  EXPECT_EQ(isa.fieldCount(), 17);
+  EXPECT_TRUE(isa.atEof());
+}
+
+}  // namespace
+}  // namespace orvane

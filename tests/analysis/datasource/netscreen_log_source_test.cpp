@@ -1,0 +1,207 @@
+#include "analysis/datasource/netscreen_log_source.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::TableSource;
+using testing::dateOf;
+using testing::makeChecker;
+using testing::readRows;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+std::string traffic(const std::string& pairs) {
+  return "Dec 29 10:05:01 ns5gt: NetScreen device_id=ns5gt  [Root]system-notification-00257(traffic): " +
+         pairs + "\n";
+}
+
+const std::string kPermit =
+    "start_time=\"2009-12-29 10:05:00\" duration=5 policy_id=2 service=DNS proto=17 src zone=Trust "
+    "dst zone=Untrust action=Permit sent=120 rcvd=240 src=10.0.0.5 dst=192.0.2.7 src_port=1034 dst_port=53";
+
+std::shared_ptr<NetScreenDataSource> interpret(std::shared_ptr<DataSource> input,
+                                               const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
+  return std::make_shared<NetScreenDataSource>(std::move(input), checker, ColumnMappingData{}, nullptr);
+}
+
+std::shared_ptr<NetScreenDataSource> fromLines(ScratchFolder& folder, const std::string& lines,
+                                               const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
+  folder.write("ns.log", lines);
+  return interpret(std::make_shared<NetScreenDataSourceRaw>(folder.wide("ns.log")), checker);
+}
+
+TEST(NetScreenLogSource, ReadKeyValueTable) {
+  struct Case {
+    std::wstring text;
+    std::wstring key;
+    std::wstring value;
+    std::size_t next;  // npos: no pair
+  };
+  const std::size_t none = std::wstring::npos;
+  const Case cases[] = {
+      {L"duration=5 x=1", L"duration", L"5", 10},
+      {L"  src zone=Trust", L"src_zone", L"Trust", 16},
+      {L"start_time=\"2009-12-29 10:05:00\" d=1", L"start_time", L"2009-12-29 10:05:00", 32},
+      {L"a=\"unclosed value", L"a", L"unclosed value", 17},
+      {L"service=NETBIOS (NS) proto=17", L"service", L"NETBIOS (NS)", 20},
+      {L"service=HTTP src=1", L"service", L"HTTP", 12},
+      {L"policy_id= proto=17", L"policy_id", L"", none},
+      {L"=5", L"", L"", none},
+      {L"noequals", L"", L"", none},
+      {L"   ", L"", L"", none},
+      {L"a=", L"a", L"", none},
+  };
+  for (const Case& c : cases) {
+    std::wstring key;
+    std::wstring_view value;
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(readKeyValue(c.text, 0, key, value), c.next);
+    if (c.next != none) {
+      EXPECT_EQ(key, c.key);
+      EXPECT_EQ(value, c.value);
+    }
+  }
+}
+
+TEST(NetScreenLogSource, PermittedTrafficMessageGivesTypedAndDerivedColumns) {
+  ScratchFolder folder;
+  auto ns = fromLines(folder, "Dec 29 10:00:00 ns5gt: system-notification-00001: admin logged in\n"
+                              "Dec 29 10:00:01 ns5gt: something else\n\n"
+                              "Dec 29 10:00:02 ns5gt: system-notification-00002: x=1\n"
+                              "Dec 29 10:00:03 ns5gt: still nothing\n" +
+                                  traffic(kPermit));
+  EXPECT_EQ(ns->messageColumn(), L"message");
+  ASSERT_EQ(ns->fieldCount(), 19);
+  EXPECT_EQ(ns->fieldName(17), L"duration");
+  EXPECT_EQ(ns->fieldName(18), L"policy_id");
+  ASSERT_FALSE(ns->atEof());
+  EXPECT_EQ(ns->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+  EXPECT_EQ(ns->getValue(L"DayWeek").i4(), 2);
+  EXPECT_EQ(ns->getValue(L"Hours").i4(), 10);
+  EXPECT_EQ(ns->getValue(L"Service").bstr(), L"DNS");
+  EXPECT_EQ(ns->getValue(L"Proto").i4(), 17);
+  EXPECT_EQ(ns->getValue(L"Src_zone").bstr(), L"Trust");
+  EXPECT_EQ(ns->getValue(L"Sent").i4(), 120);
+  EXPECT_EQ(ns->getValue(L"Rcvd").i4(), 240);
+  EXPECT_EQ(ns->getValue(L"Dst").bstr(), L"192.0.2.7");
+  EXPECT_EQ(ns->getValue(L"Src_port").i4(), 1034);
+  EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 53);
+  EXPECT_EQ(ns->getValue(L"Direction").bstr(), L"outbound");
+  EXPECT_EQ(ns->getValue(L"TrafficType").i4(), 1);
+  EXPECT_EQ(ns->getValue(L"duration").bstr(), L"5");
+  EXPECT_EQ(ns->getValueAt(18).bstr(), L"2");
+  EXPECT_FALSE(ns->moveNext(false));
+  try {
+    ns->getValue(L"Proto");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "attempt to read past the end of NetScreen log");
+  }
+}
+
+// Accepted and dropped messages with their derived columns; Trust is the trusted zone.
+TEST(NetScreenLogSource, MessagesTable) {
+  struct Case {
+    std::string pairs;
+    bool accepted;
+    const wchar_t* direction;
+    int dstIPExists;
+  };
+  const std::string t = "start_time=\"2009-12-29 10:05:00\" service=HTTP proto=6 ";
+  const std::string tail = " action=Permit sent=1 rcvd=2 src=192.0.2.7 src_port=1 dst_port=80";
+  const Case cases[] = {
+      {t + "src zone=Trust dst zone=Untrust dst=192.0.2.8" + tail, true, L"outbound", 0},
+      {t + "src zone=Untrust dst zone=Trust dst=10.0.0.5" + tail, true, L"inbound", 1},
+      {t + "src zone=Untrust dst zone=Trust dst=10.9.9.9" + tail, true, L"inbound", 0},
+      {t + "src zone=Untrust dst zone=Trust dst=www.example.org" + tail, true, L"inbound", 1},
+      {t + "src zone=Trust dst zone=Trust dst=10.0.0.5" + tail, true, L"undefined", 0},
+      {t + "src zone=Untrust dst zone=DMZ dst=10.0.0.5" + tail, true, L"undefined", 0},
+      {"start_time=\"2009-12-29 10:05:00\" service=ICMP proto=1 src zone=Trust dst zone=Untrust dst=1.2.3.4" + tail, false, nullptr, 0},
+      {t + "src zone=Trust dst zone=Untrust dst=1.2.3.4 action=Deny sent=1 rcvd=2 src=1.1.1.1 src_port=1 dst_port=2", false, nullptr, 0},
+  };
+  const std::string first = traffic(kPermit);
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    auto ns = fromLines(folder, first + traffic(c.pairs));
+    SCOPED_TRACE(c.pairs);
+    ASSERT_TRUE(ns->moveNext(false) == c.accepted);
+    if (!c.accepted) continue;
+    EXPECT_EQ(ns->getValue(L"Direction").bstr(), c.direction);
+    EXPECT_EQ(ns->getValue(L"dstIPExists").i4(), c.dstIPExists);
+  }
+}
+
+TEST(NetScreenLogSource, MissingKeysAreEmptyForTheirMessageNotCarriedOver) {
+  ScratchFolder folder;
+  auto ns = fromLines(folder, traffic(kPermit) +
+                                  traffic("start_time=\"2009-12-29 11:00:00\" service=NETBIOS (NS) proto=17 "
+                                          "action=Permit src=10.0.0.7 newkey=1 dst=192.0.2.9"));
+  ASSERT_FALSE(ns->atEof());
+  ASSERT_TRUE(ns->moveNext(false));
+  EXPECT_EQ(ns->getValue(L"Service").bstr(), L"NETBIOS (NS)");
+  EXPECT_EQ(ns->getValue(L"Proto").i4(), 17);
+  EXPECT_EQ(ns->getValue(L"Sent").i4(), 0);
+  EXPECT_EQ(ns->getValue(L"Src_zone").bstr(), L"");
+  EXPECT_EQ(ns->getValue(L"duration").bstr(), L"");
+  // A key the first traffic message did not have is ignored; the keys behind it are read.
+  EXPECT_EQ(ns->getValue(L"Dst").bstr(), L"192.0.2.9");
+  EXPECT_EQ(ns->getValue(L"Direction").bstr(), L"undefined");
+}
+
+TEST(NetScreenLogSource, MalformedStartTimesAreSkippedAndCounted) {
+  ScratchFolder folder;
+  auto ns = fromLines(folder, traffic(kPermit) +
+                                  traffic("start_time=\"2009-02-30 10:00:00\" proto=6 action=Permit") +
+                                  traffic("start_time=\"yesterday\" proto=6 action=Permit") +
+                                  traffic("start_time=\"2010-01-01 00:00:00\" proto=6 action=Permit"));
+  EXPECT_EQ(readRows(*ns, {L"Hours"}).size(), 2u);
+  EXPECT_EQ(ns->badRowCount(), 2u);
+  EXPECT_TRUE(ns->moveNext(true));
+  EXPECT_EQ(ns->getValue(L"Service").bstr(), L"DNS");
+}
+
+TEST(NetScreenLogSource, BindingFailures) {
+  ScratchFolder folder;
+  try {
+    NetScreenDataSourceRaw raw(folder.wide("missing.log"));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not open NetScreenRaw log file");
+  }
+  // No traffic message at all.
+  EXPECT_THROW(fromLines(folder, "Dec 29 10:00:00 ns5gt: system-notification-00001: login\n"), std::runtime_error);
+  // First traffic message without sent=.
+  EXPECT_THROW(fromLines(folder, traffic("start_time=\"2009-12-29 10:05:00\" service=DNS proto=17 src zone=Trust "
+                                         "dst zone=Untrust action=Permit rcvd=240 src=10.0.0.5 dst=192.0.2.7 "
+                                         "src_port=1034 dst_port=53")),
+               std::runtime_error);
+  // A key named like a derived column.
+  EXPECT_THROW(fromLines(folder, traffic(kPermit + " Hours=3")), std::runtime_error);
+  // No message column.
+  auto table = std::make_shared<TableSource>(std::vector<std::wstring>{L"text"},
+                                             std::vector<std::vector<Variant>>{{Variant(L"x")}});
+  EXPECT_THROW(interpret(table), std::runtime_error);
+  // ... unless the mapping names it.
+  ColumnMappingData mapping;
+  mapping.first.add({L"text", L"message"});
+  auto mapped = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"id", L"text"},
+      std::vector<std::vector<Variant>>{{Variant(std::int32_t{1}), Variant::null()},
+                                        {Variant(std::int32_t{2}), Variant(fromUtf8(traffic(kPermit)))}});
+  NetScreenDataSource ns(mapped, makeChecker({L"Trust"}), mapping, nullptr);
+  EXPECT_EQ(ns.messageColumn(), L"text");
+  EXPECT_EQ(readRows(ns, {L"Src"}), (Rows{{L"10.0.0.5"}}));
+}
+
+}  // namespace
+}  // namespace orvane
