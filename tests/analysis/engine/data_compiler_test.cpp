@@ -7,6 +7,7 @@
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/notificator.h"
+#include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/coordinate_samples.h"
 #include "analysis/engine/event_comparer.h"
 #include "platform/oleaut/com_error.h"
@@ -431,6 +432,63 @@ TEST(DataCompiler, BatchesCarryOpenSequencesAndCompactDictionaries) {
   // No carried sequences left: compaction restores the trained dictionary.
   EXPECT_TRUE(compiler.compactDictionaries(working, trained));
   EXPECT_EQ(working[0].dictionary.size(), 1);
+}
+
+// The training road from an in-memory source: events, statistics of all three column kinds,
+// and compiled values for each.
+TEST(DataCompiler, TrainsFromAnInMemorySource) {
+  ModelColumns columns;
+  ColumnDefinition url = def(L"url", MiningDataType::kDiscreteText);
+  url.useSmartStrings = true;
+  url.stringDelimiters = L"/";
+  url.stringAlgorithmWeights[0] = url.stringAlgorithmWeights[1] = 0.5f;
+  url.stringAlgorithmCoeffs[0] = 1.0f;
+  columns.push_back(url);
+  columns.push_back(def(L"proto", MiningDataType::kDiscreteText));
+  columns.push_back(def(L"bytes", MiningDataType::kContinuousFloat));
+  ModelStatistics stats(columns);
+
+  const FieldDescriptors fields{{L"url", FieldType::forText()},
+                                {L"proto", FieldType::forText()},
+                                {L"bytes", FieldType::forDouble()},
+                                {L"port", FieldType::forLong()}};
+  VariantRowSet rows;
+  rows.insert({Variant(L"/a/b"), Variant(L"tcp"), Variant(100.0), i4(80)});
+  rows.insert({Variant(L"/a/c"), Variant(L"tcp"), Variant(200.0), i4(443)});
+  rows.insert({Variant(L"/x"), Variant(L"udp"), Variant(300.0), i4(53)});
+  rows.insert({Variant(L"/a/b"), Variant(L"udp"), Variant(400.0), i4(53)});
+  STLBasedDataSource source(std::move(rows), fields);
+
+  DataCompiler compiler(columns, stats, EventSampler(), SequenceSettings(), nullptr);
+  FieldDescriptors descriptors;
+  compiler.setSourceColumns(source.fieldDescriptors(descriptors));
+  CompiledEventList events;
+  const CompilationCounts counts = compiler(source, -1, events, true);
+  ASSERT_EQ(counts.eventCount, 4);
+  EXPECT_TRUE(source.atEof());  // closed at the end
+
+  // String column: three distinct values, a complete symmetric matrix, the scale w / D.
+  ASSERT_EQ(stats[0].dictionary.size(), 3);
+  StringMatrix* matrix = stats[0].stringStatistics.matrix();
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_TRUE(matrix->complete());
+  EXPECT_EQ(matrix->width(), 3);
+  EXPECT_FLOAT_EQ(stats[0].stringStatistics.weighDivNColumns, 0.2f / 3);
+  // Discrete column: tcp and udp half each.
+  EXPECT_FLOAT_EQ(stats[1].probabilities[0], 0.5f);
+  EXPECT_FLOAT_EQ(stats[1].probabilities[1], 0.5f);
+  // Continuous column: 100..400, sigma = sqrt(12500).
+  EXPECT_NEAR(stats[2].sigma, std::sqrt(12500.0), 1e-3);
+  EXPECT_NEAR(stats[2].weightDivSigma, 0.5 / (std::sqrt(12500.0) * 3), 1e-7);
+
+  for (const CompiledEvent& e : events) {
+    // String values are compiled as their index, plain discrete ones as a weight.
+    EXPECT_FLOAT_EQ(e.compiledValues(0)[0], e.values(0)[0]);
+    EXPECT_FLOAT_EQ(e.compiledValues(0)[1], (0.2f / (2 * 3)) / 0.25f);
+    EXPECT_FLOAT_EQ(e.compiledValues(0)[2], e.values(0)[2]);
+    // The port is no model column: it travels as a raw number.
+    EXPECT_GT(e.rawValues(0)[0], 0.0);
+  }
 }
 
 TEST(RunRecords, CoordinateSamplesAndDefaultComparer) {
