@@ -1,0 +1,33 @@
+// ClassifiedEventCollection: the sink of classified events. The classifier hands every event
+// on with its membership, verdict, chart and polar coordinates and per-column impacts; the Jet
+// store, the exhaustive collector, the XML store and the result views implement it.
+//
+// Thread rule: one thread at a time (the thread that classifies).
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/engine/topmost_result.h"
+
+namespace orvane {
+
+class EventAccessor;
+
+struct ClassifiedEventCollection {
+  explicit ClassifiedEventCollection(const StandardTopmostNames& names_p) : names(names_p) {}
+  virtual ~ClassifiedEventCollection() = default;
+
+  // Receives one classified event. event: the compiled event bound to what decodes it;
+  // membership: in [0, 1], or -1 when nothing could classify the event; verdict: one of the
+  // three markers or a result valid only during the call; impacts: null or one float per model
+  // column, valid only during the call. Implementations must not keep the verdict or impacts
+  // pointers. The base only counts the event; every implementation calls it first.
+  virtual void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+                   float chartX, float chartY, float chartZ, float polarX, float polarY,
+                   float polarZ, const float* impacts);
+
+  std::int32_t count = 0;  // events received; only grows
+  StandardTopmostNames names;
+};
+
+}  // namespace orvane
