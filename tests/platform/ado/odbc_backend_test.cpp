@@ -65,7 +65,7 @@ std::wstring mysqlString(const MariaDbServer& s, const std::wstring& password) {
          L";UID=" + s.get("USER") + L";PWD=" + password + L";OPTION=3";
 }
 
-TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionString) {
+TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPasswords) {
   MariaDbServer& server = MariaDbServer::instance();
   if (!server.available()) GTEST_SKIP() << server.why();
   auto c = makeCom<Connection>();
@@ -109,20 +109,18 @@ TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionString) {
   bool found = false;
   for (; !tables->eof(); tables->moveNext()) found |= tables->value(L"TABLE_NAME") == Variant(L"events");
   EXPECT_TRUE(found);
-}
 
-TEST(MariaDbThroughOdbc, AWrongPasswordNeverShowsInTheError) {
-  MariaDbServer& server = MariaDbServer::instance();
-  if (!server.available()) GTEST_SKIP() << server.why();
-  auto c = makeCom<Connection>();
+  // A wrong password never shows in the error text or the connection's own string. (One test
+  // case, so that one process owns a server it had to start itself.)
+  auto wrong = makeCom<Connection>();
   const std::wstring secret = L"Wr0ng;Secret=1";
   try {
-    c->open(mysqlString(server, quoteOdbcValue(secret)));
-    FAIL() << "a wrong password connected";
+    wrong->open(mysqlString(server, quoteOdbcValue(secret)));
+    ADD_FAILURE() << "a wrong password connected";
   } catch (const ComError& e) {
     EXPECT_EQ(e.description().find(L"Secret"), std::wstring::npos) << toUtf8(e.description());
   }
-  EXPECT_EQ(c->connectionString().find(L"Secret"), std::wstring::npos);
+  EXPECT_EQ(wrong->connectionString().find(L"Secret"), std::wstring::npos);
 }
 
 class SqliteOdbcDriver : public testing::TempFolder {};

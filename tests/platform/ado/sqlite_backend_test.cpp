@@ -269,3 +269,49 @@ TEST_F(SqliteBackendTest, RegisteredLikeMatcherServesSqlLike) {
 
 }  // namespace
 }  // namespace orvane::ado
+
+namespace orvane::ado {
+namespace {
+
+// The statements the classified-event store and the dictionary tables write, as written.
+TEST_F(SqliteBackendTest, StoreAndDictionaryStatementsRun) {
+  auto c = openNew("cluster-x.mdb");
+  c->execute(L"create table [M_x] (\n\t  orvane_EventID int identity\n\t, indexInSequence int\n\t, membership float"
+             L"\n\t, [Src IP] varchar(250)\n\t, [when] timestamp\n\t, [cost] currency\n\t, orvane_CompiledData text"
+             L"\n\t, CONSTRAINT [M_x_PrimaryKey] PRIMARY KEY (orvane_EventID)\n)");
+  c->execute(L"create table [M_x_Seq] (\n\t  orvane_EventID int \n\t, indexInSequence int\n\t, membership float\n)");
+  c->execute(L"CREATE INDEX [idx_M_x_Seq] ON [M_x_Seq] (orvane_EventID)");
+  Catalog cat(c);
+  const auto cols = cat.columns(L"M_x");
+  EXPECT_EQ(cols[3].type, adVarWChar);
+  EXPECT_EQ(cols[3].definedSize, 250);
+  EXPECT_EQ(cols[4].type, adDate);
+  EXPECT_EQ(cols[5].type, adCurrency);
+  EXPECT_EQ(cols[6].type, adLongVarWChar);
+
+  c->execute(L"create table [src_Dictionary] (itemIndex int identity, itemValue varchar(250), itemCounter int)");
+  auto cmd = makeCom<Command>();
+  cmd->setActiveConnection(c);
+  cmd->appendParameter({adVariant, adParamInput, Variant(L"TCP")});
+  Variant affected;
+  cmd->setCommandText(L"update [src_Dictionary] set itemCounter = itemCounter + 1 where itemValue = ?");
+  cmd->execute(&affected, adCmdText);
+  EXPECT_EQ(affected, Variant(std::int32_t{0}));
+  cmd->setCommandText(L"insert into [src_Dictionary] (itemValue, itemCounter) values(?,1)");
+  cmd->execute(&affected);
+  cmd->parameters()[0].value = Variant(L"tcp");  // Jet compares text without case
+  cmd->setCommandText(L"select itemIndex from [src_Dictionary] where itemValue = ?");
+  auto rs = cmd->execute(nullptr, 0);
+  ASSERT_TRUE(rs && !rs->eof());
+  EXPECT_EQ(rs->value(L"itemIndex"), Variant(std::int32_t{1}));
+  c->execute(L"update [src_Dictionary] set itemCounter = itemCounter + 1 where ISNULL(itemValue)", &affected);
+  EXPECT_EQ(affected, Variant(std::int32_t{0}));
+  c->execute(L"insert into [src_Dictionary] (itemCounter) values(1)");
+  rs = c->execute(L"select itemIndex from [src_Dictionary] where ISNULL(itemValue)");
+  EXPECT_EQ(rs->value(L"itemIndex"), Variant(std::int32_t{2}));
+  rs = c->execute(L"select count(*) as RowCount from [M_x]");
+  EXPECT_EQ(rs->value(L"RowCount"), Variant(std::int32_t{0}));
+}
+
+}  // namespace
+}  // namespace orvane::ado
