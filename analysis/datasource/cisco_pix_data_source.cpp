@@ -1,0 +1,201 @@
+#include "analysis/datasource/cisco_pix_data_source.h"
+
+#include <stdexcept>
+
+#include "analysis/datasource/date_time.h"
+#include "analysis/datasource/raw_log_source.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+const char* const kInvalidIndex = "Invalid index of column specified for CiscoPIXDataSource";
+constexpr std::int32_t kColumnCount = 19;
+
+const FieldDescriptors& ciscoColumns() {
+  static const FieldDescriptors columns = [] {
+    const FieldType text = FieldType::forText();
+    const FieldType number = FieldType::forLong();
+    const FieldType real = FieldType::forDouble();
+    return FieldDescriptors{{L"evtDateTime", FieldType::forDate()},
+                            {L"PixID", text},
+                            {L"Direction", text},
+                            {L"Protocol", text},
+                            {L"ExternalInterface", text},
+                            {L"FaddrIP", text},
+                            {L"FaddrPort", number},
+                            {L"InternalInterface", text},
+                            {L"LaddrIP", text},
+                            {L"LaddrPort", number},
+                            {L"GaddrIP", text},
+                            {L"GaddrPort", number},
+                            {L"TrafficType", number},
+                            {L"ConnectionID", real},
+                            {L"Duration", real},
+                            {L"Bytes", real},
+                            {L"dstIPExists", number},
+                            {L"DayWeek", number},
+                            {L"Hours", number}};
+  }();
+  return columns;
+}
+
+Variant textOrNull(const std::wstring& text) { return text.empty() ? Variant::null() : Variant(text); }
+
+Variant portOrNull(std::int32_t port) {
+  return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
+}
+
+std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
+  std::FILE* file = openLogFile(path);
+  if (file == nullptr) throw std::runtime_error("Could not open Cisco Syslog file");
+  return std::make_shared<FgetsLineReader>(file, true);
+}
+
+}  // namespace
+
+CiscoPIXDataSource::CiscoPIXDataSource(const std::wstring& path, std::vector<std::wstring> interfaceNamesFirst,
+                                       std::vector<std::wstring> interfaceNamesSecond,
+                                       const CInterfaceChecker& checker, const ColumnMappingData& mapping,
+                                       IMappingTool* tool)
+    : interfaceNamesFirst_(std::move(interfaceNamesFirst)),
+      interfaceNamesSecond_(std::move(interfaceNamesSecond)),
+      checker_(checker),
+      lineReader_(openSyslog(path)),
+      mapping_(mapping) {
+  startBookmark_ = lineReader_->getBookmark();
+  messageReader_ = std::make_shared<CCiscoPIXLogReaderText>(lineReader_, true);
+  applyTool(tool);
+}
+
+CiscoPIXDataSource::CiscoPIXDataSource(std::shared_ptr<DataSource> input,
+                                       std::vector<std::wstring> interfaceNamesFirst,
+                                       std::vector<std::wstring> interfaceNamesSecond,
+                                       const CInterfaceChecker& checker, const ColumnMappingData& mapping,
+                                       IMappingTool* tool)
+    : interfaceNamesFirst_(std::move(interfaceNamesFirst)),
+      interfaceNamesSecond_(std::move(interfaceNamesSecond)),
+      checker_(checker),
+      mapping_(mapping) {
+  messageReader_ = std::make_shared<CCiscoPIXLogReaderDS>(std::move(input), true);
+  applyTool(tool);
+}
+
+void CiscoPIXDataSource::applyTool(IMappingTool* tool) {
+  if (tool == nullptr) return;
+  tool->setMappingData(mapping_);
+  tool->editMapping();
+  tool->getMappingData(mapping_);
+}
+
+bool CiscoPIXDataSource::readRecord(bool first) {
+  if (!current_) current_ = std::make_shared<CiscoConnection>();
+  if (!messageReader_ || !messageReader_->readNext(*current_, first)) return false;
+  CiscoConnection& record = *current_;
+  bool notExcluded = false;
+  if (checker_.hasTrustedEntries() && !checker_.isTrusted(record.laddrIP, notExcluded) &&
+      checker_.isTrusted(record.faddrIP, notExcluded))
+    record.swapSides();
+  record.dstIPExists = 0;
+  if (record.direction == 0 && checker_.isTrusted(record.laddrIP, notExcluded) && notExcluded)
+    record.dstIPExists = 1;
+  return true;
+}
+
+void CiscoPIXDataSource::startReading() {
+  started_ = true;
+  atEnd_ = !readRecord(false);
+}
+
+FieldDescriptors& CiscoPIXDataSource::fieldDescriptors(FieldDescriptors& out) const {
+  out = ciscoColumns();
+  return out;
+}
+
+bool CiscoPIXDataSource::atEof() const {
+  // The first row is read on demand, also by this const test.
+  if (!started_ && messageReader_) const_cast<CiscoPIXDataSource*>(this)->startReading();
+  return atEnd_ || !messageReader_;
+}
+
+bool CiscoPIXDataSource::moveNext(bool first) {
+  // A source stands on its first row from construction on: advancing skips it.
+  if (!first && !started_ && messageReader_) startReading();
+  started_ = true;
+  bool readerFirst = first;
+  if (first && lineReader_) {
+    lineReader_->gotoBookmark(startBookmark_);
+    readerFirst = false;
+  }
+  atEnd_ = !readRecord(readerFirst);
+  return !atEnd_;
+}
+
+std::int32_t CiscoPIXDataSource::fieldCount() const { return kColumnCount; }
+
+void CiscoPIXDataSource::checkIndex(std::int32_t index) const {
+  if (index < 0 || index >= kColumnCount) throw std::runtime_error(kInvalidIndex);
+}
+
+std::wstring CiscoPIXDataSource::fieldName(std::int32_t index) const {
+  checkIndex(index);
+  return ciscoColumns()[static_cast<std::size_t>(index)].name;
+}
+
+Variant CiscoPIXDataSource::getValue(const std::wstring& name) {
+  const int index = ciscoColumns().indexOf(name);
+  if (index < 0) throwUnknownColumn(name);
+  return getValueAt(index);
+}
+
+Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
+  checkIndex(index);
+  atEof();  // the lazy first read
+  if (!current_) return Variant::null();
+  const CiscoConnection& r = *current_;
+  switch (index) {
+    case 0: return Variant::fromDate(r.time);
+    case 1: return Variant(r.messageCode);
+    case 2: return Variant(directionName(r.direction));
+    case 3: return Variant(r.protocol);
+    case 4: return textOrNull(r.externalInterface);
+    case 5: return textOrNull(r.faddrIP);
+    case 6: return portOrNull(r.faddrPort);
+    case 7: return textOrNull(r.internalInterface);
+    case 8: return textOrNull(r.laddrIP);
+    case 9: return portOrNull(r.laddrPort);
+    case 10: return textOrNull(r.gaddrIP);
+    case 11: return portOrNull(r.gaddrPort);
+    case 12: return Variant(r.direction);
+    case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
+    case 14: return Variant(static_cast<double>(r.duration));
+    case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
+    case 16: return Variant(r.dstIPExists);
+    case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
+    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+  }
+}
+
+Variant CiscoPIXDataSource::getRows(std::int32_t) {
+  throw std::runtime_error("CiscoPIXDataSource::getRows is not implemented");
+}
+
+void CiscoPIXDataSource::close() {
+  messageReader_.reset();
+  started_ = true;
+  atEnd_ = true;
+}
+
+bool CiscoPIXDataSource::checkErrors(std::wstring& message) {
+  message.clear();
+  try {
+    if (!atEof()) getValueAt(0);
+    return true;
+  } catch (const std::runtime_error&) {
+    message = fromUtf8(kProcessingErrorText);
+    return false;
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,92 @@
+// CiscoPIXDataSource: the row stream of a Cisco PIX/ASA firewall log. Each row is one closed
+// connection, made by the message reader (cisco_syslog_reader.h) from a Teardown message and the
+// Built message of the same connection, read from a syslog text file or from a table of stored
+// messages ("date_time" and "message" columns).
+//
+// Columns (index, name, value):
+//   0 evtDateTime (VT_DATE)        1 PixID (message code)      2 Direction (text)
+//   3 Protocol                     4 ExternalInterface         5 FaddrIP
+//   6 FaddrPort (VT_I4)            7 InternalInterface         8 LaddrIP
+//   9 LaddrPort (VT_I4)           10 GaddrIP                  11 GaddrPort (VT_I4)
+//  12 TrafficType (VT_I4)         13 ConnectionID (VT_R8)     14 Duration (VT_R8, seconds)
+//  15 Bytes (VT_R8)               16 dstIPExists (VT_I4)      17 DayWeek (0 Sunday .. 6)
+//  18 Hours (0 .. 23)
+// Empty texts, absent ports, connection number 0 and an absent byte count read as VT_NULL.
+//
+// Direction and TrafficType always come from the word of the Built message. When the checker
+// has trusted entries and the local address is not trusted while the foreign one is, the sides
+// are exchanged; an inbound connection whose local address is trusted and not excluded has
+// dstIPExists 1.
+//
+// The first row is read on demand (atEof, moveNext or a value access). moveNext(true) starts
+// again at the first message; the message reader's open connections survive the restart.
+// close() ends reading for good. Unknown names throw "Column '<name>' is unknown", bad indexes
+// "Invalid index of column specified for CiscoPIXDataSource".
+//
+// One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/cisco_syslog_reader.h"
+#include "analysis/datasource/column_mapping.h"
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/interface_checker.h"
+#include "analysis/datasource/line_reader.h"
+
+namespace orvane {
+
+class CiscoPIXDataSource final : public DataSource {
+ public:
+  // Over a syslog file; throws "Could not open Cisco Syslog file" when it cannot be opened.
+  // The tool (may be null) is asked once for its mapping and is not kept.
+  CiscoPIXDataSource(const std::wstring& path, std::vector<std::wstring> interfaceNamesFirst,
+                     std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
+                     const ColumnMappingData& mapping, IMappingTool* tool);
+  // Over a table of stored messages; throws the processing error when it lacks "date_time" or
+  // "message".
+  CiscoPIXDataSource(std::shared_ptr<DataSource> input, std::vector<std::wstring> interfaceNamesFirst,
+                     std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
+                     const ColumnMappingData& mapping, IMappingTool* tool);
+
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
+  bool atEof() const override;
+  bool moveNext(bool first) override;
+  std::int32_t fieldCount() const override;
+  std::wstring fieldName(std::int32_t index) const override;
+  Variant getValue(const std::wstring& name) override;
+  Variant getValueAt(std::int32_t index) override;
+  Variant getRows(std::int32_t count) override;
+  void close() override;
+
+  // True when the current row (if any) can be read; otherwise false with the processing-error
+  // text in message.
+  bool checkErrors(std::wstring& message);
+
+  // The message reader, for its counts; null after close().
+  const CCiscoPIXLogReaderBase* messageReader() const noexcept { return messageReader_.get(); }
+  const std::vector<std::wstring>& interfaceNamesFirst() const noexcept { return interfaceNamesFirst_; }
+  const std::vector<std::wstring>& interfaceNamesSecond() const noexcept { return interfaceNamesSecond_; }
+
+ private:
+  void applyTool(IMappingTool* tool);
+  bool readRecord(bool first);
+  void startReading();
+  void checkIndex(std::int32_t index) const;
+
+  std::vector<std::wstring> interfaceNamesFirst_;
+  std::vector<std::wstring> interfaceNamesSecond_;
+  bool atEnd_ = false;
+  bool started_ = false;
+  std::shared_ptr<CiscoConnection> current_;
+  CInterfaceChecker checker_;
+  std::shared_ptr<LineReader> lineReader_;
+  LineBookmark startBookmark_ = 0;
+  std::shared_ptr<CCiscoPIXLogReaderBase> messageReader_;
+  ColumnMappingData mapping_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,150 @@
+#include "analysis/datasource/cisco_pix_data_source.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::TableSource;
+using testing::dateOf;
+using testing::makeChecker;
+using testing::readRows;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+std::string built(int id, const std::string& word, const std::string& foreign = "outside:192.0.2.7/80",
+                  const std::string& local = "inside:10.0.0.5/1034") {
+  return "Dec 29 2009 10:05:00: %ASA-6-302013: Built " + word + " TCP connection " + std::to_string(id) +
+         " for " + foreign + " (1.1.1.1/1) to " + local + " (2.2.2.2/2)\n";
+}
+
+std::string teardown(int id, const std::string& foreign = "outside:192.0.2.7/80",
+                     const std::string& local = "inside:10.0.0.5/1034") {
+  return "Dec 29 2009 22:05:03: %ASA-6-302014: Teardown TCP connection " + std::to_string(id) + " for " +
+         foreign + " to " + local + " duration 0:01:00 bytes 500 TCP FINs\n";
+}
+
+std::unique_ptr<CiscoPIXDataSource> fromFile(ScratchFolder& folder, const std::string& text,
+                                             const CInterfaceChecker& checker = {}) {
+  folder.write("asa.log", text);
+  return std::make_unique<CiscoPIXDataSource>(folder.wide("asa.log"), std::vector<std::wstring>{},
+                                              std::vector<std::wstring>{}, checker, ColumnMappingData{}, nullptr);
+}
+
+TEST(CiscoPIXDataSource, OutboundConnectionGivesOneRowWithAllColumns) {
+  ScratchFolder folder;
+  auto cisco = fromFile(folder, built(1, "outbound") + teardown(1));
+  ASSERT_EQ(cisco->fieldCount(), 19);
+  EXPECT_EQ(cisco->fieldName(0), L"evtDateTime");
+  EXPECT_EQ(cisco->fieldName(18), L"Hours");
+  ASSERT_FALSE(cisco->atEof());
+  EXPECT_EQ(cisco->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 22, 5, 3));
+  EXPECT_EQ(cisco->getValue(L"PixID").bstr(), L"ASA-6-302014");
+  EXPECT_EQ(cisco->getValue(L"Direction").bstr(), L"outbound");
+  EXPECT_EQ(cisco->getValue(L"TrafficType").i4(), 1);
+  EXPECT_EQ(cisco->getValue(L"dstIPExists").i4(), 0);
+  EXPECT_EQ(cisco->getValue(L"Protocol").bstr(), L"TCP");
+  EXPECT_EQ(cisco->getValue(L"ExternalInterface").bstr(), L"outside");
+  EXPECT_EQ(cisco->getValue(L"FaddrPort").i4(), 80);
+  EXPECT_EQ(cisco->getValue(L"LaddrIP").bstr(), L"10.0.0.5");
+  EXPECT_TRUE(cisco->getValue(L"GaddrIP").isNull());
+  EXPECT_TRUE(cisco->getValue(L"GaddrPort").isNull());
+  EXPECT_EQ(cisco->getValue(L"ConnectionID").r8(), 1.0);
+  EXPECT_EQ(cisco->getValue(L"Duration").r8(), 60.0);
+  EXPECT_EQ(cisco->getValue(L"Bytes").r8(), 500.0);
+  EXPECT_EQ(cisco->getValue(L"bytes").r8(), 500.0);
+  EXPECT_EQ(cisco->getValue(L"DayWeek").i4(), 2);
+  EXPECT_EQ(cisco->getValue(L"Hours").i4(), 22);
+  EXPECT_THROW(cisco->getValue(L"Bogus"), std::runtime_error);
+  try {
+    cisco->getValueAt(19);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Invalid index of column specified for CiscoPIXDataSource");
+  }
+  EXPECT_FALSE(cisco->moveNext(false));
+  // Back to the first message: the same row again.
+  ASSERT_TRUE(cisco->moveNext(true));
+  EXPECT_EQ(cisco->getValue(L"ConnectionID").r8(), 1.0);
+  std::wstring message = L"x";
+  EXPECT_TRUE(cisco->checkErrors(message));
+  EXPECT_EQ(message, L"");
+}
+
+TEST(CiscoPIXDataSource, OnlyBuiltMessagesGiveNoRows) {
+  ScratchFolder folder;
+  auto cisco = fromFile(folder, built(1, "outbound") + built(2, "inbound"));
+  EXPECT_TRUE(cisco->atEof());
+}
+
+// Direction from the Built word; sides and dstIPExists from the checker (10/8 trusted, 10.9.9.9
+// excluded).
+TEST(CiscoPIXDataSource, DirectionAndDestinationTable) {
+  struct Case {
+    std::string word, foreign, local;
+    const wchar_t* direction;
+    const wchar_t* laddr;
+    int dstIPExists;
+  };
+  const Case cases[] = {
+      {"inbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"inbound", L"10.0.0.5", 1},
+      {"outbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"outbound", L"10.0.0.5", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:10.9.9.9/25", L"inbound", L"10.9.9.9", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:192.0.2.9/25", L"inbound", L"192.0.2.9", 0},
+      // The local side is untrusted, the foreign one trusted: the sides are exchanged.
+      {"inbound", "dmz:10.0.0.7/80", "web:192.0.2.9/25", L"inbound", L"10.0.0.7", 1},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    auto cisco = fromFile(folder, built(1, c.word) + teardown(1, c.foreign, c.local), makeChecker({}));
+    SCOPED_TRACE(c.word + " " + c.foreign + " " + c.local);
+    EXPECT_EQ(readRows(*cisco, {L"Direction", L"LaddrIP", L"dstIPExists"}),
+              (Rows{{c.direction, c.laddr, std::to_wstring(c.dstIPExists)}}));
+  }
+}
+
+TEST(CiscoPIXDataSource, StoredMessagesAndFailures) {
+  auto table = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"date_time", L"message"},
+      std::vector<std::vector<Variant>>{
+          {Variant(L"12/29/2009 10:05:00 AM"),
+           Variant(L"%ASA-6-302015: Built outbound UDP connection 0 for outside:192.0.2.7/53 (1.1.1.1/1) to "
+                   L"inside:10.0.0.5/1034 (2.2.2.2/2)")},
+          {Variant(L"12/29/2009 10:05:00 PM"),
+           Variant(L"%ASA-6-302016: Teardown UDP connection 0 for outside:192.0.2.7/53 to inside:10.0.0.5/1034 "
+                   L"duration 0:00:01 bytes 40")}});
+  CiscoPIXDataSource cisco(table, {L"inside"}, {L"outside"}, {}, {}, nullptr);
+  EXPECT_EQ(readRows(cisco, {L"Protocol", L"ConnectionID", L"Hours"}), (Rows{{L"UDP", L"NULL", L"22"}}));
+  cisco.close();
+  EXPECT_TRUE(cisco.atEof());
+  EXPECT_FALSE(cisco.moveNext(true));
+
+  auto noDate = std::make_shared<TableSource>(std::vector<std::wstring>{L"message"},
+                                              std::vector<std::vector<Variant>>{});
+  EXPECT_THROW(CiscoPIXDataSource(noDate, {}, {}, {}, {}, nullptr), std::runtime_error);
+  ScratchFolder folder;
+  try {
+    CiscoPIXDataSource missing(folder.wide("none.log"), {}, {}, {}, {}, nullptr);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Could not open Cisco Syslog file");
+  }
+  auto cisco2 = fromFile(folder, teardown(1));
+  try {
+    cisco2->getRows(1);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "CiscoPIXDataSource::getRows is not implemented");
+  }
+}
+
+}  // namespace
+}  // namespace orvane

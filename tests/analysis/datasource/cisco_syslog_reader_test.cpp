@@ -1,0 +1,224 @@
+#include "analysis/datasource/cisco_syslog_reader.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/oleaut/locale.h"
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::TableSource;
+using testing::dateOf;
+
+const std::wstring kStamp = L"<166>Dec 31 2009 10:05:03: ";
+
+std::wstring built(std::uint64_t id, const std::wstring& word, const std::wstring& protocol = L"TCP") {
+  return kStamp + (protocol == L"TCP" ? L"%ASA-6-302013: " : L"%ASA-6-302015: ") + L"Built " + word + L" " +
+         protocol + L" connection " + std::to_wstring(id) +
+         L" for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)";
+}
+
+std::wstring teardown(std::uint64_t id, const std::wstring& forSide = L"outside:192.0.2.7/80",
+                      const std::wstring& toSide = L"inside:10.0.0.5/1034", const std::wstring& protocol = L"TCP") {
+  return kStamp + (protocol == L"TCP" ? L"%ASA-6-302014: " : L"%ASA-6-302016: ") + L"Teardown " + protocol +
+         L" connection " + std::to_wstring(id) + L" for " + forSide + L" to " + toSide +
+         L" duration 1:02:03 bytes 1234 TCP FINs";
+}
+
+// A reader fed line by line.
+class LineFeeder final : public CCiscoPIXLogReaderBase {
+ public:
+  explicit LineFeeder(std::size_t limit = OpenConnectionTable::kDefaultCapacity)
+      : CCiscoPIXLogReaderBase(true, limit) {}
+  bool readNext(CiscoConnection&, bool) override { return false; }
+  bool feed(const std::wstring& line, CiscoConnection& record) {
+    setCurrentLine(line);
+    return parseLine(record);
+  }
+};
+
+TEST(CiscoSyslogReader, BuiltThenTeardownGivesOneRecordWithTheBuiltDirection) {
+  LineFeeder reader;
+  CiscoConnection record;
+  EXPECT_FALSE(reader.feed(built(1, L"outbound"), record));
+  EXPECT_EQ(reader.openConnections().size(), 1u);
+  ASSERT_TRUE(reader.feed(teardown(1), record));
+  EXPECT_EQ(reader.openConnections().size(), 0u);
+  EXPECT_EQ(record.time, dateOf(2009, 12, 31, 10, 5, 3));
+  EXPECT_EQ(record.messageId, 302014);
+  EXPECT_EQ(record.messageCode, L"ASA-6-302014");
+  EXPECT_EQ(record.protocol, L"TCP");
+  EXPECT_EQ(record.direction, 1);
+  EXPECT_EQ(record.connectionId, 1u);
+  EXPECT_EQ(record.externalInterface, L"outside");
+  EXPECT_EQ(record.faddrIP, L"192.0.2.7");
+  EXPECT_EQ(record.faddrPort, 80);
+  EXPECT_EQ(record.internalInterface, L"inside");
+  EXPECT_EQ(record.laddrIP, L"10.0.0.5");
+  EXPECT_EQ(record.laddrPort, 1034);
+  EXPECT_EQ(record.gaddrIP, L"");
+  EXPECT_EQ(record.gaddrPort, CiscoConnection::kNoPort);
+  EXPECT_EQ(record.duration, 3723);
+  EXPECT_EQ(record.bytes, 1234u);
+  EXPECT_EQ(reader.malformedLineCount(), 0u);
+}
+
+TEST(CiscoSyslogReader, PairingWithDuplicatesAndUnmatchedTeardowns) {
+  LineFeeder reader;
+  CiscoConnection record;
+  EXPECT_FALSE(reader.feed(teardown(9), record));        // no Built before it
+  EXPECT_FALSE(reader.feed(built(5, L"inbound"), record));
+  EXPECT_FALSE(reader.feed(built(5, L"outbound"), record));  // duplicate: the first word stays
+  EXPECT_FALSE(reader.feed(built(6, L"outbound", L"UDP"), record));
+  ASSERT_TRUE(reader.feed(teardown(5), record));
+  EXPECT_EQ(record.direction, 0);
+  EXPECT_FALSE(reader.feed(teardown(5), record));        // duplicate Teardown
+  ASSERT_TRUE(reader.feed(teardown(6, L"outside:192.0.2.7/53", L"inside:10.0.0.5/1034", L"UDP"), record));
+  EXPECT_EQ(record.protocol, L"UDP");
+  EXPECT_EQ(record.messageId, 302016);
+  EXPECT_EQ(record.direction, 1);
+  EXPECT_FALSE(reader.feed(built(7, L"outbound"), record));  // a Built without Teardown yields nothing
+  EXPECT_EQ(reader.openConnections().size(), 1u);
+  EXPECT_EQ(reader.malformedLineCount(), 0u);
+}
+
+TEST(CiscoSyslogReader, TeardownWithTheInsideInterfaceFirstIsSwapped) {
+  for (const std::wstring inside : {L"inside", L"INSIDE", L"Inside"}) {
+    LineFeeder reader;
+    CiscoConnection record;
+    reader.feed(built(3, L"inbound"), record);
+    ASSERT_TRUE(reader.feed(teardown(3, inside + L":10.0.0.5/1034", L"outside:192.0.2.7/80"), record));
+    EXPECT_EQ(record.internalInterface, inside);
+    EXPECT_EQ(record.laddrIP, L"10.0.0.5");
+    EXPECT_EQ(record.laddrPort, 1034);
+    EXPECT_EQ(record.externalInterface, L"outside");
+    EXPECT_EQ(record.faddrIP, L"192.0.2.7");
+  }
+}
+
+TEST(CiscoSyslogReader, PixMessagesHaveNoInterfaceNamesAndNoGlobalAddress) {
+  LineFeeder reader;
+  CiscoConnection record;
+  EXPECT_FALSE(reader.feed(L"Dec 31 2009 10:05:03 pix01 %PIX-6-302001: Built inbound TCP connection 7 for faddr "
+                           L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034",
+                           record));
+  ASSERT_TRUE(reader.feed(L"Dec 31 2009 10:05:03 pix01 %PIX-6-302002: Teardown TCP connection 7 faddr 192.0.2.7/80 "
+                          L"gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 duration 0:00:05 bytes 99",
+                          record));
+  EXPECT_EQ(record.messageCode, L"PIX-6-302002");
+  EXPECT_EQ(record.direction, 0);
+  EXPECT_EQ(record.faddrIP, L"192.0.2.7");
+  EXPECT_EQ(record.faddrPort, 80);
+  EXPECT_EQ(record.laddrIP, L"10.0.0.5");
+  EXPECT_EQ(record.internalInterface, L"");
+  EXPECT_EQ(record.externalInterface, L"");
+  EXPECT_EQ(record.gaddrIP, L"");
+  EXPECT_EQ(record.duration, 5);
+  EXPECT_EQ(record.bytes, 99u);
+}
+
+// Lines that are skipped: counted when they looked like messages but could not be read.
+TEST(CiscoSyslogReader, SkippedLinesTable) {
+  struct Case {
+    std::wstring line;
+    bool malformed;
+  };
+  const std::wstring body = L"Teardown TCP connection 1 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1";
+  const Case cases[] = {
+      {L"", false},
+      {L"# comment %ASA-6-302014: " + body, false},
+      {L"   \t ", false},
+      {L"Dec 31 2009 10:05:03: %ASA-6-106023: Deny tcp src outside:1.2.3.4/1 dst inside:10.0.0.5/2", false},
+      {L"Dec 31 2009 10:05:03: %FOO-6-302014: " + body, true},
+      {L"Dec 31 2009 10:05:03: no tag at all", true},
+      {L"<166 Dec 31 2009 10:05:03: %ASA-6-302014: " + body, true},
+      {L"%ASA-6-302014: " + body, true},
+      {L"Yesterday noon: %ASA-6-302014: " + body, true},
+      {L"Dec 31 2009 10:05:03: %ASA-8-302014: " + body, true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014 " + body, true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/80 to ins", true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside1.2.3.4 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 99999999999 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/x to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 1 for outside:1.2.3.4/80 (1.2.3.4/80) to insi", true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: " + std::wstring(100000, L'x'), true},
+  };
+  for (const Case& c : cases) {
+    LineFeeder reader;
+    CiscoConnection record;
+    reader.feed(built(1, L"outbound"), record);
+    SCOPED_TRACE(c.line.substr(0, 120));
+    EXPECT_FALSE(reader.feed(c.line, record));
+    EXPECT_EQ(reader.malformedLineCount(), c.malformed ? 1u : 0u);
+    EXPECT_EQ(reader.openConnections().size(), 1u);  // the Built is still waiting
+  }
+}
+
+TEST(CiscoSyslogReader, SessionTagAndStampsWithoutYearOrWithHost) {
+  LineFeeder reader;
+  CiscoConnection record;
+  reader.feed(built(4, L"outbound"), record);
+  ASSERT_TRUE(reader.feed(L"Dec 31 2009 10:05:03 fw-1 : %ASA-session-6-302014: Teardown TCP connection 4 for "
+                          L"outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1",
+                          record));
+  EXPECT_EQ(record.messageCode, L"ASA-session-6-302014");
+  EXPECT_EQ(record.time, dateOf(2009, 12, 31, 10, 5, 3));
+}
+
+TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
+  LineFeeder reader(3);
+  CiscoConnection record;
+  for (int id = 1; id <= 5; ++id) reader.feed(built(static_cast<std::uint64_t>(id), L"outbound"), record);
+  EXPECT_EQ(reader.openConnections().size(), 3u);
+  EXPECT_EQ(reader.openConnections().evictedCount(), 2u);
+  EXPECT_FALSE(reader.feed(teardown(1), record));  // the oldest went first
+  EXPECT_TRUE(reader.feed(teardown(3), record));
+  EXPECT_TRUE(reader.feed(teardown(5), record));
+
+  OpenConnectionTable table(2);
+  for (std::uint32_t id = 0; id < 100000; ++id) {
+    table.add(id, 1);
+    std::int32_t direction = -1;
+    if (id % 2 == 0) {
+      EXPECT_TRUE(table.take(id, direction));
+    }
+  }
+  EXPECT_LE(table.size(), 2u);
+}
+
+TEST(CiscoSyslogReader, TableRowsKeepTheirClockMarkerWhateverTheLocale) {
+  const std::wstring message =
+      L"%ASA-6-302014: Teardown TCP connection 8 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1";
+  const std::wstring builtMessage =
+      L"%ASA-6-302013: Built outbound TCP connection 8 for outside:1.2.3.4/80 (1.2.3.4/80) to inside:10.0.0.5/1 (10.0.0.5/1)";
+  const double evening = dateOf(2009, 12, 31, 22, 5, 3);
+  for (const Lcid locale : {kLocaleEnglishUS, kLocaleGerman}) {
+    setUserLocale(locale);
+    for (const Variant& stamp : {Variant(L"12/31/2009 10:05:03 PM"), Variant::fromDate(evening)}) {
+      auto table = std::make_shared<TableSource>(
+          std::vector<std::wstring>{L"Date_Time", L"Message"},
+          std::vector<std::vector<Variant>>{{stamp, Variant(builtMessage)},
+                                            {Variant::null(), Variant::null()},
+                                            {stamp, Variant(message)}});
+      CCiscoPIXLogReaderDS reader(table, true);
+      CiscoConnection record;
+      ASSERT_TRUE(reader.readNext(record, false));
+      EXPECT_EQ(record.time, evening);
+      EXPECT_FALSE(reader.readNext(record, false));
+    }
+  }
+  setUserLocale(kLocaleEnglishUS);
+
+  auto noMessage = std::make_shared<TableSource>(std::vector<std::wstring>{L"date_time", L"text"},
+                                                 std::vector<std::vector<Variant>>{});
+  EXPECT_THROW(CCiscoPIXLogReaderDS(noMessage, true), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace orvane
