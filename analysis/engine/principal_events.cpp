@@ -20,9 +20,7 @@ PrincipalEvents::PrincipalEvents(std::int64_t eventCount, std::int64_t basisEven
                                  const INotificator* cancel, float factor)
     : Algorithm(eventCount, basisEventCount, precision, kernel, basisOut, memberships,
                 quadraticFormOut, etta),
-      minDecrease_(precision * factor),
-      candidate_(static_cast<std::size_t>(eventCount), 1),
-      cancel_(cancel) {}
+      minDecrease_(precision * factor), cancel_(cancel) {}
 
 bool PrincipalEvents::run() {
   const auto n = static_cast<std::size_t>(eventCount_);
@@ -106,12 +104,8 @@ bool PrincipalEvents::select() {
       maxDistance = std::max(maxDistance, current);
     }
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
-    candidate_[static_cast<std::size_t>(chosen)] = 0;
     if (maxDecrease < minDecrease_) {
-      if (basisOut_.size() > 1) {
-        candidate_[static_cast<std::size_t>(basisOut_.back())] = 1;
-        basisOut_.pop_back();
-      }
+      if (basisOut_.size() > 1) basisOut_.pop_back();
       break;
     }
     if (maxDistance < precision_) break;

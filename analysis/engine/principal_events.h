@@ -51,7 +51,6 @@ class PrincipalEvents : public Algorithm {
   bool computeEtta();
 
   float minDecrease_;
-  std::vector<char> candidate_;  // 1 while an event is not chosen
   std::vector<float> u2_;
   const INotificator* cancel_;
 };
