@@ -45,6 +45,14 @@ class RowCursor {
   // Fills row with the next row's values (one per column) and returns true; false at the
   // end, leaving row unspecified. Failures throw ComError.
   virtual bool next(std::vector<Variant>& row) = 0;
+
+  // Where the rows of a SELECT can be changed: every column comes from one table and one of
+  // them holds the row key that Backend::updateRow takes. Empty table and -1 otherwise.
+  struct KeyedTable {
+    std::wstring table;
+    int keyColumn = -1;
+  };
+  virtual KeyedTable keyedTable() const { return {}; }
 };
 
 // Rows already in memory (schema rowsets, static cursors).

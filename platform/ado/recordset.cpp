@@ -83,11 +83,21 @@ void Recordset::open(const std::wstring& source, ComPtr<Connection> connection,
     state_->updatable = false;
     reopen_ = [c, source] { return c->backend().execute(source, {}, nullptr); };
   }
+  keyColumn_ = -1;
+  canAdd_ = state_->updatable;
   std::unique_ptr<RowCursor> rows = reopen_();
   if (!rows) {  // an action statement: it ran, and gives no rows
     reopen_ = nullptr;
     connection_ = nullptr;
     return;
+  }
+  if (table.empty() && lockType_ != adLockReadOnly) {
+    const RowCursor::KeyedTable keyed = rows->keyedTable();
+    if (keyed.keyColumn >= 0) {
+      table_ = keyed.table;
+      keyColumn_ = keyed.keyColumn;
+      state_->updatable = true;
+    }
   }
   openRows(std::move(rows));
 }
@@ -101,6 +111,8 @@ void Recordset::attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor>
   lockType_ = adLockReadOnly;
   isStatic_ = cursorType != adOpenForwardOnly;
   hiddenKey_ = false;
+  keyColumn_ = -1;
+  canAdd_ = false;
   table_.clear();
   state_->updatable = false;
   reopen_ = std::move(reopen);
@@ -279,7 +291,7 @@ Variant Recordset::getRows(std::int64_t rows) {
 
 void Recordset::addNew() {
   requireOpen();
-  if (!state_->updatable)
+  if (!canAdd_)
     throw ComError(adErrFeatureNotAvailable,
                    L"The recordset cannot be changed: it was opened read-only or not on a table.",
                    kAdoErrorSource);
@@ -311,10 +323,14 @@ void Recordset::update() {
     }
   } else {
     std::vector<Variant>& stored = isStatic_ ? rows_[static_cast<std::size_t>(position_)] : full_;
-    if (!hiddenKey_ || stored.empty())
+    const std::size_t offset = hiddenKey_ ? 1 : 0;
+    if (!hiddenKey_ && keyColumn_ < 0)
       throw ComError(adErrFeatureNotAvailable, L"Rows of this recordset cannot be changed.", kAdoErrorSource);
-    backend.updateRow(table_, stored[0], names, values);
-    for (std::size_t i = 0; i < state_->columns.size(); ++i) stored[i + 1] = state_->current[i];
+    if (!isStatic_ && !hiddenKey_) stored = state_->current;  // forward rows are not kept
+    const Variant key = hiddenKey_ ? stored[0] : stored[static_cast<std::size_t>(keyColumn_)];
+    backend.updateRow(table_, key, names, values);
+    stored.resize(state_->columns.size() + offset);
+    for (std::size_t i = 0; i < state_->columns.size(); ++i) stored[i + offset] = state_->current[i];
   }
   state_->changed.assign(state_->columns.size(), false);
   state_->edit = RecordsetState::Edit::None;

@@ -9,7 +9,9 @@
 // A recordset opened on a table (adCmdTable, or a source that is one [name] or bare name)
 // with a lock other than adLockReadOnly can AddNew, change fields and Update; the row read
 // back after Update carries the values the database gave it (identity columns included).
-// Moving with changes pending updates first, as ADO does. Statements give read-only rows.
+// A SELECT whose columns all come from one table that includes its row key (an identity or
+// INTEGER PRIMARY KEY column) opened with such a lock can change its rows (not add them).
+// Moving with changes pending updates first, as ADO does; other statements give read-only rows.
 //
 // Failures are ComError: adErrObjectClosed after close(), adErrNoCurrentRecord when a
 // field is read at EOF/BOF, the engine's error for failing statements.
@@ -81,6 +83,8 @@ class Recordset : public Unknown {
   void addNew();
   // Writes the pending new row or changes; nothing pending does nothing.
   void update();
+  // Batch-optimistic recordsets: changes are written at once, so this writes what is pending.
+  void updateBatch() { update(); }
   void cancelUpdate();
 
   ComPtr<Connection> activeConnection() const { return connection_; }
@@ -102,6 +106,8 @@ class Recordset : public Unknown {
   std::int32_t lockType_ = adLockReadOnly;
   std::wstring table_;     // set for table sources that may change
   bool hiddenKey_ = false; // the first column of the rows is the back end's row key
+  int keyColumn_ = -1;     // statement rows: the visible column holding the row key
+  bool canAdd_ = false;
   std::function<std::unique_ptr<RowCursor>()> reopen_;
 
   // Forward-only.

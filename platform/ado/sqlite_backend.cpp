@@ -41,6 +41,8 @@ class SqliteCursor final : public RowCursor {
       throw;
     }
     const int n = sqlite3_column_count(stmt_);
+    bool oneTable = n > 0;
+    std::string firstTable;
     for (int i = 0; i < n; ++i) {
       const char* decl = sqlite3_column_decltype(stmt_, i);
       const int storage = hasRow_ ? sqlite3_column_type(stmt_, i) : SQLITE_NULL;
@@ -48,17 +50,28 @@ class SqliteCursor final : public RowCursor {
                                             decl ? fromUtf8(decl) : L"", storage);
       const char* table = sqlite3_column_table_name(stmt_, i);
       const char* origin = sqlite3_column_origin_name(stmt_, i);
+      if (!table || !origin || (i > 0 && firstTable != table)) oneTable = false;
+      if (i == 0 && table) firstTable = table;
       if (table && origin) {
+        const char* declared = nullptr;
         int notNull = 0, primaryKey = 0, autoInc = 0;
         if (sqlite3_table_column_metadata(db_, sqlite3_column_database_name(stmt_, i), table, origin,
-                                          nullptr, nullptr, &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
+                                          &declared, nullptr, &notNull, &primaryKey, &autoInc) == SQLITE_OK) {
           c.nullable = notNull == 0 && !autoInc;
           c.autoIncrement = autoInc != 0;
+          // An INTEGER PRIMARY KEY column is the row key itself.
+          if (primaryKey && declared && sqlite3_stricmp(declared, "INTEGER") == 0 && keyed_.keyColumn < 0)
+            keyed_.keyColumn = i;
         }
       }
       columns_.push_back(std::move(c));
     }
+    if (oneTable && keyed_.keyColumn >= 0)
+      keyed_.table = fromUtf8(firstTable);
+    else
+      keyed_ = {};
   }
+  KeyedTable keyedTable() const override { return keyed_; }
   ~SqliteCursor() override { sqlite3_finalize(stmt_); }
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
@@ -89,6 +102,7 @@ class SqliteCursor final : public RowCursor {
   sqlite3_stmt* stmt_;
   bool hasRow_ = false;
   std::vector<ColumnInfo> columns_;
+  KeyedTable keyed_;
 };
 
 }  // namespace

@@ -315,3 +315,29 @@ TEST_F(SqliteBackendTest, StoreAndDictionaryStatementsRun) {
 
 }  // namespace
 }  // namespace orvane::ado
+
+namespace orvane::ado {
+namespace {
+
+TEST_F(SqliteBackendTest, SelectOfOneKeyedTableCanChangeRows) {
+  auto c = openNew();
+  c->execute(L"create table [M_x] (orvane_EventID int identity, membership float, orvane_TopmostVariety varchar(250))");
+  for (double m : {0.9, 0.1, 0.5}) c->execute(L"insert into [M_x] (membership) values (" + std::to_wstring(m) + L")");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"select * from [M_x] order by membership", c, adOpenStatic, adLockBatchOptimistic);
+  rs->move(1);  // membership 0.5, event 3
+  rs->fields().item(L"membership")->setValue(Variant(0.01f));
+  rs->fields().item(L"orvane_TopmostVariety")->setValue(Variant(L"Reclassified Event"));
+  rs->updateBatch();
+  EXPECT_THROW(rs->addNew(), ComError);  // rows of a statement are changed, not added
+  auto check = c->execute(L"select membership, orvane_TopmostVariety from M_x where orvane_EventID = 3");
+  EXPECT_FLOAT_EQ(static_cast<float>(check->value(L"membership").r8()), 0.01f);
+  EXPECT_EQ(check->value(L"orvane_TopmostVariety"), Variant(L"Reclassified Event"));
+  // Joins and expressions stay read-only.
+  auto joined = makeCom<Recordset>();
+  joined->open(L"select membership * 2 as m2 from [M_x]", c, adOpenStatic, adLockBatchOptimistic);
+  EXPECT_THROW(joined->fields().item(0)->setValue(Variant(1.0)), ComError);
+}
+
+}  // namespace
+}  // namespace orvane::ado
