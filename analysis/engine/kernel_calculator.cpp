@@ -99,11 +99,11 @@ class ColumnarFill {
     return true;
   }
 
-  // Computes K(i, j) for j = i .. n - 1 into out (n - i floats).
-  void row(std::int64_t i, float* out, std::vector<float>& scratch) const {
-    const std::int64_t count = n_ - i;
+  // Computes K(i, i) into *diagonal and K(i, j) for j = i + 1 .. n - 1 into upper.
+  void row(std::int64_t i, float* diagonal, float* upper, std::vector<float>& scratch) const {
+    auto out = [&](std::int64_t j) -> float& { return j == i ? *diagonal : upper[j - i - 1]; };
     if (combine_ == Combine::Multiplicative && !isSmart_ && rows_ < minimalRowCount_) {
-      std::fill(out, out + count, 0.0f);
+      for (std::int64_t j = i; j < n_; ++j) out(j) = 0.0f;
       return;
     }
     constexpr std::int64_t kBlock = 512;
@@ -152,19 +152,18 @@ class ColumnarFill {
           }
         }
       }
-      float* o = out + (j0 - i);
       if (combine_ == Combine::Multiplicative) {
         for (std::int64_t k = 0; k < len; ++k) {
           float sum = 0.0f;
           for (std::int32_t r = 0; r < rows_; ++r) sum += scratch[static_cast<std::size_t>(r) * kBlock + static_cast<std::size_t>(k)];
-          o[k] = std::exp(-sum);
+          out(j0 + k) = std::exp(-sum);
         }
       } else {
         for (std::int64_t k = 0; k < len; ++k) {
           float sum = 0.0f;
           for (std::int32_t r = 0; r < rows_; ++r)
             sum += std::exp(-scratch[static_cast<std::size_t>(r) * kBlock + static_cast<std::size_t>(k)]);
-          o[k] = sum;
+          out(j0 + k) = sum;
         }
       }
     }
@@ -233,11 +232,7 @@ bool KernelCalculator::fillMatrix(const CompiledEventList& events, SymmetricMatr
   if (columnar.prepare(events, *kernel_, workspace_.operations)) {
     complete = fillRowsUntilStopped(n, work, cancel, [&](std::int64_t i) {
       thread_local std::vector<float> scratch;
-      thread_local std::vector<float> out;
-      out.resize(static_cast<std::size_t>(n - i));
-      columnar.row(i, out.data(), scratch);
-      matrix.diagonalData()[i] = out[0];
-      std::copy(out.begin() + 1, out.end(), matrix.upperRow(i));
+      columnar.row(i, matrix.diagonalData() + i, matrix.upperRow(i), scratch);
     });
   } else {
     complete = fillGeneric(events, matrix, cancel, work);

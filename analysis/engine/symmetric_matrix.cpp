@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "analysis/datasource/diagnostic_log.h"
 #include "analysis/engine/parallel_for.h"
 
@@ -61,7 +65,24 @@ std::int64_t checkedBlockLength(std::int64_t n) {
   return 2 * n + n * (n - 1) / 2;
 }
 
+// Large matrices are aligned to 2 MB and offered to the kernel as huge pages: the fill writes
+// hundreds of megabytes once, and with 4 KB pages the page faults cost more than the kernels.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+float* allocateBlock(std::int64_t floats) {
+  const std::size_t bytes = static_cast<std::size_t>(floats > 0 ? floats : 1) * sizeof(float);
+  void* block = ::operator new(bytes, std::align_val_t{kHugePage});
+#if defined(__linux__)
+  if (bytes >= kHugePage) madvise(block, bytes, MADV_HUGEPAGE);  // a hint; failure is harmless
+#endif
+  return static_cast<float*>(block);
+}
+
 }  // namespace
+
+void SymmetricMatrix::BlockDeleter::operator()(float* block) const noexcept {
+  ::operator delete(block, std::align_val_t{kHugePage});
+}
 
 SymmetricMatrix::SymmetricMatrix(std::int64_t n)
     : size_(n),
@@ -69,7 +90,7 @@ SymmetricMatrix::SymmetricMatrix(std::int64_t n)
       offDiagonalCount_(n > 0 ? n * (n - 1) / 2 : 0),
       rowBufferStart_(offDiagonalCount_ + n),
       blockLength_(checkedBlockLength(n)),
-      block_(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(blockLength_ > 0 ? blockLength_ : 1))),
+      block_(allocateBlock(blockLength_)),
       offDiagonal_(block_.get()),
       diagonal_(block_.get() + offDiagonalCount_),
       rowBuffer_(block_.get() + rowBufferStart_) {}

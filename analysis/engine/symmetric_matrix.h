@@ -128,7 +128,10 @@ class SymmetricMatrix {
   std::int64_t offDiagonalCount_;
   std::int64_t rowBufferStart_;
   std::int64_t blockLength_;
-  std::unique_ptr<float[]> block_;
+  struct BlockDeleter {
+    void operator()(float* block) const noexcept;
+  };
+  std::unique_ptr<float, BlockDeleter> block_;
   float* offDiagonal_;
   float* diagonal_;
   float* rowBuffer_;
