@@ -11,7 +11,8 @@
 // Failures are ComError with the engine's HRESULT and text; connection strings in error texts
 // and diagnostics have their passwords masked.
 //
-// Lifetime: recordsets and commands keep their connection alive (ComPtr). close() ends the
+// Lifetime: connections are always held by ComPtr (makeCom<Connection>()), since the
+// recordsets they hand out keep them alive through a ComPtr of their own. close() ends the
 // session; recordsets still open on it fail on their next read.
 // Thread rules: one thread at a time.
 #pragma once
@@ -34,8 +35,9 @@ class Connection : public Unknown {
   Connection() = default;
   ~Connection() override;
 
-  // Opens the session. user and password, when not empty, replace those of the string.
-  // Opening an open connection fails with adErrObjectClosed's sibling E_FAIL ("already open").
+  // Opens the session. user and password, when not empty, replace those of the string (the
+  // SQLite and text back ends have no logins and ignore them). Opening an open connection
+  // fails with E_FAIL; a failed open leaves the connection closed.
   void open(const std::wstring& connectionString, const std::wstring& user = {},
             const std::wstring& password = {}, std::int32_t options = adOptionUnspecified);
   // Ends the session; closing a closed connection does nothing.

@@ -4,32 +4,10 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "platform/oleaut/ole_date.h"
+
 namespace orvane::ado {
 namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void civilFromDays(long long z, int& y, int& m, int& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-const long long kEpochDays = daysFromCivil(1899, 12, 30);
 
 int daysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -88,10 +66,14 @@ bool readTime(Reader& r, int& h, int& mi, double& sec) {
 }  // namespace
 
 double civilToOleDate(int year, int month, int day, int hour, int minute, double second) {
-  const double days = static_cast<double>(daysFromCivil(year, month, day) - kEpochDays);
-  const double fraction = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-  // Before the epoch the whole part counts back while the fraction still counts forward.
-  return days < 0 ? days - fraction : days + fraction;
+  SystemTime t;
+  t.year = year, t.month = month, t.day = day, t.hour = hour, t.minute = minute;
+  t.second = static_cast<int>(second);
+  t.milliseconds = static_cast<int>(std::lround((second - t.second) * 1000.0));
+  if (t.milliseconds >= 1000) t.milliseconds = 999;
+  double date = 0;
+  systemTimeToVariantTime(t, date);
+  return date;
 }
 
 bool parseJetDate(std::wstring_view text, double& oleDate) {
@@ -135,19 +117,13 @@ bool parseJetDate(std::wstring_view text, double& oleDate) {
 }
 
 std::wstring formatIsoDate(double oleDate) {
-  const double whole = std::trunc(oleDate);
-  double fraction = std::fabs(oleDate - whole);
-  long long days = static_cast<long long>(whole);
-  long long secs = std::llround(fraction * 86400.0);
-  if (secs >= 86400) secs -= 86400, days += 1;
-  int y, m, d;
-  civilFromDays(days + kEpochDays, y, m, d);
+  SystemTime t;
+  if (!variantTimeToSystemTime(oleDate, t)) return L"(invalid date)";
   wchar_t buf[64];
-  if (secs == 0)
-    std::swprintf(buf, 64, L"%04d-%02d-%02d", y, m, d);
+  if (t.hour == 0 && t.minute == 0 && t.second == 0)
+    std::swprintf(buf, 64, L"%04d-%02d-%02d", t.year, t.month, t.day);
   else
-    std::swprintf(buf, 64, L"%04d-%02d-%02d %02lld:%02lld:%02lld", y, m, d, secs / 3600,
-                  secs / 60 % 60, secs % 60);
+    std::swprintf(buf, 64, L"%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 

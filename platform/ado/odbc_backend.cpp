@@ -65,12 +65,10 @@ std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring&
   return scrub(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
 }
 
-class OdbcBackend;
-
 class OdbcCursor final : public RowCursor {
  public:
-  OdbcCursor(SQLHSTMT stmt, std::vector<ColumnInfo> columns, std::vector<int> sqlTypes, std::wstring secret)
-      : stmt_(stmt), columns_(std::move(columns)), sqlTypes_(std::move(sqlTypes)), secret_(std::move(secret)) {}
+  OdbcCursor(SQLHSTMT stmt, std::vector<ColumnInfo> columns, std::wstring secret)
+      : stmt_(stmt), columns_(std::move(columns)), secret_(std::move(secret)) {}
   ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
@@ -159,7 +157,6 @@ class OdbcCursor final : public RowCursor {
 
   SQLHSTMT stmt_;
   std::vector<ColumnInfo> columns_;
-  std::vector<int> sqlTypes_;
   std::wstring secret_;
 };
 
@@ -317,7 +314,6 @@ class OdbcBackend final : public Backend {
 
   std::unique_ptr<RowCursor> describe(SQLHSTMT stmt, SQLSMALLINT count) {
     std::vector<ColumnInfo> columns;
-    std::vector<int> types;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
       SQLCHAR name[512];
       SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
@@ -334,9 +330,8 @@ class OdbcBackend final : public Backend {
                                c.scale = static_cast<std::uint8_t>(digits);
       c.nullable = nullable != SQL_NO_NULLS;
       columns.push_back(std::move(c));
-      types.push_back(sqlType);
     }
-    return std::make_unique<OdbcCursor>(stmt, std::move(columns), std::move(types), secret_);
+    return std::make_unique<OdbcCursor>(stmt, std::move(columns), secret_);
   }
 
   void bind(SQLHSTMT stmt, std::size_t i, const Variant& v, std::vector<std::string>& texts,
