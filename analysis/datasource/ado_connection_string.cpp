@@ -1,5 +1,6 @@
 #include "analysis/datasource/ado_connection_string.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "analysis/datasource/ado_db_source.h"
@@ -7,6 +8,7 @@
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/text_backend.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
 
 namespace orvane {
@@ -68,7 +70,12 @@ std::wstring TextConnString::buildConnectionString() const {
 
 std::wstring TextConnString::tableFilePath(const std::wstring& tableName) const {
   if (tableName.empty()) return {};
-  return concatPath(folder, ado::textFileName(tableName));
+  // Table names come from settings and pages: one that is not a plain file name must not
+  // reach outside the folder.
+  const std::wstring file = ado::textFileName(tableName);
+  if (file.find_first_of(L"/\\") != std::wstring::npos || file == L"." || file == L"..")
+    throw std::runtime_error("The table name '" + toUtf8(tableName) + "' is not the name of a file in the folder");
+  return concatPath(folder, file);
 }
 
 std::wstring TextConnString::schemaPath() const { return concatPath(folder, L"Schema.ini"); }

@@ -80,7 +80,8 @@ class TextConnString : public AdoConnectionString {
  public:
   std::wstring buildConnectionString() const override;
 
-  // The path of a table's file: '#' back to '.', joined to the folder; "" for "".
+  // The path of a table's file: '#' back to '.', joined to the folder; "" for "". A name
+  // holding '/' or '\\', or naming "." or "..", throws std::runtime_error.
   std::wstring tableFilePath(const std::wstring& tableName) const;
   // True when the folder's Schema.ini has a section of that file name with at least one entry.
   bool hasSchemaSection(const std::wstring& fileName) const;

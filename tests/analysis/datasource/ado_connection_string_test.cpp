@@ -144,6 +144,8 @@ TEST_F(SchemaIniTest, FreshSectionHoldsOptionsAndColumns) {
   EXPECT_FALSE(c.updateSchemaIni(L"log.csv", false));  // second time: nothing to write
   EXPECT_EQ(c.tableFilePath(L"log#csv"), path("log.csv"));
   EXPECT_EQ(c.tableFilePath(L""), L"");
+  EXPECT_THROW(c.tableFilePath(L"../secret#csv"), std::runtime_error);
+  EXPECT_THROW(c.tableFilePath(L"##"), std::runtime_error);
 }
 
 TEST_F(SchemaIniTest, ExistingOptionsAreKeptOrMended) {
