@@ -17,7 +17,7 @@ bool lessNoCase(const std::wstring& a, const std::wstring& b) { return compareNo
 
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
 // the last ':' before it ends the interface name. Without '/', port keeps its value.
-bool parseEndpoint(std::wstring_view text, std::wstring& interfaceName, std::wstring& address,
+bool splitEndpoint(std::wstring_view text, std::wstring_view& interfaceName, std::wstring_view& address,
                    std::int32_t& port) {
   std::size_t end = text.size();
   const std::size_t slash = text.rfind(L'/');
@@ -28,9 +28,53 @@ bool parseEndpoint(std::wstring_view text, std::wstring& interfaceName, std::wst
   }
   const std::size_t colon = end == 0 ? std::wstring_view::npos : text.rfind(L':', end - 1);
   if (colon == std::wstring_view::npos) return false;
-  interfaceName.assign(text.substr(0, colon));
-  address.assign(text.substr(colon + 1, end - colon - 1));
+  interfaceName = text.substr(0, colon);
+  address = text.substr(colon + 1, end - colon - 1);
   return true;
+}
+
+bool parseEndpoint(std::wstring_view text, std::wstring& interfaceName, std::wstring& address,
+                   std::int32_t& port) {
+  std::wstring_view name, addressText;
+  if (!splitEndpoint(text, name, addressText, port)) return false;
+  interfaceName.assign(name);
+  address.assign(addressText);
+  return true;
+}
+
+// The common syslog stamp "Mmm d yyyy hh:mm:ss" (English month abbreviation), read without the
+// general date parser; false for any other form, which the general parser then reads.
+bool readSyslogStamp(std::wstring_view text, double& date) {
+  static constexpr std::wstring_view kMonths[] = {L"jan", L"feb", L"mar", L"apr", L"may", L"jun",
+                                                  L"jul", L"aug", L"sep", L"oct", L"nov", L"dec"};
+  while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == L' ') text.remove_suffix(1);
+  if (text.size() < 4 || text[3] != L' ') return false;
+  SystemTime time;
+  for (int m = 0; m < 12; ++m) {
+    bool same = true;
+    for (std::size_t i = 0; i < 3; ++i) same = same && static_cast<wchar_t>(text[i] | 0x20) == kMonths[m][i];
+    if (same) time.month = m + 1;
+  }
+  if (time.month == 0) return false;
+  FormatScanner scan(text.substr(4));
+  std::wstring_view day, year, hour, minute, second;
+  if (!(scan.digits(day) && day.size() <= 2 && scan.literal(L" ") && scan.digits(year) && year.size() == 4 &&
+        scan.literal(L" ") && scan.digits(hour) && hour.size() <= 2 && scan.literal(L":") &&
+        scan.digits(minute) && minute.size() <= 2 && scan.literal(L":") && scan.digits(second) &&
+        second.size() <= 2 && scan.atEnd()))
+    return false;
+  auto number = [](std::wstring_view digits) {
+    int value = 0;
+    for (const wchar_t c : digits) value = value * 10 + (c - L'0');
+    return value;
+  };
+  time.day = number(day);
+  time.year = number(year);
+  time.hour = number(hour);
+  time.minute = number(minute);
+  time.second = number(second);
+  return systemTimeToVariantTime(time, date);
 }
 
 // "h:m:s" of a duration in seconds.
@@ -144,8 +188,8 @@ void CCiscoPIXLogReaderBase::reset() {
 }
 
 bool CCiscoPIXLogReaderBase::isInternalInterface(std::wstring_view name) const {
-  return std::binary_search(internalInterfaces_.begin(), internalInterfaces_.end(), std::wstring(name),
-                            lessNoCase);
+  return std::binary_search(internalInterfaces_.begin(), internalInterfaces_.end(), name,
+                            NoCaseLess());
 }
 
 bool CCiscoPIXLogReaderBase::parseLine(CiscoConnection& record) {
@@ -227,7 +271,8 @@ bool CCiscoPIXLogReaderBase::readTime(std::wstring_view stamp, double& time) {
   lastStamp_.assign(stamp);
   lastStampValid_ = false;
   double value = 0.0;
-  if (varDateFromStr(lastStamp_, conversionLocale(), 0, value) != S_OK) return false;
+  if (!readSyslogStamp(stamp, value) && varDateFromStr(lastStamp_, conversionLocale(), 0, value) != S_OK)
+    return false;
   lastTime_ = time = value;
   lastStampValid_ = true;
   return true;
@@ -257,10 +302,10 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(std::wstring
           scan.until(L'(', toText) && scan.literal(L"(") && scan.until(L'/', part) &&
           scan.literal(L"/") && scan.integer(port) && scan.literal(L")")))
       return Parsed::Malformed;
-    std::wstring interfaceName, address;
+    std::wstring_view interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
-    if (!parseEndpoint(forText, interfaceName, address, endpointPort) ||
-        !parseEndpoint(toText, interfaceName, address, endpointPort))
+    if (!splitEndpoint(forText, interfaceName, address, endpointPort) ||
+        !splitEndpoint(toText, interfaceName, address, endpointPort))
       return Parsed::Malformed;
   }
   openConnections_.add(id, directionWord == L"outbound" ? 1 : 0);

@@ -127,17 +127,36 @@ bool IsaDataSourceRaw::readRecord() {
       countSkippedLine();  // a record before any field list
       continue;
     }
-    QuotedFieldTokenizer tokens(line_, delimiter());
     std::size_t stored = 0;
     bool damaged = false;
-    for (; stored < fieldOrder_.size() && !tokens.atEnd(); ++stored) {
-      const std::wstring_view field = dropLeadingSpace(tokens.next());
+    auto store = [&](std::wstring_view field) {
       const int column = fieldOrder_[stored];
-      if (column < 0) {
-        damaged = true;
-        break;
+      if (column < 0) return false;
+      vals[static_cast<std::size_t>(column)].assign(dropLeadingSpace(field));
+      ++stored;
+      return true;
+    };
+    if (line_.find(L'"') == std::wstring::npos) {
+      // No quoted field: the tokenizer's split is a plain split at the delimiter, done here
+      // with one search per field.
+      const std::wstring_view text(line_);
+      for (std::size_t position = 0; stored < fieldOrder_.size() && position < text.size();) {
+        std::size_t end = text.find(delimiter(), position);
+        if (end == std::wstring_view::npos) end = text.size();
+        if (!store(text.substr(position, end - position))) {
+          damaged = true;
+          break;
+        }
+        position = end + 1;
       }
-      vals[static_cast<std::size_t>(column)].assign(field);
+    } else {
+      QuotedFieldTokenizer tokens(line_, delimiter());
+      while (stored < fieldOrder_.size() && !tokens.atEnd()) {
+        if (!store(tokens.next())) {
+          damaged = true;
+          break;
+        }
+      }
     }
     if (damaged || stored < fieldOrder_.size()) {
       countSkippedLine();

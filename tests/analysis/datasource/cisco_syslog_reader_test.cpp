@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oleaut/locale.h"
+#include "platform/oleaut/ole_date.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 
 namespace orvane {
@@ -169,6 +170,30 @@ TEST(CiscoSyslogReader, SessionTagAndStampsWithoutYearOrWithHost) {
                           record));
   EXPECT_EQ(record.messageCode, L"ASA-session-6-302014");
   EXPECT_EQ(record.time, dateOf(2009, 12, 31, 10, 5, 3));
+}
+
+// The common stamp form is read without the general date parser; every form must give what the
+// general parser gives.
+TEST(CiscoSyslogReader, StampsReadAsTheGeneralDateParserReadsThem) {
+  const std::wstring stamps[] = {L"Dec 31 2009 10:05:03", L"dec  1 2009 00:00:00", L"Feb 29 2008 23:59:59",
+                                 L"Jan 5 2010 1:02:03",   L"Dec 31 10:05:03",      L"2009-12-31 10:05:03",
+                                 L"12/31/2009 10:05:03 PM"};
+  for (const std::wstring& stamp : stamps) {
+    LineFeeder reader;
+    CiscoConnection record;
+    const std::wstring prefix = L"<166>" + stamp + L": ";
+    reader.feed(prefix + built(2, L"outbound").substr(kStamp.size()), record);
+    SCOPED_TRACE(stamp);
+    ASSERT_TRUE(reader.feed(prefix + teardown(2).substr(kStamp.size()), record));
+    double expected = 0.0;
+    ASSERT_EQ(varDateFromStr(stamp, kLocaleEnglishUS, 0, expected), S_OK);
+    EXPECT_EQ(record.time, expected);
+  }
+  LineFeeder reader;
+  CiscoConnection record;
+  reader.feed(built(2, L"outbound"), record);
+  EXPECT_FALSE(reader.feed(L"Feb 30 2009 10:05:03: " + teardown(2).substr(kStamp.size()), record));
+  EXPECT_EQ(reader.malformedLineCount(), 1u);
 }
 
 TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {

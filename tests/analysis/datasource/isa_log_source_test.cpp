@@ -153,14 +153,17 @@ TEST(IsaLogSource, PlainLogHasThirtyOneFieldsAndShortRecordsAreSkipped) {
     return out + "\n";
   };
   ScratchFolder folder;
-  folder.write("plain.log", plain(31) + plain(30) + plain(32));
+  std::string quotedRule = plain(31);
+  quotedRule.replace(quotedRule.find(",Allow,"), 7, ", \"Allow, web\",");
+  folder.write("plain.log", plain(31) + plain(30) + plain(32) + quotedRule);
   auto raw = std::make_shared<IsaDataSourceRaw>(folder.wide("plain.log"));
   EXPECT_EQ(raw->headerState(), 2);
   ASSERT_EQ(raw->fieldCount(), 31);
   EXPECT_EQ(raw->fieldName(30), L"protocol_payload");
   auto isa = interpret(raw);
   EXPECT_EQ(readRows(*isa, {L"bytes_sent", L"destination", L"rule"}),
-            (Rows{{L"120", L"192.0.2.7", L"Allow"}, {L"120", L"192.0.2.7", L"Allow"}}));
+            (Rows{{L"120", L"192.0.2.7", L"Allow"}, {L"120", L"192.0.2.7", L"Allow"},
+                  {L"120", L"192.0.2.7", L"Allow, web"}}));
   EXPECT_EQ(raw->skippedLineCount(), 1u);
 }
 
