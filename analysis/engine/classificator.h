@@ -1,0 +1,127 @@
+// Classificator: scores events against one trained cluster.
+//
+// For a compiled event e, with K the model's kernel, b_1 ... b_n the basis events, w_i their
+// weights, etta and Q the learning results' scaling factor and quadratic form:
+//   S = sum_i w_i K(e, b_i)                   D = K(e, e) - 2 S
+//   normalised model: S = sum_i w_i K(e, b_i) / (sqrt K(b_i, b_i) sqrt K(e, e)), D = 1 - 2 S
+//   membership = etta / (etta + Q + D), clamped to [0, 1] (etta 0: 1 when Q + D <= 0, else 0).
+// A preprocessor (precedents, rules) may decide the membership first. The chart coordinates
+// are sum_i k_i xweights_i - xcenter (and y, z), with k_i the kernel values in the form the
+// chart axes were computed from: normalised for a normalised model. The polar coordinates lie
+// in the direction of the chart point at distance about sqrt|Q + D| from the origin.
+// Every event is handed to a ClassifiedEventCollection with its membership, its verdict (from
+// the DifferenceCalculator), the six coordinates and per-column impacts.
+//
+// The untrained form (no model yet) gives memberships only through its preprocessor; events it
+// does not decide get -1.
+//
+// Stop requests: asked before every batch, every event and every basis event; a stopped call
+// returns -1 and the events handed on before stay in the collection.
+//
+// Borrowed: everything given to the constructors must outlive the Classificator. A
+// Classificator serves one source (operator() keeps the compiler of grouped sequences between
+// calls) on one thread; only the stop flag is read across threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/topmost_result.h"
+
+namespace orvane {
+
+struct ClassificationPreprocessor;
+struct ClassifiedEventCollection;
+struct CoordinateSamples;
+struct LearningResults;
+struct SequenceSettings;
+class DataCompiler;
+class DataSource;
+class DifferenceCalculator;
+class INotificator;
+class KernelCalculator;
+class KernelType;
+class ModelColumns;
+class ModelStatistics;
+class RawColumnSet;
+
+class Classificator {
+ public:
+  // The trained form. basisEvents are b_1 ... b_n in the order of learningResults.weights; the
+  // basis memberships (learningResults.memberships) are read only when events are classified,
+  // so training may compute them with membership() first. Coordinates are computed only when
+  // each of the three chart weight vectors holds exactly n values. Throws
+  // std::invalid_argument when the weights do not match the basis events.
+  Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
+                const ModelStatistics& statistics, const KernelType& kernelType, bool normalized,
+                const CompiledEventList& basisEvents, const LearningResults& learningResults,
+                const TopmostSettings& settings, ClassificationPreprocessor* preprocessor,
+                const std::vector<float>& chartXWeights, const std::vector<float>& chartYWeights,
+                const std::vector<float>& chartZWeights, const INotificator* cancel);
+  // The untrained form: memberships come from the preprocessor alone (without one, every
+  // event gets -1).
+  Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
+                ClassificationPreprocessor* preprocessor, const std::vector<float>& chartXWeights,
+                const std::vector<float>& chartYWeights, const std::vector<float>& chartZWeights,
+                const INotificator* cancel);
+  Classificator(const Classificator&) = delete;
+  Classificator& operator=(const Classificator&) = delete;
+  ~Classificator();
+
+  // The membership of one event compiled with statistics (which only the preprocessor sees;
+  // the kernel is the calculator's). -1 when the untrained form's preprocessor does not decide
+  // or when the stop request is seen.
+  float membership(const CompiledEvent& event, KernelCalculator& calculator,
+                   const ModelStatistics& statistics);
+
+  // Classifies every event of the list (compiled with statistics, raw columns coded by
+  // rawColumns) into the collection and, when given, the collector. Returns the number of
+  // events handed on, or -1 when stopped. Errors of the kernel, the preprocessor or the
+  // collection propagate; so does std::runtime_error when the basis events have no memberships.
+  std::int32_t classifyEvents(const CompiledEventList& events, const ModelStatistics& statistics,
+                              const RawColumnSet& rawColumns, ClassifiedEventCollection& collection,
+                              CoordinateSamples* collector);
+
+  // Compiles up to maxEvents further events of the source and classifies them. Returns their
+  // number, 0 when the source yielded none, -1 when stopped. Errors of the source and the
+  // compiler propagate.
+  std::int32_t operator()(DataSource& source, std::int32_t maxEvents,
+                          ClassifiedEventCollection& collection, CoordinateSamples* collector);
+
+  bool trained() const noexcept { return trained_; }
+  const ModelColumns& columns() const noexcept { return *columns_; }
+  ClassificationPreprocessor* preprocessor() const noexcept { return preprocessor_; }
+  void setPreprocessor(ClassificationPreprocessor* preprocessor) noexcept { preprocessor_ = preprocessor; }
+
+ private:
+  // S of an event: K(e, e) is given; k receives the n kernel values in the form the chart
+  // axes use. False when stopped.
+  bool kernelSums(const CompiledEvent& event, KernelCalculator& calculator, float selfKernel,
+                  float& s, std::vector<float>* k);
+  float membershipFromDistance(float d) const noexcept;
+  bool stopRequested() const;
+
+  bool trained_;
+  const ModelColumns* columns_;
+  const SequenceSettings* sequenceSettings_;
+  const ModelStatistics* statistics_;
+  const KernelType* kernelType_;
+  bool normalized_;
+  const CompiledEventList* basisEvents_;
+  const LearningResults* learningResults_;
+  std::unique_ptr<DifferenceCalculator> topmostCalculator_;
+  float ettaPlusQuadraticForm_ = 0.0f;
+  std::vector<float> basisNorms_;
+  std::vector<float> chartXWeights_;
+  std::vector<float> chartYWeights_;
+  std::vector<float> chartZWeights_;
+  const INotificator* cancel_;
+  ClassificationPreprocessor* preprocessor_;
+  bool skipReasons_ = false;
+  std::unique_ptr<ModelStatistics> batchStatistics_;
+  std::unique_ptr<DataCompiler> batchCompiler_;
+};
+
+}  // namespace orvane

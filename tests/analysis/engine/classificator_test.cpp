@@ -1,0 +1,227 @@
+#include "analysis/engine/classificator.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "analysis/datasource/notificator.h"
+#include "analysis/datasource/stl_based_data_source.h"
+#include "analysis/engine/classification_preprocessor.h"
+#include "analysis/engine/coordinate_samples.h"
+#include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/filter/event_rule.h"
+#include "classification_fixtures.h"
+
+namespace orvane {
+namespace {
+
+using testing::makeEvent;
+using testing::RecordingCollection;
+using testing::Rows;
+using testing::TinyModel;
+
+const TopmostSettings kRunSettings(1, 0.5f, 0.99f);
+
+// One basis event (0) of weight 1 on one column: K(e, b) = exp(-e^2), Q = 1.
+void oneBasisModel(TinyModel& model, float etta, float q) {
+  model.addBasis({{0}}, 1.0f, 1.0f);
+  model.results.etta = etta;
+  model.results.quadraticForm = q;
+}
+
+float membershipOf(TinyModel& model, Classificator& c, float value) {
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, model.normalized);
+  return c.membership(makeEvent({{value}}), kernel, model.statistics);
+}
+
+TEST(Classificator, MembershipWithEttaZeroIsOneExactlyWhenQPlusDIsNotPositive) {
+  TinyModel atCentre(1);
+  oneBasisModel(atCentre, 0.0f, 1.0f);  // e = b: D = 1 - 2 = -1 = -Q
+  EXPECT_EQ(membershipOf(atCentre, *atCentre.classificator(kRunSettings), 0), 1.0f);
+  TinyModel beyond(1);
+  oneBasisModel(beyond, 0.0f, 1.001f);
+  EXPECT_EQ(membershipOf(beyond, *beyond.classificator(kRunSettings), 0), 0.0f);
+}
+
+TEST(Classificator, MembershipIsEttaOverEttaPlusQPlusDClampedToOne) {
+  TinyModel model(1);
+  oneBasisModel(model, 0.5f, 1.0f);
+  auto c = model.classificator(kRunSettings);
+  // Far away K(e, b) = 0 and K(e, e) = 1: D = 1, membership 0.5 / (0.5 + 1 + 1).
+  EXPECT_FLOAT_EQ(membershipOf(model, *c, 100), 0.2f);
+  EXPECT_FLOAT_EQ(membershipOf(model, *c, 0), 1.0f);  // at the centre D = -Q
+  const float m = membershipOf(model, *c, 1);
+  EXPECT_FLOAT_EQ(m, 0.5f / (0.5f + 1.0f + 1.0f - 2.0f * std::exp(-1.0f)));
+  TinyModel inside(1);
+  oneBasisModel(inside, 0.5f, 0.5f);  // etta + Q + D = 0 at the basis event
+  EXPECT_EQ(membershipOf(inside, *inside.classificator(kRunSettings), 0), 1.0f);
+}
+
+TEST(Classificator, ChartAndPolarCoordinatesFromTheAxes) {
+  TinyModel model(1);
+  oneBasisModel(model, 0.5f, 1.0f);
+  model.results.xweights = {2.0f};
+  model.results.yweights = {0.0f};
+  model.results.zweights = {0.0f};
+  model.results.xcenter = 1.0f;
+  auto c = model.classificator(kRunSettings);
+  CompiledEventList events;
+  events.push_back(makeEvent({{0}}));
+  events.push_back(makeEvent({{100}}));
+  RecordingCollection sink;
+  CoordinateSamples samples(true);
+  ASSERT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, &samples), 2);
+  // At the centre: x = 2 - 1, and |Q + D| = 0 puts the polar point at the origin.
+  EXPECT_FLOAT_EQ(sink.received[0].coordinates[0], 1.0f);
+  EXPECT_FLOAT_EQ(sink.received[0].coordinates[3], 0.0f);
+  // Far away: x = -1 and |Q + D| = 2, so the polar point lies at distance sqrt(2).
+  EXPECT_FLOAT_EQ(sink.received[1].coordinates[0], -1.0f);
+  EXPECT_NEAR(sink.received[1].coordinates[3], -std::sqrt(2.0 / (1.0 + FLT_EPSILON)), 1e-6);
+  EXPECT_EQ(samples.chartX, (std::vector<float>{1.0f, -1.0f}));
+  EXPECT_EQ(samples.membership.size(), 2u);
+  EXPECT_TRUE(samples.impacts.empty());
+}
+
+TEST(Classificator, NormalisedModelPlacesEventsWithNormalisedKernelValues) {
+  TinyModel model(1);
+  model.normalized = true;
+  oneBasisModel(model, 0.5f, 1.0f);
+  model.results.xweights = {1.0f};
+  model.results.yweights = {0.0f};
+  model.results.zweights = {0.0f};
+  auto c = model.classificator(kRunSettings);
+  CompiledEventList events;
+  events.push_back(makeEvent({{0}, {0}}));  // K(e, e) = 2, K(e, b) = 1
+  RecordingCollection sink;
+  ASSERT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), 1);
+  EXPECT_FLOAT_EQ(sink.received[0].coordinates[0], 1.0f / std::sqrt(2.0f));
+  // S = 1 / sqrt 2, D = 1 - 2 S.
+  EXPECT_FLOAT_EQ(sink.received[0].membership, 0.5f / (1.5f + 1.0f - 2.0f / std::sqrt(2.0f)));
+}
+
+TEST(Classificator, WithoutAxesForEveryBasisEventCoordinatesAndImpactsAreZero) {
+  TinyModel model(2);
+  model.addBasis({{0, 0}}, 0.5f, 0.9f);
+  model.addBasis({{10, 10}}, 0.5f, 0.9f);
+  model.results.etta = 0.2f;
+  model.results.quadraticForm = 0.5f;
+  model.results.xweights = {1.0f};  // fewer values than basis events
+  model.results.yweights = {1.0f};
+  model.results.zweights = {1.0f};
+  auto c = model.classificator(kRunSettings);
+  CompiledEventList events;
+  events.push_back(makeEvent({{0, 3}}));
+  RecordingCollection sink;
+  ASSERT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), 1);
+  for (float x : sink.received[0].coordinates) EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(sink.received[0].impacts, (std::vector<float>{0.0f, 0.0f}));
+  EXPECT_EQ(sink.received[0].verdict.entries.size(), 1u);  // the verdict is still explained
+
+  // With axes, the explaining column gets its share as impact.
+  model.results.xweights = {1.0f, 0.0f};
+  model.results.yweights = {0.0f, 1.0f};
+  model.results.zweights = {0.0f, 0.0f};
+  auto withAxes = model.classificator(kRunSettings);
+  RecordingCollection sink2;
+  ASSERT_EQ(withAxes->classifyEvents(events, model.statistics, RawColumnSet(), sink2, nullptr), 1);
+  EXPECT_EQ(sink2.received[0].impacts, (std::vector<float>{0.0f, 1.0f}));
+}
+
+// Rules over column c0 of the model: c0 = 5 gets membership 0.75.
+struct RuleFixture {
+  RuleFixture() {
+    EventRule rule;
+    rule.name = L"five";
+    rule.membership = 0.75f;
+    rule.filter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"c0", Variant(5.0)});
+    rules.insert(rule, 0);
+  }
+  EventRuleList rules;
+  RPBasedPreprocessor preprocessor{&rules, nullptr};
+};
+
+TEST(Classificator, UntrainedFormHandsUndecidedEventsOnWithMinusOneAndAnEmptyVerdict) {
+  TinyModel model(1);
+  RuleFixture rules;
+  Classificator c(model.columns, model.sequence, &rules.preprocessor, {}, {}, {}, nullptr);
+  CompiledEventList events;
+  events.push_back(makeEvent({{5}}));
+  events.push_back(makeEvent({{6}}));
+  RecordingCollection sink;
+  ASSERT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), 2);
+  EXPECT_EQ(sink.received[0].membership, 0.75f);
+  ASSERT_NE(sink.received[0].verdict.rule, nullptr);
+  EXPECT_EQ(sink.received[1].membership, -1.0f);
+  EXPECT_EQ(sink.received[1].marker, nullptr);
+  EXPECT_TRUE(sink.received[1].verdict.entries.empty());
+  EXPECT_EQ(sink.received[1].verdict.rule, nullptr);
+  EXPECT_TRUE(sink.received[1].impacts.empty());
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
+  EXPECT_EQ(c.membership(makeEvent({{6}}), kernel, model.statistics), -1.0f);
+  Classificator bare(model.columns, model.sequence, nullptr, {}, {}, {}, nullptr);
+  EXPECT_EQ(bare.membership(makeEvent({{5}}), kernel, model.statistics), -1.0f);
+}
+
+TEST(Classificator, PreprocessorDecisionCarriesItsReasonOnlyWithReasons) {
+  for (std::int32_t withReasons : {1, 0}) {
+    TinyModel model(1);
+    oneBasisModel(model, 0.5f, 1.0f);
+    RuleFixture rules;
+    auto c = model.classificator(TopmostSettings(withReasons, 0.5f, 0.99f), &rules.preprocessor);
+    CompiledEventList events;
+    events.push_back(makeEvent({{5}}));
+    RecordingCollection sink;
+    ASSERT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), 1);
+    EXPECT_EQ(sink.received[0].membership, 0.75f);
+    EXPECT_EQ(sink.received[0].marker, nullptr);
+    EXPECT_EQ(sink.received[0].verdict.rule != nullptr, withReasons == 1);
+    EXPECT_EQ(sink.received[0].verdict.precedent, nullptr);
+  }
+}
+
+TEST(Classificator, StopRequestEndsTheLoopAndKeepsWhatWasHandedOn) {
+  TinyModel model(1);
+  oneBasisModel(model, 0.5f, 1.0f);
+  StopFlagNotificator stop;
+  auto c = model.classificator(kRunSettings, nullptr, &stop);
+  CompiledEventList events;
+  for (int i = 0; i < 5; ++i) events.push_back(makeEvent({{static_cast<float>(i)}}));
+  RecordingCollection sink;
+  sink.onAdd = [&] {
+    if (sink.count == 2) stop.requestStop();
+  };
+  EXPECT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), -1);
+  EXPECT_EQ(sink.count, 2);
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
+  EXPECT_EQ(c->membership(makeEvent({{0}}), kernel, model.statistics), -1.0f);
+}
+
+TEST(Classificator, ClassifiesADataSourceInBatchesUntilItIsExhausted) {
+  TinyModel model(2);
+  model.addBasis({{0, 0}}, 1.0f, 1.0f);
+  model.results.etta = 0.5f;
+  model.results.quadraticForm = 1.0f;
+  VariantRowSet rows;
+  for (int i = 0; i < 5; ++i) rows.insert({Variant(double(i)), Variant(0.0), Variant(std::wstring(L"r") + std::to_wstring(i))});
+  STLBasedDataSource source(std::move(rows), FieldDescriptors{{L"c0", FieldType::forDouble()},
+                                                             {L"c1", FieldType::forDouble()},
+                                                             {L"note", FieldType::forText()}});
+  StopFlagNotificator stop;
+  auto c = model.classificator(kRunSettings, nullptr, &stop);
+  RecordingCollection sink;
+  EXPECT_EQ((*c)(source, 2, sink, nullptr), 2);
+  EXPECT_EQ((*c)(source, 2, sink, nullptr), 2);
+  stop.requestStop();
+  EXPECT_EQ((*c)(source, 2, sink, nullptr), -1);  // asked before the batch is read
+  auto resumed = model.classificator(kRunSettings);
+  EXPECT_EQ((*resumed)(source, 2, sink, nullptr), 1);
+  EXPECT_EQ((*resumed)(source, 2, sink, nullptr), 0);
+  ASSERT_EQ(sink.received.size(), 5u);
+  EXPECT_FLOAT_EQ(sink.received[0].membership, 1.0f);
+  EXPECT_FLOAT_EQ(sink.received[4].membership, 0.5f / (2.5f - 2.0f * std::exp(-16.0f)));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,245 @@
+#include "analysis/engine/topmost_calculator.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "analysis/engine/classification_preprocessor.h"
+#include "analysis/engine/classificator.h"
+#include "analysis/engine/kernel_calculator.h"
+#include "classification_fixtures.h"
+
+namespace orvane {
+namespace {
+
+using testing::makeEvent;
+using testing::Rows;
+using testing::TinyModel;
+
+// The verdict calculator of a model's classifier, driven directly on one event.
+struct Verdicts {
+  explicit Verdicts(TinyModel& model_p, TopmostSettings settings = TopmostSettings(1, 0.5f, 0.99f))
+      : model(model_p), classificator(model.classificator(settings)),
+        kernel(model.columns, model.statistics, model.kernel, false),
+        calculator(settings, *classificator, model.basis, model.results.memberships) {
+    calculator.beginCall(kernel, model.statistics);
+  }
+  ~Verdicts() { calculator.endCall(); }
+
+  const TopmostResult* operator()(const CompiledEvent& e, TopmostResult* out) {
+    return calculator(e, classificator->membership(e, kernel, model.statistics), out);
+  }
+
+  TinyModel& model;
+  std::unique_ptr<Classificator> classificator;
+  KernelCalculator kernel;
+  DifferenceCalculator calculator;
+};
+
+// Two basis events far apart, weight 1/2 each: Q = 1/2, and an event on a basis event has
+// membership etta / (etta + 1/2).
+void twoBasisModel(TinyModel& model, float etta, float m0, float m1) {
+  model.addBasis({{0, 0}}, 0.5f, m0);
+  model.addBasis({{10, 10}}, 0.5f, m1);
+  model.results.etta = etta;
+  model.results.quadraticForm = 0.5f;
+}
+
+TEST(BasisCandidates, AreTheBasisEventsAtOrAboveTheCandidateThreshold) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.1f);
+  model.addBasis({{5, 5}}, 0.0f, 0.495f);
+  Verdicts v(model);
+  EXPECT_EQ(v.calculator.candidateSet().candidates(), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_FLOAT_EQ(v.calculator.candidateSet().candidateThreshold(), 0.495f);
+}
+
+TEST(BasisCandidates, AllBelowThresholdGivesTheLargestAndTheClosestIsAlwaysTheFirst) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.3f, 0.3f);
+  model.addBasis({{5, 5}}, 0.0f, 0.1f);
+  Verdicts v(model);
+  EXPECT_EQ(v.calculator.candidateSet().candidates(), (std::vector<std::int32_t>{0, 1}));
+  BasisCandidates candidates(0.5f, 0.99f, model.basis, model.results.memberships);
+  candidates.beginCall(v.kernel);
+  EXPECT_EQ(candidates.closest(makeEvent({{10, 10}})), 0);
+  EXPECT_EQ(candidates.farthest(makeEvent({{0, 0}})), 0);
+}
+
+TEST(BasisCandidates, ClosestAndFarthestByKernelDistance) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.9f);
+  Verdicts v(model);
+  BasisCandidates candidates(0.5f, 0.99f, model.basis, model.results.memberships);
+  candidates.beginCall(v.kernel);
+  EXPECT_EQ(candidates.closest(makeEvent({{9, 9}})), 1);
+  EXPECT_EQ(candidates.farthest(makeEvent({{9, 9}})), 0);
+  EXPECT_EQ(candidates.closest(makeEvent({{1, 0}})), 0);
+  EXPECT_TRUE(candidates.isBasisEvent(makeEvent({{10, 10}})));
+  EXPECT_FALSE(candidates.isBasisEvent(makeEvent({{10, 9}})));
+}
+
+TEST(BasisCandidates, ReadNoMembershipsBeforeAPassAndRefuseAPassWithoutThem) {
+  TinyModel model(1);
+  model.basis.push_back(makeEvent({{0}}));
+  model.results.weights = {1.0f};
+  model.results.etta = 1.0f;
+  model.results.quadraticForm = 1.0f;
+  // Training builds the classifier before the basis memberships exist, then computes them.
+  auto classificator = model.classificator(TopmostSettings(1, 0.5f, 0.99f));
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
+  EXPECT_FLOAT_EQ(classificator->membership(model.basis[0], kernel, model.statistics), 1.0f);
+  BasisCandidates candidates(0.5f, 0.99f, model.basis, model.results.memberships);
+  EXPECT_THROW(candidates.beginCall(kernel), std::runtime_error);
+  model.results.memberships = {1.0f};
+  candidates.beginCall(kernel);
+  EXPECT_EQ(candidates.candidates(), (std::vector<std::int32_t>{0}));
+}
+
+TEST(DifferenceCalculator, EventEqualToACandidateIsStandardWithoutExplanation) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.1f);
+  Verdicts v(model);
+  TopmostResult out;
+  EXPECT_EQ(v(makeEvent({{0, 0}}), &out), &standardEventVerdict);
+  EXPECT_TRUE(out.entries.empty());
+}
+
+TEST(DifferenceCalculator, BasisEventOutsideTheCandidatesWithoutExplainingCellIsBasisEvent) {
+  // The only candidate has a membership below any the exchanged cells give, so no cell lowers
+  // anything.
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.1f, 0.05f);
+  Verdicts v(model);
+  TopmostResult out;
+  EXPECT_EQ(v(makeEvent({{10, 10}}), &out), &basisEventVerdict);
+  EXPECT_TRUE(out.entries.empty());
+}
+
+TEST(DifferenceCalculator, TypicalEventReturnsTheMarkerButOutHoldsItsExplanation) {
+  TinyModel model(2);
+  twoBasisModel(model, 10.0f, 0.9f, 0.9f);
+  Verdicts v(model);
+  TopmostResult out;
+  EXPECT_EQ(v(makeEvent({{3, 0}}), &out), &typicalEventVerdict);
+  ASSERT_EQ(out.entries.size(), 1u);
+  EXPECT_EQ(out.entries[0].column, &model.columns[0]);
+  EXPECT_FLOAT_EQ(out.entries[0].share, 1.0f);
+  EXPECT_EQ(out.closestBasisEvent, &model.basis[0]);
+}
+
+TEST(DifferenceCalculator, OneDifferingColumnGetsTheWholeShare) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.9f);
+  Verdicts v(model);
+  TopmostResult out;
+  const TopmostResult* verdict = v(makeEvent({{0, 3}}), &out);
+  ASSERT_EQ(verdictMarker(verdict), nullptr);
+  ASSERT_EQ(verdict->entries.size(), 1u);
+  EXPECT_EQ(verdict->entries[0].column, &model.columns[1]);
+  EXPECT_EQ(verdict->entries[0].row, 0);
+  EXPECT_FLOAT_EQ(verdict->entries[0].share, 1.0f);
+  EXPECT_EQ(verdict->closestBasisEvent, &model.basis[0]);
+  EXPECT_EQ(out.entries.size(), 1u);
+}
+
+TEST(DifferenceCalculator, CellsOfLargerChangeComeFirst) {
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.9f);
+  Verdicts v(model);
+  const TopmostResult* verdict = v(makeEvent({{0.5f, 2}}), nullptr);
+  ASSERT_EQ(verdict->entries.size(), 2u);
+  EXPECT_EQ(verdict->entries[0].column, &model.columns[1]);
+  EXPECT_GT(verdict->entries[0].share, verdict->entries[1].share);
+  EXPECT_FLOAT_EQ(verdict->entries[0].share + verdict->entries[1].share, 1.0f);
+}
+
+TEST(DifferenceCalculator, NoCellReachingTheThresholdEmptiesTheResultAndExplainsAgainstTheFarthest) {
+  // Both basis events have their true membership 0.2 / 0.7, just above the candidate threshold
+  // and just below the typical one, so an event next to one of them is atypical.
+  TinyModel model(2);
+  const float onBasis = 0.2f / 0.7f;
+  twoBasisModel(model, 0.2f, onBasis, onBasis);
+  Verdicts v(model, TopmostSettings(1, 0.2865f, 0.99f));
+  TopmostResult out;
+  const TopmostResult* verdict = v(makeEvent({{0.0001f, 0}}), &out);
+  ASSERT_EQ(verdictMarker(verdict), nullptr);
+  EXPECT_TRUE(verdict->entries.empty());
+  EXPECT_EQ(verdict->closestBasisEvent, &model.basis[0]);
+  EXPECT_EQ(out.closestBasisEvent, &model.basis[1]);
+  ASSERT_EQ(out.entries.size(), 2u);
+  EXPECT_FLOAT_EQ(out.entries[0].share, 0.5f);
+  EXPECT_FLOAT_EQ(out.entries[1].share, 0.5f);
+}
+
+// Basis of two rows; the event has a third row and differs in one cell of its first row.
+void sequenceModel(TinyModel& model, const Rows& basis) {
+  model.addBasis(basis, 1.0f, 1.0f);
+  model.results.etta = 1.0f;
+  model.results.quadraticForm = static_cast<float>(basis.size());
+}
+
+TEST(DifferenceCalculator, ExtraRowsOfTheEventShareWhatTheMatchedRowsDoNot) {
+  TinyModel model(2);
+    sequenceModel(model, {{0, 0}, {0, 0}});
+  Verdicts v(model);
+  const TopmostResult* verdict = v(makeEvent({{5, 0}, {0, 0}, {7, 7}}), nullptr);
+  ASSERT_EQ(verdict->entries.size(), 3u);
+  EXPECT_EQ(verdict->entries[0].row, 0);
+  EXPECT_EQ(verdict->entries[0].column, &model.columns[0]);
+  EXPECT_NEAR(verdict->entries[0].share, 2.0f / 3.0f, 1e-6);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(verdict->entries[i].row, 2);
+    EXPECT_EQ(verdict->entries[i].column, &model.columns[i - 1]);
+    EXPECT_NEAR(verdict->entries[i].share, 1.0f / 6.0f, 1e-6);
+  }
+}
+
+TEST(DifferenceCalculator, SubstitutingIntoTheEventExplainsOnlyRowsTheBasisEventHas) {
+  TopmostSettings intoEvent(1, 0.5f, 0.99f);
+  intoEvent.substituteIntoBasis = false;
+  {
+    TinyModel model(2);
+    sequenceModel(model, {{0, 0}, {0, 0}});
+    Verdicts v(model, intoEvent);
+    const TopmostResult* verdict = v(makeEvent({{5, 0}, {0, 0}, {7, 7}}), nullptr);
+    ASSERT_EQ(verdict->entries.size(), 1u);
+    EXPECT_EQ(verdict->entries[0].row, 0);
+    EXPECT_FLOAT_EQ(verdict->entries[0].share, 1.0f);
+  }
+  {
+    TinyModel model(2);
+    sequenceModel(model, {{0, 0}, {0, 0}, {0, 0}});
+    Verdicts v(model, intoEvent);
+    const TopmostResult* verdict = v(makeEvent({{5, 0}, {0, 0}}), nullptr);
+    ASSERT_EQ(verdict->entries.size(), 3u);
+    EXPECT_EQ(verdict->entries[0].row, 0);
+    EXPECT_NEAR(verdict->entries[0].share, 2.0f / 3.0f, 1e-6);
+    EXPECT_EQ(verdict->entries[1].row, 2);
+    EXPECT_EQ(verdict->entries[2].row, 2);
+  }
+}
+
+TEST(DifferenceCalculator, MeasuresKernelMembershipsWithThePreprocessorOffAndGivesItBack) {
+  // A preprocessor that decides everything would make every change 0.
+  struct DecideAll : ClassificationPreprocessor {
+    bool applyWithReason(const CompiledEvent&, const ModelStatistics&, float& m, TopmostResult&) override {
+      m = 0.9f;
+      return true;
+    }
+    bool apply(const CompiledEvent&, const ModelStatistics&, float& m) override {
+      m = 0.9f;
+      return true;
+    }
+  } all;
+  TinyModel model(2);
+  twoBasisModel(model, 0.2f, 0.9f, 0.9f);
+  Verdicts v(model);
+  v.classificator->setPreprocessor(&all);
+  const TopmostResult* verdict = v.calculator(makeEvent({{0, 3}}), 0.1f, nullptr);
+  EXPECT_EQ(verdict->entries.size(), 1u);
+  EXPECT_EQ(v.classificator->preprocessor(), &all);
+}
+
+}  // namespace
+}  // namespace orvane
