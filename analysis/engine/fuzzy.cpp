@@ -83,7 +83,7 @@ bool Fuzzy::FindBasisEvents(float lambda, float etta, std::map<std::int64_t, flo
     parallelFor(chunkCount, [&](std::int64_t chunk) {
       const std::int64_t first = n * chunk / chunkCount;
       const std::int64_t last = n * (chunk + 1) / chunkCount;
-      std::vector<float> row(nz);
+      RowBlockReader rows(kernel_);
       std::vector<Level> levels;
       levels.reserve(nz);
       double localBest = 0.0;
@@ -96,7 +96,7 @@ bool Fuzzy::FindBasisEvents(float lambda, float etta, std::map<std::int64_t, flo
           return;
         }
         const double bound = std::max(localBest, sharedBest.load(std::memory_order_relaxed));
-        kernel_.readRow(m, row.data());
+        const float* row = rows.row(m);
         const float kmm = diagonal[m];
         levels.clear();
         for (std::int64_t w = 0; w < n; ++w) {

@@ -55,7 +55,7 @@ bool PrincipalEvents::select() {
     std::vector<std::pair<double, std::int64_t>> chunkBest(static_cast<std::size_t>(chunks), {0.0, -1});
     std::atomic<bool> stopped{false};
     parallelFor(chunks, [&](std::int64_t chunk) {
-      std::vector<float> row(nz);
+      RowBlockReader rows(kernel_);
       double localBest = 0.0;
       std::int64_t localIndex = -1;
       for (std::int64_t k = r * chunk / chunks; k < r * (chunk + 1) / chunks; ++k) {
@@ -65,7 +65,7 @@ bool PrincipalEvents::select() {
           return;
         }
         const std::int64_t c = candidates[static_cast<std::size_t>(k)];
-        kernel_.readRow(c, row.data());
+        const float* row = rows.row(c);
         const float kcc = diagonal[c];
         double sum = 0.0;
         for (const std::int64_t f : candidates) {

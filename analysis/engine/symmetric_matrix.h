@@ -12,6 +12,7 @@
 // index product a(2n - a - 1) from n = 46 341 on.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -87,6 +88,10 @@ class SymmetricMatrix {
   // Copies row r into out (n floats) without touching the shared row buffer, so several
   // threads may read rows at once while nothing writes the matrix.
   void readRow(std::int64_t r, float* out) const noexcept;
+  // Copies the count consecutive rows first .. first + count - 1 into out (count x n floats,
+  // row after row), touching no shared state. Reading neighbouring rows together reads each
+  // cache line of the scattered part of a row once for all of them.
+  void readRows(std::int64_t first, std::int64_t count, float* out) const noexcept;
   // Whether the shared row buffer is lent to a live MatrixRow.
   bool rowBufferInUse() const noexcept { return rowBufferInUse_; }
 
@@ -136,6 +141,32 @@ class SymmetricMatrix {
   float* diagonal_;
   float* rowBuffer_;
   mutable bool rowBufferInUse_ = false;
+};
+
+// Serves the rows of a matrix from blocks of consecutive rows (readRows), for loops that read
+// rows in ascending order. Each instance belongs to one thread; the matrix must not be written
+// while it is used. A returned row stays valid until a row outside the current block is asked.
+class RowBlockReader {
+ public:
+  explicit RowBlockReader(const SymmetricMatrix& matrix, std::int64_t blockRows = 16)
+      : matrix_(matrix), blockRows_(blockRows > 0 ? blockRows : 1) {}
+  const float* row(std::int64_t r) {
+    const std::int64_t n = matrix_.size();
+    if (r < first_ || r >= first_ + count_) {
+      first_ = r;
+      count_ = std::min(blockRows_, n - r);
+      buffer_.resize(static_cast<std::size_t>(count_ * n));
+      matrix_.readRows(first_, count_, buffer_.data());
+    }
+    return buffer_.data() + (r - first_) * n;
+  }
+
+ private:
+  const SymmetricMatrix& matrix_;
+  std::int64_t blockRows_;
+  std::int64_t first_ = 0;
+  std::int64_t count_ = 0;
+  std::vector<float> buffer_;
 };
 
 // Event positions in a kernel matrix (basis events and the like).

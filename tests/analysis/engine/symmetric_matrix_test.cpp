@@ -62,6 +62,19 @@ TEST(SymmetricMatrix, IndexFormulaHasNoOverflowAboveFortySixThousandEvents) {
   }
 }
 
+TEST(SymmetricMatrix, BlocksOfRowsMatchSingleRows) {
+  SymmetricMatrix m(37);
+  fillDistinct(m);
+  for (auto [first, count] : {std::pair{0LL, 1LL}, {0LL, 16LL}, {5LL, 16LL}, {30LL, 7LL}, {36LL, 1LL}}) {
+    std::vector<float> block(static_cast<std::size_t>(count * 37));
+    m.readRows(first, count, block.data());
+    for (std::int64_t k = 0; k < count; ++k) {
+      const MatrixRow row = m.row(first + k);
+      for (std::int64_t c = 0; c < 37; ++c) ASSERT_EQ(block[k * 37 + c], row[c]) << first << "+" << k << "," << c;
+    }
+  }
+}
+
 TEST(SymmetricMatrix, SecondLiveRowGetsItsOwnArrayAndBufferIsFreedInAnyOrder) {
   SymmetricMatrix m(4);
   fillDistinct(m);
