@@ -1,0 +1,263 @@
+#include "analysis/datasource/source_factory.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "analysis/datasource/checkpoint_log_source.h"
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/filtered_data_source.h"
+#include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/netscreen_log_source.h"
+#include "analysis/datasource/stl_based_data_source.h"
+#include "analysis/datasource/value_dictionary.h"
+#include "platform/ado/ado_types.h"
+#include "platform/ado/connection.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/win32/file_ops.h"
+
+namespace orvane {
+
+namespace {
+
+bool isLogTableFormat(std::int32_t formatVariety) {
+  return formatVariety >= kTableFormatCiscoPix && formatVariety <= kTableFormatIsaServer;
+}
+
+bool isLog(const DataSourceDescription& d) {
+  return (d.variety == kSourceDatabase && isLogTableFormat(d.formatVariety)) ||
+         (d.variety >= kSourceCiscoPix && d.variety <= kSourceIsaServer);
+}
+
+const AdoConnectionString& connectionOf(const DataSourceDescription& d) {
+  if (!d.connection) throw std::invalid_argument("A database source needs a connection");
+  return *d.connection;
+}
+
+std::unique_ptr<DataSource> interpretTable(std::int32_t formatVariety, std::shared_ptr<DataSource> table,
+                                           const DataSourceDescription& d, IMappingTool* tool) {
+  switch (formatVariety) {
+    case kTableFormatCiscoPix:
+      return std::make_unique<CiscoPIXDataSource>(std::move(table), variantsToStrings(d.interfaceNames.first),
+                                                  variantsToStrings(d.interfaceNames.second), d.interfaceChecker,
+                                                  d.columnMapping, tool);
+    case kTableFormatCheckPoint:
+      return std::make_unique<CheckPointDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
+    case kTableFormatNetScreen:
+      return std::make_unique<NetScreenDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
+    default:
+      return std::make_unique<IsaDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
+  }
+}
+
+// The interpreted source of a log description (without its filtered source).
+std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
+  const std::wstring& path = d.tableOrView;
+  switch (d.variety) {
+    case kSourceDatabase:
+      return interpretTable(d.formatVariety, openTableSource(connectionOf(d), d.tableOrView, 0), d, nullptr);
+    case kSourceCiscoPix:
+      return std::make_unique<CiscoPIXDataSource>(path, variantsToStrings(d.interfaceNames.first),
+                                                  variantsToStrings(d.interfaceNames.second), d.interfaceChecker,
+                                                  d.columnMapping, nullptr);
+    case kSourceCheckPoint:
+      return std::make_unique<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(path),
+                                                    d.interfaceChecker, d.columnMapping, nullptr);
+    case kSourceNetScreen:
+      return std::make_unique<NetScreenDataSource>(std::make_shared<NetScreenDataSourceRaw>(path),
+                                                   d.interfaceChecker, d.columnMapping, nullptr);
+    default:
+      return std::make_unique<IsaDataSource>(std::make_shared<IsaDataSourceRaw>(path), d.interfaceChecker,
+                                             d.columnMapping, nullptr);
+  }
+}
+
+std::unique_ptr<AdoDbSource> openStatement(const AdoConnectionString& connection, const std::wstring& statement) {
+  return std::make_unique<AdoDbSource>(connection.connectionString(), statement, ado::adOpenForwardOnly,
+                                       std::wstring(), std::wstring());
+}
+
+SqlFilterSplit splitFor(const AdoConnectionString& connection, const EventFilterClausePtr& filter) {
+  if (!filter) return {};
+  try {
+    return splitFilterForSql(filter, *syntaxForConnectionKind(connection.kind));
+  } catch (const std::invalid_argument&) {
+    return {filter, nullptr};  // no dialect: the statement is empty and fails to open anyway
+  }
+}
+
+}  // namespace
+
+std::wstring buildSelectStatement(const AdoConnectionString& connection, const std::wstring& table,
+                                  const std::vector<std::wstring>* columns,
+                                  const std::vector<SelectItem>* selectItems, const EventFilterClausePtr& filter,
+                                  const std::vector<OrderItem>* order, std::int32_t rowLimit, bool distinct) {
+  std::unique_ptr<AdoProviderSyntax> syntax;
+  try {
+    syntax = syntaxForConnectionKind(connection.kind);
+  } catch (const std::invalid_argument&) {
+    return std::wstring();
+  }
+  SelectQuery query;
+  query.table = table;
+  if (columns != nullptr) query.columns = *columns;
+  if (selectItems != nullptr) query.selectItems = *selectItems;
+  query.filter = filter;
+  query.distinct = distinct;
+  query.rowLimit = rowLimit > 0 ? rowLimit : 0;
+  if (order != nullptr) query.orderBy = *order;
+  return syntax->selectStatement(query);
+}
+
+std::unique_ptr<AdoDbSource> openTableSource(const AdoConnectionString& connection, const std::wstring& table,
+                                             std::int32_t rowLimit) {
+  return openStatement(connection,
+                       buildSelectStatement(connection, table, nullptr, nullptr, nullptr, nullptr, rowLimit, false));
+}
+
+void getStoredLogFields(const AdoConnectionString& connection, const std::wstring& table,
+                        std::int32_t formatVariety, const ColumnMappingData& mapping, IMappingTool* tool,
+                        FieldDescriptors& fields) {
+  if (!isLogTableFormat(formatVariety)) {
+    auto session = makeCom<ado::Connection>();
+    session->open(connection.connectionString());
+    fields = getTableFields(session, table);
+    return;
+  }
+  // NetScreen finds its pass-through columns in the first traffic message, wherever it is.
+  const std::int32_t rowLimit = formatVariety == kTableFormatNetScreen ? 0 : 1;
+  DataSourceDescription description;
+  description.columnMapping = mapping;
+  std::unique_ptr<DataSource> source =
+      interpretTable(formatVariety, openTableSource(connection, table, rowLimit), description, tool);
+  source->fieldDescriptors(fields);
+}
+
+FieldDescriptors getDataSourceFields(const DataSourceDescription& description) {
+  FieldDescriptors fields;
+  if (description.variety == kSourceDatabase) {
+    getStoredLogFields(connectionOf(description), description.tableOrView, description.formatVariety,
+                       description.columnMapping, nullptr, fields);
+  } else if (isLog(description)) {
+    openLogChain(description)->fieldDescriptors(fields);
+  }
+  return fields;
+}
+
+std::shared_ptr<DataSource> openDataSource(const DataSourceDescription& description,
+                                           const std::vector<std::wstring>* columns,
+                                           const std::vector<SelectItem>* selectItems,
+                                           const EventFilterClausePtr& filter,
+                                           const std::vector<OrderItem>* order, std::int32_t rowLimit) {
+  if (isLog(description))
+    return std::make_shared<FilteredDataSource>(openLogChain(description), filter, rowLimit);
+  if (description.variety != kSourceDatabase) return nullptr;
+  const AdoConnectionString& connection = connectionOf(description);
+  const SqlFilterSplit split = splitFor(connection, filter);
+  if (!split.memory) {
+    return openStatement(connection, buildSelectStatement(connection, description.tableOrView, columns, selectItems,
+                                                          split.database, order, rowLimit, false));
+  }
+  // Part of the filter is evaluated here, so the limit counts the rows that pass all of it.
+  std::shared_ptr<DataSource> rows = openStatement(
+      connection, buildSelectStatement(connection, description.tableOrView, columns, selectItems, split.database,
+                                       order, 0, false));
+  return std::make_shared<FilteredDataSource>(std::move(rows), split.memory, rowLimit);
+}
+
+std::shared_ptr<DataSource> distinctRowsInMemory(std::shared_ptr<DataSource> source,
+                                                 const std::vector<std::wstring>& names,
+                                                 const EventFilterClausePtr& filter,
+                                                 const INotificator* notificator) {
+  auto filtered = std::make_shared<FilteredDataSource>(std::move(source), filter, 0);
+  FieldDescriptors all;
+  const FieldDescriptors columns(filtered->fieldDescriptors(all), names);
+  std::vector<std::int32_t> indexes;
+  for (const std::wstring& name : names) indexes.push_back(all.indexOf(name));
+  VariantRowSet rows;
+  while (!filtered->atEof()) {
+    if (isAborted(notificator)) return nullptr;
+    VariantRow row;
+    row.reserve(indexes.size());
+    for (const std::int32_t index : indexes) row.push_back(filtered->getValueAt(index));
+    rows.insert(std::move(row));
+    filtered->moveNext(false);
+  }
+  return std::make_shared<STLBasedDataSource>(std::move(rows), columns);
+}
+
+std::shared_ptr<DataSource> openDistinctRows(const DataSourceDescription& description,
+                                             const std::vector<std::wstring>& names,
+                                             const std::vector<SelectItem>* selectItems,
+                                             const EventFilterClausePtr& filter,
+                                             const std::vector<OrderItem>* order,
+                                             const INotificator* notificator) {
+  if (isLog(description)) return distinctRowsInMemory(openLogChain(description), names, filter, notificator);
+  if (description.variety != kSourceDatabase) return nullptr;
+  const AdoConnectionString& connection = connectionOf(description);
+  const SqlFilterSplit split = splitFor(connection, filter);
+  if (!split.memory) {
+    return openStatement(connection, buildSelectStatement(connection, description.tableOrView, &names, selectItems,
+                                                          split.database, order, 0, true));
+  }
+  std::shared_ptr<DataSource> rows = openStatement(
+      connection,
+      buildSelectStatement(connection, description.tableOrView, nullptr, nullptr, split.database, nullptr, 0, false));
+  return distinctRowsInMemory(std::move(rows), names, split.memory, notificator);
+}
+
+std::int32_t countDataSourceRows(const DataSourceDescription& description, const std::wstring& countColumn,
+                                 const EventFilterClausePtr& filter, const INotificator* notificator) {
+  auto clamp = [](std::int64_t rows) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(rows, std::numeric_limits<std::int32_t>::max()));
+  };
+  if (isLog(description)) {
+    const FilteredRowCount count = countFilteredRows(openLogChain(description), filter, notificator);
+    return count.stopped ? 0 : clamp(count.rows);
+  }
+  if (description.variety != kSourceDatabase) return 0;
+  const AdoConnectionString& connection = connectionOf(description);
+  const SqlFilterSplit split = splitFor(connection, filter);
+  if (split.memory) {
+    std::unique_ptr<DataSource> rows = openStatement(
+        connection,
+        buildSelectStatement(connection, description.tableOrView, nullptr, nullptr, split.database, nullptr, 0, false));
+    EventFilterClausePtr memory = split.memory;
+    if (!countColumn.empty()) {
+      // count(column) counts the rows whose value is not NULL.
+      auto filtered = std::make_shared<FilteredDataSource>(std::move(rows), memory, 0);
+      std::int64_t counted = 0;
+      const std::int32_t index = columnIndexOf(*filtered, countColumn);
+      for (; !filtered->atEof(); filtered->moveNext(false)) {
+        if (isAborted(notificator)) return 0;
+        if (!filtered->getValueAt(index).deref().isNull()) ++counted;
+      }
+      return clamp(counted);
+    }
+    const FilteredRowCount count = countFilteredRows(std::move(rows), memory, notificator);
+    return count.stopped ? 0 : clamp(count.rows);
+  }
+  const std::vector<std::wstring> columns = {L"countValue"};
+  const std::vector<SelectItem> items = {SelectItem{2, countColumn}};
+  std::shared_ptr<DataSource> source = openStatement(
+      connection, buildSelectStatement(connection, description.tableOrView, &columns, &items, split.database,
+                                       nullptr, 0, false));
+  if (source->atEof()) return 0;
+  return changeType(source->getValue(L"countValue"), VT_I4).i4();
+}
+
+bool isDataSourceAvailable(const DataSourceDescription& description) {
+  if (description.variety == kSourceDatabase) {
+    try {
+      openDataSource(description, nullptr, nullptr, nullptr, nullptr, 1);
+      return true;
+    } catch (const ComError&) {
+      return false;
+    }
+  }
+  if (description.variety >= kSourceCiscoPix && description.variety <= kSourceIsaServer)
+    return fileExists(description.tableOrView);
+  return false;
+}
+
+}  // namespace orvane
