@@ -1,0 +1,390 @@
+#include "analysis/engine/classified_events_in_jet_db.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <stdexcept>
+
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/datasource/field_descriptors.h"
+#include "analysis/datasource/path_utilities.h"
+#include "analysis/datasource/text_utilities.h"
+#include "analysis/datasource/win32_result.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/event_accessor.h"
+#include "analysis/engine/model_columns.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/filter/event_rule.h"
+#include "analysis/store/concrete_model.h"
+#include "platform/ado/catalog.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/text_case.h"
+
+namespace orvane {
+
+namespace rc = resultColumns;
+
+namespace {
+
+// The verdict text is a varchar(250) column: 249 characters at most, as for a rule name.
+constexpr int kVarietyLength = 249;
+
+const wchar_t* const kReservedNames[] = {
+    rc::kEventId, rc::kTopmostVariety, rc::kTopmostSummary, rc::kCompiledData, rc::kTokenizedData,
+    rc::kClassifiedByAgent, rc::kSequenceLength, rc::kChartX, rc::kChartY, rc::kChartZ,
+    rc::kPolarX, rc::kPolarY, rc::kPolarZ, rc::kImpacts, rc::kPostX, rc::kPostY, rc::kPostZ,
+    rc::kIndexInSequence, rc::kMembership};
+
+bool hasControlCharacter(const std::wstring& name) {
+  for (wchar_t c : name)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A model or source column becomes a bracketed identifier beside the result columns.
+void checkColumnName(const std::wstring& name, std::vector<std::wstring>& seen) {
+  if (name.empty() || name.find_first_of(L"[]") != std::wstring::npos || hasControlCharacter(name))
+    throw std::runtime_error("Invalid column name for the results database: '" + toUtf8(name) + "'");
+  for (const wchar_t* reserved : kReservedNames)
+    if (equalNoCase(name, reserved))
+      throw std::runtime_error("The source column '" + toUtf8(name) +
+                               "' has the name of a column of the classification results; rename "
+                               "or exclude it");
+  for (const std::wstring& other : seen)
+    if (equalNoCase(name, other))
+      throw std::runtime_error("Column name given twice for the results database: '" + toUtf8(name) + "'");
+  seen.push_back(name);
+}
+
+std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
+
+}  // namespace
+
+const std::wstring& checkResultName(const std::wstring& name) {
+  if (name.empty() || name.find_first_of(L"/\\[]") != std::wstring::npos ||
+      name.find(L"..") != std::wstring::npos || hasControlCharacter(name))
+    throw std::runtime_error("Invalid name for a results file or table: '" + toUtf8(name) + "'");
+  return name;
+}
+
+std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster) {
+  return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterName())) + L".mdb";
+}
+
+std::wstring clusterMainTableName(const ConcreteModel& cluster) {
+  return L"M_" + checkResultName(cluster.clusterName());
+}
+
+std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
+  switch (adoType) {
+    case 2: case 3: case 16: case 17: case 18: case 11:
+      return L"int";
+    case 19: case 20: case 21:  // unsigned 32-bit and 64-bit values do not fit an int
+      return L"bigint";
+    case 4: case 5: case 14: case 131: case 139:
+      return L"float";
+    case 6:
+      return L"currency";
+    case 7: case 64: case 133: case 134: case 135:
+      return L"timestamp";
+    case 8: case 129: case 130: case 200: case 201: case 202: case 203:
+      return definedSize >= 250 ? L"text" : L"varchar(250)";
+    default:
+      return L"text";
+  }
+}
+
+std::wstring numberList(const float* values, std::size_t count) {
+  std::wstring out;
+  char buffer[64];
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(values[i]),
+                                 std::chars_format::general, 6);
+    out.append(buffer, r.ptr);
+    out += L' ';
+  }
+  return out;
+}
+
+// The fields of the main or the sequence table, looked up once.
+struct ClassifiedEventsInJetDB::TableFields {
+  TableFields(const ado::Recordset& recordset, const ModelColumns& columns,
+              const std::vector<std::wstring>& rawNames, bool main) : rs(&recordset) {
+    const AdoFields fields(recordset);
+    for (const ColumnDefinition& c : columns) model.push_back(fields.field(c.name));
+    for (const std::wstring& name : rawNames) raw.push_back(fields.field(name));
+    eventId.emplace(fields.field(rc::kEventId));
+    indexInSequence.emplace(fields.field(rc::kIndexInSequence));
+    membership.emplace(fields.field(rc::kMembership));
+    variety.emplace(fields.field(rc::kTopmostVariety));
+    compiled.emplace(fields.field(rc::kCompiledData));
+    tokenized.emplace(fields.field(rc::kTokenizedData));
+    agent.emplace(fields.field(rc::kClassifiedByAgent));
+    for (const wchar_t* name : {rc::kChartX, rc::kChartY, rc::kChartZ, rc::kPolarX, rc::kPolarY, rc::kPolarZ})
+      coordinates.push_back(fields.field(name));
+    for (const wchar_t* name : {rc::kPostX, rc::kPostY, rc::kPostZ}) post.push_back(fields.field(name));
+    if (main) {
+      summary.emplace(fields.field(rc::kTopmostSummary));
+      sequenceLength.emplace(fields.field(rc::kSequenceLength));
+      impacts.emplace(fields.field(rc::kImpacts));
+    }
+  }
+  const ado::Recordset* rs;
+  std::vector<AdoField> model, raw, coordinates, post;
+  std::optional<AdoField> eventId, indexInSequence, membership, variety, compiled, tokenized, agent,
+      summary, sequenceLength, impacts;
+};
+
+ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePath,
+                                                 const std::wstring& mainTable_p,
+                                                 const ModelColumns& columns, bool omitRows_p,
+                                                 const RawColumnSet* rawColumns,
+                                                 const FieldDescriptors& sourceFields,
+                                                 bool keepExisting, const StandardTopmostNames& names)
+    : ClassifiedEventCollection(names), omitRows(omitRows_p), columns_(&columns) {
+  // Every name is checked before the file is touched.
+  checkResultName(mainTable_p);
+  std::vector<std::wstring> seen;
+  std::vector<std::wstring> modelTypes;
+  for (const ColumnDefinition& c : columns) {
+    checkColumnName(c.name, seen);
+    const int at = sourceFields.indexOf(c.name);
+    if (at < 0) throw std::runtime_error("Unknown column name");
+    const FieldType& t = sourceFields[static_cast<std::size_t>(at)].type;
+    modelTypes.push_back(jetColumnType(t.adoType, t.definedSize));
+  }
+  if (rawColumns != nullptr) {
+    for (std::int32_t j = 0; j < rawColumns->size(); ++j) {
+      const RawColumn& raw = rawColumns->column(j);
+      checkColumnName(raw.name, seen);
+      rawNames_.push_back(raw.name);
+      rawTypes_.push_back(jetColumnType(raw.fieldType.adoType, raw.fieldType.definedSize));
+    }
+  }
+
+  connection = makeCom<ado::Connection>();
+  mainRecordset = makeCom<ado::Recordset>();
+  seqRecordset = makeCom<ado::Recordset>();
+  aspectsRecordset = makeCom<ado::Recordset>();
+
+  const std::string file = toUtf8(databasePath);
+  if (!keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
+  const std::wstring connectionString = makeJetConnectionString(databasePath);
+  if (::access(file.c_str(), F_OK) != 0) ado::Catalog::create(connectionString);
+  connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
+
+  mainTable = mainTable_p;
+  createTables(modelTypes);
+  mainRecordset->open(bracketed(mainTable), connection, ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdTable);
+  seqRecordset->open(bracketed(seqTable), connection, ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdTable);
+  aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenStatic, ado::adLockOptimistic,
+                         ado::adCmdTable);
+
+  tables_.emplace_back(*mainRecordset, columns, rawNames_, true);
+  tables_.emplace_back(*seqRecordset, columns, rawNames_, false);
+  const AdoFields aspects(*aspectsRecordset);
+  for (const wchar_t* name : {rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent})
+    aspectsFields_.push_back(aspects.field(name));
+  begin();
+}
+
+ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
+  try {
+    commit();
+  } catch (...) {
+    // The destructor cannot report; what was not committed is lost, as after a crash.
+  }
+  seqRecordset->close();
+  mainRecordset->close();
+  aspectsRecordset->close();
+  connection->close();
+}
+
+void ClassifiedEventsInJetDB::execute(const std::wstring& sql) {
+  debugLogChars(sql.size(), sql.data());
+  connection->execute(sql);
+}
+
+void ClassifiedEventsInJetDB::begin() {
+  connection->execute(L"BEGIN TRANSACTION");
+  inTransaction_ = true;
+  uncommitted_ = 0;
+}
+
+void ClassifiedEventsInJetDB::commit() {
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  connection->execute(L"COMMIT TRANSACTION");
+}
+
+void ClassifiedEventsInJetDB::flush() {
+  commit();
+  begin();
+}
+
+void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& modelTypes) {
+  seqTable = mainTable + rc::kSeqSuffix;
+  aspectsTable = mainTable + rc::kAspectsSuffix;
+  if (tableExists(mainTable, connection)) return;
+
+  std::wstring sourceColumns;
+  for (std::size_t c = 0; c < modelTypes.size(); ++c)
+    sourceColumns += L"\n\t, " + bracketed((*columns_)[c].name) + L" " + modelTypes[c];
+  for (std::size_t j = 0; j < rawNames_.size(); ++j)
+    sourceColumns += L"\n\t, " + bracketed(rawNames_[j]) + L" " + rawTypes_[j];
+  auto column = [](const wchar_t* name, const wchar_t* type) {
+    return std::wstring(L"\n\t, ") + name + L" " + type;
+  };
+  const std::wstring coordinates = column(rc::kChartX, L"float") + column(rc::kChartY, L"float") +
+                                   column(rc::kChartZ, L"float") + column(rc::kPolarX, L"float") +
+                                   column(rc::kPolarY, L"float") + column(rc::kPolarZ, L"float");
+  const std::wstring post = column(rc::kPostX, L"float") + column(rc::kPostY, L"float") + column(rc::kPostZ, L"float");
+
+  // Summaries and number lists grow with the model's columns: long text, not varchar(250).
+  execute(L"create table " + bracketed(mainTable) + L" (\n\t  " + rc::kEventId +
+          L" int identity\n\t, indexInSequence int\n\t, membership float" + sourceColumns +
+          column(rc::kTopmostVariety, L"varchar(250)") + column(rc::kTopmostSummary, L"text") +
+          column(rc::kCompiledData, L"text") + column(rc::kTokenizedData, L"text") +
+          column(rc::kClassifiedByAgent, L"int") + column(rc::kSequenceLength, L"int") + coordinates +
+          column(rc::kImpacts, L"text") + post + L"\n\t, CONSTRAINT " +
+          bracketed(mainTable + L"_PrimaryKey") + L" PRIMARY KEY (" + rc::kEventId + L")\n)");
+  execute(L"create table " + bracketed(seqTable) + L" (\n\t  " + rc::kEventId +
+          L" int \n\t, indexInSequence int\n\t, membership float" + sourceColumns +
+          column(rc::kTopmostVariety, L"varchar(250)") + column(rc::kCompiledData, L"text") +
+          column(rc::kTokenizedData, L"text") + column(rc::kClassifiedByAgent, L"int") + coordinates +
+          column(rc::kImpacts, L"text") + post + L"\n)");
+  execute(L"CREATE INDEX " + bracketed(L"idx_" + seqTable) + L" ON " + bracketed(seqTable) + L" (" +
+          rc::kEventId + L")");
+  execute(L"create table " + bracketed(aspectsTable) + L" (\n\t  " + rc::kEventId +
+          L" int \n\t, membership float" + column(rc::kClassifiedByAgent, L"varchar(250)") +
+          column(rc::kTopmostSummary, L"text") + L"\n)");
+  execute(L"CREATE INDEX " + bracketed(L"idx_" + aspectsTable) + L" ON " + bracketed(aspectsTable) +
+          L" (" + rc::kEventId + L")");
+}
+
+const std::vector<std::int32_t>& ClassifiedEventsInJetDB::rawPositions(const RawColumnSet* eventColumns) {
+  // The event's raw columns are found by name once per raw column set, not per row.
+  if (eventColumns != positionsFor_ || rawPositions_.size() != rawNames_.size()) {
+    rawPositions_.clear();
+    for (const std::wstring& name : rawNames_)
+      rawPositions_.push_back(eventColumns != nullptr ? eventColumns->indexOf(name) : -1);
+    positionsFor_ = eventColumns;
+  }
+  return rawPositions_;
+}
+
+void ClassifiedEventsInJetDB::writeRow(TableFields& table, const EventAccessor& event, std::int32_t row,
+                                       float membership, const TopmostResult* verdict,
+                                       const float* coordinates) {
+  table.indexInSequence->setLong(row);
+  table.membership->setDouble(membership);
+  for (std::size_t c = 0; c < table.model.size(); ++c)
+    table.model[c].setValue(event.value(row, static_cast<std::int32_t>(c)));
+  const std::vector<std::int32_t>& positions = rawPositions(event.rawColumns());
+  for (std::size_t j = 0; j < table.raw.size(); ++j)
+    if (positions[j] >= 0 && positions[j] < event.rawColumnCount())
+      table.raw[j].setValue(event.rawValue(row, positions[j]));
+
+  const std::wstring* variety = nullptr;
+  std::wstring ruleName;
+  std::int32_t agent = 0;
+  if (verdict == &typicalEventVerdict) {
+    variety = &names.typicalEvent, agent = 1;
+  } else if (verdict == &standardEventVerdict || verdict == &basisEventVerdict) {
+    variety = &names.basisEvent, agent = 1;
+  } else if (verdict != nullptr && verdict->precedent != nullptr) {
+    variety = &names.reclassifiedEvent, agent = 4;
+  } else if (verdict != nullptr && verdict->rule != nullptr) {
+    ruleName = verdict->rule->name;
+    variety = &ruleName, agent = 2;
+  }
+  if (variety != nullptr) {
+    table.variety->setText(truncateWithSuffix(*variety, kVarietyLength, L"..."));
+    table.agent->setLong(agent);
+  }
+
+  const CompiledEvent& e = event.event();
+  const auto width = static_cast<std::size_t>(e.width());
+  table.tokenized->setText(numberList(e.values(row), width));
+  table.compiled->setText(numberList(e.compiledValues(row), width));
+  for (std::size_t k = 0; k < 6; ++k) table.coordinates[k].setDouble(coordinates[k]);
+  for (AdoField& p : table.post) p.setDouble(0.0);
+}
+
+void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
+                                  const TopmostResult* verdict, float chartX, float chartY,
+                                  float chartZ, float polarX, float polarY, float polarZ,
+                                  const float* impacts) {
+  ClassifiedEventCollection::add(event, membership, verdict, chartX, chartY, chartZ, polarX, polarY,
+                                 polarZ, impacts);
+  const float coordinates[6] = {chartX, chartY, chartZ, polarX, polarY, polarZ};
+  std::wstring summary;
+  std::int32_t eventId = 0;
+  const std::int32_t rows = event.rowCount();
+  // A record left half written would be stored by the next addNew: drop it on any failure.
+  struct DropPending {
+    ClassifiedEventsInJetDB& store;
+    bool armed = true;
+    ~DropPending() {
+      if (!armed) return;
+      for (ado::Recordset* rs : {store.mainRecordset.get(), store.seqRecordset.get(), store.aspectsRecordset.get()}) {
+        try {
+          rs->cancelUpdate();
+        } catch (...) {
+        }
+      }
+    }
+  } dropPending{*this};
+  for (std::int32_t i = 0; i < rows; ++i) {
+    TableFields& table = tables_[i == 0 ? 0 : 1];
+    ado::Recordset& rs = i == 0 ? *mainRecordset : *seqRecordset;
+    rs.addNew();
+    writeRow(table, event, i, membership, verdict, coordinates);
+    if (i == 0) {
+      table.sequenceLength->setLong(rows);
+      summary = verdict == nullptr || verdict->entries.empty()
+                    ? names.impossibleToEstimate
+                    : verdict->summaryText(3, omitRows, L",");
+      if (impacts != nullptr) table.impacts->setText(numberList(impacts, columns_->size()));
+      table.summary->setText(summary);
+    } else {
+      table.eventId->setLong(eventId);
+    }
+    rs.update();
+    if (i == 0) {
+      eventId = AdoField(mainRecordset->fields().item(0)).asLong();
+      aspectsRecordset->addNew();
+      aspectsFields_[0].setLong(eventId);
+      aspectsFields_[1].setDouble(membership);
+      aspectsFields_[2].setText(summary);
+      aspectsFields_[3].setText(L"");
+      aspectsRecordset->update();
+    }
+  }
+  dropPending.armed = false;
+  if (++uncommitted_ >= kCommitInterval) flush();
+}
+
+std::int32_t ClassifiedEventsInJetDB::startNewSequence(DataSource& source,
+                                                       const std::vector<std::wstring>& columnNames,
+                                                       const float* tokenValues,
+                                                       std::int32_t tokenCount) {
+  mainRecordset->addNew();
+  const AdoFields fields(*mainRecordset);
+  fields.field(rc::kIndexInSequence).setLong(0);
+  for (const std::wstring& name : columnNames) {
+    const Variant value = source.getValue(name);
+    if (!value.deref().isNull()) fields.field(name).setValue(value);
+  }
+  fields.field(rc::kTokenizedData).setText(numberList(tokenValues, static_cast<std::size_t>(std::max(tokenCount, 0))));
+  fields.field(rc::kSequenceLength).setLong(1);
+  mainRecordset->update();
+  const std::int32_t id = fields.field(rc::kEventId).asLong();
+  if (++uncommitted_ >= kCommitInterval) flush();
+  return id;
+}
+
+}  // namespace orvane

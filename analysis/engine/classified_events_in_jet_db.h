@@ -1,0 +1,155 @@
+// ClassifiedEventsInJetDB: the results database of one cluster and report, "cluster-<cluster
+// name>.mdb" in the report's classification folder (an SQLite file behind the Jet connection
+// string), with three tables:
+//   T           one row per classified event: orvane_EventID (identity), indexInSequence (0),
+//               membership, the model columns, the raw source columns, then orvane_TopmostVariety,
+//               orvane_TopmostSummary, orvane_CompiledData, orvane_TokenizedData,
+//               orvane_ClassifiedByAgent, orvane_SequenceLength, orvane_chartX/Y/Z,
+//               orvane_polarX/Y/Z, orvane_Impacts, orvane_postX/Y/Z
+//   T_Seq       rows 2, 3, ... of event sequences (orvane_EventID of the main row,
+//               indexInSequence 1, 2, ...)
+//   T_Aspects   one row per event: orvane_EventID, membership, orvane_ClassifiedByAgent (""),
+//               orvane_TopmostSummary
+// The result views and the classification run's summary SQL read these column by column.
+//
+// Names: a cluster name becomes part of a file name and a table name only after
+// checkResultName accepts it; model and source column names must be bracketable and must not
+// be one of the result columns above (a clear std::runtime_error otherwise, before anything is
+// created). Texts whose length depends on the data (summaries, number lists) are written to
+// long text columns, so no event fails at 250 characters; the verdict text is cut to 249.
+//
+// Writes run in transactions: one is open while the store is, committed every
+// kCommitInterval events, by flush() and by the destructor; rows not yet committed are lost
+// if the process dies.
+//
+// Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
+// file that cannot be deleted raises std::runtime_error with the system's text.
+// Thread rule: one thread at a time; the store is lent to the automation module's target but
+// never used by two threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/engine/ado_fields.h"
+#include "analysis/engine/classified_event_collection.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+
+namespace orvane {
+
+class ConcreteModel;
+class DataSource;
+class FieldDescriptors;
+class ModelColumns;
+class RawColumnSet;
+
+namespace resultColumns {
+inline constexpr wchar_t kEventId[] = L"orvane_EventID";
+inline constexpr wchar_t kTopmostVariety[] = L"orvane_TopmostVariety";
+inline constexpr wchar_t kTopmostSummary[] = L"orvane_TopmostSummary";
+inline constexpr wchar_t kCompiledData[] = L"orvane_CompiledData";
+inline constexpr wchar_t kTokenizedData[] = L"orvane_TokenizedData";
+inline constexpr wchar_t kClassifiedByAgent[] = L"orvane_ClassifiedByAgent";
+inline constexpr wchar_t kSequenceLength[] = L"orvane_SequenceLength";
+inline constexpr wchar_t kChartX[] = L"orvane_chartX";
+inline constexpr wchar_t kChartY[] = L"orvane_chartY";
+inline constexpr wchar_t kChartZ[] = L"orvane_chartZ";
+inline constexpr wchar_t kPolarX[] = L"orvane_polarX";
+inline constexpr wchar_t kPolarY[] = L"orvane_polarY";
+inline constexpr wchar_t kPolarZ[] = L"orvane_polarZ";
+inline constexpr wchar_t kImpacts[] = L"orvane_Impacts";
+inline constexpr wchar_t kPostX[] = L"orvane_postX";
+inline constexpr wchar_t kPostY[] = L"orvane_postY";
+inline constexpr wchar_t kPostZ[] = L"orvane_postZ";
+inline constexpr wchar_t kIndexInSequence[] = L"indexInSequence";
+inline constexpr wchar_t kMembership[] = L"membership";
+inline constexpr wchar_t kSeqSuffix[] = L"_Seq";
+inline constexpr wchar_t kAspectsSuffix[] = L"_Aspects";
+}  // namespace resultColumns
+
+// Refuses (std::runtime_error "Invalid name for a results file or table: '<name>'") a name that
+// is empty or holds '/', '\\', "..", '[', ']' or a control character; returns it otherwise.
+const std::wstring& checkResultName(const std::wstring& name);
+
+// concatPath(folder, "cluster-" + cluster name) + ".mdb", the name checked first.
+std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster);
+// "M_" + cluster name, the name checked first.
+std::wstring clusterMainTableName(const ConcreteModel& cluster);
+
+// The Jet column type of a source column: "int" for 16/32-bit integers and booleans, "bigint"
+// for 64-bit and unsigned 32-bit integers, "float", "currency", "timestamp", "text" or
+// "varchar(250)" for texts by their defined size, and "text" for any other type (it holds any
+// value's text).
+std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize);
+
+// Numbers each written as "%g " (a float widened to double, then one blank), independent of
+// the locale.
+std::wstring numberList(const float* values, std::size_t count);
+
+struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
+  static constexpr std::int32_t kCommitInterval = 1000;
+
+  // Opens (creating when needed) the database at databasePath and its three tables for
+  // mainTable. Without keepExisting an existing file is deleted first; with it, tables that
+  // exist are kept and new events appended. Model column types come from the source's field
+  // descriptors (a model column missing from them throws std::runtime_error "Unknown column
+  // name"); rawColumns may be null (no raw columns).
+  ClassifiedEventsInJetDB(const std::wstring& databasePath, const std::wstring& mainTable,
+                          const ModelColumns& columns, bool omitRows, const RawColumnSet* rawColumns,
+                          const FieldDescriptors& sourceFields, bool keepExisting,
+                          const StandardTopmostNames& names);
+  ClassifiedEventsInJetDB(const ClassifiedEventsInJetDB&) = delete;
+  ClassifiedEventsInJetDB& operator=(const ClassifiedEventsInJetDB&) = delete;
+  // Commits and closes; never throws.
+  ~ClassifiedEventsInJetDB() override;
+
+  // Writes one main row (and sequence rows for rows 2, 3, ...) and one aspects row.
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float chartX,
+           float chartY, float chartZ, float polarX, float polarY, float polarZ,
+           const float* impacts) override;
+
+  // Adds a main row for an event written from outside: the named columns from the source's
+  // current row (NULL values skipped), the token values as orvane_TokenizedData,
+  // orvane_SequenceLength 1. Returns its orvane_EventID. Membership, verdict and coordinates
+  // stay NULL.
+  std::int32_t startNewSequence(DataSource& source, const std::vector<std::wstring>& columnNames,
+                                const float* tokenValues, std::int32_t tokenCount);
+
+  // Commits what was written, so that other connections see it.
+  void flush();
+
+  const std::wstring& mainTableName() const noexcept { return mainTable; }
+
+  bool omitRows;
+  ComPtr<ado::Connection> connection;
+  ComPtr<ado::Recordset> mainRecordset;
+  ComPtr<ado::Recordset> seqRecordset;
+  ComPtr<ado::Recordset> aspectsRecordset;
+  std::wstring mainTable;
+  std::wstring seqTable;
+  std::wstring aspectsTable;
+
+ private:
+  struct TableFields;
+  void createTables(const std::vector<std::wstring>& modelTypes);
+  void execute(const std::wstring& sql);
+  void begin();
+  void commit();
+  void writeRow(TableFields& table, const EventAccessor& event, std::int32_t row, float membership,
+                const TopmostResult* verdict, const float* coordinates);
+  const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns);
+
+  const ModelColumns* columns_;
+  std::vector<std::wstring> rawNames_;
+  std::vector<std::wstring> rawTypes_;
+  std::vector<TableFields> tables_;  // main, sequence
+  std::vector<AdoField> aspectsFields_;
+  bool inTransaction_ = false;
+  std::int32_t uncommitted_ = 0;
+  const RawColumnSet* positionsFor_ = nullptr;
+  std::vector<std::int32_t> rawPositions_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,322 @@
+#include "analysis/engine/classified_events_in_jet_db.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "analysis/datasource/field_descriptors.h"
+#include "analysis/datasource/path_utilities.h"
+#include "analysis/datasource/stl_based_data_source.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/event_accessor.h"
+#include "analysis/engine/model_columns.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/engine/precedent_set.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/filter/event_rule.h"
+#include "analysis/store/concrete_model.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+StandardTopmostNames runNames() {
+  return {L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
+          L"Impossible to estimate"};
+}
+
+// Model columns src (discrete text) and port (continuous integer); raw columns note (text of
+// 300) and bytes (64-bit integer).
+struct StoreFixture : ::testing::Test {
+  StoreFixture() {
+    folder = fs::temp_directory_path() / ("orvane-store-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    path = concatPath(folder.wstring(), L"cluster-web.mdb");
+    ColumnDefinition src;
+    src.name = L"src";
+    src.type = MiningDataType::kDiscreteText;
+    ColumnDefinition port;
+    port.name = L"port";
+    port.type = MiningDataType::kContinuousInteger;
+    columns.push_back(src);
+    columns.push_back(port);
+    statistics = ModelStatistics(columns);
+    statistics[0].dictionary.add(Variant(L"10.0.0.1"));
+    statistics[0].dictionary.add(Variant(L"10.0.0.2"));
+    raw = RawColumnSet({L"note", L"bytes"}, {FieldType::forText(), FieldType{20, 8, 19, 0, true}});
+    sourceFields = FieldDescriptors{{L"src", FieldType{202, 50, 0, 0, true}},
+                                    {L"port", FieldType{3, 4, 10, 0, true}},
+                                    {L"note", FieldType{202, 300, 0, 0, true}},
+                                    {L"bytes", FieldType{20, 8, 19, 0, true}}};
+  }
+  ~StoreFixture() override { fs::remove_all(folder); }
+
+  std::unique_ptr<ClassifiedEventsInJetDB> open(bool keepExisting, bool omitRows = true) {
+    return std::make_unique<ClassifiedEventsInJetDB>(path, L"M_web", columns, omitRows, &raw, sourceFields,
+                                                     keepExisting, runNames());
+  }
+
+  // An event of one row per (src index, port, note, bytes).
+  CompiledEvent event(const std::vector<std::tuple<int, int, std::wstring, std::int64_t>>& rows) {
+    CompiledEvent e(2, 2);
+    for (const auto& [s, p, note, bytes] : rows) {
+      EventRow row(2, 2);
+      row.values = {static_cast<float>(s), static_cast<float>(p)};
+      const std::int32_t n = raw.indexOf(L"note"), b = raw.indexOf(L"bytes");
+      row.rawValues[static_cast<std::size_t>(n)] = raw.encodeValue(n, Variant(note));
+      row.rawValues[static_cast<std::size_t>(b)] = raw.encodeValue(b, Variant(bytes));
+      const float compiled[2] = {0.5f, static_cast<float>(p) / 4};
+      e.appendRow(row, compiled);
+    }
+    return e;
+  }
+
+  void add(ClassifiedEventsInJetDB& store, const CompiledEvent& e, float m, const TopmostResult* verdict,
+           const float* impacts = nullptr) {
+    store.add(EventAccessor(e, statistics, &raw), m, verdict, 1, 2, 3, 4, 5, 6, impacts);
+  }
+
+  // Every row of a statement, read on a connection of its own.
+  std::vector<std::vector<Variant>> query(const std::wstring& sql, const std::vector<std::wstring>& names) {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(makeJetConnectionString(path));
+    auto rs = connection->execute(sql);
+    std::vector<std::vector<Variant>> out;
+    while (rs && !rs->eof()) {
+      std::vector<Variant> row;
+      for (const auto& n : names) row.push_back(rs->value(n));
+      out.push_back(row);
+      rs->moveNext();
+    }
+    return out;
+  }
+
+  fs::path folder;
+  std::wstring path;
+  ModelColumns columns;
+  ModelStatistics statistics;
+  RawColumnSet raw;
+  FieldDescriptors sourceFields;
+};
+
+TEST_F(StoreFixture, WritesOneMainAndOneAspectsRowPerEventWithTheVerdictColumns) {
+  const ColumnDefinition& port = columns[1];
+  TopmostResult explained;
+  explained.entries = {{&port, 0, 0.75f}, {&columns[0], 0, 0.25f}};
+  Precedent precedent(2, 0.9f, false, 0.0);
+  TopmostResult byPrecedent;
+  byPrecedent.precedent = &precedent;
+  EventRule rule;
+  rule.name = std::wstring(300, L'r');
+  TopmostResult byRule;
+  byRule.rule = &rule;
+  const float impacts[2] = {0.25f, 0.75f};
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, L"first", 1}}), 0.75f, &typicalEventVerdict);
+    add(*store, event({{1, 443, L"second", std::int64_t{1} << 40}}), 0.125f, &explained, impacts);
+    add(*store, event({{0, 22, L"third", 3}}), 0.9f, &byPrecedent);
+    add(*store, event({{1, 25, L"fourth", 4}}), 0.3f, &byRule);
+    add(*store, event({{1, 25, L"fifth", 5}}), 0.4f, &basisEventVerdict);
+    EXPECT_EQ(store->count, 5);
+    EXPECT_EQ(store->mainTableName(), L"M_web");
+  }
+  const auto main = query(L"select * from [M_web] order by orvane_EventID",
+                          {L"orvane_EventID", L"indexInSequence", L"membership", L"src", L"port", L"note", L"bytes",
+                           L"orvane_TopmostVariety", L"orvane_TopmostSummary", L"orvane_ClassifiedByAgent",
+                           L"orvane_SequenceLength", L"orvane_TokenizedData", L"orvane_CompiledData",
+                           L"orvane_chartX", L"orvane_polarZ", L"orvane_Impacts", L"orvane_postY"});
+  ASSERT_EQ(main.size(), 5u);
+  EXPECT_EQ(main[0][0].i4(), 1);
+  EXPECT_EQ(main[1][0].i4(), 2);
+  EXPECT_EQ(main[0][1].i4(), 0);
+  EXPECT_DOUBLE_EQ(main[1][2].r8(), 0.125);
+  EXPECT_EQ(main[1][3].bstr(), L"10.0.0.2");
+  EXPECT_EQ(main[1][4].i4(), 443);
+  EXPECT_EQ(main[1][5].bstr(), L"second");
+  EXPECT_EQ(main[1][6].vt(), VT_I8);
+  EXPECT_EQ(main[1][6].i8(), std::int64_t{1} << 40);
+  // Typical: its text, agent 1, no explanation.
+  EXPECT_EQ(main[0][7].bstr(), L"Typical Event");
+  EXPECT_EQ(main[0][8].bstr(), L"Impossible to estimate");
+  EXPECT_EQ(main[0][9].i4(), 1);
+  EXPECT_TRUE(main[0][15].isNull());
+  // Explained: no variety or agent, the summary without rows, the impacts.
+  EXPECT_TRUE(main[1][7].isNull());
+  EXPECT_TRUE(main[1][9].isNull());
+  EXPECT_EQ(main[1][8].bstr(), L"port(75%),src(25%)");
+  EXPECT_EQ(main[1][15].bstr(), L"0.25 0.75 ");
+  EXPECT_EQ(main[1][10].i4(), 1);
+  EXPECT_EQ(main[1][11].bstr(), L"1 443 ");
+  EXPECT_EQ(main[1][12].bstr(), L"0.5 110.75 ");
+  EXPECT_DOUBLE_EQ(main[1][13].r8(), 1.0);
+  EXPECT_DOUBLE_EQ(main[1][14].r8(), 6.0);
+  EXPECT_DOUBLE_EQ(main[1][16].r8(), 0.0);
+  // Precedent, rule (name cut to 246 characters and "..."), basis event.
+  EXPECT_EQ(main[2][7].bstr(), L"Reclassified Event");
+  EXPECT_EQ(main[2][9].i4(), 4);
+  EXPECT_EQ(main[3][7].bstr(), std::wstring(246, L'r') + L"...");
+  EXPECT_EQ(main[3][9].i4(), 2);
+  EXPECT_EQ(main[3][8].bstr(), L"Impossible to estimate");
+  EXPECT_EQ(main[4][7].bstr(), L"Basis Event");
+
+  const auto aspects = query(L"select * from [M_web_Aspects] order by orvane_EventID",
+                             {L"orvane_EventID", L"membership", L"orvane_ClassifiedByAgent", L"orvane_TopmostSummary"});
+  ASSERT_EQ(aspects.size(), 5u);
+  EXPECT_EQ(aspects[1][0].i4(), 2);
+  EXPECT_DOUBLE_EQ(aspects[1][1].r8(), 0.125);
+  EXPECT_EQ(aspects[1][2].bstr(), L"");
+  EXPECT_EQ(aspects[1][3].bstr(), L"port(75%),src(25%)");
+  EXPECT_TRUE(query(L"select * from [M_web_Seq]", {L"orvane_EventID"}).empty());
+}
+
+TEST_F(StoreFixture, SequencesPutTheirFurtherRowsInTheSequenceTable) {
+  TopmostResult explained;
+  explained.entries = {{&columns[1], 2, 1.0f}};
+  {
+    auto store = open(false, false);
+    add(*store, event({{0, 80, L"a", 1}}), 0.9f, &typicalEventVerdict);
+    add(*store, event({{0, 80, L"b", 1}, {1, 81, L"c", 2}, {0, 82, L"d", 3}}), 0.2f, &explained);
+  }
+  const auto main = query(L"select * from [M_web] where orvane_EventID = 2",
+                          {L"orvane_SequenceLength", L"orvane_TopmostSummary", L"note"});
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0][0].i4(), 3);
+  EXPECT_EQ(main[0][1].bstr(), L"port.3(100%)");
+  EXPECT_EQ(main[0][2].bstr(), L"b");
+  const auto seq = query(L"select * from [M_web_Seq] order by indexInSequence",
+                         {L"orvane_EventID", L"indexInSequence", L"port", L"note", L"orvane_Impacts", L"membership"});
+  ASSERT_EQ(seq.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(seq[i][0].i4(), 2);
+    EXPECT_EQ(seq[i][1].i4(), i + 1);
+    EXPECT_TRUE(seq[i][4].isNull());
+    EXPECT_DOUBLE_EQ(seq[i][5].r8(), 0.2f);
+  }
+  EXPECT_EQ(seq[1][2].i4(), 82);
+  EXPECT_EQ(seq[1][3].bstr(), L"d");
+}
+
+TEST_F(StoreFixture, KeepExistingAppendsAndOtherwiseTheFileStartsAgain) {
+  auto countRows = [&] { return query(L"select * from [M_web]", {L"orvane_EventID"}).size(); };
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, L"a", 1}}), 0.9f, &typicalEventVerdict);
+    add(*store, event({{0, 81, L"b", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  {
+    auto store = open(true);
+    add(*store, event({{0, 82, L"c", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  EXPECT_EQ(countRows(), 3u);
+  EXPECT_EQ(query(L"select max(orvane_EventID) as top from [M_web]", {L"top"})[0][0].i4(), 3);
+  { auto store = open(false); }
+  EXPECT_EQ(countRows(), 0u);
+}
+
+TEST_F(StoreFixture, WrittenEventsReachTheFileOnFlushWithoutClosing) {
+  auto store = open(false);
+  for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  store->flush();
+  EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
+  add(*store, event({{0, 90, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  store.reset();
+  EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 4u);
+}
+
+TEST_F(StoreFixture, LongSummariesAndNumberListsAreStoredWhole) {
+  columns[0].name = std::wstring(200, L's');
+  columns[1].name = std::wstring(200, L'p');
+  sourceFields = FieldDescriptors{{columns[0].name, FieldType{202, 50, 0, 0, true}},
+                                  {columns[1].name, FieldType{3, 4, 10, 0, true}},
+                                  {L"note", FieldType{202, 300, 0, 0, true}},
+                                  {L"bytes", FieldType{20, 8, 19, 0, true}}};
+  TopmostResult explained;
+  explained.entries = {{&columns[1], 0, 0.5f}, {&columns[0], 0, 0.5f}};
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, std::wstring(300, L'n'), 1}}), 0.1f, &explained);
+  }
+  const auto main = query(L"select * from [M_web]", {L"orvane_TopmostSummary", L"note"});
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0][0].bstr().size(), 2 * 200 + 2 * 5 + 1u);
+  EXPECT_EQ(main[0][1].bstr(), std::wstring(300, L'n'));
+}
+
+TEST_F(StoreFixture, StartNewSequenceWritesTheSourceColumnsAndTokens) {
+  VariantRowSet rows;
+  rows.insert({Variant(L"10.0.0.9"), Variant(std::int32_t{8080}), Variant::null(), Variant(std::int64_t{7})});
+  STLBasedDataSource source(std::move(rows), sourceFields);
+  const float tokens[2] = {3.0f, 8080.0f};
+  std::int32_t id = 0;
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, L"a", 1}}), 0.9f, &typicalEventVerdict);
+    id = store->startNewSequence(source, {L"src", L"port", L"note"}, tokens, 2);
+  }
+  EXPECT_EQ(id, 2);
+  const auto main = query(L"select * from [M_web] where orvane_EventID = 2",
+                          {L"src", L"port", L"note", L"orvane_TokenizedData", L"orvane_SequenceLength", L"membership"});
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0][0].bstr(), L"10.0.0.9");
+  EXPECT_EQ(main[0][1].i4(), 8080);
+  EXPECT_TRUE(main[0][2].isNull());
+  EXPECT_EQ(main[0][3].bstr(), L"3 8080 ");
+  EXPECT_EQ(main[0][4].i4(), 1);
+  EXPECT_TRUE(main[0][5].isNull());
+}
+
+TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnythingIsCreated) {
+  for (const wchar_t* bad : {L"", L"a/b", L"a\\b", L"..", L"x..y", L"tab\there", L"br[ack]et"}) {
+    EXPECT_THROW(clusterDatabasePath(folder.wstring(), ConcreteModel(L"model", bad)), std::runtime_error) << bad;
+    EXPECT_THROW(clusterMainTableName(ConcreteModel(L"model", bad)), std::runtime_error) << bad;
+  }
+  const ConcreteModel web(L"model", L"web servers");
+  EXPECT_EQ(clusterDatabasePath(L"/r", web), L"/r/cluster-web servers.mdb");
+  EXPECT_EQ(clusterMainTableName(web), L"M_web servers");
+
+  for (const wchar_t* clash : {L"membership", L"ORVANE_EVENTID", L"indexInSequence", L"orvane_postZ"}) {
+    raw = RawColumnSet({clash}, {FieldType::forText()});
+    try {
+      open(false);
+      ADD_FAILURE() << "accepted " << clash;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("name of a column of the classification results"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(path));
+  raw = RawColumnSet();
+  sourceFields = FieldDescriptors{{L"src", FieldType::forText()}};
+  EXPECT_THROW(open(false), std::runtime_error);  // port is not a source column
+}
+
+TEST(JetColumnType, HoldsEveryTypeOfSourceColumn) {
+  struct Case {
+    std::int32_t adoType, size;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {{3, 4, L"int"},          {11, 2, L"int"},          {2, 2, L"int"},
+                        {20, 8, L"bigint"},      {21, 8, L"bigint"},       {19, 4, L"bigint"},
+                        {5, 8, L"float"},        {131, 19, L"float"},      {6, 8, L"currency"},
+                        {7, 8, L"timestamp"},    {135, 16, L"timestamp"},  {202, 250, L"text"},
+                        {202, 249, L"varchar(250)"}, {129, 10, L"varchar(250)"}, {203, 0, L"varchar(250)"},
+                        {72, 16, L"text"},       {128, 10, L"text"}};
+  for (const Case& c : cases) EXPECT_EQ(jetColumnType(c.adoType, c.size), c.expected) << c.adoType << " " << c.size;
+}
+
+TEST(NumberList, WritesEachNumberWithG) {
+  const float values[] = {1.0f, 0.5f, 3.25f, 1234567.0f, -0.0001f};
+  EXPECT_EQ(numberList(values, 5), L"1 0.5 3.25 1.23457e+06 -0.0001 ");
+  EXPECT_EQ(numberList(values, 0), L"");
+}
+
+}  // namespace
+}  // namespace orvane
