@@ -2,25 +2,15 @@
 
 
 #include "analysis/datasource/ado_provider_syntax.h"
+#include "tests/analysis/filter/clause_test_helpers.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/locale.h"
 
 namespace orvane {
 namespace {
 
-EventFilterClausePtr cond(int code, const std::wstring& name, Variant value, bool negated = false,
-                          int offset = 0) {
-  auto c = makeConditionClause(code, FilterCondition{true, offset, 0, name, std::move(value)});
-  c->setNegated(negated);
-  return c;
-}
-
-EventFilterClausePtr group(int op, std::vector<EventFilterClausePtr> children, bool negated = false) {
-  auto g = makeGroupingClause(op);
-  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
-  g->setNegated(negated);
-  return g;
-}
+using testing_clauses::cond;
+using testing_clauses::group;
 
 const MSSqlServerSyntax kSqlServer;
 const MSAccessSyntax kAccess;

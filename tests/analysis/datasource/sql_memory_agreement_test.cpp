@@ -20,22 +20,13 @@
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/filter/clause_test_helpers.h"
 
 namespace orvane {
 namespace {
 
-EventFilterClausePtr cond(int code, const std::wstring& name, Variant value, bool negated = false) {
-  auto c = makeConditionClause(code, FilterCondition{true, 0, 0, name, std::move(value)});
-  c->setNegated(negated);
-  return c;
-}
-
-EventFilterClausePtr group(int op, std::vector<EventFilterClausePtr> children, bool negated = false) {
-  auto g = makeGroupingClause(op);
-  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
-  g->setNegated(negated);
-  return g;
-}
+using testing_clauses::cond;
+using testing_clauses::group;
 
 class MapRow final : public AbstractNamedData {
  public:

@@ -4,22 +4,16 @@
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/locale.h"
+#include "tests/analysis/filter/clause_test_helpers.h"
 
 namespace orvane {
 namespace {
 
+using testing_clauses::group;
+
 EventFilterClausePtr condition(int code, const std::wstring& name, Variant value,
                                bool negated = false) {
-  EventFilterClausePtr c = makeConditionClause(code, FilterCondition{true, 0, 0, name, value});
-  c->setNegated(negated);
-  return c;
-}
-
-EventFilterClausePtr group(int op, std::vector<EventFilterClausePtr> children, bool negated = false) {
-  EventFilterClausePtr g = makeGroupingClause(op);
-  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
-  g->setNegated(negated);
-  return g;
+  return testing_clauses::cond(code, name, std::move(value), negated);
 }
 
 std::wstring editableText(const EventFilterClausePtr& filter) {
