@@ -52,6 +52,8 @@ std::int32_t SVD::checkedStatus(std::int32_t status) const noexcept {
 
 std::int32_t SVD::decomposePacked(std::span<const float> packed) {
   if (rows_ <= 0 || columns_ <= 0) return status_ = kBadSize;
+  if (static_cast<std::int64_t>(packed.size()) < rows_ * (rows_ + 1) / 2 || columns_ < rows_)
+    return status_ = kBadSize;
   if (!(flags_ & kWorkingMatrix) || uRows_.empty()) return status_ = kNoWorkingMatrix;
   std::size_t s = 0;
   for (std::int64_t j = 0; j < rows_; ++j) {

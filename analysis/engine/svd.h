@@ -48,7 +48,8 @@ class SVD {
 
   // Copies the packed lower triangle of a symmetric rows x rows matrix (element (j, k), k <= j,
   // at j(j + 1)/2 + k; at least rows(rows + 1)/2 values) into U as a full matrix and computes.
-  // Returns -2 for non-positive sizes and -4 without a working matrix; never throws for them.
+  // Returns -2 for non-positive sizes, a packed array that is too short or fewer columns than
+  // rows, and -4 without a working matrix; never throws for them.
   std::int32_t decomposePacked(std::span<const float> packed);
 
   // Least-squares (pseudo-inverse) solution x of A x = b through the decomposition. Values

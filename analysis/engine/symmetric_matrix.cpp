@@ -247,6 +247,8 @@ std::vector<float> packSubmatrix(std::span<const std::int64_t> indices, const Sy
 
 float kernelBilinearForm(std::span<const std::int64_t> indices, std::span<const float> u,
                          std::span<const float> v, const SymmetricMatrix& matrix) {
+  if (u.size() < indices.size() || v.size() < indices.size())
+    throw std::invalid_argument("kernelBilinearForm: fewer coefficients than events");
   double total = 0.0;
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const MatrixRow row = matrix.row(indices[i]);

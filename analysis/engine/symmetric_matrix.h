@@ -181,8 +181,8 @@ inline std::int64_t packedLength(std::int64_t m) noexcept { return m * (m + 1) /
 std::vector<float> packSubmatrix(std::span<const std::int64_t> indices, const SymmetricMatrix& matrix);
 
 // sum_i u_i sum_j v_j K(b_i, b_j) over i, j < indices.size(); u and v hold at least that many
-// values. Accumulated in double precision and returned as a float. With u = v = weights it is
-// the quadratic form of the weighted centre.
+// values (std::invalid_argument otherwise). Accumulated in double precision and returned as a
+// float. With u = v = weights it is the quadratic form of the weighted centre.
 float kernelBilinearForm(std::span<const std::int64_t> indices, std::span<const float> u,
                          std::span<const float> v, const SymmetricMatrix& matrix);
 

@@ -98,6 +98,9 @@ TEST(SVD, BadSizesAndMissingWorkingMatrixAreStatusesNotExceptions) {
   EXPECT_EQ(empty.decomposePacked(none), SVD::kBadSize);
   SVD2 empty2(0, 0, FLT_EPSILON, 15);
   EXPECT_EQ(empty2.decomposePacked(none), SVD::kBadSize);
+  SVDSymm shortInput(3, SVD::kWorkingMatrix | SVD::kLeftVectors);
+  const std::vector<float> fiveOfSix{1, 0, 1, 0, 0};
+  EXPECT_EQ(shortInput.decomposePacked(fiveOfSix), SVD::kBadSize);
   SVDSymm noMatrix(2, SVD::kLeftVectors);
   const std::vector<float> p{1, 0, 1};
   EXPECT_EQ(noMatrix.decomposePacked(p), SVD::kNoWorkingMatrix);

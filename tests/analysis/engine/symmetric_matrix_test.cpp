@@ -164,6 +164,7 @@ TEST(SymmetricMatrix, PackSubmatrixAndBilinearForm) {
   // sum_i u_i sum_j v_j K(b_i, b_j) = 1*(104 + 304) + 2*(103 + 303)
   EXPECT_FLOAT_EQ(kernelBilinearForm(idx, u, v, m), 408.0f + 812.0f);
   EXPECT_EQ(packSubmatrix({}, m).size(), 0u);
+  EXPECT_THROW(kernelBilinearForm(idx, u, std::vector<float>{1, 1}, m), std::invalid_argument);
 }
 
 TEST(SymmetricMatrix, DumpTextShowsLowerTriangleOrTopLeftSquare) {
