@@ -436,8 +436,14 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
     std::wstring server = cs.get(L"Server");
     if (server.empty()) server = cs.get(L"Data Source");
     if (server.empty() || server == L"(local)" || server == L".") server = L"127.0.0.1";
+    // SQL Server writes a port as "host,port"; an instance ("host\\name") is found by name.
+    std::wstring port = L"1433";
+    if (const std::size_t comma = server.find(L','); comma != std::wstring::npos) {
+      port = server.substr(comma + 1);
+      server = server.substr(0, comma);
+    }
     std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server);
-    if (server.find(L'\\') == std::wstring::npos && server.find(L',') == std::wstring::npos) out += L"PORT=1433;";
+    if (server.find(L'\\') == std::wstring::npos) out += pair(L"PORT", port);
     const std::wstring catalog = cs.get(L"Initial Catalog");
     if (!catalog.empty()) out += pair(L"DATABASE", catalog);
     out += pair(L"UID", uid) + pair(L"PWD", pwd) + L"ClientCharset=UTF-8;";

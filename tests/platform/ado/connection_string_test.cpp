@@ -59,6 +59,13 @@ TEST(OdbcMapping, SqlServerGoesToFreeTdsWithEscapedValues) {
   EXPECT_NE(odbc.find(L"DATABASE=Events;"), std::wstring::npos);
   EXPECT_NE(odbc.find(L"PWD={a;b};"), std::wstring::npos);
   EXPECT_EQ(ConnectionString::parse(odbc).get(L"PWD"), L"a;b");
+  const auto withPort = ConnectionString::parse(
+      odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;Server=db.local,1499;"), {}, {}));
+  EXPECT_EQ(withPort.get(L"SERVER"), L"db.local");
+  EXPECT_EQ(withPort.get(L"PORT"), L"1499");
+  const auto local = ConnectionString::parse(
+      odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;"), {}, {}));
+  EXPECT_EQ(local.get(L"SERVER"), L"127.0.0.1");  // an empty server is the local default one
 }
 
 TEST(OdbcMapping, MySqlDriverNameIsMappedAndPortSplit) {
