@@ -197,26 +197,21 @@ void CheckPointDataSource::derivedColumns(std::vector<std::wstring>& names) cons
 FieldDescriptors CheckPointDataSource::fixedColumns() const {
   const FieldType text = FieldType::forText();
   const FieldType number = FieldType::forLong();
-  return FieldDescriptors{{L"evtDateTime", FieldType::forDate()},
-                          {L"Interface", text},
-                          {L"Type", text},
-                          {L"Action", text},
-                          {L"Service", text},
-                          {L"Source", text},
-                          {L"Destination", text},
-                          {L"Protocol", text},
-                          {L"Source_Port", number},
-                          {L"TrafficType", number},
-                          {L"dstIPExists", number},
-                          {L"Direction", text},
-                          {L"DayWeek", number},
-                          {L"Hours", number}};
+  FieldDescriptors columns{{L"evtDateTime", FieldType::forDate()},
+                           {L"Interface", text},
+                           {L"Type", text},
+                           {L"Action", text},
+                           {L"Service", text},
+                           {L"Source", text},
+                           {L"Destination", text},
+                           {L"Protocol", text},
+                           {L"Source_Port", number}};
+  appendDerivedTail(columns);
+  return columns;
 }
 
 int CheckPointDataSource::fieldHandler(const std::wstring& name) const {
-  for (int i = 0; i < static_cast<int>(std::size(kRequired)); ++i)
-    if (equalNoCase(name, kRequired[i])) return i;
-  return -1;
+  return nameIndex(name, kRequired);
 }
 
 void CheckPointDataSource::resetRecord() {
@@ -309,11 +304,7 @@ Variant CheckPointDataSource::fixedValue(std::int32_t index) const {
     case 6: return Variant(r.destination);
     case 7: return Variant(r.protocol);
     case 8: return Variant(r.sourcePort);
-    case 9: return derivedValue(Derived::TrafficType);
-    case 10: return derivedValue(Derived::DstIPExists);
-    case 11: return derivedValue(Derived::Direction);
-    case 12: return derivedValue(Derived::DayWeek);
-    default: return derivedValue(Derived::Hours);
+    default: return derivedTailValue(index - 9);
   }
 }
 

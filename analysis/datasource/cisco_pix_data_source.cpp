@@ -55,15 +55,20 @@ std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
 
 }  // namespace
 
+CiscoPIXDataSource::CiscoPIXDataSource(std::vector<std::wstring> interfaceNamesFirst,
+                                       std::vector<std::wstring> interfaceNamesSecond,
+                                       const CInterfaceChecker& checker, const ColumnMappingData& mapping)
+    : interfaceNamesFirst_(std::move(interfaceNamesFirst)),
+      interfaceNamesSecond_(std::move(interfaceNamesSecond)),
+      checker_(checker),
+      mapping_(mapping) {}
+
 CiscoPIXDataSource::CiscoPIXDataSource(const std::wstring& path, std::vector<std::wstring> interfaceNamesFirst,
                                        std::vector<std::wstring> interfaceNamesSecond,
                                        const CInterfaceChecker& checker, const ColumnMappingData& mapping,
                                        IMappingTool* tool)
-    : interfaceNamesFirst_(std::move(interfaceNamesFirst)),
-      interfaceNamesSecond_(std::move(interfaceNamesSecond)),
-      checker_(checker),
-      lineReader_(openSyslog(path)),
-      mapping_(mapping) {
+    : CiscoPIXDataSource(std::move(interfaceNamesFirst), std::move(interfaceNamesSecond), checker, mapping) {
+  lineReader_ = openSyslog(path);
   startBookmark_ = lineReader_->getBookmark();
   messageReader_ = std::make_shared<CCiscoPIXLogReaderText>(lineReader_, true);
   applyTool(tool);
@@ -74,10 +79,7 @@ CiscoPIXDataSource::CiscoPIXDataSource(std::shared_ptr<DataSource> input,
                                        std::vector<std::wstring> interfaceNamesSecond,
                                        const CInterfaceChecker& checker, const ColumnMappingData& mapping,
                                        IMappingTool* tool)
-    : interfaceNamesFirst_(std::move(interfaceNamesFirst)),
-      interfaceNamesSecond_(std::move(interfaceNamesSecond)),
-      checker_(checker),
-      mapping_(mapping) {
+    : CiscoPIXDataSource(std::move(interfaceNamesFirst), std::move(interfaceNamesSecond), checker, mapping) {
   messageReader_ = std::make_shared<CCiscoPIXLogReaderDS>(std::move(input), true);
   applyTool(tool);
 }

@@ -72,6 +72,8 @@ class CiscoPIXDataSource final : public DataSource {
   const std::vector<std::wstring>& interfaceNamesSecond() const noexcept { return interfaceNamesSecond_; }
 
  private:
+  CiscoPIXDataSource(std::vector<std::wstring> interfaceNamesFirst, std::vector<std::wstring> interfaceNamesSecond,
+                     const CInterfaceChecker& checker, const ColumnMappingData& mapping);
   void applyTool(IMappingTool* tool);
   bool readRecord(bool first);
   void startReading();

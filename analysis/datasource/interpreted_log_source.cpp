@@ -249,6 +249,21 @@ Variant InterpretedLogSource::derivedValue(Derived which) const {
   return Variant();
 }
 
+void InterpretedLogSource::appendDerivedTail(FieldDescriptors& columns) {
+  const FieldType number = FieldType::forLong();
+  columns.push_back(FieldDescriptor(L"TrafficType", number));
+  columns.push_back(FieldDescriptor(L"dstIPExists", number));
+  columns.push_back(FieldDescriptor(L"Direction", FieldType::forText()));
+  columns.push_back(FieldDescriptor(L"DayWeek", number));
+  columns.push_back(FieldDescriptor(L"Hours", number));
+}
+
+Variant InterpretedLogSource::derivedTailValue(std::int32_t offset) const {
+  static constexpr Derived kTail[kDerivedTailCount] = {Derived::TrafficType, Derived::DstIPExists,
+                                                       Derived::Direction, Derived::DayWeek, Derived::Hours};
+  return derivedValue(kTail[offset]);
+}
+
 bool InterpretedLogSource::trustedNotExcluded(const std::wstring& text) const {
   bool notExcluded = false;
   return checker_.isTrusted(text, notExcluded) && notExcluded;

@@ -37,6 +37,7 @@
 #include "analysis/datasource/date_time.h"
 #include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/raw_log_source.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -97,6 +98,19 @@ class InterpretedLogSource : public DataSource {
   virtual Variant fixedValue(std::int32_t index) const = 0;
 
   Variant derivedValue(Derived which) const;
+  // The five derived columns every product ends its fixed columns with: TrafficType,
+  // dstIPExists, Direction, DayWeek, Hours.
+  static constexpr std::int32_t kDerivedTailCount = 5;
+  static void appendDerivedTail(FieldDescriptors& columns);
+  // The value of the derived tail column at offset (0 .. kDerivedTailCount-1).
+  Variant derivedTailValue(std::int32_t offset) const;
+  // Position of name among names, compared ignoring case; -1 when absent.
+  template <std::size_t N>
+  static int nameIndex(const std::wstring& name, const wchar_t* const (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (equalNoCase(name, names[i])) return static_cast<int>(i);
+    return -1;
+  }
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
   // The text of a named input column in the current input row ("" for NULL and EMPTY).

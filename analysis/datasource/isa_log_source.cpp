@@ -188,29 +188,24 @@ void IsaDataSource::derivedColumns(std::vector<std::wstring>& names) const {
 FieldDescriptors IsaDataSource::fixedColumns() const {
   const FieldType text = FieldType::forText();
   const FieldType number = FieldType::forLong();
-  return FieldDescriptors{{L"evtDateTime", FieldType::forDate()},
-                          {L"IP_protocol", text},
-                          {L"source", text},
-                          {L"source_port", number},
-                          {L"destination", text},
-                          {L"destination_port", number},
-                          {L"source_network", text},
-                          {L"destination_network", text},
-                          {L"action", text},
-                          {L"bytes_sent", number},
-                          {L"bytes_received", number},
-                          {L"connection_time", number},
-                          {L"TrafficType", number},
-                          {L"dstIPExists", number},
-                          {L"Direction", text},
-                          {L"DayWeek", number},
-                          {L"Hours", number}};
+  FieldDescriptors columns{{L"evtDateTime", FieldType::forDate()},
+                           {L"IP_protocol", text},
+                           {L"source", text},
+                           {L"source_port", number},
+                           {L"destination", text},
+                           {L"destination_port", number},
+                           {L"source_network", text},
+                           {L"destination_network", text},
+                           {L"action", text},
+                           {L"bytes_sent", number},
+                           {L"bytes_received", number},
+                           {L"connection_time", number}};
+  appendDerivedTail(columns);
+  return columns;
 }
 
 int IsaDataSource::fieldHandler(const std::wstring& inputName) const {
-  for (int i = 0; i < static_cast<int>(std::size(kRequired)); ++i)
-    if (equalNoCase(inputName, kRequired[i])) return i;
-  return -1;
+  return nameIndex(inputName, kRequired);
 }
 
 void IsaDataSource::onBound() {
@@ -308,11 +303,7 @@ Variant IsaDataSource::fixedValue(std::int32_t index) const {
     case 9: return Variant(r.bytesSent);
     case 10: return Variant(r.bytesReceived);
     case 11: return Variant(r.connectionTime);
-    case 12: return derivedValue(Derived::TrafficType);
-    case 13: return derivedValue(Derived::DstIPExists);
-    case 14: return derivedValue(Derived::Direction);
-    case 15: return derivedValue(Derived::DayWeek);
-    default: return derivedValue(Derived::Hours);
+    default: return derivedTailValue(index - 12);
   }
 }
 

@@ -111,29 +111,24 @@ void NetScreenDataSource::derivedColumns(std::vector<std::wstring>& names) const
 FieldDescriptors NetScreenDataSource::fixedColumns() const {
   const FieldType text = FieldType::forText();
   const FieldType number = FieldType::forLong();
-  return FieldDescriptors{{L"evtDateTime", FieldType::forDate()},
-                          {L"Service", text},
-                          {L"Proto", number},
-                          {L"Src_zone", text},
-                          {L"Dst_zone", text},
-                          {L"Action", text},
-                          {L"Sent", number},
-                          {L"Rcvd", number},
-                          {L"Src", text},
-                          {L"Dst", text},
-                          {L"Src_port", number},
-                          {L"Dst_port", number},
-                          {L"TrafficType", number},
-                          {L"dstIPExists", number},
-                          {L"Direction", text},
-                          {L"DayWeek", number},
-                          {L"Hours", number}};
+  FieldDescriptors columns{{L"evtDateTime", FieldType::forDate()},
+                           {L"Service", text},
+                           {L"Proto", number},
+                           {L"Src_zone", text},
+                           {L"Dst_zone", text},
+                           {L"Action", text},
+                           {L"Sent", number},
+                           {L"Rcvd", number},
+                           {L"Src", text},
+                           {L"Dst", text},
+                           {L"Src_port", number},
+                           {L"Dst_port", number}};
+  appendDerivedTail(columns);
+  return columns;
 }
 
 int NetScreenDataSource::fieldHandler(const std::wstring& name) const {
-  for (int i = 0; i < static_cast<int>(std::size(kRequired)); ++i)
-    if (equalNoCase(name, kRequired[i])) return i;
-  return -1;
+  return nameIndex(name, kRequired);
 }
 
 bool NetScreenDataSource::bindColumns() {
@@ -330,11 +325,7 @@ Variant NetScreenDataSource::fixedValue(std::int32_t index) const {
     case 9: return Variant(r.destination);
     case 10: return Variant(r.sourcePort);
     case 11: return Variant(r.destinationPort);
-    case 12: return derivedValue(Derived::TrafficType);
-    case 13: return derivedValue(Derived::DstIPExists);
-    case 14: return derivedValue(Derived::Direction);
-    case 15: return derivedValue(Derived::DayWeek);
-    default: return derivedValue(Derived::Hours);
+    default: return derivedTailValue(index - 12);
   }
 }
 

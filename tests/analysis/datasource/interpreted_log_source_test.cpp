@@ -1,0 +1,137 @@
+// The shared frame of the firewall-log readers under hostile input: every prefix of a valid
+// record (lines cut anywhere), very long lines, and lines of nothing but separators or quotes.
+// Every reader must skip what it cannot read and go on; run under the sanitizer build, this is
+// also the check that no reader reads or writes outside a line.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "analysis/datasource/checkpoint_log_source.h"
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/netscreen_log_source.h"
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::makeChecker;
+
+struct Reader {
+  const char* name;
+  std::string header;  // lines that make the log bind
+  std::string record;  // one accepted record
+  std::size_t headerRows;  // rows the header lines give themselves
+  std::function<std::unique_ptr<DataSource>(const std::wstring&)> open;
+};
+
+std::vector<Reader> readers() {
+  const CInterfaceChecker checker = makeChecker({L"Trust", L"eth0"});
+  const std::string netscreen =
+      "Dec 29 10:05:01 ns: [Root]system-notification-00257(traffic): start_time=\"2009-12-29 10:05:00\" "
+      "duration=5 service=NETBIOS (NS) proto=17 src zone=Trust dst zone=Untrust action=Permit sent=120 rcvd=240 "
+      "src=10.0.0.5 dst=192.0.2.7 src_port=1034 dst_port=53";
+  return {
+      {"isa",
+       "#Fields: date\ttime\tIP protocol\tsource\tdestination\tsource network\tdestination network\taction\t"
+       "bytes sent\tbytes received\tconnection time\trule\n",
+       "2009-12-29\t10:05:00\ttcp\t10.0.0.5:1034\t192.0.2.7:80\tInternal\tExternal\tTerminate\t120\t240\t5\t\"Allow\tweb\"", 0,
+       [checker](const std::wstring& path) -> std::unique_ptr<DataSource> {
+         return std::make_unique<IsaDataSource>(std::make_shared<IsaDataSourceRaw>(path), checker,
+                                                ColumnMappingData{}, nullptr);
+       }},
+      {"netscreen", netscreen + "\n", netscreen, 1,
+       [checker](const std::wstring& path) -> std::unique_ptr<DataSource> {
+         return std::make_unique<NetScreenDataSource>(std::make_shared<NetScreenDataSourceRaw>(path), checker,
+                                                      ColumnMappingData{}, nullptr);
+       }},
+      {"checkpoint-quoted",
+       "\"Date\" \"Time\" \"Interface\" \"Service\" \"Source\" \"Destination\" \"Protocol\" \"Source Port\" "
+       "\"Type\" \"Action\"\n",
+       "\"29Dec2009\" \"10:05:00\" \"eth0\" \"80\" \"192.0.2.7\" \"10.0.0.5\" \"tcp\" \"1\" \"Log\" \"Accept\"", 0,
+       [checker](const std::wstring& path) -> std::unique_ptr<DataSource> {
+         return std::make_unique<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(path), checker,
+                                                       ColumnMappingData{}, nullptr);
+       }},
+      {"checkpoint-space", "export\n",
+       "1 29Dec2009 10:05:00 fw1 > log 2009 Dec 29 10:05:00 y z Accepted Src:10.0.0.5 Dst:192.0.2.7 SPort:1034 "
+       "DPort:80 IPP:6 Interface:eth1", 0,
+       [checker](const std::wstring& path) -> std::unique_ptr<DataSource> {
+         return std::make_unique<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(path), checker,
+                                                       ColumnMappingData{}, nullptr);
+       }},
+      {"cisco",
+       "<166>Dec 29 2009 10:05:00: %ASA-6-302013: Built outbound TCP connection 1 for outside:192.0.2.7/80 "
+       "(1.1.1.1/80) to inside:10.0.0.5/1034 (2.2.2.2/1034)\n",
+       "<166>Dec 29 2009 10:05:02 PM: %ASA-6-302014: Teardown TCP connection 1 for outside:192.0.2.7/80 to "
+       "inside:10.0.0.5/1034 duration 0:00:02 bytes 10 TCP FINs", 0,
+       [checker](const std::wstring& path) -> std::unique_ptr<DataSource> {
+         return std::make_unique<CiscoPIXDataSource>(path, std::vector<std::wstring>{}, std::vector<std::wstring>{},
+                                                     checker, ColumnMappingData{}, nullptr);
+       }},
+  };
+}
+
+std::size_t readAll(DataSource& source) {
+  std::size_t rows = 0;
+  for (; !source.atEof(); source.moveNext(false)) {
+    for (std::int32_t i = 0; i < source.fieldCount(); ++i) source.getValueAt(i);
+    ++rows;
+  }
+  return rows;
+}
+
+TEST(InterpretedLogSource, EveryCutOfARecordIsReadOrSkipped) {
+  for (const Reader& reader : readers()) {
+    SCOPED_TRACE(reader.name);
+    std::string text = reader.header;
+    for (std::size_t cut = 1; cut < reader.record.size(); ++cut) text += reader.record.substr(0, cut) + "\n";
+    text += reader.record + "\n";
+    ScratchFolder folder;
+    folder.write("log", text);
+    auto source = reader.open(folder.wide("log"));
+    // The whole record at the end is always read; the cuts may give rows of their own (a
+    // record cut inside its last field can still be whole enough), but never more than one
+    // row per line.
+    const std::size_t rows = readAll(*source);
+    EXPECT_GE(rows, 1u);
+    EXPECT_LE(rows, reader.record.size());
+  }
+}
+
+TEST(InterpretedLogSource, LongAndDegenerateLinesAreSkipped) {
+  const std::string hostile[] = {
+      std::string(1 << 20, 'x'),
+      std::string(200000, '"'),
+      std::string(200000, '\t'),
+      std::string(200000, ','),
+      std::string(200000, ' ') + "x",
+      std::string(200000, '=') ,
+      std::string(100000, '%') + ":",
+      "<" + std::string(100000, '9'),
+      "system-notification-00257:" + std::string(100000, 'a') + "=",
+      "Dec 29 2009 10:05:00: %ASA-6-302014: Teardown TCP connection 1 for " + std::string(100000, ':') + " to x",
+      std::string("\"") + std::string(300, '9') + "Dec" + std::string(300, '1') + "\"",
+  };
+  for (const Reader& reader : readers()) {
+    SCOPED_TRACE(reader.name);
+    std::string text = reader.header;
+    for (const std::string& line : hostile) text += line + "\n";
+    text += reader.record + "\n";
+    ScratchFolder folder;
+    folder.write("log", text);
+    auto source = reader.open(folder.wide("log"));
+    EXPECT_EQ(readAll(*source), reader.headerRows + 1);
+    // A second pass meets the same lines and gives the same rows.
+    source->moveNext(true);
+    EXPECT_EQ(readAll(*source), reader.headerRows + 1);
+  }
+}
+
+}  // namespace
+}  // namespace orvane
