@@ -34,7 +34,8 @@ class MariaDbServer {
   }
 
  private:
-  MariaDbServer() : buildDir_(std::filesystem::current_path().string()) {
+  // The build directory is the one that holds the test program, wherever it is run from.
+  MariaDbServer() : buildDir_(std::filesystem::read_symlink("/proc/self/exe").parent_path().string()) {
     if (!read()) {
       const int rc = std::system(("'" + script() + "' start '" + buildDir_ + "'").c_str());
       startedHere_ = rc == 0;
