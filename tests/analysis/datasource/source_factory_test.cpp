@@ -217,6 +217,17 @@ TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
   EXPECT_EQ(fields.size(), 3u);
   EXPECT_TRUE(isDataSourceAvailable(d));
 
+  // A condition on another event of a sequence cannot be SQL (on a single row it never holds):
+  // such a filter is evaluated here, before the row limit, so the limit still delivers two
+  // passing rows.
+  const auto inMemory = filter(L"[id](1) > 0 or id > 1");
+  auto split = openDataSource(d, nullptr, nullptr, inMemory, &byId, 2);
+  EXPECT_EQ(readRows(*split, {L"id"}), (Rows{{L"2"}, {L"3"}}));
+  EXPECT_EQ(countDataSourceRows(d, L"", inMemory, nullptr), 3);
+  EXPECT_EQ(countDataSourceRows(d, L"score", inMemory, nullptr), 2);
+  auto names = openDistinctRows(d, {L"name"}, nullptr, inMemory, nullptr, nullptr);
+  EXPECT_EQ(readRows(*names, {L"name"}), (Rows{{L"A"}, {L"b"}, {L"c"}}));
+
   MsSQLConnString sqlServer;
   const std::wstring statement =
       buildSelectStatement(sqlServer, L"events", nullptr, nullptr, filter(L"id = 1"), nullptr, 10, false);
