@@ -15,6 +15,7 @@ namespace {
 
 using testing::ScratchFolder;
 using testing::TableSource;
+using testing::errorText;
 using testing::dateOf;
 using testing::makeChecker;
 using testing::readRows;
@@ -155,12 +156,8 @@ TEST(CheckPointLogSource, EachSourceKeepsItsOwnExportForm) {
 
 TEST(CheckPointLogSource, OpenAndBindingFailures) {
   ScratchFolder folder;
-  try {
-    CheckPointDataSourceRaw raw(folder.wide("missing.txt"));
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open CheckpointRaw log file");
-  }
+  EXPECT_EQ(errorText([&] { CheckPointDataSourceRaw raw(folder.wide("missing.txt")); }),
+            "Could not open CheckpointRaw log file");
   folder.write("empty.txt", "");
   EXPECT_THROW(CheckPointDataSourceRaw(folder.wide("empty.txt")), std::runtime_error);
   // A quoted export without the Action column.

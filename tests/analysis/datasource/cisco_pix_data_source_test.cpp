@@ -15,6 +15,7 @@ namespace {
 
 using testing::ScratchFolder;
 using testing::TableSource;
+using testing::errorText;
 using testing::dateOf;
 using testing::makeChecker;
 using testing::readRows;
@@ -64,12 +65,8 @@ TEST(CiscoPIXDataSource, OutboundConnectionGivesOneRowWithAllColumns) {
   EXPECT_EQ(cisco->getValue(L"DayWeek").i4(), 2);
   EXPECT_EQ(cisco->getValue(L"Hours").i4(), 22);
   EXPECT_THROW(cisco->getValue(L"Bogus"), std::runtime_error);
-  try {
-    cisco->getValueAt(19);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Invalid index of column specified for CiscoPIXDataSource");
-  }
+  EXPECT_EQ(errorText([&] { cisco->getValueAt(19); }),
+            "Invalid index of column specified for CiscoPIXDataSource");
   EXPECT_FALSE(cisco->moveNext(false));
   // Back to the first message: the same row again.
   ASSERT_TRUE(cisco->moveNext(true));
@@ -131,19 +128,11 @@ TEST(CiscoPIXDataSource, StoredMessagesAndFailures) {
                                               std::vector<std::vector<Variant>>{});
   EXPECT_THROW(CiscoPIXDataSource(noDate, {}, {}, {}, {}, nullptr), std::runtime_error);
   ScratchFolder folder;
-  try {
-    CiscoPIXDataSource missing(folder.wide("none.log"), {}, {}, {}, {}, nullptr);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open Cisco Syslog file");
-  }
+  EXPECT_EQ(errorText([&] { CiscoPIXDataSource missing(folder.wide("none.log"), {}, {}, {}, {}, nullptr); }),
+            "Could not open Cisco Syslog file");
   auto cisco2 = fromFile(folder, teardown(1));
-  try {
-    cisco2->getRows(1);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "CiscoPIXDataSource::getRows is not implemented");
-  }
+  EXPECT_EQ(errorText([&] { cisco2->getRows(1); }),
+            "CiscoPIXDataSource::getRows is not implemented");
 }
 
 }  // namespace

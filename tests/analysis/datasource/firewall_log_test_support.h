@@ -56,6 +56,17 @@ class TableSource final : public DataSource {
   bool closed_ = false;
 };
 
+// The text of the std::runtime_error that call throws; "" when it throws none.
+template <class Call>
+std::string errorText(Call&& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 inline std::wstring cellText(const Variant& value) {
   if (value.isNull()) return L"NULL";
   if (value.vt() == VT_DATE) return formatOleDate(value.date(), kLocaleEnglishUS);

@@ -15,6 +15,7 @@ namespace {
 
 using testing::ScratchFolder;
 using testing::TableSource;
+using testing::errorText;
 using testing::dateOf;
 using testing::makeChecker;
 using testing::readRows;
@@ -69,18 +70,8 @@ TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
   EXPECT_THROW(isa->getValueAt(19), std::runtime_error);
   EXPECT_THROW(isa->getValue(L"Bogus"), std::runtime_error);
   EXPECT_FALSE(isa->moveNext(false));
-  try {
-    isa->getValueAt(0);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "attempt to read past the end of IsaIIS log");
-  }
-  try {
-    isa->getRows(1);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "IsaDataSource::getRows is not implemented");
-  }
+  EXPECT_EQ(errorText([&] { isa->getValueAt(0); }), "attempt to read past the end of IsaIIS log");
+  EXPECT_EQ(errorText([&] { isa->getRows(1); }), "IsaDataSource::getRows is not implemented");
 }
 
 // Accepted, dropped and malformed records with their derived columns.
@@ -183,12 +174,8 @@ TEST(IsaLogSource, ColumnsAreTheUnionOfAllFieldLists) {
 
 TEST(IsaLogSource, HeaderAndBindingFailures) {
   ScratchFolder folder;
-  try {
-    IsaDataSourceRaw raw(folder.wide("missing.log"));
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open IsaIIS log file");
-  }
+  EXPECT_EQ(errorText([&] { IsaDataSourceRaw raw(folder.wide("missing.log")); }),
+            "Could not open IsaIIS log file");
   folder.write("empty-fields.log", "#Fields:\n");
   EXPECT_THROW(IsaDataSourceRaw(folder.wide("empty-fields.log")), std::runtime_error);
 
@@ -203,12 +190,8 @@ TEST(IsaLogSource, HeaderAndBindingFailures) {
   // A derived column name among the inputs.
   folder.write("derived.log", "#Fields: date\ttime\tIP protocol\tsource\tdestination\tsource network\t"
                               "destination network\taction\tbytes sent\tbytes received\tconnection time\tHours\n");
-  try {
-    interpret(std::make_shared<IsaDataSourceRaw>(folder.wide("derived.log")));
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), kProcessingErrorText);
-  }
+  EXPECT_EQ(errorText([&] { interpret(std::make_shared<IsaDataSourceRaw>(folder.wide("derived.log"))); }),
+            kProcessingErrorText);
 }
 
 // A table holding an ISA log: NULL cells read as empty texts and zero numbers.

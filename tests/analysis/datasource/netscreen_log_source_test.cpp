@@ -15,6 +15,7 @@ namespace {
 
 using testing::ScratchFolder;
 using testing::TableSource;
+using testing::errorText;
 using testing::dateOf;
 using testing::makeChecker;
 using testing::readRows;
@@ -101,12 +102,8 @@ TEST(NetScreenLogSource, PermittedTrafficMessageGivesTypedAndDerivedColumns) {
   EXPECT_EQ(ns->getValue(L"duration").bstr(), L"5");
   EXPECT_EQ(ns->getValueAt(18).bstr(), L"2");
   EXPECT_FALSE(ns->moveNext(false));
-  try {
-    ns->getValue(L"Proto");
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "attempt to read past the end of NetScreen log");
-  }
+  EXPECT_EQ(errorText([&] { ns->getValue(L"Proto"); }),
+            "attempt to read past the end of NetScreen log");
 }
 
 // Accepted and dropped messages with their derived columns; Trust is the trusted zone.
@@ -172,12 +169,8 @@ TEST(NetScreenLogSource, MalformedStartTimesAreSkippedAndCounted) {
 
 TEST(NetScreenLogSource, BindingFailures) {
   ScratchFolder folder;
-  try {
-    NetScreenDataSourceRaw raw(folder.wide("missing.log"));
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Could not open NetScreenRaw log file");
-  }
+  EXPECT_EQ(errorText([&] { NetScreenDataSourceRaw raw(folder.wide("missing.log")); }),
+            "Could not open NetScreenRaw log file");
   // No traffic message at all.
   EXPECT_THROW(fromLines(folder, "Dec 29 10:00:00 ns5gt: system-notification-00001: login\n"), std::runtime_error);
   // First traffic message without sent=.
