@@ -79,24 +79,32 @@ Classificator::~Classificator() = default;
 
 bool Classificator::stopRequested() const { return isAborted(cancel_); }
 
-bool Classificator::kernelSums(const CompiledEvent& event, KernelCalculator& calculator,
-                               float selfKernel, float& s, std::vector<float>* k) {
-  const std::vector<float>& w = learningResults_->weights;
+bool Classificator::basisKernels(const CompiledEvent& event, KernelCalculator& calculator,
+                                 std::vector<float>& k) {
   const std::size_t n = basisEvents_->size();
-  const float rootSelf = normalized_ ? std::sqrt(selfKernel) : 0.0f;
-  s = 0.0f;
+  k.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (stopRequested()) return false;
-    const float ki = calculator.kernel(event, (*basisEvents_)[i]);
-    if (normalized_) {
-      s += w[i] * ki / (basisNorms_[i] * rootSelf);
-      if (k != nullptr) (*k)[i] = ki / (basisNorms_[i] * rootSelf);
-    } else {
-      s += w[i] * ki;
-      if (k != nullptr) (*k)[i] = ki;
-    }
+    k[i] = calculator.kernel(event, (*basisEvents_)[i]);
   }
   return true;
+}
+
+float Classificator::distance(float selfKernel, const float* k) const noexcept {
+  const std::vector<float>& w = learningResults_->weights;
+  const std::size_t n = basisEvents_->size();
+  float s = 0.0f;
+  if (normalized_) {
+    const float rootSelf = std::sqrt(selfKernel);
+    for (std::size_t i = 0; i < n; ++i) s += w[i] * k[i] / (basisNorms_[i] * rootSelf);
+    return 1.0f - 2.0f * s;
+  }
+  for (std::size_t i = 0; i < n; ++i) s += w[i] * k[i];
+  return selfKernel - 2.0f * s;
+}
+
+float Classificator::kernelMembership(float selfKernel, const float* k) const noexcept {
+  return membershipFromDistance(distance(selfKernel, k));
 }
 
 float Classificator::membershipFromDistance(float d) const noexcept {
@@ -117,9 +125,8 @@ float Classificator::membership(const CompiledEvent& event, KernelCalculator& ca
   if (preprocessor_ != nullptr && preprocessor_->apply(event, statistics, decided)) return decided;
   if (!trained_) return -1.0f;
   const float self = calculator.kernel(event, event);
-  float s = 0.0f;
-  if (!kernelSums(event, calculator, self, s, nullptr)) return -1.0f;
-  return membershipFromDistance(normalized_ ? 1.0f - 2.0f * s : self - 2.0f * s);
+  if (!basisKernels(event, calculator, scratch_)) return -1.0f;
+  return kernelMembership(self, scratch_.data());
 }
 
 std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
@@ -178,18 +185,21 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   for (const CompiledEvent& e : events) {
     if (stopRequested()) return -1;
     const float self = calculator.kernel(e, e);
-    float s = 0.0f;
-    if (!kernelSums(e, calculator, self, s, &k)) return -1;
-    const float d = normalized_ ? 1.0f - 2.0f * s : self - 2.0f * s;
+    if (!basisKernels(e, calculator, k)) return -1;
+    const float d = distance(self, k.data());
 
     float chart[3] = {0.0f, 0.0f, 0.0f};
     float polar[3] = {0.0f, 0.0f, 0.0f};
     if (coordinates) {
+      // The axes were computed on the kernel matrix the model was trained on: normalised
+      // kernel values for a normalised model.
+      const float rootSelf = normalized_ ? std::sqrt(self) : 1.0f;
       float x = 0.0f, y = 0.0f, z = 0.0f;
       for (std::size_t i = 0; i < n; ++i) {
-        x += k[i] * lr.xweights[i];
-        y += k[i] * lr.yweights[i];
-        z += k[i] * lr.zweights[i];
+        const float ki = normalized_ ? k[i] / (basisNorms_[i] * rootSelf) : k[i];
+        x += ki * lr.xweights[i];
+        y += ki * lr.yweights[i];
+        z += ki * lr.zweights[i];
       }
       chart[0] = x - lr.xcenter;
       chart[1] = y - lr.ycenter;

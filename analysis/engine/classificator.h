@@ -90,16 +90,22 @@ class Classificator {
   std::int32_t operator()(DataSource& source, std::int32_t maxEvents,
                           ClassifiedEventCollection& collection, CoordinateSamples* collector);
 
+  // The membership of an event from K(e, e) and its kernel values with the n basis events (in
+  // basis order), by the same arithmetic as membership(). Trained form only.
+  float kernelMembership(float selfKernel, const float* k) const noexcept;
+
   bool trained() const noexcept { return trained_; }
+  bool normalized() const noexcept { return normalized_; }
+  const CompiledEventList& basisEvents() const noexcept { return *basisEvents_; }
   const ModelColumns& columns() const noexcept { return *columns_; }
   ClassificationPreprocessor* preprocessor() const noexcept { return preprocessor_; }
   void setPreprocessor(ClassificationPreprocessor* preprocessor) noexcept { preprocessor_ = preprocessor; }
 
  private:
-  // S of an event: K(e, e) is given; k receives the n kernel values in the form the chart
-  // axes use. False when stopped.
-  bool kernelSums(const CompiledEvent& event, KernelCalculator& calculator, float selfKernel,
-                  float& s, std::vector<float>* k);
+  // K(e, b_i) for every basis event into k; false when stopped.
+  bool basisKernels(const CompiledEvent& event, KernelCalculator& calculator, std::vector<float>& k);
+  // D of an event from K(e, e) and its basis kernel values.
+  float distance(float selfKernel, const float* k) const noexcept;
   float membershipFromDistance(float d) const noexcept;
   bool stopRequested() const;
 
@@ -120,6 +126,7 @@ class Classificator {
   const INotificator* cancel_;
   ClassificationPreprocessor* preprocessor_;
   bool skipReasons_ = false;
+  std::vector<float> scratch_;  // basis kernel values of membership()
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
 };

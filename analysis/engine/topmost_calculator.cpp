@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/compiled_event.h"
+#include "analysis/engine/kernel_type.h"
 #include "analysis/engine/model_statistics.h"
 
 namespace orvane {
@@ -24,6 +26,113 @@ void insertEntry(std::vector<TopmostEntry>& entries, const TopmostEntry& entry) 
                                    [](const TopmostEntry& a, const TopmostEntry& b) { return a.share < b.share; });
   entries.insert(at, entry);
 }
+
+// The kernel values K(r, b_i) of a working copy r that differs from a base event in one cell
+// only, from cached per-column shares of the base event's row distances. Each operation of the
+// kernel adds its column's share to the row distance independently of what is there, so summing
+// the cached shares with the one recomputed share in column order gives the same floats as
+// evaluating the kernel on r: the explanation is unchanged, only one share per basis event is
+// computed per cell instead of one per column.
+class CellExchangeKernels {
+ public:
+  // Null when the kernel is not one of the two Gaussian combinations this reproduces.
+  static std::unique_ptr<CellExchangeKernels> make(KernelCalculator& calculator) {
+    const KernelType& type = calculator.kernelType();
+    if (const auto* m = dynamic_cast<const MultiplicativeKernelType*>(&type))
+      return std::unique_ptr<CellExchangeKernels>(new CellExchangeKernels(calculator, true, m));
+    if (dynamic_cast<const AdditiveKernelType*>(&type) != nullptr)
+      return std::unique_ptr<CellExchangeKernels>(new CellExchangeKernels(calculator, false, nullptr));
+    return nullptr;
+  }
+
+  // Caches the shares of base against every basis event.
+  void setBase(const CompiledEvent& base, const CompiledEventList& basis) {
+    const MathOperationList& ops = workspace_->operations;
+    width_ = ops.size();
+    rows_.assign(basis.size(), 0);
+    offsets_.assign(basis.size() + 1, 0);
+    shares_.clear();
+    rowDistances_.clear();
+    rowOffsets_.assign(basis.size() + 1, 0);
+    for (std::size_t i = 0; i < basis.size(); ++i) {
+      const CompiledEvent& b = basis[i];
+      const std::int32_t rows = std::min(base.rowCount(), b.rowCount());
+      rows_[i] = rows;
+      for (std::int32_t r = 0; r < rows; ++r) {
+        KernelRowContext c = rowContext(base, b, r);
+        float distance = 0.0f;
+        for (const auto& op : ops) {
+          c.distance = 0.0f;
+          op->apply(c);
+          shares_.push_back(c.distance);
+          distance += c.distance;
+        }
+        rowDistances_.push_back(distance);
+      }
+      offsets_[i + 1] = shares_.size();
+      rowOffsets_[i + 1] = rowDistances_.size();
+    }
+  }
+
+  // K(r, b_i) for every basis event into k, r being the base with cell (s, j) changed.
+  void kernels(const CompiledEvent& r, const CompiledEventList& basis, std::int32_t s, std::int32_t j,
+               std::vector<float>& k) const {
+    const MathOperation& changed = *workspace_->operations[static_cast<std::size_t>(j)];
+    k.resize(basis.size());
+    for (std::size_t i = 0; i < basis.size(); ++i) {
+      const CompiledEvent& b = basis[i];
+      const float* rowDistance = rowDistances_.data() + rowOffsets_[i];
+      if (multiplicative_) {
+        if (r.rowCount() != b.rowCount() ||
+            (!multiplicativeType_->isSmart() && r.rowCount() < multiplicativeType_->minimalRowCount())) {
+          k[i] = 0.0f;
+          continue;
+        }
+        float sum = 0.0f;
+        for (std::int32_t row = 0; row < rows_[i]; ++row)
+          sum += row == s ? changedRowDistance(r, b, i, s, j, changed) : rowDistance[row];
+        k[i] = std::exp(-sum);
+      } else {
+        float sum = 0.0f;
+        for (std::int32_t row = 0; row < rows_[i]; ++row)
+          sum += std::exp(-(row == s ? changedRowDistance(r, b, i, s, j, changed) : rowDistance[row]));
+        k[i] = sum;
+      }
+    }
+  }
+
+ private:
+  CellExchangeKernels(KernelCalculator& calculator, bool multiplicative, const MultiplicativeKernelType* type)
+      : workspace_(&calculator.workspace()), multiplicative_(multiplicative), multiplicativeType_(type) {}
+
+  static KernelRowContext rowContext(const CompiledEvent& a, const CompiledEvent& b, std::int32_t r) {
+    KernelRowContext c;
+    c.compiledA = a.compiledValues(r);
+    c.valuesA = a.values(r);
+    c.compiledB = b.compiledValues(r);
+    c.valuesB = b.values(r);
+    return c;
+  }
+
+  float changedRowDistance(const CompiledEvent& r, const CompiledEvent& b, std::size_t i, std::int32_t s,
+                           std::int32_t j, const MathOperation& changed) const {
+    KernelRowContext c = rowContext(r, b, s);
+    changed.apply(c);
+    const float* shares = shares_.data() + offsets_[i] + static_cast<std::size_t>(s) * width_;
+    float distance = 0.0f;
+    for (std::size_t column = 0; column < width_; ++column)
+      distance += column == static_cast<std::size_t>(j) ? c.distance : shares[column];
+    return distance;
+  }
+
+  KernelWorkspace* workspace_;
+  bool multiplicative_;
+  const MultiplicativeKernelType* multiplicativeType_;
+  std::size_t width_ = 0;
+  std::vector<std::int32_t> rows_;
+  std::vector<std::size_t> offsets_, rowOffsets_;
+  std::vector<float> shares_, rowDistances_;
+};
 
 }  // namespace
 
@@ -183,11 +292,22 @@ void DifferenceCalculator::explain(const CompiledEvent& event, float membership,
   const CompiledEvent& back = substituteIntoBasis_ ? q : event;
   CompiledEvent r = back;
   const float reference = substituteIntoBasis_ ? (*basisMemberships_)[static_cast<std::size_t>(p)] : membership;
+  // One operation per model column, in column order, is what the cached shares rely on.
+  std::unique_ptr<CellExchangeKernels> fast;
+  if (classificator_->preprocessor() == nullptr && calculator_->workspace().operations.size() == columns.size())
+    fast = CellExchangeKernels::make(*calculator_);
+  if (fast) fast->setBase(r, *basisEvents_);
   for (std::int32_t s = 0; s < lo; ++s) {
     for (std::int32_t j = 0; j < w; ++j) {
       const bool differed = r.copyValue(s, j, from);
       if (differed) {
-        const float changed = measure(r);
+        float changed;
+        if (fast) {
+          fast->kernels(r, *basisEvents_, s, j, kernels_);
+          changed = classificator_->kernelMembership(calculator_->kernel(r, r), kernels_.data());
+        } else {
+          changed = measure(r);
+        }
         const float change = substituteIntoBasis_ ? changed - reference : reference - changed;
         if (change <= kChangeThreshold) insertEntry(entries, {&columns[static_cast<std::size_t>(j)], s, change});
       }

@@ -122,6 +122,7 @@ class DifferenceCalculator final : public TopmostCalculator {
 
   bool substituteIntoBasis_;
   Classificator* classificator_;
+  std::vector<float> kernels_;  // basis kernel values of the working copy
 };
 
 }  // namespace orvane

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "analysis/engine/classification_preprocessor.h"
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/engine/string_matrix.h"
 #include "classification_fixtures.h"
 
 namespace orvane {
@@ -239,6 +243,129 @@ TEST(DifferenceCalculator, MeasuresKernelMembershipsWithThePreprocessorOffAndGiv
   const TopmostResult* verdict = v.calculator(makeEvent({{0, 3}}), 0.1f, nullptr);
   EXPECT_EQ(verdict->entries.size(), 1u);
   EXPECT_EQ(v.classificator->preprocessor(), &all);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Hides the kernel's type, so the verdicts are measured by evaluating the kernel on every
+// exchanged cell rather than from cached row shares.
+class OpaqueKernel final : public KernelType {
+ public:
+  explicit OpaqueKernel(const KernelType& inner) : inner_(inner) {}
+  void createOperations(const ModelColumns& columns, const ModelStatistics& statistics,
+                        MathOperationList& operations) const override {
+    inner_.createOperations(columns, statistics, operations);
+  }
+  float evaluate(KernelWorkspace& workspace, const CompiledEvent& a, const CompiledEvent& b) const override {
+    return inner_.evaluate(workspace, a, b);
+  }
+  void rowDistances(KernelWorkspace& workspace, const CompiledEvent& a, const CompiledEvent& b,
+                    std::vector<float>& out, bool equalLength) const override {
+    inner_.rowDistances(workspace, a, b, out, equalLength);
+  }
+
+ private:
+  const KernelType& inner_;
+};
+
+// Continuous, discrete and string columns; events of one to three rows in two groups.
+struct MixedModel {
+  MixedModel() {
+    for (int c = 0; c < 5; ++c) {
+      ColumnDefinition d;
+      d.name = L"m" + std::to_wstring(c);
+      d.type = c < 2 ? MiningDataType::kContinuousFloat : MiningDataType::kDiscreteText;
+      d.useSmartStrings = c == 4;
+      columns.push_back(d);
+    }
+    statistics = ModelStatistics(columns);
+    statistics[0].weightDivSigma = 0.3f;
+    statistics[1].weightDivSigma = 0.7f;
+    statistics[4].stringStatistics.weighDivNColumns = 0.1f;
+    auto matrix = std::make_unique<StringMatrix>(6, 6);
+    for (int a = 0; a < 6; ++a)
+      for (int b = 0; b < 6; ++b) matrix->matrix().at(a, b) = a == b ? 4.0f : 4.0f / (1.0f + std::abs(a - b));
+    statistics[4].stringStatistics.setMatrix(std::move(matrix));
+  }
+  CompiledEventList events(int count, unsigned seed, bool sequences) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> num(0.0f, 1.0f);
+    std::uniform_int_distribution<int> disc(0, 5), rowCount(1, 3);
+    CompiledEventList list;
+    for (int e = 0; e < count; ++e) {
+      CompiledEvent& event = list.addEvent(5, 0);
+      const int rows = sequences ? rowCount(rng) : 1;
+      for (int r = 0; r < rows; ++r) {
+        EventRow row(5, 0);
+        float compiled[5];
+        for (int c = 0; c < 5; ++c) {
+          const float v = c < 2 ? num(rng) + 3.0f * static_cast<float>(e % 2) : static_cast<float>(disc(rng));
+          row.values[c] = v;
+          compiled[c] = c < 2 || c == 4 ? v : 0.1f * (v + 1.0f);
+        }
+        event.appendRow(row, compiled);
+      }
+    }
+    return list;
+  }
+  ModelColumns columns;
+  ModelStatistics statistics;
+};
+
+std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType& kernel, const CompiledEventList& basis,
+                                            const LearningResults& results, const CompiledEventList& events,
+                                            bool substituteIntoBasis) {
+  SequenceSettings sequence;
+  TopmostSettings settings(1, 0.5f, 0.99f);
+  settings.substituteIntoBasis = substituteIntoBasis;
+  Classificator c(model.columns, sequence, model.statistics, kernel, false, basis, results, settings, nullptr,
+                  results.xweights, results.yweights, results.zweights, nullptr);
+  testing::RecordingCollection sink;
+  EXPECT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr),
+            static_cast<std::int32_t>(events.size()));
+  return sink.received;
+}
+
+TEST(DifferenceCalculator, CachedRowSharesGiveExactlyTheVerdictsOfFullKernelEvaluations) {
+  const MultiplicativeKernelType multiplicative(true, 0);
+  const AdditiveKernelType additive;
+  for (const KernelType* kernel : {static_cast<const KernelType*>(&multiplicative),
+                                   static_cast<const KernelType*>(&additive)}) {
+    for (bool substitute : {true, false}) {
+      MixedModel model;
+      const bool sequences = kernel == &additive;
+      const CompiledEventList basis = model.events(6, 1, sequences);
+      LearningResults results;
+      results.weights.assign(6, 1.0f / 6.0f);
+      results.etta = 0.3f;
+      results.quadraticForm = 0.4f;
+      results.xweights = results.yweights = results.zweights = std::vector<float>(6, 0.5f);
+      results.memberships = {0.9f, 0.2f, 0.7f, 0.6f, 0.1f, 0.8f};
+      const CompiledEventList events = model.events(60, 2, sequences);
+      const auto fast = classifyWith(model, *kernel, basis, results, events, substitute);
+      const OpaqueKernel opaque(*kernel);
+      const auto slow = classifyWith(model, opaque, basis, results, events, substitute);
+      ASSERT_EQ(fast.size(), slow.size());
+      std::size_t explained = 0;
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].membership, slow[i].membership) << i;
+        EXPECT_EQ(fast[i].marker, slow[i].marker) << i;
+        EXPECT_EQ(fast[i].impacts, slow[i].impacts) << i;
+        ASSERT_EQ(fast[i].verdict.entries.size(), slow[i].verdict.entries.size()) << i;
+        for (std::size_t k = 0; k < fast[i].verdict.entries.size(); ++k) {
+          EXPECT_EQ(fast[i].verdict.entries[k].column, slow[i].verdict.entries[k].column);
+          EXPECT_EQ(fast[i].verdict.entries[k].row, slow[i].verdict.entries[k].row);
+          EXPECT_EQ(fast[i].verdict.entries[k].share, slow[i].verdict.entries[k].share);
+        }
+        explained += fast[i].verdict.entries.empty() ? 0 : 1;
+      }
+      EXPECT_GT(explained, 10u);  // the comparison covers real explanations
+    }
+  }
 }
 
 }  // namespace

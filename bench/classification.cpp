@@ -1,0 +1,154 @@
+// Classification throughput: events per second against the number of basis events and model
+// columns, with the verdict of every event computed, into a collection that only counts and
+// into the cluster's results database.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "analysis/engine/classificator.h"
+#include "analysis/engine/classified_events_in_jet_db.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/learning_results.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/engine/sequence_settings.h"
+#include "analysis/engine/string_matrix.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kEvents = 2000;
+constexpr int kStringValues = 60;
+
+// width columns: half continuous, then plain discrete, the last a string column over 60 values.
+struct Model {
+  explicit Model(int width) {
+    for (int c = 0; c < width; ++c) {
+      ColumnDefinition d;
+      d.type = c < width / 2 ? MiningDataType::kContinuousFloat : MiningDataType::kDiscreteInteger;
+      d.useSmartStrings = c == width - 1;
+      if (d.useSmartStrings) d.type = MiningDataType::kDiscreteText;
+      d.name = L"c" + std::to_wstring(c);
+      columns.push_back(d);
+      fields.push_back(FieldDescriptor(d.name, c < width / 2 ? FieldType::forDouble() : FieldType::forLong()));
+    }
+    statistics = ModelStatistics(columns);
+    for (int c = 0; c < width; ++c) {
+      if (c < width / 2) statistics[c].weightDivSigma = 0.1f;
+      for (int v = 0; v < (c == width - 1 ? kStringValues : 6); ++v)
+        statistics[c].dictionary.add(c == width - 1 ? Variant(L"host" + std::to_wstring(v)) : Variant(std::int32_t{v}));
+    }
+    statistics[width - 1].stringStatistics.weighDivNColumns = 0.05f;
+    auto matrix = std::make_unique<StringMatrix>(kStringValues, kStringValues);
+    for (int a = 0; a < kStringValues; ++a)
+      for (int b = 0; b < kStringValues; ++b)
+        matrix->matrix().at(a, b) = a == b ? 10.0f : 10.0f / (1.0f + static_cast<float>(std::abs(a - b)));
+    statistics[width - 1].stringStatistics.setMatrix(std::move(matrix));
+  }
+  ModelColumns columns;
+  ModelStatistics statistics;
+  FieldDescriptors fields;
+};
+
+// Events in three groups; every tenth one is shifted away from its group.
+CompiledEventList makeEvents(int n, int width, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> num(0.0f, 2.0f);
+  std::uniform_int_distribution<int> disc(0, 5), str(0, kStringValues - 1);
+  CompiledEventList list;
+  for (int e = 0; e < n; ++e) {
+    CompiledEvent& event = list.addEvent(width, 0);
+    const float group = 4.0f * static_cast<float>(e % 3) + (e % 10 == 9 ? 6.0f : 0.0f);
+    EventRow row(width, 0);
+    std::vector<float> compiled(static_cast<std::size_t>(width));
+    for (int c = 0; c < width; ++c) {
+      if (c < width / 2) {
+        row.values[c] = compiled[c] = num(rng) + group;
+      } else if (c < width - 1) {
+        const int v = disc(rng);
+        row.values[c] = static_cast<float>(v);
+        compiled[c] = 0.05f * static_cast<float>(v + 1);
+      } else {
+        row.values[c] = compiled[c] = static_cast<float>(str(rng));
+      }
+    }
+    event.appendRow(row, compiled.data());
+  }
+  return list;
+}
+
+// A cluster of n basis events with equal weights, its axes spread at random, and etta set so
+// that about half of the events classified are typical.
+struct Cluster {
+  Cluster(Model& model, int n, const CompiledEventList& events) : kernel(true, 0) {
+    basis = makeEvents(n, static_cast<int>(model.columns.size()), 11);
+    KernelCalculator k(model.columns, model.statistics, kernel, false);
+    results.weights.assign(static_cast<std::size_t>(n), 1.0f / static_cast<float>(n));
+    double q = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) q += results.weights[i] * results.weights[j] * k.kernel(basis[i], basis[j]);
+    results.quadraticForm = static_cast<float>(q);
+    std::vector<float> distances;
+    for (const CompiledEvent& e : events) {
+      float s = 0;
+      for (int i = 0; i < n; ++i) s += results.weights[i] * k.kernel(e, basis[i]);
+      distances.push_back(results.quadraticForm + k.kernel(e, e) - 2 * s);
+    }
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    results.etta = std::max(distances[distances.size() / 2], 1e-3f);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> axis(0.0f, 1.0f);
+    for (auto* v : {&results.xweights, &results.yweights, &results.zweights})
+      for (int i = 0; i < n; ++i) v->push_back(axis(rng));
+    classificator = std::make_unique<Classificator>(model.columns, sequence, model.statistics, kernel, false, basis,
+                                                    results, TopmostSettings(1, 0.5f, 0.99f), nullptr,
+                                                    results.xweights, results.yweights, results.zweights, nullptr);
+    for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, k, model.statistics));
+  }
+  MultiplicativeKernelType kernel;
+  SequenceSettings sequence;
+  CompiledEventList basis;
+  LearningResults results;
+  std::unique_ptr<Classificator> classificator;
+};
+
+void BM_Classification(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
+  const bool store = state.range(2) != 0;
+  Model model(width);
+  const CompiledEventList events = makeEvents(kEvents, width, 5);
+  Cluster cluster(model, n, events);
+  const RawColumnSet raw;
+  const std::wstring path = (std::filesystem::temp_directory_path() /
+                             ("orvane-bench-classification-" + std::to_string(::getpid()) + ".mdb")).wstring();
+  for (auto _ : state) {
+    if (store) {
+      ClassifiedEventsInJetDB sink(path, L"M_bench", model.columns, true, &raw, model.fields, false, {});
+      benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
+    } else {
+      ClassifiedEventCollection sink{StandardTopmostNames()};
+      benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
+    }
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
+}
+BENCHMARK(BM_Classification)
+    ->ArgNames({"basis", "columns", "store"})
+    ->ArgsProduct({{15, 40, 100}, {8}, {0, 1}})
+    ->ArgsProduct({{40}, {4, 16}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace orvane
+
+BENCHMARK_MAIN();
