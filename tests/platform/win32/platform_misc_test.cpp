@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <exception>
+
 #include "platform/win32/module_path.h"
 #include "platform/win32/system_time.h"
 #include "platform/win32/text_case.h"
@@ -20,8 +22,10 @@ TEST(ModulePath, ExecutableAndAddressInItAgree) {
 }
 
 TEST(ModulePath, AddressInASharedLibraryGivesThatLibrary) {
-  const std::wstring libc = modulePath(reinterpret_cast<const void*>(&::printf));
-  EXPECT_NE(libc.find(L"libc"), std::wstring::npos) << libc;
+  // std::terminate lives in the C++ runtime; printf would do, but sanitizer builds
+  // intercept it and the address then lies in the sanitizer's own library.
+  const std::wstring runtime = modulePath(reinterpret_cast<const void*>(&std::terminate));
+  EXPECT_NE(runtime.find(L"libstdc++"), std::wstring::npos) << runtime;
 }
 
 TEST(SystemTime, UtcAndLocalAreValidCivilTimes) {
