@@ -88,3 +88,6 @@ std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const
 std::wstring jetDatabasePath(const std::wstring& connectionString);
 
 }  // namespace orvane::ado
+
+// Results of execute and openSchema are complete types for every includer.
+#include "platform/ado/recordset.h"  // IWYU pragma: export

@@ -26,12 +26,11 @@
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/backend.h"
+#include "platform/ado/connection.h"
 #include "platform/ado/field.h"
 #include "platform/com/unknown.h"
 
 namespace orvane::ado {
-
-class Connection;
 
 class Recordset : public Unknown {
  public:

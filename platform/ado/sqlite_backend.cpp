@@ -212,6 +212,20 @@ std::unique_ptr<RowCursor> SqliteBackend::executeNative(const std::wstring& sql,
   return nullptr;
 }
 
+void SqliteBackend::executeForEach(const std::wstring& sql,
+                                   const std::function<bool(std::vector<Variant>&)>& nextRow) {
+  sqlite3_stmt* stmt = nullptr;
+  const std::string utf8 = toUtf8(sql);
+  if (sqlite3_prepare_v2(db_, utf8.c_str(), static_cast<int>(utf8.size()), &stmt, nullptr) != SQLITE_OK) fail({});
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(stmt, sqlite3_finalize);
+  std::vector<Variant> row;
+  while (nextRow(row)) {
+    for (std::size_t i = 0; i < row.size(); ++i) bindSqliteValue(stmt, static_cast<int>(i + 1), row[i]);
+    if (sqlite3_step(stmt) != SQLITE_DONE) fail({});
+    sqlite3_reset(stmt);
+  }
+}
+
 std::unique_ptr<RowCursor> SqliteBackend::execute(const std::wstring& sql,
                                                   const std::vector<Variant>& params,
                                                   std::int64_t* affected) {

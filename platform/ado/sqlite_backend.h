@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,9 @@ class SqliteBackend final : public Backend {
   std::unique_ptr<RowCursor> executeNative(const std::wstring& sql,
                                            const std::vector<Variant>& params,
                                            std::int64_t* affected);
+  // Runs one SQLite statement once per parameter row that nextRow supplies (it returns false
+  // when there are no more), preparing it once: bulk loading.
+  void executeForEach(const std::wstring& sql, const std::function<bool(std::vector<Variant>&)>& nextRow);
   sqlite3* handle() const noexcept { return db_; }
 
  private:

@@ -32,16 +32,6 @@ std::wstring trim(const std::wstring& s) {
   return s.substr(b, e - b);
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  std::string bytes = s.str();
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-  return bytes;
-}
-
 // The entries of one section of Schema.ini, in file order (Win32 profile rules).
 std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& file,
                                                               const std::wstring& section) {
@@ -56,72 +46,6 @@ std::wstring entry(const std::vector<std::pair<std::wstring, std::wstring>>& sec
   for (const auto& [k, v] : section)
     if (equalsAsciiNoCase(k, key)) return v;
   return {};
-}
-
-// Splits text into records of fields. Quotes only open a field at its start.
-std::vector<std::vector<std::wstring>> splitRecords(const std::wstring& text, wchar_t delimiter,
-                                                    bool w3c) {
-  std::vector<std::vector<std::wstring>> records;
-  std::vector<std::wstring> fields;
-  std::wstring field;
-  bool quoted = false, fieldStarted = false, any = false;
-  auto endField = [&] {
-    fields.push_back(field);
-    field.clear();
-    fieldStarted = false;
-  };
-  auto endRecord = [&] {
-    if (any || !field.empty() || !fields.empty()) {
-      endField();
-      records.push_back(std::move(fields));
-    }
-    fields.clear();
-    field.clear();
-    any = false;
-    fieldStarted = false;
-  };
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t c = text[i];
-    if (quoted) {
-      if (c == L'"') {
-        if (i + 1 < n && text[i + 1] == L'"') {
-          field += L'"';
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        field += c;
-      }
-      continue;
-    }
-    if (c == L'\r') continue;
-    if (c == L'\n') {
-      endRecord();
-      continue;
-    }
-    if (c == L'"' && !fieldStarted) {
-      quoted = true;
-      fieldStarted = any = true;
-      continue;
-    }
-    if (c == delimiter) {
-      // Blank-separated W3C fields: runs of blanks are one separator.
-      if (w3c && delimiter == L' ' && !fieldStarted && field.empty()) {
-        if (!fields.empty() || any) continue;
-        continue;
-      }
-      any = true;
-      endField();
-      continue;
-    }
-    field += c;
-    fieldStarted = any = true;
-  }
-  if (quoted) textError(L"A quoted field is not closed at the end of the file.");
-  endRecord();
-  return records;
 }
 
 enum class Guess { Unknown, Long, Double, Date, Text };
@@ -174,31 +98,125 @@ const wchar_t* declaredType(Guess g) {
   }
 }
 
-struct TextTable {
-  std::vector<std::wstring> names;
-  std::vector<Guess> types;
-  std::vector<std::vector<std::wstring>> records;
-  wchar_t decimal = L'.';
+// Reads a text file one record at a time: fields split at the delimiter, quotes only opening
+// a field at its start, a quoted field running on over line ends. Blank lines hold no record.
+// In W3C files, lines starting with '#' are directives; #Fields: names the columns.
+class RecordReader {
+ public:
+  RecordReader(const fs::path& path, wchar_t delimiter, bool w3c)
+      : in_(path, std::ios::binary), delimiter_(delimiter), w3c_(w3c) {
+    if (!in_) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
+  }
+
+  // The first line of the file (BOM removed), for telling W3C logs from CSV files.
+  static std::string firstLine(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    return line;
+  }
+
+  bool next(std::vector<std::wstring>& fields) {
+    fields.clear();
+    std::wstring text;
+    for (;;) {
+      if (!readLine(text)) return false;
+      if (w3c_ && !text.empty() && text[0] == L'#') {
+        if (text.rfind(L"#Fields:", 0) == 0 && !sawData_) {
+          names_.clear();
+          std::wistringstream words(text.substr(8));
+          for (std::wstring w; words >> w;) names_.push_back(w);
+        }
+        continue;
+      }
+      if (!text.empty()) break;
+    }
+    sawData_ = true;
+    std::wstring field;
+    bool quoted = false, started = false;
+    for (std::size_t i = 0;; ++i) {
+      if (i == text.size()) {
+        if (!quoted) break;
+        std::wstring more;  // the quoted field goes on in the next line
+        if (!readLine(more)) textError(L"A quoted field is not closed at the end of the file.");
+        text += L"\n" + more;
+      }
+      const wchar_t c = text[i];
+      if (quoted) {
+        if (c != L'"') {
+          field += c;
+        } else if (i + 1 < text.size() && text[i + 1] == L'"') {
+          field += L'"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else if (c == L'"' && !started) {
+        quoted = started = true;
+      } else if (c == delimiter_) {
+        // Blank-separated W3C fields: a run of blanks is one separator.
+        if (w3c_ && c == L' ' && !started) continue;
+        fields.push_back(std::move(field));
+        field.clear();
+        started = false;
+      } else {
+        field += c;
+        started = true;
+      }
+    }
+    if (started || !fields.empty()) fields.push_back(std::move(field));
+    return true;
+  }
+
+  const std::vector<std::wstring>& w3cNames() const { return names_; }
+
+ private:
+  bool readLine(std::wstring& out) {
+    std::string line;
+    if (!std::getline(in_, line)) return false;
+    if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    first_ = false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out = fromUtf8(line);
+    return true;
+  }
+
+  std::ifstream in_;
+  wchar_t delimiter_;
+  bool w3c_;
+  bool first_ = true;
+  bool sawData_ = false;
+  std::vector<std::wstring> names_;
 };
 
-// Reads a text file as its Schema.ini section says; without useColumnEntries the Col1..ColN
-// entries are ignored, so names and types are the file's own.
-TextTable readTextTable(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
-                      bool useColumnEntries) {
-  const fs::path path = folder / toUtf8(fileName);
-  std::ifstream probe(path, std::ios::binary);
-  if (!probe) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
-  const auto section = iniSection(folder / "Schema.ini", fileName);
-  bool header = defaultHeaders;
-  const std::wstring hdr = entry(section, L"ColNameHeader");
-  if (!hdr.empty()) header = equalsAsciiNoCase(hdr, L"True");
+// How a text file is read: its columns and the options of its Schema.ini section.
+struct TextLayout {
+  std::vector<std::wstring> names;
+  std::vector<Guess> types;
+  wchar_t decimal = L'.';
   wchar_t delimiter = L',';
+  bool w3c = false;
+  bool header = false;  // the first record holds names, not data
+};
+
+// Works out the layout of a text file from its Schema.ini section and its first rows (all
+// rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN entries are ignored,
+// so names and types are the file's own.
+TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
+                            bool useColumnEntries) {
+  const fs::path path = folder / toUtf8(fileName);
+  TextLayout layout;
+  const auto section = iniSection(folder / "Schema.ini", fileName);
+  layout.header = defaultHeaders;
+  const std::wstring hdr = entry(section, L"ColNameHeader");
+  if (!hdr.empty()) layout.header = equalsAsciiNoCase(hdr, L"True");
   bool explicitDelimiter = false;
   const std::wstring format = entry(section, L"Format");
   if (equalsAsciiNoCase(format, L"TabDelimited")) {
-    delimiter = L'\t', explicitDelimiter = true;
+    layout.delimiter = L'\t', explicitDelimiter = true;
   } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
-    delimiter = format[10], explicitDelimiter = true;
+    layout.delimiter = format[10], explicitDelimiter = true;
   } else if (equalsAsciiNoCase(format, L"FixedLength")) {
     textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
   }
@@ -208,35 +226,22 @@ TextTable readTextTable(const fs::path& folder, const std::wstring& fileName, bo
     try { maxScan = std::stol(scan); } catch (...) {}
   }
   const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
-  const wchar_t decimal = decimalEntry.empty() ? L'.' : decimalEntry[0];
+  if (!decimalEntry.empty()) layout.decimal = decimalEntry[0];
 
-  std::wstring text = fromUtf8(readFile(path));
-  // W3C logs: directive lines start with '#'; #Fields: names the columns.
-  std::vector<std::wstring> w3cNames;
-  const bool w3c = text.rfind(L"#Software:", 0) == 0 || text.rfind(L"#Version:", 0) == 0 ||
-                   text.rfind(L"#Fields:", 0) == 0 || text.rfind(L"#Date:", 0) == 0;
-  if (w3c) {
-    std::wistringstream lines(text);
-    std::wstring line, kept;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line[0] == L'#') {
-        if (line.rfind(L"#Fields:", 0) == 0) {
-          w3cNames.clear();
-          std::wistringstream names(line.substr(8));
-          std::wstring name;
-          while (names >> name) w3cNames.push_back(name);
-        }
-        continue;
-      }
-      kept += line + L"\n";
-    }
-    text = std::move(kept);
-    if (!explicitDelimiter) delimiter = L' ';
-  }
-  auto records = splitRecords(text, delimiter, w3c);
+  const std::string first = RecordReader::firstLine(path);
+  layout.w3c = first.rfind("#Software:", 0) == 0 || first.rfind("#Version:", 0) == 0 ||
+               first.rfind("#Fields:", 0) == 0 || first.rfind("#Date:", 0) == 0;
+  if (layout.w3c && !explicitDelimiter) layout.delimiter = L' ';
+  if (layout.w3c) layout.header = false;  // the names come from #Fields:
 
-  std::vector<std::wstring> names;
-  std::vector<Guess> types;
+  RecordReader reader(path, layout.delimiter, layout.w3c);
+  std::vector<std::vector<std::wstring>> rows;
+  std::vector<std::wstring> record;
+  std::vector<std::wstring> headerNames;
+  if (layout.header && reader.next(record)) headerNames = record;
+  while ((maxScan <= 0 || static_cast<long>(rows.size()) < maxScan) && reader.next(record)) rows.push_back(record);
+  if (layout.w3c) headerNames = reader.w3cNames();
+
   for (int i = 1;; ++i) {
     const std::wstring col = useColumnEntries ? entry(section, L"Col" + std::to_wstring(i)) : L"";
     if (col.empty()) break;
@@ -250,50 +255,44 @@ TextTable readTextTable(const fs::path& folder, const std::wstring& fileName, bo
       name = col.substr(0, blank);
       rest = blank == std::wstring::npos ? L"" : trim(col.substr(blank + 1));
     }
-    names.push_back(name);
-    types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
+    layout.names.push_back(name);
+    layout.types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
   }
-  std::vector<std::wstring> headerNames;
-  if (w3c && !w3cNames.empty()) {
-    headerNames = w3cNames;
-  } else if (header && !records.empty()) {
-    headerNames = records.front();
-    records.erase(records.begin());
-  }
-  std::size_t width = std::max(names.size(), headerNames.size());
-  for (const auto& r : records) width = std::max(width, r.size());
+  std::size_t width = std::max(layout.names.size(), headerNames.size());
+  for (const auto& r : rows) width = std::max(width, r.size());
   std::set<std::wstring> used;
-  for (const auto& n : names) used.insert(lowerAscii(n));
-  for (std::size_t c = names.size(); c < width; ++c) {
+  for (const auto& n : layout.names) used.insert(lowerAscii(n));
+  for (std::size_t c = layout.names.size(); c < width; ++c) {
     std::wstring name = c < headerNames.size() ? trim(headerNames[c]) : L"";
     if (name.empty() || used.count(lowerAscii(name))) name = L"F" + std::to_wstring(c + 1);
     used.insert(lowerAscii(name));
-    names.push_back(name);
-    types.push_back(Guess::Unknown);
+    layout.names.push_back(name);
+    layout.types.push_back(Guess::Unknown);
   }
-  // Guess the types of columns without an entry from the first rows.
-  const std::size_t scanRows = maxScan <= 0 ? records.size() : std::min<std::size_t>(records.size(), maxScan);
+  // Columns without an entry take the type their scanned values agree on.
   for (std::size_t c = 0; c < width; ++c) {
-    if (types[c] != Guess::Unknown) continue;
+    if (layout.types[c] != Guess::Unknown) continue;
     Guess g = Guess::Unknown;
-    for (std::size_t r = 0; r < scanRows; ++r) {
-      if (c >= records[r].size()) continue;
-      const std::wstring v = trim(records[r][c]);
+    for (const auto& r : rows) {
+      if (c >= r.size()) continue;
+      const std::wstring v = trim(r[c]);
       if (v.empty()) continue;
       std::int64_t l;
       double d;
-      Guess here = parseLong(v, l) ? Guess::Long
-                   : parseDouble(v, decimal, d) ? Guess::Double
-                   : parseJetDate(v, d) ? Guess::Date
-                                        : Guess::Text;
-      if (g == Guess::Unknown) g = here;
-      else if (g != here) g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
-                                  ? Guess::Double : Guess::Text;
+      const Guess here = parseLong(v, l) ? Guess::Long
+                         : parseDouble(v, layout.decimal, d) ? Guess::Double
+                         : parseJetDate(v, d) ? Guess::Date
+                                              : Guess::Text;
+      if (g == Guess::Unknown)
+        g = here;
+      else if (g != here)
+        g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
+                ? Guess::Double
+                : Guess::Text;
     }
-    types[c] = g == Guess::Unknown ? Guess::Text : g;
+    layout.types[c] = g == Guess::Unknown ? Guess::Text : g;
   }
-
-  return TextTable{std::move(names), std::move(types), std::move(records), decimal};
+  return layout;
 }
 
 class TextBackend final : public Backend {
@@ -398,11 +397,9 @@ class TextBackend final : public Backend {
       if (equalsAsciiNoCase(f, wanted)) fileName = f;
     if (fileName.empty())
       textError(L"The text file '" + wanted + L"' does not exist in '" + fromUtf8(folder_.string()) + L"'.");
-    const TextTable t = readTextTable(folder_, fileName, headers_, true);
-    const auto& names = t.names;
-    const auto& types = t.types;
-    const auto& records = t.records;
-    const wchar_t decimal = t.decimal;
+    const TextLayout layout = describeTextFile(folder_, fileName, headers_, true);
+    const auto& names = layout.names;
+    const auto& types = layout.types;
     const std::size_t width = names.size();
     std::wstring create = L"CREATE TABLE " + quoteSqliteIdentifier(table) + L" (";
     std::wstring insert = L"INSERT INTO " + quoteSqliteIdentifier(table) + L" VALUES (";
@@ -412,14 +409,20 @@ class TextBackend final : public Backend {
     }
     create += L")";
     insert += L")";
-    db_->executeNative(create, {}, nullptr);
+    // One transaction: a file that fails half-way leaves no table behind.
     db_->executeNative(L"BEGIN", {}, nullptr);
     try {
-      std::vector<Variant> values(width);
-      for (const auto& r : records) {
-        for (std::size_t c = 0; c < width; ++c) values[c] = convert(c < r.size() ? r[c] : L"", types[c], decimal);
-        db_->executeNative(insert, values, nullptr);
-      }
+      db_->executeNative(create, {}, nullptr);
+      RecordReader reader(folder_ / toUtf8(fileName), layout.delimiter, layout.w3c);
+      std::vector<std::wstring> record;
+      if (layout.header) reader.next(record);
+      db_->executeForEach(insert, [&](std::vector<Variant>& values) {
+        if (!reader.next(record)) return false;
+        values.resize(width);
+        for (std::size_t c = 0; c < width; ++c)
+          values[c] = convert(c < record.size() ? record[c] : L"", types[c], layout.decimal);
+        return true;
+      });
       db_->executeNative(L"COMMIT", {}, nullptr);
     } catch (...) {
       db_->executeNative(L"ROLLBACK", {}, nullptr);
@@ -467,7 +470,7 @@ std::wstring textFileName(const std::wstring& tableName) {
 
 std::vector<ColumnInfo> scanTextFileColumns(const std::wstring& folder, const std::wstring& fileName,
                                             bool defaultHeaders) {
-  const TextTable t = readTextTable(fs::path(toUtf8(folder)), fileName, defaultHeaders, false);
+  const TextLayout t = describeTextFile(fs::path(toUtf8(folder)), fileName, defaultHeaders, false);
   std::vector<ColumnInfo> out;
   for (std::size_t c = 0; c < t.names.size(); ++c) {
     ColumnInfo info = columnFromDeclaredType(t.names[c], declaredType(t.types[c]));

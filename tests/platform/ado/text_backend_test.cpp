@@ -78,6 +78,20 @@ TEST_F(TextBackendTest, W3cLogsSkipDirectivesAndUseTheirFieldNames) {
   EXPECT_EQ(rs->value(L"sc-status"), Variant(std::int32_t{404}));
 }
 
+TEST_F(TextBackendTest, AFileThatFailsHalfWayFailsTheSameEveryTime) {
+  write("broken.csv", "a,b\n1,\"open\n2,3\n");
+  auto c = makeCom<Connection>();
+  c->open(textString(true));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      c->execute(L"select * from [broken#csv]");
+      FAIL();
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"quoted field"), std::wstring::npos) << toUtf8(e.description());
+    }
+  }
+}
+
 TEST_F(TextBackendTest, TablesAndErrors) {
   write("a.csv", "x\n1\n");
   write("b.txt", "y\n2\n");
