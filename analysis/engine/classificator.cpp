@@ -230,7 +230,9 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
 
     const float m = membershipFromDistance(d);
     TopmostResult explanation;
+    topmostCalculator_->setEventKernels(&e, self, k.data());
     const TopmostResult* verdict = (*topmostCalculator_)(e, m, &explanation);
+    topmostCalculator_->setEventKernels(nullptr, 0.0f, nullptr);
     fillImpacts(explanation);
     collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, chart[0], chart[1], chart[2],
                    polar[0], polar[1], polar[2], impacts.data());

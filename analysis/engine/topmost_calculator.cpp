@@ -27,6 +27,8 @@ void insertEntry(std::vector<TopmostEntry>& entries, const TopmostEntry& entry) 
   entries.insert(at, entry);
 }
 
+}  // namespace
+
 // The kernel values K(r, b_i) of a working copy r that differs from a base event in one cell
 // only, from cached per-column shares of the base event's row distances. Each operation of the
 // kernel adds its column's share to the row distance independently of what is there, so summing
@@ -134,8 +136,6 @@ class CellExchangeKernels {
   std::vector<float> shares_, rowDistances_;
 };
 
-}  // namespace
-
 BasisCandidates::BasisCandidates(float typicalThreshold, float candidateFactor,
                                  const CompiledEventList& basisEvents,
                                  const std::vector<float>& basisMemberships)
@@ -155,9 +155,28 @@ void BasisCandidates::beginCall(KernelCalculator& calculator) {
         candidates_.push_back(static_cast<std::int32_t>(i));
   }
   distances_.emplace(calculator, meanOf);
+  selfKernels_.clear();
+  for (const CompiledEvent& b : *basisEvents_) selfKernels_.push_back(calculator.kernel(b, b));
 }
 
-void BasisCandidates::endCall() noexcept { distances_.reset(); }
+void BasisCandidates::endCall() noexcept {
+  distances_.reset();
+  hintEvent_ = nullptr;
+}
+
+void BasisCandidates::setEventKernels(const CompiledEvent* event, float selfKernel, const float* kernels) noexcept {
+  hintEvent_ = event;
+  hintSelf_ = selfKernel;
+  hintKernels_ = kernels;
+}
+
+float BasisCandidates::kernelDistance(const CompiledEvent& event, std::int32_t p) {
+  const CompiledEvent& b = (*basisEvents_)[static_cast<std::size_t>(p)];
+  // The classifier's K(e, e) and K(e, b) give the same floats KernelDistance would compute.
+  if (&event == hintEvent_ && &event != &b)
+    return hintSelf_ - 2.0f * hintKernels_[p] + selfKernels_[static_cast<std::size_t>(p)];
+  return distances_->kernelDistance(event, b);
+}
 
 bool BasisCandidates::isCandidateEvent(const CompiledEvent& event) const {
   for (std::int32_t p : candidates_)
@@ -187,7 +206,7 @@ std::int32_t BasisCandidates::search(const CompiledEvent& event, bool nearest) {
     const float mp = m[static_cast<std::size_t>(p)];
     if (mp < candidateThreshold_) continue;
     const CompiledEvent& b = (*basisEvents_)[static_cast<std::size_t>(p)];
-    const float kd = distances_->kernelDistance(event, b);
+    const float kd = kernelDistance(event, p);
     const bool better = nearest ? kd < bestKernel : kd > bestKernel;
     if (!better && kd != bestKernel) continue;
     // The row distance only matters for a winner or a tie.
@@ -227,6 +246,23 @@ const TopmostResult* TopmostCalculator::operator()(const CompiledEvent& event, f
   if (candidateSet_.isCandidateEvent(event)) return &standardEventVerdict;
   if (out != nullptr) *out = result_;
   return &result_;
+}
+
+void TopmostCalculator::setEventKernels(const CompiledEvent* event, float selfKernel,
+                                        const float* kernels) noexcept {
+  candidateSet_.setEventKernels(event, selfKernel, kernels);
+}
+
+DifferenceCalculator::~DifferenceCalculator() = default;
+
+void DifferenceCalculator::beginCall(KernelCalculator& calculator, const ModelStatistics& statistics) {
+  basisShares_.clear();
+  TopmostCalculator::beginCall(calculator, statistics);
+}
+
+void DifferenceCalculator::endCall() noexcept {
+  basisShares_.clear();
+  TopmostCalculator::endCall();
 }
 
 DifferenceCalculator::DifferenceCalculator(const TopmostSettings& settings,
@@ -293,10 +329,25 @@ void DifferenceCalculator::explain(const CompiledEvent& event, float membership,
   CompiledEvent r = back;
   const float reference = substituteIntoBasis_ ? (*basisMemberships_)[static_cast<std::size_t>(p)] : membership;
   // One operation per model column, in column order, is what the cached shares rely on.
-  std::unique_ptr<CellExchangeKernels> fast;
-  if (classificator_->preprocessor() == nullptr && calculator_->workspace().operations.size() == columns.size())
-    fast = CellExchangeKernels::make(*calculator_);
-  if (fast) fast->setBase(r, *basisEvents_);
+  // With substitution into the basis the working copy starts as a basis event, whose shares
+  // are kept for the whole pass.
+  std::unique_ptr<CellExchangeKernels> ownShares;
+  CellExchangeKernels* fast = nullptr;
+  if (calculator_->workspace().operations.size() == columns.size()) {
+    if (substituteIntoBasis_) {
+      if (basisShares_.size() != basisEvents_->size()) basisShares_.resize(basisEvents_->size());
+      auto& cached = basisShares_[static_cast<std::size_t>(p)];
+      if (!cached) {
+        cached = CellExchangeKernels::make(*calculator_);
+        if (cached) cached->setBase(r, *basisEvents_);
+      }
+      fast = cached.get();
+    } else {
+      ownShares = CellExchangeKernels::make(*calculator_);
+      if (ownShares) ownShares->setBase(r, *basisEvents_);
+      fast = ownShares.get();
+    }
+  }
   for (std::int32_t s = 0; s < lo; ++s) {
     for (std::int32_t j = 0; j < w; ++j) {
       const bool differed = r.copyValue(s, j, from);

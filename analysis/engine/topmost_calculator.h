@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,7 @@
 
 namespace orvane {
 
+class CellExchangeKernels;
 class Classificator;
 class CompiledEvent;
 class CompiledEventList;
@@ -54,11 +56,17 @@ class BasisCandidates {
   std::int32_t closest(const CompiledEvent& event);
   std::int32_t farthest(const CompiledEvent& event);
 
+  // The classifier's K(e, e) and K(e, b_i) of the event about to be judged (kernels: one per
+  // basis event, valid until the next call or endCall), so that its distances need no kernel
+  // evaluation; null forgets them.
+  void setEventKernels(const CompiledEvent* event, float selfKernel, const float* kernels) noexcept;
+
   const std::vector<std::int32_t>& candidates() const noexcept { return candidates_; }
   float candidateThreshold() const noexcept { return candidateThreshold_; }
 
  private:
   std::int32_t search(const CompiledEvent& event, bool nearest);
+  float kernelDistance(const CompiledEvent& event, std::int32_t p);
 
   float typicalThreshold_;
   const CompiledEventList* basisEvents_;
@@ -66,6 +74,10 @@ class BasisCandidates {
   float candidateThreshold_;
   std::vector<std::int32_t> candidates_;
   std::optional<KernelDistance> distances_;
+  std::vector<float> selfKernels_;  // K(b_i, b_i) of the current pass
+  const CompiledEvent* hintEvent_ = nullptr;
+  float hintSelf_ = 0.0f;
+  const float* hintKernels_ = nullptr;
 };
 
 class TopmostCalculator {
@@ -77,8 +89,10 @@ class TopmostCalculator {
   virtual ~TopmostCalculator() = default;
 
   // The classifier's pass: its kernel calculator and statistics are used until endCall.
-  void beginCall(KernelCalculator& calculator, const ModelStatistics& statistics);
-  void endCall() noexcept;
+  virtual void beginCall(KernelCalculator& calculator, const ModelStatistics& statistics);
+  virtual void endCall() noexcept;
+  // See BasisCandidates::setEventKernels.
+  void setEventKernels(const CompiledEvent* event, float selfKernel, const float* kernels) noexcept;
 
   // The verdict of an event of membership m: typicalEventVerdict when m reaches the typical
   // threshold, standardEventVerdict when the event equals a candidate, else the stored result
@@ -106,6 +120,10 @@ class DifferenceCalculator final : public TopmostCalculator {
   DifferenceCalculator(const TopmostSettings& settings, Classificator& classificator,
                        const CompiledEventList& basisEvents,
                        const std::vector<float>& basisMemberships);
+  ~DifferenceCalculator() override;
+
+  void beginCall(KernelCalculator& calculator, const ModelStatistics& statistics) override;
+  void endCall() noexcept override;
 
   // The base verdict, and for every event but a standard one the explanation against the
   // closest candidate: with out given, out receives it even for a typical event; when no cell
@@ -123,6 +141,8 @@ class DifferenceCalculator final : public TopmostCalculator {
   bool substituteIntoBasis_;
   Classificator* classificator_;
   std::vector<float> kernels_;  // basis kernel values of the working copy
+  // Row shares of each basis event against all of them, made when first needed in a pass.
+  std::vector<std::unique_ptr<CellExchangeKernels>> basisShares_;
 };
 
 }  // namespace orvane

@@ -330,6 +330,34 @@ std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType&
   return sink.received;
 }
 
+// The verdicts asked for one event at a time, without the classifier's kernel values, on a
+// kernel whose type is hidden: every distance and membership is evaluated in full.
+std::vector<testing::Received> judgeOneByOne(MixedModel& model, const KernelType& kernel,
+                                             const CompiledEventList& basis, const LearningResults& results,
+                                             const CompiledEventList& events, bool substituteIntoBasis) {
+  SequenceSettings sequence;
+  TopmostSettings settings(1, 0.5f, 0.99f);
+  settings.substituteIntoBasis = substituteIntoBasis;
+  const OpaqueKernel opaque(kernel);
+  Classificator c(model.columns, sequence, model.statistics, opaque, false, basis, results, settings, nullptr,
+                  results.xweights, results.yweights, results.zweights, nullptr);
+  KernelCalculator calculator(model.columns, model.statistics, opaque, false);
+  DifferenceCalculator verdicts(settings, c, basis, results.memberships);
+  verdicts.beginCall(calculator, model.statistics);
+  std::vector<testing::Received> out;
+  for (const CompiledEvent& e : events) {
+    testing::Received r;
+    r.membership = c.membership(e, calculator, model.statistics);
+    TopmostResult explanation;
+    const TopmostResult* verdict = verdicts(e, r.membership, &explanation);
+    r.marker = verdictMarker(verdict);
+    r.verdict = explanation;
+    out.push_back(r);
+  }
+  verdicts.endCall();
+  return out;
+}
+
 TEST(DifferenceCalculator, CachedRowSharesGiveExactlyTheVerdictsOfFullKernelEvaluations) {
   const MultiplicativeKernelType multiplicative(true, 0);
   const AdditiveKernelType additive;
@@ -349,6 +377,7 @@ TEST(DifferenceCalculator, CachedRowSharesGiveExactlyTheVerdictsOfFullKernelEval
       const auto fast = classifyWith(model, *kernel, basis, results, events, substitute);
       const OpaqueKernel opaque(*kernel);
       const auto slow = classifyWith(model, opaque, basis, results, events, substitute);
+      const auto single = judgeOneByOne(model, *kernel, basis, results, events, substitute);
       ASSERT_EQ(fast.size(), slow.size());
       std::size_t explained = 0;
       for (std::size_t i = 0; i < fast.size(); ++i) {
@@ -360,6 +389,13 @@ TEST(DifferenceCalculator, CachedRowSharesGiveExactlyTheVerdictsOfFullKernelEval
           EXPECT_EQ(fast[i].verdict.entries[k].column, slow[i].verdict.entries[k].column);
           EXPECT_EQ(fast[i].verdict.entries[k].row, slow[i].verdict.entries[k].row);
           EXPECT_EQ(fast[i].verdict.entries[k].share, slow[i].verdict.entries[k].share);
+        }
+        EXPECT_EQ(fast[i].membership, single[i].membership) << i;
+        EXPECT_EQ(fast[i].marker, single[i].marker) << i;
+        ASSERT_EQ(fast[i].verdict.entries.size(), single[i].verdict.entries.size()) << i;
+        for (std::size_t k = 0; k < fast[i].verdict.entries.size(); ++k) {
+          EXPECT_EQ(fast[i].verdict.entries[k].column, single[i].verdict.entries[k].column);
+          EXPECT_EQ(fast[i].verdict.entries[k].share, single[i].verdict.entries[k].share);
         }
         explained += fast[i].verdict.entries.empty() ? 0 : 1;
       }
