@@ -179,6 +179,8 @@ struct Translator {
       while (j < n && in[j] >= L'0' && in[j] <= L'9') count = count * 10 + (in[j++] - L'0');
       if (j == k) syntaxError(L"TOP must be followed by a number of rows");
       while (j < n && isBlank(in[j])) ++j;
+      if (j + 7 <= n && lowerAscii(in.substr(j, 7)) == L"percent" && (j + 7 == n || !isIdentChar(in[j + 7])))
+        syntaxError(L"TOP ... PERCENT is not supported: give a number of rows");
       limits.back() = count;
       i = j;
       return;

@@ -9,6 +9,7 @@
 #include "platform/ado/ado_types.h"
 #include "platform/ado/jet_date.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane::ado {
@@ -125,6 +126,10 @@ class OdbcCursor final : public RowCursor {
       case adNumeric: {
         std::string text = readAll(col, SQL_C_CHAR, indicator);
         if (indicator == SQL_NULL_DATA) return Variant::null();
+        // Exact decimals stay exact (money amounts); what does not fit a DECIMAL is a double.
+        Variant decimal;
+        if (SUCCEEDED(variantChangeType(decimal, Variant(fromUtf8(text)), 0, VT_DECIMAL, kLocaleEnglishUS)))
+          return decimal;
         return Variant(std::strtod(text.c_str(), nullptr));
       }
       default: {

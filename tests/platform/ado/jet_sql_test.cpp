@@ -64,7 +64,7 @@ TEST(JetSqlRewrite, SelectIntoNamesTheTarget) {
 
 TEST(JetSqlRewrite, MalformedInputIsAClearError) {
   for (const wchar_t* bad : {L"select * from t where d = #13/45/2004#", L"select 'open", L"select [open",
-                             L"select top x from t"}) {
+                             L"select top x from t", L"select top 10 percent * from t"}) {
     EXPECT_THROW(translateJetSql(bad), ComError) << bad;
   }
 }

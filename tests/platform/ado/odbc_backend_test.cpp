@@ -10,6 +10,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane::ado {
@@ -99,7 +100,8 @@ TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPas
   EXPECT_EQ(rs->value(L"small"), Variant(std::int16_t{-3}));
   EXPECT_EQ(rs->value(L"name"), Variant(L"Zürich'; drop table events; --"));
   EXPECT_EQ(rs->value(L"at"), Variant::fromDate(37991.75));
-  EXPECT_EQ(rs->value(L"amount"), Variant(12.5));
+  EXPECT_EQ(rs->value(L"amount").vt(), VT_DECIMAL);
+  EXPECT_EQ(toDouble(rs->value(L"amount")), 12.5);
   EXPECT_TRUE(rs->value(L"ratio").isNull());
   rs->moveNext();
   EXPECT_TRUE(rs->eof());
