@@ -225,3 +225,53 @@ TEST(Classificator, ClassifiesADataSourceInBatchesUntilItIsExhausted) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(Classificator, GroupedSequencesAreCompiledAcrossBatchesByOneCompiler) {
+  testing::TinyModel model(2);
+  model.addBasis({{0, 0}}, 1.0f, 1.0f);
+  model.results.etta = 0.5f;
+  model.results.quadraticForm = 1.0f;
+  model.sequence.isTrivial = false;
+  model.sequence.groupingColumns = {L"g"};
+  model.sequence.maxLength = 3;
+  VariantRowSet rows;
+  for (int i = 0; i < 12; ++i) rows.insert({Variant(double(i % 4)), Variant(double(i)), Variant(std::int32_t{i % 3})});
+  STLBasedDataSource source(std::move(rows), FieldDescriptors{{L"c0", FieldType::forDouble()},
+                                                             {L"c1", FieldType::forDouble()},
+                                                             {L"g", FieldType::forLong()}});
+  auto c = model.classificator(kRunSettings);
+  testing::RecordingCollection sink;
+  std::int32_t total = 0, got = 0;
+  int calls = 0;
+  while ((got = (*c)(source, 5, sink, nullptr)) > 0) {
+    total += got;
+    ++calls;
+  }
+  EXPECT_EQ(got, 0);
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(total, sink.count);
+  EXPECT_GE(total, 12);  // every row starts an event
+  for (const auto& r : sink.received) {
+    EXPECT_GE(r.membership, 0.0f);
+    EXPECT_LE(r.membership, 1.0f);
+  }
+
+  // The untrained form compiles with fresh statistics and decides nothing without a preprocessor.
+  VariantRowSet more;
+  for (int i = 0; i < 4; ++i) more.insert({Variant(double(i)), Variant(0.0), Variant(std::int32_t{i % 2})});
+  STLBasedDataSource source2(std::move(more), FieldDescriptors{{L"c0", FieldType::forDouble()},
+                                                              {L"c1", FieldType::forDouble()},
+                                                              {L"g", FieldType::forLong()}});
+  Classificator untrained(model.columns, model.sequence, nullptr, {}, {}, {}, nullptr);
+  testing::RecordingCollection sink2;
+  while (untrained(source2, 10, sink2, nullptr) > 0) {
+  }
+  ASSERT_GE(sink2.count, 4);
+  for (const auto& r : sink2.received) EXPECT_EQ(r.membership, -1.0f);
+}
+
+}  // namespace
+}  // namespace orvane
