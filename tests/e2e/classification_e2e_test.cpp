@@ -25,6 +25,7 @@
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "tests/analysis/engine/results_database_query.h"
 
 namespace orvane {
 namespace {
@@ -148,21 +149,6 @@ void train(const ModelColumns& columns, DataSource& source, const KernelType& ke
   for (std::int64_t i : cluster.results.basisEventIndices) cluster.basis.push_back(events[static_cast<std::size_t>(i)]);
 }
 
-std::vector<std::vector<Variant>> query(const std::wstring& path, const std::wstring& sql,
-                                        const std::vector<std::wstring>& names) {
-  auto connection = makeCom<ado::Connection>();
-  connection->open(makeJetConnectionString(path));
-  auto rs = connection->execute(sql);
-  std::vector<std::vector<Variant>> out;
-  while (rs && !rs->eof()) {
-    std::vector<Variant> row;
-    for (const auto& n : names) row.push_back(rs->value(n));
-    out.push_back(row);
-    rs->moveNext();
-  }
-  return out;
-}
-
 std::set<std::wstring> columnNames(const std::wstring& path, const std::wstring& table) {
   auto connection = makeCom<ado::Connection>();
   connection->open(makeJetConnectionString(path));
@@ -229,10 +215,10 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
               (std::set<std::wstring>{L"orvane_EventID", L"membership", L"orvane_ClassifiedByAgent",
                                       L"orvane_TopmostSummary"}));
 
-    const auto rows = query(path, L"select * from [" + table + L"] order by membership, orvane_EventID",
+    const auto rows = testing::queryResults(path, L"select * from [" + table + L"] order by membership, orvane_EventID",
                             {L"membership", L"user", L"orvane_TopmostSummary", L"orvane_SequenceLength", L"bytes"});
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(classified));
-    EXPECT_EQ(query(path, L"select * from [" + table + L"_Aspects]", {L"orvane_EventID"}).size(), rows.size());
+    EXPECT_EQ(testing::queryResults(path, L"select * from [" + table + L"_Aspects]", {L"orvane_EventID"}).size(), rows.size());
     for (int i = 0; i < kPlanted; ++i) {
       EXPECT_EQ(rows[i][1].bstr(), L"planted") << "rank " << i;
       // So far from every basis event that each kernel value is 0, and K(e, e) = 1: D = 1.

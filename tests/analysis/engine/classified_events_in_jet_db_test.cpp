@@ -20,6 +20,7 @@
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "results_database_query.h"
 
 namespace orvane {
 namespace {
@@ -84,19 +85,8 @@ struct StoreFixture : ::testing::Test {
     store.add(EventAccessor(e, statistics, &raw), m, verdict, 1, 2, 3, 4, 5, 6, impacts);
   }
 
-  // Every row of a statement, read on a connection of its own.
   std::vector<std::vector<Variant>> query(const std::wstring& sql, const std::vector<std::wstring>& names) {
-    auto connection = makeCom<ado::Connection>();
-    connection->open(makeJetConnectionString(path));
-    auto rs = connection->execute(sql);
-    std::vector<std::vector<Variant>> out;
-    while (rs && !rs->eof()) {
-      std::vector<Variant> row;
-      for (const auto& n : names) row.push_back(rs->value(n));
-      out.push_back(row);
-      rs->moveNext();
-    }
-    return out;
+    return testing::queryResults(path, sql, names);
   }
 
   fs::path folder;
