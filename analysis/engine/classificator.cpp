@@ -96,7 +96,12 @@ float Classificator::distance(float selfKernel, const float* k) const noexcept {
   float s = 0.0f;
   if (normalized_) {
     const float rootSelf = std::sqrt(selfKernel);
-    for (std::size_t i = 0; i < n; ++i) s += w[i] * k[i] / (basisNorms_[i] * rootSelf);
+    // Only an event without rows has a zero self-kernel; it is taken as unlike everything
+    // rather than dividing by zero.
+    for (std::size_t i = 0; i < n; ++i) {
+      const float norm = basisNorms_[i] * rootSelf;
+      if (norm > 0.0f) s += w[i] * k[i] / norm;
+    }
     return 1.0f - 2.0f * s;
   }
   for (std::size_t i = 0; i < n; ++i) s += w[i] * k[i];
@@ -196,7 +201,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       const float rootSelf = normalized_ ? std::sqrt(self) : 1.0f;
       float x = 0.0f, y = 0.0f, z = 0.0f;
       for (std::size_t i = 0; i < n; ++i) {
-        const float ki = normalized_ ? k[i] / (basisNorms_[i] * rootSelf) : k[i];
+        const float norm = basisNorms_[i] * rootSelf;
+        const float ki = !normalized_ ? k[i] : norm > 0.0f ? k[i] / norm : 0.0f;
         x += ki * lr.xweights[i];
         y += ki * lr.yweights[i];
         z += ki * lr.zweights[i];

@@ -101,6 +101,22 @@ TEST(Classificator, NormalisedModelPlacesEventsWithNormalisedKernelValues) {
   EXPECT_FLOAT_EQ(sink.received[0].membership, 0.5f / (1.5f + 1.0f - 2.0f / std::sqrt(2.0f)));
 }
 
+TEST(Classificator, NormalisedModelTakesAnEventWithoutRowsAsUnlikeEverything) {
+  TinyModel model(1);
+  model.normalized = true;
+  oneBasisModel(model, 0.5f, 1.0f);
+  model.results.xweights = {1.0f};
+  model.results.yweights = {0.0f};
+  model.results.zweights = {0.0f};
+  auto c = model.classificator(kRunSettings);
+  CompiledEventList events;
+  events.push_back(CompiledEvent(1, 0));
+  RecordingCollection sink;
+  ASSERT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), 1);
+  EXPECT_FLOAT_EQ(sink.received[0].membership, 0.5f / 2.5f);  // S = 0, D = 1
+  for (float x : sink.received[0].coordinates) EXPECT_TRUE(std::isfinite(x));
+}
+
 TEST(Classificator, WithoutAxesForEveryBasisEventCoordinatesAndImpactsAreZero) {
   TinyModel model(2);
   model.addBasis({{0, 0}}, 0.5f, 0.9f);
