@@ -101,10 +101,24 @@ bool IsaDataSourceRaw::readHeader() {
   reader().gotoBookmark(resume);
   if (headerState_ != 1) {
     for (const wchar_t* name : kIsaPlainFields) columns().push_back(FieldDescriptor(name, FieldType::forText()));
-    fieldOrder_.clear();
-    for (std::size_t i = 0; i < kIsaPlainFields.size(); ++i) fieldOrder_.push_back(static_cast<int>(i));
+    usePlainFieldOrder();
   }
   return true;
+}
+
+void IsaDataSourceRaw::usePlainFieldOrder() {
+  fieldOrder_.clear();
+  for (std::size_t i = 0; i < kIsaPlainFields.size(); ++i) fieldOrder_.push_back(static_cast<int>(i));
+}
+
+void IsaDataSourceRaw::restart() {
+  // A W3C pass must not read the records above the first "#Fields:" line with the list that
+  // was in force at the end of the previous pass.
+  if (headerState_ == 2) {
+    usePlainFieldOrder();
+  } else {
+    fieldOrder_.clear();
+  }
 }
 
 bool IsaDataSourceRaw::setFieldOrder(const std::wstring& text) {

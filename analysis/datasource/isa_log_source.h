@@ -55,9 +55,12 @@ class IsaDataSourceRaw final : public RawLogSource {
 
  protected:
   bool readRecord() override;
+  // Back to the field list in force at the start of the file: the plain fields, or none.
+  void restart() override;
 
  private:
   bool readHeader();
+  void usePlainFieldOrder();
   // Resolves the names of a "#Fields:" list to column indexes; false when it names nothing.
   bool setFieldOrder(const std::wstring& text);
   wchar_t delimiter() const noexcept { return headerState_ == 2 ? L',' : L'\t'; }

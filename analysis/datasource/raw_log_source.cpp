@@ -56,7 +56,10 @@ bool RawLogSource::moveNext(bool first) {
   }
   // A source stands on its first record from construction on: advancing skips it.
   if (!first && !started_) startReading();
-  if (first) reader_->gotoBookmark(startBookmark_);
+  if (first) {
+    reader_->gotoBookmark(startBookmark_);
+    restart();
+  }
   started_ = true;
   clearValues();
   atEnd_ = !readRecord();

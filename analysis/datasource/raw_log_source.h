@@ -73,6 +73,10 @@ class RawLogSource : public DataSource {
   // Reads the next record into values() (sized to the columns and emptied by the caller);
   // false at the end of the file. Skipped lines are counted with countSkippedLine.
   virtual bool readRecord() = 0;
+  // Called when reading goes back to the first line of the file (moveNext(true)), before the
+  // first record is read again: state that reading builds up from the lines (a field list in
+  // force) starts as it did after construction.
+  virtual void restart() {}
 
   LineReader& reader() { return *reader_; }
   void setStartBookmark(LineBookmark bookmark) noexcept { startBookmark_ = bookmark; }

@@ -13,13 +13,7 @@
 namespace orvane {
 namespace {
 
-using testing::ScratchFolder;
-using testing::TableSource;
-using testing::errorText;
-using testing::dateOf;
-using testing::makeChecker;
-using testing::readRows;
-using Rows = std::vector<std::vector<std::wstring>>;
+using namespace testing;  // ScratchFolder, TableSource, Rows, readRows, makeChecker ...
 
 const std::string kFieldsLine =
     "#Fields: computer\tdate\ttime\tIP protocol\tsource\tdestination\tsource network\t"
@@ -170,6 +164,25 @@ TEST(IsaLogSource, ColumnsAreTheUnionOfAllFieldLists) {
   EXPECT_EQ(raw.fieldName(3), L"destination");
   EXPECT_EQ(readRows(raw, {L"date", L"source", L"destination"}),
             (Rows{{L"2009-12-29", L"10.0.0.5:1", L""}, {L"2009-12-30", L"", L"192.0.2.7:80"}}));
+}
+
+// A record above the first field list is skipped in every pass, not read in the second pass
+// with the list that ended the first.
+TEST(IsaLogSource, EveryPassReadsUnderTheFieldListsOfItsOwnLines) {
+  ScratchFolder folder;
+  folder.write("late.log",
+               "2009-12-28\t09:00:00\t10.0.0.9:9\n"
+               "#Fields: date\ttime\tsource\n"
+               "2009-12-29\t10:05:00\t10.0.0.5:1\n");
+  IsaDataSourceRaw raw(folder.wide("late.log"));
+  const Rows expected{{L"2009-12-29", L"10.0.0.5:1"}};
+  EXPECT_EQ(readRows(raw, {L"date", L"source"}), expected);
+  for (int pass = 2; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(raw.moveNext(true));
+    EXPECT_EQ(readRows(raw, {L"date", L"source"}), expected);
+  }
+  EXPECT_EQ(raw.skippedLineCount(), 3u);
 }
 
 TEST(IsaLogSource, HeaderAndBindingFailures) {
