@@ -13,13 +13,7 @@
 namespace orvane {
 namespace {
 
-using testing::ScratchFolder;
-using testing::TableSource;
-using testing::errorText;
-using testing::dateOf;
-using testing::makeChecker;
-using testing::readRows;
-using Rows = std::vector<std::vector<std::wstring>>;
+using namespace testing;  // ScratchFolder, TableSource, Rows, readRows, makeChecker ...
 
 const std::string kQuotedHeader =
     "\"Date\" \"Time\" \"Interface\" \"Service\" \"Source\" \"Destination\" \"Protocol\" "

@@ -13,13 +13,7 @@
 namespace orvane {
 namespace {
 
-using testing::ScratchFolder;
-using testing::TableSource;
-using testing::errorText;
-using testing::dateOf;
-using testing::makeChecker;
-using testing::readRows;
-using Rows = std::vector<std::vector<std::wstring>>;
+using namespace testing;  // ScratchFolder, TableSource, Rows, readRows, makeChecker ...
 
 std::string built(int id, const std::string& word, const std::string& foreign = "outside:192.0.2.7/80",
                   const std::string& local = "inside:10.0.0.5/1034") {

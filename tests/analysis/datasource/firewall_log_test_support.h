@@ -73,10 +73,13 @@ inline std::wstring cellText(const Variant& value) {
   return toText(value, kLocaleEnglishUS);
 }
 
+// Rows of cell texts, as readRows gives them.
+using Rows = std::vector<std::vector<std::wstring>>;
+
 // The named columns of every row from the current one to the end, as texts ("NULL" for NULL).
-inline std::vector<std::vector<std::wstring>> readRows(DataSource& source,
+inline Rows readRows(DataSource& source,
                                                        const std::vector<std::wstring>& names) {
-  std::vector<std::vector<std::wstring>> rows;
+  Rows rows;
   while (!source.atEof()) {
     std::vector<std::wstring> row;
     for (const auto& name : names) row.push_back(cellText(source.getValue(name)));

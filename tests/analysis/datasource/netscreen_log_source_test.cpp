@@ -13,13 +13,7 @@
 namespace orvane {
 namespace {
 
-using testing::ScratchFolder;
-using testing::TableSource;
-using testing::errorText;
-using testing::dateOf;
-using testing::makeChecker;
-using testing::readRows;
-using Rows = std::vector<std::vector<std::wstring>>;
+using namespace testing;  // ScratchFolder, TableSource, Rows, readRows, makeChecker ...
 
 std::string traffic(const std::string& pairs) {
   return "Dec 29 10:05:01 ns5gt: NetScreen device_id=ns5gt  [Root]system-notification-00257(traffic): " +

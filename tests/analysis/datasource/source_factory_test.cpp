@@ -19,7 +19,7 @@ namespace {
 using testing::ScratchFolder;
 using testing::makeChecker;
 using testing::readRows;
-using Rows = std::vector<std::vector<std::wstring>>;
+using testing::Rows;
 
 EventFilterClausePtr filter(const wchar_t* text) {
   FilterParseResult r = parseFilterText(text, nullptr);
