@@ -1,6 +1,7 @@
 #include "analysis/datasource/ado_db_source.h"
 
 #include "analysis/datasource/diagnostic_log.h"
+#include "analysis/filter/sql_like.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/com_error.h"
@@ -15,6 +16,8 @@ constexpr std::int32_t kCommandTimeoutSeconds = 18000;
 
 void AdoDbSource::openConnection(const std::wstring& connectionString, const std::wstring& user,
                                  const std::wstring& password) {
+  // Filters split between the statement and memory must match LIKE the same way in both.
+  useFilterLikeInSql();
   connection_ = makeCom<ado::Connection>();
   connection_->setConnectionTimeout(kConnectionTimeoutSeconds);
   connection_->open(connectionString, user, password, ado::adOptionUnspecified);
