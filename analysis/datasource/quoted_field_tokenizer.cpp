@@ -5,9 +5,11 @@ namespace orvane {
 std::wstring_view QuotedFieldTokenizer::next() noexcept {
   const std::wstring_view text(text_);
   if (position_ >= text.size()) return {};
-  const wchar_t stops[] = {L'"', delimiter_};
-  const std::size_t found = text.find_first_of(std::wstring_view(stops, 2), position_);
-  if (found == std::wstring_view::npos) {
+  // A plain loop: find_first_of with two characters runs one wmemchr per character of the
+  // line, which dominates reading long quoted log lines.
+  std::size_t found = position_;
+  while (found < text.size() && text[found] != delimiter_ && text[found] != L'"') ++found;
+  if (found == text.size()) {
     const std::wstring_view field = text.substr(position_);
     position_ = text.size();
     return field;
