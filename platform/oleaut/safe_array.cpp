@@ -1,5 +1,7 @@
 #include "platform/oleaut/safe_array.h"
 
+#include <cstdint>
+
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {
@@ -10,8 +12,13 @@ SafeArray::SafeArray(VarType elementType, std::vector<SafeArrayBound> bounds)
   std::int64_t total = 1;
   for (const auto& b : bounds_) {
     if (b.elements < 0) throw ComError(E_INVALIDARG, L"Negative array dimension");
-    total *= b.elements;
+    // Dimensions whose product does not fit are an array no memory can hold, not a wrapped
+    // (and much smaller) element count.
+    if (__builtin_mul_overflow(total, b.elements, &total))
+      throw ComError(E_OUTOFMEMORY, L"The array is too large");
   }
+  if (static_cast<std::uint64_t>(total) > data_.max_size())
+    throw ComError(E_OUTOFMEMORY, L"The array is too large");
   data_.resize(static_cast<std::size_t>(total));
 }
 

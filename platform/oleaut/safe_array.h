@@ -24,7 +24,8 @@ struct SafeArrayBound {
 class SafeArray {
  public:
   // Dimensions in automation order (the first varies fastest). Elements start EMPTY.
-  // Throws ComError E_INVALIDARG for no dimension or a negative element count.
+  // Throws ComError E_INVALIDARG for no dimension or a negative element count, and
+  // E_OUTOFMEMORY when the element count does not fit in memory (or in 64 bits).
   SafeArray(VarType elementType, std::vector<SafeArrayBound> bounds);
   // A two-dimensional (columns, rows) array with lower bounds 0, as block fetches return.
   static SafeArray matrix(std::int64_t columns, std::int64_t rows, VarType elementType = VT_VARIANT);

@@ -1,5 +1,8 @@
 #include "platform/oleaut/variant.h"
 
+#include <cstdint>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/oleaut/com_error.h"
@@ -42,6 +45,23 @@ TEST(Variant, ArrayCopiesAreDeep) {
   // Element (j, r) sits at r * columns + j.
   EXPECT_EQ(v.array().data()[2 * 2 + 1].bstr(), L"x");
   EXPECT_THROW(v.array().at({2, 0}), ComError);
+}
+
+// Dimensions whose product overflows 64 bits or exceeds what a vector can hold are refused as
+// out of memory, never wrapped into a smaller array.
+TEST(SafeArray, ElementCountsThatCannotBeHeldAreOutOfMemory) {
+  const std::int64_t huge = std::int64_t{1} << 40;
+  for (const auto& [columns, rows] : {std::pair{huge, huge}, std::pair{huge, std::int64_t{1} << 23},
+                                      std::pair{std::int64_t{1} << 62, std::int64_t{4}},
+                                      std::pair{huge, std::int64_t{1} << 20}}) {
+    try {
+      SafeArray::matrix(columns, rows);
+      FAIL() << columns << " x " << rows << " was made";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_OUTOFMEMORY) << columns << " x " << rows;
+    }
+  }
+  EXPECT_EQ(SafeArray::matrix(0, huge).data().size(), 0u);
 }
 
 TEST(Variant, ByRefReachesTarget) {
