@@ -33,7 +33,9 @@ void ValueDictionary::clear() noexcept {
 }
 
 ValueDictionary::Map::iterator ValueDictionary::insert(const Variant& value) {
-  auto [it, added] = entries_.try_emplace(value, Entry{size(), 0});
+  // A by-reference value points at the caller's variable, which may be gone by the next call;
+  // the dictionary keeps the value itself.
+  auto [it, added] = entries_.try_emplace(value.deref(), Entry{size(), 0});
   if (added) {
     try {
       byIndex_.push_back(it);

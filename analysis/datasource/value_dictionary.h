@@ -37,7 +37,8 @@ class ValueDictionary {
   ValueDictionary& operator=(ValueDictionary&&) noexcept = default;
 
   // Enters value when no equivalent value is present (index = number of entries), then
-  // counts one more occurrence; returns the value's index. Counts stop at INT32_MAX.
+  // counts one more occurrence; returns the value's index. Counts stop at INT32_MAX. A
+  // by-reference value is entered as the value it refers to.
   std::int32_t add(const Variant& value);
   // The entry of an equivalent value, or end() when there is none.
   const_iterator find(const Variant& value) const;

@@ -104,6 +104,20 @@ TEST(ValueDictionary, CopiesAreIndependent) {
   EXPECT_EQ(moved.find(Variant(L"y"))->second.index, 0);
 }
 
+// The dictionary outlives the variables that by-reference values point at.
+TEST(ValueDictionary, ByReferenceValueIsEnteredAsItsReferent) {
+  ValueDictionary d;
+  {
+    Variant target(L"tcp");
+    EXPECT_EQ(d.add(Variant::byRef(&target)), 0);
+    target = Variant(L"udp");
+  }
+  EXPECT_FALSE(d.valueAt(0).isByRef());
+  EXPECT_EQ(d.valueAt(0), Variant(L"tcp"));
+  EXPECT_EQ(d.add(Variant(L"TCP")), 0);
+  EXPECT_EQ(d.add(Variant(L"udp")), 1);
+}
+
 TEST(ValueDictionary, TextsOfValuesInIndexOrder) {
   ValueDictionary d;
   d.add(Variant::null());
