@@ -1,5 +1,6 @@
 #include "analysis/datasource/text_utilities.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cwchar>
 #include <limits>
@@ -84,13 +85,18 @@ std::wstring formatStringRaw(const wchar_t* format, ...) {
   for (;;) {
     va_list args;
     va_start(args, format);
+    errno = 0;
     const int n = std::vswprintf(buffer.data(), buffer.size(), libraryFormat.c_str(), args);
+    const int error = errno;
     va_end(args);
     if (n >= 0 && static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
       return buffer;
     }
-    if (buffer.size() >= kLimit) throw std::runtime_error("The text cannot be formatted");
+    // The C library tells an unconvertible argument (EILSEQ) from a full buffer, so that case
+    // fails at once instead of growing the buffer to the bound first.
+    if (error == EILSEQ || buffer.size() >= kLimit)
+      throw std::runtime_error("The text cannot be formatted");
     buffer.resize(buffer.size() * 2);
   }
 }

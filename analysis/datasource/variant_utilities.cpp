@@ -25,7 +25,7 @@ std::wstring describeValue(const Variant& value) {
 void changeVariantType(Variant& value, VarType vt, bool fixedLocale) {
   Variant converted;
   const HRESULT hr =
-      variantChangeType(converted, value, 0, vt, fixedLocale ? kLocaleEnglishUS : LOCALE_USER_DEFAULT);
+      variantChangeType(converted, value, 0, vt, fixedLocale ? conversionLocale() : LOCALE_USER_DEFAULT);
   if (SUCCEEDED(hr)) {
     value = std::move(converted);
     return;

@@ -1,6 +1,7 @@
 #include "analysis/datasource/text_utilities.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,17 @@ TEST(TextUtilities, FormatStringUsesWideTextConventions) {
 TEST(TextUtilities, FormatStringNeverCutsLongText) {
   const std::wstring longText(5000, L'z');
   EXPECT_EQ(formatString(L"<%s>", longText), L"<" + longText + L">");
+}
+
+// Narrow text that the C library cannot convert fails at once (no buffer growth up to the
+// bound), and with the fixed text.
+TEST(TextUtilities, FormatStringRefusesUnconvertibleNarrowText) {
+  try {
+    formatString(L"<%hs>", "\xff\xfe");
+    FAIL() << "formatted an invalid narrow text";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "The text cannot be formatted");
+  }
 }
 
 TEST(TextUtilities, TruncateWithSuffix) {
