@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/filter/filter_as_text_visitor.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
@@ -80,54 +81,30 @@ std::wstring likePatternText(const Variant& argument) {
 
 // ---- Filters ----
 
-class AdoProviderSyntax::FilterVisitor final : public EventFilterVisitor {
+// The text printer's walk (negation, groups, parentheses, AND / OR) with the dialect's names,
+// literals and NULL-aware conditions.
+class AdoProviderSyntax::FilterVisitor final : public FilterAsTextVisitor {
  public:
   explicit FilterVisitor(const AdoProviderSyntax& syntax) : syntax_(syntax) {}
 
-  bool visitCondition(const FilterConditionRef& condition, bool negated) override {
-    std::wstring text = conditionText(condition);
-    if (negated) text = L"NOT " + text;
-    add(std::move(text));
-    return true;
+ protected:
+  std::wstring columnNameText(const std::wstring& name) override {
+    return syntax_.quoteIdentifier(name);
   }
 
-  bool visitGrouping(int op, bool negated, bool opening) override {
-    if (opening) {
-      open_.push_back(Open{op, {}});
-      return true;
-    }
-    Open group = std::move(open_.back());
-    open_.pop_back();
-    const bool isAnd = group.op == kFilterAnd || group.op == kFilterNotAnd;
-    std::wstring inner;
-    if (group.parts.empty()) {
-      inner = isAnd ? L"1=1" : L"1=0";  // the value of an empty group in memory
-    } else {
-      for (std::size_t i = 0; i < group.parts.size(); ++i)
-        inner += (i ? (isAnd ? L" AND " : L" OR ") : L"") + group.parts[i];
-    }
-    const bool inverted = (group.op == kFilterNotAnd || group.op == kFilterNotOr) != negated;
-    add((inverted ? L"NOT (" : L"(") + inner + L")");
-    return true;
+  std::wstring valueText(const Variant& argument) override {
+    return syntax_.valueLiteral(argument);
   }
 
-  const std::wstring& result() const noexcept { return result_; }
-
- private:
-  struct Open {
-    int op;
-    std::vector<std::wstring> parts;
-  };
-
-  void add(std::wstring text) {
-    if (open_.empty()) result_ = std::move(text);
-    else open_.back().parts.push_back(std::move(text));
+  // The value of an empty group in memory.
+  std::wstring emptyGroupText(int op) override {
+    return op == kFilterAnd || op == kFilterNotAnd ? L"1=1" : L"1=0";
   }
 
   // Two-valued forms: memory orders NULL (and EMPTY) below every value and equal to each other.
-  std::wstring conditionText(const FilterConditionRef& ref) const {
+  std::wstring formatCondition(const FilterConditionRef& ref) override {
     const FilterCondition& c = ref.condition;
-    const std::wstring column = syntax_.quoteIdentifier(c.columnName);
+    const std::wstring column = columnNameText(c.columnName);
     if (ref.code != kFilterLike && isNullLike(c.argument)) {
       switch (ref.code) {
         case kFilterEqual: case kFilterLessOrEqual: return column + L" IS NULL";
@@ -137,8 +114,8 @@ class AdoProviderSyntax::FilterVisitor final : public EventFilterVisitor {
       }
     }
     const std::wstring literal = ref.code == kFilterLike
-                                     ? syntax_.valueLiteral(Variant(likePatternText(c.argument)))
-                                     : syntax_.valueLiteral(c.argument);
+                                     ? valueText(Variant(likePatternText(c.argument)))
+                                     : valueText(c.argument);
     static const wchar_t* const ops[] = {L" = ", L" <> ", L" < ", L" <= ", L" > ", L" >= ",
                                          L" LIKE "};
     const bool nullPasses = ref.code == kFilterNotEqual || ref.code == kFilterLess ||
@@ -147,9 +124,8 @@ class AdoProviderSyntax::FilterVisitor final : public EventFilterVisitor {
            column + ops[ref.code] + literal + L")";
   }
 
+ private:
   const AdoProviderSyntax& syntax_;
-  std::vector<Open> open_;
-  std::wstring result_;
 };
 
 namespace {
@@ -198,7 +174,7 @@ std::wstring AdoProviderSyntax::whereClause(const EventFilterClause& filter) con
   if (!canExpress(filter)) throw SqlFilterNotExpressible();
   FilterVisitor visitor(*this);
   filter.accept(visitor);
-  return visitor.result();
+  return visitor.resultText();
 }
 
 // ---- Literals ----

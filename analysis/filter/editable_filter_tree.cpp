@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/oleaut/conversion.h"
+#include "analysis/filter/filter_as_text_visitor.h"
 #include "platform/oleaut/safe_array.h"
 
 namespace orvane {
@@ -58,16 +58,7 @@ std::wstring sqlComparisonOperatorText(int code) {
 }
 
 std::wstring CEventFilterVisitorAsTree::valueText(const Variant& value) {
-  const Variant& v = value.deref();
-  switch (v.vt()) {
-    case VT_DATE: return L"#" + toText(v) + L"#";
-    case VT_BSTR: return L"'" + v.bstr() + L"'";
-    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4:
-    case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL:
-      // The filter grammar reads numbers with '.' only, so they are written that way.
-      return toText(v, kLocaleEnglishUS);
-    default: return toText(v);
-  }
+  return filterValueText(value);
 }
 
 bool CEventFilterVisitorAsTree::visitCondition(const FilterConditionRef& condition, bool negated) {

@@ -1,6 +1,7 @@
 #include "analysis/filter/filter_as_text_visitor.h"
 
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/locale.h"
 
 namespace orvane {
 
@@ -26,7 +27,7 @@ bool FilterAsTextVisitor::visitGrouping(int op, bool negated, bool opening) {
   // second one. Two cancel out, and printing both would read back as one.
   const bool groupNegates = group.op == kFilterNotAnd || group.op == kFilterNotOr;
   std::wstring text = (groupNegates != negated) ? L"NOT (" : L"(";
-  text += group.text;
+  text += group.text.empty() ? emptyGroupText(group.op) : group.text;
   text += L")";
   appendText(text);
   return true;
@@ -43,6 +44,8 @@ void FilterAsTextVisitor::appendText(const std::wstring& text) {
   }
   top.text += text;
 }
+
+std::wstring FilterAsTextVisitor::emptyGroupText(int) { return {}; }
 
 std::wstring FilterAsTextVisitor::formatCondition(const FilterConditionRef& condition) {
   const FilterCondition& c = condition.condition;
@@ -77,12 +80,20 @@ std::wstring FilterAsTextVisitor::columnNameText(const std::wstring& name) {
 }
 
 std::wstring FilterAsTextVisitor::valueText(const Variant& argument) {
-  const Variant& v = argument.deref();
+  // NULL has no text of its own; with " IS " / " IS NOT " before it this reads naturally.
+  if (argument.deref().vt() == VT_NULL) return L"NULL";
+  return filterValueText(argument);
+}
+
+std::wstring filterValueText(const Variant& value) {
+  const Variant& v = value.deref();
   switch (v.vt()) {
     case VT_BSTR: return L"'" + v.bstr() + L"'";
     case VT_DATE: return L"#" + toText(v) + L"#";
-    // NULL has no text of its own; with " IS " / " IS NOT " before it this reads naturally.
-    case VT_NULL: return L"NULL";
+    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4:
+    case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL:
+      // The filter grammar reads numbers with '.' only, so they are written that way.
+      return toText(v, kLocaleEnglishUS);
     default: return toText(v);
   }
 }

@@ -8,11 +8,13 @@
 //
 // Names holding a space are bracketed; a condition on a later event of a sequence is written
 // name(offset), with the name bracketed so that the offset cannot be read as part of it.
-// Texts are written between apostrophes as they are, dates between "#" signs, NULL as NULL,
-// other values by the automation conversion to text (user locale).
+// Texts are written between apostrophes as they are, dates between "#" signs (user locale),
+// numbers with '.' as the decimal separator whatever the user locale (the form the filter
+// grammar reads), NULL as NULL, other values by the automation conversion to text.
 //
 // The formatting steps are virtual so that a writer of another dialect (SQL WHERE clauses) can
-// change how names and values are written and keep the rest.
+// change how conditions, names and values are written and keep the walk: negation, grouping,
+// parentheses and the joining words.
 //
 // Use: construct, pass to accept() of the root clause, read resultText(). One visitor per
 // walk; a caller without a filter does not walk and uses the empty text. A value that cannot
@@ -46,10 +48,13 @@ class FilterAsTextVisitor : public EventFilterVisitor {
   virtual std::wstring operatorText(int code, const Variant& argument);
   // The name, or "[" name "]" when it holds a space character.
   virtual std::wstring columnNameText(const std::wstring& name);
-  // 'text', #date#, NULL, or the automation text of the value (ComError when there is none).
+  // NULL, or filterValueText of the value.
   virtual std::wstring valueText(const Variant& argument);
   // Adds the text of a finished clause to the innermost open group, or makes it the result.
   virtual void appendText(const std::wstring& text);
+  // What stands between the parentheses of a group without children (op is its
+  // FilterGroupOperator): nothing here, so such a group prints as () or NOT ().
+  virtual std::wstring emptyGroupText(int op);
 
  private:
   struct OpenGroup {
@@ -60,6 +65,11 @@ class FilterAsTextVisitor : public EventFilterVisitor {
   std::wstring resultText_;
   std::vector<OpenGroup> openGroups_;
 };
+
+// A value as filter text: 'text' (apostrophes inside as they are), #date# (user locale),
+// numbers with '.' and no grouping whatever the user locale, anything else by the automation
+// conversion to text; ComError for a value without a text form (NULL among them).
+std::wstring filterValueText(const Variant& value);
 
 // The text of a filter; the empty text for the empty filter.
 std::wstring filterToText(const EventFilterClausePtr& filter);

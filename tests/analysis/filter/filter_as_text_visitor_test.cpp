@@ -8,6 +8,7 @@
 #include "analysis/datasource/named_data.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -84,6 +85,26 @@ TEST(FilterAsText, DatesPrintBetweenHashSigns) {
   // 2000-01-01 12:00 in the default en-US user locale.
   EXPECT_EQ(filterToText(cond(kFilterGreaterOrEqual, L"time", Variant::fromDate(36526.5))),
             L"time>=#1/1/2000 12:00:00 PM#");
+}
+
+// The grammar reads numbers with '.' only, so a user locale with ',' must not change how
+// numbers print (dates still follow the user locale: they do not read back anyway).
+TEST(FilterAsText, NumbersPrintInTheGrammarsFormInAnyLocale) {
+  const Lcid before = userLocale();
+  try {
+    setUserLocale(1031);  // ',' as decimal separator, '.' as thousands separator
+  } catch (...) {
+    GTEST_SKIP() << "no German locale data";
+  }
+  const EventFilterClausePtr tree =
+      grp(kFilterOr, {cond(kFilterGreater, L"a", 1.5), cond(kFilterLess, L"b", 1234567.25),
+                      cond(kFilterEqual, L"c", -2500000)});
+  const std::wstring text = filterToText(tree);
+  setUserLocale(before);
+  EXPECT_EQ(text, L"(a>1.5 OR b<1234567.25 OR c=-2500000)");
+  const FilterParseResult parsed = parseFilterText(text, nullptr);
+  ASSERT_TRUE(parsed.ok) << parsed.errorOffset;
+  EXPECT_EQ(filterToText(parsed.filter), text);
 }
 
 TEST(FilterAsText, NoFilterIsTheEmptyText) { EXPECT_EQ(filterToText(nullptr), L""); }
