@@ -126,6 +126,7 @@ bool CiscoPIXDataSource::moveNext(bool first) {
   if (!first && !started_ && messageReader_) startReading();
   started_ = true;
   bool readerFirst = first;
+  if (first && messageReader_) messageReader_->forgetOpenConnections();
   if (first && lineReader_) {
     lineReader_->gotoBookmark(startBookmark_);
     readerFirst = false;

@@ -19,7 +19,8 @@
 // dstIPExists 1.
 //
 // The first row is read on demand (atEof, moveNext or a value access). moveNext(true) starts
-// again at the first message; the message reader's open connections survive the restart.
+// again at the first message with an empty table of open connections, so every pass gives the
+// same rows.
 // close() ends reading for good. Unknown names throw "Column '<name>' is unknown", bad indexes
 // "Invalid index of column specified for CiscoPIXDataSource".
 //

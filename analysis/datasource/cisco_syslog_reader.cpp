@@ -152,6 +152,11 @@ bool OpenConnectionTable::take(std::uint32_t connectionId, std::int32_t& directi
   return true;
 }
 
+void OpenConnectionTable::clear() {
+  entries_.clear();
+  order_.clear();
+}
+
 void OpenConnectionTable::evictOldest() {
   while (!order_.empty()) {
     const auto [id, serial] = order_.front();

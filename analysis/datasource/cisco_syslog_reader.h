@@ -16,7 +16,9 @@
 // message and a Teardown of an unknown connection are skipped (malformed ones are counted).
 // The table of open connections is bounded: when a log keeps opening connections that are never
 // torn down, the oldest entries are dropped (counted in evictedCount) instead of memory growing
-// for ever. The table survives restarts of the input.
+// for ever. Going back to the first message empties the table (forgetOpenConnections): a
+// Teardown near the start of a log must not pair with a Built read at its end in the previous
+// pass, so every pass gives the same rows.
 //
 // One thread at a time.
 #pragma once
@@ -77,6 +79,8 @@ class OpenConnectionTable {
   void add(std::uint32_t connectionId, std::int32_t direction);
   // Removes the connection and gives its direction; false when it is not there.
   bool take(std::uint32_t connectionId, std::int32_t& direction);
+  // Forgets every entry (the evicted count stays).
+  void clear();
 
   std::size_t size() const noexcept { return entries_.size(); }
   std::size_t capacity() const noexcept { return capacity_; }
@@ -117,6 +121,9 @@ class CCiscoPIXLogReaderBase {
   const std::wstring& currentLine() const noexcept { return currentLine_; }
 
   const OpenConnectionTable& openConnections() const noexcept { return openConnections_; }
+  // Empties the table of open connections; called when reading starts again at the first
+  // message. reset() leaves the table as it is.
+  void forgetOpenConnections() { openConnections_.clear(); }
   // Lines that looked like messages but could not be read (bad header, time stamp or body).
   std::uint64_t malformedLineCount() const noexcept { return malformedLines_; }
   bool isInternalInterface(std::wstring_view name) const;

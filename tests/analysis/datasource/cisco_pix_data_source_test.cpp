@@ -70,6 +70,20 @@ TEST(CiscoPIXDataSource, OutboundConnectionGivesOneRowWithAllColumns) {
   EXPECT_EQ(message, L"");
 }
 
+// A Teardown at the start of the log has no Built before it; in a second pass it must not pair
+// with the Built of the same number read at the end of the first pass.
+TEST(CiscoPIXDataSource, EveryPassGivesTheSameRows) {
+  ScratchFolder folder;
+  auto cisco = fromFile(folder, teardown(7) + built(8, "inbound") + teardown(8) + built(7, "outbound"));
+  const Rows expected{{L"8", L"inbound"}};
+  EXPECT_EQ(readRows(*cisco, {L"ConnectionID", L"Direction"}), expected);
+  for (int pass = 2; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(cisco->moveNext(true));
+    EXPECT_EQ(readRows(*cisco, {L"ConnectionID", L"Direction"}), expected);
+  }
+}
+
 TEST(CiscoPIXDataSource, OnlyBuiltMessagesGiveNoRows) {
   ScratchFolder folder;
   auto cisco = fromFile(folder, built(1, "outbound") + built(2, "inbound"));
