@@ -2,11 +2,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <stdexcept>
 
 namespace orvane {
 
 void centerPackedMatrix(float quadraticForm, std::span<const float> weights, std::span<float> packed) {
   const std::size_t m = weights.size();
+  if (packed.size() < static_cast<std::size_t>(packedLength(static_cast<std::int64_t>(m))))
+    throw std::invalid_argument("centerPackedMatrix: the packed matrix is smaller than the weights need");
   std::vector<double> v(m, 0.0);
   std::size_t s = 0;
   for (std::size_t j = 0; j < m; ++j) {

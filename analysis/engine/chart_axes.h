@@ -19,7 +19,8 @@ namespace orvane {
 
 // Centres, in place, the packed lower-triangle kernel matrix of the m basis events on the
 // weighted centre: K~ = K - v 1^T - 1 v^T + Q 1 1^T with v = K w. packed holds m(m + 1)/2
-// values and w m weights.
+// values for the m weights (std::invalid_argument when it holds fewer; extra values are left
+// as they are).
 void centerPackedMatrix(float quadraticForm, std::span<const float> weights, std::span<float> packed);
 
 // Fills the three coefficient vectors (m = weights.size() values each) from a decomposition of

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <stdexcept>
 
 namespace orvane {
 
@@ -69,6 +70,8 @@ std::int32_t SVD::decomposePacked(std::span<const float> packed) {
 bool SVD::solve(std::span<const float> b, std::span<float> x) const {
   if (status_ != kConverged || uRows_.empty()) return false;
   const std::int64_t m = rows_, n = columns_;
+  if (static_cast<std::int64_t>(b.size()) < m || static_cast<std::int64_t>(x.size()) < n)
+    throw std::invalid_argument("SVD::solve: fewer values than the decomposition has rows or columns");
   std::vector<double> p(static_cast<std::size_t>(n), 0.0);
   for (std::int64_t i = 0; i < n; ++i) {
     const float value = values_[static_cast<std::size_t>(i)];

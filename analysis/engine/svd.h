@@ -54,7 +54,8 @@ class SVD {
 
   // Least-squares (pseudo-inverse) solution x of A x = b through the decomposition. Values
   // whose magnitude is not above solveThreshold (50 FLT_EPSILON) count as zero. Returns false
-  // and leaves x untouched unless the status is kConverged. b holds rows values, x columns.
+  // and leaves x untouched unless the status is kConverged. b holds rows values, x columns:
+  // shorter spans throw std::invalid_argument (after the status test).
   bool solve(std::span<const float> b, std::span<float> x) const;
 
   std::int32_t status() const noexcept { return status_; }

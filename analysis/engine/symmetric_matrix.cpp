@@ -65,6 +65,13 @@ std::int64_t checkedBlockLength(std::int64_t n) {
   return 2 * n + n * (n - 1) / 2;
 }
 
+// n, once it has passed checkedBlockLength: the derived sizes (2n, n(n - 1)/2) are computed
+// from it and would overflow 64 bits for sizes that could never be allocated anyway.
+std::int64_t checkedSize(std::int64_t n) {
+  checkedBlockLength(n);
+  return n;
+}
+
 // Large matrices are aligned to 2 MB and offered to the kernel as huge pages: the fill writes
 // hundreds of megabytes once, and with 4 KB pages the page faults cost more than the kernels.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -85,7 +92,7 @@ void SymmetricMatrix::BlockDeleter::operator()(float* block) const noexcept {
 }
 
 SymmetricMatrix::SymmetricMatrix(std::int64_t n)
-    : size_(n),
+    : size_(checkedSize(n)),
       twiceSize_(2 * n),
       offDiagonalCount_(n > 0 ? n * (n - 1) / 2 : 0),
       rowBufferStart_(offDiagonalCount_ + n),

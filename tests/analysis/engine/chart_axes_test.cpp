@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <stdexcept>
 
 #include "learning_fixtures.h"
 
@@ -120,6 +121,19 @@ TEST(ChartAxes, FewBasisEventsAndFailedDecompositionsStayInsideTheArrays) {
     for (float v : z) total += v;
     EXPECT_EQ(total, m >= 3 ? 1.0f : 0.0f);
   }
+}
+
+TEST(ChartAxes, CentringRefusesAPackedMatrixShorterThanItsWeights) {
+  std::vector<float> fiveOfSix{1, 0.5f, 1, 0.2f, 0.3f};
+  const std::vector<float> weights{0.2f, 0.3f, 0.5f};
+  EXPECT_THROW(centerPackedMatrix(1.0f, weights, fiveOfSix), std::invalid_argument);
+  EXPECT_EQ(fiveOfSix[0], 1.0f);
+  // Two identical events of weight 1/2 each: the centre is the event itself, so every
+  // centred element is 0.
+  std::vector<float> twins{1, 1, 1};
+  const std::vector<float> halves{0.5f, 0.5f};
+  centerPackedMatrix(1.0f, halves, twins);
+  for (float v : twins) EXPECT_FLOAT_EQ(v, 0.0f);
 }
 
 TEST(ChartAxes, EqualLeadingEigenvaluesGoToTheLowerIndex) {

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "analysis/engine/symmetric_matrix.h"
@@ -227,6 +228,19 @@ TEST(SVDSolve, RankDeficientSystemsGetTheMinimumNormSolution) {
   }
   EXPECT_NEAR(d1, 0.0, 1e-4);
   EXPECT_NEAR(d2, 0.0, 1e-4);
+}
+
+TEST(SVDSolve, ShortRightHandSideOrSolutionIsRefusedBeforeAnyRead) {
+  const std::vector<float> packed{4, 1, 3};
+  SVDSymm d(2, SVD::kWorkingMatrix | SVD::kLeftVectors);
+  ASSERT_EQ(d.decomposePacked(packed), SVD::kConverged);
+  const std::vector<float> oneValue{1}, twoValues{1, 2};
+  std::vector<float> x1(1, 7.0f), x2(2, 7.0f);
+  EXPECT_THROW(d.solve(oneValue, x2), std::invalid_argument);
+  EXPECT_THROW(d.solve(twoValues, x1), std::invalid_argument);
+  EXPECT_EQ(x1[0], 7.0f);
+  EXPECT_EQ(x2[0], 7.0f);
+  EXPECT_TRUE(d.solve(twoValues, x2));
 }
 
 TEST(FallbackSVD, KeepsTheEigenDecompositionWhenItConverges) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace orvane {
@@ -109,6 +112,14 @@ TEST(SymmetricMatrix, EmptyMatrixIsValidAndNegativeSizeIsRefused) {
   std::vector<double> x, y;
   m.multiply(x, y);
   EXPECT_THROW(SymmetricMatrix(-1), std::invalid_argument);
+}
+
+TEST(SymmetricMatrix, SizesBeyondTheAddressSpaceAreAnAllocationFailure) {
+  // n(n - 1)/2 of these sizes does not fit 64 bits; the size is refused before it is computed.
+  for (std::int64_t n : {std::int64_t{1} << 40, std::numeric_limits<std::int64_t>::max() / 2,
+                         std::numeric_limits<std::int64_t>::max()}) {
+    EXPECT_THROW(SymmetricMatrix{n}, std::bad_alloc) << n;
+  }
 }
 
 TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
