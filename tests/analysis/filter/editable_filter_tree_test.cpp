@@ -3,7 +3,6 @@
 #include "analysis/filter/editable_filter_tree.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
-#include "platform/oleaut/locale.h"
 #include "tests/analysis/filter/clause_test_helpers.h"
 
 namespace orvane {
@@ -93,19 +92,12 @@ TEST(EditableFilterTree, NullValueThrowsAndKeepsWhatWasConverted) {
 }
 
 TEST(EditableFilterTree, TextReadsBackInAnyLocale) {
-  const Lcid before = userLocale();
-  try {
-    setUserLocale(1031);  // ',' as decimal separator
-  } catch (...) {
-    GTEST_SKIP() << "no German locale data";
-  }
   auto filter = group(kFilterNotOr, {condition(3, L"a b", 1.5), condition(0, L"c", L"x y")});
-  const std::wstring text = editableText(filter);
-  setUserLocale(before);
+  std::wstring text;
+  if (!testing_clauses::printUnderGermanLocale([&] { return editableText(filter); }, text))
+    GTEST_SKIP() << "no German locale data";
   EXPECT_EQ(text, L"Not ( [a b]<=1.5 Or  c='x y')");
-  const FilterParseResult r = parseFilterText(text, nullptr);
-  ASSERT_TRUE(r.ok) << r.errorOffset;
-  EXPECT_EQ(editableText(r.filter), text);
+  testing_clauses::expectReadsBack(text, editableText);
 }
 
 }  // namespace

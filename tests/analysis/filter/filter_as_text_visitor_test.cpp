@@ -8,8 +8,8 @@
 #include "analysis/datasource/named_data.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
-#include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/filter/clause_test_helpers.h"
 
 namespace orvane {
 namespace {
@@ -90,21 +90,14 @@ TEST(FilterAsText, DatesPrintBetweenHashSigns) {
 // The grammar reads numbers with '.' only, so a user locale with ',' must not change how
 // numbers print (dates still follow the user locale: they do not read back anyway).
 TEST(FilterAsText, NumbersPrintInTheGrammarsFormInAnyLocale) {
-  const Lcid before = userLocale();
-  try {
-    setUserLocale(1031);  // ',' as decimal separator, '.' as thousands separator
-  } catch (...) {
-    GTEST_SKIP() << "no German locale data";
-  }
   const EventFilterClausePtr tree =
       grp(kFilterOr, {cond(kFilterGreater, L"a", 1.5), cond(kFilterLess, L"b", 1234567.25),
                       cond(kFilterEqual, L"c", -2500000)});
-  const std::wstring text = filterToText(tree);
-  setUserLocale(before);
+  std::wstring text;
+  if (!testing_clauses::printUnderGermanLocale([&] { return filterToText(tree); }, text))
+    GTEST_SKIP() << "no German locale data";
   EXPECT_EQ(text, L"(a>1.5 OR b<1234567.25 OR c=-2500000)");
-  const FilterParseResult parsed = parseFilterText(text, nullptr);
-  ASSERT_TRUE(parsed.ok) << parsed.errorOffset;
-  EXPECT_EQ(filterToText(parsed.filter), text);
+  testing_clauses::expectReadsBack(text, filterToText);
 }
 
 TEST(FilterAsText, NoFilterIsTheEmptyText) { EXPECT_EQ(filterToText(nullptr), L""); }
