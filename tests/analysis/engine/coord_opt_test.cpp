@@ -89,6 +89,32 @@ TEST(CoordOpt, DegenerateInputsGiveDefinedResults) {
   }
 }
 
+TEST(CoordOpt, DistancesAndEttaOfAHandCheckedPair) {
+  // Two orthogonal events, u = (1, 0.5): the centre is (0.8, 0.2) in their basis, so the
+  // squared distances are 0.2^2 + 0.2^2 = 0.08 and 0.8^2 + 0.8^2 = 1.28, and etta is
+  // sqrt(0.08 x 1.28) = 0.32. One update gives u = 0.32/0.40 and 0.32/1.60.
+  SymmetricMatrix k(2);
+  k.element(0, 0) = 1.0f;
+  k.element(1, 1) = 1.0f;
+  k.element(0, 1) = 0.0f;
+  const std::vector<float> pre(2, 0.0f);
+  for (std::int32_t iterations : {0, 1}) {
+    std::vector<float> u{1.0f, 0.5f}, d;
+    float etta = -1;
+    coordOpt opt(2, 1e9f, k, pre, etta, u, iterations, d);
+    ASSERT_TRUE(opt());
+    if (iterations == 0) {
+      EXPECT_NEAR(d[0], 0.08f, 1e-6);
+      EXPECT_NEAR(d[1], 1.28f, 1e-6);
+      EXPECT_NEAR(etta, 0.32f, 1e-6);
+      EXPECT_EQ(u, (std::vector<float>{1.0f, 0.5f}));
+    } else {
+      EXPECT_NEAR(u[0], 0.8f, 1e-6);
+      EXPECT_NEAR(u[1], 0.2f, 1e-6);
+    }
+  }
+}
+
 TEST(CoordOpt, PrecisionAboveTheFirstChangeMeansExactlyOneUpdate) {
   const auto points = clusteredPoints({{0, 0}}, 10, 1.0, 5);
   SymmetricMatrix k(10);

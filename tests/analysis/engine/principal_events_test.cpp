@@ -103,6 +103,30 @@ TEST(PrincipalEvents, IdenticalEventsGiveAFiniteMinimumNormSolution) {
   EXPECT_EQ(std::count_if(basis.begin(), basis.end(), [](std::int64_t b) { return b < 2; }), 1);
 }
 
+TEST(PrincipalEvents, SelectionEndsOnceEveryDistanceIsBelowThePrecision) {
+  // Three events 0.0002 apart (above the smallest useful decrease 0.0001, below the precision
+  // 0.001): the first step leaves every distance below the precision and the selection ends
+  // with that one event, although three were asked for.
+  SymmetricMatrix k(3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) k.element(i, j) = i == j ? 1.0f : 0.9999f;
+  std::vector<float> u(3, 1.0f);
+  EventIndexList basis;
+  float q = 0, etta = 0;
+  PrincipalEvents pe(3, 3, 0.001f, k, basis, u, q, etta);
+  ASSERT_TRUE(pe.run());
+  EXPECT_EQ(basis, EventIndexList{0});  // ties go to the lower index
+  ASSERT_EQ(u.size(), 1u);
+  EXPECT_NEAR(u[0], (1.0f + 2 * 0.9999f) / 3.0f, 1e-6);  // k_0 / K(0, 0)
+
+  // With a precision below those distances every further event still reduces a distance by
+  // 0.0002, at least the smallest useful decrease (here 0.0001 x 1): all three are chosen.
+  std::vector<float> u2(3, 1.0f);
+  PrincipalEvents finer(3, 3, 0.0001f, k, basis, u2, q, etta, nullptr, 1.0f);
+  ASSERT_TRUE(finer.run());
+  EXPECT_EQ(basis, (EventIndexList{0, 1, 2}));
+}
+
 TEST(PrincipalEvents, EmptyInputStopRequestAndZeroMemberships) {
   SymmetricMatrix none(0);
   std::vector<float> u;
