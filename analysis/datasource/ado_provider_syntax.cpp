@@ -155,8 +155,13 @@ bool AdoProviderSyntax::canExpress(const FilterConditionRef& condition) const {
   if (c.columnName.empty() || c.columnName.find(L'\0') != std::wstring::npos) return false;
   const Variant& a = c.argument.deref();
   switch (a.vt()) {
-    case VT_EMPTY: case VT_NULL: case VT_BOOL:
+    case VT_EMPTY: case VT_NULL:
       return true;
+    case VT_BOOL:
+      // Memory orders true (-1) below false (0); the engines order their 1 above 0. Only
+      // equality means the same in both.
+      return condition.code == kFilterEqual || condition.code == kFilterNotEqual ||
+             condition.code == kFilterLike;
     case VT_BSTR:
       return a.bstr().find(L'\0') == std::wstring::npos;
     case VT_DATE: {

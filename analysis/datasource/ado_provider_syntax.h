@@ -17,8 +17,9 @@
 //
 // Known limits of the agreement: text is compared without case by the engine's collation
 // (memory folds letters), the engine does not trim blanks around text values (memory does),
-// and a text argument compared with a number column is converted by the engine (memory orders
-// text after numbers).
+// a text argument compared with a number column is converted by the engine (memory orders
+// text after numbers), and a boolean column compared with a number holds 1 for true in most
+// engines (memory holds -1).
 //
 // Dialect objects hold no state; every operation is a pure function of its arguments and may
 // be called from any thread.
@@ -87,7 +88,8 @@ class AdoProviderSyntax {
 
   // True when the database evaluates the condition exactly as memory does. Never for a
   // condition on a later event of a sequence (offset above 0), a value of a type without a
-  // literal (arrays, objects, errors, infinite or NaN numbers) or a text with a NUL character;
+  // literal (arrays, objects, errors, infinite or NaN numbers), a text with a NUL character or
+  // an ordering ("<", "<=", ">", ">=") against a boolean (memory orders true below false);
   // dialects refuse more (see each).
   virtual bool canExpress(const FilterConditionRef& condition) const;
   // True when every condition of the tree can be expressed.

@@ -162,6 +162,9 @@ TEST(SqlDialects, WhatMemoryMustEvaluate) {
       {"infinite", cond(2, L"a", std::numeric_limits<double>::infinity()), false, false, false,
        false},
       {"bracket name on Jet", cond(0, L"a]b", 1), true, false, true, true},
+      {"boolean equality", cond(1, L"f", Variant::fromBool(true)), true, true, true, true},
+      // Memory orders true below false, the engines their 1 above 0.
+      {"boolean ordering", cond(4, L"f", Variant::fromBool(false)), false, false, false, false},
       {"NUL in text", cond(0, L"a", std::wstring(L"x\0y", 3)), false, false, false, false},
       {"one bad child", group(1, {cond(0, L"a", 1), cond(0, L"b", 2, false, 2)}), false, false,
        false, false},
