@@ -1,6 +1,7 @@
 #include "analysis/engine/data_compiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -8,10 +9,27 @@
 #include "analysis/datasource/diagnostic_log.h"
 #include "analysis/datasource/notificator.h"
 #include "analysis/datasource/variant_utilities.h"
+#include "analysis/datasource/win32_result.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 
 namespace orvane {
 
 namespace {
+
+// A continuous value outside the float range (or not a number) would make every kernel value of
+// its event NaN and, through the column's statistics, every distance of the model; it is refused
+// like a value that cannot be converted at all.
+[[noreturn]] void refuseOutsideFloatRange(const Variant& value) {
+  std::wstring text;
+  try {
+    text = variantToWString(value);
+  } catch (const ComError&) {
+    text = variantTypeName(value.vt());
+  }
+  raiseComError(DISP_E_OVERFLOW, kConversionErrorSource,
+                L"Conversion of value\n" + text + L"\nto type Float failed.");
+}
 
 std::int32_t clampToInt32(std::int64_t n) {
   return n > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
@@ -65,6 +83,7 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     } else if (!v.deref().isEmptyOrNull()) {
       changeVariantType(v, VT_R8, false);
       const float x = static_cast<float>(v.r8());
+      if (!std::isfinite(x)) refuseOutsideFloatRange(v);
       row.values[c] = x;
       if (gatherStatistics) {
         stats.sum += x;

@@ -77,7 +77,9 @@ class DataCompiler {
   // end (divisor = model columns x longest sequence) and every event of the list compiled;
   // otherwise only the events added are compiled, and discrete values unknown to the
   // dictionaries are added with the count -1. Errors of the source, of conversions
-  // (ComError) and of the dictionaries propagate.
+  // (ComError) and of the dictionaries propagate; a continuous value whose float is not
+  // finite (beyond the float range, or NaN) is a conversion error as well (ComError
+  // DISP_E_OVERFLOW), since it would turn the kernel values of the model into NaN.
   CompilationCounts operator()(DataSource& source, std::int32_t maxEvents,
                                CompiledEventList& events, bool gatherStatistics);
 

@@ -352,6 +352,32 @@ TEST(DataCompiler, BadValueOfAContinuousColumnIsAConversionError) {
   EXPECT_THROW(compiler(source, -1, events, true), ComError);
 }
 
+TEST(DataCompiler, ContinuousValueOutsideTheFloatRangeIsAConversionError) {
+  // As floats these are infinite or NaN, which would make every kernel value NaN.
+  for (double bad : {1e300, -1e39, std::nan("")}) {
+    Fixture f;
+    f.ready();
+    VectorSource source({L"n"}, {{Variant(1.0)}, {Variant(bad)}});
+    DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
+    CompiledEventList events;
+    try {
+      compiler(source, -1, events, true);
+      ADD_FAILURE() << bad << " was accepted";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), DISP_E_OVERFLOW) << bad;
+      EXPECT_EQ(e.source(), kConversionErrorSource);
+      EXPECT_NE(e.description().find(L"to type Float failed."), std::wstring::npos);
+    }
+  }
+  // The largest float itself is a value like any other.
+  Fixture f;
+  f.ready();
+  VectorSource source({L"n"}, {{Variant(3.4e38)}});
+  DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
+  CompiledEventList events;
+  EXPECT_EQ(compiler(source, -1, events, true).eventCount, 1);
+}
+
 // Stops after a given number of questions, to reach each loop.
 class StopAfter : public INotificator {
  public:
