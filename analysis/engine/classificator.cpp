@@ -201,8 +201,11 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       const float rootSelf = normalized_ ? std::sqrt(self) : 1.0f;
       float x = 0.0f, y = 0.0f, z = 0.0f;
       for (std::size_t i = 0; i < n; ++i) {
-        const float norm = basisNorms_[i] * rootSelf;
-        const float ki = !normalized_ ? k[i] : norm > 0.0f ? k[i] / norm : 0.0f;
+        float ki = k[i];
+        if (normalized_) {
+          const float norm = basisNorms_[i] * rootSelf;
+          ki = norm > 0.0f ? k[i] / norm : 0.0f;
+        }
         x += ki * lr.xweights[i];
         y += ki * lr.yweights[i];
         z += ki * lr.zweights[i];
