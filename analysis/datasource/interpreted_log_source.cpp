@@ -111,14 +111,6 @@ const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
   return scratch_;
 }
 
-std::wstring InterpretedLogSource::inputTextByName(const std::wstring& name) {
-  const Variant value = input_->getValue(name);
-  const Variant& v = value.deref();
-  if (v.isEmptyOrNull()) return std::wstring();
-  if (v.vt() == VT_BSTR) return v.bstr();
-  return toText(v);
-}
-
 InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
   resetRecord();
   clearPassThroughValues();

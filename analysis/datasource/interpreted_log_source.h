@@ -113,8 +113,6 @@ class InterpretedLogSource : public DataSource {
   }
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
-  // The text of a named input column in the current input row ("" for NULL and EMPTY).
-  std::wstring inputTextByName(const std::wstring& name);
   // True when text counts as trusted by the checker with its notExcluded output true.
   bool trustedNotExcluded(const std::wstring& text) const;
   // The destination flag of NetScreen and Check Point inbound rows: 1 unless the destination
