@@ -7,9 +7,10 @@
 //                      time; a sequence closes when the group changes or the time rule fails;
 //   grouped sequences  (neither) rows of any order; each group keeps its open sequences; at
 //                      most 10000 live groups, the oldest dropped first.
-// A sampled row starts a new event; in the sequence modes it is also appended to every open
-// sequence of its group (a sequence of maxLength rows or more is closed). Events enter the
-// output list when they start and grow in place.
+// A sampled row starts a new event; in the sequence modes every row of a group with open
+// sequences, sampled or not, is also appended to those sequences (a sequence of maxLength rows
+// or more is closed), and a row that can neither start nor extend a sequence is not read.
+// Events enter the output list when they start and grow in place.
 //
 // The training run uses one compiler for one call over the whole source (gatherStatistics
 // true): the statistics are accumulated, finalised and every event compiled. The classifier
