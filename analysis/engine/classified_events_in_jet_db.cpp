@@ -266,11 +266,21 @@ void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& mode
 }
 
 const std::vector<std::int32_t>& ClassifiedEventsInJetDB::rawPositions(const RawColumnSet* eventColumns) {
-  // The event's raw columns are found by name once per raw column set, not per row.
-  if (eventColumns != positionsFor_ || rawPositions_.size() != rawNames_.size()) {
+  // The event's raw columns are found by name once per raw column set, not per row. A set is
+  // known by its address and its names: a later set may take the address of one destroyed.
+  bool same = eventColumns == positionsFor_ && rawPositions_.size() == rawNames_.size();
+  if (same && eventColumns != nullptr) {
+    same = eventColumns->size() == static_cast<std::int32_t>(positionsNames_.size());
+    for (std::int32_t j = 0; same && j < eventColumns->size(); ++j)
+      same = eventColumns->column(j).name == positionsNames_[static_cast<std::size_t>(j)];
+  }
+  if (!same) {
     rawPositions_.clear();
+    positionsNames_.clear();
     for (const std::wstring& name : rawNames_)
       rawPositions_.push_back(eventColumns != nullptr ? eventColumns->indexOf(name) : -1);
+    if (eventColumns != nullptr)
+      for (std::int32_t j = 0; j < eventColumns->size(); ++j) positionsNames_.push_back(eventColumns->column(j).name);
     positionsFor_ = eventColumns;
   }
   return rawPositions_;
@@ -324,20 +334,7 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
   std::wstring summary;
   std::int32_t eventId = 0;
   const std::int32_t rows = event.rowCount();
-  // A record left half written would be stored by the next addNew: drop it on any failure.
-  struct DropPending {
-    ClassifiedEventsInJetDB& store;
-    bool armed = true;
-    ~DropPending() {
-      if (!armed) return;
-      for (ado::Recordset* rs : {store.mainRecordset.get(), store.seqRecordset.get(), store.aspectsRecordset.get()}) {
-        try {
-          rs->cancelUpdate();
-        } catch (...) {
-        }
-      }
-    }
-  } dropPending{*this};
+  PendingRecords dropPending{*this};
   for (std::int32_t i = 0; i < rows; ++i) {
     TableFields& table = tables_[i == 0 ? 0 : 1];
     ado::Recordset& rs = i == 0 ? *mainRecordset : *seqRecordset;
@@ -368,10 +365,21 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
   if (++uncommitted_ >= kCommitInterval) flush();
 }
 
+ClassifiedEventsInJetDB::PendingRecords::~PendingRecords() {
+  if (!armed) return;
+  for (ado::Recordset* rs : {store.mainRecordset.get(), store.seqRecordset.get(), store.aspectsRecordset.get()}) {
+    try {
+      rs->cancelUpdate();
+    } catch (...) {
+    }
+  }
+}
+
 std::int32_t ClassifiedEventsInJetDB::startNewSequence(DataSource& source,
                                                        const std::vector<std::wstring>& columnNames,
                                                        const float* tokenValues,
                                                        std::int32_t tokenCount) {
+  PendingRecords dropPending{*this};
   mainRecordset->addNew();
   const AdoFields fields(*mainRecordset);
   fields.field(rc::kIndexInSequence).setLong(0);
@@ -382,6 +390,7 @@ std::int32_t ClassifiedEventsInJetDB::startNewSequence(DataSource& source,
   fields.field(rc::kTokenizedData).setText(numberList(tokenValues, static_cast<std::size_t>(std::max(tokenCount, 0))));
   fields.field(rc::kSequenceLength).setLong(1);
   mainRecordset->update();
+  dropPending.armed = false;
   const std::int32_t id = fields.field(rc::kEventId).asLong();
   if (++uncommitted_ >= kCommitInterval) flush();
   return id;

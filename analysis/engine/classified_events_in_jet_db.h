@@ -113,7 +113,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Adds a main row for an event written from outside: the named columns from the source's
   // current row (NULL values skipped), the token values as orvane_TokenizedData,
   // orvane_SequenceLength 1. Returns its orvane_EventID. Membership, verdict and coordinates
-  // stay NULL.
+  // stay NULL. On failure (an unknown column, a source error) nothing of the row is kept.
   std::int32_t startNewSequence(DataSource& source, const std::vector<std::wstring>& columnNames,
                                 const float* tokenValues, std::int32_t tokenCount);
 
@@ -133,6 +133,13 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
 
  private:
   struct TableFields;
+  // Cancels the records being added unless disarmed: a record left half written would be
+  // stored by the next addNew.
+  struct PendingRecords {
+    ClassifiedEventsInJetDB& store;
+    bool armed = true;
+    ~PendingRecords();
+  };
   void createTables(const std::vector<std::wstring>& modelTypes);
   void execute(const std::wstring& sql);
   void begin();
@@ -149,6 +156,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;
   const RawColumnSet* positionsFor_ = nullptr;
+  std::vector<std::wstring> positionsNames_;  // the names of positionsFor_'s columns
   std::vector<std::int32_t> rawPositions_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/datasource/field_descriptors.h"
@@ -18,6 +19,7 @@
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
+#include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "results_database_query.h"
@@ -286,6 +288,109 @@ TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnything
   raw = RawColumnSet();
   sourceFields = FieldDescriptors{{L"src", FieldType::forText()}};
   EXPECT_THROW(open(false), std::runtime_error);  // port is not a source column
+}
+
+// The tables as the result views and the summary SQL read them: names and order of the
+// columns and the kind of each (summaries and number lists are long text so that no event
+// fails at 250 characters).
+TEST_F(StoreFixture, TablesHaveTheResultColumnsInOrderWithTheirTypes) {
+  { auto store = open(false); }
+  auto connection = makeCom<ado::Connection>();
+  connection->open(makeJetConnectionString(path));
+  const ado::Catalog catalog(connection);
+  using Column = std::pair<std::wstring, std::int32_t>;
+  auto columnsOf = [&](const std::wstring& table) {
+    std::vector<Column> out;
+    for (const ado::ColumnInfo& c : catalog.columns(table))
+      out.emplace_back(c.name, c.type == ado::adVarWChar ? -c.definedSize : c.type);
+    return out;
+  };
+  const std::int32_t i4 = ado::adInteger, r8 = ado::adDouble, memo = ado::adLongVarWChar, v250 = -250;
+  // Model columns in model order, then the raw columns in the raw column set's order (by name).
+  const std::vector<Column> source = {{L"src", v250}, {L"port", i4}, {L"bytes", ado::adBigInt}, {L"note", memo}};
+  const std::vector<Column> coordinates = {{L"orvane_chartX", r8}, {L"orvane_chartY", r8}, {L"orvane_chartZ", r8},
+                                           {L"orvane_polarX", r8}, {L"orvane_polarY", r8}, {L"orvane_polarZ", r8}};
+  const std::vector<Column> post = {{L"orvane_postX", r8}, {L"orvane_postY", r8}, {L"orvane_postZ", r8}};
+  auto join = [](std::initializer_list<std::vector<Column>> parts) {
+    std::vector<Column> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<Column> head = {{L"orvane_EventID", i4}, {L"indexInSequence", i4}, {L"membership", r8}};
+  EXPECT_EQ(columnsOf(L"M_web"),
+            join({head, source,
+                  {{L"orvane_TopmostVariety", v250}, {L"orvane_TopmostSummary", memo}, {L"orvane_CompiledData", memo},
+                   {L"orvane_TokenizedData", memo}, {L"orvane_ClassifiedByAgent", i4}, {L"orvane_SequenceLength", i4}},
+                  coordinates, {{L"orvane_Impacts", memo}}, post}));
+  EXPECT_TRUE(catalog.columns(L"M_web")[0].autoIncrement);
+  EXPECT_EQ(columnsOf(L"M_web_Seq"),
+            join({head, source,
+                  {{L"orvane_TopmostVariety", v250}, {L"orvane_CompiledData", memo}, {L"orvane_TokenizedData", memo},
+                   {L"orvane_ClassifiedByAgent", i4}},
+                  coordinates, {{L"orvane_Impacts", memo}}, post}));
+  EXPECT_FALSE(catalog.columns(L"M_web_Seq")[0].autoIncrement);
+  EXPECT_EQ(columnsOf(L"M_web_Aspects"),
+            (std::vector<Column>{{L"orvane_EventID", i4}, {L"membership", r8}, {L"orvane_ClassifiedByAgent", v250},
+                                 {L"orvane_TopmostSummary", memo}}));
+}
+
+// Rows are written inside a transaction, committed in groups rather than synced one by one: a
+// reader sees none of them before the commit.
+TEST_F(StoreFixture, RowsStayUncommittedUntilFlush) {
+  auto store = open(false);
+  for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  EXPECT_TRUE(query(L"select * from [M_web]", {L"orvane_EventID"}).empty());
+  store->flush();
+  EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
+}
+
+TEST_F(StoreFixture, AFailedStartNewSequenceLeavesNoHalfWrittenRow) {
+  VariantRowSet rows;
+  rows.insert({Variant(L"10.0.0.9"), Variant(std::int32_t{8080}), Variant(L"n"), Variant(std::int64_t{7})});
+  STLBasedDataSource source(std::move(rows), sourceFields);
+  const float tokens[1] = {3.0f};
+  {
+    auto store = open(false);
+    EXPECT_ANY_THROW(store->startNewSequence(source, {L"src", L"no such column"}, tokens, 1));
+    add(*store, event({{1, 443, L"after", 2}}), 0.5f, &typicalEventVerdict);
+  }
+  const auto main = query(L"select * from [M_web]", {L"src", L"port", L"note"});
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_EQ(main[0][0].bstr(), L"10.0.0.2");
+  EXPECT_EQ(main[0][2].bstr(), L"after");
+}
+
+// The raw columns of an event are matched by name, also when a later raw column set of
+// another layout takes the place in memory of one that is gone.
+TEST_F(StoreFixture, RawColumnsAreMatchedByNameWhateverSetTheEventCarries) {
+  std::unique_ptr<ClassifiedEventsInJetDB> store;
+  std::optional<RawColumnSet> eventColumns;
+  auto addWith = [&](const std::vector<std::wstring>& names, const std::wstring& note, std::int64_t bytes) {
+    std::vector<FieldType> types;
+    for (const std::wstring& n : names) types.push_back(n == L"bytes" ? FieldType{20, 8, 19, 0, true} : FieldType::forText());
+    eventColumns.reset();
+    eventColumns.emplace(names, types);
+    CompiledEvent e(2, eventColumns->size());
+    EventRow row(2, eventColumns->size());
+    row.values = {0.0f, 80.0f};
+    for (std::int32_t j = 0; j < eventColumns->size(); ++j) {
+      const std::wstring& name = eventColumns->column(j).name;
+      row.rawValues[static_cast<std::size_t>(j)] = eventColumns->encodeValue(
+          j, name == L"bytes" ? Variant(bytes) : name == L"note" ? Variant(note) : Variant(L"other"));
+    }
+    const float compiled[2] = {0.5f, 20.0f};
+    e.appendRow(row, compiled);
+    store->add(EventAccessor(e, statistics, &*eventColumns), 0.9f, &typicalEventVerdict, 0, 0, 0, 0, 0, 0, nullptr);
+  };
+  store = open(false);
+  addWith({L"note", L"bytes"}, L"first", 1);
+  addWith({L"note", L"bytes", L"aaa"}, L"second", 2);  // "aaa" comes first in the set
+  store.reset();
+  const auto main = query(L"select * from [M_web] order by orvane_EventID", {L"note", L"bytes"});
+  ASSERT_EQ(main.size(), 2u);
+  EXPECT_EQ(main[0][0].bstr(), L"first");
+  EXPECT_EQ(main[1][0].bstr(), L"second");
+  EXPECT_EQ(main[1][1].i8(), 2);
 }
 
 TEST(JetColumnType, HoldsEveryTypeOfSourceColumn) {
