@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "analysis/datasource/data_source.h"
@@ -55,6 +56,7 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
       cancel_(cancel), preprocessor_(preprocessor), skipReasons_(settings.withReasons == 0) {
   if (learningResults.weights.size() != basisEvents.size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
+  for (const CompiledEvent& b : basisEvents) requireModelWidth(b);
   if (normalized_) {
     KernelCalculator calculator(columns, statistics, kernelType, normalized);
     basisNorms_.reserve(basisEvents.size());
@@ -78,6 +80,12 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
 Classificator::~Classificator() = default;
 
 bool Classificator::stopRequested() const { return isAborted(cancel_); }
+
+void Classificator::requireModelWidth(const CompiledEvent& event) const {
+  // The kernel's operations and the verdict's entries index the model columns by position.
+  if (static_cast<std::size_t>(event.width()) != columns_->size())
+    throw std::invalid_argument("An event does not have one value per model column");
+}
 
 bool Classificator::basisKernels(const CompiledEvent& event, KernelCalculator& calculator,
                                  std::vector<float>& k) {
@@ -129,6 +137,7 @@ float Classificator::membership(const CompiledEvent& event, KernelCalculator& ca
   float decided = 0.0f;
   if (preprocessor_ != nullptr && preprocessor_->apply(event, statistics, decided)) return decided;
   if (!trained_) return -1.0f;
+  requireModelWidth(event);
   const float self = calculator.kernel(event, event);
   if (!basisKernels(event, calculator, scratch_)) return -1.0f;
   return kernelMembership(self, scratch_.data());
@@ -180,15 +189,20 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   auto fillImpacts = [&](const TopmostResult& explanation) {
     std::fill(impacts.begin(), impacts.end(), 0.0f);
     if (!coordinates) return;
+    // Entries name the model's own columns; anything else is passed over (std::less orders
+    // pointers that need not point into one array).
+    const std::less<const ColumnDefinition*> before;
     for (const TopmostEntry& entry : explanation.entries) {
-      const std::ptrdiff_t j = entry.column - firstColumn;
-      if (firstColumn != nullptr && j >= 0 && static_cast<std::size_t>(j) < width)
-        impacts[static_cast<std::size_t>(j)] = entry.share;
+      if (firstColumn == nullptr || before(entry.column, firstColumn) ||
+          !before(entry.column, firstColumn + width))
+        continue;
+      impacts[static_cast<std::size_t>(entry.column - firstColumn)] = entry.share;
     }
   };
 
   for (const CompiledEvent& e : events) {
     if (stopRequested()) return -1;
+    requireModelWidth(e);
     const float self = calculator.kernel(e, e);
     if (!basisKernels(e, calculator, k)) return -1;
     const float d = distance(self, k.data());

@@ -53,7 +53,8 @@ class Classificator {
   // basis memberships (learningResults.memberships) are read only when events are classified,
   // so training may compute them with membership() first. Coordinates are computed only when
   // each of the three chart weight vectors holds exactly n values. Throws
-  // std::invalid_argument when the weights do not match the basis events.
+  // std::invalid_argument when the weights do not match the basis events or a basis event
+  // has not one value per model column.
   Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
                 const ModelStatistics& statistics, const KernelType& kernelType, bool normalized,
                 const CompiledEventList& basisEvents, const LearningResults& learningResults,
@@ -72,14 +73,16 @@ class Classificator {
 
   // The membership of one event compiled with statistics (which only the preprocessor sees;
   // the kernel is the calculator's). -1 when the untrained form's preprocessor does not decide
-  // or when the stop request is seen.
+  // or when the stop request is seen. An event the kernel must score that has not one value
+  // per model column throws std::invalid_argument.
   float membership(const CompiledEvent& event, KernelCalculator& calculator,
                    const ModelStatistics& statistics);
 
   // Classifies every event of the list (compiled with statistics, raw columns coded by
   // rawColumns) into the collection and, when given, the collector. Returns the number of
   // events handed on, or -1 when stopped. Errors of the kernel, the preprocessor or the
-  // collection propagate; so does std::runtime_error when the basis events have no memberships.
+  // collection propagate; so does std::runtime_error when the basis events have no memberships,
+  // and std::invalid_argument (trained form) for an event without one value per model column.
   std::int32_t classifyEvents(const CompiledEventList& events, const ModelStatistics& statistics,
                               const RawColumnSet& rawColumns, ClassifiedEventCollection& collection,
                               CoordinateSamples* collector);
@@ -108,6 +111,8 @@ class Classificator {
   float distance(float selfKernel, const float* k) const noexcept;
   float membershipFromDistance(float d) const noexcept;
   bool stopRequested() const;
+  // Throws std::invalid_argument "An event does not have one value per model column".
+  void requireModelWidth(const CompiledEvent& event) const;
 
   bool trained_;
   const ModelColumns* columns_;

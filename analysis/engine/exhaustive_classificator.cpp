@@ -97,8 +97,9 @@ void ExhaustiveClassificator::add(const EventAccessor& event, float membership,
   for (std::int32_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < width; ++c) {
       const std::size_t at = static_cast<std::size_t>(r) * width + c;
-      cached->compiledValues[at] = e.compiledValues(r)[c];
+      // Read through the accessor first: it refuses a cell the event does not have.
       const Variant value = event.value(r, static_cast<std::int32_t>(c));
+      cached->compiledValues[at] = e.compiledValues(r)[c];
       if ((*columns_)[c].isDiscrete()) {
         cached->values[at] = indexAsValue(statistics_[c].dictionary.add(value));
       } else {

@@ -319,8 +319,9 @@ void DifferenceCalculator::explain(const CompiledEvent& event, float membership,
   result_.closestBasisEvent = &q;
   const std::int32_t lo = std::min(event.rowCount(), q.rowCount());
   const std::int32_t hi = std::max(event.rowCount(), q.rowCount());
-  const std::int32_t w = std::min(event.width(), q.width());
   const ModelColumns& columns = classificator_->columns();
+  // Entries name model columns by position: never a cell beyond them.
+  const std::int32_t w = std::min({event.width(), q.width(), static_cast<std::int32_t>(columns.size())});
   std::vector<TopmostEntry>& entries = result_.entries;
 
   // One working copy is changed one cell at a time and restored in place.

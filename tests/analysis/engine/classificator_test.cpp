@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <stdexcept>
 
 #include "analysis/datasource/notificator.h"
 #include "analysis/datasource/stl_based_data_source.h"
@@ -143,6 +144,29 @@ TEST(Classificator, WithoutAxesForEveryBasisEventCoordinatesAndImpactsAreZero) {
   RecordingCollection sink2;
   ASSERT_EQ(withAxes->classifyEvents(events, model.statistics, RawColumnSet(), sink2, nullptr), 1);
   EXPECT_EQ(sink2.received[0].impacts, (std::vector<float>{0.0f, 1.0f}));
+}
+
+// The kernel and the verdict index the model columns by position: an event or a basis event
+// of another width is refused before anything reads past its values.
+TEST(Classificator, EventsWithoutOneValuePerModelColumnAreRefused) {
+  TinyModel model(2);
+  model.addBasis({{0, 0}}, 1.0f, 1.0f);
+  model.results.etta = 0.5f;
+  model.results.quadraticForm = 1.0f;
+  auto c = model.classificator(kRunSettings);
+  for (const Rows& rows : {Rows{{1}}, Rows{{1, 2, 3}}}) {
+    CompiledEventList events;
+    events.push_back(makeEvent({{0, 1}}));
+    events.push_back(makeEvent(rows));
+    RecordingCollection sink;
+    EXPECT_THROW(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr), std::invalid_argument);
+    EXPECT_EQ(sink.count, 1);
+    KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
+    EXPECT_THROW(c->membership(makeEvent(rows), kernel, model.statistics), std::invalid_argument);
+  }
+  TinyModel narrow(2);
+  narrow.addBasis({{0}}, 1.0f, 1.0f);
+  EXPECT_THROW(narrow.classificator(kRunSettings), std::invalid_argument);
 }
 
 // Rules over column c0 of the model: c0 = 5 gets membership 0.75.

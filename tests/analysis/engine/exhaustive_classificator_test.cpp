@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "analysis/datasource/notificator.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
@@ -145,6 +147,19 @@ TEST(ExhaustiveClassificator, RangesRejectUnclassifiedEventsAndNoLimitKeepsEvery
   ExhaustiveClassificator any(0, f.columns, f.ascending, {}, nullptr, {});
   f.add(any, -1.0f);
   EXPECT_EQ(any.keptCount(), 1u);
+}
+
+TEST(ExhaustiveClassificator, AnEventWithoutACellPerModelColumnIsRefusedAndNotKept) {
+  Fixture f;
+  ExhaustiveClassificator c(0, f.columns, f.ascending, {}, nullptr, f.unit);
+  CompiledEvent narrow(1, 0);
+  EventRow row(1, 0);
+  row.values = {1.0f};
+  const float compiled[1] = {0.25f};
+  narrow.appendRow(row, compiled);
+  EXPECT_THROW(c.add(EventAccessor(narrow, f.batch, nullptr), 0.1f, &typicalEventVerdict, 0, 0, 0, 0, 0, 0, nullptr),
+               std::out_of_range);
+  EXPECT_EQ(c.keptCount(), 0u);
 }
 
 TEST(ExhaustiveClassificator, StopDuringTransferKeepsWhatWasHandedOn) {
