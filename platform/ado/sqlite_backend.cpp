@@ -32,12 +32,13 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 class SqliteCursor final : public RowCursor {
  public:
   // Takes a prepared, bound statement; steps once so that expression columns get the type
-  // of their first value.
-  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {
+  // of their first value. An owned statement is finalised with the cursor (also when the
+  // constructor throws); a kept one (the back end's, reused) is only reset.
+  SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool owned = true) : db_(db), stmt_(stmt), owned_(owned) {
     try {
       step();
     } catch (...) {
-      sqlite3_finalize(stmt_);
+      release();
       throw;
     }
     const int n = sqlite3_column_count(stmt_);
@@ -72,7 +73,7 @@ class SqliteCursor final : public RowCursor {
       keyed_ = {};
   }
   KeyedTable keyedTable() const override { return keyed_; }
-  ~SqliteCursor() override { sqlite3_finalize(stmt_); }
+  ~SqliteCursor() override { release(); }
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
@@ -86,6 +87,12 @@ class SqliteCursor final : public RowCursor {
   }
 
  private:
+  void release() noexcept {
+    if (owned_)
+      sqlite3_finalize(stmt_);
+    else
+      sqlite3_reset(stmt_);
+  }
   void step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
@@ -100,6 +107,7 @@ class SqliteCursor final : public RowCursor {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_;
+  bool owned_;
   bool hasRow_ = false;
   std::vector<ColumnInfo> columns_;
   KeyedTable keyed_;
@@ -126,7 +134,30 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   }
 }
 
-SqliteBackend::~SqliteBackend() { sqlite3_close_v2(db_); }
+SqliteBackend::~SqliteBackend() {
+  forgetInsertStatements();
+  sqlite3_finalize(schemaVersion_);
+  sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* SqliteBackend::prepareKept(const std::wstring& sql) {
+  const std::string utf8 = toUtf8(sql);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    fail({});
+  }
+  return stmt;
+}
+
+void SqliteBackend::forgetInsertStatements() noexcept {
+  for (auto& [key, statements] : insertStatements_) {
+    sqlite3_finalize(statements.first);
+    sqlite3_finalize(statements.second);
+  }
+  insertStatements_.clear();
+}
 
 std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path, bool create) {
   const std::filesystem::path p(toUtf8(path));
@@ -256,24 +287,70 @@ std::unique_ptr<RowCursor> SqliteBackend::openTable(const std::wstring& table, b
 std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
                                               const std::vector<std::wstring>& names,
                                               const std::vector<Variant>& values) {
-  std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
-  if (names.empty()) {
-    sql += L" DEFAULT VALUES";
-  } else {
-    std::wstring cols, marks;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
-      marks += i ? L", ?" : L"?";
-    }
-    sql += L" (" + cols + L") VALUES (" + marks + L")";
+  if (values.size() < names.size())
+    throw ComError(adErrProviderFailed, L"No value given for one or more required parameters.", kSqliteErrorSource);
+  // A statement prepared before a schema change may name columns that are gone or expand '*'
+  // to the old list: start afresh whenever the schema version moved (also by another
+  // connection to the file).
+  if (!schemaVersion_) schemaVersion_ = prepareKept(L"PRAGMA schema_version");
+  const int versionRc = sqlite3_step(schemaVersion_);
+  const std::int64_t schema = versionRc == SQLITE_ROW ? sqlite3_column_int64(schemaVersion_, 0) : -1;
+  sqlite3_reset(schemaVersion_);
+  if (versionRc != SQLITE_ROW) fail({});
+  if (schema != insertStatementsSchema_) {
+    forgetInsertStatements();
+    insertStatementsSchema_ = schema;
   }
-  executeNative(sql, values, nullptr);
-  const Variant key(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)));
-  auto cursor = executeNative(L"SELECT rowid AS " + quoteIdentifier(rowKeyName()) + L", * FROM " +
-                                  quoteIdentifier(table) + L" WHERE rowid = ?",
-                              {key}, nullptr);
+
+  std::wstring key = table;
+  for (const auto& name : names) key += L'\0' + name;
+  auto found = insertStatements_.find(key);
+  if (found == insertStatements_.end()) {
+    std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
+    if (names.empty()) {
+      sql += L" DEFAULT VALUES";
+    } else {
+      std::wstring cols, marks;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
+        marks += i ? L", ?" : L"?";
+      }
+      sql += L" (" + cols + L") VALUES (" + marks + L")";
+    }
+    sqlite3_stmt* insert = prepareKept(sql);
+    sqlite3_stmt* readBack = nullptr;
+    try {
+      readBack = prepareKept(L"SELECT rowid AS " + quoteIdentifier(rowKeyName()) + L", * FROM " +
+                             quoteIdentifier(table) + L" WHERE rowid = ?");
+      found = insertStatements_.emplace(std::move(key), std::make_pair(insert, readBack)).first;
+    } catch (...) {
+      sqlite3_finalize(insert);
+      sqlite3_finalize(readBack);
+      throw;
+    }
+  }
+  sqlite3_stmt* const insert = found->second.first;
+  sqlite3_stmt* const readBack = found->second.second;
+
+  try {
+    for (std::size_t i = 0; i < names.size(); ++i) bindSqliteValue(insert, static_cast<int>(i + 1), values[i]);
+  } catch (...) {
+    sqlite3_clear_bindings(insert);
+    throw;
+  }
+  const int rc = sqlite3_step(insert);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    const std::wstring why = errorText(db_);
+    sqlite3_reset(insert);
+    throw ComError(adErrProviderFailed, why, kSqliteErrorSource);
+  }
+  sqlite3_reset(insert);
+  sqlite3_clear_bindings(insert);
+
+  bindSqliteValue(readBack, 1, Variant(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))));
+  SqliteCursor cursor(db_, readBack, false);
   std::vector<Variant> row;
-  if (!cursor || !cursor->next(row)) fail(L"The inserted row cannot be read back");
+  if (!cursor.next(row)) fail(L"The inserted row cannot be read back");
   return row;
 }
 

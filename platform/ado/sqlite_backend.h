@@ -12,8 +12,10 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/ado/backend.h"
 
@@ -60,8 +62,19 @@ class SqliteBackend final : public Backend {
  private:
   explicit SqliteBackend(sqlite3* db);
   [[noreturn]] void fail(const std::wstring& what) const;
+  // A statement kept across calls; kept statements are always reset after use, so they hold
+  // no lock between calls.
+  sqlite3_stmt* prepareKept(const std::wstring& sql);
+  // Finalises the kept INSERT and read-back statements (schema change, close).
+  void forgetInsertStatements() noexcept;
 
   sqlite3* db_;
+  // insertRow's INSERT and read-back SELECT per table and column list, prepared once: parsing
+  // them for every row was most of the cost of writing a table row by row. They are dropped
+  // whenever the schema version moves, and with the connection.
+  std::map<std::wstring, std::pair<sqlite3_stmt*, sqlite3_stmt*>> insertStatements_;
+  sqlite3_stmt* schemaVersion_ = nullptr;
+  std::int64_t insertStatementsSchema_ = -1;
 };
 
 // True when the file begins with the signature of a Jet (Access) database.

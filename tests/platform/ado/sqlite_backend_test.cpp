@@ -339,5 +339,45 @@ TEST_F(SqliteBackendTest, SelectOfOneKeyedTableCanChangeRows) {
   EXPECT_THROW(joined->fields().item(0)->setValue(Variant(1.0)), ComError);
 }
 
+// Rows added one by one reuse their statements; every change of the table in between (here,
+// by another connection too) must show in the rows read back, a failed row must not spoil
+// the next, and the kept statements must not lock the table against being dropped.
+TEST_F(SqliteBackendTest, AddedRowsFollowTableChangesBetweenThem) {
+  auto c = openNew();
+  c->execute(L"create table t (id int identity, a int not null, CONSTRAINT pk PRIMARY KEY (id))");
+  auto addRow = [&](const Variant& a) {
+    auto rs = makeCom<Recordset>();
+    rs->open(L"t", c, adOpenStatic, adLockOptimistic, adCmdTable);
+    rs->addNew();
+    if (!a.isEmpty()) rs->fields().item(L"a")->setValue(a);
+    rs->update();
+    return rs;
+  };
+  EXPECT_EQ(addRow(Variant(std::int32_t{7}))->fields().count(), 2);
+  EXPECT_THROW(addRow(Variant()), ComError);  // a stays NULL
+  auto rs = addRow(Variant(std::int32_t{8}));
+  EXPECT_EQ(rs->fields().item(L"id")->value(), Variant(std::int32_t{2}));
+
+  c->execute(L"alter table t add column note varchar(20)");
+  rs = addRow(Variant(std::int32_t{9}));
+  ASSERT_EQ(rs->fields().count(), 3);
+  EXPECT_TRUE(rs->fields().item(L"note")->value().isNull());
+
+  auto other = makeCom<Connection>();
+  other->open(jet("db.mdb"));
+  other->execute(L"alter table t add column later int default 5");
+  other->close();
+  rs = addRow(Variant(std::int32_t{10}));
+  ASSERT_EQ(rs->fields().count(), 4);
+  EXPECT_EQ(rs->fields().item(L"later")->value(), Variant(std::int32_t{5}));
+  rs->close();
+
+  EXPECT_NO_THROW(c->execute(L"drop table t"));
+  c->execute(L"create table t (id int identity, a varchar(10), CONSTRAINT pk PRIMARY KEY (id))");
+  rs = addRow(Variant(L"x"));
+  EXPECT_EQ(rs->fields().item(L"a")->value(), Variant(L"x"));
+  EXPECT_EQ(rs->fields().item(L"id")->value(), Variant(std::int32_t{1}));
+}
+
 }  // namespace
 }  // namespace orvane::ado
