@@ -318,11 +318,11 @@ struct MixedModel {
 
 std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType& kernel, const CompiledEventList& basis,
                                             const LearningResults& results, const CompiledEventList& events,
-                                            bool substituteIntoBasis) {
+                                            bool substituteIntoBasis, bool normalized = false) {
   SequenceSettings sequence;
   TopmostSettings settings(1, 0.5f, 0.99f);
   settings.substituteIntoBasis = substituteIntoBasis;
-  Classificator c(model.columns, sequence, model.statistics, kernel, false, basis, results, settings, nullptr,
+  Classificator c(model.columns, sequence, model.statistics, kernel, normalized, basis, results, settings, nullptr,
                   results.xweights, results.yweights, results.zweights, nullptr);
   testing::RecordingCollection sink;
   EXPECT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr),
@@ -401,6 +401,39 @@ TEST(DifferenceCalculator, CachedRowSharesGiveExactlyTheVerdictsOfFullKernelEval
       }
       EXPECT_GT(explained, 10u);  // the comparison covers real explanations
     }
+  }
+}
+
+// A normalised model scores the exchanged cells with the basis norms too: the cached row
+// shares must still give the memberships and verdicts of full kernel evaluations.
+TEST(DifferenceCalculator, CachedRowSharesMatchFullEvaluationsOnANormalisedModel) {
+  const AdditiveKernelType additive;
+  const OpaqueKernel opaque(additive);
+  for (bool substitute : {true, false}) {
+    MixedModel model;
+    const CompiledEventList basis = model.events(5, 3, true);
+    LearningResults results;
+    results.weights.assign(5, 0.2f);
+    results.etta = 0.05f;
+    results.quadraticForm = 0.3f;
+    results.memberships = {0.9f, 0.6f, 0.3f, 0.8f, 0.55f};
+    const CompiledEventList events = model.events(40, 4, true);
+    const auto fast = classifyWith(model, additive, basis, results, events, substitute, true);
+    const auto slow = classifyWith(model, opaque, basis, results, events, substitute, true);
+    ASSERT_EQ(fast.size(), slow.size());
+    std::size_t explained = 0;
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      EXPECT_EQ(fast[i].membership, slow[i].membership) << i;
+      EXPECT_EQ(fast[i].marker, slow[i].marker) << i;
+      ASSERT_EQ(fast[i].verdict.entries.size(), slow[i].verdict.entries.size()) << i;
+      for (std::size_t k = 0; k < fast[i].verdict.entries.size(); ++k) {
+        EXPECT_EQ(fast[i].verdict.entries[k].column, slow[i].verdict.entries[k].column);
+        EXPECT_EQ(fast[i].verdict.entries[k].row, slow[i].verdict.entries[k].row);
+        EXPECT_EQ(fast[i].verdict.entries[k].share, slow[i].verdict.entries[k].share);
+      }
+      explained += fast[i].verdict.entries.empty() ? 0 : 1;
+    }
+    EXPECT_GT(explained, 5u);
   }
 }
 
