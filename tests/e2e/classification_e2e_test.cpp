@@ -210,7 +210,11 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
                              L"orvane_chartX", L"orvane_chartY", L"orvane_chartZ", L"orvane_polarX", L"orvane_polarY",
                              L"orvane_polarZ", L"orvane_Impacts", L"orvane_postX", L"orvane_postY", L"orvane_postZ"})
       EXPECT_EQ(main.count(c), 1u) << c;
-    EXPECT_EQ(columnNames(path, table + L"_Seq").count(L"orvane_EventID"), 1u);
+    // The sequence table has the main table's columns but the summary and the sequence length.
+    std::set<std::wstring> seq = main;
+    seq.erase(L"orvane_TopmostSummary");
+    seq.erase(L"orvane_SequenceLength");
+    EXPECT_EQ(columnNames(path, table + L"_Seq"), seq);
     EXPECT_EQ(columnNames(path, table + L"_Aspects"),
               (std::set<std::wstring>{L"orvane_EventID", L"membership", L"orvane_ClassifiedByAgent",
                                       L"orvane_TopmostSummary"}));
