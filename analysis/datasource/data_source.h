@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/datasource/field_descriptors.h"
-#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "platform/oleaut/ole_date.h"
-#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/datasource/variant_compare.h"
-#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -19,7 +19,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/oleaut/safe_array.h"  // completes Variant
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/engine/compiled_event.h"
-#include "platform/oleaut/safe_array.h"  // completes Variant
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

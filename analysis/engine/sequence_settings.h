@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/datasource/date_time.h"
-#include "platform/oleaut/safe_array.h"  // completes Variant
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

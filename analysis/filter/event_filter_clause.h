@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "analysis/filter/like_pattern.h"
-#include "platform/oleaut/safe_array.h"  // completes Variant
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

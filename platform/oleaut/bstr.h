@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/oleaut/safe_array.h"  // also completes Variant (variant.h alone does not)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

@@ -27,7 +27,7 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/locale.h"
-#include "platform/oleaut/safe_array.h"  // completes Variant (its array member)
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {

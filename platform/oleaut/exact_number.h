@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/oleaut/hresult.h"
-#include "platform/oleaut/safe_array.h"  // completes Variant (its array member)
+#include "platform/oleaut/safe_array.h"
 
 namespace orvane {
 
