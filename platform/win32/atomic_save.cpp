@@ -50,7 +50,9 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
 
   mode_t wanted = mode ? static_cast<mode_t>(*mode) : (0666 & ~processUmask());
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) wanted = old.st_mode & 07777;
+  // A mode asked for is kept exactly: files that hold secrets must never inherit the looser
+  // bits of the file they replace.
+  if (!mode && ::stat(target.c_str(), &old) == 0) wanted = old.st_mode & 07777;
 
   const bool ok = ::fchmod(fd, wanted) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
   const int code = errno;

@@ -12,8 +12,9 @@
 
 namespace orvane {
 
-// Writes bytes to path atomically. The file keeps the permission bits of the file it replaces;
-// a new file gets mode (when given) or 0666 less the process umask. A symbolic link at path is
+// Writes bytes to path atomically. With a mode, the file gets exactly that mode (so a file of
+// secrets saved with 0600 is 0600 even if the file it replaces was not); without one it keeps
+// the permission bits of the file it replaces, and a new file gets 0666 less the umask. A symbolic link at path is
 // followed, so the file it points at is replaced. Throws std::runtime_error
 // "Cannot save '<path>': <system text>" on failure (missing folder, no permission, disk full).
 void saveFileAtomically(const std::wstring& path, std::string_view bytes,

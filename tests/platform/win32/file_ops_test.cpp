@@ -144,10 +144,15 @@ TEST(AtomicSave, ReplacesContentAndKeepsPermissions) {
   EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
 }
 
-TEST(AtomicSave, NewFileGetsTheRequestedMode) {
+TEST(AtomicSave, RequestedModeIsKeptForNewAndReplacedFiles) {
   ScratchFolder dir;
   saveFileAtomically(dir.wide("secret"), "x", 0600);
   struct stat st {};
+  ::stat((dir.path() / "secret").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A readable file left by someone else must not make the saved secrets readable.
+  ::chmod((dir.path() / "secret").c_str(), 0644);
+  saveFileAtomically(dir.wide("secret"), "y", 0600);
   ::stat((dir.path() / "secret").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
