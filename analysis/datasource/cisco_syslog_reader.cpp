@@ -86,6 +86,23 @@ bool scanDuration(FormatScanner& scan, std::int64_t& seconds) {
   return true;
 }
 
+// Passes over groups such as " (LOCAL\user)": each a '(' after optional blanks, up to the next
+// ')'. The scanner stays before the blanks that follow the last group. False when a group is
+// not closed.
+bool skipParenthesizedGroups(FormatScanner& scan) {
+  for (;;) {
+    const std::size_t before = scan.position();
+    scan.skipSpaces();
+    if (scan.atEnd() || scan.rest().front() != L'(') {
+      scan.setPosition(before);
+      return true;
+    }
+    const std::size_t close = scan.rest().find(L')');
+    if (close == std::wstring_view::npos) return false;
+    scan.setPosition(scan.position() + close + 1);
+  }
+}
+
 bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
 // Length of " AM"/" PM" (blanks, then the marker, not followed by a letter) at the start of
@@ -300,12 +317,14 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(std::wstring
           scan.literal(L" laddr ") && scan.until(L'/', part) && scan.literal(L"/") && scan.integer(port)))
       return Parsed::Malformed;
   } else if (endpoints) {
+    // Read are the two endpoints, each up to the '(' of its mapped address. The "for" side's
+    // mapped address is passed over to reach " to ", and newer firewalls put the user of the
+    // connection behind it, "(LOCAL\user)". Whatever follows the "to" endpoint is not read.
     std::wstring_view forText, toText;
     std::uint64_t port = 0;
     if (!(scan.literal(L" for ") && scan.until(L'(', forText) && scan.literal(L"(") &&
-          scan.until(L'/', part) && scan.literal(L"/") && scan.integer(port) && scan.literal(L") to ") &&
-          scan.until(L'(', toText) && scan.literal(L"(") && scan.until(L'/', part) &&
-          scan.literal(L"/") && scan.integer(port) && scan.literal(L")")))
+          scan.until(L'/', part) && scan.literal(L"/") && scan.integer(port) && scan.literal(L")") &&
+          skipParenthesizedGroups(scan) && scan.literal(L" to ") && scan.until(L'(', toText)))
       return Parsed::Malformed;
     std::wstring_view interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;

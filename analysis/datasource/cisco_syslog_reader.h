@@ -12,6 +12,9 @@
 // The time stamp is read in the fixed English (United States) locale, a 12-hour clock marker
 // (AM/PM) included; a stamp without a year takes the current year.
 //
+// A Built message is read as far as its direction word, number and endpoints go: a user named
+// behind a mapped address, "(LOCAL\user)", and any text after the "to" endpoint are passed over.
+//
 // Damaged input never stops reading: a line that is not a connection message, a malformed
 // message and a Teardown of an unknown connection are skipped (malformed ones are counted).
 // The table of open connections is bounded: when a log keeps opening connections that are never

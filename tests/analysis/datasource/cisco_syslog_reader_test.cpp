@@ -161,6 +161,59 @@ TEST(CiscoSyslogReader, SkippedLinesTable) {
   }
 }
 
+// A Built message needs its direction word, number and both endpoints; what follows them (the
+// user of the connection, the "to" side's mapped address, other text) does not make it malformed,
+// so its Teardown still gives the row.
+TEST(CiscoSyslogReader, BuiltMessagesWithTextBehindTheirEndpoints) {
+  struct Case {
+    std::wstring line;
+    bool read;
+  };
+  const std::wstring tcp = L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 1 for ";
+  const std::wstring udp = L"Dec 31 2009 10:05:03: %ASA-6-302015: Built outbound UDP connection 1 for ";
+  const std::wstring pix = L"Dec 31 2009 10:05:03 pix01 %PIX-6-302001: Built outbound TCP connection 1 for faddr ";
+  const Case cases[] = {
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\alice) to inside:10.0.0.5/1034 (198.51.100.1/1034)(LOCAL\\bob)", true},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) (LOCAL\\alice)  to inside:10.0.0.5/1034 (198.51.100.1/1034) (LOCAL\\bob) ", true},
+      {udp + L"outside:192.0.2.7/53 (192.0.2.7/53)(LOCAL\\alice)(LOCAL\\carol) to inside:10.0.0.5/1034 (198.51.100.1/1034)", true},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034) flags SaAF, idle 0:00:01", true},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.10", true},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034", true},
+      {pix + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 (LOCAL\\alice) trailing", true},
+      // Truncated or damaged before everything needed was read.
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\ali", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\alice) to ", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\alice) to inside", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) user alice to inside:10.0.0.5/1034 (198.51.100.1/1034)", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/", false},
+      {tcp + L"outside:192.0.2.7/80", false},
+      {tcp + L"outside192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/x (198.51.100.1/1034)", false},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection", false},
+      {pix + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/", false},
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)" + std::wstring(100000, L'('), false},
+  };
+  for (const Case& c : cases) {
+    LineFeeder reader;
+    CiscoConnection record;
+    SCOPED_TRACE(c.line.substr(0, 160));
+    EXPECT_FALSE(reader.feed(c.line, record));
+    EXPECT_EQ(reader.malformedLineCount(), c.read ? 0u : 1u);
+    EXPECT_EQ(reader.openConnections().size(), c.read ? 1u : 0u);
+    const bool pixForm = c.line.find(L"%PIX-") != std::wstring::npos;
+    const bool udpForm = c.line.find(L"302015") != std::wstring::npos;
+    const std::wstring closing =
+        pixForm ? L"Dec 31 2009 10:05:03 pix01 %PIX-6-302002: Teardown TCP connection 1 faddr 192.0.2.7/80 "
+                  L"gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 duration 0:00:05 bytes 99"
+                : teardown(1, L"outside:192.0.2.7/80", L"inside:10.0.0.5/1034", udpForm ? L"UDP" : L"TCP");
+    ASSERT_EQ(reader.feed(closing, record), c.read);
+    if (c.read) {
+      EXPECT_EQ(record.direction, 1);
+      EXPECT_EQ(record.laddrIP, L"10.0.0.5");
+    }
+  }
+}
+
 TEST(CiscoSyslogReader, SessionTagAndStampsWithoutYearOrWithHost) {
   LineFeeder reader;
   CiscoConnection record;
