@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/filter/filter_as_text_visitor.h"
+#include "platform/ado/quoting.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
@@ -18,15 +19,9 @@ void requireName(const std::wstring& name) {
     throw std::invalid_argument("A table or column name with a NUL character cannot be used in SQL");
 }
 
-std::wstring quoteDoubling(const std::wstring& name, wchar_t open, wchar_t close) {
+std::wstring quoteName(const std::wstring& name, wchar_t open, wchar_t close) {
   requireName(name);
-  std::wstring out(1, open);
-  for (wchar_t c : name) {
-    out += c;
-    if (c == close) out += c;
-  }
-  out += close;
-  return out;
+  return ado::quoteDoubling(name, open, close);
 }
 
 std::wstring shortestDouble(double v, std::chars_format format = std::chars_format::general) {
@@ -269,7 +264,7 @@ std::wstring AdoProviderSyntax::orderByClause(const SelectQuery& query) const {
 }
 
 std::wstring MSSqlSyntax::quoteIdentifier(const std::wstring& name) const {
-  return quoteDoubling(name, L'[', L']');
+  return quoteName(name, L'[', L']');
 }
 
 std::wstring MSSqlSyntax::selectStatement(const SelectQuery& query) const {
@@ -316,7 +311,7 @@ bool MSAccessSyntax::canExpress(const FilterConditionRef& condition) const {
 }
 
 std::wstring OracleSyntax::quoteIdentifier(const std::wstring& name) const {
-  return quoteDoubling(name, L'"', L'"');
+  return quoteName(name, L'"', L'"');
 }
 
 bool OracleSyntax::canExpress(const FilterConditionRef& condition) const {
@@ -351,7 +346,7 @@ std::wstring OracleSyntax::selectStatement(const SelectQuery& query) const {
 }
 
 std::wstring MySQLSyntax::quoteIdentifier(const std::wstring& name) const {
-  return quoteDoubling(name, L'`', L'`');
+  return quoteName(name, L'`', L'`');
 }
 
 bool MySQLSyntax::canExpress(const FilterConditionRef& condition) const {

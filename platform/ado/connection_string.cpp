@@ -1,7 +1,8 @@
 #include "platform/ado/connection_string.h"
 
-#include "platform/oleaut/com_error.h"
 #include "platform/ado/ado_types.h"
+#include "platform/ado/quoting.h"
+#include "platform/oleaut/com_error.h"
 
 namespace orvane::ado {
 namespace {
@@ -113,13 +114,7 @@ std::wstring quoteValue(const std::wstring& value) {
   const wchar_t q = (value.find(L'"') != std::wstring::npos && value.find(L'\'') == std::wstring::npos)
                         ? L'\''
                         : L'"';
-  std::wstring out(1, q);
-  for (wchar_t c : value) {
-    out += c;
-    if (c == q) out += c;
-  }
-  out += q;
-  return out;
+  return quoteDoubling(value, q, q);
 }
 
 std::wstring quoteOdbcValue(const std::wstring& value) {
@@ -127,13 +122,7 @@ std::wstring quoteOdbcValue(const std::wstring& value) {
                      (!value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
                                          value.front() == L'"' || value.front() == L'\''));
   if (!needs) return value;
-  std::wstring out = L"{";
-  for (wchar_t c : value) {
-    out += c;
-    if (c == L'}') out += c;
-  }
-  out += L'}';
-  return out;
+  return quoteDoubling(value, L'{', L'}');
 }
 
 std::wstring maskSecrets(const std::wstring& connectionString) {

@@ -6,6 +6,7 @@
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/jet_date.h"
+#include "platform/ado/quoting.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane::ado {
@@ -363,15 +364,7 @@ std::wstring rewriteCreateTable(const std::wstring& sql) {
 
 }  // namespace
 
-std::wstring quoteSqliteIdentifier(const std::wstring& name) {
-  std::wstring out = L"\"";
-  for (wchar_t c : name) {
-    out += c;
-    if (c == L'"') out += c;
-  }
-  out += L'"';
-  return out;
-}
+std::wstring quoteSqliteIdentifier(const std::wstring& name) { return quoteDoubling(name, L'"', L'"'); }
 
 JetStatement translateJetSql(const std::wstring& jetSql) {
   Translator t(jetSql);

@@ -8,6 +8,7 @@
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/jet_date.h"
+#include "platform/ado/quoting.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
@@ -295,12 +296,7 @@ class OdbcBackend final : public Backend {
   }
 
   std::wstring quoteIdentifier(const std::wstring& name) const override {
-    std::wstring out(1, quote_);
-    for (wchar_t c : name) {
-      out += c;
-      if (c == quote_) out += c;
-    }
-    return out + quote_;
+    return quoteDoubling(name, quote_, quote_);
   }
 
   void setCommandTimeout(std::int32_t seconds) override { timeout_ = seconds < 0 ? 0 : seconds; }
