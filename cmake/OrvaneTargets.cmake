@@ -60,6 +60,11 @@ function(orvane_discover_tests root)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE orvane_core GTest::gtest GTest::gmock GTest::gtest_main)
+    # Tests of a module's folder link that module's code library (see OrvaneModules.cmake).
+    get_property(module_code GLOBAL PROPERTY ORVANE_TEST_LINK_${rel})
+    if(module_code)
+      target_link_libraries(${name} PRIVATE ${module_code})
+    endif()
     target_compile_definitions(${name} PRIVATE
       ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
     orvane_test_label(${rel} label)

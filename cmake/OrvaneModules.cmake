@@ -1,0 +1,69 @@
+# The deliverables are shared modules loaded at run time (liborvane_automation.so,
+# liborvane_gui.so, liborvane_dotfield.so, liborvane_management.so). Each module's folders make
+# one static library that its tests link directly, and the module itself is that library linked
+# whole into a shared object with hidden symbols: only what the code marks ORVANE_EXPORT (the
+# module entry points) is visible to the loader.
+#
+#   orvane_module(<name> FOLDERS <folder>... [QT] [LINK <target>...])
+#
+# makes the static library orvane_<name>_code and the shared module liborvane_<name>.so, and
+# records the code library for test folders under tests/<folder> (see orvane_discover_tests).
+
+find_package(Qt6 QUIET COMPONENTS Core Gui Widgets Test Svg)
+
+function(orvane_module name)
+  cmake_parse_arguments(M "QT" "" "FOLDERS;LINK" ${ARGN})
+  set(sources "")
+  foreach(folder IN LISTS M_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
+      ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
+    list(APPEND sources ${found})
+  endforeach()
+  set(code orvane_${name}_code)
+  add_library(${code} STATIC ${sources})
+  set_target_properties(${code} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${code} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${code} PUBLIC ORVANE_EXPORT=__attribute__\(\(visibility\(\"default\"\)\)\))
+  target_link_libraries(${code} PUBLIC orvane_core ${M_LINK})
+  if(M_QT)
+    if(NOT Qt6_FOUND)
+      message(FATAL_ERROR "Qt 6 (qt6-base-dev) is required for module ${name}: run scripts/install-deps")
+    endif()
+    set_target_properties(${code} PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_link_libraries(${code} PUBLIC Qt6::Widgets Qt6::Gui Qt6::Core)
+  endif()
+
+  # A shared library needs a source of its own; the code comes whole from the static library.
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/orvane_${name}_module.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// The module's code is linked whole from its static library.\n")
+  endif()
+  add_library(orvane_${name} SHARED ${stub})
+  set_target_properties(orvane_${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON LINKER_LANGUAGE CXX)
+  target_link_libraries(orvane_${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${code}>")
+
+  foreach(folder IN LISTS M_FOLDERS)
+    set_property(GLOBAL APPEND PROPERTY ORVANE_TEST_LINK_${folder} ${code})
+  endforeach()
+  if(M_QT)
+    foreach(folder IN LISTS M_FOLDERS)
+      set_property(GLOBAL APPEND PROPERTY ORVANE_TEST_LINK_${folder} Qt6::Test)
+    endforeach()
+  endif()
+endfunction()
+
+# A program of the system (host/orvane-console, host/orvane-regsvr ...): one source folder per
+# program is not required; list the sources.
+function(orvane_program name)
+  cmake_parse_arguments(P "QT" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE orvane_core ${P_LINK})
+  if(P_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core)
+  endif()
+endfunction()
