@@ -20,6 +20,9 @@ function(orvane_module name)
       ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
     list(APPEND sources ${found})
   endforeach()
+  if(NOT sources)
+    return()  # the module's folders hold no code yet
+  endif()
   set(code orvane_${name}_code)
   add_library(${code} STATIC ${sources})
   set_target_properties(${code} PROPERTIES
