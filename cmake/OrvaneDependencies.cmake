@@ -8,6 +8,7 @@ pkg_check_modules(DUKTAPE QUIET IMPORTED_TARGET duktape)
 find_package(CURL QUIET)
 
 set(ORVANE_DEPS_platform/win32 Threads::Threads ${CMAKE_DL_LIBS})
+set(ORVANE_DEPS_platform/com ${CMAKE_DL_LIBS})
 if(TARGET pugixml::pugixml)
   set(ORVANE_PUGIXML pugixml::pugixml)
 elseif(TARGET pugixml)
