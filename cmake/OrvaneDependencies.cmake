@@ -2,7 +2,15 @@
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(SQLite3 QUIET)
+if(NOT SQLite3_FOUND)
+  message(FATAL_ERROR "SQLite 3 is required and was not found: install libsqlite3-dev (scripts/install-deps installs "
+    "every package the build needs)")
+endif()
 find_package(ODBC QUIET)
+if(NOT ODBC_FOUND)
+  message(FATAL_ERROR "ODBC (unixODBC) is required and was not found: install unixodbc-dev (scripts/install-deps installs "
+    "every package the build needs)")
+endif()
 find_package(pugixml QUIET)
 pkg_check_modules(DUKTAPE QUIET IMPORTED_TARGET duktape)
 find_package(CURL QUIET)
@@ -15,10 +23,8 @@ elseif(TARGET pugixml)
   set(ORVANE_PUGIXML pugixml)
 endif()
 set(ORVANE_DEPS_platform/xml ${ORVANE_PUGIXML})
-if(TARGET SQLite::SQLite3 AND TARGET ODBC::ODBC)
-  # pugixml: recordsets are saved to and read from XML files.
-  set(ORVANE_DEPS_platform/ado SQLite::SQLite3 ODBC::ODBC ${ORVANE_PUGIXML})
-endif()
+# pugixml: recordsets are saved to and read from XML files.
+set(ORVANE_DEPS_platform/ado SQLite::SQLite3 ODBC::ODBC ${ORVANE_PUGIXML})
 include(${CMAKE_CURRENT_LIST_DIR}/OrvaneDuktape.cmake)
 if(TARGET orvane_duktape)
   set(ORVANE_DEPS_platform/script orvane_duktape ${ORVANE_PUGIXML})
