@@ -15,11 +15,13 @@
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/script/script_moniker.h"
+#include "script_test_support.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using ScriptComponentTest = testing::ScriptFolderTest;
 
 // A host object for scripts: a property, a method, and a hook that sets the run's stop flag.
 class Counter : public DispatchObject<Counter> {
@@ -52,43 +54,6 @@ class Counter : public DispatchObject<Counter> {
 
  private:
   std::int32_t count_ = 0;
-};
-
-class ScriptComponentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvane-script-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ / "models" / "Web");
-    fs::create_directories(dir_ / "builtin");
-    fs::create_directories(dir_ / "elsewhere");
-    for (const char* name : {"sample.wsc", "helper.wsc"})
-      fs::copy_file(fs::path(ORVANE_FIXTURES_DIR) / "scripts" / name, dir_ / "models" / "Web" / name);
-    context_.allowedRoots = {fromUtf8((dir_ / "models").string()), fromUtf8((dir_ / "builtin").string())};
-    context_.limits.stop = std::make_shared<std::atomic<bool>>(false);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::wstring moniker(const fs::path& p) const { return L"script:" + fromUtf8(p.string()); }
-  std::wstring sampleMoniker() const { return moniker(dir_ / "models" / "Web" / "sample.wsc"); }
-  ComPtr<ScriptComponent> sample() { return bindScriptComponent(sampleMoniker(), context_); }
-  void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-  static HRESULT failureOf(const std::function<void()>& f, std::wstring* description = nullptr,
-                           std::wstring* source = nullptr) {
-    try {
-      f();
-    } catch (const ComError& e) {
-      if (description) *description = e.description();
-      if (source) *source = e.source();
-      return e.hr();
-    }
-    return S_OK;
-  }
-
-  fs::path dir_;
-  ScriptHostContext context_;
 };
 
 TEST_F(ScriptComponentTest, PublicPropertiesAndMethodsByName) {
