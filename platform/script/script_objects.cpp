@@ -2,6 +2,8 @@
 
 #include <duktape.h>
 
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/com/activation.h"
@@ -132,6 +134,40 @@ void pushMethodFunction(duk_context* ctx, duk_idx_t target, Dispatch& object, Di
   duk_pop(ctx);
 }
 
+// Whether reading a member of a class must give a function (a method, or a get that needs
+// arguments) rather than its value. Classes with member tables answer the same for every
+// object, so the answer is learnt once per class and member instead of by a failed get per
+// read; script objects and components differ object by object and are not remembered.
+class MemberKinds {
+ public:
+  static std::optional<bool> callable(const Dispatch& object, DispId id) {
+    if (!remembered(object)) return std::nullopt;
+    const auto it = kinds().find(Key{typeid(object), id});
+    if (it == kinds().end()) return std::nullopt;
+    return it->second;
+  }
+  static void learn(const Dispatch& object, DispId id, bool callable) {
+    if (remembered(object)) kinds()[Key{typeid(object), id}] = callable;
+  }
+
+ private:
+  struct Key {
+    std::type_index type;
+    DispId id;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept { return k.type.hash_code() * 31 + static_cast<std::size_t>(k.id); }
+  };
+  static bool remembered(const Dispatch& object) {
+    return !dynamic_cast<const ScriptObjectDispatch*>(&object) && !dynamic_cast<const ScriptComponent*>(&object);
+  }
+  static std::unordered_map<Key, bool, KeyHash>& kinds() {
+    thread_local std::unordered_map<Key, bool, KeyHash> map;  // heaps, like objects, keep to a thread
+    return map;
+  }
+};
+
 duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
   return hostCall(ctx, [&] {
     if (duk_is_symbol(ctx, 1) || !duk_is_string(ctx, 1)) {
@@ -159,12 +195,16 @@ duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
       throw ComError(DISP_E_UNKNOWNNAME, L"Object doesn't support this property or method: '" + name + L"'.",
                      kScriptEngineSource);
     }
-    try {
-      pushVariant(ctx, object.invoke(*id, DISPATCH_PROPERTYGET, {}));
-      return 1;
-    } catch (const ComError& e) {
-      // A method, or a property that needs arguments: the script gets a function to call.
-      if (e.hr() != DISP_E_MEMBERNOTFOUND && e.hr() != DISP_E_BADPARAMCOUNT && e.hr() != DISP_E_PARAMNOTOPTIONAL) throw;
+    if (MemberKinds::callable(object, *id) != true) {
+      try {
+        pushVariant(ctx, object.invoke(*id, DISPATCH_PROPERTYGET, {}));
+        MemberKinds::learn(object, *id, false);
+        return 1;
+      } catch (const ComError& e) {
+        // A method, or a property that needs arguments: the script gets a function to call.
+        if (e.hr() != DISP_E_MEMBERNOTFOUND && e.hr() != DISP_E_BADPARAMCOUNT && e.hr() != DISP_E_PARAMNOTOPTIONAL) throw;
+      }
+      MemberKinds::learn(object, *id, true);
     }
     pushMethodFunction(ctx, 0, object, *id, key);
     return 1;
