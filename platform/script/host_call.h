@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/oleaut/com_error.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 
 namespace orvane {
 
@@ -33,7 +33,7 @@ duk_ret_t hostCall(duk_context* ctx, Body&& body) {
   } catch (const ComError& e) {
     failure = e;
   } catch (const std::exception& e) {
-    failure = ComError(E_FAIL, fromUtf8(e.what()));
+    failure = ComError(E_FAIL, fromScriptText(e.what()));
   }
   // Outside the catch blocks: the script error unwinds through here as duktape's exception.
   throwIntoScript(ctx, *failure);

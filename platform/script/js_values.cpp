@@ -9,7 +9,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 #include "platform/script/host_call.h"
 #include "platform/script/script_engine.h"
 #include "platform/script/script_objects.h"
@@ -196,7 +196,7 @@ duk_ret_t vbArrayGetItem(duk_context* ctx) {
 }  // namespace
 
 void throwIntoScript(duk_context* ctx, const ComError& err) {
-  const std::string text = toUtf8(err.description().empty() ? fromUtf8(hresultText(err.hr())) : err.description());
+  const std::string text = toScriptText(err.description().empty() ? fromScriptText(hresultText(err.hr())) : err.description());
   duk_push_error_object(ctx, DUK_ERR_ERROR, "%s", text.c_str());
   duk_push_int(ctx, static_cast<duk_int_t>(err.hr()));
   duk_put_prop_string(ctx, -2, "number");
@@ -227,7 +227,7 @@ Variant jsToVariant(duk_context* ctx, int index) {
     case DUK_TYPE_STRING: {
       duk_size_t length = 0;
       const char* s = duk_get_lstring(ctx, i, &length);
-      return Variant(fromUtf8(std::string_view(s, length)));
+      return Variant(fromScriptText(std::string_view(s, length)));
     }
     default:
       break;
@@ -258,7 +258,7 @@ void pushVariant(duk_context* ctx, const Variant& value) {
       duk_push_boolean(ctx, v.boolean());
       return;
     case VT_BSTR: {
-      const std::string s = toUtf8(v.bstr());
+      const std::string s = toScriptText(v.bstr());
       duk_push_lstring(ctx, s.data(), s.size());
       return;
     }

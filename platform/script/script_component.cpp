@@ -4,7 +4,7 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 #include "platform/script/host_call.h"
 #include "platform/script/js_values.h"
 #include "platform/script/script_moniker.h"
@@ -18,7 +18,7 @@ constexpr const char* kComponentKey = DUK_HIDDEN_SYMBOL("component");
 
 duk_ret_t getResource(duk_context* ctx) {
   return hostCall(ctx, [&] {
-    const std::wstring id = fromUtf8(duk_safe_to_string(ctx, 0));
+    const std::wstring id = fromScriptText(duk_safe_to_string(ctx, 0));
     const std::wstring* text = ScriptComponent::of(ctx).resource(id);
     if (!text) throw ComError(E_INVALIDARG, L"The component has no resource '" + id + L"'.", kScriptComponentSource);
     pushVariant(ctx, Variant(*text));

@@ -4,7 +4,7 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 #include "platform/script/js_values.h"
 #include "platform/script/script_engine.h"
 
@@ -70,7 +70,7 @@ bool ScriptObjectDispatch::pushOriginal(duk_context* ctx) const {
 }
 
 std::optional<DispId> ScriptObjectDispatch::findName(std::wstring_view name) const {
-  const std::string wanted = toUtf8(name);
+  const std::string wanted = toScriptText(name);
   for (std::size_t i = 0; i < names_.size(); ++i)
     if (names_[i] == wanted) return static_cast<DispId>(i + 1);
   std::optional<std::string> found;
@@ -85,7 +85,7 @@ std::optional<DispId> ScriptObjectDispatch::findName(std::wstring_view name) con
     // Callers name members as automation does, ignoring case.
     duk_enum(ctx, -1, DUK_ENUM_INCLUDE_NONENUMERABLE);
     while (!found && duk_next(ctx, -1, 0)) {
-      if (duk_is_string(ctx, -1) && compareTextNoCase(fromUtf8(duk_get_string(ctx, -1)), name) == 0)
+      if (duk_is_string(ctx, -1) && compareTextNoCase(fromScriptText(duk_get_string(ctx, -1)), name) == 0)
         found = duk_get_string(ctx, -1);
       duk_pop(ctx);
     }
@@ -130,7 +130,7 @@ Variant ScriptObjectDispatch::invoke(DispId id, InvokeFlags flags, std::span<con
       for (const Variant& a : args) pushVariant(ctx, a);
       duk_call_method(ctx, static_cast<duk_idx_t>(args.size()));
     } else if (!(flags & DISPATCH_PROPERTYGET)) {
-      throw ComError(DISP_E_MEMBERNOTFOUND, L"The script member '" + fromUtf8(name) + L"' is not a function.",
+      throw ComError(DISP_E_MEMBERNOTFOUND, L"The script member '" + fromScriptText(name) + L"' is not a function.",
                      L"Script engine");
     }
     result = jsToVariant(ctx, -1);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/oleaut/com_error.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 #include "platform/script/host_call.h"
 #include "platform/script/js_values.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void fatal(void*, const char* message) {
   // The heap cannot be used any more; the caller's guard reports it.
-  throw ComError(E_UNEXPECTED, L"The script engine failed: " + fromUtf8(message ? message : "unknown error"),
+  throw ComError(E_UNEXPECTED, L"The script engine failed: " + fromScriptText(message ? message : "unknown error"),
                  kScriptEngineSource);
 }
 
@@ -44,7 +44,7 @@ duk_ret_t runSafeCall(duk_context*, void* udata) {
 
 std::wstring stringProperty(duk_context* ctx, duk_idx_t index, const char* name) {
   std::wstring text;
-  if (duk_get_prop_string(ctx, index, name) && duk_is_string(ctx, -1)) text = fromUtf8(duk_get_string(ctx, -1));
+  if (duk_get_prop_string(ctx, index, name) && duk_is_string(ctx, -1)) text = fromScriptText(duk_get_string(ctx, -1));
   duk_pop(ctx);
   return text;
 }
@@ -140,7 +140,7 @@ void ScriptEngine::throwScriptError() {
     if (duk_get_prop_string(ctx_, -1, "lineNumber") && duk_is_number(ctx_, -1)) line = duk_get_int(ctx_, -1);
     duk_pop(ctx_);
   }
-  if (message.empty()) message = fromUtf8(duk_safe_to_string(ctx_, -1));
+  if (message.empty()) message = fromScriptText(duk_safe_to_string(ctx_, -1));
   duk_pop(ctx_);
   if (line > 0 && message.find(L"(line ") == std::wstring::npos) message += L" (line " + std::to_wstring(line) + L")";
   throw ComError(DISP_E_EXCEPTION, message, sourceName_);
@@ -148,8 +148,8 @@ void ScriptEngine::throwScriptError() {
 
 void ScriptEngine::run(const std::wstring& code, int firstLine) {
   // Blank lines ahead of the code make the interpreter's line numbers those of the file.
-  const std::string text = std::string(static_cast<std::size_t>(std::max(0, firstLine - 1)), '\n') + toUtf8(code);
-  const std::string name = toUtf8(sourceName_);
+  const std::string text = std::string(static_cast<std::size_t>(std::max(0, firstLine - 1)), '\n') + toScriptText(code);
+  const std::string name = toScriptText(sourceName_);
   guarded([&] {
     duk_push_string(ctx_, name.c_str());
     duk_compile_lstring_filename(ctx_, 0, text.data(), text.size());
@@ -159,7 +159,7 @@ void ScriptEngine::run(const std::wstring& code, int firstLine) {
 
 bool ScriptEngine::hasFunction(const std::wstring& name) {
   const duk_idx_t top = duk_get_top(ctx_);
-  duk_get_global_string(ctx_, toUtf8(name).c_str());
+  duk_get_global_string(ctx_, toScriptText(name).c_str());
   const bool function = duk_is_function(ctx_, -1);
   duk_set_top(ctx_, top);
   return function;
@@ -169,7 +169,7 @@ Variant ScriptEngine::call(const std::wstring& function, std::span<const Variant
   if (!hasFunction(function))
     throw ComError(DISP_E_MEMBERNOTFOUND, L"The script has no function '" + function + L"'.", sourceName_);
   Variant result;
-  const std::string name = toUtf8(function);
+  const std::string name = toScriptText(function);
   guarded([&] {
     duk_get_global_string(ctx_, name.c_str());
     for (const Variant& a : args) pushVariant(ctx_, a);
@@ -181,7 +181,7 @@ Variant ScriptEngine::call(const std::wstring& function, std::span<const Variant
 
 Variant ScriptEngine::getGlobal(const std::wstring& name) {
   Variant result;
-  const std::string key = toUtf8(name);
+  const std::string key = toScriptText(name);
   guarded([&] {
     duk_get_global_string(ctx_, key.c_str());
     result = jsToVariant(ctx_, -1);
@@ -190,7 +190,7 @@ Variant ScriptEngine::getGlobal(const std::wstring& name) {
 }
 
 void ScriptEngine::setGlobal(const std::wstring& name, const Variant& value) {
-  const std::string key = toUtf8(name);
+  const std::string key = toScriptText(name);
   guarded([&] {
     pushVariant(ctx_, value);
     duk_put_global_string(ctx_, key.c_str());

@@ -9,7 +9,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
 #include "platform/oleaut/com_error.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/script/script_text.h"
 #include "platform/script/ado_objects.h"
 #include "platform/script/host_call.h"
 #include "platform/script/js_values.h"
@@ -181,7 +181,7 @@ duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
     }
     duk_pop(ctx);
     Dispatch& object = requireDispatch(ctx, 0);
-    const std::wstring name = fromUtf8(key);
+    const std::wstring name = fromScriptText(key);
     const std::optional<DispId> id = object.findName(name);
     if (!id) {
       if (name == L"toString" || name == L"valueOf") {
@@ -214,7 +214,7 @@ duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
 duk_ret_t proxySet(duk_context* ctx) {  // (target, key, value, receiver)
   return hostCall(ctx, [&] {
     Dispatch& object = requireDispatch(ctx, 0);
-    const std::wstring name = fromUtf8(duk_safe_to_string(ctx, 1));
+    const std::wstring name = fromScriptText(duk_safe_to_string(ctx, 1));
     const DispId id = object.idOfName(name);
     const Variant value = jsToVariant(ctx, 2);
     object.invoke(id, DISPATCH_PROPERTYPUT, std::span<const Variant>(&value, 1));
@@ -226,7 +226,7 @@ duk_ret_t proxySet(duk_context* ctx) {  // (target, key, value, receiver)
 duk_ret_t proxyHas(duk_context* ctx) {  // (target, key)
   return hostCall(ctx, [&] {
     const bool has = duk_is_string(ctx, 1) && !duk_is_symbol(ctx, 1) &&
-                     requireDispatch(ctx, 0).findName(fromUtf8(duk_get_string(ctx, 1))).has_value();
+                     requireDispatch(ctx, 0).findName(fromScriptText(duk_get_string(ctx, 1))).has_value();
     duk_push_boolean(ctx, has);
     return 1;
   });
@@ -270,7 +270,7 @@ ComPtr<Dispatch> createByProgId(const std::wstring& progId) {
 
 duk_ret_t activeXObject(duk_context* ctx) {
   return hostCall(ctx, [&] {
-    const std::wstring progId = fromUtf8(duk_safe_to_string(ctx, 0));
+    const std::wstring progId = fromScriptText(duk_safe_to_string(ctx, 0));
     pushHostObject(ctx, Variant::fromDispatch(ComPtr<Unknown>(createByProgId(progId))));
     return 1;
   });
@@ -278,8 +278,8 @@ duk_ret_t activeXObject(duk_context* ctx) {
 
 duk_ret_t getObject(duk_context* ctx) {
   return hostCall(ctx, [&] {
-    const std::wstring path = duk_is_undefined(ctx, 0) ? L"" : fromUtf8(duk_safe_to_string(ctx, 0));
-    const std::wstring progId = duk_is_undefined(ctx, 1) ? L"" : fromUtf8(duk_safe_to_string(ctx, 1));
+    const std::wstring path = duk_is_undefined(ctx, 0) ? L"" : fromScriptText(duk_safe_to_string(ctx, 0));
+    const std::wstring progId = duk_is_undefined(ctx, 1) ? L"" : fromScriptText(duk_safe_to_string(ctx, 1));
     ComPtr<Dispatch> object;
     if (!path.empty())
       object = bindScriptComponent(path, ScriptComponent::of(ctx).context());

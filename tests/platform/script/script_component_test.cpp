@@ -89,6 +89,7 @@ TEST_F(ScriptComponentTest, ValuesCrossBothWays) {
       {Variant(std::uint64_t{1} << 40), L"number/1099511627776"},
       {Variant::fromCurrency({12345}), L"number/1.2345"},
       {Variant(L"text \u00e9"), L"string/text \u00e9"},
+      {Variant(L"\U0001F600 pair"), L"string/\U0001F600 pair"},  // a surrogate pair inside the script
   };
   for (const auto& k : cases)
     EXPECT_EQ(callMethod(*c, L"describe", {k.in}), Variant(k.out)) << toUtf8(k.out);
@@ -118,7 +119,7 @@ TEST_F(ScriptComponentTest, ScriptExceptionsBecomeDispatchExceptions) {
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"fail", {Variant(L"bad input")}); }, &description, &source),
             DISP_E_EXCEPTION);
   EXPECT_EQ(source, L"sample.wsc");
-  EXPECT_EQ(description, L"bad input (line 46)");  // the line in the file
+  EXPECT_EQ(description, L"bad input (line 49)");  // the line in the file
   // A host error inside the script can be caught there, with its HRESULT and text.
   auto counter = makeCom<Counter>();
   const std::wstring caught = toText(callMethod(*c, L"failInHost", {Variant::fromDispatch(ComPtr<Unknown>(counter))}));
