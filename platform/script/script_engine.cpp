@@ -2,6 +2,7 @@
 
 #include <duktape.h>
 
+#include <cwchar>
 #include <exception>
 #include <optional>
 
@@ -47,6 +48,19 @@ std::wstring stringProperty(duk_context* ctx, duk_idx_t index, const char* name)
   if (duk_get_prop_string(ctx, index, name) && duk_is_string(ctx, -1)) text = fromScriptText(duk_get_string(ctx, -1));
   duk_pop(ctx);
   return text;
+}
+
+// "2 s", "0.25 s".
+std::wstring secondsText(std::chrono::milliseconds budget) {
+  std::wstring text = std::to_wstring(budget.count() / 1000);
+  if (const auto ms = budget.count() % 1000) {
+    wchar_t fraction[8];
+    std::swprintf(fraction, 8, L".%03d", static_cast<int>(ms));
+    std::wstring f = fraction;
+    while (f.back() == L'0') f.pop_back();
+    text += f;
+  }
+  return text + L" s";
 }
 
 }  // namespace
@@ -124,8 +138,8 @@ void ScriptEngine::throwScriptError() {
   if (stopRequested()) checkStop();
   if (timedOut_)
     throw ComError(E_ABORT,
-                   L"The script '" + sourceName_ + L"' was stopped: it ran longer than " +
-                       std::to_wstring(limits_.timeBudget.count() / 1000.0).substr(0, 6) + L" s.",
+                   L"The script '" + sourceName_ + L"' was stopped: it ran longer than " + secondsText(limits_.timeBudget) +
+                       L".",
                    kScriptEngineSource);
   std::wstring message;
   int line = 0;

@@ -119,7 +119,7 @@ TEST_F(ScriptComponentTest, ScriptExceptionsBecomeDispatchExceptions) {
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"fail", {Variant(L"bad input")}); }, &description, &source),
             DISP_E_EXCEPTION);
   EXPECT_EQ(source, L"sample.wsc");
-  EXPECT_EQ(description, L"bad input (line 49)");  // the line in the file
+  EXPECT_EQ(description, L"bad input (line 50)");  // the line in the file
   // A host error inside the script can be caught there, with its HRESULT and text.
   auto counter = makeCom<Counter>();
   const std::wstring caught = toText(callMethod(*c, L"failInHost", {Variant::fromDispatch(ComPtr<Unknown>(counter))}));
@@ -141,6 +141,9 @@ TEST_F(ScriptComponentTest, HostObjectsAndScriptCallbacksByName) {
   ASSERT_EQ(handler.vt(), VT_DISPATCH);
   EXPECT_EQ(callMethod(*counter, L"fire", {handler}), Variant(L"42,1"));
   EXPECT_EQ(callMethod(*counter, L"fire", {handler}), Variant(L"42,2"));
+  // The same from inside the script: the host calls back into the heap that is calling it (the
+  // script's global object is a handler too).
+  EXPECT_EQ(callMethod(*c, L"fireFromScript", {asVariant}), Variant(L"42,1;80,10"));
   // The component itself passes as a handler too (its members are the public ones).
   EXPECT_EQ(failureOf([&] { callMethod(*counter, L"fire", {Variant::fromDispatch(ComPtr<Unknown>(c))}); }),
             DISP_E_UNKNOWNNAME);
@@ -182,7 +185,7 @@ TEST_F(ScriptComponentTest, RunawayScriptsAreStopped) {
   auto c = sample();
   std::wstring description;
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"spin"); }, &description), E_ABORT);
-  EXPECT_NE(description.find(L"ran longer than"), std::wstring::npos);
+  EXPECT_NE(description.find(L"ran longer than 0.2 s."), std::wstring::npos) << toUtf8(description);
   // A script that catches the interruption is stopped all the same.
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"spinCatching"); }), E_ABORT);
   // The budget is per call: the component answers again.
