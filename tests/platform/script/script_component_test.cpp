@@ -24,6 +24,15 @@ namespace fs = std::filesystem;
 using ScriptComponentTest = testing::ScriptFolderTest;
 
 // A host object for scripts: a property, a method, and a hook that sets the run's stop flag.
+// The line of the sample fixture that holds the text.
+int lineOf(const std::string& text) {
+  std::ifstream in(fs::path(ORVANE_FIXTURES_DIR) / "scripts" / "sample.wsc");
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n)
+    if (line.find(text) != std::string::npos) return n;
+  return 0;
+}
+
 class Counter : public DispatchObject<Counter> {
  public:
   static MemberTable<Counter> members() {
@@ -72,6 +81,10 @@ TEST_F(ScriptComponentTest, PublicPropertiesAndMethodsByName) {
   EXPECT_EQ(failureOf([&] { c->idOfName(L"nothing"); }), DISP_E_UNKNOWNNAME);
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"undefinedFunction"); }), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(callMethod(*c, L"resourceText", {Variant(L"SQL.create")}), Variant(L"create table t (a int)"));
+  // Each component has its own heap: another binding of the same file starts afresh.
+  auto other = sample();
+  EXPECT_EQ(getProperty(*other, L"threshold"), Variant(0.5));
+  EXPECT_EQ(getProperty(*other, L"label"), Variant(L"initial"));
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"resourceText", {Variant(L"none")}); }), DISP_E_EXCEPTION);
 }
 
@@ -119,11 +132,15 @@ TEST_F(ScriptComponentTest, ScriptExceptionsBecomeDispatchExceptions) {
   EXPECT_EQ(failureOf([&] { callMethod(*c, L"fail", {Variant(L"bad input")}); }, &description, &source),
             DISP_E_EXCEPTION);
   EXPECT_EQ(source, L"sample.wsc");
-  EXPECT_EQ(description, L"bad input (line 50)");  // the line in the file
+  EXPECT_EQ(description, L"bad input (line " + std::to_wstring(lineOf("throw new Error(text)")) + L")");
   // A host error inside the script can be caught there, with its HRESULT and text.
   auto counter = makeCom<Counter>();
   const std::wstring caught = toText(callMethod(*c, L"failInHost", {Variant::fromDispatch(ComPtr<Unknown>(counter))}));
   EXPECT_EQ(caught.rfind(L"caught 80020005: ", 0), 0u) << toUtf8(caught);
+  std::wstring missing;
+  EXPECT_EQ(failureOf([&] { callMethod(*c, L"missingMember", {Variant::fromDispatch(ComPtr<Unknown>(counter))}); }, &missing),
+            DISP_E_EXCEPTION);
+  EXPECT_NE(missing.find(L"doesn't support this property or method: 'noSuchMember'"), std::wstring::npos);
   // The component works on after an error.
   EXPECT_EQ(getProperty(*c, L"version"), Variant(std::int32_t{3}));
 }
