@@ -3,6 +3,7 @@
 #include <duktape.h>
 
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -168,6 +169,47 @@ class MemberKinds {
   }
 };
 
+// A method of a class with a member table, shared by every object of the class in the heap:
+// it runs on its `this`, so reading rs.MoveNext makes nothing new.
+constexpr const char* kTypeKey = DUK_HIDDEN_SYMBOL("dispType");
+
+duk_ret_t callClassMember(duk_context* ctx) {
+  return hostCall(ctx, [&] {
+    const duk_idx_t n = duk_get_top(ctx);
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kIdKey);
+    const auto id = static_cast<DispId>(duk_get_int(ctx, -1));
+    duk_get_prop_string(ctx, -2, kTypeKey);
+    const std::string type = duk_get_string(ctx, -1);
+    duk_pop_3(ctx);
+    duk_push_this(ctx);
+    Dispatch* object = dispatchAt(ctx, -1);
+    duk_pop(ctx);
+    if (!object || type != typeid(*object).name())
+      throw ComError(E_UNEXPECTED, L"The method was called without its object.", kScriptEngineSource);
+    const Variant result = object->invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, argumentsFrom(ctx, 0, n));
+    pushVariant(ctx, result);
+    return 1;
+  });
+}
+
+void pushClassMethod(duk_context* ctx, const Dispatch& object, DispId id) {
+  const std::string type = typeid(object).name();
+  const std::string key = "method:" + type + ":" + std::to_string(id);
+  duk_push_heap_stash(ctx);
+  if (!duk_get_prop_string(ctx, -1, key.c_str())) {
+    duk_pop(ctx);
+    duk_push_c_function(ctx, callClassMember, DUK_VARARGS);
+    duk_push_int(ctx, id);
+    duk_put_prop_string(ctx, -2, kIdKey);
+    duk_push_string(ctx, type.c_str());
+    duk_put_prop_string(ctx, -2, kTypeKey);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, key.c_str());
+  }
+  duk_remove(ctx, -2);
+}
+
 duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
   return hostCall(ctx, [&] {
     if (duk_is_symbol(ctx, 1) || !duk_is_string(ctx, 1)) {
@@ -195,16 +237,23 @@ duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
       throw ComError(DISP_E_UNKNOWNNAME, L"Object doesn't support this property or method: '" + name + L"'.",
                      kScriptEngineSource);
     }
-    if (MemberKinds::callable(object, *id) != true) {
+    const std::optional<bool> callable = MemberKinds::callable(object, *id);
+    if (callable != true) {
       try {
         pushVariant(ctx, object.invoke(*id, DISPATCH_PROPERTYGET, {}));
-        MemberKinds::learn(object, *id, false);
+        if (!callable) MemberKinds::learn(object, *id, false);
         return 1;
       } catch (const ComError& e) {
         // A method, or a property that needs arguments: the script gets a function to call.
-        if (e.hr() != DISP_E_MEMBERNOTFOUND && e.hr() != DISP_E_BADPARAMCOUNT && e.hr() != DISP_E_PARAMNOTOPTIONAL) throw;
+        if (callable == false ||
+            (e.hr() != DISP_E_MEMBERNOTFOUND && e.hr() != DISP_E_BADPARAMCOUNT && e.hr() != DISP_E_PARAMNOTOPTIONAL))
+          throw;
       }
       MemberKinds::learn(object, *id, true);
+    }
+    if (MemberKinds::callable(object, *id) == true) {
+      pushClassMethod(ctx, object, *id);
+      return 1;
     }
     pushMethodFunction(ctx, 0, object, *id, key);
     return 1;
