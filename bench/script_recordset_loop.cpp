@@ -8,11 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ado/catalog.h"
-#include "platform/ado/command.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/script/script_component.h"
+#include "event_table.h"
 
 namespace {
 
@@ -63,31 +62,19 @@ struct Setup {
 // Builds the table and the component once per process in a temporary folder.
 const Setup& setup() {
   static Setup s = [] {
-    char pattern[] = "/tmp/orvane-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const orvane::bench::EventTable table = orvane::bench::makeEventTable(
+        L"id int, src varchar(20), port int, bytes float", 4, kRows,
+        [](std::int64_t i, std::vector<orvane::ado::Parameter>& p) {
+          p[0].value = orvane::Variant(static_cast<std::int32_t>(i));
+          p[1].value = orvane::Variant(L"10.0." + std::to_wstring(i % 256) + L"." + std::to_wstring(i % 7));
+          p[2].value = orvane::Variant(static_cast<std::int32_t>(i % 1024));
+          p[3].value = orvane::Variant(static_cast<double>(i) * 1.5);
+        });
     Setup r;
-    r.connection = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + orvane::fromUtf8(dir + "/events.mdb");
-    orvane::ado::Catalog::create(r.connection);
-    auto c = orvane::makeCom<orvane::ado::Connection>();
-    c->open(r.connection);
-    c->execute(L"create table ev (id int, src varchar(20), port int, bytes float)");
-    c->execute(L"begin");
-    auto cmd = orvane::makeCom<orvane::ado::Command>();
-    cmd->setActiveConnection(c);
-    cmd->setCommandText(L"insert into ev values (?, ?, ?, ?)");
-    for (int i = 0; i < 4; ++i) cmd->appendParameter({});
-    for (std::int64_t i = 0; i < kRows; ++i) {
-      auto& p = cmd->parameters();
-      p[0].value = orvane::Variant(static_cast<std::int32_t>(i));
-      p[1].value = orvane::Variant(L"10.0." + std::to_wstring(i % 256) + L"." + std::to_wstring(i % 7));
-      p[2].value = orvane::Variant(static_cast<std::int32_t>(i % 1024));
-      p[3].value = orvane::Variant(static_cast<double>(i) * 1.5);
-      cmd->execute();
-    }
-    c->execute(L"commit");
-    std::ofstream(dir + "/loop.wsc") << kComponent;
-    r.context.allowedRoots = {orvane::fromUtf8(dir)};
-    r.moniker = L"script:" + orvane::fromUtf8(dir + "/loop.wsc");
+    r.connection = table.connection;
+    std::ofstream(table.folder + "/loop.wsc") << kComponent;
+    r.context.allowedRoots = {orvane::fromUtf8(table.folder)};
+    r.moniker = L"script:" + orvane::fromUtf8(table.folder + "/loop.wsc");
     return r;
   }();
   return s;
