@@ -1,0 +1,66 @@
+#include "platform/xml/xml_element.h"
+
+#include <vector>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/xml/xml_text.h"
+
+namespace orvane {
+namespace {
+
+bool sameNameIgnoringCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return !a[i] && i == b.size();
+}
+
+}  // namespace
+
+XmlElement::XmlElement(XmlNode element) : element_(element) {
+  if (!element) throw ComError(E_POINTER, L"A missing element was used");
+}
+
+XmlValue XmlElement::attribute(const std::wstring& name) const {
+  pugi::xml_attribute a = element_.attribute(toUtf8(name).c_str());
+  if (!a) throw attribute_missing("Missing attribute; name=" + toUtf8(name));
+  return XmlValue(a);
+}
+
+XmlValue XmlElement::ensureAttribute(const std::wstring& name) {
+  const std::string utf8 = xmlTextUtf8(name, "An attribute name");
+  pugi::xml_attribute a = element_.attribute(utf8.c_str());
+  if (!a) a = element_.append_attribute(utf8.c_str());
+  return XmlValue(a);
+}
+
+bool XmlElement::isAttributeMissing(const std::wstring& name) const {
+  return !element_.attribute(toUtf8(name).c_str());
+}
+
+void XmlElement::removeAttributesExcept(const std::wstring& name) {
+  const std::string keep = toUtf8(name);
+  std::vector<std::string> doomed;
+  for (pugi::xml_attribute a : element_.attributes())
+    if (!sameNameIgnoringCase(a.name(), keep)) doomed.emplace_back(a.name());
+  for (const std::string& n : doomed) element_.remove_attribute(n.c_str());
+}
+
+std::int32_t XmlElement::readLong(const std::wstring& name, std::int32_t defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getLong();
+}
+
+bool XmlElement::readBool(const std::wstring& name, bool defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getBool();
+}
+
+std::wstring XmlElement::readString(const std::wstring& name, const std::wstring& defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getString();
+}
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+#include "platform/xml/xml_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+bool xmlCanHold(char32_t c) {
+  if (c == 0) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if (c == 0xFFFE || c == 0xFFFF) return false;
+  return c <= 0x10FFFF;
+}
+
+}  // namespace
+
+std::string xmlTextUtf8(std::wstring_view text, const std::string& where) {
+  for (wchar_t w : text) {
+    const auto c = static_cast<char32_t>(w);
+    if (!xmlCanHold(c)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+      throw std::runtime_error(where + " holds a character that XML cannot store (U+" + code + ")");
+    }
+  }
+  return toUtf8(text);
+}
+
+std::string formatNumberG10(double v) {
+  // to_chars writes as printf would in the C locale, whatever locale the host program set.
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10);
+  return std::string(buffer, r.ptr);
+}
+
+std::string formatShortestDouble(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+}  // namespace orvane
