@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "analysis/datasource/time_period.h"
+#include "analysis/base/time_period.h"
 #include "analysis/datasource/value_dictionary.h"
 #include "platform/xml/xml_document.h"
 

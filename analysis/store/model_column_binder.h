@@ -2,7 +2,7 @@
 // case, raw columns by their set. Borrows both; they must outlive the binder.
 #pragma once
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/filter_xml.h"
 
