@@ -64,12 +64,7 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
     Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
                                 cluster.results, settings, nullptr, cluster.results.xweights,
                                 cluster.results.yweights, cluster.results.zweights, nullptr);
-    // As the training run does: the basis memberships come from the classifier just built.
-    {
-      KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-      for (const CompiledEvent& b : cluster.basis)
-        cluster.results.memberships.push_back(classificator.membership(b, calculator, cluster.statistics));
-    }
+    addBasisMemberships(classificator, columns, kernel, cluster);
 
     const ConcreteModel model(L"baseline", clusterName);
     const std::wstring path = clusterDatabasePath(folder.wstring(), model);

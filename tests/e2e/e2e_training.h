@@ -13,6 +13,7 @@
 
 #include "analysis/datasource/ado_db_source.h"
 #include "analysis/engine/chart_axes.h"
+#include "analysis/engine/classificator.h"
 #include "analysis/engine/coord_opt.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/fuzzy.h"
@@ -138,6 +139,15 @@ inline void train(const ModelColumns& columns, DataSource& source, const KernelT
       kernelBilinearForm(cluster.results.basisEventIndices, cluster.results.weights, cluster.results.weights, k);
   buildChartAxes(cluster.results, k);
   for (std::int64_t i : cluster.results.basisEventIndices) cluster.basis.push_back(events[static_cast<std::size_t>(i)]);
+}
+
+// As the training run does: the basis memberships come from the classifier just built on the
+// cluster.
+inline void addBasisMemberships(Classificator& classificator, const ModelColumns& columns, const KernelType& kernel,
+                                Cluster& cluster) {
+  KernelCalculator calculator(columns, cluster.statistics, kernel, false);
+  for (const CompiledEvent& b : cluster.basis)
+    cluster.results.memberships.push_back(classificator.membership(b, calculator, cluster.statistics));
 }
 
 }  // namespace orvane::e2e

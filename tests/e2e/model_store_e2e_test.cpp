@@ -103,9 +103,7 @@ TEST_F(Engine, AClusterSavedAndLoadedByAFreshProcessClassifiesWithBitIdenticalMe
       Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
                                   cluster.results, settings, nullptr, cluster.results.xweights,
                                   cluster.results.yweights, cluster.results.zweights, nullptr);
-      KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-      for (const CompiledEvent& b : cluster.basis)
-        cluster.results.memberships.push_back(classificator.membership(b, calculator, cluster.statistics));
+      addBasisMemberships(classificator, columns, kernel, cluster);
     }
     const std::vector<float> expected =
         classifyAll(folder, columns, singleRows, cluster.statistics, cluster.basis, cluster.results);
