@@ -55,8 +55,8 @@ void XmlSerializer::saveModelStatistics(const ModelStatistics& statistics) {
       e.ensureAttribute(L"sigma").setFloat(s.sigma);
       // The sums are kept in double: written exactly, so a model trained further starts from
       // the same figures.
-      e.ensureAttribute(L"sum").setUtf8(formatShortestDouble(s.sum));
-      e.ensureAttribute(L"sumOfSquares").setUtf8(formatShortestDouble(s.sumOfSquares));
+      e.ensureAttribute(L"sum").setUtf8(shortestDoubleText(s.sum));
+      e.ensureAttribute(L"sumOfSquares").setUtf8(shortestDoubleText(s.sumOfSquares));
       e.ensureAttribute(L"weightDivSigma").setFloat(s.weightDivSigma);
       continue;
     }

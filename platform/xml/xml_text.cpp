@@ -1,6 +1,5 @@
 #include "platform/xml/xml_text.h"
 
-#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -28,19 +27,6 @@ std::string xmlTextUtf8(std::wstring_view text, const std::string& where) {
     }
   }
   return toUtf8(text);
-}
-
-std::string formatNumberG10(double v) {
-  // to_chars writes as printf would in the C locale, whatever locale the host program set.
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10);
-  return std::string(buffer, r.ptr);
-}
-
-std::string formatShortestDouble(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
 }
 
 }  // namespace orvane

@@ -159,7 +159,7 @@ const Variant& XmlValue::setVariant(const Variant& value) {
   switch (v.vt()) {
     case VT_EMPTY: case VT_NULL: setRawText(""); break;
     case VT_R4: setRawText(formatNumberG10(static_cast<double>(v.r4())).c_str()); break;
-    case VT_R8: setRawText(formatShortestDouble(v.r8()).c_str()); break;
+    case VT_R8: setRawText(shortestDoubleText(v.r8()).c_str()); break;
     default: setString(toText(v, kLocaleEnglishUS)); break;
   }
   return value;
