@@ -29,9 +29,7 @@ void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDic
     const std::int32_t vt = entry.attribute(L"vt").getLong();
     Variant value = Variant::null();
     if (vt != VT_EMPTY && vt != VT_NULL) {
-      if (vt < 0 || vt > 0xFFFF) throw ComError(DISP_E_BADVARTYPE, L"Unknown value type", kConversionErrorSource);
-      value = changeType(entry.attribute(L"key").getVariant(), static_cast<VarType>(vt), kLocaleEnglishUS,
-                         VARIANT_NOUSEROVERRIDE);
+      value = variantFromStoredText(vt, entry.attribute(L"key").getString());
     }
     const std::int32_t count = entry.attribute(L"count").getLong();
     const std::int32_t before = loaded.size();

@@ -32,9 +32,7 @@ Variant readVariantValue(const XmlNode& element) {
   const std::int32_t vt = e.attribute(L"vt").getLong();
   if (vt == VT_EMPTY) return Variant();
   if (vt == VT_NULL) return Variant::null();
-  if (vt < 0 || vt > 0xFFFF) throw ComError(DISP_E_BADVARTYPE, L"Unknown value type", kConversionErrorSource);
-  return changeType(XmlValue(element).getVariant(), static_cast<VarType>(vt), kLocaleEnglishUS,
-                    VARIANT_NOUSEROVERRIDE);
+  return variantFromStoredText(vt, XmlValue(element).getString());
 }
 
 void readVariantElement(const XmlNode& node, const std::wstring& name, Variant& out) {

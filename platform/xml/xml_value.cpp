@@ -4,6 +4,7 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/number_format.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/xml/xml_text.h"
 
@@ -16,7 +17,32 @@ Variant convertText(const std::string& utf8, VarType vt) {
   return changeType(Variant(fromUtf8(utf8)), vt, kLocaleEnglishUS, kFixedFlags);
 }
 
+// US English date text, or the date's shortest exact number when the text would not read back
+// as exactly this date (the text holds whole seconds only); readers take both.
+std::wstring exactDateText(double oleDate) {
+  std::wstring text = toText(Variant::fromDate(oleDate), kLocaleEnglishUS);
+  Variant back;
+  if (variantChangeType(back, Variant(text), 0, VT_DATE, kLocaleEnglishUS) < 0 || back.date() != oleDate)
+    text = shortestDoubleWideText(oleDate);
+  return text;
+}
+
 }  // namespace
+
+Variant variantFromStoredText(std::int32_t vt, const std::wstring& text) {
+  if (vt < 0 || vt > 0xFFFF) throw ComError(DISP_E_BADVARTYPE, L"Unknown value type", kConversionErrorSource);
+  Variant out;
+  const HRESULT hr = variantChangeType(out, Variant(text), VARIANT_NOUSEROVERRIDE, static_cast<VarType>(vt),
+                                       kLocaleEnglishUS);
+  if (hr >= 0) return out;
+  if (vt == VT_DATE) {
+    Variant number;
+    if (variantChangeType(number, Variant(text), VARIANT_NOUSEROVERRIDE, VT_R8, kLocaleEnglishUS) >= 0 &&
+        std::isfinite(number.r8()))
+      return Variant::fromDate(number.r8());
+  }
+  return changeType(Variant(text), static_cast<VarType>(vt), kLocaleEnglishUS, VARIANT_NOUSEROVERRIDE);
+}
 
 void checkStorableVariant(const Variant& value) {
   const Variant& v = value.deref();
@@ -149,7 +175,7 @@ double XmlValue::setDouble(double v) {
 }
 
 double XmlValue::setDate(double oleDate) {
-  setString(toText(Variant::fromDate(oleDate), kLocaleEnglishUS));
+  setString(exactDateText(oleDate));
   return oleDate;
 }
 
@@ -160,6 +186,7 @@ const Variant& XmlValue::setVariant(const Variant& value) {
     case VT_EMPTY: case VT_NULL: setRawText(""); break;
     case VT_R4: setRawText(formatNumberG10(static_cast<double>(v.r4())).c_str()); break;
     case VT_R8: setRawText(shortestDoubleText(v.r8()).c_str()); break;
+    case VT_DATE: setString(exactDateText(v.date())); break;
     default: setString(toText(v, kLocaleEnglishUS)); break;
   }
   return value;

@@ -2,7 +2,8 @@
 //
 // Text forms (the same in every user locale): booleans "True"/"False" (read: "True", "False"
 // in any case, or a number, non-zero being true); integers in plain decimal; floats and
-// doubles "%.10g"; dates as US English date text; comparison operators "=", "<>", "<", "<=",
+// doubles "%.10g"; dates as US English date text (or, when that text cannot hold a date
+// exactly, with fractions of a second, as the date's number); comparison operators "=", "<>", "<", "<=",
 // ">", ">=", "like". An element's text is its first text child; writing it replaces all of
 // the element's children by one text node.
 //
@@ -79,6 +80,11 @@ class XmlValue {
   pugi::xml_attribute attribute_;
   XmlNode element_;
 };
+
+// The value of type vt whose stored text is text (US English forms); a date may also be stored
+// as its number (when its text could not hold it exactly). A failed conversion throws ComError
+// with its HRESULT, a vt that is no type DISP_E_BADVARTYPE.
+Variant variantFromStoredText(std::int32_t vt, const std::wstring& text);
 
 // Refuses, before anything is written, a value that setVariant could write but the readers
 // could not read back (by-reference values are judged by their target): an array throws

@@ -19,6 +19,7 @@ TEST(DictionaryXml, EntriesKeepTypeIndexOrderAndCountThroughAFileUnderAGermanLoc
   d.setCount(Variant(), 1);
   d.setCount(Variant(1e-7), 2);
   d.setCount(Variant::fromDate(43831.75), 4);
+  d.setCount(Variant::fromDate(43831.75 + 0.001 / 86400.0), 5);  // a millisecond later: another key
   {
     XmlDocument document(folder.wide("d.xml"), true, false, L"Root");
     writeValueDictionary(document.documentElement(), L"Dictionary", d);
@@ -34,7 +35,8 @@ TEST(DictionaryXml, EntriesKeepTypeIndexOrderAndCountThroughAFileUnderAGermanLoc
   back.add(Variant(L"stale"));
   readValueDictionary(loaded.documentElement(), L"Dictionary", back);
   setUserLocale(kLocaleEnglishUS);
-  ASSERT_EQ(back.size(), 5);
+  ASSERT_EQ(back.size(), 6);
+  EXPECT_EQ(back.valueAt(5).date(), 43831.75 + 0.001 / 86400.0);
   EXPECT_EQ(back.valueAt(0).r8(), 1.5);
   EXPECT_EQ(back.entryAt(1).count, 7);
   EXPECT_TRUE(back.valueAt(2).isNull());  // EMPTY comes back as NULL

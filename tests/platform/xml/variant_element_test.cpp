@@ -34,6 +34,7 @@ std::vector<Variant> storableValues() {
           Variant::fromBool(true),
           Variant::fromBool(false),
           Variant::fromDate(43831.75),
+          Variant::fromDate(43831.5 + 0.25 / 86400.0),  // a quarter second the date text cannot hold
           Variant::fromCurrency(Currency{123456789}),
           Variant::fromDecimal(Decimal{4, true, 0, 123456789012345ull})};
 }
