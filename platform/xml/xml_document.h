@@ -12,7 +12,7 @@
 // an XML file can hold.
 //
 // Thread rules: a document and the nodes taken from it belong to one thread at a time; the
-// table that links documents to their side files (number_array.cpp) is locked.
+// process-wide table through which a node finds its document (for side files) is locked.
 #pragma once
 
 #include <pugixml.hpp>
