@@ -71,6 +71,10 @@ TEST_F(ForwardingSerializers, AFailedSaveLeavesTheFileAsItWas) {
                                       results.zweights),
                std::invalid_argument);
   EXPECT_EQ(folder.read("a.xml"), trained);
+  // A retraining that stops after its new statistics leaves the cluster untrained on disk, not
+  // trained with basis events that index the old dictionaries.
+  a->saveModelStatistics(statistics);
+  EXPECT_FALSE(DisconnectedXmlSerializer(folder.wide("a.xml"), false, false).hasLearningResults());
 }
 
 TEST_F(ForwardingSerializers, AMissingOrDamagedFileFailsEveryCall) {
