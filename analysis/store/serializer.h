@@ -26,6 +26,7 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "analysis/filter/event_rule.h"
 #include "platform/oleaut/variant.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -55,15 +56,10 @@ struct Properties3D {
   std::int32_t top = 0, bottom = 0;
 };
 
-// Orders schema monikers ignoring (ASCII) case, so monikers differing only in case are one.
-struct MonikerLess {
-  bool operator()(const std::wstring& a, const std::wstring& b) const noexcept;
-};
-
 // The persistent properties of the model's analysis schemas, by moniker ("script:" and the full
-// path of the script file).
+// path of the script file); monikers that differ only in case are one entry.
 using SchemaProperties = std::vector<std::pair<std::wstring, Variant>>;
-using CustomSchemaMap = std::map<std::wstring, SchemaProperties, MonikerLess>;
+using CustomSchemaMap = std::map<std::wstring, SchemaProperties, NoCaseLess>;
 
 class Serializer {
  public:

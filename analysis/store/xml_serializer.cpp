@@ -9,21 +9,15 @@
 #include "analysis/store/model_column_binder.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path.h"
+#include "platform/win32/text_case.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 
 namespace orvane {
 namespace {
 
-bool startsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    wchar_t a = text[i], b = prefix[i];
-    if (a >= L'A' && a <= L'Z') a = static_cast<wchar_t>(a - L'A' + L'a');
-    if (b >= L'A' && b <= L'Z') b = static_cast<wchar_t>(b - L'A' + L'a');
-    if (a != b) return false;
-  }
-  return true;
+bool startsWithIgnoringCase(const std::wstring& text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() && equalNoCase(std::wstring_view(text).substr(0, prefix.size()), prefix);
 }
 
 namespace fs = std::filesystem;
@@ -57,17 +51,6 @@ std::wstring progIdOf(const std::wstring& modelFolder, const std::wstring& monik
 }
 
 }  // namespace
-
-bool MonikerLess::operator()(const std::wstring& a, const std::wstring& b) const noexcept {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    wchar_t x = a[i], y = b[i];
-    if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
-    if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
 
 std::wstring resolveSchemaScript(const std::wstring& modelFolder, const std::wstring& progId) {
   std::wstring relative = progId;

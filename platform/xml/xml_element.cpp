@@ -4,23 +4,10 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/text_case.h"
 #include "platform/xml/xml_text.h"
 
 namespace orvane {
-namespace {
-
-bool sameNameIgnoringCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] && i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return !a[i] && i == b.size();
-}
-
-}  // namespace
 
 XmlElement::XmlElement(XmlNode element) : element_(element) {
   if (!element) throw ComError(E_POINTER, L"A missing element was used");
@@ -44,10 +31,9 @@ bool XmlElement::isAttributeMissing(const std::wstring& name) const {
 }
 
 void XmlElement::removeAttributesExcept(const std::wstring& name) {
-  const std::string keep = toUtf8(name);
   std::vector<std::string> doomed;
   for (pugi::xml_attribute a : element_.attributes())
-    if (!sameNameIgnoringCase(a.name(), keep)) doomed.emplace_back(a.name());
+    if (!equalNoCase(fromUtf8(a.name()), name)) doomed.emplace_back(a.name());
   for (const std::string& n : doomed) element_.remove_attribute(n.c_str());
 }
 
