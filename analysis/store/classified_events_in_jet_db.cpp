@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +19,7 @@
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/catalog.h"
+#include "platform/oleaut/number_format.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/text_case.h"
 
@@ -99,11 +99,9 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
 
 std::wstring numberList(const float* values, std::size_t count) {
   std::wstring out;
-  char buffer[64];
   for (std::size_t i = 0; i < count; ++i) {
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(values[i]),
-                                 std::chars_format::general, 6);
-    out.append(buffer, r.ptr);
+    const std::string text = doubleTextWithDigits(static_cast<double>(values[i]), 6);
+    out.append(text.begin(), text.end());
     out += L' ';
   }
   return out;
