@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "analysis/datasource/data_source_named_data.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 

@@ -20,8 +20,8 @@
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/catalog.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/filter/filter_grammar.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 namespace {
