@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
@@ -44,16 +45,14 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
                              const ModelStatistics& statistics, const KernelType& kernelType,
                              bool normalized, const CompiledEventList& basisEvents,
                              const LearningResults& learningResults, const TopmostSettings& settings,
-                             ClassificationPreprocessor* preprocessor,
-                             const std::vector<float>& chartXWeights,
-                             const std::vector<float>& chartYWeights,
-                             const std::vector<float>& chartZWeights, const INotificator* cancel)
+                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
+                             const INotificator* cancel)
     : trained_(true), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(&statistics), kernelType_(&kernelType), normalized_(normalized),
       basisEvents_(&basisEvents), learningResults_(&learningResults),
       ettaPlusQuadraticForm_(learningResults.etta + learningResults.quadraticForm),
-      chartXWeights_(chartXWeights), chartYWeights_(chartYWeights), chartZWeights_(chartZWeights),
-      cancel_(cancel), preprocessor_(preprocessor), skipReasons_(settings.withReasons == 0) {
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
+      skipReasons_(settings.withReasons == 0) {
   if (learningResults.weights.size() != basisEvents.size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
   for (const CompiledEvent& b : basisEvents) requireModelWidth(b);
@@ -67,15 +66,12 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
 }
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                             ClassificationPreprocessor* preprocessor,
-                             const std::vector<float>& chartXWeights,
-                             const std::vector<float>& chartYWeights,
-                             const std::vector<float>& chartZWeights, const INotificator* cancel)
+                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
+                             const INotificator* cancel)
     : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(&emptyStatistics()), kernelType_(&AdditiveKernelType::sharedInstance()),
       normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
-      chartXWeights_(chartXWeights), chartYWeights_(chartYWeights), chartZWeights_(chartZWeights),
-      cancel_(cancel), preprocessor_(preprocessor) {}
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor) {}
 
 Classificator::~Classificator() = default;
 
@@ -161,7 +157,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
         decided = skipReasons_ ? preprocessor_->apply(e, statistics, m)
                                : preprocessor_->applyWithReason(e, statistics, m, reason);
       if (!decided) m = -1.0f;
-      collection.add(EventAccessor(e, statistics, &rawColumns), m, &reason, 0, 0, 0, 0, 0, 0, nullptr);
+      collection.add(EventAccessor(e, statistics, &rawColumns), m, &reason, EventCoordinates{}, nullptr);
       ++count;
     }
     return count;
@@ -175,8 +171,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   } endCall{*topmostCalculator_};
 
   const std::size_t n = basisEvents_->size();
-  const bool coordinates = chartXWeights_.size() == n && chartYWeights_.size() == n &&
-                           chartZWeights_.size() == n && learningResults_->xweights.size() == n &&
+  const bool coordinates = chartWeights_.x.size() == n && chartWeights_.y.size() == n &&
+                           chartWeights_.z.size() == n && learningResults_->xweights.size() == n &&
                            learningResults_->yweights.size() == n && learningResults_->zweights.size() == n;
   const LearningResults& lr = *learningResults_;
   const std::size_t width = columns_->size();
@@ -207,8 +203,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     if (!basisKernels(e, calculator, k)) return -1;
     const float d = distance(self, k.data());
 
-    float chart[3] = {0.0f, 0.0f, 0.0f};
-    float polar[3] = {0.0f, 0.0f, 0.0f};
+    EventCoordinates at;
     if (coordinates) {
       // The axes were computed on the kernel matrix the model was trained on: normalised
       // kernel values for a normalised model.
@@ -224,15 +219,15 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
         y += ki * lr.yweights[i];
         z += ki * lr.zweights[i];
       }
-      chart[0] = x - lr.xcenter;
-      chart[1] = y - lr.ycenter;
-      chart[2] = z - lr.zcenter;
+      at.chartX = x - lr.xcenter;
+      at.chartY = y - lr.ycenter;
+      at.chartZ = z - lr.zcenter;
       const double distance = std::fabs(static_cast<double>(q + d));
-      const double cx = chart[0], cy = chart[1], cz = chart[2];
+      const double cx = at.chartX, cy = at.chartY, cz = at.chartZ;
       const double f = std::sqrt(distance / (cx * cx + static_cast<double>(FLT_EPSILON) + cy * cy + cz * cz));
-      polar[0] = static_cast<float>(cx * f);
-      polar[1] = static_cast<float>(cy * f);
-      polar[2] = static_cast<float>(cz * f);
+      at.polarX = static_cast<float>(cx * f);
+      at.polarY = static_cast<float>(cy * f);
+      at.polarZ = static_cast<float>(cz * f);
     }
 
     if (preprocessor_ != nullptr) {
@@ -244,8 +239,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       std::fill(impacts.begin(), impacts.end(), 0.0f);
       if (decided) {
         fillImpacts(reason);
-        collection.add(EventAccessor(e, statistics, &rawColumns), decidedMembership, &reason, chart[0],
-                       chart[1], chart[2], polar[0], polar[1], polar[2], impacts.data());
+        collection.add(EventAccessor(e, statistics, &rawColumns), decidedMembership, &reason, at,
+                       impacts.data());
         ++count;
         continue;
       }
@@ -257,17 +252,16 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     const TopmostResult* verdict = (*topmostCalculator_)(e, m, &explanation);
     topmostCalculator_->setEventKernels(nullptr, 0.0f, nullptr);
     fillImpacts(explanation);
-    collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, chart[0], chart[1], chart[2],
-                   polar[0], polar[1], polar[2], impacts.data());
+    collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, at, impacts.data());
     ++count;
 
     if (collector != nullptr && collector->keepCoordinates) {
-      collector->chartX.push_back(chart[0]);
-      collector->chartY.push_back(chart[1]);
-      collector->chartZ.push_back(chart[2]);
-      collector->polarX.push_back(polar[0]);
-      collector->polarY.push_back(polar[1]);
-      collector->polarZ.push_back(polar[2]);
+      collector->chartX.push_back(at.chartX);
+      collector->chartY.push_back(at.chartY);
+      collector->chartZ.push_back(at.chartZ);
+      collector->polarX.push_back(at.polarX);
+      collector->polarY.push_back(at.polarY);
+      collector->polarZ.push_back(at.polarZ);
       collector->membership.push_back(m);
       if (collector->keepImpacts) collector->impacts.push_back(impacts);
     }

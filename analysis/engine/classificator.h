@@ -47,6 +47,13 @@ class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
 
+// The weights of the basis events on the three chart axes: one per basis event on each.
+struct ChartWeights {
+  std::vector<float> x;
+  std::vector<float> y;
+  std::vector<float> z;
+};
+
 class Classificator {
  public:
   // The trained form. basisEvents are b_1 ... b_n in the order of learningResults.weights; the
@@ -59,13 +66,11 @@ class Classificator {
                 const ModelStatistics& statistics, const KernelType& kernelType, bool normalized,
                 const CompiledEventList& basisEvents, const LearningResults& learningResults,
                 const TopmostSettings& settings, ClassificationPreprocessor* preprocessor,
-                const std::vector<float>& chartXWeights, const std::vector<float>& chartYWeights,
-                const std::vector<float>& chartZWeights, const INotificator* cancel);
+                ChartWeights chartWeights, const INotificator* cancel);
   // The untrained form: memberships come from the preprocessor alone (without one, every
   // event gets -1).
   Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                ClassificationPreprocessor* preprocessor, const std::vector<float>& chartXWeights,
-                const std::vector<float>& chartYWeights, const std::vector<float>& chartZWeights,
+                ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
                 const INotificator* cancel);
   Classificator(const Classificator&) = delete;
   Classificator& operator=(const Classificator&) = delete;
@@ -125,9 +130,7 @@ class Classificator {
   std::unique_ptr<DifferenceCalculator> topmostCalculator_;
   float ettaPlusQuadraticForm_ = 0.0f;
   std::vector<float> basisNorms_;
-  std::vector<float> chartXWeights_;
-  std::vector<float> chartYWeights_;
-  std::vector<float> chartZWeights_;
+  ChartWeights chartWeights_;
   const INotificator* cancel_;
   ClassificationPreprocessor* preprocessor_;
   bool skipReasons_ = false;
