@@ -57,10 +57,6 @@ Variant FilteredDataSource::getValue(const std::wstring& name) { return source_-
 
 Variant FilteredDataSource::getValueAt(std::int32_t index) { return source_->getValueAt(index); }
 
-Variant FilteredDataSource::getRows(std::int32_t) {
-  throw std::runtime_error("FilteredDataSource::getRows not implemented");
-}
-
 void FilteredDataSource::close() { source_->close(); }
 
 FilteredRowCount countFilteredRows(std::unique_ptr<DataSource> source, EventFilterClausePtr filter,
