@@ -27,13 +27,13 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/topmost_result.h"
 
 namespace orvane {
 
 struct ClassificationPreprocessor;
-struct ClassifiedEventCollection;
 struct CoordinateSamples;
 struct LearningResults;
 struct SequenceSettings;
@@ -115,6 +115,16 @@ class Classificator {
   // D of an event from K(e, e) and its basis kernel values.
   float distance(float selfKernel, const float* k) const noexcept;
   float membershipFromDistance(float d) const noexcept;
+  // The classification of the untrained form: the preprocessor's memberships, else -1.
+  std::int32_t classifyUntrained(const CompiledEventList& events, const ModelStatistics& statistics,
+                                 const RawColumnSet& rawColumns, ClassifiedEventCollection& collection);
+  // The chart and polar point of an event from K(e, e), its basis kernel values and D; the
+  // model must have chart axes for every basis event.
+  EventCoordinates placeOnChart(float selfKernel, const float* k, float d) const;
+  // One impact per model column from the entries of an explanation (all 0 without axes).
+  void impactsOf(const TopmostResult& explanation, bool withAxes, std::vector<float>& impacts) const;
+  static void keepSample(CoordinateSamples& collector, const EventCoordinates& at, float membership,
+                         const std::vector<float>& impacts);
   bool stopRequested() const;
   // Throws std::invalid_argument "An event does not have one value per model column".
   void requireModelWidth(const CompiledEvent& event) const;
