@@ -11,9 +11,8 @@
 namespace orvane {
 
 void ClassifiedEventsInXML::add(const EventAccessor& event, float membership, const TopmostResult* verdict,
-                                float chartX, float chartY, float chartZ, float polarX, float polarY, float polarZ,
-                                const float* impacts) {
-  ClassifiedEventCollection::add(event, membership, verdict, chartX, chartY, chartZ, polarX, polarY, polarZ, impacts);
+                                const EventCoordinates& coordinates, const float* impacts) {
+  ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
   // Built beside the document and appended whole, so a failure leaves no half event.
   pugi::xml_document scratch;
   XmlElement classified(scratch.append_child("ClassifiedEvent"));

@@ -33,8 +33,8 @@ class ClassifiedEventsInXML final : public ClassifiedEventCollection {
   // Counts the event (base), then appends its element. What the accessor or the XML layer
   // throws (a value that cannot be stored, text XML cannot hold) leaves the event counted and
   // no element appended.
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float chartX,
-           float chartY, float chartZ, float polarX, float polarY, float polarZ, const float* impacts) override;
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override;
 
  private:
   XmlNode target_;

@@ -137,8 +137,8 @@ void XmlSerializer::saveBasisEventsList(const LearningResults& results, const Co
     e.writeFloatArray(L"Values", cells ? event.values(0) : nullptr, cells);
     e.writeFloatArray(L"CompiledValues", cells ? event.compiledValues(0) : nullptr, cells);
     ClassifiedEventsInXML description(e.node(), names);
-    description.add(EventAccessor(event, statistics, &noRawColumns), results.memberships[i], &noVerdict, 0, 0, 0,
-                    0, 0, 0, nullptr);
+    description.add(EventAccessor(event, statistics, &noRawColumns), results.memberships[i], &noVerdict,
+                    EventCoordinates{}, nullptr);
   }
 
   XmlElement r(ensureChildElement(root(), L"LearningResults"));

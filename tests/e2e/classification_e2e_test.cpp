@@ -62,8 +62,10 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
     ASSERT_FALSE(cluster.basis.empty());
     const TopmostSettings settings(1, 0.5f, 0.99f);
     Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
-                                cluster.results, settings, nullptr, cluster.results.xweights,
-                                cluster.results.yweights, cluster.results.zweights, nullptr);
+                                cluster.results, settings, nullptr,
+                                ChartWeights{cluster.results.xweights, cluster.results.yweights,
+                                             cluster.results.zweights},
+                                nullptr);
     addBasisMemberships(classificator, columns, kernel, cluster);
 
     const ConcreteModel model(L"baseline", clusterName);

@@ -26,9 +26,9 @@ using namespace e2e;
 
 struct MembershipSink : ClassifiedEventCollection {
   MembershipSink() : ClassifiedEventCollection(StandardTopmostNames{}) {}
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float x, float y, float z,
-           float px, float py, float pz, const float* impacts) override {
-    ClassifiedEventCollection::add(event, membership, verdict, x, y, z, px, py, pz, impacts);
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override {
+    ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
     memberships.push_back(membership);
   }
   std::vector<float> memberships;
@@ -47,7 +47,7 @@ std::vector<float> classifyAll(const fs::path& folder, const ModelColumns& colum
   const MultiplicativeKernelType kernel(true, 0);
   const TopmostSettings settings(1, 0.5f, 0.99f);
   Classificator classificator(columns, sequences, statistics, kernel, false, basis, results, settings, nullptr,
-                              results.xweights, results.yweights, results.zweights, nullptr);
+                              ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
   auto source = openCsv(folder, L"classify#csv");
   MembershipSink sink;
   std::int32_t got = 0;
@@ -101,8 +101,10 @@ TEST_F(Engine, AClusterSavedAndLoadedByAFreshProcessClassifiesWithBitIdenticalMe
     {
       const TopmostSettings settings(1, 0.5f, 0.99f);
       Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
-                                  cluster.results, settings, nullptr, cluster.results.xweights,
-                                  cluster.results.yweights, cluster.results.zweights, nullptr);
+                                  cluster.results, settings, nullptr,
+                                  ChartWeights{cluster.results.xweights, cluster.results.yweights,
+                                               cluster.results.zweights},
+                                  nullptr);
       addBasisMemberships(classificator, columns, kernel, cluster);
     }
     const std::vector<float> expected =

@@ -34,7 +34,7 @@ struct ClassifiedEventsXml : ::testing::Test {
   }
   XmlNode add(const TopmostResult* verdict, const RawColumnSet* rawColumns) {
     ClassifiedEventsInXML sink(target, names);
-    sink.add(EventAccessor(event, statistics, rawColumns), 0.25f, verdict, 1, 2, 3, 4, 5, 6, nullptr);
+    sink.add(EventAccessor(event, statistics, rawColumns), 0.25f, verdict, EventCoordinates{1, 2, 3, 4, 5, 6}, nullptr);
     EXPECT_EQ(sink.count, 1);
     return target.last_child();
   }
@@ -107,7 +107,7 @@ TEST_F(ClassifiedEventsXml, TheVerdictNamesItsKind) {
 TEST_F(ClassifiedEventsXml, AnEventThatCannotBeDecodedIsCountedButLeavesNoElement) {
   event.values(0)[1] = 99.0f;  // no such dictionary index
   ClassifiedEventsInXML sink(target, names);
-  EXPECT_THROW(sink.add(EventAccessor(event, statistics, nullptr), 0.5f, nullptr, 0, 0, 0, 0, 0, 0, nullptr),
+  EXPECT_THROW(sink.add(EventAccessor(event, statistics, nullptr), 0.5f, nullptr, EventCoordinates{}, nullptr),
                std::out_of_range);
   EXPECT_EQ(sink.count, 1);
   EXPECT_FALSE(target.first_child());
