@@ -4,20 +4,22 @@
 //
 // Items appear in the order they were added. Tracking goes through platform/ui (userDialogs),
 // so tests choose commands without a screen. Command 0 cannot be told from a dismissed menu.
-// Only the controls create it (no class factory). GUI thread only.
+// Sources reach addItem and addSeparator by name. Only the controls create it (no class
+// factory). GUI thread only.
 #pragma once
 
 #include <QPoint>
 #include <string>
 #include <vector>
 
-#include "platform/oleaut/variant.h"
+#include "idl/orvane_gui.h"
+#include "platform/com/dispatch_object.h"
 
 class QWidget;
 
 namespace orvane {
 
-class MenuDefinition : public Unknown {
+class MenuDefinition final : public DispatchObject<MenuDefinition, MenuDefinitionSpec> {
  public:
   struct Item {
     std::wstring name;
