@@ -19,6 +19,10 @@ namespace orvane {
 
 class MenuDefinition;
 
+// The caption of the box that shows a failed call of a row source: the one the module's
+// automation helpers have always used.
+inline constexpr const wchar_t* kRowSourceErrorCaption = L"COM Exception Occured";
+
 class RowSource {
  public:
   virtual ~RowSource() = default;

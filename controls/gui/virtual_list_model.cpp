@@ -129,7 +129,7 @@ void VirtualListModel::handleFailures() {
   shrinkTo_ = -1;
   if (std::exception_ptr error = std::exchange(failure_, nullptr)) {
     errorReported_ = true;
-    reportError(errorOwner_.data(), L"Row source error", error);
+    reportError(errorOwner_.data(), kRowSourceErrorCaption, error);
   }
 }
 
@@ -170,7 +170,7 @@ bool VirtualListModel::setData(const QModelIndex& index, const QVariant&, int ro
     toggleCheck(index.row());
     return true;
   } catch (...) {
-    reportError(errorOwner_.data(), L"Row source error", std::current_exception());
+    reportError(errorOwner_.data(), kRowSourceErrorCaption, std::current_exception());
     return false;
   }
 }

@@ -185,7 +185,7 @@ void VirtualListView::guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    reportError(this, L"Row source error", std::current_exception());
+    reportError(this, kRowSourceErrorCaption, std::current_exception());
   }
 }
 

@@ -15,19 +15,13 @@
 #include "platform/com/dispatch_object.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/controls/gui/com_failure.h"
 #include "tests/controls/gui/gui_classes.h"
 
 namespace orvane {
 namespace {
 
-HRESULT failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ComError& e) {
-    return e.hr();
-  }
-  return S_OK;
-}
+using testing_gui::failureOf;
 
 // The console's side of the button protocol: records every press.
 class ButtonObserver final : public DispatchObject<ButtonObserver> {

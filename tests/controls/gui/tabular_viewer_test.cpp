@@ -11,6 +11,7 @@
 #include "platform/com/call_by_name.h"
 #include "platform/com/handle_table.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/controls/gui/com_failure.h"
 #include "tests/controls/gui/dispatch_row_source.h"
 
 namespace orvane {
@@ -25,14 +26,7 @@ Variant variantArray(std::vector<Variant> values) {
   return Variant::fromArray(std::move(array));
 }
 
-HRESULT failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ComError& e) {
-    return e.hr();
-  }
-  return S_OK;
-}
+using testing_gui::failureOf;
 
 class TabularViewerTest : public ::testing::Test {
  protected:

@@ -140,6 +140,7 @@ TEST_F(VirtualListTest, AFailingOrMissingRowKeepsTheRowsBeforeItAndReportsOnce) 
     QCoreApplication::processEvents();
     EXPECT_EQ(view.model().rowCount(), c.rowsLeft) << c.failFrom << " " << c.nullFrom;
     EXPECT_EQ(dialogs.messageTexts(), c.messages) << c.failFrom << " " << c.nullFrom;
+    for (const auto& shown : dialogs.shown) EXPECT_EQ(shown.caption, L"COM Exception Occured");
   }
 }
 
