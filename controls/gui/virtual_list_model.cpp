@@ -180,7 +180,7 @@ QVariant VirtualListModel::headerData(int section, Qt::Orientation orientation, 
   switch (role) {
     case Qt::DisplayRole:
       return toQString(columns_[static_cast<std::size_t>(section)]);
-    case Qt::DecorationRole:
+    case HeaderImageRole:
       if (section != headerImageColumn_ || !headerImages_) return {};
       return headerImages_->image(headerImageIndex_);
     case Qt::TextAlignmentRole:

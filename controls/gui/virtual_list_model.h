@@ -35,6 +35,10 @@ class VirtualListModel final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // The header image of a column (a QIcon) is data of this role, drawn at the right of the
+  // column's name by the view's header, not the decoration Qt would draw before it.
+  static constexpr int HeaderImageRole = Qt::UserRole + 1;
+
   explicit VirtualListModel(QObject* parent = nullptr);
 
   // Binds source (null for none) and refreshes.

@@ -17,10 +17,36 @@ namespace {
 // Room above and below a row's text, so rows do not look cramped at any font size.
 constexpr int kRowPaddingPx = 6;
 
+// A header that draws a column's header image at the right of its name.
+class ListHeader final : public QHeaderView {
+ public:
+  explicit ListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    const QIcon image =
+        model()->headerData(logicalIndex, Qt::Horizontal, VirtualListModel::HeaderImageRole).value<QIcon>();
+    if (image.isNull()) return;
+    const int extent = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const QRect place(rect.right() - margin - extent, rect.center().y() - extent / 2, extent, extent);
+    image.paint(painter, place.intersected(rect));
+  }
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (model()->headerData(logicalIndex, Qt::Horizontal, VirtualListModel::HeaderImageRole).isValid())
+      size.rwidth() += style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    return size;
+  }
+};
+
 }  // namespace
 
 VirtualListView::VirtualListView(QWidget* parent)
-    : QAbstractScrollArea(parent), header_(new QHeaderView(Qt::Horizontal, this)) {
+    : QAbstractScrollArea(parent), header_(new ListHeader(this)) {
   model_.setParent(this);
   model_.setErrorOwner(this);
   header_->setModel(&model_);

@@ -235,10 +235,11 @@ TEST_F(VirtualListTest, HeaderClicksMoveTheOneHeaderImage) {
   source->headerImage = 2;
   clickHeader(1);
   EXPECT_EQ(view.model().headerImageColumn(), 1);
-  EXPECT_FALSE(view.model().headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+  EXPECT_FALSE(view.model().headerData(1, Qt::Horizontal, VirtualListModel::HeaderImageRole).isNull());
+  view.grab().save(screenshotPath(QStringLiteral("virtual_list_header_image.png")));
   clickHeader(2);
   EXPECT_EQ(view.model().headerImageColumn(), 2);
-  EXPECT_TRUE(view.model().headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+  EXPECT_TRUE(view.model().headerData(1, Qt::Horizontal, VirtualListModel::HeaderImageRole).isNull());
   source->headerImage = -1;
   clickHeader(0);
   EXPECT_EQ(view.model().headerImageColumn(), -1);
