@@ -20,6 +20,7 @@ class TabularRowCache {
   void drop() noexcept {
     row_ = -1;
     cells_.clear();
+    numbers_.clear();
   }
 
   // Takes fetched, the answer of fetchRow for row: a one-dimensional array whose elements
@@ -33,11 +34,15 @@ class TabularRowCache {
   // The text of cell column; empty for a column the row does not reach, so a short row never
   // shows another row's texts.
   const std::wstring& cell(int column) const noexcept;
+  // True when the cell's value was a number (integers, floating point, currency, decimal), which
+  // lists align to the right.
+  bool isNumber(int column) const noexcept;
   int cellCount() const noexcept { return static_cast<int>(cells_.size()); }
 
  private:
   std::int32_t row_ = -1;
   std::vector<std::wstring> cells_;
+  std::vector<bool> numbers_;
 };
 
 }  // namespace orvane

@@ -141,6 +141,10 @@ QVariant VirtualListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       if (!fetch(row)) return QString();
       return toQString(cache_.cell(index.column()));
+    case Qt::TextAlignmentRole:
+      if (!fetch(row)) return {};
+      return QVariant::fromValue((cache_.isNumber(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
+                                 Qt::AlignVCenter);
     case Qt::DecorationRole:
       if (index.column() != 0 || !itemImages_ || !fetch(row)) return {};
       try {

@@ -28,6 +28,10 @@ TEST(TabularRowCache, CellsAreTheAutomationTextsWithEmptyForNoValue) {
                                               L"\u00C5sa \u4E2D"};
   ASSERT_EQ(cache.cellCount(), 8);
   for (int c = 0; c < 8; ++c) EXPECT_EQ(cache.cell(c), expected[static_cast<std::size_t>(c)]) << c;
+  // Numbers are told apart so lists can align them to the right; NaN is still a number.
+  const bool numbers[] = {false, false, false, true, true, true, false, false};
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(cache.isNumber(c), numbers[c]) << c;
+  EXPECT_FALSE(cache.isNumber(8));
 }
 
 TEST(TabularRowCache, AShortRowNeverShowsTheTextsOfTheRowBefore) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/com/error_guard.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -49,6 +50,20 @@ TEST(UserDialogs, ErrorTextsNameTheFailure) {
       {std::make_exception_ptr(42), L"Unexpected error."},
   };
   for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
+}
+
+TEST(UserDialogs, AutomationErrorReportsBecomeTaskModalWarnings) {
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  showErrorReportsInDialogs();
+  const HRESULT hr = runGuarded([] { throw ComError(E_FAIL, L"The model file is locked.", L"Model"); });
+  setErrorReportSink({});
+  EXPECT_EQ(hr, E_FAIL);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Model");
+  EXPECT_EQ(dialogs.shown[0].text, L"The model file is locked.");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(dialogs.shown[0].modality, Modality::Application);
 }
 
 TEST(ScriptedDialogs, AnswersFromItsQueuesThenAsAUserWhoCancels) {
