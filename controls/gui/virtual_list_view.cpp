@@ -234,6 +234,11 @@ void VirtualListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
       if (current_ >= 0) guarded([&] { model_.toggleCheck(current_); });
       break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // The keyboard's double click, so that opening a row needs no mouse.
+      if (current_ >= 0 && model_.source()) guarded([&] { model_.source()->onDblClick(current_); });
+      break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
   }
   event->accept();

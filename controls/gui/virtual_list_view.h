@@ -5,7 +5,7 @@
 //
 // Behaviour (the list protocol): one current row, shown selected whether or not the view has
 // the focus; Space or a click on the check box toggles the current row's check; a double click
-// on a row calls onDblClick; a right click (or the menu key) asks onRightClick with a fresh
+// on a row, or Enter on the current row, calls onDblClick; a right click (or the menu key) asks onRightClick with a fresh
 // MenuDefinition, tracks it when the source answers true and hands a chosen command with the
 // row (-1 below the last row) to handleMenuCommand; a header click shows the image that
 // onHeaderColumnClick answers. Errors of the source in these handlers are caught and shown

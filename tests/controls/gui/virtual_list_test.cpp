@@ -218,11 +218,13 @@ TEST_F(VirtualListTest, RightClickMenusGoThroughTheSourceWithTheRowHit) {
   EXPECT_EQ(dialogs.menus.size(), 4u);
 }
 
-TEST_F(VirtualListTest, DoubleClicksReachTheSourceOnlyOnRows) {
+TEST_F(VirtualListTest, DoubleClicksAndEnterReachTheSourceOnlyOnRows) {
   bind(5, 2);
   QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rowPoint(3));
   QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rowPoint(8));
-  EXPECT_EQ(source->doubleClicked, std::vector<int>{3});
+  view.setCurrentRow(1);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(source->doubleClicked, (std::vector<int>{3, 1}));
 }
 
 TEST_F(VirtualListTest, HeaderClicksMoveTheOneHeaderImage) {
