@@ -32,7 +32,8 @@ GuiClass page(const GuiClassName& name, const GuiClassName& of) {
   return {{registrationOf(name), [text] { return ComPtr<Dispatch>(new GeneralPropertyPage(text)); }}};
 }
 
-// The module's classes, one line each.
+// The module's classes, one line each (a class added here also gets a row in the table of
+// tests/controls/gui/gui_module_test.cpp, which checks the registry keys exactly).
 const std::vector<GuiClass>& guiClasses() {
   static const std::vector<GuiClass> classes = {
       control<RichSplitter>(kRichSplitterClass, 1),
