@@ -8,6 +8,7 @@ pkg_check_modules(DUKTAPE QUIET IMPORTED_TARGET duktape)
 find_package(CURL QUIET)
 
 set(ORVANE_DEPS_platform/win32 Threads::Threads ${CMAKE_DL_LIBS})
+set(ORVANE_DEPS_platform/com ${CMAKE_DL_LIBS})
 if(TARGET SQLite::SQLite3 AND TARGET ODBC::ODBC)
   set(ORVANE_DEPS_platform/ado SQLite::SQLite3 ODBC::ODBC)
 endif()
