@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/unknown.h"
+#include "platform/com/dispatch.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -127,16 +127,16 @@ class PropertyItemEditPopup : public PropertyItemString {
   const std::wstring& buttonText() const noexcept { return buttonText_; }
   void setButtonText(std::wstring text) { buttonText_ = std::move(text); }
   // The object the host gave as the action (kept alive while the row lives) and how to call it.
-  const ComPtr<Unknown>& actionObject() const noexcept { return actionObject_; }
+  const ComPtr<Dispatch>& actionObject() const noexcept { return actionObject_; }
   const PopupAction& action() const noexcept { return action_; }
-  void setAction(ComPtr<Unknown> object, PopupAction action) {
+  void setAction(ComPtr<Dispatch> object, PopupAction action) {
     actionObject_ = std::move(object);
     action_ = std::move(action);
   }
 
  private:
   std::wstring buttonText_;
-  ComPtr<Unknown> actionObject_;
+  ComPtr<Dispatch> actionObject_;
   PopupAction action_;
 };
 

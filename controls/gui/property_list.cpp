@@ -1,9 +1,7 @@
 #include "controls/gui/property_list.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -11,7 +9,7 @@
 #include "controls/gui/property_row_painter.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
-#include "platform/oleaut/utf8.h"
+#include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 namespace {
@@ -30,15 +28,7 @@ QString qtFilters(const PropertyItemPath& row) {
   return filters.join(QStringLiteral(";;"));
 }
 
-std::optional<QString> chooseExistingFile(QWidget* parent, const QString& filters) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filters);
-  if (path.isEmpty()) return std::nullopt;
-  return path;
-}
-
-void showWarning(QWidget* parent, const std::wstring& message) {
-  QMessageBox::warning(parent, QStringLiteral("Operation failed"), qs(message));
-}
+constexpr const wchar_t* kErrorCaption = L"Operation failed";
 
 }  // namespace
 
@@ -48,8 +38,6 @@ PropertyList::PropertyList(QWidget* parent)
   setAccessibleName(QStringLiteral("Property list"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setBackgroundRole(QPalette::Base);
-  reportError_ = [this](const std::wstring& message) { showWarning(this, message); };
-  chooseFile_ = chooseExistingFile;
 }
 
 PropertyList::~PropertyList() {
@@ -61,7 +49,7 @@ ComPtr<PropCategorySet> PropertyList::categories() {
   return makeCom<PropCategorySet>(manager_, this);
 }
 
-void PropertyList::setObserver(std::shared_ptr<PropertyListObserver> observer, ComPtr<Unknown> object) {
+void PropertyList::setObserver(std::shared_ptr<PropertyListObserver> observer, ComPtr<Dispatch> object) {
   observer_ = std::move(observer);
   observerObject_ = std::move(object);
   manager_->setObserver(observer_);
@@ -278,8 +266,11 @@ void PropertyList::placeEditor(bool load) {
         std::weak_ptr<PropertyItem> weak = path.shared_from_this();
         pathEditor_->setHandler([this, weak](const QString&) -> std::optional<QString> {
           const auto alive = weak.lock();
-          if (!alive || !chooseFile_) return std::nullopt;
-          return chooseFile_(this, qtFilters(static_cast<const PropertyItemPath&>(*alive)));
+          if (!alive) return std::nullopt;
+          const auto path = userDialogs().chooseOpenFile(
+              this, L"", L"", qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
+          if (!path) return std::nullopt;
+          return qs(*path);
         });
         showEditor(pathEditor_, cell);
         if (load) pathEditor_->load(qs(path.value()), QStringLiteral("..."));
@@ -385,7 +376,7 @@ void PropertyList::onItemChanged(PropertyItem& row, int index) {
   const std::shared_ptr<PropertyItemManager> keep = manager_;
   PropertyListObserver* observer = keep->observer();
   if (!observer) return;
-  ComPtr<Unknown> wrapper = wrapRow(row, this);
+  ComPtr<Dispatch> wrapper = wrapRow(row, this);
   if (!wrapper) return;
   const bool rebuild = toBool(observer->onDataChanged(wrapper));
   if (!rebuild || manager_ != keep || index < 0 || rowAt(index) != &row) return;
@@ -455,23 +446,13 @@ void PropertyList::flipCheckbox(int index) {
 
 // ---- errors ----
 
-void PropertyList::report(const std::exception& error) {
-  std::wstring message;
-  if (const auto* com = dynamic_cast<const ComError*>(&error)) {
-    message = com->description().empty() ? L"The operation failed (" + fromUtf8(hresultText(com->hr())) + L")."
-                                         : com->description();
-  } else {
-    message = fromUtf8(error.what());
-  }
-  if (reportError_) reportError_(message);
-}
-
 template <class F>
 void PropertyList::guarded(F&& f) {
   try {
     f();
-  } catch (const std::exception& error) {
-    report(error);
+  } catch (...) {
+    // Nothing may escape into Qt's event loop; the user learns what failed.
+    reportError(this, kErrorCaption, std::current_exception());
   }
 }
 

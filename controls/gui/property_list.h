@@ -12,8 +12,9 @@
 // starts with it. In an editor, Tab, Enter and Escape commit and return to the grid.
 //
 // Errors raised while handling the user's input (an observer that fails, a value that does not
-// convert) are reported through the error reporter (a warning box unless replaced) and stop
-// that operation only. Secret values never appear in any message.
+// convert) are shown in a warning box through the user-dialog service (platform/ui) and stop
+// that operation only. Secret values never appear in any message. The path editor's file
+// chooser is that service's too.
 //
 // GUI-thread only.
 #pragma once
@@ -45,10 +46,13 @@ class PropertyList : public QAbstractScrollArea {
   // A new PropCategorySet over the current categories.
   ComPtr<PropCategorySet> categories();
 
-  // The observer set last (none at first); `object` is what `observer` reads back. Setting one
-  // connects it to the current categories; ClearAll drops that connection.
-  void setObserver(std::shared_ptr<PropertyListObserver> observer, ComPtr<Unknown> object = {});
-  const ComPtr<Unknown>& observerObject() const noexcept { return observerObject_; }
+  // Connects an observer to the current categories (ClearAll drops that connection); `object`
+  // is what `observer` reads back. A null observer disconnects.
+  void setObserver(std::shared_ptr<PropertyListObserver> observer, ComPtr<Dispatch> object = {});
+  // Only what `observer` reads back, the connection left as it is (an object that could not be
+  // connected still reads back as the observer).
+  void setObserverObject(ComPtr<Dispatch> object) { observerObject_ = std::move(object); }
+  const ComPtr<Dispatch>& observerObject() const noexcept { return observerObject_; }
 
   // Nested wait cursor: shown from the first true to the matching false (the count may go below
   // zero; it then takes as many trues to show again).
@@ -93,12 +97,6 @@ class PropertyList : public QAbstractScrollArea {
   // tells the observer about that item.
   void itemUndone(PropertyItem& item);
 
-  // Replaceable for tests and hosts.
-  using ErrorReporter = std::function<void(const std::wstring& message)>;
-  void setErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
-  // Asks for an existing file; `filters` is the row's filter text. No answer: cancelled.
-  using FileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& filters)>;
-  void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
  protected:
   bool event(QEvent* event) override;
@@ -125,12 +123,11 @@ class PropertyList : public QAbstractScrollArea {
   int dropdownRequest();
   void flipCheckbox(int index);
   bool searchByLetter(QChar letter);
-  void report(const std::exception& error);
   template <class F>
   void guarded(F&& f);
 
   std::shared_ptr<PropertyItemManager> manager_;
-  ComPtr<Unknown> observerObject_;
+  ComPtr<Dispatch> observerObject_;
   std::shared_ptr<PropertyListObserver> observer_;
   PropertyRows rows_;
   int current_ = -1;
@@ -145,8 +142,6 @@ class PropertyList : public QAbstractScrollArea {
   ChoiceEditor* choiceEditor_ = nullptr;
   ButtonEditor* pathEditor_ = nullptr;
   ButtonEditor* popupEditor_ = nullptr;
-  ErrorReporter reportError_;
-  FileChooser chooseFile_;
 };
 
 }  // namespace orvane

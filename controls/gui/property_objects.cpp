@@ -1,6 +1,7 @@
 #include "controls/gui/property_objects.h"
 
 #include "controls/gui/property_list.h"
+#include "platform/com/call_by_name.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
@@ -34,6 +35,7 @@ ComPtr<Wrapper> wrap(const std::shared_ptr<PropertyItem>& item, PropertyList* li
 }  // namespace
 
 PropertyObject::PropertyObject(PropertyList* list) : list_(list) {}
+PropertyObject::~PropertyObject() = default;
 
 void PropertyObject::throwStale() {
   throw ComError(RPC_E_DISCONNECTED,
@@ -151,15 +153,29 @@ ComPtr<ChoiceProperty> PropCategory::addChoiceProperty(std::int32_t id, const Bs
   return makeCom<ChoiceProperty>(category->add(item), list());
 }
 
-ComPtr<PopupEditorProperty> PropCategory::addPopupEditProperty(std::int32_t id, const Bstr& name,
-                                                               const Bstr& value,
-                                                               const Bstr& buttonName,
-                                                               ComPtr<Unknown> actionObject,
-                                                               PopupAction action) {
+ComPtr<PopupEditorProperty> PropCategory::addPopupEdit(std::int32_t id, const Bstr& name,
+                                                       const Bstr& value, const Bstr& buttonName,
+                                                       ComPtr<Dispatch> actionObject,
+                                                       PopupAction action) {
   auto item = append(
       std::make_shared<PropertyItemEditPopup>(id, name.text(), value.text(), buttonName.text()));
   item->setAction(std::move(actionObject), std::move(action));
   return makeCom<PopupEditorProperty>(item, list());
+}
+
+ComPtr<PopupEditorProperty> PropCategory::addPopupEditProperty(std::int32_t id, const Bstr& name,
+                                                               const Bstr& value,
+                                                               const Bstr& buttonName,
+                                                               ComPtr<Dispatch> action) {
+  auto added = addPopupEdit(id, name, value, buttonName, {}, {});
+  if (action) {
+    // The item stays appended when the lookup fails, as hosts of this call expect.
+    const NamedMember onClick(action, L"onClick");
+    added->row()->setAction(action, [onClick](const std::wstring& text, std::int32_t uniqueId) {
+      return onClick.call({Variant(text), Variant(uniqueId)});
+    });
+  }
+  return added;
 }
 
 std::shared_ptr<PropertyItem> PropCategory::find(const Variant& key, bool anyConvertible) const {
@@ -216,8 +232,8 @@ std::int32_t PropCategory::getPropertyType(const Variant& key) const {
   }
 }
 
-void PropCategory::enableProperties(bool enable) {
-  for (const auto& item : row()->items()) item->setEnabled(enable);
+void PropCategory::enableProperties(std::int32_t doEnable) {
+  for (const auto& item : row()->items()) item->setEnabled(doEnable != 0);
 }
 
 void PropCategory::expand() {
@@ -249,21 +265,21 @@ void PathProperty::undoChange(std::int32_t) {
   if (item->undoChange() && list()) list()->itemUndone(*item);
 }
 
-ComPtr<Unknown> wrapRow(PropertyItem& row, PropertyList* list) {
+ComPtr<Dispatch> wrapRow(PropertyItem& row, PropertyList* list) {
   auto shared = row.shared_from_this();
   switch (row.kind()) {
     case PropertyKind::Category:
-      return ComPtr<Unknown>(wrap<PropCategory, PropertyItemCategory>(shared, list));
+      return ComPtr<Dispatch>(wrap<PropCategory, PropertyItemCategory>(shared, list));
     case PropertyKind::Path:
-      return ComPtr<Unknown>(wrap<PathProperty, PropertyItemPath>(shared, list));
+      return ComPtr<Dispatch>(wrap<PathProperty, PropertyItemPath>(shared, list));
     case PropertyKind::String:
     case PropertyKind::Secret:
     case PropertyKind::PopupEdit:
-      return ComPtr<Unknown>(wrap<StringProperty, PropertyItemString>(shared, list));
+      return ComPtr<Dispatch>(wrap<StringProperty, PropertyItemString>(shared, list));
     case PropertyKind::Bool:
-      return ComPtr<Unknown>(wrap<BoolProperty, PropertyCheckbox>(shared, list));
+      return ComPtr<Dispatch>(wrap<BoolProperty, PropertyCheckbox>(shared, list));
     case PropertyKind::Choice:
-      return ComPtr<Unknown>(wrap<ChoiceProperty, PropertyItemList>(shared, list));
+      return ComPtr<Dispatch>(wrap<ChoiceProperty, PropertyItemList>(shared, list));
   }
   return {};
 }

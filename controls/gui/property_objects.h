@@ -25,7 +25,9 @@
 
 #include "controls/gui/property_items.h"
 #include "controls/gui/property_manager.h"
-#include "platform/com/unknown.h"
+#include "idl/property_list.h"
+#include "platform/com/dispatch_object.h"
+#include "platform/com/member_table.h"
 #include "platform/oleaut/bstr.h"
 #include "platform/oleaut/hresult.h"
 #include "platform/oleaut/variant.h"
@@ -52,20 +54,33 @@ enum PropertyTypeCode : std::int32_t {
   kPropertyTypeChoice = 4,
 };
 
-// Base of the wrappers: the grid they belong to (none once it is destroyed).
-class PropertyObject : public Unknown {
+// Text arguments as hosts pass them: a null text (or NULL) is taken as empty text.
+template <>
+struct ArgTraits<Bstr> {
+  static Bstr from(const Variant& v) {
+    const Variant& value = v.deref();
+    if (value.isNullText() || value.isEmptyOrNull()) return Bstr(L"");
+    return Bstr(toText(value));
+  }
+  static Variant to(const Bstr& v) { return v.toVariant(); }
+};
+
+// What every wrapper holds besides its row: the grid it belongs to (none once it is destroyed).
+class PropertyObject {
  public:
   PropertyList* list() const noexcept { return list_.data(); }
 
  protected:
   explicit PropertyObject(PropertyList* list);
+  ~PropertyObject();
   [[noreturn]] static void throwStale();
 
  private:
   QPointer<PropertyList> list_;
 };
 
-class PropCategorySet : public PropertyObject {
+class PropCategorySet : public DispatchObject<PropCategorySet, PropCategorySetSpec>,
+                        public PropertyObject {
  public:
   PropCategorySet(std::weak_ptr<PropertyItemManager> manager, PropertyList* list)
       : PropertyObject(list), manager_(std::move(manager)) {}
@@ -82,7 +97,7 @@ class PropCategorySet : public PropertyObject {
   std::weak_ptr<PropertyItemManager> manager_;
 };
 
-class PropCategory : public PropertyObject {
+class PropCategory : public DispatchObject<PropCategory, PropCategorySpec>, public PropertyObject {
  public:
   PropCategory(std::weak_ptr<PropertyItemCategory> row, PropertyList* list)
       : PropertyObject(list), row_(std::move(row)) {}
@@ -111,9 +126,14 @@ class PropCategory : public PropertyObject {
   ComPtr<ChoiceProperty> addChoiceProperty(std::int32_t id, const Bstr& name,
                                            const Variant& allChoices, std::int32_t value);
   // `actionObject` is kept alive by the row; `action` is how the popup editor calls it.
+  ComPtr<PopupEditorProperty> addPopupEdit(std::int32_t id, const Bstr& name, const Bstr& value,
+                                           const Bstr& buttonName, ComPtr<Dispatch> actionObject,
+                                           PopupAction action);
+  // The same with an automation object whose "onClick" (text, id) is the action. The item is
+  // appended first; an object without "onClick" then fails the call (DISP_E_UNKNOWNNAME).
   ComPtr<PopupEditorProperty> addPopupEditProperty(std::int32_t id, const Bstr& name,
                                                    const Bstr& value, const Bstr& buttonName,
-                                                   ComPtr<Unknown> actionObject, PopupAction action);
+                                                   ComPtr<Dispatch> action);
 
   // Finds take the id in a VARIANT holding a 2- or 4-byte integer (path and popup finds also
   // accept anything that converts to one); other keys E_NOTIMPL, an unknown id or an item of
@@ -126,7 +146,7 @@ class PropCategory : public PropertyObject {
   ComPtr<PopupEditorProperty> findPopupEditProperty(const Variant& key) const;
   std::int32_t getPropertyType(const Variant& key) const;
 
-  void enableProperties(bool enable);
+  void enableProperties(std::int32_t doEnable);
   // Lists the category's enabled items right below the category's own row (rows of them already
   // there are replaced, so a repeated call adds nothing) and marks it expanded.
   void expand();
@@ -141,8 +161,8 @@ class PropCategory : public PropertyObject {
 };
 
 // Members shared by the item wrappers.
-template <class Row>
-class ItemProperty : public PropertyObject {
+template <class Self, class Row, class Spec>
+class ItemProperty : public DispatchObject<Self, Spec>, public PropertyObject {
  public:
   ItemProperty(std::weak_ptr<Row> row, PropertyList* list)
       : PropertyObject(list), row_(std::move(row)) {}
@@ -155,7 +175,7 @@ class ItemProperty : public PropertyObject {
 
   std::shared_ptr<Row> row() const {
     auto p = row_.lock();
-    if (!p) throwStale();
+    if (!p) PropertyObject::throwStale();
     return p;
   }
 
@@ -163,7 +183,7 @@ class ItemProperty : public PropertyObject {
   std::weak_ptr<Row> row_;
 };
 
-class StringProperty : public ItemProperty<PropertyItemString> {
+class StringProperty : public ItemProperty<StringProperty, PropertyItemString, StringPropertySpec> {
  public:
   using ItemProperty::ItemProperty;
   std::wstring value() const { return row()->value(); }
@@ -176,7 +196,7 @@ class StringProperty : public ItemProperty<PropertyItemString> {
   void setIsReadonly(bool on) { row()->setReadOnly(on); }
 };
 
-class BoolProperty : public ItemProperty<PropertyCheckbox> {
+class BoolProperty : public ItemProperty<BoolProperty, PropertyCheckbox, BoolPropertySpec> {
  public:
   using ItemProperty::ItemProperty;
   bool value() const { return row()->value(); }
@@ -185,7 +205,7 @@ class BoolProperty : public ItemProperty<PropertyCheckbox> {
   void setIsReadonly(bool on) { row()->setReadOnly(on); }
 };
 
-class ChoiceProperty : public ItemProperty<PropertyItemList> {
+class ChoiceProperty : public ItemProperty<ChoiceProperty, PropertyItemList, ChoicePropertySpec> {
  public:
   using ItemProperty::ItemProperty;
   std::int32_t value() const { return row()->selectedIndex(); }
@@ -198,7 +218,7 @@ class ChoiceProperty : public ItemProperty<PropertyItemList> {
   void undoChange(std::int32_t fireNotification);
 };
 
-class PathProperty : public ItemProperty<PropertyItemPath> {
+class PathProperty : public ItemProperty<PathProperty, PropertyItemPath, PathPropertySpec> {
  public:
   using ItemProperty::ItemProperty;
   std::wstring value() const { return row()->value(); }
@@ -211,24 +231,25 @@ class PathProperty : public ItemProperty<PropertyItemPath> {
   void undoChange(std::int32_t fireNotification);
 };
 
-class PopupEditorProperty : public ItemProperty<PropertyItemEditPopup> {
+class PopupEditorProperty
+    : public ItemProperty<PopupEditorProperty, PropertyItemEditPopup, PopupEditorPropertySpec> {
  public:
   using ItemProperty::ItemProperty;
   std::wstring buttonText() const { return row()->buttonText(); }
   void setButtonText(const Bstr& text) { row()->setButtonText(text.text()); }
   std::wstring value() const { return row()->value(); }
   void setValue(const Bstr& value) { row()->setValue(value.text()); }
-  ComPtr<Unknown> action() const { return row()->actionObject(); }
+  ComPtr<Dispatch> action() const { return row()->actionObject(); }
 };
 
-template <class Row>
-ComPtr<PropCategory> ItemProperty<Row>::parent() const {
+template <class Self, class Row, class Spec>
+ComPtr<PropCategory> ItemProperty<Self, Row, Spec>::parent() const {
   auto category = std::static_pointer_cast<PropertyItemCategory>(row()->parent()->shared_from_this());
   return makeCom<PropCategory>(category, list());
 }
 
 // The wrapper the observer gets for a row: PropCategory, PathProperty, StringProperty (string,
 // secret, popup edit), BoolProperty or ChoiceProperty.
-ComPtr<Unknown> wrapRow(PropertyItem& row, PropertyList* list);
+ComPtr<Dispatch> wrapRow(PropertyItem& row, PropertyList* list);
 
 }  // namespace orvane

@@ -55,7 +55,7 @@ TEST_F(PropertyListRows, AnswersThatAreNotTrueChangeNoRows) {
   observer->answer = Variant(L"maybe");
   click(inValue(rowNamed(L"Flag")));
   EXPECT_EQ(rowNames(), before);
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors().size(), 1u);
 }
 
 TEST_F(PropertyListRows, CategoryCheckboxChangeRebuildsFromTheCategoryItself) {
@@ -171,10 +171,10 @@ TEST_F(PropertyListRows, ClearAllDropsTheObserverConnection) {
 TEST_F(PropertyListRows, ObserverThatClearsTheListDuringAChangeIsSafe) {
   fill();
   observer->answer = Variant::fromBool(true);
-  observer->onChange = [this](const ComPtr<Unknown>&) { list->clearAll(); };
+  observer->onChange = [this](const ComPtr<Dispatch>&) { list->clearAll(); };
   click(inValue(rowNamed(L"Flag")));
   EXPECT_EQ(list->rowCount(), 0);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(PropertyListRows, RefreshLaterRefreshesOncePerCall) {

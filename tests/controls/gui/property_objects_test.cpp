@@ -72,7 +72,7 @@ TEST_F(PropertyObjects, PropertyTypeCodesAndPopupItemsReadAsStrings) {
   cat->addPathProperty(3, L"f", L"/x");
   cat->addBoolProperty(4, L"b", bstrArray({L"No", L"Yes"}), 1);
   cat->addChoiceProperty(5, L"c", bstrArray({L"a"}), 0);
-  cat->addPopupEditProperty(6, L"e", L"filter text", L"Edit", {}, {});
+  cat->addPopupEdit(6, L"e", L"filter text", L"Edit", {}, {});
   const std::pair<int, int> expected[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 0}};
   for (auto [id, code] : expected) {
     EXPECT_EQ(cat->getPropertyType(Variant(std::int32_t{id})), code) << "id " << id;

@@ -12,6 +12,8 @@
 #include "controls/gui/property_list.h"
 #include "controls/gui/property_objects.h"
 #include "platform/oleaut/safe_array.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/qt_test_application.h"
 
 namespace orvane::testing {
 
@@ -34,7 +36,7 @@ struct Heard {
   friend bool operator==(const Heard&, const Heard&) = default;
 };
 
-inline Heard describe(const ComPtr<Unknown>& wrapper) {
+inline Heard describe(const ComPtr<Dispatch>& wrapper) {
   Unknown* p = wrapper.get();
   if (auto* c = dynamic_cast<PropCategory*>(p)) return {"category", c->uniqueId()};
   if (auto* s = dynamic_cast<StringProperty*>(p)) return {"string", s->uniqueId()};
@@ -46,12 +48,12 @@ inline Heard describe(const ComPtr<Unknown>& wrapper) {
 
 class RecordingObserver : public PropertyListObserver {
  public:
-  Variant onDataChanged(const ComPtr<Unknown>& changed) override {
+  Variant onDataChanged(const ComPtr<Dispatch>& changed) override {
     changes.push_back(describe(changed));
     if (onChange) onChange(changed);
     return answer;
   }
-  Variant onDropdownRequest(const ComPtr<Unknown>& row) override {
+  Variant onDropdownRequest(const ComPtr<Dispatch>& row) override {
     dropdowns.push_back(describe(row));
     return dropdownAnswer;
   }
@@ -59,7 +61,7 @@ class RecordingObserver : public PropertyListObserver {
   std::vector<Heard> dropdowns;
   Variant answer;  // EMPTY: no rebuild
   Variant dropdownAnswer;
-  std::function<void(const ComPtr<Unknown>&)> onChange;
+  std::function<void(const ComPtr<Dispatch>&)> onChange;
 };
 
 // A grid shown (offscreen) and active, so that focus changes happen as on a desktop.
@@ -68,11 +70,6 @@ class GridTest : public ::testing::Test {
   void SetUp() override {
     list = std::make_unique<PropertyList>();
     list->resize(480, 360);
-    list->setErrorReporter([this](const std::wstring& message) { errors.push_back(message); });
-    list->setFileChooser([this](QWidget*, const QString& filters) -> std::optional<QString> {
-      chooserFilters.push_back(filters);
-      return chosenFile;
-    });
     list->show();
     list->activateWindow();
     QApplication::setActiveWindow(list.get());
@@ -103,9 +100,10 @@ class GridTest : public ::testing::Test {
 
   std::unique_ptr<PropertyList> list;
   std::shared_ptr<RecordingObserver> observer;
-  std::vector<std::wstring> errors;
-  std::vector<QString> chooserFilters;
-  std::optional<QString> chosenFile;
+  // Boxes and choosers: recorded, answered from queues (none: the user cancels).
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs dialogsInUse{dialogs};
+  std::vector<std::wstring> errors() const { return dialogs.messageTexts(); }
 };
 
 }  // namespace orvane::testing
