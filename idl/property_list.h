@@ -67,7 +67,7 @@ struct PropCategorySpec {
         .method(L"addPathProperty", 18, &T::addPathProperty)
         .method(L"findPathProperty", 19, &T::findPathProperty)
         .method(L"enableProperties", 20, &T::enableProperties)
-        .method(L"addPopupEditProperty", 21, &T::addPopupEditProperty)
+        .method(L"addPopupEditProperty", 21, &T::addPopupEditProperty, {Variant::missing()})
         .method(L"findPopupEditProperty", 22, &T::findPopupEditProperty)
         .method(L"expand", 23, &T::expand);
   }

@@ -166,7 +166,10 @@ ComPtr<PopupEditorProperty> PropCategory::addPopupEdit(std::int32_t id, const Bs
 ComPtr<PopupEditorProperty> PropCategory::addPopupEditProperty(std::int32_t id, const Bstr& name,
                                                                const Bstr& value,
                                                                const Bstr& buttonName,
-                                                               ComPtr<Dispatch> action) {
+                                                               const Variant& actionValue) {
+  const Variant& given = actionValue.deref();
+  const bool none = given.isEmptyOrNull() || given.vt() == VT_ERROR;
+  const ComPtr<Dispatch> action = none ? ComPtr<Dispatch>() : dispatchOf(given);
   auto added = addPopupEdit(id, name, value, buttonName, {}, {});
   if (action) {
     // The item stays appended when the lookup fails, as hosts of this call expect.

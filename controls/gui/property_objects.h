@@ -129,11 +129,12 @@ class PropCategory : public DispatchObject<PropCategory, PropCategorySpec>, publ
   ComPtr<PopupEditorProperty> addPopupEdit(std::int32_t id, const Bstr& name, const Bstr& value,
                                            const Bstr& buttonName, ComPtr<Dispatch> actionObject,
                                            PopupAction action);
-  // The same with an automation object whose "onClick" (text, id) is the action. The item is
-  // appended first; an object without "onClick" then fails the call (DISP_E_UNKNOWNNAME).
+  // The same with an automation object whose "onClick" (text, id) is the action; EMPTY, NULL,
+  // an omitted argument or a null object give an item without action. The item is appended
+  // first; an object without "onClick" then fails the call (DISP_E_UNKNOWNNAME).
   ComPtr<PopupEditorProperty> addPopupEditProperty(std::int32_t id, const Bstr& name,
                                                    const Bstr& value, const Bstr& buttonName,
-                                                   ComPtr<Dispatch> action);
+                                                   const Variant& action);
 
   // Finds take the id in a VARIANT holding a 2- or 4-byte integer (path and popup finds also
   // accept anything that converts to one); other keys E_NOTIMPL, an unknown id or an item of

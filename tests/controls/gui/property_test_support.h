@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "controls/gui/property_editors.h"
 #include "controls/gui/property_list.h"
 #include "controls/gui/property_objects.h"
 #include "platform/oleaut/safe_array.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/qt_test_application.h"
 
