@@ -1,20 +1,20 @@
 // Identities and dispatch member tables of the property grid control and its property objects
 // (module OrvaneGUI). Dispatch ids are those hosts and scripts were written against; names are
-// matched ignoring case.
+// matched ignoring case. The property objects have class ids but no factory: only the control
+// makes them. Every object holds the module's lock while it lives.
 #pragma once
 
+#include "idl/orvane_gui.h"
 #include "platform/com/guid.h"
 #include "platform/com/member_table.h"
 
 namespace orvane {
 
+// The control's class id and ProgID are kPropertyListClass (idl/orvane_gui.h).
 struct PropertyListSpec {
-  static constexpr Guid clsid = guid("A52231BF-852D-4DA3-99F5-F896ABA59A31");
   static constexpr Guid iid = guid("60162110-B2D8-4AF0-BD7F-0E078A04E173");
   static constexpr Guid eventsIid = guid("D9281C76-A100-4AA6-A03A-D76E86FA2E4B");
-  static constexpr Guid propertyPageClsid = guid("E9A40B46-819F-4585-8800-85DE66E818D7");
-  static constexpr const wchar_t* progId = L"OrvaneUI.PropertyListCtrl";
-  static constexpr const wchar_t* description = L"PropertyList Control";
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -24,13 +24,15 @@ struct PropertyListSpec {
         .method(L"RefreshNow", 4, &T::refreshNow)
         .method(L"RefreshLater", 5, &T::refreshLater)
         .method(L"ClearAll", 6, &T::clearAll)
-        .property(L"Font", -512, &T::fontText, &T::setFontText);
+        .property(L"Font", DISPID_FONT, &T::fontText, &T::setFontText)
+        .get(L"hWnd", DISPID_HWND, &T::hWnd);
   }
 };
 
 struct PropCategorySetSpec {
   static constexpr Guid clsid = guid("5EA1AC1E-1784-4D08-9FA2-6FFE7FB8A379");
   static constexpr Guid iid = guid("2732C70F-623F-497E-B8DE-3B3DA967476F");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -44,6 +46,7 @@ struct PropCategorySetSpec {
 struct PropCategorySpec {
   static constexpr Guid clsid = guid("D238287A-4F92-4A36-B319-EA50882800E0");
   static constexpr Guid iid = guid("08A81226-F0E6-4F7F-8890-34E1A9326364");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -76,6 +79,7 @@ struct PropCategorySpec {
 struct StringPropertySpec {
   static constexpr Guid clsid = guid("CAB9ADB1-D7D1-4ABE-9244-B1033A268F2F");
   static constexpr Guid iid = guid("254F78B9-CB39-4882-AE73-D8F84C80D744");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -93,6 +97,7 @@ struct StringPropertySpec {
 struct BoolPropertySpec {
   static constexpr Guid clsid = guid("E91240A3-D2C2-4647-9CEE-49CD071B8826");
   static constexpr Guid iid = guid("313FA739-D2A5-4ED7-95E7-3A97548F4BEB");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -108,6 +113,7 @@ struct BoolPropertySpec {
 struct ChoicePropertySpec {
   static constexpr Guid clsid = guid("CF992AD4-7620-4F99-A41A-718D9827F86C");
   static constexpr Guid iid = guid("B4DC7E1E-11D7-455E-858C-D1C6D9868F18");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -124,6 +130,7 @@ struct ChoicePropertySpec {
 struct PathPropertySpec {
   static constexpr Guid clsid = guid("07ABB2D8-82EE-4DCA-996C-E14F55BC72DE");
   static constexpr Guid iid = guid("5055AD3B-8B39-4AC2-838C-306375047105");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()
@@ -141,6 +148,7 @@ struct PathPropertySpec {
 struct PopupEditorPropertySpec {
   static constexpr Guid clsid = guid("F4A1F2DC-5C91-42ED-B574-051EDB26B7D8");
   static constexpr Guid iid = guid("4DF14B59-DCE8-4318-9F66-151D46EC2816");
+  static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()

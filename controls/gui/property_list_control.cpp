@@ -2,19 +2,18 @@
 
 #include <QFont>
 
+#include "platform/com/handle_table.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {
 
-PropertyListControl::PropertyListControl() : list_(new PropertyList()) {}
+PropertyListControl::PropertyListControl() { adoptWidget(new PropertyList()); }
 
-PropertyListControl::~PropertyListControl() { delete list_.data(); }
+PropertyList& PropertyListControl::list() const { return static_cast<PropertyList&>(requireWidget()); }
 
-PropertyList& PropertyListControl::list() const {
-  if (!list_) {
-    throw ComError(RPC_E_DISCONNECTED, L"The property list was closed with the window that held it.");
-  }
-  return *list_;
+std::int32_t PropertyListControl::hWnd() {
+  requireWidget();
+  return static_cast<std::int32_t>(handleOf(*this));
 }
 
 ComPtr<PropCategorySet> PropertyListControl::categoriesObject() { return list().categories(); }

@@ -1,14 +1,14 @@
-// PropertyListControl: the automation face of the property grid, the object a page controller
-// or a script component holds. It owns its PropertyList widget (made without a parent; the
-// container re-parents it) and reaches the grid's categories, observer, wait cursor, refresh
-// and clearing by name (idl/property_list.h).
+// PropertyListControl: the PropertyList control, the object a page controller or a script
+// component holds (created by class id as kPropertyListClass). It owns its PropertyList widget
+// (platform/ui/control.h) and reaches the grid's categories, observer, wait cursor, refresh and
+// clearing by name (idl/property_list.h).
 //
 // The observer is any automation object answering "OnDataChanged" and "OnDropdownRequest";
 // both names are looked up when it is set. Writing an object that lacks one fails with
 // DISP_E_UNKNOWNNAME: the object still reads back as the observer, while the grid goes on with
 // its previous connection. Writing nothing disconnects.
 //
-// Members that need the widget throw ComError RPC_E_DISCONNECTED once its container destroyed it.
+// Members throw ComError E_FAIL once the widget's container destroyed it.
 // GUI-thread only.
 #pragma once
 
@@ -20,16 +20,16 @@
 #include "idl/property_list.h"
 #include "platform/com/call_by_name.h"
 #include "platform/com/dispatch_object.h"
+#include "platform/ui/control.h"
 
 namespace orvane {
 
-class PropertyListControl : public DispatchObject<PropertyListControl, PropertyListSpec> {
+class PropertyListControl : public ControlObject<PropertyListControl, PropertyListSpec> {
  public:
   PropertyListControl();
-  ~PropertyListControl() override;
 
   // The grid; nullptr once its container destroyed it.
-  PropertyList* widget() const noexcept { return list_.data(); }
+  PropertyList* grid() const noexcept { return static_cast<PropertyList*>(widget()); }
 
   ComPtr<PropCategorySet> categoriesObject();
   ComPtr<Dispatch> observerObject() const;
@@ -42,10 +42,11 @@ class PropertyListControl : public DispatchObject<PropertyListControl, PropertyL
   // The font of the rows as Qt's font description ("Sans Serif,9,-1,5,400,0,0,0,0,0").
   std::wstring fontText() const;
   void setFontText(const std::wstring& description);
+  // The control's handle (controlOf(objectOfHandle) reaches it).
+  std::int32_t hWnd();
 
  private:
   PropertyList& list() const;
-  QPointer<PropertyList> list_;
 };
 
 // An observer reached by name: "OnDataChanged" and "OnDropdownRequest", each called with the

@@ -2,19 +2,23 @@
 //
 // It is a shared object: whoever makes it owns it and hands references to the controls that
 // show it; a control never changes or destroys a list it was given, and a list stays usable by
-// its owner after the control is gone. GUI thread only.
+// its owner after the control is gone. Automation passes a list as its handle (handle_table.h),
+// which controls turn back into the list with objectOfHandle<ImageList>. It has no members of
+// its own. GUI thread only.
 #pragma once
 
 #include <QIcon>
 #include <QSize>
 #include <vector>
 
-#include "platform/oleaut/variant.h"
+#include "platform/com/dispatch_object.h"
 
 namespace orvane {
 
-class ImageList : public Unknown {
+class ImageList : public DispatchObject<ImageList> {
  public:
+  static MemberTable<ImageList> members() { return MemberTable<ImageList>(); }
+
   explicit ImageList(QSize imageSize) : imageSize_(imageSize) {}
 
   QSize imageSize() const noexcept { return imageSize_; }

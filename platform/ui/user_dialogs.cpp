@@ -1,12 +1,17 @@
 #include "platform/ui/user_dialogs.h"
 
+#include <QString>
 #include <new>
 #include <stdexcept>
 
+#include <QApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "platform/com/error_guard.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/ui/qt_user_dialogs.h"
 
-#include <QString>
 
 namespace orvane {
 namespace {
@@ -50,6 +55,24 @@ std::wstring errorText(const std::exception_ptr& error) {
 void reportError(QWidget* owner, const std::wstring& caption, const std::exception_ptr& error) {
   userDialogs().showMessage(owner, MessageIcon::Warning, caption, errorText(error),
                             Modality::Application);
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+void showErrorReportsInDialogs() {
+  setErrorReportSink([](const ErrorReport& report) {
+    const auto show = [&report] {
+      userDialogs().showMessage(nullptr, MessageIcon::Warning, report.caption, report.text,
+                                Modality::Application);
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+      show();
+    else
+      QMetaObject::invokeMethod(application, show, Qt::BlockingQueuedConnection);
+  });
 }
 
 }  // namespace orvane

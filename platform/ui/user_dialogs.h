@@ -77,4 +77,9 @@ std::wstring errorText(const std::exception_ptr& error);
 // which must not let an exception escape into Qt's event loop.
 void reportError(QWidget* owner, const std::wstring& caption, const std::exception_ptr& error);
 
+// Sends the error reports of automation methods (error_guard.h) to task-modal warning boxes of
+// the dialog service in use. For GUI programs; a report made on another thread is shown on the
+// GUI thread while that thread waits.
+void showErrorReportsInDialogs();
+
 }  // namespace orvane

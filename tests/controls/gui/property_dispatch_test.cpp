@@ -77,7 +77,7 @@ class PropertyDispatch : public ::testing::Test {
     return callMethod(object, name, args);
   }
   ComPtr<Dispatch> object(const Variant& v) { return dispatchOf(v); }
-  PropertyList& grid() { return *control->widget(); }
+  PropertyList& grid() { return *control->grid(); }
   QPoint inValue(int row) {
     return QPoint(grid().viewport()->width() * 3 / 4, grid().rowRect(row).center().y());
   }
@@ -205,3 +205,39 @@ TEST_F(PropertyDispatch, DropdownRequestByNameSuppliesTheChoices) {
 
 }  // namespace
 }  // namespace orvane
+
+#ifdef ORVANE_GUI_MODULE_PATH
+#include "controls/gui/gui_module.h"
+#include "platform/com/activation.h"
+#include "platform/com/com_hresult.h"
+#include "tests/platform/com/registry_scope.h"
+
+namespace orvane {
+namespace {
+
+// The console's way: the grid created by ProgID from the built module; the property objects
+// have class ids but no class object.
+TEST(PropertyListActivation, TheGridComesFromTheBuiltModuleAndItsObjectsOnlyFromIt) {
+  testing::RegistryScope scope;
+  ASSERT_EQ(registerGuiModule(fromUtf8(ORVANE_GUI_MODULE_PATH), scope.registry()), S_OK);
+  QWidget parent;
+  const ComPtr<Dispatch> control = createControl(L"OrvaneUI.PropertyListCtrl.1", &parent);
+  ASSERT_TRUE(control);
+  auto set = dispatchOf(getProperty(*control, L"categories"));
+  callMethod(*set, L"addCategory", {Variant(std::int32_t{1000}), Variant(L"Loaded")});
+  EXPECT_EQ(toInt32(getProperty(*set, L"Count")), 1);
+  for (const Guid& clsid : {PropCategorySetSpec::clsid, PropCategorySpec::clsid, StringPropertySpec::clsid,
+                            BoolPropertySpec::clsid, ChoicePropertySpec::clsid, PathPropertySpec::clsid,
+                            PopupEditorPropertySpec::clsid}) {
+    try {
+      createInstance(clsid);
+      ADD_FAILURE() << toUtf8(guidText(clsid)) << " was created";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), REGDB_E_CLASSNOTREG);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane
+#endif

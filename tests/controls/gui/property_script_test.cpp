@@ -28,6 +28,7 @@ class PropertyScriptPage : public ::testing::Test {
     control = makeCom<PropertyListControl>();
     control->widget()->resize(480, 320);
     control->widget()->show();
+    QApplication::setActiveWindow(control->widget());
     callMethod(*page, L"setupConfigUI", {Variant::fromDispatch(ComPtr<Unknown>(control))});
   }
   void TearDown() override {
@@ -35,7 +36,7 @@ class PropertyScriptPage : public ::testing::Test {
     page = {};
     fs::remove_all(dir_);
   }
-  PropertyList& grid() { return *control->widget(); }
+  PropertyList& grid() { return *control->grid(); }
   std::vector<std::wstring> rowNames() {
     std::vector<std::wstring> names;
     for (int i = 0; i < grid().rowCount(); ++i) names.push_back(grid().rowAt(i)->name());
