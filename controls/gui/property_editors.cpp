@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "controls/gui/property_items.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 
@@ -129,11 +130,7 @@ DateTimeEditor::DateTimeEditor(QWidget* parent)
 }
 
 void DateTimeEditor::load(const std::wstring& text) {
-  loading_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{loading_};
+  FlagScope loading(loading_);
   edit_->setDisplayFormat(qtDisplayFormat(pickerPattern()));
   if (text.empty()) {
     hasDate_->setChecked(false);

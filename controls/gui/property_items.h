@@ -25,6 +25,18 @@ namespace orvane {
 class PropertyItemCategory;
 class PropertyItemManager;
 
+// Sets a flag for its own lifetime and clears it after, also when an exception leaves the scope.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 enum class PropertyKind { Category, String, Secret, Path, PopupEdit, Choice, Bool };
 
 // Ids are stored in 16 bits as hosts pass them: 70000 becomes 4464.
@@ -170,11 +182,7 @@ class PropertyItemList : public PropertyItem {
   // during the notification does not record a new previous index.
   template <class F>
   void whileUndoing(F&& f) {
-    undoing_ = true;
-    struct Reset {
-      bool& flag;
-      ~Reset() { flag = false; }
-    } reset{undoing_};
+    FlagScope undoing(undoing_);
     f();
   }
 

@@ -42,6 +42,12 @@ PropertyList::PropertyList(QWidget* parent)
 
 PropertyList::~PropertyList() {
   quiet_ = true;
+  // Editors die with the viewport after this object's own part is gone: they must not reach it.
+  for (QObject* editor : {static_cast<QObject*>(textEditor_), static_cast<QObject*>(secretEditor_),
+                          static_cast<QObject*>(dateEditor_), static_cast<QObject*>(choiceEditor_),
+                          static_cast<QObject*>(pathEditor_), static_cast<QObject*>(popupEditor_)}) {
+    if (editor) editor->disconnect(this);
+  }
   if (waitCursorShown_) QApplication::restoreOverrideCursor();
 }
 
@@ -332,10 +338,12 @@ void PropertyList::selectRow(int index) {
 }
 
 void PropertyList::commitCurrent() {
-  if (quiet_ || !currentEditor_ || current_ < 0) return;
+  // A box the observer opens takes the focus from the editor, which would commit once more.
+  if (quiet_ || committing_ || !currentEditor_ || current_ < 0) return;
   PropertyItem* row = rowAt(current_);
   // The editor speaks for the row it was opened on; after a rebuild that may not be this index.
   if (!row || row != editorRow_) return;
+  FlagScope committing(committing_);
   guarded([&] {
     switch (row->kind()) {
       case PropertyKind::String:
@@ -560,6 +568,8 @@ void PropertyList::mousePressEvent(QMouseEvent* event) {
     flipCheckbox(index);
   }
 }
+
+void PropertyList::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 void PropertyList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -105,6 +105,7 @@ class PropertyList : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -134,6 +135,7 @@ class PropertyList : public QAbstractScrollArea {
   InPlaceEditor* currentEditor_ = nullptr;
   PropertyItem* editorRow_ = nullptr;  // the row the current editor was placed for
   bool quiet_ = false;                 // editors losing the focus commit nothing meanwhile
+  bool committing_ = false;
   int waitNesting_ = 0;
   bool waitCursorShown_ = false;
   TextEditor* textEditor_ = nullptr;

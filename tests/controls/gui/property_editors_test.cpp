@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 
+#include "platform/oleaut/com_error.h"
+
 #include "tests/controls/gui/property_test_support.h"
 
 namespace orvane {
@@ -120,6 +122,22 @@ TEST_F(PropertyEditors, AnEmptyDateOpensWithoutADateAndCommitsEmptyText) {
   picker->dateBox()->setChecked(false);
   EXPECT_EQ(since->value(), L"");
   EXPECT_EQ(observer->changes.size(), 2u);
+}
+
+TEST_F(PropertyEditors, AFailingObserverThatTakesTheFocusIsCalledOnce) {
+  // A warning box takes the focus from the date editor, which commits on losing it.
+  observer->onChange = [this](const ComPtr<Dispatch>&) {
+    list->setFocus();
+    throw ComError(E_FAIL, L"The page refused the date.");
+  };
+  since->setValue(L"1/5/2004 3:04:05 PM");
+  list->refreshNow();
+  list->selectRow(row(L"Since"));
+  list->dateTimeEditor()->picker()->setFocus();
+  ASSERT_TRUE(list->dateTimeEditor()->picker()->hasFocus());
+  list->dateTimeEditor()->picker()->setDate(QDate(2004, 1, 6));
+  EXPECT_EQ(observer->changes.size(), 1u);
+  EXPECT_EQ(errors(), std::vector<std::wstring>{L"The page refused the date."});
 }
 
 TEST_F(PropertyEditors, ATextThatIsNoDateIsReportedWhenTheEditorOpens) {
