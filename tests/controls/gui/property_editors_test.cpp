@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QScrollBar>
+
+#include "controls/gui/property_row_painter.h"
 
 #include "platform/oleaut/com_error.h"
 
@@ -305,6 +308,26 @@ TEST_F(PropertyEditors, PopupActionAnswersDecideWhetherAnythingIsCommitted) {
   editor->button()->click();
   EXPECT_EQ(bare->value(), L"keep me");
   EXPECT_EQ(observer->changes.size(), 1u);
+}
+
+TEST_F(PropertyEditors, TheEditorFollowsItsRowWhenTheGridScrollsOrResizesAndKeepsTheTypedText) {
+  for (int i = 0; i < 40; ++i) cat->addStringProperty(100 + i, L"Filler " + std::to_wstring(i), L"");
+  list->refreshNow();
+  QWidget* field = enter(L"Host");
+  QTest::keyClicks(field, "typed");
+  auto cellOfCurrent = [this] {
+    return propertyValueCell(list->rowRect(list->currentRow()), list->viewport()->rect());
+  };
+  list->verticalScrollBar()->setValue(list->rowHeight() * 2);
+  EXPECT_EQ(list->textEditor()->geometry(), cellOfCurrent().adjusted(0, 1, 0, -1));
+  list->resize(300, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->textEditor()->geometry(), cellOfCurrent().adjusted(0, 1, 0, -1));
+  EXPECT_EQ(list->textEditor()->text(), QStringLiteral("typed"));
+  // Keyboard moves keep the current row in view.
+  list->setFocus();
+  QTest::keyClick(list.get(), Qt::Key_End);
+  EXPECT_TRUE(list->viewport()->rect().contains(list->rowRect(list->currentRow())));
 }
 
 TEST_F(PropertyEditors, ARebuildBelowReopensTheEditorOnTheRowNowCurrent) {
