@@ -180,6 +180,8 @@ void PropertyList::toggleRow(int index) {
   category.setExpanded(!category.expanded());
   setRows(std::move(rows), current);
   if (current && indexOf(current) < 0) current_ = index;
+  // The current row keeps a working editor, wherever the toggle moved it.
+  if (current_ >= 0) placeEditor(true);
 }
 
 void PropertyList::expandCategory(PropertyItemCategory& category) {
@@ -244,8 +246,7 @@ void PropertyList::placeEditor(bool load) {
         if (text.dateTime()) {
           if (!dateEditor_) {
             dateEditor_ = new DateTimeEditor(viewport());
-            connect(dateEditor_, &InPlaceEditor::commitRequested, this, &PropertyList::commitCurrent);
-            connect(dateEditor_, &InPlaceEditor::focusReturnRequested, this, [this] { setFocus(); });
+            connectEditor(dateEditor_);
           }
           showEditor(dateEditor_, cell.adjusted(0, -2, 0, 2));
           if (load) dateEditor_->load(text.value());
@@ -273,10 +274,10 @@ void PropertyList::placeEditor(bool load) {
         pathEditor_->setHandler([this, weak](const QString&) -> std::optional<QString> {
           const auto alive = weak.lock();
           if (!alive) return std::nullopt;
-          const auto path = userDialogs().chooseOpenFile(
+          const auto chosen = userDialogs().chooseOpenFile(
               this, L"", L"", qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
-          if (!path) return std::nullopt;
-          return qs(*path);
+          if (!chosen) return std::nullopt;
+          return qs(*chosen);
         });
         showEditor(pathEditor_, cell);
         if (load) pathEditor_->load(qs(path.value()), QStringLiteral("..."));
