@@ -2,6 +2,8 @@
 // lists the rows below again, clicks and keys on categories, letter search, refresh, clearing.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "tests/controls/gui/property_test_support.h"
 
 namespace orvane {
@@ -122,6 +124,16 @@ TEST_F(PropertyListRows, KeyboardTogglesCategoriesAndTicksCheckboxes) {
   EXPECT_EQ(list->currentRow(), list->rowCount() - 1);
   QTest::keyClick(list.get(), Qt::Key_Home);
   EXPECT_EQ(list->currentRow(), 0);
+  // Tab on a category is no editor's: the focus moves on to the next widget.
+  QWidget window;
+  list->setParent(&window);
+  auto* next = new QLineEdit(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  list->setFocus();
+  QTest::keyClick(list.get(), Qt::Key_Tab);
+  EXPECT_TRUE(next->hasFocus());
+  list->setParent(nullptr);
 }
 
 TEST_F(PropertyListRows, LetterSearchWrapsAroundAndIgnoresCase) {
