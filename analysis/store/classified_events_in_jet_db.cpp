@@ -176,9 +176,9 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
 
   mainTable = mainTable_p;
   createTables(modelTypes);
-  mainRecordset->open(bracketed(mainTable), connection, ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdTable);
-  seqRecordset->open(bracketed(seqTable), connection, ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdTable);
-  aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenStatic, ado::adLockOptimistic,
+  mainRecordset->open(bracketed(mainTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
+  seqRecordset->open(bracketed(seqTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
+  aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic,
                          ado::adCmdTable);
 
   tables_.emplace_back(*mainRecordset, columns, rawNames_, true);

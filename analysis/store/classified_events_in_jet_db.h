@@ -89,7 +89,10 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize);
 std::wstring numberList(const float* values, std::size_t count);
 
 struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
-  static constexpr std::int32_t kCommitInterval = 1000;
+  // Every commit waits for the disk (a few milliseconds): large transactions keep that out of
+  // the time per event, and SQLite spills a large transaction's pages to the file, so memory
+  // stays bounded.
+  static constexpr std::int32_t kCommitInterval = 20000;
 
   // Opens (creating when needed) the database at databasePath and its three tables for
   // mainTable. Without keepExisting an existing file is deleted first; with it, tables that

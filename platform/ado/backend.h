@@ -99,6 +99,19 @@ class Backend {
   virtual std::vector<Variant> insertRow(const std::wstring& table,
                                          const std::vector<std::wstring>& names,
                                          const std::vector<Variant>& values) = 0;
+  // Inserts one row as insertRow does but reads nothing back (writing many rows needs none
+  // of them again): returns the new row's key, EMPTY when the engine has no row keys.
+  virtual Variant appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
+                            const std::vector<Variant>& values) {
+    std::vector<Variant> row = insertRow(table, names, values);
+    return row.empty() ? Variant() : row.front();
+  }
+  // The row with that key as openTable(table, true) reads it. Engines without row keys throw
+  // ComError adErrFeatureNotAvailable; a key that names no row throws ComError.
+  virtual std::vector<Variant> readRow(const std::wstring& table, const Variant& key);
+  // The column of the table whose value is the row key itself (an identity that is the
+  // engine's row key), so that it is known without reading a row back; "" when none.
+  virtual std::wstring rowKeyColumn(const std::wstring& /*table*/) { return {}; }
   // Changes the named columns of the row with that key. Engines without row keys throw
   // ComError adErrFeatureNotAvailable.
   virtual void updateRow(const std::wstring& table, const Variant& key,

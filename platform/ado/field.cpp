@@ -36,6 +36,7 @@ const Variant& Field::value() const {
     throw ComError(adErrNoCurrentRecord,
                    L"Either BOF or EOF is True, or the current record has been deleted.",
                    kAdoErrorSource);
+  state_->settle(index_);
   return state_->current[index_];
 }
 
@@ -49,6 +50,7 @@ void Field::setValue(const Variant& value) {
     throw ComError(adErrNoCurrentRecord,
                    L"Either BOF or EOF is True, or the current record has been deleted.",
                    kAdoErrorSource);
+  state_->settle(-1);
   if (state_->edit == RecordsetState::Edit::None) state_->edit = RecordsetState::Edit::Editing;
   Variant v = value.deref();
   double date = 0;

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/backend.h"
@@ -31,6 +33,14 @@ struct RecordsetState {
   bool hasRow = false;
   bool updatable = false;
   Edit edit = Edit::None;
+  // Set while the current row is one just added and not read back: current holds the values
+  // as given, and the first read or write of a field reads the stored row (defaults and
+  // values the database gave it) through this. The key column is known without it.
+  std::function<void()> readBack;
+  std::int32_t keyColumn = -1;
+  void settle(std::int32_t index) {
+    if (readBack && index != keyColumn) std::exchange(readBack, nullptr)();
+  }
 };
 
 class Field : public Unknown {

@@ -1,5 +1,8 @@
 #include "platform/ado/recordset.h"
 
+#include <climits>
+#include <utility>
+
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/xml_persistence.h"
@@ -115,6 +118,11 @@ void Recordset::open(const std::wstring& source, ComPtr<Connection> connection,
     }
   }
   openRows(std::move(rows));
+  if (!table.empty() && hiddenKey_ && !isStatic_) {
+    const std::wstring key = c->backend().rowKeyColumn(table);
+    for (std::size_t i = 0; i < state_->columns.size() && !key.empty(); ++i)
+      if (equalsAsciiNoCase(state_->columns[i].name, key)) state_->keyColumn = static_cast<std::int32_t>(i);
+  }
 }
 
 void Recordset::attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor> rows,
@@ -179,6 +187,7 @@ void Recordset::save(const std::wstring& path, std::int32_t format) {
   if (format != adPersistXML)
     throw ComError(adErrFeatureNotAvailable, L"Recordsets are saved in the XML format only.", kAdoErrorSource);
   flushPending();
+  state_->settle(-1);
   std::vector<std::vector<Variant>> rows;
   if (isStatic_) {
     rows.reserve(rows_.size());
@@ -200,6 +209,8 @@ void Recordset::setColumns(std::vector<ColumnInfo> columns, bool hiddenKey) {
   state_->columns = std::move(columns);
   state_->changed.assign(state_->columns.size(), false);
   state_->current.assign(state_->columns.size(), Variant::null());
+  state_->keyColumn = -1;
+  state_->readBack = nullptr;
   if (!same) fields_ = makeCom<Fields>(state_);
 }
 
@@ -226,6 +237,7 @@ void Recordset::showRow(const std::vector<Variant>& full) {
 }
 
 void Recordset::fetchForward() {
+  state_->readBack = nullptr;
   bool got;
   if (hiddenKey_) {
     got = cursor_->next(full_);
@@ -251,6 +263,8 @@ void Recordset::close() noexcept {
   state_->open = false;
   state_->hasRow = false;
   state_->edit = RecordsetState::Edit::None;
+  state_->readBack = nullptr;
+  readBackBeforeAdd_ = nullptr;
   cursor_.reset();
   rows_.clear();
   reopen_ = nullptr;
@@ -349,6 +363,7 @@ const Variant& Recordset::value(std::int32_t index) const { return fields().item
 Variant Recordset::getRows(std::int64_t rows) {
   requireOpen();
   flushPending();
+  state_->settle(-1);
   std::vector<std::vector<Variant>> picked;
   while ((rows < 0 || static_cast<std::int64_t>(picked.size()) < rows) && !eof()) {
     picked.push_back(state_->current);
@@ -373,6 +388,7 @@ void Recordset::addNew() {
                    kAdoErrorSource);
   flushPending();
   beforeEdit_ = state_->current;
+  readBackBeforeAdd_ = std::exchange(state_->readBack, nullptr);
   state_->current.assign(state_->columns.size(), Variant::null());
   state_->changed.assign(state_->columns.size(), false);
   state_->hasRow = true;
@@ -389,8 +405,10 @@ void Recordset::update() {
   if (inMemory_) return updateInMemory();
   Backend& backend = connection_->backend();
   if (state_->edit == RecordsetState::Edit::Adding) {
-    std::vector<Variant> full = backend.insertRow(table_, names, values);
-    if (isStatic_) {
+    readBackBeforeAdd_ = nullptr;
+    if (!isStatic_ && hiddenKey_) {
+      appendForward(names, values);
+    } else if (std::vector<Variant> full = backend.insertRow(table_, names, values); isStatic_) {
       rows_.push_back(std::move(full));
       positionStatic(static_cast<std::int64_t>(rows_.size()) - 1);
     } else {
@@ -413,6 +431,31 @@ void Recordset::update() {
   state_->edit = RecordsetState::Edit::None;
 }
 
+void Recordset::appendForward(const std::vector<std::wstring>& names, const std::vector<Variant>& values) {
+  Backend& backend = connection_->backend();
+  const Variant key = backend.appendRow(table_, names, values);
+  // Until a field is read, the row is what was given; the key column is the key itself,
+  // typed as the column's values are read.
+  full_.resize(state_->columns.size() + 1);
+  full_[0] = key;
+  const std::int32_t keyColumn = state_->keyColumn;
+  if (keyColumn >= 0) {
+    const Variant& k = key.deref();
+    const std::int64_t v = k.vt() == VT_I8 ? k.i8() : k.vt() == VT_I4 ? k.i4() : 0;
+    const bool narrow = state_->columns[static_cast<std::size_t>(keyColumn)].type != adBigInt &&
+                        v >= INT32_MIN && v <= INT32_MAX;
+    state_->current[static_cast<std::size_t>(keyColumn)] =
+        narrow ? Variant(static_cast<std::int32_t>(v)) : Variant(v);
+  }
+  for (std::size_t i = 0; i < state_->columns.size(); ++i) full_[i + 1] = state_->current[i];
+  state_->hasRow = true;
+  const std::wstring table = table_;
+  state_->readBack = [this, table] {
+    full_ = connection_->backend().readRow(table, full_[0]);
+    showRow(full_);
+  };
+}
+
 void Recordset::updateInMemory() {
   if (state_->edit == RecordsetState::Edit::Adding) {
     rows_.push_back(state_->current);
@@ -428,6 +471,8 @@ void Recordset::cancelUpdate() {
   requireOpen();
   if (state_->edit == RecordsetState::Edit::Adding) {
     state_->current = beforeEdit_;
+    state_->readBack = std::move(readBackBeforeAdd_);
+    readBackBeforeAdd_ = nullptr;
     state_->hasRow = isStatic_ ? (position_ >= 0 && position_ < static_cast<std::int64_t>(rows_.size()))
                                : !atEnd_;
   } else if (state_->edit == RecordsetState::Edit::Editing) {

@@ -12,6 +12,10 @@
 // A SELECT whose columns all come from one table that includes its row key (an identity or
 // INTEGER PRIMARY KEY column) opened with such a lock can change its rows (not add them).
 // Moving with changes pending updates first, as ADO does; other statements give read-only rows.
+// A forward-only recordset keeps no row but the current one, also when rows are added through
+// it: the way to write many rows with bounded memory. A row it adds is read back from the
+// database only when one of its fields is read or changed after Update (its identity, when
+// that is the engine's row key, is known without reading).
 //
 // A recordset can also hold its rows in memory with no connection (built by a script, or
 // read from a file saved with save()): a static cursor whose AddNew, field writes and Update
@@ -92,6 +96,9 @@ class Recordset : public Unknown {
   std::int64_t recordCount() const;
   // 1-based position of the current row; adPosEOF / adPosBOF when none; -1 for forward-only.
   std::int64_t absolutePosition() const;
+  // Rows kept in memory besides the current one: every row of a static cursor (those added
+  // included), none for forward-only.
+  std::size_t heldRowCount() const noexcept { return rows_.size(); }
   std::int32_t cursorType() const noexcept { return cursorType_; }
   std::int32_t lockType() const noexcept { return lockType_; }
 
@@ -123,6 +130,7 @@ class Recordset : public Unknown {
   void updateInMemory();
   void openRows(std::unique_ptr<RowCursor> rows);
   void positionStatic(std::int64_t index);
+  void appendForward(const std::vector<std::wstring>& names, const std::vector<Variant>& values);
 
   std::shared_ptr<RecordsetState> state_;
   ComPtr<Fields> fields_;
@@ -147,6 +155,7 @@ class Recordset : public Unknown {
   std::vector<std::vector<Variant>> rows_;
   std::int64_t position_ = 0;  // -1 BOF, rows_.size() EOF
   std::vector<Variant> beforeEdit_;
+  std::function<void()> readBackBeforeAdd_;  // the added row's pending read-back, kept during AddNew
 };
 
 }  // namespace orvane::ado

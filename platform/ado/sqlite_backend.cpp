@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/ado/ado_types.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/like_hook.h"
 #include "platform/ado/sqlite_types.h"
@@ -136,7 +137,6 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
 
 SqliteBackend::~SqliteBackend() {
   forgetInsertStatements();
-  sqlite3_finalize(schemaVersion_);
   sqlite3_close_v2(db_);
 }
 
@@ -152,11 +152,10 @@ sqlite3_stmt* SqliteBackend::prepareKept(const std::wstring& sql) {
 }
 
 void SqliteBackend::forgetInsertStatements() noexcept {
-  for (auto& [key, statements] : insertStatements_) {
-    sqlite3_finalize(statements.first);
-    sqlite3_finalize(statements.second);
-  }
+  for (auto& [key, statement] : insertStatements_) sqlite3_finalize(statement);
   insertStatements_.clear();
+  for (auto& [key, statement] : readStatements_) sqlite3_finalize(statement);
+  readStatements_.clear();
 }
 
 std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path, bool create) {
@@ -287,24 +286,19 @@ std::unique_ptr<RowCursor> SqliteBackend::openTable(const std::wstring& table, b
 std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
                                               const std::vector<std::wstring>& names,
                                               const std::vector<Variant>& values) {
+  return readRow(table, appendRow(table, names, values));
+}
+
+Variant SqliteBackend::appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
+                                 const std::vector<Variant>& values) {
   if (values.size() < names.size())
     throw ComError(adErrProviderFailed, L"No value given for one or more required parameters.", kSqliteErrorSource);
-  // A statement prepared before a schema change may name columns that are gone or expand '*'
-  // to the old list: start afresh whenever the schema version moved (also by another
-  // connection to the file).
-  if (!schemaVersion_) schemaVersion_ = prepareKept(L"PRAGMA schema_version");
-  const int versionRc = sqlite3_step(schemaVersion_);
-  const std::int64_t schema = versionRc == SQLITE_ROW ? sqlite3_column_int64(schemaVersion_, 0) : -1;
-  sqlite3_reset(schemaVersion_);
-  if (versionRc != SQLITE_ROW) fail({});
-  if (schema != insertStatementsSchema_) {
-    forgetInsertStatements();
-    insertStatementsSchema_ = schema;
-  }
-
-  std::wstring key = table;
-  for (const auto& name : names) key += L'\0' + name;
-  auto found = insertStatements_.find(key);
+  // Kept statements need no check of the schema version: SQLite prepares them again itself
+  // when the schema moved, and an INSERT names its columns (a column gone fails as it would
+  // in a statement prepared afresh).
+  insertKey_.assign(table);
+  for (const auto& name : names) (insertKey_ += L'\0') += name;
+  auto found = insertStatements_.find(insertKey_);
   if (found == insertStatements_.end()) {
     std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
     if (names.empty()) {
@@ -317,21 +311,9 @@ std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
       }
       sql += L" (" + cols + L") VALUES (" + marks + L")";
     }
-    sqlite3_stmt* insert = prepareKept(sql);
-    sqlite3_stmt* readBack = nullptr;
-    try {
-      readBack = prepareKept(L"SELECT rowid AS " + quoteIdentifier(rowKeyName()) + L", * FROM " +
-                             quoteIdentifier(table) + L" WHERE rowid = ?");
-      found = insertStatements_.emplace(std::move(key), std::make_pair(insert, readBack)).first;
-    } catch (...) {
-      sqlite3_finalize(insert);
-      sqlite3_finalize(readBack);
-      throw;
-    }
+    found = insertStatements_.emplace(insertKey_, prepareKept(sql)).first;
   }
-  sqlite3_stmt* const insert = found->second.first;
-  sqlite3_stmt* const readBack = found->second.second;
-
+  sqlite3_stmt* const insert = found->second;
   try {
     for (std::size_t i = 0; i < names.size(); ++i) bindSqliteValue(insert, static_cast<int>(i + 1), values[i]);
   } catch (...) {
@@ -342,16 +324,40 @@ std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     const std::wstring why = errorText(db_);
     sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
     throw ComError(adErrProviderFailed, why, kSqliteErrorSource);
   }
   sqlite3_reset(insert);
   sqlite3_clear_bindings(insert);
+  return Variant(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)));
+}
 
-  bindSqliteValue(readBack, 1, Variant(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_))));
-  SqliteCursor cursor(db_, readBack, false);
+std::vector<Variant> SqliteBackend::readRow(const std::wstring& table, const Variant& key) {
+  auto found = readStatements_.find(table);
+  if (found == readStatements_.end())
+    found = readStatements_
+                .emplace(table, prepareKept(L"SELECT rowid AS " + quoteIdentifier(rowKeyName()) + L", * FROM " +
+                                            quoteIdentifier(table) + L" WHERE rowid = ?"))
+                .first;
+  bindSqliteValue(found->second, 1, key);
+  // The columns are described anew: '*' follows the table's columns when the schema moved.
+  SqliteCursor cursor(db_, found->second, false);
   std::vector<Variant> row;
   if (!cursor.next(row)) fail(L"The inserted row cannot be read back");
   return row;
+}
+
+std::wstring SqliteBackend::rowKeyColumn(const std::wstring& table) {
+  // Only a sole INTEGER PRIMARY KEY column is another name of the rowid.
+  auto cursor = executeNative(L"SELECT name, type FROM pragma_table_info(?) WHERE pk > 0", {Variant(table)}, nullptr);
+  std::vector<Variant> row;
+  std::wstring name;
+  int keys = 0;
+  while (cursor && cursor->next(row)) {
+    ++keys;
+    if (row[1].vt() == VT_BSTR && equalsAsciiNoCase(row[1].bstr(), L"INTEGER")) name = row[0].bstr();
+  }
+  return keys == 1 ? name : std::wstring();
 }
 
 void SqliteBackend::updateRow(const std::wstring& table, const Variant& key,

@@ -39,6 +39,10 @@ class SqliteBackend final : public Backend {
   std::wstring rowKeyName() const override { return L"__orvane_rowid"; }
   std::vector<Variant> insertRow(const std::wstring& table, const std::vector<std::wstring>& names,
                                  const std::vector<Variant>& values) override;
+  Variant appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
+                    const std::vector<Variant>& values) override;
+  std::vector<Variant> readRow(const std::wstring& table, const Variant& key) override;
+  std::wstring rowKeyColumn(const std::wstring& table) override;
   void updateRow(const std::wstring& table, const Variant& key,
                  const std::vector<std::wstring>& names,
                  const std::vector<Variant>& values) override;
@@ -65,16 +69,16 @@ class SqliteBackend final : public Backend {
   // A statement kept across calls; kept statements are always reset after use, so they hold
   // no lock between calls.
   sqlite3_stmt* prepareKept(const std::wstring& sql);
-  // Finalises the kept INSERT and read-back statements (schema change, close).
+  // Finalises the kept INSERT and read-back statements (close).
   void forgetInsertStatements() noexcept;
 
   sqlite3* db_;
-  // insertRow's INSERT and read-back SELECT per table and column list, prepared once: parsing
-  // them for every row was most of the cost of writing a table row by row. They are dropped
-  // whenever the schema version moves, and with the connection.
-  std::map<std::wstring, std::pair<sqlite3_stmt*, sqlite3_stmt*>> insertStatements_;
-  sqlite3_stmt* schemaVersion_ = nullptr;
-  std::int64_t insertStatementsSchema_ = -1;
+  // appendRow's INSERT per table and column list, and readRow's SELECT per table, prepared
+  // once: parsing them for every row was most of the cost of writing a table row by row. They
+  // go with the connection.
+  std::map<std::wstring, sqlite3_stmt*> insertStatements_;
+  std::map<std::wstring, sqlite3_stmt*> readStatements_;
+  std::wstring insertKey_;  // appendRow's lookup key, kept to reuse its storage
 };
 
 // True when the file begins with the signature of a Jet (Access) database.

@@ -344,6 +344,28 @@ TEST_F(StoreFixture, RowsStayUncommittedUntilFlush) {
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
 }
 
+// A day of events must not pile up in memory: the store's recordsets keep none of the rows
+// they add, and every row still reaches the file with its own identity.
+TEST_F(StoreFixture, AddingManyEventsKeepsNoRowInTheRecordsets) {
+  constexpr int kEvents = 3000;
+  {
+    auto store = open(false);
+    for (int i = 0; i < kEvents; ++i)
+      add(*store, event({{i % 2, i, L"n", i}, {0, i + 1, L"second", 1}}), 0.5f, &typicalEventVerdict);
+    for (const auto* rs : {store->mainRecordset.get(), store->seqRecordset.get(), store->aspectsRecordset.get()})
+      EXPECT_EQ(rs->heldRowCount(), 0u);
+  }
+  const auto main = query(L"select * from [M_web] order by orvane_EventID", {L"orvane_EventID", L"port"});
+  ASSERT_EQ(main.size(), static_cast<std::size_t>(kEvents));
+  EXPECT_EQ(main.back()[0], Variant(std::int32_t{kEvents}));
+  const auto seq = query(L"select * from [M_web_Seq] where orvane_EventID = 1234", {L"port"});
+  ASSERT_EQ(seq.size(), 1u);
+  EXPECT_EQ(seq[0][0], Variant(std::int32_t{1234}));
+  const auto aspects = query(L"select * from [M_web_Aspects] where orvane_EventID = " + std::to_wstring(kEvents),
+                             {L"membership"});
+  EXPECT_EQ(aspects.size(), 1u);
+}
+
 TEST_F(StoreFixture, AFailedStartNewSequenceLeavesNoHalfWrittenRow) {
   VariantRowSet rows;
   rows.insert({Variant(L"10.0.0.9"), Variant(std::int32_t{8080}), Variant(L"n"), Variant(std::int64_t{7})});

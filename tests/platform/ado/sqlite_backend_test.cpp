@@ -379,5 +379,59 @@ TEST_F(SqliteBackendTest, AddedRowsFollowTableChangesBetweenThem) {
   EXPECT_EQ(rs->fields().item(L"id")->value(), Variant(std::int32_t{1}));
 }
 
+// A forward-only recordset adds any number of rows keeping none of them; each added row is
+// read back only when a field other than its identity is read or changed, and then shows what
+// the database stored (defaults included).
+TEST_F(SqliteBackendTest, ForwardOnlyRecordsetsAddRowsWithoutKeepingThem) {
+  auto c = openNew();
+  c->execute(L"create table t (id int identity, a int, note varchar(20), later int default 5, "
+             L"CONSTRAINT pk PRIMARY KEY (id))");
+  auto rs = makeCom<Recordset>();
+  rs->open(L"t", c, adOpenForwardOnly, adLockOptimistic, adCmdTable);
+  c->execute(L"BEGIN TRANSACTION");  // a commit per row would wait for the disk every time
+  constexpr int kRows = 3000;
+  for (int i = 1; i <= kRows; ++i) {
+    rs->addNew();
+    rs->fields().item(L"a")->setValue(Variant(std::int32_t{i}));
+    rs->update();
+    ASSERT_EQ(rs->fields().item(L"ID")->value(), Variant(std::int32_t{i}));
+  }
+  EXPECT_EQ(rs->heldRowCount(), 0u);
+  EXPECT_EQ(c->execute(L"select count(*) as n from t where a = id")->value(L"n"),
+            Variant(std::int32_t{kRows}));
+
+  // Read back on the first read: the default the database gave.
+  EXPECT_EQ(rs->value(L"later"), Variant(std::int32_t{5}));
+  EXPECT_EQ(rs->value(L"a"), Variant(std::int32_t{kRows}));
+
+  // Changing the added row after Update changes that row.
+  rs->addNew();
+  rs->fields().item(L"note")->setValue(Variant(L"x"));
+  rs->update();
+  rs->fields().item(L"later")->setValue(Variant(std::int32_t{6}));
+  rs->update();
+  auto check = c->execute(L"select note, later, a from t where id = " + std::to_wstring(kRows + 1));
+  EXPECT_EQ(check->value(L"note"), Variant(L"x"));
+  EXPECT_EQ(check->value(L"later"), Variant(std::int32_t{6}));
+  EXPECT_TRUE(check->value(L"a").isNull());
+
+  // A cancelled AddNew writes nothing.
+  rs->addNew();
+  rs->fields().item(L"note")->setValue(Variant(L"dropped"));
+  rs->cancelUpdate();
+  EXPECT_EQ(c->execute(L"select count(*) as n from t")->value(L"n"), Variant(std::int32_t{kRows + 1}));
+
+  // A table whose key is not a column: every field comes from the read-back.
+  c->execute(L"create table u (name varchar(10), n int default 7)");
+  auto u = makeCom<Recordset>();
+  u->open(L"u", c, adOpenForwardOnly, adLockOptimistic, adCmdTable);
+  u->addNew();
+  u->fields().item(L"name")->setValue(Variant(L"b"));
+  u->update();
+  EXPECT_EQ(u->value(0), Variant(L"b"));
+  EXPECT_EQ(u->value(1), Variant(std::int32_t{7}));
+  c->execute(L"COMMIT TRANSACTION");
+}
+
 }  // namespace
 }  // namespace orvane::ado
