@@ -128,6 +128,7 @@ void BM_Classification(benchmark::State& state) {
   const CompiledEventList events = makeEvents(kEvents, width, 5);
   Cluster cluster(model, n, events);
   const RawColumnSet raw;
+  cluster.classificator->setMaxThreads(1);  // one core: the store's cost against the classifier's
   const std::wstring path = (std::filesystem::temp_directory_path() /
                              ("orvane-bench-classification-" + std::to_string(::getpid()) + ".mdb")).wstring();
   for (auto _ : state) {
@@ -146,8 +147,27 @@ BENCHMARK(BM_Classification)
     ->ArgNames({"basis", "columns", "store"})
     ->ArgsProduct({{15, 40, 100}, {8}, {0, 1}})
     ->ArgsProduct({{40}, {4, 16}, {0}})
+    ->ArgsProduct({{40}, {40}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same classification (40 basis events, 8 columns, counting collection) scored on 1 to 8
+// threads, over 16 000 events so that every thread has work.
+void BM_ClassificationThreads(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  constexpr int kMany = 16000;
+  Model model(8);
+  const CompiledEventList events = makeEvents(kMany, 8, 5);
+  Cluster cluster(model, 40, events);
+  cluster.classificator->setMaxThreads(threads);
+  const RawColumnSet raw;
+  for (auto _ : state) {
+    ClassifiedEventCollection sink{StandardTopmostNames()};
+    benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMany);
+}
+BENCHMARK(BM_ClassificationThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace orvane

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -19,11 +21,16 @@
 #include "analysis/engine/kernel_type.h"
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
+#include "analysis/engine/parallel_for.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/topmost_calculator.h"
 
 namespace orvane {
 namespace {
+
+// Events scored before they are handed on, and events a thread takes at a time.
+constexpr std::size_t kClassifyChunk = 4096;
+constexpr std::size_t kClassifyBlock = 16;
 
 // The untrained form points at these instead of a model.
 const ModelStatistics& emptyStatistics() {
@@ -52,7 +59,7 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
       basisEvents_(&basisEvents), learningResults_(&learningResults),
       ettaPlusQuadraticForm_(learningResults.etta + learningResults.quadraticForm),
       chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
-      skipReasons_(settings.withReasons == 0) {
+      skipReasons_(settings.withReasons == 0), settings_(settings) {
   if (learningResults.weights.size() != basisEvents.size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
   for (const CompiledEvent& b : basisEvents) requireModelWidth(b);
@@ -61,8 +68,6 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
     basisNorms_.reserve(basisEvents.size());
     for (const CompiledEvent& b : basisEvents) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
   }
-  topmostCalculator_ = std::make_unique<DifferenceCalculator>(settings, *this, basisEvents,
-                                                              learningResults.memberships);
 }
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
@@ -71,7 +76,35 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
     : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(&emptyStatistics()), kernelType_(&AdditiveKernelType::sharedInstance()),
       normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
-      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor) {}
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
+      settings_(0, 0.0f, 0.0f) {}
+
+// One thread's tools for a classification pass.
+struct Classificator::Scorer {
+  Scorer(Classificator& owner, const ModelStatistics& statistics)
+      : calculator(*owner.columns_, statistics, *owner.kernelType_, owner.normalized_),
+        verdicts(owner.settings_, owner, *owner.basisEvents_, owner.learningResults_->memberships) {
+    verdicts.beginCall(calculator, statistics);
+  }
+  ~Scorer() { verdicts.endCall(); }
+  KernelCalculator calculator;
+  DifferenceCalculator verdicts;
+  std::vector<float> k;
+};
+
+// What one event's scoring gave, until it is handed on.
+struct Classificator::Scored {
+  bool stopped = false;
+  std::exception_ptr error;
+  bool decided = false;  // by the preprocessor, with this membership and reason
+  float decidedMembership = 0.0f;
+  TopmostResult reason;
+  float self = 0.0f, d = 0.0f, m = 0.0f;
+  EventCoordinates at;
+  TopmostResult explanation;
+  const TopmostResult* verdict = nullptr;  // null: ownVerdict
+  TopmostResult ownVerdict;
+};
 
 Classificator::~Classificator() = default;
 
@@ -130,13 +163,18 @@ float Classificator::membershipFromDistance(float d) const noexcept {
 
 float Classificator::membership(const CompiledEvent& event, KernelCalculator& calculator,
                                 const ModelStatistics& statistics) {
+  return membership(event, calculator, statistics, scratch_);
+}
+
+float Classificator::membership(const CompiledEvent& event, KernelCalculator& calculator,
+                                const ModelStatistics& statistics, std::vector<float>& scratch) {
   float decided = 0.0f;
   if (preprocessor_ != nullptr && preprocessor_->apply(event, statistics, decided)) return decided;
   if (!trained_) return -1.0f;
   requireModelWidth(event);
   const float self = calculator.kernel(event, event);
-  if (!basisKernels(event, calculator, scratch_)) return -1.0f;
-  return kernelMembership(self, scratch_.data());
+  if (!basisKernels(event, calculator, scratch)) return -1.0f;
+  return kernelMembership(self, scratch.data());
 }
 
 std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
@@ -147,56 +185,132 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   if (preprocessor_ != nullptr) preprocessor_->context = &rawColumns;
   if (!trained_) return classifyUntrained(events, statistics, rawColumns, collection);
 
-  KernelCalculator calculator(*columns_, statistics, *kernelType_, normalized_);
-  topmostCalculator_->beginCall(calculator, statistics);
-  struct EndCall {
-    DifferenceCalculator& c;
-    ~EndCall() { c.endCall(); }
-  } endCall{*topmostCalculator_};
-
   const std::size_t n = basisEvents_->size();
   const LearningResults& lr = *learningResults_;
   const bool coordinates = chartWeights_.x.size() == n && chartWeights_.y.size() == n &&
                            chartWeights_.z.size() == n && lr.xweights.size() == n &&
                            lr.yweights.size() == n && lr.zweights.size() == n;
   std::vector<float> impacts(columns_->size(), 0.0f);
-  std::vector<float> k(n, 0.0f);
   std::int32_t count = 0;
 
-  for (const CompiledEvent& e : events) {
-    if (stopRequested()) return -1;
-    requireModelWidth(e);
-    const float self = calculator.kernel(e, e);
-    if (!basisKernels(e, calculator, k)) return -1;
-    const float d = distance(self, k.data());
-    const EventCoordinates at = coordinates ? placeOnChart(self, k.data(), d) : EventCoordinates{};
+  // Events are scored a chunk at a time on all cores, each thread with its own kernel and
+  // verdict calculators, and handed on here in their order. The preprocessor runs here first
+  // (its rules and precedents are not made for threads), and is off while the threads
+  // measure memberships, as the verdict calculator turns it off for every explanation.
+  std::vector<std::unique_ptr<Scorer>> scorers;
+  std::vector<Scorer*> idle;
+  std::mutex idleLock;
+  std::vector<Scored> scored(std::min(events.size(), kClassifyChunk));
+  const double workPerEvent = static_cast<double>(n + 1) * static_cast<double>(columns_->size()) * 30.0;
+  for (std::size_t first = 0; first < events.size(); first += kClassifyChunk) {
+    const std::size_t size = std::min(kClassifyChunk, events.size() - first);
+    // The events to score end at the first that stops the run or fails its checks.
+    std::size_t end = size;
+    for (std::size_t i = 0; i < size; ++i) {
+      Scored& r = scored[i];
+      r = Scored();
+      const CompiledEvent& e = events[first + i];
+      if (stopRequested()) {
+        r.stopped = true;
+        end = i;
+        break;
+      }
+      try {
+        requireModelWidth(e);
+        if (preprocessor_ != nullptr) {
+          r.decided = skipReasons_ ? preprocessor_->apply(e, statistics, r.decidedMembership)
+                                   : preprocessor_->applyWithReason(e, statistics, r.decidedMembership, r.reason);
+          if (stopRequested()) {
+            r.stopped = true;
+            end = i;
+            break;
+          }
+        }
+      } catch (...) {
+        r.error = std::current_exception();
+        end = i;
+        break;
+      }
+    }
+    struct PreprocessorOff {
+      Classificator& owner;
+      ClassificationPreprocessor* saved;
+      ~PreprocessorOff() { owner.preprocessor_ = saved; }
+    } off{*this, preprocessor_};
+    preprocessor_ = nullptr;
+    const auto blocks = static_cast<std::int64_t>((end + kClassifyBlock - 1) / kClassifyBlock);
+    parallelFor(
+        blocks,
+        [&](std::int64_t block) {
+          Scorer* scorer = nullptr;
+          {
+            std::lock_guard<std::mutex> hold(idleLock);
+            if (!idle.empty()) scorer = idle.back(), idle.pop_back();
+          }
+          if (scorer == nullptr) {
+            auto made = std::make_unique<Scorer>(*this, statistics);
+            std::lock_guard<std::mutex> hold(idleLock);
+            scorers.push_back(std::move(made));
+            scorer = scorers.back().get();
+          }
+          const std::size_t from = static_cast<std::size_t>(block) * kClassifyBlock;
+          for (std::size_t i = from; i < std::min(end, from + kClassifyBlock); ++i) {
+            try {
+              score(events[first + i], *scorer, coordinates, scored[i]);
+            } catch (...) {
+              scored[i].error = std::current_exception();
+            }
+          }
+          std::lock_guard<std::mutex> hold(idleLock);
+          idle.push_back(scorer);
+        },
+        static_cast<double>(end) * workPerEvent, maxThreads_);
+    preprocessor_ = off.saved;
 
-    if (preprocessor_ != nullptr) {
-      TopmostResult reason;
-      float decidedMembership = 0.0f;
-      const bool decided = skipReasons_ ? preprocessor_->apply(e, statistics, decidedMembership)
-                                        : preprocessor_->applyWithReason(e, statistics, decidedMembership, reason);
-      if (stopRequested()) return -1;
-      if (decided) {
-        impactsOf(reason, coordinates, impacts);
-        collection.add(EventAccessor(e, statistics, &rawColumns), decidedMembership, &reason, at,
+    for (std::size_t i = 0; i < size; ++i) {
+      Scored& r = scored[i];
+      if (r.stopped || stopRequested()) return -1;  // also raised by the collection or collector
+      if (r.error) std::rethrow_exception(r.error);
+      const CompiledEvent& e = events[first + i];
+      if (r.decided) {
+        impactsOf(r.reason, coordinates, impacts);
+        collection.add(EventAccessor(e, statistics, &rawColumns), r.decidedMembership, &r.reason, r.at,
                        impacts.data());
         ++count;
         continue;
       }
+      impactsOf(r.explanation, coordinates, impacts);
+      const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
+      collection.add(EventAccessor(e, statistics, &rawColumns), r.m, verdict, r.at, impacts.data());
+      ++count;
+      if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
     }
-
-    const float m = membershipFromDistance(d);
-    TopmostResult explanation;
-    topmostCalculator_->setEventKernels(&e, self, k.data());
-    const TopmostResult* verdict = (*topmostCalculator_)(e, m, &explanation);
-    topmostCalculator_->setEventKernels(nullptr, 0.0f, nullptr);
-    impactsOf(explanation, coordinates, impacts);
-    collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, at, impacts.data());
-    ++count;
-    if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, at, m, impacts);
   }
   return count;
+}
+
+void Classificator::score(const CompiledEvent& e, Scorer& scorer, bool coordinates, Scored& out) {
+  out.self = scorer.calculator.kernel(e, e);
+  if (!basisKernels(e, scorer.calculator, scorer.k)) {
+    out.stopped = true;
+    return;
+  }
+  out.d = distance(out.self, scorer.k.data());
+  out.at = coordinates ? placeOnChart(out.self, scorer.k.data(), out.d) : EventCoordinates{};
+  if (out.decided) return;
+  out.m = membershipFromDistance(out.d);
+  scorer.verdicts.setEventKernels(&e, out.self, scorer.k.data());
+  const TopmostResult* verdict = scorer.verdicts(e, out.m, &out.explanation);
+  scorer.verdicts.setEventKernels(nullptr, 0.0f, nullptr);
+  // The fixed verdicts are kept by address (collections tell them apart so); any other is
+  // the calculator's own, overwritten by its next event: a copy goes on.
+  if (verdict == &typicalEventVerdict || verdict == &standardEventVerdict || verdict == &basisEventVerdict) {
+    out.verdict = verdict;
+  } else if (verdict == &out.explanation) {
+    out.verdict = &out.explanation;
+  } else if (verdict != nullptr) {
+    out.ownVerdict = *verdict;
+  }
 }
 
 std::int32_t Classificator::classifyUntrained(const CompiledEventList& events,

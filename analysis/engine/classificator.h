@@ -82,6 +82,10 @@ class Classificator {
   // per model column throws std::invalid_argument.
   float membership(const CompiledEvent& event, KernelCalculator& calculator,
                    const ModelStatistics& statistics);
+  // The same with the caller's buffer for the basis kernel values: what threads scoring
+  // events at once use, as they cannot share one.
+  float membership(const CompiledEvent& event, KernelCalculator& calculator,
+                   const ModelStatistics& statistics, std::vector<float>& scratch);
 
   // Classifies every event of the list (compiled with statistics, raw columns coded by
   // rawColumns) into the collection and, when given, the collector. Returns the number of
@@ -91,6 +95,10 @@ class Classificator {
   std::int32_t classifyEvents(const CompiledEventList& events, const ModelStatistics& statistics,
                               const RawColumnSet& rawColumns, ClassifiedEventCollection& collection,
                               CoordinateSamples* collector);
+  // The trained form scores events on up to this many threads (0, the default: every core).
+  // The preprocessor, the collection and the collector are called on the calling thread only,
+  // in the order of the events, and the results do not depend on the number of threads.
+  void setMaxThreads(unsigned threads) noexcept { maxThreads_ = threads; }
 
   // Compiles up to maxEvents further events of the source and classifies them. Returns their
   // number, 0 when the source yielded none, -1 when stopped. Errors of the source and the
@@ -137,13 +145,19 @@ class Classificator {
   bool normalized_;
   const CompiledEventList* basisEvents_;
   const LearningResults* learningResults_;
-  std::unique_ptr<DifferenceCalculator> topmostCalculator_;
+  struct Scorer;
+  struct Scored;
+  // Scores one event (kernels, distance, coordinates, membership and, unless the preprocessor
+  // decided it, the verdict) with one thread's tools.
+  void score(const CompiledEvent& event, Scorer& scorer, bool coordinates, Scored& out);
   float ettaPlusQuadraticForm_ = 0.0f;
   std::vector<float> basisNorms_;
   ChartWeights chartWeights_;
   const INotificator* cancel_;
   ClassificationPreprocessor* preprocessor_;
   bool skipReasons_ = false;
+  TopmostSettings settings_;
+  unsigned maxThreads_ = 0;
   std::vector<float> scratch_;  // basis kernel values of membership()
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;

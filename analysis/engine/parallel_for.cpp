@@ -15,12 +15,12 @@ unsigned parallelThreadCount() noexcept {
 }
 
 void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body,
-                 double totalWork) {
+                 double totalWork, unsigned maxThreads) {
   if (count <= 0) return;
   constexpr double kWorkPerThread = 2e5;
   const double byWork = std::max(1.0, totalWork / kWorkPerThread);
   const std::int64_t threads = std::min<std::int64_t>(
-      {static_cast<std::int64_t>(parallelThreadCount()), count,
+      {static_cast<std::int64_t>(maxThreads == 0 ? parallelThreadCount() : maxThreads), count,
        byWork > 1e6 ? std::int64_t{1000000} : static_cast<std::int64_t>(byWork)});
   if (threads <= 1) {
     for (std::int64_t k = 0; k < count; ++k) body(k);

@@ -17,7 +17,8 @@ unsigned parallelThreadCount() noexcept;
 
 // totalWork: a rough count of the elementary operations of all items together; small jobs
 // use fewer threads (one below about 200 000), since starting a thread costs more than they do.
+// maxThreads: at most this many threads, the calling one included (0: parallelThreadCount()).
 void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body,
-                 double totalWork = 1e12);
+                 double totalWork = 1e12, unsigned maxThreads = 0);
 
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "analysis/engine/string_matrix.h"
 
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -79,7 +81,15 @@ float StringMatrix::similarity(std::int32_t a, std::int32_t b) {
     throw std::out_of_range("String value index out of range");
   }
   float& element = matrix_.at(a, b);
-  if (complete_ || element >= 0.0f) return element;
+  if (complete_) return element;
+  // Classification threads share the matrix: an element is read and written atomically, and
+  // computed under one lock (the comparer's scratch buffers are not shared). The value does
+  // not depend on which thread computes it.
+  std::atomic_ref<float> shared(element);
+  if (const float known = shared.load(std::memory_order_acquire); known >= 0.0f) return known;
+  static std::mutex computing;
+  const std::lock_guard<std::mutex> hold(computing);
+  if (const float known = shared.load(std::memory_order_acquire); known >= 0.0f) return known;
   float v;
   if (!keyIndex_.empty()) {
     v = comparer_.similarity(rows_[a], rows_[b]);
@@ -88,7 +98,7 @@ float StringMatrix::similarity(std::int32_t a, std::int32_t b) {
   } else {
     v = comparer_.similarity(rows_[a], rows_[a]);
   }
-  element = v;
+  shared.store(v, std::memory_order_release);
   return v;
 }
 

@@ -10,9 +10,9 @@
 //                   elements computed on demand.
 // An element not yet computed holds -1.
 //
-// Thread rule: similarity() of an incomplete matrix computes and stores elements and uses the
-// comparer's scratch buffers, so one thread at a time. similarity() of a complete matrix
-// only reads and may be called from several threads at once.
+// Thread rule: similarity() may be called from several threads at once (classification
+// scores events on all cores): elements of an incomplete matrix are computed one at a time
+// under a lock and stored atomically. Everything else, one thread at a time.
 #pragma once
 
 #include <cstddef>

@@ -273,7 +273,7 @@ DifferenceCalculator::DifferenceCalculator(const TopmostSettings& settings,
       substituteIntoBasis_(settings.substituteIntoBasis), classificator_(&classificator) {}
 
 float DifferenceCalculator::measure(const CompiledEvent& event) {
-  return classificator_->membership(event, *calculator_, *statistics_);
+  return classificator_->membership(event, *calculator_, *statistics_, scratch_);
 }
 
 const TopmostResult* DifferenceCalculator::operator()(const CompiledEvent& event, float membership,
@@ -283,12 +283,17 @@ const TopmostResult* DifferenceCalculator::operator()(const CompiledEvent& event
   result_.entries.clear();
   const std::int32_t c = candidateSet_.closest(event);
 
-  // The memberships measured below must be the kernel's, not a precedent's or a rule's.
+  // The memberships measured below must be the kernel's, not a precedent's or a rule's. A
+  // classifier scoring on several threads has it off already: then nothing is written.
   struct PreprocessorOff {
     Classificator& owner;
     ClassificationPreprocessor* saved;
-    explicit PreprocessorOff(Classificator& o) : owner(o), saved(o.preprocessor()) { o.setPreprocessor(nullptr); }
-    ~PreprocessorOff() { owner.setPreprocessor(saved); }
+    explicit PreprocessorOff(Classificator& o) : owner(o), saved(o.preprocessor()) {
+      if (saved != nullptr) o.setPreprocessor(nullptr);
+    }
+    ~PreprocessorOff() {
+      if (saved != nullptr) owner.setPreprocessor(saved);
+    }
   } off(*classificator_);
 
   if (c >= 0) explain(event, membership, c);

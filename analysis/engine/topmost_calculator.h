@@ -141,6 +141,7 @@ class DifferenceCalculator final : public TopmostCalculator {
   bool substituteIntoBasis_;
   Classificator* classificator_;
   std::vector<float> kernels_;  // basis kernel values of the working copy
+  std::vector<float> scratch_;  // basis kernel values of a measured membership
   // Row shares of each basis event against all of them, made when first needed in a pass.
   std::vector<std::unique_ptr<CellExchangeKernels>> basisShares_;
 };

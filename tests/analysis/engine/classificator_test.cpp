@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 #include "analysis/base/notificator.h"
@@ -311,6 +314,78 @@ TEST(Classificator, GroupedSequencesAreCompiledAcrossBatchesByOneCompiler) {
   }
   ASSERT_GE(sink2.count, 4);
   for (const auto& r : sink2.received) EXPECT_EQ(r.membership, -1.0f);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Scoring on many threads must give, event for event and in input order, exactly what one
+// thread gives: memberships, verdicts, explanations, coordinates and impacts to the bit. The
+// fixture spans more than one chunk of events, with sequences of one to three rows, basis
+// events above and below the candidate threshold and events equal to basis events.
+TEST(Classificator, ManyThreadsHandOnWhatOneThreadDoesInTheSameOrder) {
+  testing::TinyModel model(4);
+  std::mt19937 rng(7);
+  std::normal_distribution<float> value(0.0f, 1.5f);
+  std::uniform_real_distribution<float> share(0.0f, 1.0f);
+  auto randomRows = [&](int rows) {
+    Rows r(static_cast<std::size_t>(rows));
+    for (auto& row : r)
+      for (int c = 0; c < 4; ++c) row.push_back(value(rng) + static_cast<float>(c % 2) * 3.0f);
+    return r;
+  };
+  constexpr int kBasis = 24;
+  for (int b = 0; b < kBasis; ++b) {
+    model.addBasis(randomRows(1 + b % 2), 1.0f / kBasis, share(rng));
+    for (auto* axis : {&model.results.xweights, &model.results.yweights, &model.results.zweights})
+      axis->push_back(share(rng) - 0.5f);
+  }
+  model.results.etta = 2.0f;  // one-row events are mostly typical, longer ones not
+  model.results.quadraticForm = 0.2f;
+  CompiledEventList events;
+  for (int e = 0; e < 9000; ++e)
+    events.push_back(e % 97 == 0 ? model.basis[static_cast<std::size_t>(e % kBasis)] : makeEvent(randomRows(1 + e % 3)));
+
+  auto classify = [&](unsigned threads) {
+    auto c = model.classificator(kRunSettings);
+    c->setMaxThreads(threads);
+    RecordingCollection sink;
+    CoordinateSamples samples(true);
+    EXPECT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, &samples), 9000);
+    EXPECT_EQ(samples.membership.size(), sink.received.size());
+    return sink.received;
+  };
+  const auto one = classify(1);
+  const auto many = classify(8);
+  ASSERT_EQ(one.size(), many.size());
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  int explained = 0;
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = one[i];
+    const auto& b = many[i];
+    ASSERT_EQ(a.values, b.values);
+    EXPECT_EQ(bits(a.membership), bits(b.membership));
+    EXPECT_EQ(a.marker, b.marker);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(bits(a.coordinates[k]), bits(b.coordinates[k]));
+    ASSERT_EQ(a.impacts.size(), b.impacts.size());
+    for (std::size_t k = 0; k < a.impacts.size(); ++k) EXPECT_EQ(bits(a.impacts[k]), bits(b.impacts[k]));
+    EXPECT_EQ(a.verdict.closestBasisEvent, b.verdict.closestBasisEvent);
+    ASSERT_EQ(a.verdict.entries.size(), b.verdict.entries.size());
+    for (std::size_t k = 0; k < a.verdict.entries.size(); ++k) {
+      EXPECT_EQ(a.verdict.entries[k].column, b.verdict.entries[k].column);
+      EXPECT_EQ(a.verdict.entries[k].row, b.verdict.entries[k].row);
+      EXPECT_EQ(bits(a.verdict.entries[k].share), bits(b.verdict.entries[k].share));
+    }
+    if (!a.verdict.entries.empty()) ++explained;
+  }
+  // The fixture exercises every kind of verdict.
+  EXPECT_GT(explained, 100);
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const auto& r) { return r.marker == &typicalEventVerdict; }));
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const auto& r) { return r.marker != nullptr && r.marker != &typicalEventVerdict; }));
 }
 
 }  // namespace
