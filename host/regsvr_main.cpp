@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "platform/com/module_exports.h"
@@ -43,8 +42,9 @@ int main(int argc, char** argv) {
   }
   if (module.empty()) return usage();
 
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(module, error);
+  // Given as it stands: a name without '/' is searched for as the loader searches libraries;
+  // the module registers the real path it was loaded from.
+  const std::string& path = module;
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* text = ::dlerror();
