@@ -4,7 +4,7 @@
 // E_FAIL and anything else E_UNEXPECTED; the caller gets a bare ComError with that code.
 // Argument conversion errors are not the member's and reach the caller as they are.
 //
-// Single-apartment like every object (platform/com/unknown.h).
+// Single-apartment like every object (platform/oleaut/unknown.h).
 #pragma once
 
 #include "platform/com/dispatch_object.h"

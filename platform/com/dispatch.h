@@ -63,7 +63,7 @@
 #include <string_view>
 
 #include "platform/com/guid.h"
-#include "platform/com/unknown.h"
+#include "platform/oleaut/unknown.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
