@@ -16,7 +16,7 @@ template <class T, class Spec>
 class AutomationObject : public DispatchObject<T, Spec> {
  public:
   Variant invoke(DispId id, InvokeFlags flags, std::span<const Variant> args) override {
-    static const MemberTableCore::Around guard = [](const std::function<Variant()>& member) {
+    static const MemberTableCore::Around guard = [](const MemberTableCore::MemberCall& member) {
       return callGuarded(member);
     };
     return DispatchObject<T, Spec>::memberTable().invoke(*this, id, flags, args, &guard);

@@ -68,6 +68,10 @@ Variant MemberTableCore::invoke(Dispatch& self, DispId id, InvokeFlags flags,
   const std::size_t required = entry->parameters - entry->defaults.size();
   if (args.size() < required || args.size() > entry->parameters)
     throw ComError(DISP_E_BADPARAMCOUNT, L"Wrong number of arguments to " + entry->name);
+  // The usual call passes every argument: no copy then.
+  bool allGiven = args.size() == entry->parameters;
+  for (const auto& arg : args) allGiven = allGiven && !isOmitted(arg);
+  if (allGiven) return entry->call(self, args, around);
   std::vector<Variant> complete;
   complete.reserve(entry->parameters);
   for (std::size_t i = 0; i < entry->parameters; ++i) {

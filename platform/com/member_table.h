@@ -46,7 +46,10 @@ struct ArgTraits<Variant> {
 };
 template <>
 struct ArgTraits<std::wstring> {
-  static std::wstring from(const Variant& v) { return toText(v); }
+  static std::wstring from(const Variant& v) {
+    const Variant& value = v.deref();
+    return value.vt() == VT_BSTR ? value.bstr() : toText(value);
+  }
   static Variant to(std::wstring v) { return Variant(std::move(v)); }
 };
 template <>
@@ -130,7 +133,19 @@ class MemberTableCore {
 
   // Runs a member once its arguments are converted: a class may run its members under a guard
   // (error_guard.h) without also guarding the conversions, whose errors are the caller's.
-  using Around = std::function<Variant(const std::function<Variant()>& member)>;
+  // A call of one member, valid only while the Around that receives it runs.
+  class MemberCall {
+   public:
+    template <class F>
+    explicit MemberCall(F& call) noexcept
+        : call_(&call), run_([](void* c) { return (*static_cast<F*>(c))(); }) {}
+    Variant operator()() const { return run_(call_); }
+
+   private:
+    void* call_;
+    Variant (*run_)(void*);
+  };
+  using Around = std::function<Variant(const MemberCall& member)>;
 
   // Checks the member, the kind and the argument count, fills in omitted optional arguments,
   // converts them and runs the member on self (through around, when given). Throws ComError
@@ -142,7 +157,7 @@ class MemberTableCore {
   std::vector<std::pair<std::wstring, DispId>> names() const;
 
  protected:
-  using Call = std::function<Variant(Dispatch& self, const std::vector<Variant>& args, const Around* around)>;
+  using Call = std::function<Variant(Dispatch& self, std::span<const Variant> args, const Around* around)>;
   struct Entry {
     std::wstring name;
     DispId id;
@@ -200,7 +215,7 @@ class MemberTable : public MemberTableCore {
   static Call bindAs(F fn, R (*)(A...)) {
     static_assert(std::is_base_of_v<typename MemberFunction<F>::Class, T>,
                   "the member function belongs to another class");
-    return [fn](Dispatch& self, const std::vector<Variant>& args, const Around* around) {
+    return [fn](Dispatch& self, std::span<const Variant> args, const Around* around) {
       return run<R, A...>(static_cast<T&>(self), fn, args, around, std::index_sequence_for<A...>{});
     };
   }
@@ -208,7 +223,7 @@ class MemberTable : public MemberTableCore {
   // Arguments are converted first to last (braced initialisation keeps the order), so the
   // first bad argument is the one reported.
   template <class R, class... A, class Fn, std::size_t... I>
-  static Variant run(T& self, Fn fn, const std::vector<Variant>& args, const Around* around,
+  static Variant run(T& self, Fn fn, [[maybe_unused]] std::span<const Variant> args, const Around* around,
                      std::index_sequence<I...>) {
     std::tuple<std::decay_t<A>...> converted{convert<std::decay_t<A>>(args, I)...};
     auto member = [&]() -> Variant {
@@ -219,11 +234,11 @@ class MemberTable : public MemberTableCore {
         return ArgTraits<std::decay_t<R>>::to(std::apply([&](auto&... a) { return (self.*fn)(a...); }, converted));
       }
     };
-    return around ? (*around)(member) : member();
+    return around ? (*around)(MemberCall(member)) : member();
   }
 
   template <class V>
-  static V convert(const std::vector<Variant>& args, std::size_t index) {
+  static V convert(std::span<const Variant> args, std::size_t index) {
     try {
       return ArgTraits<V>::from(args[index]);
     } catch (const ComError& e) {

@@ -149,7 +149,7 @@ TEST(DispatchInvoke, ConversionFailureNamesTheArgument) {
 TEST(DispatchInvoke, AWrapperRunsTheMemberButNotTheArgumentConversions) {
   auto account = makeCom<Account>();
   int wrapped = 0;
-  const MemberTableCore::Around around = [&](const std::function<Variant()>& member) {
+  const MemberTableCore::Around around = [&](const MemberTableCore::MemberCall& member) {
     ++wrapped;
     try {
       return member();
