@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "automation/data_source_object.h"
 #include "idl/automation.h"
+#include "platform/ado/catalog.h"
 #include "platform/com/activation.h"
 #include "platform/com/com_hresult.h"
 #include "platform/com/module_exports.h"
@@ -106,6 +108,24 @@ TEST_F(AutomationModuleRegistration, ObjectsComeFromTheLoadedModuleByProgIdAndCl
   EXPECT_EQ(failureOf([] { createInstance(idl::FieldDescriptrClass::clsid); }), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(failureOf([] { createInstance(L"OrvaneAutomation.FieldDescriptr"); }), CO_E_CLASSSTRING);
   EXPECT_EQ(failureOf([] { createInstance(idl::ModelClass::clsid); }), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(AutomationModuleRegistration, ADataSourceOfTheLoadedModuleResolvesAsAnArgumentHere) {
+  ASSERT_EQ(runRegistrar(ORVANE_AUTOMATION_MODULE), 0);
+  const std::wstring database =
+      L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + scope_.folder().wide("hosts.mdb");
+  ado::Catalog::create(database);
+  auto connection = makeCom<ado::Connection>();
+  connection->open(database);
+  connection->execute(L"create table hosts (name text)");
+  connection->execute(L"insert into hosts values ('alpha')");
+
+  ComPtr<Dispatch> loaded = createInstance(L"OrvaneAutomation.DataSource");
+  callMethod(*loaded, L"Open", {Variant(L"hosts"), Variant(database), Variant(std::int32_t{0}), Variant(std::int32_t{1})});
+  // The stream inside an object of the other copy of the module, as another object of this one
+  // would take it.
+  DataSource& stream = resolveDataSourceArgument(Variant::fromDispatch(ComPtr<Unknown>(loaded)));
+  EXPECT_EQ(stream.getValue(L"name"), Variant(L"alpha"));
 }
 
 TEST(AutomationModuleClassObjects, RefuseClassesOutsideTheTable) {
