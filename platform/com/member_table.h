@@ -131,8 +131,6 @@ class MemberTableCore {
 
   std::optional<DispId> findName(std::wstring_view name) const;
 
-  // Runs a member once its arguments are converted: a class may run its members under a guard
-  // (error_guard.h) without also guarding the conversions, whose errors are the caller's.
   // A call of one member, valid only while the Around that receives it runs.
   class MemberCall {
    public:
@@ -145,6 +143,8 @@ class MemberTableCore {
     void* call_;
     Variant (*run_)(void*);
   };
+  // Runs a member once its arguments are converted: a class may run its members under a guard
+  // (error_guard.h) without also guarding the conversions, whose errors are the caller's.
   using Around = std::function<Variant(const MemberCall& member)>;
 
   // Checks the member, the kind and the argument count, fills in omitted optional arguments,

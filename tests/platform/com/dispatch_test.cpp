@@ -57,6 +57,11 @@ TEST(DispatchNames, LookupIgnoresCaseAndUnknownNamesAreReported) {
   EXPECT_EQ(account->idOfName(L"Balance"), 1);
   EXPECT_EQ(account->idOfName(L"TRANSFERTO"), 5);
   EXPECT_FALSE(account->findName(L"balances").has_value());
+  // Listed once per name (a property's get and put share theirs), in table order.
+  const auto names = Account::memberTable().names();
+  ASSERT_EQ(names.size(), 8u);
+  EXPECT_EQ(names[0], (std::pair<std::wstring, DispId>{L"balance", 1}));
+  EXPECT_EQ(names[1], (std::pair<std::wstring, DispId>{L"owner", 2}));
   try {
     account->idOfName(L"withdraw");
     FAIL();
