@@ -8,8 +8,7 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "platform/ado/catalog.h"
-#include "platform/ado/command.h"
+#include "event_table.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/utf8.h"
 
@@ -19,32 +18,17 @@ constexpr std::int64_t kRows = 1000000;
 
 // Builds the table once per process in a temporary folder.
 const std::wstring& databaseString() {
-  static std::wstring cs = [] {
-    char pattern[] = "/tmp/orvane-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    const std::wstring path = orvane::fromUtf8(dir + "/events.mdb");
-    const std::wstring text = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
-    orvane::ado::Catalog::create(text);
-    auto c = orvane::makeCom<orvane::ado::Connection>();
-    c->open(text);
-    c->execute(L"create table ev (id int, src varchar(20), port int, bytes float, at datetime)");
-    c->execute(L"begin");
-    auto cmd = orvane::makeCom<orvane::ado::Command>();
-    cmd->setActiveConnection(c);
-    cmd->setCommandText(L"insert into ev values (?, ?, ?, ?, ?)");
-    for (int i = 0; i < 5; ++i) cmd->appendParameter({});
-    for (std::int64_t i = 0; i < kRows; ++i) {
-      auto& p = cmd->parameters();
-      p[0].value = orvane::Variant(static_cast<std::int32_t>(i));
-      p[1].value = orvane::Variant(L"10.0." + std::to_wstring(i % 256) + L"." + std::to_wstring(i % 7));
-      p[2].value = orvane::Variant(static_cast<std::int32_t>(i % 1024));
-      p[3].value = orvane::Variant(static_cast<double>(i) * 1.5);
-      p[4].value = orvane::Variant::fromDate(38000.0 + static_cast<double>(i) / 86400.0);
-      cmd->execute();
-    }
-    c->execute(L"commit");
-    return text;
-  }();
+  static const std::wstring cs =
+      orvane::bench::makeEventTable(L"id int, src varchar(20), port int, bytes float, at datetime", 5, kRows,
+                                    [](std::int64_t i, std::vector<orvane::ado::Parameter>& p) {
+                                      p[0].value = orvane::Variant(static_cast<std::int32_t>(i));
+                                      p[1].value = orvane::Variant(L"10.0." + std::to_wstring(i % 256) + L"." +
+                                                                   std::to_wstring(i % 7));
+                                      p[2].value = orvane::Variant(static_cast<std::int32_t>(i % 1024));
+                                      p[3].value = orvane::Variant(static_cast<double>(i) * 1.5);
+                                      p[4].value = orvane::Variant::fromDate(38000.0 + static_cast<double>(i) / 86400.0);
+                                    })
+          .connection;
   return cs;
 }
 

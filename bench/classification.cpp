@@ -109,7 +109,8 @@ struct Cluster {
       for (int i = 0; i < n; ++i) v->push_back(axis(rng));
     classificator = std::make_unique<Classificator>(model.columns, sequence, model.statistics, kernel, false, basis,
                                                     results, TopmostSettings(1, 0.5f, 0.99f), nullptr,
-                                                    results.xweights, results.yweights, results.zweights, nullptr);
+                                                    ChartWeights{results.xweights, results.yweights, results.zweights},
+                                                    nullptr);
     for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, k, model.statistics));
   }
   MultiplicativeKernelType kernel;

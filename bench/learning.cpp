@@ -20,19 +20,13 @@
 #include "analysis/engine/principal_events.h"
 #include "analysis/engine/string_matrix.h"
 #include "analysis/engine/svd.h"
+#include "bench/peak_memory.h"
 
 namespace orvane {
 namespace {
 
-// Resident-set high-water mark in MB; resetPeak() restarts it at the current size.
-double peakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0.0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::peakMegabytes;
+using bench::resetPeak;
 
 // 8 columns: 4 continuous, 3 plain discrete and 1 string column over 60 values.
 struct Model {

@@ -64,6 +64,9 @@ function(orvane_core_library)
   if(NOT ORVANE_SANITIZE)
     target_link_options(orvane_core PRIVATE -Wl,--no-undefined)
   endif()
+  # Calls inside the core bind to the core's own functions at link time, as they did when the
+  # core was linked statically: nothing interposes them, and the hot paths keep direct calls.
+  target_link_options(orvane_core PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
 # Label of a tests/ folder: the last folder of analysis/, console/ and controls/ paths is the

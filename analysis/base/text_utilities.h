@@ -1,5 +1,5 @@
 // Small text functions of the library: formatting, truncating, replacing and searching without
-// regard to case. compareNoCase and NoCaseLess (platform/win32/text_case.h) are the library's
+// regard to case. compareNoCase and NoCaseLess (platform/oleaut/text_case.h) are the library's
 // case-insensitive comparison and the ordering of its case-insensitive maps and sets.
 // Stateless; thread-safe.
 #pragma once
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/oleaut/conversion.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 

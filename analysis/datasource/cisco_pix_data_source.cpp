@@ -105,9 +105,8 @@ bool CiscoPIXDataSource::readRecord(bool first) {
   return true;
 }
 
-void CiscoPIXDataSource::startReading() {
-  started_ = true;
-  atEnd_ = !readRecord(false);
+void CiscoPIXDataSource::readFirstRecord() {
+  if (messageReader_) atEnd_ = !readRecord(false);
 }
 
 FieldDescriptors& CiscoPIXDataSource::fieldDescriptors(FieldDescriptors& out) const {
@@ -116,15 +115,14 @@ FieldDescriptors& CiscoPIXDataSource::fieldDescriptors(FieldDescriptors& out) co
 }
 
 bool CiscoPIXDataSource::atEof() const {
-  // The first row is read on demand, also by this const test.
-  if (!started_ && messageReader_) const_cast<CiscoPIXDataSource*>(this)->startReading();
+  firstRow_.ensure();
   return atEnd_ || !messageReader_;
 }
 
 bool CiscoPIXDataSource::moveNext(bool first) {
   // A source stands on its first row from construction on: advancing skips it.
-  if (!first && !started_ && messageReader_) startReading();
-  started_ = true;
+  if (!first) firstRow_.ensure();
+  firstRow_.settle();
   bool readerFirst = first;
   if (first && messageReader_) messageReader_->forgetOpenConnections();
   if (first && lineReader_) {
@@ -180,13 +178,9 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
   }
 }
 
-Variant CiscoPIXDataSource::getRows(std::int32_t) {
-  throw std::runtime_error("CiscoPIXDataSource::getRows is not implemented");
-}
-
 void CiscoPIXDataSource::close() {
   messageReader_.reset();
-  started_ = true;
+  firstRow_.settle();
   atEnd_ = true;
 }
 

@@ -35,6 +35,7 @@
 #include "analysis/datasource/cisco_syslog_reader.h"
 #include "analysis/datasource/column_mapping.h"
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/line_reader.h"
 
@@ -60,7 +61,6 @@ class CiscoPIXDataSource final : public DataSource {
   std::wstring fieldName(std::int32_t index) const override;
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
-  Variant getRows(std::int32_t count) override;
   void close() override;
 
   // True when the current row (if any) can be read; otherwise false with the processing-error
@@ -77,13 +77,13 @@ class CiscoPIXDataSource final : public DataSource {
                      const CInterfaceChecker& checker, const ColumnMappingData& mapping);
   void applyTool(IMappingTool* tool);
   bool readRecord(bool first);
-  void startReading();
+  void readFirstRecord();
   void checkIndex(std::int32_t index) const;
 
   std::vector<std::wstring> interfaceNamesFirst_;
   std::vector<std::wstring> interfaceNamesSecond_;
   bool atEnd_ = false;
-  bool started_ = false;
+  FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::shared_ptr<CiscoConnection> current_;
   CInterfaceChecker checker_;
   std::shared_ptr<LineReader> lineReader_;

@@ -7,7 +7,7 @@
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

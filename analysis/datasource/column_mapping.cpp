@@ -1,6 +1,6 @@
 #include "analysis/datasource/column_mapping.h"
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -1,8 +1,10 @@
 #include "analysis/datasource/data_source.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -14,6 +16,26 @@ void DataSource::requiredColumns(std::vector<std::wstring>& names,
 }
 
 void DataSource::derivedColumns(std::vector<std::wstring>& names) const { names.clear(); }
+
+Variant DataSource::getRows(std::int32_t count) {
+  try {
+    const std::int32_t columns = fieldCount();
+    std::vector<Variant> cells;  // row after row, columns values each: the array's own order
+    std::int64_t rows = 0;
+    while ((count < 0 || rows < count) && !atEof()) {
+      for (std::int32_t c = 0; c < columns; ++c) cells.push_back(getValueAt(c));
+      ++rows;
+      moveNext(false);
+    }
+    Variant result = Variant::fromArray(SafeArray::matrix(columns, rows));
+    std::move(cells.begin(), cells.end(), result.array().data().begin());
+    return result;
+  } catch (const std::bad_alloc&) {
+    throw ComError(E_OUTOFMEMORY, L"Out of memory");
+  } catch (const std::length_error&) {
+    throw ComError(E_OUTOFMEMORY, L"Out of memory");
+  }
+}
 
 void throwUnknownColumn(const std::wstring& name) {
   throw std::runtime_error("Column '" + toUtf8(name) + "' is unknown");

@@ -50,9 +50,12 @@ class DataSource {
   virtual Variant getValueAt(std::int32_t index) = 0;
   // Block fetch: up to count rows from the current one (-1: all remaining) as a value of type
   // VT_ARRAY | VT_VARIANT holding a two-dimensional array indexed (column, row), both lower
-  // bounds 0. The position moves past the rows returned. Sources that do not provide it
-  // throw std::runtime_error naming themselves ("<Class>::getRows is not implemented").
-  virtual Variant getRows(std::int32_t count) = 0;
+  // bounds 0. The position moves past the rows returned; a count of 0, or a source at its
+  // end, gives an array of no rows. The base reads row by row through getValueAt and
+  // moveNext(false), so an error of either ends the call with that error, the rows read
+  // before it passed; out of memory is ComError E_OUTOFMEMORY. Sources that can fetch
+  // blocks themselves override it.
+  virtual Variant getRows(std::int32_t count);
   // Releases the underlying input; afterwards no row is current.
   virtual void close() = 0;
   // Fills names with the input columns the source needs from the source it reads and, when

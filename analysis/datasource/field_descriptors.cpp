@@ -1,7 +1,7 @@
 #include "analysis/datasource/field_descriptors.h"
 
 #include "analysis/datasource/data_source.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "analysis/datasource/data_source_named_data.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -56,10 +56,6 @@ std::wstring FilteredDataSource::fieldName(std::int32_t index) const {
 Variant FilteredDataSource::getValue(const std::wstring& name) { return source_->getValue(name); }
 
 Variant FilteredDataSource::getValueAt(std::int32_t index) { return source_->getValueAt(index); }
-
-Variant FilteredDataSource::getRows(std::int32_t) {
-  throw std::runtime_error("FilteredDataSource::getRows not implemented");
-}
 
 void FilteredDataSource::close() { source_->close(); }
 

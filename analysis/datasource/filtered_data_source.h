@@ -41,8 +41,6 @@ class FilteredDataSource final : public DataSource {
   std::wstring fieldName(std::int32_t index) const override;
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
-  // Throws std::runtime_error "FilteredDataSource::getRows not implemented".
-  Variant getRows(std::int32_t count) override;
   void close() override;
 
  private:

@@ -1,6 +1,6 @@
 #include "analysis/datasource/interface_checker.h"
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -37,7 +37,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/raw_log_source.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

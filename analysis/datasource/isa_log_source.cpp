@@ -6,8 +6,8 @@
 
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

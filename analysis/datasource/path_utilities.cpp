@@ -4,23 +4,10 @@
 #include <string>
 
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/module_path.h"
-#include "platform/win32/path.h"
-#include "platform/win32/temp_file.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
-
-std::wstring concatPath(const std::wstring& folder, const std::wstring& name) {
-  return joinPath(folder, name);
-}
-
-std::wstring getFileName(const std::wstring& path, bool withExtension) {
-  return withExtension ? fileName(path) : fileNameWithoutExtension(path);
-}
-
-std::wstring getDirectory(const std::wstring& path) { return parentFolder(path); }
 
 void createDirectoryTree(const std::wstring& folder) {
   if (folder.empty() || directoryExists(folder)) return;
@@ -33,10 +20,6 @@ void createDirectoryTree(const std::wstring& folder) {
   const std::wstring parent = getDirectory(folder);
   if (parent != folder) createDirectoryTree(parent);
   createDirectory(folder);
-}
-
-int renamePath(const std::wstring& oldPath, const std::wstring& newPath) {
-  return renameNoReplace(oldPath, newPath);
 }
 
 namespace {
@@ -79,12 +62,6 @@ void deleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern
   for (const std::wstring& name : listFiles(folder)) {
     if (matchesWildcard(name, pattern)) deleteFile(concatPath(folder, name));
   }
-}
-
-std::wstring getTempPath() { return tempDirectory(); }
-
-std::wstring getModuleDirectory(const void* addressInModule) {
-  return moduleDirectory(addressInModule);
 }
 
 namespace {

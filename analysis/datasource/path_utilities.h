@@ -1,25 +1,35 @@
 // Paths and folders as the library uses them. Paths are wide texts with '/' separators.
 //
-// directoryExists (platform/win32/file_ops.h) is used as it is. Thread-safe; the file system
-// is the only shared state.
+// The path texts, folders and file operations are platform/win32's (path.h, file_ops.h,
+// temp_file.h, module_path.h): the names here that only rename one of them are inline and
+// tested there. directoryExists (platform/win32/file_ops.h) is used as it is. Thread-safe; the
+// file system is the only shared state.
 #pragma once
 
 #include <string>
 
 #include "platform/win32/file_ops.h"
+#include "platform/win32/module_path.h"
+#include "platform/win32/path.h"
+#include "platform/win32/temp_file.h"
 
 namespace orvane {
 
-// The folder, exactly one '/', then the name; when one is empty, the other.
-std::wstring concatPath(const std::wstring& folder, const std::wstring& name);
+// The folder, exactly one '/', then the name; when one is empty, the other (joinPath).
+inline std::wstring concatPath(const std::wstring& folder, const std::wstring& name) {
+  return joinPath(folder, name);
+}
 
 // The file-name part of a path; without withExtension cut before its extension, except that a
-// name whose extension starts at its first character (".profile") is returned whole.
-std::wstring getFileName(const std::wstring& path, bool withExtension);
+// name whose extension starts at its first character (".profile") is returned whole
+// (fileName, fileNameWithoutExtension).
+inline std::wstring getFileName(const std::wstring& path, bool withExtension) {
+  return withExtension ? fileName(path) : fileNameWithoutExtension(path);
+}
 
 // The text before the file-name part, without the '/' that ends it; "/name" gives "/", a bare
-// name gives "".
-std::wstring getDirectory(const std::wstring& path);
+// name gives "" (parentFolder).
+inline std::wstring getDirectory(const std::wstring& path) { return parentFolder(path); }
 
 // Creates the folder and every missing folder above it. Returns when the folder exists
 // afterwards; throws std::runtime_error "Cannot create the folder '<path>': <system text>" at
@@ -27,8 +37,10 @@ std::wstring getDirectory(const std::wstring& path);
 void createDirectoryTree(const std::wstring& folder);
 
 // Renames a file or folder; never replaces an existing target. Returns 0 on success, otherwise
-// the system's error code (EEXIST when the target exists); throws nothing.
-int renamePath(const std::wstring& oldPath, const std::wstring& newPath);
+// the system's error code (EEXIST when the target exists); throws nothing (renameNoReplace).
+inline int renamePath(const std::wstring& oldPath, const std::wstring& newPath) {
+  return renameNoReplace(oldPath, newPath);
+}
 
 // Deletes every entry of the folder that matches the wildcard pattern ('*' any run, '?' one
 // character, compared ignoring case) and is not a folder. No match deletes nothing. The first
@@ -40,12 +52,14 @@ void deleteMatchingFiles(const std::wstring& folder, const std::wstring& pattern
 // searches, a pattern ending in ".*" also matches names without any '.' ("*.*" matches all).
 bool matchesWildcard(const std::wstring& name, const std::wstring& pattern);
 
-// The user's temporary folder, ending in '/'.
-std::wstring getTempPath();
+// The user's temporary folder, ending in '/' (tempDirectory).
+inline std::wstring getTempPath() { return tempDirectory(); }
 
 // The folder of the module (shared library or executable) that holds the given address; null
-// means the executable. No trailing '/'.
-std::wstring getModuleDirectory(const void* addressInModule);
+// means the executable. No trailing '/' (moduleDirectory).
+inline std::wstring getModuleDirectory(const void* addressInModule) {
+  return moduleDirectory(addressInModule);
+}
 
 // The local path of a "file:" URL: a leading "file://" (any case) is dropped, keeping the
 // path's own leading '/'; %XX escapes before the first '?' or '#' are decoded as UTF-8 bytes

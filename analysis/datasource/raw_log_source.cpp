@@ -27,8 +27,7 @@ void RawLogSource::clearValues() {
   for (std::wstring& value : values_) value.clear();
 }
 
-void RawLogSource::startReading() {
-  started_ = true;
+void RawLogSource::readFirstRecord() {
   if (!reader_) {
     atEnd_ = true;
     return;
@@ -43,24 +42,23 @@ FieldDescriptors& RawLogSource::fieldDescriptors(FieldDescriptors& out) const {
 }
 
 bool RawLogSource::atEof() const {
-  // The first record is read on demand, also by this const test.
-  if (!started_) const_cast<RawLogSource*>(this)->startReading();
+  firstRow_.ensure();
   return atEnd_;
 }
 
 bool RawLogSource::moveNext(bool first) {
   if (!reader_) {
-    started_ = true;
+    firstRow_.settle();
     atEnd_ = true;
     return false;
   }
   // A source stands on its first record from construction on: advancing skips it.
-  if (!first && !started_) startReading();
+  if (!first) firstRow_.ensure();
   if (first) {
     reader_->gotoBookmark(startBookmark_);
     restart();
   }
-  started_ = true;
+  firstRow_.settle();
   clearValues();
   atEnd_ = !readRecord();
   return !atEnd_;
@@ -95,13 +93,9 @@ Variant RawLogSource::getValueAt(std::int32_t index) {
   return Variant(values_[static_cast<std::size_t>(index)]);
 }
 
-Variant RawLogSource::getRows(std::int32_t) {
-  throw std::runtime_error(std::string(messages_.className) + "::getRows is not implemented");
-}
-
 void RawLogSource::close() {
   reader_.reset();
-  started_ = true;
+  firstRow_.settle();
   atEnd_ = true;
 }
 

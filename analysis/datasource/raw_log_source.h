@@ -25,13 +25,14 @@
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/line_reader.h"
 
 namespace orvane {
 
 // The message texts of one log source class.
 struct LogSourceMessages {
-  const char* className;     // "<className>::getRows is not implemented"
+  const char* className;     // the class, as messages name it
   const char* endOfLog;      // a value read with no current record
   const char* invalidIndex;  // a column index outside the columns
 };
@@ -53,7 +54,6 @@ class RawLogSource : public DataSource {
   std::wstring fieldName(std::int32_t index) const override;
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
-  Variant getRows(std::int32_t count) override;
   void close() override;
 
   // The text of a column in the current record, without the checks of getValueAt: the caller
@@ -87,7 +87,7 @@ class RawLogSource : public DataSource {
   void setErrorText(std::string text) { errorText_ = std::move(text); }
 
  private:
-  void startReading();
+  void readFirstRecord();
   void requireRecord() const;
   void checkIndex(std::int32_t index) const;
 
@@ -97,7 +97,7 @@ class RawLogSource : public DataSource {
   FieldDescriptors columns_;
   std::vector<std::wstring> values_;
   bool atEnd_ = true;
-  bool started_ = false;
+  FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::string errorText_;
   std::uint64_t skippedLines_ = 0;
 };

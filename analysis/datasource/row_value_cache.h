@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
@@ -44,16 +45,14 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
                              const ModelStatistics& statistics, const KernelType& kernelType,
                              bool normalized, const CompiledEventList& basisEvents,
                              const LearningResults& learningResults, const TopmostSettings& settings,
-                             ClassificationPreprocessor* preprocessor,
-                             const std::vector<float>& chartXWeights,
-                             const std::vector<float>& chartYWeights,
-                             const std::vector<float>& chartZWeights, const INotificator* cancel)
+                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
+                             const INotificator* cancel)
     : trained_(true), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(&statistics), kernelType_(&kernelType), normalized_(normalized),
       basisEvents_(&basisEvents), learningResults_(&learningResults),
       ettaPlusQuadraticForm_(learningResults.etta + learningResults.quadraticForm),
-      chartXWeights_(chartXWeights), chartYWeights_(chartYWeights), chartZWeights_(chartZWeights),
-      cancel_(cancel), preprocessor_(preprocessor), skipReasons_(settings.withReasons == 0) {
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
+      skipReasons_(settings.withReasons == 0) {
   if (learningResults.weights.size() != basisEvents.size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
   for (const CompiledEvent& b : basisEvents) requireModelWidth(b);
@@ -67,15 +66,12 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
 }
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                             ClassificationPreprocessor* preprocessor,
-                             const std::vector<float>& chartXWeights,
-                             const std::vector<float>& chartYWeights,
-                             const std::vector<float>& chartZWeights, const INotificator* cancel)
+                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
+                             const INotificator* cancel)
     : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(&emptyStatistics()), kernelType_(&AdditiveKernelType::sharedInstance()),
       normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
-      chartXWeights_(chartXWeights), chartYWeights_(chartYWeights), chartZWeights_(chartZWeights),
-      cancel_(cancel), preprocessor_(preprocessor) {}
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor) {}
 
 Classificator::~Classificator() = default;
 
@@ -149,23 +145,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
                                            ClassifiedEventCollection& collection,
                                            CoordinateSamples* collector) {
   if (preprocessor_ != nullptr) preprocessor_->context = &rawColumns;
-  std::int32_t count = 0;
-
-  if (!trained_) {
-    for (const CompiledEvent& e : events) {
-      if (stopRequested()) return -1;
-      TopmostResult reason;
-      float m = -1.0f;
-      bool decided = false;
-      if (preprocessor_ != nullptr)
-        decided = skipReasons_ ? preprocessor_->apply(e, statistics, m)
-                               : preprocessor_->applyWithReason(e, statistics, m, reason);
-      if (!decided) m = -1.0f;
-      collection.add(EventAccessor(e, statistics, &rawColumns), m, &reason, 0, 0, 0, 0, 0, 0, nullptr);
-      ++count;
-    }
-    return count;
-  }
+  if (!trained_) return classifyUntrained(events, statistics, rawColumns, collection);
 
   KernelCalculator calculator(*columns_, statistics, *kernelType_, normalized_);
   topmostCalculator_->beginCall(calculator, statistics);
@@ -175,30 +155,13 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   } endCall{*topmostCalculator_};
 
   const std::size_t n = basisEvents_->size();
-  const bool coordinates = chartXWeights_.size() == n && chartYWeights_.size() == n &&
-                           chartZWeights_.size() == n && learningResults_->xweights.size() == n &&
-                           learningResults_->yweights.size() == n && learningResults_->zweights.size() == n;
   const LearningResults& lr = *learningResults_;
-  const std::size_t width = columns_->size();
-  std::vector<float> impacts(width, 0.0f);
+  const bool coordinates = chartWeights_.x.size() == n && chartWeights_.y.size() == n &&
+                           chartWeights_.z.size() == n && lr.xweights.size() == n &&
+                           lr.yweights.size() == n && lr.zweights.size() == n;
+  std::vector<float> impacts(columns_->size(), 0.0f);
   std::vector<float> k(n, 0.0f);
-  const float q = lr.quadraticForm;
-
-  // Impacts from the entries of an explanation: each column gets the share of its last entry.
-  const ColumnDefinition* firstColumn = width > 0 ? &(*columns_)[0] : nullptr;
-  auto fillImpacts = [&](const TopmostResult& explanation) {
-    std::fill(impacts.begin(), impacts.end(), 0.0f);
-    if (!coordinates) return;
-    // Entries name the model's own columns; anything else is passed over (std::less orders
-    // pointers that need not point into one array).
-    const std::less<const ColumnDefinition*> before;
-    for (const TopmostEntry& entry : explanation.entries) {
-      if (firstColumn == nullptr || before(entry.column, firstColumn) ||
-          !before(entry.column, firstColumn + width))
-        continue;
-      impacts[static_cast<std::size_t>(entry.column - firstColumn)] = entry.share;
-    }
-  };
+  std::int32_t count = 0;
 
   for (const CompiledEvent& e : events) {
     if (stopRequested()) return -1;
@@ -206,34 +169,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     const float self = calculator.kernel(e, e);
     if (!basisKernels(e, calculator, k)) return -1;
     const float d = distance(self, k.data());
-
-    float chart[3] = {0.0f, 0.0f, 0.0f};
-    float polar[3] = {0.0f, 0.0f, 0.0f};
-    if (coordinates) {
-      // The axes were computed on the kernel matrix the model was trained on: normalised
-      // kernel values for a normalised model.
-      const float rootSelf = normalized_ ? std::sqrt(self) : 1.0f;
-      float x = 0.0f, y = 0.0f, z = 0.0f;
-      for (std::size_t i = 0; i < n; ++i) {
-        float ki = k[i];
-        if (normalized_) {
-          const float norm = basisNorms_[i] * rootSelf;
-          ki = norm > 0.0f ? k[i] / norm : 0.0f;
-        }
-        x += ki * lr.xweights[i];
-        y += ki * lr.yweights[i];
-        z += ki * lr.zweights[i];
-      }
-      chart[0] = x - lr.xcenter;
-      chart[1] = y - lr.ycenter;
-      chart[2] = z - lr.zcenter;
-      const double distance = std::fabs(static_cast<double>(q + d));
-      const double cx = chart[0], cy = chart[1], cz = chart[2];
-      const double f = std::sqrt(distance / (cx * cx + static_cast<double>(FLT_EPSILON) + cy * cy + cz * cz));
-      polar[0] = static_cast<float>(cx * f);
-      polar[1] = static_cast<float>(cy * f);
-      polar[2] = static_cast<float>(cz * f);
-    }
+    const EventCoordinates at = coordinates ? placeOnChart(self, k.data(), d) : EventCoordinates{};
 
     if (preprocessor_ != nullptr) {
       TopmostResult reason;
@@ -241,11 +177,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       const bool decided = skipReasons_ ? preprocessor_->apply(e, statistics, decidedMembership)
                                         : preprocessor_->applyWithReason(e, statistics, decidedMembership, reason);
       if (stopRequested()) return -1;
-      std::fill(impacts.begin(), impacts.end(), 0.0f);
       if (decided) {
-        fillImpacts(reason);
-        collection.add(EventAccessor(e, statistics, &rawColumns), decidedMembership, &reason, chart[0],
-                       chart[1], chart[2], polar[0], polar[1], polar[2], impacts.data());
+        impactsOf(reason, coordinates, impacts);
+        collection.add(EventAccessor(e, statistics, &rawColumns), decidedMembership, &reason, at,
+                       impacts.data());
         ++count;
         continue;
       }
@@ -256,23 +191,90 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     topmostCalculator_->setEventKernels(&e, self, k.data());
     const TopmostResult* verdict = (*topmostCalculator_)(e, m, &explanation);
     topmostCalculator_->setEventKernels(nullptr, 0.0f, nullptr);
-    fillImpacts(explanation);
-    collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, chart[0], chart[1], chart[2],
-                   polar[0], polar[1], polar[2], impacts.data());
+    impactsOf(explanation, coordinates, impacts);
+    collection.add(EventAccessor(e, statistics, &rawColumns), m, verdict, at, impacts.data());
     ++count;
-
-    if (collector != nullptr && collector->keepCoordinates) {
-      collector->chartX.push_back(chart[0]);
-      collector->chartY.push_back(chart[1]);
-      collector->chartZ.push_back(chart[2]);
-      collector->polarX.push_back(polar[0]);
-      collector->polarY.push_back(polar[1]);
-      collector->polarZ.push_back(polar[2]);
-      collector->membership.push_back(m);
-      if (collector->keepImpacts) collector->impacts.push_back(impacts);
-    }
+    if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, at, m, impacts);
   }
   return count;
+}
+
+std::int32_t Classificator::classifyUntrained(const CompiledEventList& events,
+                                              const ModelStatistics& statistics,
+                                              const RawColumnSet& rawColumns,
+                                              ClassifiedEventCollection& collection) {
+  std::int32_t count = 0;
+  for (const CompiledEvent& e : events) {
+    if (stopRequested()) return -1;
+    TopmostResult reason;
+    float m = -1.0f;
+    bool decided = false;
+    if (preprocessor_ != nullptr)
+      decided = skipReasons_ ? preprocessor_->apply(e, statistics, m)
+                             : preprocessor_->applyWithReason(e, statistics, m, reason);
+    if (!decided) m = -1.0f;
+    collection.add(EventAccessor(e, statistics, &rawColumns), m, &reason, EventCoordinates{}, nullptr);
+    ++count;
+  }
+  return count;
+}
+
+EventCoordinates Classificator::placeOnChart(float selfKernel, const float* k, float d) const {
+  // The axes were computed on the kernel matrix the model was trained on: normalised kernel
+  // values for a normalised model.
+  const LearningResults& lr = *learningResults_;
+  const std::size_t n = basisEvents_->size();
+  const float rootSelf = normalized_ ? std::sqrt(selfKernel) : 1.0f;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    float ki = k[i];
+    if (normalized_) {
+      const float norm = basisNorms_[i] * rootSelf;
+      ki = norm > 0.0f ? k[i] / norm : 0.0f;
+    }
+    x += ki * lr.xweights[i];
+    y += ki * lr.yweights[i];
+    z += ki * lr.zweights[i];
+  }
+  EventCoordinates at;
+  at.chartX = x - lr.xcenter;
+  at.chartY = y - lr.ycenter;
+  at.chartZ = z - lr.zcenter;
+  const double distance = std::fabs(static_cast<double>(lr.quadraticForm + d));
+  const double cx = at.chartX, cy = at.chartY, cz = at.chartZ;
+  const double f = std::sqrt(distance / (cx * cx + static_cast<double>(FLT_EPSILON) + cy * cy + cz * cz));
+  at.polarX = static_cast<float>(cx * f);
+  at.polarY = static_cast<float>(cy * f);
+  at.polarZ = static_cast<float>(cz * f);
+  return at;
+}
+
+void Classificator::impactsOf(const TopmostResult& explanation, bool withAxes,
+                              std::vector<float>& impacts) const {
+  std::fill(impacts.begin(), impacts.end(), 0.0f);
+  if (!withAxes || impacts.empty()) return;
+  // Each column gets the share of its last entry. Entries name the model's own columns;
+  // anything else is passed over (std::less orders pointers that need not point into one
+  // array).
+  const ColumnDefinition* firstColumn = &(*columns_)[0];
+  const std::size_t width = impacts.size();
+  const std::less<const ColumnDefinition*> before;
+  for (const TopmostEntry& entry : explanation.entries) {
+    if (before(entry.column, firstColumn) || !before(entry.column, firstColumn + width)) continue;
+    impacts[static_cast<std::size_t>(entry.column - firstColumn)] = entry.share;
+  }
+}
+
+void Classificator::keepSample(CoordinateSamples& collector, const EventCoordinates& at, float membership,
+                               const std::vector<float>& impacts) {
+  collector.chartX.push_back(at.chartX);
+  collector.chartY.push_back(at.chartY);
+  collector.chartZ.push_back(at.chartZ);
+  collector.polarX.push_back(at.polarX);
+  collector.polarY.push_back(at.polarY);
+  collector.polarZ.push_back(at.polarZ);
+  collector.membership.push_back(membership);
+  if (collector.keepImpacts) collector.impacts.push_back(impacts);
 }
 
 std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvents,

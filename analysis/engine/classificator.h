@@ -27,13 +27,13 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/topmost_result.h"
 
 namespace orvane {
 
 struct ClassificationPreprocessor;
-struct ClassifiedEventCollection;
 struct CoordinateSamples;
 struct LearningResults;
 struct SequenceSettings;
@@ -47,6 +47,13 @@ class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
 
+// The weights of the basis events on the three chart axes: one per basis event on each.
+struct ChartWeights {
+  std::vector<float> x;
+  std::vector<float> y;
+  std::vector<float> z;
+};
+
 class Classificator {
  public:
   // The trained form. basisEvents are b_1 ... b_n in the order of learningResults.weights; the
@@ -59,13 +66,11 @@ class Classificator {
                 const ModelStatistics& statistics, const KernelType& kernelType, bool normalized,
                 const CompiledEventList& basisEvents, const LearningResults& learningResults,
                 const TopmostSettings& settings, ClassificationPreprocessor* preprocessor,
-                const std::vector<float>& chartXWeights, const std::vector<float>& chartYWeights,
-                const std::vector<float>& chartZWeights, const INotificator* cancel);
+                ChartWeights chartWeights, const INotificator* cancel);
   // The untrained form: memberships come from the preprocessor alone (without one, every
   // event gets -1).
   Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                ClassificationPreprocessor* preprocessor, const std::vector<float>& chartXWeights,
-                const std::vector<float>& chartYWeights, const std::vector<float>& chartZWeights,
+                ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
                 const INotificator* cancel);
   Classificator(const Classificator&) = delete;
   Classificator& operator=(const Classificator&) = delete;
@@ -110,6 +115,16 @@ class Classificator {
   // D of an event from K(e, e) and its basis kernel values.
   float distance(float selfKernel, const float* k) const noexcept;
   float membershipFromDistance(float d) const noexcept;
+  // The classification of the untrained form: the preprocessor's memberships, else -1.
+  std::int32_t classifyUntrained(const CompiledEventList& events, const ModelStatistics& statistics,
+                                 const RawColumnSet& rawColumns, ClassifiedEventCollection& collection);
+  // The chart and polar point of an event from K(e, e), its basis kernel values and D; the
+  // model must have chart axes for every basis event.
+  EventCoordinates placeOnChart(float selfKernel, const float* k, float d) const;
+  // One impact per model column from the entries of an explanation (all 0 without axes).
+  void impactsOf(const TopmostResult& explanation, bool withAxes, std::vector<float>& impacts) const;
+  static void keepSample(CoordinateSamples& collector, const EventCoordinates& at, float membership,
+                         const std::vector<float>& impacts);
   bool stopRequested() const;
   // Throws std::invalid_argument "An event does not have one value per model column".
   void requireModelWidth(const CompiledEvent& event) const;
@@ -125,9 +140,7 @@ class Classificator {
   std::unique_ptr<DifferenceCalculator> topmostCalculator_;
   float ettaPlusQuadraticForm_ = 0.0f;
   std::vector<float> basisNorms_;
-  std::vector<float> chartXWeights_;
-  std::vector<float> chartYWeights_;
-  std::vector<float> chartZWeights_;
+  ChartWeights chartWeights_;
   const INotificator* cancel_;
   ClassificationPreprocessor* preprocessor_;
   bool skipReasons_ = false;

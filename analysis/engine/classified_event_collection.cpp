@@ -2,8 +2,8 @@
 
 namespace orvane {
 
-void ClassifiedEventCollection::add(const EventAccessor&, float, const TopmostResult*, float,
-                                    float, float, float, float, float, const float*) {
+void ClassifiedEventCollection::add(const EventAccessor&, float, const TopmostResult*,
+                                    const EventCoordinates&, const float*) {
   ++count;
 }
 

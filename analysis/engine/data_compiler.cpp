@@ -234,15 +234,7 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
   const std::int32_t width = static_cast<std::int32_t>(columns_->size());
   const std::int32_t rawWidth = sourceColumns_.size();
   const std::int64_t firstRowOfCall = rowNumber_;
-
-  // Sequences carried from the previous batch continue as new events of this one.
-  for (OpenSequence* sequence : carriedSequences_) {
-    CompiledEvent& event = events.addEvent(width, rawWidth);
-    event.swap(*sequence->event);
-    sequence->event = &event;
-  }
-  carriedSequences_.clear();
-  carried_.clear();
+  resumeCarriedSequences(events);
 
   std::int64_t closed = 0;
   CompilationCounts counts{0, 1};
@@ -251,36 +243,12 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
     checkStop();
     readState(source, state);
     const bool started = sampler_.accept();
-    auto group = groups_.find(state.values);
-    if (group == groups_.end() && started) {
-      group = groups_.emplace(state.values, Group{}).first;
-      groupOrder_.push_back(group);
-      group->second.order = std::prev(groupOrder_.end());
-      // The oldest group goes; its open sequences keep the rows they have.
-      if (groupOrder_.size() > kMaxGroups) removeGroup(groupOrder_.front());
-    }
+    const GroupMap::iterator group = groupOfRow(state, started);
     if (group != groups_.end()) {
       EventRow row(width, rawWidth);
       readRow(source, row, gather);
       std::list<OpenSequence>& open = group->second.open;
-      for (auto it = open.begin(); it != open.end();) {
-        checkStop();
-        if (settings_.rowSpreadAllowed(it->firstRow, rowNumber_) &&
-            settings_.timeGapAllowed(it->lastTime, state.time)) {
-          it->event->appendRow(row, nullptr);
-          it->lastTime = state.time;
-          counts.longestSequence = std::max(counts.longestSequence, it->event->rowCount());
-          if (it->event->rowCount() >= settings_.maxLength) {
-            it = open.erase(it);
-            ++closed;
-          } else {
-            ++it;
-          }
-        } else {
-          it = open.erase(it);
-          ++closed;
-        }
-      }
+      closed += extendOpenSequences(open, row, state, counts);
       if (started) {
         CompiledEvent& event = events.addEvent(width, rawWidth);
         event.appendRow(row, nullptr);
@@ -299,8 +267,65 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
     groupOrder_.clear();
     return counts;
   }
+  carryOpenSequences(events, firstRowOfCall);
+  counts.eventCount = static_cast<std::int64_t>(events.size());
+  return counts;
+}
+
+void DataCompiler::resumeCarriedSequences(CompiledEventList& events) {
+  // Sequences carried from the previous batch continue as new events of this one.
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  for (OpenSequence* sequence : carriedSequences_) {
+    CompiledEvent& event = events.addEvent(width, rawWidth);
+    event.swap(*sequence->event);
+    sequence->event = &event;
+  }
+  carriedSequences_.clear();
+  carried_.clear();
+}
+
+DataCompiler::GroupMap::iterator DataCompiler::groupOfRow(const GroupingState& state, bool started) {
+  auto group = groups_.find(state.values);
+  if (group == groups_.end() && started) {
+    group = groups_.emplace(state.values, Group{}).first;
+    groupOrder_.push_back(group);
+    group->second.order = std::prev(groupOrder_.end());
+    // The oldest group goes; its open sequences keep the rows they have.
+    if (groupOrder_.size() > kMaxGroups) removeGroup(groupOrder_.front());
+  }
+  return group;
+}
+
+std::int64_t DataCompiler::extendOpenSequences(std::list<OpenSequence>& open, const EventRow& row,
+                                               const GroupingState& state, CompilationCounts& counts) {
+  std::int64_t closed = 0;
+  for (auto it = open.begin(); it != open.end();) {
+    checkStop();
+    if (settings_.rowSpreadAllowed(it->firstRow, rowNumber_) &&
+        settings_.timeGapAllowed(it->lastTime, state.time)) {
+      it->event->appendRow(row, nullptr);
+      it->lastTime = state.time;
+      counts.longestSequence = std::max(counts.longestSequence, it->event->rowCount());
+      if (it->event->rowCount() >= settings_.maxLength) {
+        it = open.erase(it);
+        ++closed;
+      } else {
+        ++it;
+      }
+    } else {
+      it = open.erase(it);
+      ++closed;
+    }
+  }
+  return closed;
+}
+
+void DataCompiler::carryOpenSequences(CompiledEventList& events, std::int64_t firstRowOfCall) {
   // A batch stopped at maxEvents: sequences started in this call continue in the next one;
   // older ones stay in this batch's output as they are.
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
   for (auto group = groups_.begin(); group != groups_.end();) {
     std::list<OpenSequence>& open = group->second.open;
     for (auto it = open.begin(); it != open.end();) {
@@ -321,14 +346,13 @@ CompilationCounts DataCompiler::compileGroupedSequences(DataSource& source, std:
       ++group;
     }
   }
+  // The carried events left empty slots behind.
   std::vector<std::size_t> kept;
   kept.reserve(events.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (events[i].rowCount() > 0) kept.push_back(i);
   }
   events.selectEvents(kept);
-  counts.eventCount = static_cast<std::int64_t>(events.size());
-  return counts;
 }
 
 bool DataCompiler::compileEvents(CompiledEventList::iterator first,

@@ -130,6 +130,16 @@ class DataCompiler {
                                            CompiledEventList& events, bool gather);
   CompilationCounts compileGroupedSequences(DataSource& source, std::int64_t maxEvents,
                                             CompiledEventList& events, bool gather);
+  // The steps of grouped compilation: sequences carried from the last batch become events of
+  // this one; the group of a row (a new one only for a row that starts a sequence, the
+  // oldest group dropped beyond kMaxGroups); the open sequences of the group take the row or
+  // close (returns how many closed); at the end of a batch stopped at its event count, the
+  // sequences it started are carried to the next.
+  void resumeCarriedSequences(CompiledEventList& events);
+  GroupMap::iterator groupOfRow(const GroupingState& state, bool started);
+  std::int64_t extendOpenSequences(std::list<OpenSequence>& open, const EventRow& row,
+                                   const GroupingState& state, CompilationCounts& counts);
+  void carryOpenSequences(CompiledEventList& events, std::int64_t firstRowOfCall);
 
   const ModelColumns* columns_;
   ModelStatistics* statistics_;

@@ -67,11 +67,9 @@ void ExhaustiveClassificator::removeLast() {
 }
 
 void ExhaustiveClassificator::add(const EventAccessor& event, float membership,
-                                  const TopmostResult* verdict, float chartX, float chartY,
-                                  float chartZ, float polarX, float polarY, float polarZ,
+                                  const TopmostResult* verdict, const EventCoordinates& coordinates,
                                   const float* impacts) {
-  ClassifiedEventCollection::add(event, membership, verdict, chartX, chartY, chartZ, polarX, polarY,
-                                 polarZ, impacts);
+  ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
   if (!ranges_.empty() &&
       std::none_of(ranges_.begin(), ranges_.end(),
                    [&](const Range& r) { return r.first <= membership && membership <= r.second; }))
@@ -110,8 +108,7 @@ void ExhaustiveClassificator::add(const EventAccessor& event, float membership,
   }
   if (verdict != nullptr) cached->verdictCopy = *verdict;
   cached->verdictMarker = verdictMarker(verdict);
-  cached->chartX = chartX, cached->chartY = chartY, cached->chartZ = chartZ;
-  cached->polarX = polarX, cached->polarY = polarY, cached->polarZ = polarZ;
+  cached->coordinates = coordinates;
   if (impacts != nullptr) {
     cached->impacts = std::make_unique<float[]>(width);
     std::copy(impacts, impacts + width, cached->impacts.get());
@@ -134,8 +131,8 @@ std::int32_t ExhaustiveClassificator::transferTo(ClassifiedEventCollection& targ
     if (isAborted(cancel_)) return -1;
     const std::vector<double> raw(static_cast<std::size_t>(kept->rowCount), static_cast<double>(kept->duplicates));
     const CompiledEvent e(kept->rowCount, width, 1, kept->values.data(), kept->compiledValues.data(), raw.data());
-    target.add(EventAccessor(e, statistics_, &counts), kept->membership, kept->verdict(), kept->chartX,
-               kept->chartY, kept->chartZ, kept->polarX, kept->polarY, kept->polarZ, kept->impacts.get());
+    target.add(EventAccessor(e, statistics_, &counts), kept->membership, kept->verdict(), kept->coordinates,
+               kept->impacts.get());
   }
   return static_cast<std::int32_t>(kept_.size());
 }

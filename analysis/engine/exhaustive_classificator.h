@@ -43,7 +43,7 @@ struct CachedEvent {
   TopmostResult verdictCopy;
   std::int32_t duplicates = 1;
   const TopmostResult* verdictMarker = nullptr;
-  float chartX = 0, chartY = 0, chartZ = 0, polarX = 0, polarY = 0, polarZ = 0;
+  EventCoordinates coordinates;
   std::unique_ptr<float[]> impacts;  // one per model column, or null
 };
 
@@ -57,9 +57,8 @@ class ExhaustiveClassificator final : public ClassifiedEventCollection {
                           const StandardTopmostNames& names, const INotificator* cancel,
                           std::vector<Range> ranges);
 
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float chartX,
-           float chartY, float chartZ, float polarX, float polarY, float polarZ,
-           const float* impacts) override;
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override;
 
   // Hands every kept event, in order, to target with its duplicate count in a raw column of
   // the given name (a 32-bit integer on every row). Returns the number of kept events, or -1

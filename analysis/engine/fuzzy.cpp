@@ -35,6 +35,103 @@ inline bool levelBelow(const Level& x, const Level& y) noexcept {
   return x.value < y.value || (x.value == y.value && x.event > y.event);
 }
 
+// What the search for the next basis event sees: the kernel, the training memberships, how
+// well every event is covered by the events selected so far, and which those are.
+struct BasisSearch {
+  const SymmetricMatrix& kernel;
+  DiagonalView diagonal;
+  const std::vector<float>& memberships;
+  const std::vector<float>& cover;
+  const std::vector<char>& isSelected;
+  float lambda;
+  const INotificator* cancel;
+};
+
+// The score of candidate m (its kernel row given), or 0 when it cannot reach bound: the
+// levels of similarity it adds over the present cover, walked from the highest down while
+// the memberships of the events at or above each level accumulate.
+double candidateScore(const BasisSearch& search, std::int64_t m, const float* row, double bound,
+                      std::vector<Level>& levels) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  const float kmm = search.diagonal[m];
+  levels.clear();
+  for (std::int64_t w = 0; w < n; ++w) {
+    const float s = similarity(m, w, row[static_cast<std::size_t>(w)], kmm, search.diagonal[w]);
+    const float limit = 1.0f - search.cover[static_cast<std::size_t>(w)];
+    const float v = s < limit ? s : limit;
+    if (static_cast<double>(v) >= bound) levels.push_back({v, w});
+  }
+  std::make_heap(levels.begin(), levels.end(), levelBelow);
+  double score = 0.0, acc = 0.0;
+  bool firstLevel = true;
+  float lastValue = 0.0f;
+  while (!levels.empty()) {
+    std::pop_heap(levels.begin(), levels.end(), levelBelow);
+    const Level level = levels.back();
+    levels.pop_back();
+    if (!firstLevel && level.value == lastValue) continue;  // the map keeps the first
+    firstLevel = false;
+    lastValue = level.value;
+    const double v = level.value;
+    if (v < bound || v < score) break;
+    const double u = search.memberships[static_cast<std::size_t>(level.event)];
+    acc = (search.lambda * acc + 1.0) * u + acc;
+    score = std::max(score, std::min(v, acc));
+  }
+  return score;
+}
+
+struct Candidate {
+  double score = 0.0;
+  std::int64_t index = -1;  // -1: no candidate scores above 0
+  bool stopped = false;
+};
+
+// The unselected event of the highest score, on all cores in chunks of consecutive indices.
+// The shared bound only prunes levels that cannot reach it; the chosen event is the lowest
+// index of the highest score whatever the order in which chunks run (see the header).
+Candidate bestCandidate(const BasisSearch& search) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
+  std::atomic<double> sharedBest{0.0};
+  std::atomic<bool> stopped{false};
+  std::vector<Candidate> chunkBest(static_cast<std::size_t>(chunkCount));
+  parallelFor(chunkCount, [&](std::int64_t chunk) {
+    const std::int64_t first = n * chunk / chunkCount;
+    const std::int64_t last = n * (chunk + 1) / chunkCount;
+    RowBlockReader rows(search.kernel);
+    std::vector<Level> levels;
+    levels.reserve(static_cast<std::size_t>(n));
+    Candidate local;
+    for (std::int64_t m = first; m < last; ++m) {
+      if (search.isSelected[static_cast<std::size_t>(m)]) continue;
+      if (stopped.load(std::memory_order_relaxed)) return;
+      if (isAborted(search.cancel)) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const double bound = std::max(local.score, sharedBest.load(std::memory_order_relaxed));
+      const double score = candidateScore(search, m, rows.row(m), bound, levels);
+      if (local.score < score) {
+        local.score = score;
+        local.index = m;
+        double seen = sharedBest.load(std::memory_order_relaxed);
+        while (seen < score && !sharedBest.compare_exchange_weak(seen, score, std::memory_order_relaxed)) {
+        }
+      }
+    }
+    chunkBest[static_cast<std::size_t>(chunk)] = local;
+  }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
+  Candidate best;
+  best.stopped = stopped.load();
+  for (const Candidate& c : chunkBest)
+    if (c.index >= 0 && best.score < c.score) {
+      best.score = c.score;
+      best.index = c.index;
+    }
+  return best;
+}
+
 }  // namespace
 
 Fuzzy::Fuzzy(std::int64_t eventCount, std::int64_t basisEventCount, float precision,
@@ -58,6 +155,7 @@ bool Fuzzy::FindBasisEvents(float lambda, float etta, std::map<std::int64_t, flo
   std::vector<char> isSelected(nz, 0);
   for (const auto& entry : selected)
     if (entry.first >= 0 && entry.first < n) isSelected[static_cast<std::size_t>(entry.first)] = 1;
+  const BasisSearch search{kernel_, diagonal, memberships_, cover, isSelected, lambda, cancel_};
 
   double allU2 = 0.0, allU4 = 0.0;
   for (std::size_t m = 0; m < nz; ++m) {
@@ -67,81 +165,17 @@ bool Fuzzy::FindBasisEvents(float lambda, float etta, std::map<std::int64_t, flo
   }
   double selU2 = 0.0, selU4K = 0.0, crossSum = 0.0;
   double objective = 1e11;
-  const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
   std::vector<float> bestRow(nz);
 
   for (;;) {
     if (isAborted(cancel_)) return false;
     const double previousObjective = objective;
+    const Candidate best = bestCandidate(search);
+    if (best.stopped) return false;
+    if (best.index < 0) break;
+    const std::int64_t bestIndex = best.index;
 
-    // Scores of all candidates, in chunks of consecutive indices. The shared bound only
-    // prunes levels that cannot reach it; the chosen event is the lowest index of the highest
-    // score whatever the order in which chunks run (see the header).
-    std::atomic<double> sharedBest{0.0};
-    std::atomic<bool> stopped{false};
-    std::vector<std::pair<double, std::int64_t>> chunkBest(static_cast<std::size_t>(chunkCount), {0.0, -1});
-    parallelFor(chunkCount, [&](std::int64_t chunk) {
-      const std::int64_t first = n * chunk / chunkCount;
-      const std::int64_t last = n * (chunk + 1) / chunkCount;
-      RowBlockReader rows(kernel_);
-      std::vector<Level> levels;
-      levels.reserve(nz);
-      double localBest = 0.0;
-      std::int64_t localIndex = -1;
-      for (std::int64_t m = first; m < last; ++m) {
-        if (isSelected[static_cast<std::size_t>(m)]) continue;
-        if (stopped.load(std::memory_order_relaxed)) return;
-        if (isAborted(cancel_)) {
-          stopped.store(true, std::memory_order_relaxed);
-          return;
-        }
-        const double bound = std::max(localBest, sharedBest.load(std::memory_order_relaxed));
-        const float* row = rows.row(m);
-        const float kmm = diagonal[m];
-        levels.clear();
-        for (std::int64_t w = 0; w < n; ++w) {
-          const float s = similarity(m, w, row[static_cast<std::size_t>(w)], kmm, diagonal[w]);
-          const float limit = 1.0f - cover[static_cast<std::size_t>(w)];
-          const float v = s < limit ? s : limit;
-          if (static_cast<double>(v) >= bound) levels.push_back({v, w});
-        }
-        std::make_heap(levels.begin(), levels.end(), levelBelow);
-        double score = 0.0, acc = 0.0;
-        bool first_level = true;
-        float lastValue = 0.0f;
-        while (!levels.empty()) {
-          std::pop_heap(levels.begin(), levels.end(), levelBelow);
-          const Level level = levels.back();
-          levels.pop_back();
-          if (!first_level && level.value == lastValue) continue;  // the map keeps the first
-          first_level = false;
-          lastValue = level.value;
-          const double v = level.value;
-          if (v < bound || v < score) break;
-          const double u = memberships_[static_cast<std::size_t>(level.event)];
-          acc = (lambda * acc + 1.0) * u + acc;
-          score = std::max(score, std::min(v, acc));
-        }
-        if (localBest < score) {
-          localBest = score;
-          localIndex = m;
-          double seen = sharedBest.load(std::memory_order_relaxed);
-          while (seen < score && !sharedBest.compare_exchange_weak(seen, score, std::memory_order_relaxed)) {
-          }
-        }
-      }
-      chunkBest[static_cast<std::size_t>(chunk)] = {localBest, localIndex};
-    }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
-    if (stopped.load()) return false;
-    double best = 0.0;
-    std::int64_t bestIndex = -1;
-    for (const auto& [score, index] : chunkBest)
-      if (index >= 0 && best < score) {
-        best = score;
-        bestIndex = index;
-      }
-    if (bestIndex < 0) break;  // no candidate scores above 0
-
+    // The chosen event covers every event as far as it is similar to it.
     kernel_.readRow(bestIndex, bestRow.data());
     const float kbb = diagonal[bestIndex];
     double sumSim = 0.0;

@@ -7,7 +7,7 @@
 
 #include "analysis/base/model_columns.h"
 #include "analysis/base/variant_utilities.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/base/model_columns.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -85,40 +85,48 @@ void LikePattern::compile(std::wstring_view pattern) {
     i = close;
     if (body.empty()) continue;  // "[]" stands for nothing
 
-    CharSet set;
-    if (body.size() > 1 && body[0] == L'^') {
-      set.negated = true;
-      body.remove_prefix(1);
-    }
-    // Singles are kept in order so that "-" can take the most recent one as a range start.
-    std::wstring singles;
-    int mode = 0;  // 0 no single pending, 1 singles pending, 2 inside a range
-    wchar_t rangeStart = 0;
-    for (wchar_t m : body) {
-      if (mode == 1 && m == L'-') {
-        rangeStart = singles.back();
-        singles.pop_back();
-        mode = 2;
-      } else if (mode == 2) {
-        set.ranges.emplace_back(rangeStart, m);
-        mode = singles.empty() ? 0 : 1;
-      } else {
-        singles.push_back(m);
-        mode = 1;
-      }
-    }
-    if (mode == 2) {  // unfinished range such as "a-": both are members
-      singles.push_back(rangeStart);
-      singles.push_back(L'-');
-    }
-    for (wchar_t& s : singles) s = foldAsciiCase(s);
-    set.singles = std::move(singles);
-    sets_.push_back(std::move(set));
+    sets_.push_back(parseCharSet(body));
     pieces_.back().atoms.push_back(
         Atom{Atom::Set, 0, static_cast<std::uint32_t>(sets_.size() - 1)});
     pieces_.back().literal = false;
   }
 
+  chooseShape();
+}
+
+LikePattern::CharSet LikePattern::parseCharSet(std::wstring_view body) {
+  CharSet set;
+  if (body.size() > 1 && body[0] == L'^') {
+    set.negated = true;
+    body.remove_prefix(1);
+  }
+  // Singles are kept in order so that "-" can take the most recent one as a range start.
+  std::wstring singles;
+  int mode = 0;  // 0 no single pending, 1 singles pending, 2 inside a range
+  wchar_t rangeStart = 0;
+  for (wchar_t m : body) {
+    if (mode == 1 && m == L'-') {
+      rangeStart = singles.back();
+      singles.pop_back();
+      mode = 2;
+    } else if (mode == 2) {
+      set.ranges.emplace_back(rangeStart, m);
+      mode = singles.empty() ? 0 : 1;
+    } else {
+      singles.push_back(m);
+      mode = 1;
+    }
+  }
+  if (mode == 2) {  // unfinished range such as "a-": both are members
+    singles.push_back(rangeStart);
+    singles.push_back(L'-');
+  }
+  for (wchar_t& s : singles) s = foldAsciiCase(s);
+  set.singles = std::move(singles);
+  return set;
+}
+
+void LikePattern::chooseShape() {
   // Which matcher the pattern needs.
   const bool allLiteral =
       std::all_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.literal; });

@@ -82,6 +82,10 @@ class LikePattern {
     std::wstring text;     // the folded characters when literal
   };
 
+  // The set a bracket expression's body ("^a-z_") stands for.
+  static CharSet parseCharSet(std::wstring_view body);
+  // Picks the matcher the compiled pieces need (exact, prefix, suffix, contains, any, general).
+  void chooseShape();
   bool pieceMatchesAt(const Piece& piece, std::wstring_view text, std::size_t at) const;
   bool matchGeneral(std::wstring_view text) const;
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -20,8 +19,9 @@
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/catalog.h"
+#include "platform/oleaut/number_format.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -99,11 +99,9 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
 
 std::wstring numberList(const float* values, std::size_t count) {
   std::wstring out;
-  char buffer[64];
   for (std::size_t i = 0; i < count; ++i) {
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(values[i]),
-                                 std::chars_format::general, 6);
-    out.append(buffer, r.ptr);
+    const std::string text = doubleTextWithDigits(static_cast<double>(values[i]), 6);
+    out.append(text.begin(), text.end());
     out += L' ';
   }
   return out;
@@ -288,7 +286,7 @@ const std::vector<std::int32_t>& ClassifiedEventsInJetDB::rawPositions(const Raw
 
 void ClassifiedEventsInJetDB::writeRow(TableFields& table, const EventAccessor& event, std::int32_t row,
                                        float membership, const TopmostResult* verdict,
-                                       const float* coordinates) {
+                                       const EventCoordinates& coordinates) {
   table.indexInSequence->setLong(row);
   table.membership->setDouble(membership);
   for (std::size_t c = 0; c < table.model.size(); ++c)
@@ -320,17 +318,17 @@ void ClassifiedEventsInJetDB::writeRow(TableFields& table, const EventAccessor& 
   const auto width = static_cast<std::size_t>(e.width());
   table.tokenized->setText(numberList(e.values(row), width));
   table.compiled->setText(numberList(e.compiledValues(row), width));
-  for (std::size_t k = 0; k < 6; ++k) table.coordinates[k].setDouble(coordinates[k]);
+  // In the order of the coordinate columns: chart X, Y, Z, then polar X, Y, Z.
+  const float values[6] = {coordinates.chartX, coordinates.chartY, coordinates.chartZ,
+                           coordinates.polarX, coordinates.polarY, coordinates.polarZ};
+  for (std::size_t k = 0; k < 6; ++k) table.coordinates[k].setDouble(values[k]);
   for (AdoField& p : table.post) p.setDouble(0.0);
 }
 
 void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
-                                  const TopmostResult* verdict, float chartX, float chartY,
-                                  float chartZ, float polarX, float polarY, float polarZ,
+                                  const TopmostResult* verdict, const EventCoordinates& coordinates,
                                   const float* impacts) {
-  ClassifiedEventCollection::add(event, membership, verdict, chartX, chartY, chartZ, polarX, polarY,
-                                 polarZ, impacts);
-  const float coordinates[6] = {chartX, chartY, chartZ, polarX, polarY, polarZ};
+  ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
   std::wstring summary;
   std::int32_t eventId = 0;
   const std::int32_t rows = event.rowCount();

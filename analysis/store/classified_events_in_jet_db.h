@@ -106,9 +106,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   ~ClassifiedEventsInJetDB() override;
 
   // Writes one main row (and sequence rows for rows 2, 3, ...) and one aspects row.
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float chartX,
-           float chartY, float chartZ, float polarX, float polarY, float polarZ,
-           const float* impacts) override;
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override;
 
   // Adds a main row for an event written from outside: the named columns from the source's
   // current row (NULL values skipped), the token values as orvane_TokenizedData,
@@ -145,7 +144,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void begin();
   void commit();
   void writeRow(TableFields& table, const EventAccessor& event, std::int32_t row, float membership,
-                const TopmostResult* verdict, const float* coordinates);
+                const TopmostResult* verdict, const EventCoordinates& coordinates);
   const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns);
 
   const ModelColumns* columns_;

@@ -67,8 +67,12 @@ enum CommandOption : std::int32_t {
   adCmdTable = 2,
   adCmdStoredProc = 4,
   adCmdUnknown = 8,
+  adCmdFile = 256,
   adCmdTableDirect = 512,
 };
+
+// Formats of Recordset.Save (PersistFormatEnum); only the XML format is written.
+enum PersistFormat : std::int32_t { adPersistADTG = 0, adPersistXML = 1 };
 
 enum ParameterDirection : std::int32_t { adParamInput = 1 };
 

@@ -1,6 +1,5 @@
 #include "platform/ado/jet_sql.h"
 
-#include <charconv>
 #include <vector>
 
 #include "platform/ado/ado_types.h"
@@ -8,6 +7,7 @@
 #include "platform/ado/jet_date.h"
 #include "platform/ado/quoting.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/number_format.h"
 
 namespace orvane::ado {
 namespace {
@@ -22,12 +22,6 @@ bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L
 
 [[noreturn]] void syntaxError(const std::wstring& what) {
   throw ComError(adErrProviderFailed, what, kSqliteErrorSource);
-}
-
-std::wstring numberText(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::wstring(buf, r.ptr);
 }
 
 // Index just past the ')' matching the '(' at open, skipping quoted text.
@@ -129,7 +123,7 @@ struct Translator {
         double date = 0;
         if (!parseJetDate(text, date))
           syntaxError(L"Syntax error in date in query expression '#" + text + L"#'");
-        out += numberText(date);
+        out += shortestDoubleWideText(date);
         i = j + 1;
       } else if (isIdentStart(c)) {
         std::size_t j = i;

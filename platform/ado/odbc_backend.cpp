@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/jet_date.h"
 #include "platform/ado/quoting.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane::ado {
@@ -20,20 +22,67 @@ bool containsNoCase(const std::wstring& text, const std::wstring& part) {
   return lowerAscii(text).find(lowerAscii(part)) != std::wstring::npos;
 }
 
+// Owns one ODBC handle and frees it when it goes, so that no path (error paths included)
+// leaks a handle or frees one twice. Read a handle's diagnostics while its owner still holds it.
+class OdbcHandle {
+ public:
+  OdbcHandle() = default;
+  // Allocates a handle of the type under parent; false (and an empty owner) on failure.
+  bool allocate(SQLSMALLINT type, SQLHANDLE parent) {
+    reset();
+    SQLHANDLE handle = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle))) return false;
+    type_ = type;
+    handle_ = handle;
+    return true;
+  }
+  OdbcHandle(const OdbcHandle&) = delete;
+  OdbcHandle& operator=(const OdbcHandle&) = delete;
+  OdbcHandle(OdbcHandle&& other) noexcept
+      : type_(other.type_), handle_(std::exchange(other.handle_, nullptr)) {}
+  OdbcHandle& operator=(OdbcHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      type_ = other.type_;
+      handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+  }
+  ~OdbcHandle() { reset(); }
+
+  SQLHANDLE get() const noexcept { return handle_; }
+  SQLSMALLINT type() const noexcept { return type_; }
+
+ private:
+  void reset() noexcept {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+    handle_ = SQL_NULL_HANDLE;
+  }
+
+  SQLSMALLINT type_ = SQL_HANDLE_ENV;
+  SQLHANDLE handle_ = SQL_NULL_HANDLE;
+};
+
+// A fresh ODBC 3 environment; empty when none can be made.
+OdbcHandle newEnvironment() {
+  OdbcHandle env;
+  if (env.allocate(SQL_HANDLE_ENV, SQL_NULL_HANDLE))
+    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  return env;
+}
+
 // Names of the installed drivers.
 std::vector<std::wstring> installedDrivers() {
   std::vector<std::wstring> names;
-  SQLHENV env = SQL_NULL_HENV;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  const OdbcHandle env = newEnvironment();
+  if (env.get() == SQL_NULL_HANDLE) return names;
   SQLCHAR name[256], attrs[1024];
   SQLSMALLINT nameLen = 0, attrsLen = 0;
   SQLUSMALLINT direction = SQL_FETCH_FIRST;
-  while (SQL_SUCCEEDED(SQLDriversA(env, direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
+  while (SQL_SUCCEEDED(SQLDriversA(env.get(), direction, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen))) {
     names.push_back(fromUtf8(reinterpret_cast<const char*>(name)));
     direction = SQL_FETCH_NEXT;
   }
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return names;
 }
 
@@ -55,6 +104,8 @@ std::wstring scrub(std::wstring text, const std::wstring& secret) {
   return text;
 }
 
+// The driver's messages about the handle's last call, the secret masked. Read them before the
+// handle is freed: they go with it.
 std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring& secret) {
   std::wstring out;
   SQLCHAR state[8], message[1024];
@@ -67,11 +118,24 @@ std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring&
   return scrub(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
 }
 
+// An automation date as an ODBC time stamp, to the millisecond (dates are kept to the
+// millisecond everywhere). A date outside years 100..9999, or NaN, is refused.
+SQL_TIMESTAMP_STRUCT odbcTimestamp(double oleDate) {
+  SystemTime t;
+  if (!variantTimeToSystemTime(oleDate, t))
+    throw ComError(DISP_E_OVERFLOW, L"A date outside the years 100 to 9999 cannot be passed to the database.",
+                   kOdbcErrorSource);
+  return SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(t.year), static_cast<SQLUSMALLINT>(t.month),
+                              static_cast<SQLUSMALLINT>(t.day), static_cast<SQLUSMALLINT>(t.hour),
+                              static_cast<SQLUSMALLINT>(t.minute), static_cast<SQLUSMALLINT>(t.second),
+                              static_cast<SQLUINTEGER>(t.milliseconds) * 1000000u};
+}
+
 class OdbcCursor final : public RowCursor {
  public:
-  OdbcCursor(SQLHSTMT stmt, std::vector<ColumnInfo> columns, std::wstring secret)
-      : stmt_(stmt), columns_(std::move(columns)), secret_(std::move(secret)) {}
-  ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+  OdbcCursor(OdbcHandle statement, std::vector<ColumnInfo> columns, std::wstring secret)
+      : statement_(std::move(statement)), stmt_(statement_.get()), columns_(std::move(columns)),
+        secret_(std::move(secret)) {}
 
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
@@ -161,6 +225,7 @@ class OdbcCursor final : public RowCursor {
     return out;
   }
 
+  OdbcHandle statement_;
   SQLHSTMT stmt_;
   std::vector<ColumnInfo> columns_;
   std::wstring secret_;
@@ -170,72 +235,58 @@ class OdbcBackend final : public Backend {
  public:
   OdbcBackend(const std::wstring& odbcString, const std::wstring& secret, std::int32_t timeoutSeconds)
       : secret_(secret) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
+    env_ = newEnvironment();
+    if (env_.get() == SQL_NULL_HANDLE)
       throw ComError(E_OUTOFMEMORY, L"The ODBC environment cannot be created.", kOdbcErrorSource);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
-      SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    if (!dbc_.allocate(SQL_HANDLE_DBC, env_.get()))
       throw ComError(E_OUTOFMEMORY, L"The ODBC connection cannot be created.", kOdbcErrorSource);
-    }
-    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLSetConnectAttr(dbc_.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    SQLSetConnectAttr(dbc_.get(), SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     std::string in = toUtf8(odbcString);
     SQLCHAR out[2048];
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectA(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+    const SQLRETURN rc = SQLDriverConnectA(dbc_.get(), nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
                                            static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLen,
                                            SQL_DRIVER_NOPROMPT);
     std::memset(in.data(), 0, in.size());
-    if (!SQL_SUCCEEDED(rc)) {
-      const std::wstring why = diagnostics(SQL_HANDLE_DBC, dbc_, secret_);
-      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-      SQLFreeHandle(SQL_HANDLE_ENV, env_);
-      throw ComError(adErrProviderFailed, L"The database connection failed: " + why, kOdbcErrorSource);
-    }
+    std::memset(out, 0, sizeof out);  // the completed string holds the password too
+    if (!SQL_SUCCEEDED(rc))
+      throw ComError(adErrProviderFailed,
+                     L"The database connection failed: " + diagnostics(SQL_HANDLE_DBC, dbc_.get(), secret_),
+                     kOdbcErrorSource);
+    connected_ = true;
     SQLCHAR quote[8] = {};
     SQLSMALLINT quoteLen = 0;
-    if (SQL_SUCCEEDED(SQLGetInfoA(dbc_, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLen)) && quote[0] != ' ')
+    if (SQL_SUCCEEDED(SQLGetInfoA(dbc_.get(), SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLen)) && quote[0] != ' ')
       quote_ = static_cast<wchar_t>(quote[0]);
   }
 
+  // Cursors handed out hold statements of this connection: they must be gone before it.
   ~OdbcBackend() override {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    if (connected_) SQLDisconnect(dbc_.get());
   }
 
   std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
                                      std::int64_t* affected) override {
-    SQLHSTMT stmt = newStatement();
-    std::vector<std::string> texts(params.size());
-    std::vector<SQLBIGINT> ints(params.size());
-    std::vector<double> doubles(params.size());
-    std::vector<SQL_TIMESTAMP_STRUCT> stamps(params.size());
-    std::vector<SQLLEN> lengths(params.size());
+    OdbcHandle statement = newStatement();
+    const SQLHSTMT stmt = statement.get();
+    BoundParameters bound(params.size());
     const std::string text = toUtf8(sql);
-    try {
-      if (!params.empty() && !SQL_SUCCEEDED(SQLPrepareA(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)))
-        fail(SQL_HANDLE_STMT, stmt);
-      for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, i, params[i].deref(), texts, ints, doubles, stamps, lengths);
-      const SQLRETURN rc = params.empty()
-          ? SQLExecDirectA(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)
-          : SQLExecute(stmt);
-      if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(SQL_HANDLE_STMT, stmt);
-      SQLSMALLINT count = 0;
-      SQLNumResultCols(stmt, &count);
-      if (count == 0) {
-        SQLLEN n = 0;
-        SQLRowCount(stmt, &n);
-        if (affected) *affected = n < 0 ? 0 : n;
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        return nullptr;
-      }
-      if (affected) *affected = 0;
-      return describe(stmt, count);
-    } catch (...) {
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      throw;
+    SQLCHAR* const sqlText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+    if (!params.empty() && !SQL_SUCCEEDED(SQLPrepareA(stmt, sqlText, SQL_NTS))) fail(statement);
+    for (std::size_t i = 0; i < params.size(); ++i) bind(statement, i, params[i].deref(), bound);
+    const SQLRETURN rc = params.empty() ? SQLExecDirectA(stmt, sqlText, SQL_NTS) : SQLExecute(stmt);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(statement);
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(stmt, &count);
+    if (count == 0) {
+      SQLLEN n = 0;
+      SQLRowCount(stmt, &n);
+      if (affected) *affected = n < 0 ? 0 : n;
+      return nullptr;
     }
+    if (affected) *affected = 0;
+    return describe(std::move(statement), count);
   }
 
   std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool) override {
@@ -266,14 +317,12 @@ class OdbcBackend final : public Backend {
   }
 
   std::vector<TableInfo> tables() override {
-    SQLHSTMT stmt = newStatement();
-    if (!SQL_SUCCEEDED(SQLTablesA(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0))) {
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-      fail(SQL_HANDLE_DBC, dbc_);
-    }
+    OdbcHandle statement = newStatement();
+    if (!SQL_SUCCEEDED(SQLTablesA(statement.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)))
+      fail(statement);
     SQLSMALLINT count = 0;
-    SQLNumResultCols(stmt, &count);
-    auto cursor = describe(stmt, count);
+    SQLNumResultCols(statement.get(), &count);
+    auto cursor = describe(std::move(statement), count);
     std::vector<TableInfo> out;
     std::vector<Variant> row;
     while (cursor->next(row))
@@ -302,25 +351,27 @@ class OdbcBackend final : public Backend {
   void setCommandTimeout(std::int32_t seconds) override { timeout_ = seconds < 0 ? 0 : seconds; }
 
  private:
-  [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE handle) {
-    throw ComError(adErrProviderFailed, diagnostics(type, handle, secret_), kOdbcErrorSource);
+  // Throws the driver's messages about the handle's last call (read while the handle lives).
+  [[noreturn]] void fail(const OdbcHandle& handle) {
+    throw ComError(adErrProviderFailed, diagnostics(handle.type(), handle.get(), secret_), kOdbcErrorSource);
   }
 
-  SQLHSTMT newStatement() {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) fail(SQL_HANDLE_DBC, dbc_);
-    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout_)), 0);
-    return stmt;
+  OdbcHandle newStatement() {
+    OdbcHandle statement;
+    if (!statement.allocate(SQL_HANDLE_STMT, dbc_.get())) fail(dbc_);
+    SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout_)), 0);
+    return statement;
   }
 
-  std::unique_ptr<RowCursor> describe(SQLHSTMT stmt, SQLSMALLINT count) {
+  std::unique_ptr<RowCursor> describe(OdbcHandle statement, SQLSMALLINT count) {
+    const SQLHSTMT stmt = statement.get();
     std::vector<ColumnInfo> columns;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
       SQLCHAR name[512];
       SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
       SQLULEN size = 0;
       if (!SQL_SUCCEEDED(SQLDescribeColA(stmt, i, name, sizeof name, &nameLen, &sqlType, &size, &digits, &nullable)))
-        fail(SQL_HANDLE_STMT, stmt);
+        fail(statement);
       SQLLEN isUnsigned = SQL_FALSE;
       SQLColAttributeA(stmt, i, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
       ColumnInfo c;
@@ -332,59 +383,66 @@ class OdbcBackend final : public Backend {
       c.nullable = nullable != SQL_NO_NULLS;
       columns.push_back(std::move(c));
     }
-    return std::make_unique<OdbcCursor>(stmt, std::move(columns), secret_);
+    return std::make_unique<OdbcCursor>(std::move(statement), std::move(columns), secret_);
   }
 
-  void bind(SQLHSTMT stmt, std::size_t i, const Variant& v, std::vector<std::string>& texts,
-            std::vector<SQLBIGINT>& ints, std::vector<double>& doubles,
-            std::vector<SQL_TIMESTAMP_STRUCT>& stamps, std::vector<SQLLEN>& lengths) {
+  // The values a statement's parameters point to, alive until the statement has run.
+  struct BoundParameters {
+    explicit BoundParameters(std::size_t n) : texts(n), ints(n), doubles(n), stamps(n), lengths(n) {}
+    std::vector<std::string> texts;
+    std::vector<SQLBIGINT> ints;
+    std::vector<double> doubles;
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps;
+    std::vector<SQLLEN> lengths;
+  };
+
+  void bind(const OdbcHandle& statement, std::size_t i, const Variant& v, BoundParameters& bound) {
+    const SQLHSTMT stmt = statement.get();
     const auto n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLLEN& length = bound.lengths[i];
     SQLRETURN rc;
     switch (v.vt()) {
       case VT_EMPTY: case VT_NULL: case VT_ERROR:
-        lengths[i] = SQL_NULL_DATA;
-        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &lengths[i]);
+        length = SQL_NULL_DATA;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &length);
         break;
       case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_BOOL:
-        ints[i] = v.vt() == VT_BOOL ? (v.boolean() ? 1 : 0)
+        bound.ints[i] = v.vt() == VT_BOOL ? (v.boolean() ? 1 : 0)
                 : v.vt() == VT_I1 ? v.i1() : v.vt() == VT_I2 ? v.i2() : v.vt() == VT_I4 ? v.i4()
                 : v.vt() == VT_I8 ? v.i8() : v.vt() == VT_UI1 ? v.ui1() : v.vt() == VT_UI2 ? v.ui2() : v.ui4();
-        lengths[i] = 0;
-        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &ints[i], 0, &lengths[i]);
+        length = 0;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &bound.ints[i], 0, &length);
         break;
       case VT_R4: case VT_R8: case VT_CY: case VT_UI8:
-        doubles[i] = v.vt() == VT_R4 ? v.r4() : v.vt() == VT_R8 ? v.r8()
+        bound.doubles[i] = v.vt() == VT_R4 ? v.r4() : v.vt() == VT_R8 ? v.r8()
                    : v.vt() == VT_CY ? static_cast<double>(v.cy().scaled) / 10000.0 : static_cast<double>(v.ui8());
-        lengths[i] = 0;
-        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &doubles[i], 0, &lengths[i]);
+        length = 0;
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &bound.doubles[i], 0, &length);
         break;
-      case VT_DATE: {
-        const std::wstring iso = formatIsoDate(v.date());
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-        std::swscanf(iso.c_str(), L"%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-        stamps[i] = SQL_TIMESTAMP_STRUCT{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(mo),
-                                         static_cast<SQLUSMALLINT>(d), static_cast<SQLUSMALLINT>(h),
-                                         static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s), 0};
-        lengths[i] = 0;
-        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-                              &stamps[i], 0, &lengths[i]);
+      case VT_DATE:
+        bound.stamps[i] = odbcTimestamp(v.date());
+        length = 0;
+        // "yyyy-mm-dd hh:mm:ss.fff": 23 characters, 3 digits of fractions.
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                              &bound.stamps[i], 0, &length);
+        break;
+      case VT_BSTR: {
+        std::string& text = bound.texts[i];
+        text = toUtf8(v.bstr());
+        length = static_cast<SQLLEN>(text.size());
+        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(text.size(), 1),
+                              0, text.data(), static_cast<SQLLEN>(text.size()), &length);
         break;
       }
-      case VT_BSTR:
-        texts[i] = toUtf8(v.bstr());
-        lengths[i] = static_cast<SQLLEN>(texts[i].size());
-        rc = SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(),
-                              static_cast<SQLLEN>(texts[i].size()), &lengths[i]);
-        break;
       default:
         throw ComError(DISP_E_TYPEMISMATCH, L"A value of this type cannot be passed to the database.", kOdbcErrorSource);
     }
-    if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_STMT, stmt);
+    if (!SQL_SUCCEEDED(rc)) fail(statement);
   }
 
-  SQLHENV env_ = SQL_NULL_HENV;
-  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  OdbcHandle env_;  // declared before the connection, so freed after it
+  OdbcHandle dbc_;
+  bool connected_ = false;
   std::wstring secret_;
   wchar_t quote_ = L'"';
   std::int32_t timeout_ = 0;

@@ -1,6 +1,8 @@
 #include "platform/ado/recordset.h"
 
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/xml_persistence.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane::ado {
@@ -51,6 +53,18 @@ void Recordset::requireOpen() const {
 
 void Recordset::open(const std::wstring& source, const std::wstring& connectionString,
                      std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
+  // A recordset saved to a file is opened through the persistence provider (or with adCmdFile
+  // and no connection): the source is the file's path.
+  const bool file = (options != adOptionUnspecified && (options & adCmdFile) && connectionString.empty()) ||
+                    (!connectionString.empty() &&
+                     equalsAsciiNoCase(ConnectionString::parse(connectionString).get(L"Provider"), L"MSPersist"));
+  if (file) {
+    if (state_->open)
+      throw ComError(E_FAIL, L"Operation is not allowed when the recordset is open.", kAdoErrorSource);
+    LoadedRows loaded = loadRecordsetXml(source);
+    return openInMemory(std::move(loaded.columns), std::move(loaded.rows),
+                        lockType == adLockUnspecified ? adLockBatchOptimistic : lockType);
+  }
   auto connection = makeCom<Connection>();
   connection->open(connectionString);
   open(source, connection, cursorType, lockType, options);
@@ -65,6 +79,7 @@ void Recordset::open(const std::wstring& source, ComPtr<Connection> connection,
     throw ComError(adErrObjectClosed, L"The connection of the recordset is not open.", kAdoErrorSource);
   connection_ = connection;
   ownsConnection_ = false;
+  inMemory_ = false;
   cursorType_ = cursorType == adOpenUnspecified ? adOpenForwardOnly : cursorType;
   lockType_ = lockType == adLockUnspecified ? adLockReadOnly : lockType;
   isStatic_ = cursorType_ != adOpenForwardOnly;
@@ -107,6 +122,7 @@ void Recordset::attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor>
   close();
   connection_ = connection;
   ownsConnection_ = false;
+  inMemory_ = false;
   cursorType_ = cursorType;
   lockType_ = adLockReadOnly;
   isStatic_ = cursorType != adOpenForwardOnly;
@@ -117,6 +133,65 @@ void Recordset::attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor>
   state_->updatable = false;
   reopen_ = std::move(reopen);
   openRows(std::move(rows));
+}
+
+void Recordset::openInMemory(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows,
+                             std::int32_t lockType) {
+  close();
+  connection_ = nullptr;
+  inMemory_ = true;
+  cursorType_ = adOpenStatic;
+  lockType_ = lockType == adLockUnspecified ? adLockBatchOptimistic : lockType;
+  isStatic_ = true;
+  hiddenKey_ = false;
+  keyColumn_ = -1;
+  table_.clear();
+  reopen_ = nullptr;
+  state_->updatable = lockType_ != adLockReadOnly;
+  canAdd_ = state_->updatable;
+  for (auto& row : rows) row.resize(columns.size(), Variant::null());
+  openRows(std::make_unique<MemoryCursor>(std::move(columns), std::move(rows)));
+}
+
+void Recordset::appendField(ColumnInfo column) {
+  if (state_->open)
+    throw ComError(adErrFeatureNotAvailable, L"Fields can be appended only while the recordset is closed.",
+                   kAdoErrorSource);
+  if (column.name.empty()) throw ComError(E_INVALIDARG, L"A field needs a name.", kAdoErrorSource);
+  for (const ColumnInfo& c : state_->columns)
+    if (equalsAsciiNoCase(c.name, column.name))
+      throw ComError(E_INVALIDARG, L"The recordset has a field named '" + column.name + L"' already.",
+                     kAdoErrorSource);
+  state_->columns.push_back(std::move(column));
+  fields_ = nullptr;
+}
+
+void Recordset::openAppended(std::int32_t lockType) {
+  if (state_->columns.empty())
+    throw ComError(adErrFeatureNotAvailable,
+                   L"The recordset has no source and no fields: append fields before opening it.",
+                   kAdoErrorSource);
+  openInMemory(state_->columns, {}, lockType);
+}
+
+void Recordset::save(const std::wstring& path, std::int32_t format) {
+  requireOpen();
+  if (format != adPersistXML)
+    throw ComError(adErrFeatureNotAvailable, L"Recordsets are saved in the XML format only.", kAdoErrorSource);
+  flushPending();
+  std::vector<std::vector<Variant>> rows;
+  if (isStatic_) {
+    rows.reserve(rows_.size());
+    const std::size_t offset = hiddenKey_ ? 1 : 0;
+    for (const auto& full : rows_)
+      rows.emplace_back(full.begin() + static_cast<std::ptrdiff_t>(std::min(offset, full.size())), full.end());
+  } else {
+    while (!eof()) {
+      rows.push_back(state_->current);
+      fetchForward();
+    }
+  }
+  saveRecordsetXml(path, state_->columns, rows);
 }
 
 void Recordset::setColumns(std::vector<ColumnInfo> columns, bool hiddenKey) {
@@ -182,6 +257,7 @@ void Recordset::close() noexcept {
   if (connection_ && ownsConnection_) connection_->close();
   connection_ = nullptr;
   ownsConnection_ = false;
+  inMemory_ = false;
 }
 
 bool Recordset::eof() const {
@@ -310,6 +386,7 @@ void Recordset::update() {
   std::vector<Variant> values;
   for (std::size_t i = 0; i < state_->columns.size(); ++i)
     if (state_->changed[i]) names.push_back(state_->columns[i].name), values.push_back(state_->current[i]);
+  if (inMemory_) return updateInMemory();
   Backend& backend = connection_->backend();
   if (state_->edit == RecordsetState::Edit::Adding) {
     std::vector<Variant> full = backend.insertRow(table_, names, values);
@@ -331,6 +408,17 @@ void Recordset::update() {
     backend.updateRow(table_, key, names, values);
     stored.resize(state_->columns.size() + offset);
     for (std::size_t i = 0; i < state_->columns.size(); ++i) stored[i + offset] = state_->current[i];
+  }
+  state_->changed.assign(state_->columns.size(), false);
+  state_->edit = RecordsetState::Edit::None;
+}
+
+void Recordset::updateInMemory() {
+  if (state_->edit == RecordsetState::Edit::Adding) {
+    rows_.push_back(state_->current);
+    positionStatic(static_cast<std::int64_t>(rows_.size()) - 1);
+  } else {
+    rows_[static_cast<std::size_t>(position_)] = state_->current;
   }
   state_->changed.assign(state_->columns.size(), false);
   state_->edit = RecordsetState::Edit::None;

@@ -13,6 +13,10 @@
 // INTEGER PRIMARY KEY column) opened with such a lock can change its rows (not add them).
 // Moving with changes pending updates first, as ADO does; other statements give read-only rows.
 //
+// A recordset can also hold its rows in memory with no connection (built by a script, or
+// read from a file saved with save()): a static cursor whose AddNew, field writes and Update
+// change only the rows in memory.
+//
 // Failures are ComError: adErrObjectClosed after close(), adErrNoCurrentRecord when a
 // field is read at EOF/BOF, the engine's error for failing statements.
 // Lifetime: the recordset keeps its connection alive. Thread rules: one thread at a time.
@@ -50,6 +54,28 @@ class Recordset : public Unknown {
   // statement again for MoveFirst (may be empty: MoveFirst then fails).
   void attach(ComPtr<Connection> connection, std::unique_ptr<RowCursor> rows,
               std::function<std::unique_ptr<RowCursor>()> reopen, std::int32_t cursorType);
+
+  // Rows in memory: columns and rows as given, no connection, a static cursor on the first
+  // row; a lock other than adLockReadOnly lets AddNew, field writes and Update change them.
+  void openInMemory(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows,
+                    std::int32_t lockType = adLockBatchOptimistic);
+  // A column for a recordset that will be opened in memory with no rows (openAppended).
+  // Only while closed: an open recordset throws adErrFeatureNotAvailable; an empty or
+  // repeated name (ignoring case) throws E_INVALIDARG.
+  void appendField(ColumnInfo column);
+  // Opens the appended columns in memory with no rows; none appended throws
+  // adErrFeatureNotAvailable.
+  void openAppended(std::int32_t lockType = adLockBatchOptimistic);
+  // The columns: those of the rows when open, those appended so far when closed.
+  const std::vector<ColumnInfo>& columns() const noexcept { return state_->columns; }
+  bool inMemory() const noexcept { return inMemory_; }
+
+  // Writes the rows to path in the XML persistence format (xml_persistence.h), replacing
+  // the file atomically: every row of a static cursor (the position is kept), the rows from
+  // the current one on for forward-only. Pending changes are written first. format other
+  // than adPersistXML throws adErrFeatureNotAvailable; a file that cannot be written throws
+  // ComError E_FAIL with the system's text.
+  void save(const std::wstring& path, std::int32_t format = adPersistXML);
 
   bool isOpen() const noexcept { return state_->open; }
   // Closes; closing a closed recordset does nothing. Pending changes are dropped.
@@ -94,6 +120,7 @@ class Recordset : public Unknown {
   void showRow(const std::vector<Variant>& full);
   void fetchForward();
   void flushPending();
+  void updateInMemory();
   void openRows(std::unique_ptr<RowCursor> rows);
   void positionStatic(std::int64_t index);
 
@@ -107,6 +134,7 @@ class Recordset : public Unknown {
   bool hiddenKey_ = false; // the first column of the rows is the back end's row key
   int keyColumn_ = -1;     // statement rows: the visible column holding the row key
   bool canAdd_ = false;
+  bool inMemory_ = false;
   std::function<std::unique_ptr<RowCursor>()> reopen_;
 
   // Forward-only.

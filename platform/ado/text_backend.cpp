@@ -200,50 +200,44 @@ struct TextLayout {
   bool header = false;  // the first record holds names, not data
 };
 
-// Works out the layout of a text file from its Schema.ini section and its first rows (all
-// rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN entries are ignored,
-// so names and types are the file's own.
-TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
-                            bool useColumnEntries) {
-  const fs::path path = folder / toUtf8(fileName);
-  TextLayout layout;
-  const auto section = iniSection(folder / "Schema.ini", fileName);
-  layout.header = defaultHeaders;
-  const std::wstring hdr = entry(section, L"ColNameHeader");
-  if (!hdr.empty()) layout.header = equalsAsciiNoCase(hdr, L"True");
+// The options a Schema.ini section sets for its file: headers, delimiter, decimal symbol and
+// how many rows decide the column types (MaxScanRows, 25 by default; 0: all).
+struct SectionOptions {
+  bool header = false;
+  wchar_t delimiter = L',';
   bool explicitDelimiter = false;
+  wchar_t decimal = L'.';
+  long maxScan = 25;
+};
+
+SectionOptions sectionOptions(const std::vector<std::pair<std::wstring, std::wstring>>& section,
+                              const std::wstring& fileName, bool defaultHeaders) {
+  SectionOptions options;
+  options.header = defaultHeaders;
+  const std::wstring hdr = entry(section, L"ColNameHeader");
+  if (!hdr.empty()) options.header = equalsAsciiNoCase(hdr, L"True");
   const std::wstring format = entry(section, L"Format");
   if (equalsAsciiNoCase(format, L"TabDelimited")) {
-    layout.delimiter = L'\t', explicitDelimiter = true;
+    options.delimiter = L'\t', options.explicitDelimiter = true;
   } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
-    layout.delimiter = format[10], explicitDelimiter = true;
+    options.delimiter = format[10], options.explicitDelimiter = true;
   } else if (equalsAsciiNoCase(format, L"FixedLength")) {
     textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
   }
-  long maxScan = 25;
   const std::wstring scan = entry(section, L"MaxScanRows");
   if (!scan.empty()) {
-    try { maxScan = std::stol(scan); } catch (...) {}
+    try { options.maxScan = std::stol(scan); } catch (...) {}
   }
   const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
-  if (!decimalEntry.empty()) layout.decimal = decimalEntry[0];
+  if (!decimalEntry.empty()) options.decimal = decimalEntry[0];
+  return options;
+}
 
-  const std::string first = RecordReader::firstLine(path);
-  layout.w3c = first.rfind("#Software:", 0) == 0 || first.rfind("#Version:", 0) == 0 ||
-               first.rfind("#Fields:", 0) == 0 || first.rfind("#Date:", 0) == 0;
-  if (layout.w3c && !explicitDelimiter) layout.delimiter = L' ';
-  if (layout.w3c) layout.header = false;  // the names come from #Fields:
-
-  RecordReader reader(path, layout.delimiter, layout.w3c);
-  std::vector<std::vector<std::wstring>> rows;
-  std::vector<std::wstring> record;
-  std::vector<std::wstring> headerNames;
-  if (layout.header && reader.next(record)) headerNames = record;
-  while ((maxScan <= 0 || static_cast<long>(rows.size()) < maxScan) && reader.next(record)) rows.push_back(record);
-  if (layout.w3c) headerNames = reader.w3cNames();
-
+// The columns the section's Col1..ColN entries declare, in order: "name type ..." or
+// "\"quoted name\" type ...".
+void declaredColumns(const std::vector<std::pair<std::wstring, std::wstring>>& section, TextLayout& layout) {
   for (int i = 1;; ++i) {
-    const std::wstring col = useColumnEntries ? entry(section, L"Col" + std::to_wstring(i)) : L"";
+    const std::wstring col = entry(section, L"Col" + std::to_wstring(i));
     if (col.empty()) break;
     std::wstring name, rest;
     if (col[0] == L'"') {
@@ -258,8 +252,11 @@ TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName
     layout.names.push_back(name);
     layout.types.push_back(typeWord(rest.substr(0, rest.find(L' '))));
   }
-  std::size_t width = std::max(layout.names.size(), headerNames.size());
-  for (const auto& r : rows) width = std::max(width, r.size());
+}
+
+// Names for the columns beyond the declared ones, up to width: the header's name, or F<n>
+// when there is none or it is taken.
+void nameUndeclaredColumns(const std::vector<std::wstring>& headerNames, std::size_t width, TextLayout& layout) {
   std::set<std::wstring> used;
   for (const auto& n : layout.names) used.insert(lowerAscii(n));
   for (std::size_t c = layout.names.size(); c < width; ++c) {
@@ -269,29 +266,67 @@ TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName
     layout.names.push_back(name);
     layout.types.push_back(Guess::Unknown);
   }
-  // Columns without an entry take the type their scanned values agree on.
-  for (std::size_t c = 0; c < width; ++c) {
-    if (layout.types[c] != Guess::Unknown) continue;
-    Guess g = Guess::Unknown;
-    for (const auto& r : rows) {
-      if (c >= r.size()) continue;
-      const std::wstring v = trim(r[c]);
-      if (v.empty()) continue;
-      std::int64_t l;
-      double d;
-      const Guess here = parseLong(v, l) ? Guess::Long
-                         : parseDouble(v, layout.decimal, d) ? Guess::Double
-                         : parseJetDate(v, d) ? Guess::Date
-                                              : Guess::Text;
-      if (g == Guess::Unknown)
-        g = here;
-      else if (g != here)
-        g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
-                ? Guess::Double
-                : Guess::Text;
-    }
-    layout.types[c] = g == Guess::Unknown ? Guess::Text : g;
+}
+
+// The type the scanned values of column c agree on: Long, Double (longs and doubles mixed),
+// Date, else Text; Text when no row has a value there.
+Guess scannedType(const std::vector<std::vector<std::wstring>>& rows, std::size_t c, wchar_t decimal) {
+  Guess g = Guess::Unknown;
+  for (const auto& r : rows) {
+    if (c >= r.size()) continue;
+    const std::wstring v = trim(r[c]);
+    if (v.empty()) continue;
+    std::int64_t l;
+    double d;
+    const Guess here = parseLong(v, l) ? Guess::Long
+                       : parseDouble(v, decimal, d) ? Guess::Double
+                       : parseJetDate(v, d) ? Guess::Date
+                                            : Guess::Text;
+    if (g == Guess::Unknown)
+      g = here;
+    else if (g != here)
+      g = ((g == Guess::Long && here == Guess::Double) || (g == Guess::Double && here == Guess::Long))
+              ? Guess::Double
+              : Guess::Text;
   }
+  return g == Guess::Unknown ? Guess::Text : g;
+}
+
+// Works out the layout of a text file from its Schema.ini section and its first rows (all
+// rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN entries are ignored,
+// so names and types are the file's own.
+TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
+                            bool useColumnEntries) {
+  const fs::path path = folder / toUtf8(fileName);
+  TextLayout layout;
+  const auto section = iniSection(folder / "Schema.ini", fileName);
+  const SectionOptions options = sectionOptions(section, fileName, defaultHeaders);
+  layout.header = options.header;
+  layout.delimiter = options.delimiter;
+  layout.decimal = options.decimal;
+
+  const std::string first = RecordReader::firstLine(path);
+  layout.w3c = first.rfind("#Software:", 0) == 0 || first.rfind("#Version:", 0) == 0 ||
+               first.rfind("#Fields:", 0) == 0 || first.rfind("#Date:", 0) == 0;
+  if (layout.w3c && !options.explicitDelimiter) layout.delimiter = L' ';
+  if (layout.w3c) layout.header = false;  // the names come from #Fields:
+
+  RecordReader reader(path, layout.delimiter, layout.w3c);
+  std::vector<std::vector<std::wstring>> rows;
+  std::vector<std::wstring> record;
+  std::vector<std::wstring> headerNames;
+  if (layout.header && reader.next(record)) headerNames = record;
+  while ((options.maxScan <= 0 || static_cast<long>(rows.size()) < options.maxScan) && reader.next(record))
+    rows.push_back(record);
+  if (layout.w3c) headerNames = reader.w3cNames();
+
+  if (useColumnEntries) declaredColumns(section, layout);
+  std::size_t width = std::max(layout.names.size(), headerNames.size());
+  for (const auto& r : rows) width = std::max(width, r.size());
+  nameUndeclaredColumns(headerNames, width, layout);
+  // Columns without an entry take the type their scanned values agree on.
+  for (std::size_t c = 0; c < width; ++c)
+    if (layout.types[c] == Guess::Unknown) layout.types[c] = scannedType(rows, c, layout.decimal);
   return layout;
 }
 

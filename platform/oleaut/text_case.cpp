@@ -32,4 +32,10 @@ int compareTextNoCase(std::wstring_view a, std::wstring_view b) noexcept {
   return a.size() < b.size() ? -1 : 1;
 }
 
+std::wstring foldCase(std::wstring_view text) {
+  std::wstring out(text);
+  for (wchar_t& c : out) c = foldCase(c);
+  return out;
+}
+
 }  // namespace orvane

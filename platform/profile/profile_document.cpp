@@ -3,10 +3,10 @@
 #include <climits>
 #include <stdexcept>
 
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
-#include "platform/win32/text_case.h"
 
 namespace orvane {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -26,128 +26,12 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "tests/analysis/store/results_database_query.h"
+#include "tests/e2e/e2e_training.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kTrainingEvents = 3000;
-constexpr int kNormalEvents = 400;
-constexpr int kPlanted = 5;
-
-// Three kinds of traffic: web (tcp 80), secure web (tcp 443) and name lookups (udp 53), each
-// from its own eight hosts with its own typical byte count.
-void writeRow(std::ofstream& out, int group, int host, double bytes, const char* user) {
-  static const char* const protocols[] = {"tcp", "tcp", "udp"};
-  static const int ports[] = {80, 443, 53};
-  out << "10.0." << group << "." << host << "," << protocols[group] << "," << ports[group] << ","
-      << bytes << "," << user << "\n";
-}
-
-void writeFiles(const fs::path& folder) {
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> host(1, 8);
-  std::normal_distribution<double> noise(0.0, 40.0);
-  {
-    std::ofstream train(folder / "train.csv");
-    train << "src,proto,port,bytes,user\n";
-    for (int i = 0; i < kTrainingEvents; ++i) writeRow(train, i % 3, host(rng), 500 + 300 * (i % 3) + noise(rng), "staff");
-  }
-  {
-    std::ofstream classify(folder / "classify.csv");
-    classify << "src,proto,port,bytes,user\n";
-    for (int i = 0; i < kNormalEvents; ++i) {
-      writeRow(classify, i % 3, host(rng), 500 + 300 * (i % 3) + noise(rng), "staff");
-      if (i % 80 == 40) {
-        // Planted: an unknown host speaking an unknown protocol on an odd port with a huge
-        // transfer, far from every training event in every column.
-        classify << "172.16.99." << i << ",icmp,31337," << 900000 + i << ",planted\n";
-      }
-    }
-  }
-  std::ofstream schema(folder / "Schema.ini");
-  for (const char* file : {"train.csv", "classify.csv"})
-    schema << "[" << file << "]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=src Text\nCol2=proto Text\n"
-           << "Col3=port Long\nCol4=bytes Double\nCol5=user Text\n";
-}
-
-ColumnDefinition column(const wchar_t* name, std::int32_t type) {
-  ColumnDefinition d;
-  d.name = name;
-  d.type = type;
-  d.kindFactor = defaultKindFactor(type);
-  return d;
-}
-
-struct Engine : ::testing::Test {
-  Engine() {
-    folder = fs::temp_directory_path() / ("orvane-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    writeFiles(folder);
-    textConnection = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder.wstring() +
-                     L";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"";
-    ColumnDefinition src = column(L"src", MiningDataType::kDiscreteText);
-    src.useSmartStrings = true;
-    src.stringDelimiters = L".";
-    src.stringAlgorithmWeights[0] = src.stringAlgorithmWeights[1] = 0.5f;
-    src.stringAlgorithmCoeffs[0] = 1.0f;
-    columns.push_back(src);
-    columns.push_back(column(L"proto", MiningDataType::kDiscreteText));
-    columns.push_back(column(L"port", MiningDataType::kDiscreteInteger));
-    columns.push_back(column(L"bytes", MiningDataType::kContinuousFloat));
-  }
-  ~Engine() override { fs::remove_all(folder); }
-
-  std::unique_ptr<AdoDbSource> open(const wchar_t* table) {
-    return std::make_unique<AdoDbSource>(textConnection, std::wstring(L"select * from [") + table + L"]",
-                                         ado::adOpenForwardOnly, L"", L"");
-  }
-
-  fs::path folder;
-  std::wstring textConnection;
-  ModelColumns columns;
-};
-
-// Everything a trained cluster keeps.
-struct Cluster {
-  ModelStatistics statistics;
-  CompiledEventList basis;
-  LearningResults results;
-};
-
-void train(const ModelColumns& columns, DataSource& source, const KernelType& kernel, std::int32_t algorithm,
-           Cluster& cluster) {
-  cluster.statistics = ModelStatistics(columns);
-  DataCompiler compiler(columns, cluster.statistics, EventSampler(), SequenceSettings(), nullptr);
-  FieldDescriptors fields;
-  compiler.setSourceColumns(source.fieldDescriptors(fields));
-  CompiledEventList events;
-  ASSERT_EQ(compiler(source, -1, events, true).eventCount, kTrainingEvents);
-
-  KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-  const auto n = static_cast<std::int64_t>(events.size());
-  SymmetricMatrix k(n);
-  ASSERT_TRUE(calculator(events, k));
-  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
-  EventIndexList basis;
-  float etta = 0, q = 0;
-  coordOpt optimiser(n, 0.001f * 0.001f, k, predefined, etta, memberships, 100, distances);
-  if (algorithm == LearningResults::kFuzzyAlgorithm) {
-    Fuzzy fuzzy(n, 20, 0.001f, k, predefined, basis, memberships, q, etta);
-    ASSERT_TRUE(runFuzzyLearning(optimiser, fuzzy));
-  } else {
-    PrincipalEvents principal(n, 20, 0.001f, k, basis, memberships, q, etta);
-    ASSERT_TRUE(runPrincipalEventsLearning(optimiser, principal));
-  }
-  cluster.results = LearningResults(basis, memberships, q, etta, algorithm);
-  cluster.results.trimWeights();
-  cluster.results.quadraticForm =
-      kernelBilinearForm(cluster.results.basisEventIndices, cluster.results.weights, cluster.results.weights, k);
-  buildChartAxes(cluster.results, k);
-  for (std::int64_t i : cluster.results.basisEventIndices) cluster.basis.push_back(events[static_cast<std::size_t>(i)]);
-}
+using namespace e2e;
 
 std::set<std::wstring> columnNames(const std::wstring& path, const std::wstring& table) {
   auto connection = makeCom<ado::Connection>();
@@ -178,14 +62,11 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
     ASSERT_FALSE(cluster.basis.empty());
     const TopmostSettings settings(1, 0.5f, 0.99f);
     Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
-                                cluster.results, settings, nullptr, cluster.results.xweights,
-                                cluster.results.yweights, cluster.results.zweights, nullptr);
-    // As the training run does: the basis memberships come from the classifier just built.
-    {
-      KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-      for (const CompiledEvent& b : cluster.basis)
-        cluster.results.memberships.push_back(classificator.membership(b, calculator, cluster.statistics));
-    }
+                                cluster.results, settings, nullptr,
+                                ChartWeights{cluster.results.xweights, cluster.results.yweights,
+                                             cluster.results.zweights},
+                                nullptr);
+    addBasisMemberships(classificator, columns, kernel, cluster);
 
     const ConcreteModel model(L"baseline", clusterName);
     const std::wstring path = clusterDatabasePath(folder.wstring(), model);

@@ -84,6 +84,26 @@ TEST(CiscoPIXDataSource, EveryPassGivesTheSameRows) {
   }
 }
 
+// A fresh source (its first row not yet read) fetched as a block gives, cell for cell, what a
+// row-by-row read gives.
+TEST(CiscoPIXDataSource, BlockFetchGivesTheRowsOfARowByRowRead) {
+  ScratchFolder folder;
+  const std::string log = built(7, "outbound") + built(8, "inbound") + teardown(8) + teardown(7);
+  auto byRow = fromFile(folder, log);
+  std::vector<Variant> expected;
+  for (; !byRow->atEof(); byRow->moveNext(false))
+    for (std::int32_t c = 0; c < byRow->fieldCount(); ++c) expected.push_back(byRow->getValueAt(c));
+  ASSERT_EQ(expected.size(), 2u * static_cast<std::size_t>(byRow->fieldCount()));
+
+  auto cisco = fromFile(folder, log);
+  const Variant block = cisco->getRows(-1);
+  ASSERT_TRUE(block.isArray());
+  EXPECT_EQ(block.array().elementCount(1), cisco->fieldCount());
+  EXPECT_EQ(block.array().elementCount(2), 2);
+  EXPECT_EQ(block.array().data(), expected);
+  EXPECT_TRUE(cisco->atEof());
+}
+
 TEST(CiscoPIXDataSource, OnlyBuiltMessagesGiveNoRows) {
   ScratchFolder folder;
   auto cisco = fromFile(folder, built(1, "outbound") + built(2, "inbound"));
@@ -139,8 +159,8 @@ TEST(CiscoPIXDataSource, StoredMessagesAndFailures) {
   EXPECT_EQ(errorText([&] { CiscoPIXDataSource missing(folder.wide("none.log"), {}, {}, {}, {}, nullptr); }),
             "Could not open Cisco Syslog file");
   auto cisco2 = fromFile(folder, teardown(1));
-  EXPECT_EQ(errorText([&] { cisco2->getRows(1); }),
-            "CiscoPIXDataSource::getRows is not implemented");
+  // An unmatched Teardown makes no row: a block of no rows.
+  EXPECT_EQ(cisco2->getRows(1).array().elementCount(2), 0);
 }
 
 }  // namespace

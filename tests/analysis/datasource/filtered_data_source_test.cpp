@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "analysis/datasource/filtered_data_source.h"
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/filter/filter_grammar.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 namespace {
@@ -42,7 +43,6 @@ class CountingSource final : public DataSource {
     if (index == 1) return Variant(current_ % 2 ? L"udp" : L"tcp");
     throw std::runtime_error("Invalid index of column specified for CountingSource");
   }
-  Variant getRows(std::int32_t) override { throw std::runtime_error("no"); }
   void close() override { current_ = rows_ + 1; }
 
   int moves = 0;
@@ -56,6 +56,20 @@ EventFilterClausePtr filter(const wchar_t* text) {
   FilterParseResult r = parseFilterText(text, nullptr);
   if (!r.ok) throw std::invalid_argument("bad filter in test");
   return r.filter;
+}
+
+// The Id column (column 0) of a (column, row) block, checking its shape on the way.
+std::vector<int> idsOf(const Variant& block, std::int64_t columns) {
+  EXPECT_TRUE(block.isArray());
+  const SafeArray& a = block.array();
+  EXPECT_EQ(a.dimensions(), 2);
+  EXPECT_EQ(a.elementCount(1), columns);
+  std::vector<int> ids;
+  for (std::int64_t r = 0; r < a.elementCount(2); ++r) {
+    ids.push_back(a.at({0, r}).i4());
+    EXPECT_EQ(a.at({1, r}).bstr(), ids.back() % 2 ? L"udp" : L"tcp") << "row " << r;
+  }
+  return ids;
 }
 
 std::vector<int> readIds(DataSource& source) {
@@ -100,6 +114,40 @@ TEST(FilteredDataSource, ConstructorSkipsToFirstPassingRowAndFlagIsIgnored) {
   EXPECT_EQ(source.getValue(L"Id"), Variant(5));
 }
 
+// A source without a block fetch of its own gets one that reads row by row and leaves the
+// source after the rows it returned.
+TEST(DataSourceBlockFetch, ReadsUpToCountRowsAndMovesPastThem) {
+  struct Case {
+    std::int32_t count;
+    std::vector<int> ids;
+    bool atEnd;
+  };
+  const Case cases[] = {
+      {-1, {1, 2, 3, 4, 5}, true}, {0, {}, false}, {2, {1, 2}, false},
+      {5, {1, 2, 3, 4, 5}, true},  {9, {1, 2, 3, 4, 5}, true},
+  };
+  for (const Case& c : cases) {
+    CountingSource source(5);
+    EXPECT_EQ(idsOf(source.getRows(c.count), 2), c.ids) << c.count;
+    EXPECT_EQ(source.atEof(), c.atEnd) << c.count;
+  }
+  CountingSource source(5);
+  EXPECT_EQ(idsOf(source.getRows(2), 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(source.getValue(L"Id"), Variant(3));
+  EXPECT_EQ(idsOf(source.getRows(-1), 2), (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(idsOf(source.getRows(-1), 2), std::vector<int>{});  // at the end: no rows
+  EXPECT_EQ(source.moves, 5);  // never advanced past its end
+}
+
+TEST(FilteredDataSource, BlockFetchGivesTheRowsTheFilterAndLimitLetThrough) {
+  FilteredDataSource all(std::make_shared<CountingSource>(7), filter(L"Proto = 'tcp'"), -1);
+  EXPECT_EQ(idsOf(all.getRows(-1), 2), (std::vector<int>{2, 4, 6}));
+  EXPECT_TRUE(all.atEof());
+  FilteredDataSource limited(std::make_shared<CountingSource>(7), filter(L"Proto = 'udp'"), 3);
+  EXPECT_EQ(idsOf(limited.getRows(2), 2), (std::vector<int>{1, 3}));
+  EXPECT_EQ(idsOf(limited.getRows(-1), 2), (std::vector<int>{5}));
+}
+
 TEST(FilteredDataSource, PassesColumnsAndErrorsThrough) {
   auto inner = std::make_shared<CountingSource>(2);
   FilteredDataSource source(inner, nullptr, -1);
@@ -107,12 +155,6 @@ TEST(FilteredDataSource, PassesColumnsAndErrorsThrough) {
   EXPECT_EQ(source.fieldName(1), L"Proto");
   EXPECT_THROW(source.fieldName(2), std::runtime_error);
   EXPECT_THROW(source.getValue(L"nope"), std::runtime_error);
-  try {
-    source.getRows(5);
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "FilteredDataSource::getRows not implemented");
-  }
   try {
     FilteredDataSource unknown(std::make_shared<CountingSource>(2), filter(L"port = 1"), -1);
     FAIL();

@@ -16,43 +16,6 @@ namespace {
 
 using testing::ScratchFolder;
 
-TEST(PathUtilities, ConcatPathJoinsWithExactlyOneSlash) {
-  struct Case {
-    const wchar_t* folder;
-    const wchar_t* name;
-    const wchar_t* expected;
-  };
-  const Case cases[] = {
-      {L"/models/", L"/family.xml", L"/models/family.xml"},
-      {L"/models", L"family.xml", L"/models/family.xml"},
-      {L"", L"family.xml", L"family.xml"},
-      {L"/models", L"", L"/models"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(concatPath(c.folder, c.name), c.expected);
-}
-
-TEST(PathUtilities, FileNameAndDirectoryOfPaths) {
-  struct Case {
-    const wchar_t* path;
-    const wchar_t* withExtension;
-    const wchar_t* withoutExtension;
-    const wchar_t* directory;
-  };
-  const Case cases[] = {
-      {L"/data/report.tar.gz", L"report.tar.gz", L"report.tar", L"/data"},
-      {L"/report.txt", L"report.txt", L"report", L"/"},
-      {L"name", L"name", L"name", L""},
-      {L"/home/u/.orvanerc", L".orvanerc", L".orvanerc", L"/home/u"},
-      {L"/v1.2/tool", L"tool", L"tool", L"/v1.2"},
-      {L"", L"", L"", L""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(getFileName(c.path, true), c.withExtension) << c.path;
-    EXPECT_EQ(getFileName(c.path, false), c.withoutExtension) << c.path;
-    EXPECT_EQ(getDirectory(c.path), c.directory) << c.path;
-  }
-}
-
 TEST(PathUtilities, CreateDirectoryTreeMakesEveryMissingLevel) {
   ScratchFolder dir;
   createDirectoryTree(dir.wide("a/b/c/"));
@@ -73,17 +36,6 @@ TEST(PathUtilities, CreateDirectoryTreeReportsFailures) {
     EXPECT_NE(text.find("/file'"), std::string::npos) << text;
     EXPECT_NE(text.find("File exists"), std::string::npos) << text;
   }
-}
-
-TEST(PathUtilities, RenamePathReturnsTheSystemCodeAndKeepsTargets) {
-  ScratchFolder dir;
-  dir.write("a", "A");
-  dir.write("b", "B");
-  EXPECT_NE(renamePath(dir.wide("a"), dir.wide("b")), 0);
-  EXPECT_EQ(dir.read("b"), "B");
-  std::filesystem::create_directory(dir.path() / "folder");
-  EXPECT_EQ(renamePath(dir.wide("folder"), dir.wide("renamed")), 0);
-  EXPECT_TRUE(directoryExists(dir.wide("renamed")));
 }
 
 TEST(PathUtilities, WildcardsMatchIgnoringCase) {
@@ -151,14 +103,6 @@ TEST(PathUtilities, JetConnectionStringQuotesPathsThatCouldAddAttributes) {
             L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/x;Password=y.mdb\"");
   EXPECT_EQ(makeJetConnectionString(L"/m/say \"hi\".mdb"),
             L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/say \"\"hi\"\".mdb\"");
-}
-
-TEST(PathUtilities, TempAndModuleFolders) {
-  EXPECT_EQ(getTempPath().back(), L'/');
-  static int marker;
-  const std::wstring dir = getModuleDirectory(&marker);
-  EXPECT_TRUE(directoryExists(dir));
-  EXPECT_NE(dir.back(), L'/');
 }
 
 }  // namespace

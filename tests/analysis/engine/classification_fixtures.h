@@ -61,8 +61,9 @@ struct TinyModel {
                                                ClassificationPreprocessor* preprocessor = nullptr,
                                                const INotificator* cancel = nullptr) {
     return std::make_unique<Classificator>(columns, sequence, statistics, kernel, normalized, basis,
-                                           results, settings, preprocessor, results.xweights,
-                                           results.yweights, results.zweights, cancel);
+                                           results, settings, preprocessor,
+                                           ChartWeights{results.xweights, results.yweights, results.zweights},
+                                           cancel);
   }
 
   ModelColumns columns;
@@ -86,16 +87,14 @@ struct Received {
 
 struct RecordingCollection : ClassifiedEventCollection {
   RecordingCollection() : ClassifiedEventCollection(StandardTopmostNames()) {}
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, float chartX,
-           float chartY, float chartZ, float polarX, float polarY, float polarZ,
-           const float* impacts) override {
-    ClassifiedEventCollection::add(event, membership, verdict, chartX, chartY, chartZ, polarX, polarY,
-                                   polarZ, impacts);
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& at, const float* impacts) override {
+    ClassifiedEventCollection::add(event, membership, verdict, at, impacts);
     Received r;
     r.membership = membership;
     r.marker = verdictMarker(verdict);
     if (r.marker == nullptr && verdict != nullptr) r.verdict = *verdict;
-    const float c[6] = {chartX, chartY, chartZ, polarX, polarY, polarZ};
+    const float c[6] = {at.chartX, at.chartY, at.chartZ, at.polarX, at.polarY, at.polarZ};
     std::copy(c, c + 6, r.coordinates);
     const auto width = static_cast<std::size_t>(event.columnCount());
     if (impacts != nullptr) r.impacts.assign(impacts, impacts + width);

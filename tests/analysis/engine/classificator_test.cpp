@@ -185,7 +185,7 @@ struct RuleFixture {
 TEST(Classificator, UntrainedFormHandsUndecidedEventsOnWithMinusOneAndAnEmptyVerdict) {
   TinyModel model(1);
   RuleFixture rules;
-  Classificator c(model.columns, model.sequence, &rules.preprocessor, {}, {}, {}, nullptr);
+  Classificator c(model.columns, model.sequence, &rules.preprocessor, ChartWeights{}, nullptr);
   CompiledEventList events;
   events.push_back(makeEvent({{5}}));
   events.push_back(makeEvent({{6}}));
@@ -200,7 +200,7 @@ TEST(Classificator, UntrainedFormHandsUndecidedEventsOnWithMinusOneAndAnEmptyVer
   EXPECT_TRUE(sink.received[1].impacts.empty());
   KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
   EXPECT_EQ(c.membership(makeEvent({{6}}), kernel, model.statistics), -1.0f);
-  Classificator bare(model.columns, model.sequence, nullptr, {}, {}, {}, nullptr);
+  Classificator bare(model.columns, model.sequence, nullptr, ChartWeights{}, nullptr);
   EXPECT_EQ(bare.membership(makeEvent({{5}}), kernel, model.statistics), -1.0f);
 }
 
@@ -305,7 +305,7 @@ TEST(Classificator, GroupedSequencesAreCompiledAcrossBatchesByOneCompiler) {
   STLBasedDataSource source2(std::move(more), FieldDescriptors{{L"c0", FieldType::forDouble()},
                                                               {L"c1", FieldType::forDouble()},
                                                               {L"g", FieldType::forLong()}});
-  Classificator untrained(model.columns, model.sequence, nullptr, {}, {}, {}, nullptr);
+  Classificator untrained(model.columns, model.sequence, nullptr, ChartWeights{}, nullptr);
   testing::RecordingCollection sink2;
   while (untrained(source2, 10, sink2, nullptr) > 0) {
   }

@@ -11,7 +11,7 @@
 #include "analysis/engine/coordinate_samples.h"
 #include "analysis/engine/event_comparer.h"
 #include "platform/oleaut/com_error.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 namespace {

@@ -42,7 +42,7 @@ struct Fixture {
     const float compiled[2] = {0.25f, static_cast<float>(p)};
     e.appendRow(row, compiled);
     const float impacts[2] = {m, 1 - m};
-    collector.add(EventAccessor(e, batch, nullptr), m, verdict, m, 0, 0, 0, 0, 0, impacts);
+    collector.add(EventAccessor(e, batch, nullptr), m, verdict, EventCoordinates{m, 0, 0, 0, 0, 0}, impacts);
   }
 
   std::vector<float> kept(const ExhaustiveClassificator& c) {
@@ -94,9 +94,9 @@ TEST(ExhaustiveClassificator, IdenticalEventsAreMergedAndCountedOnEveryRow) {
   // The target decodes the kept values through the collector's own statistics.
   struct Decoding : ClassifiedEventCollection {
     Decoding() : ClassifiedEventCollection(StandardTopmostNames()) {}
-    void add(const EventAccessor& e, float m, const TopmostResult* v, float, float, float, float, float, float,
+    void add(const EventAccessor& e, float m, const TopmostResult* v, const EventCoordinates& at,
              const float* impacts) override {
-      ClassifiedEventCollection::add(e, m, v, 0, 0, 0, 0, 0, 0, impacts);
+      ClassifiedEventCollection::add(e, m, v, at, impacts);
       rows.push_back({e.value(0, 0).bstr(), e.value(0, 1).i4(), e.rawValue(0, 0).i4(), m, v});
       names.push_back(e.rawColumns()->column(0).name);
       impactFirst.push_back(impacts[0]);
@@ -157,7 +157,7 @@ TEST(ExhaustiveClassificator, AnEventWithoutACellPerModelColumnIsRefusedAndNotKe
   row.values = {1.0f};
   const float compiled[1] = {0.25f};
   narrow.appendRow(row, compiled);
-  EXPECT_THROW(c.add(EventAccessor(narrow, f.batch, nullptr), 0.1f, &typicalEventVerdict, 0, 0, 0, 0, 0, 0, nullptr),
+  EXPECT_THROW(c.add(EventAccessor(narrow, f.batch, nullptr), 0.1f, &typicalEventVerdict, EventCoordinates{}, nullptr),
                std::out_of_range);
   EXPECT_EQ(c.keptCount(), 0u);
 }

@@ -323,7 +323,7 @@ std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType&
   TopmostSettings settings(1, 0.5f, 0.99f);
   settings.substituteIntoBasis = substituteIntoBasis;
   Classificator c(model.columns, sequence, model.statistics, kernel, normalized, basis, results, settings, nullptr,
-                  results.xweights, results.yweights, results.zweights, nullptr);
+                  ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
   testing::RecordingCollection sink;
   EXPECT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr),
             static_cast<std::int32_t>(events.size()));
@@ -340,7 +340,7 @@ std::vector<testing::Received> judgeOneByOne(MixedModel& model, const KernelType
   settings.substituteIntoBasis = substituteIntoBasis;
   const OpaqueKernel opaque(kernel);
   Classificator c(model.columns, sequence, model.statistics, opaque, false, basis, results, settings, nullptr,
-                  results.xweights, results.yweights, results.zweights, nullptr);
+                  ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
   KernelCalculator calculator(model.columns, model.statistics, opaque, false);
   DifferenceCalculator verdicts(settings, c, basis, results.memberships);
   verdicts.beginCall(calculator, model.statistics);

@@ -119,8 +119,8 @@ TEST(ClassifiedEventCollection, BaseCountsEventsAndKeepsItsNames) {
   ModelStatistics statistics(columns);
   CompiledEvent event;
   const EventAccessor accessor(event, statistics, nullptr);
-  sink.add(accessor, 0.5f, &typicalEventVerdict, 0, 0, 0, 0, 0, 0, nullptr);
-  sink.add(accessor, -1.0f, nullptr, 0, 0, 0, 0, 0, 0, nullptr);
+  sink.add(accessor, 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
+  sink.add(accessor, -1.0f, nullptr, EventCoordinates{}, nullptr);
   EXPECT_EQ(sink.count, 2);
   EXPECT_EQ(sink.names.typicalEvent, L"Typical Event");
 }

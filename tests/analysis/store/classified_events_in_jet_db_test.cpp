@@ -84,7 +84,7 @@ struct StoreFixture : ::testing::Test {
 
   void add(ClassifiedEventsInJetDB& store, const CompiledEvent& e, float m, const TopmostResult* verdict,
            const float* impacts = nullptr) {
-    store.add(EventAccessor(e, statistics, &raw), m, verdict, 1, 2, 3, 4, 5, 6, impacts);
+    store.add(EventAccessor(e, statistics, &raw), m, verdict, EventCoordinates{1, 2, 3, 4, 5, 6}, impacts);
   }
 
   std::vector<std::vector<Variant>> query(const std::wstring& sql, const std::vector<std::wstring>& names) {
@@ -380,7 +380,7 @@ TEST_F(StoreFixture, RawColumnsAreMatchedByNameWhateverSetTheEventCarries) {
     }
     const float compiled[2] = {0.5f, 20.0f};
     e.appendRow(row, compiled);
-    store->add(EventAccessor(e, statistics, &*eventColumns), 0.9f, &typicalEventVerdict, 0, 0, 0, 0, 0, 0, nullptr);
+    store->add(EventAccessor(e, statistics, &*eventColumns), 0.9f, &typicalEventVerdict, EventCoordinates{}, nullptr);
   };
   store = open(false);
   addWith({L"note", L"bytes"}, L"first", 1);

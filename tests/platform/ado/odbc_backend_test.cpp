@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/ole_date.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane::ado {
@@ -148,6 +151,73 @@ TEST_F(SqliteOdbcDriver, ReadsAFileTheJetBackEndWrote) {
   EXPECT_EQ(rs->value(L"x"), Variant(0.25));
   EXPECT_EQ(rs->fields().item(L"n")->type(), adInteger);
   EXPECT_EQ(rs->value(L"N"), Variant(std::int32_t{42}));
+}
+
+// Opens a fresh database through the SQLite ODBC driver; null when the driver is missing.
+ComPtr<Connection> openThroughSqliteDriver(const std::wstring& file) {
+  auto c = makeCom<Connection>();
+  try {
+    c->open(L"DRIVER={SQLite3};Database=" + quoteOdbcValue(file));
+  } catch (const ComError&) {
+    return nullptr;
+  }
+  return c;
+}
+
+TEST_F(SqliteOdbcDriver, DatesAreBoundWithTheirMilliseconds) {
+  auto c = openThroughSqliteDriver(path("dates.db"));
+  if (!c) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+  c->execute(L"create table d (k int, stamp timestamp)");
+  const SystemTime stamps[] = {
+      {2009, 12, 0, 29, 0, 0, 0, 0},        // midnight
+      {2009, 12, 0, 29, 12, 34, 56, 789},   // fractions of a second
+      {1999, 12, 0, 31, 23, 59, 59, 999},   // the last millisecond of a day
+      {2024, 2, 0, 29, 6, 0, 0, 1},
+  };
+  for (int k = 0; k < 4; ++k) {
+    double date = 0;
+    ASSERT_TRUE(systemTimeToVariantTime(stamps[k], date));
+    c->execute(L"insert into d values (?, ?)", std::vector<Variant>{Variant(std::int32_t{k}), Variant::fromDate(date)}, nullptr);
+  }
+  auto rs = c->execute(L"select k, stamp from d order by k");
+  for (int k = 0; k < 4; ++k, rs->moveNext()) {
+    ASSERT_FALSE(rs->eof());
+    const Variant stored = rs->value(L"stamp");
+    ASSERT_EQ(stored.vt(), VT_DATE) << k;
+    SystemTime back;
+    ASSERT_TRUE(variantTimeToSystemTime(stored.date(), back));
+    back.dayOfWeek = 0;
+    EXPECT_EQ(back, stamps[k]) << "row " << k;
+  }
+}
+
+TEST_F(SqliteOdbcDriver, ADateOutsideTheValidYearsIsRefusedBeforeItReachesTheDriver) {
+  auto c = openThroughSqliteDriver(path("dates.db"));
+  if (!c) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+  c->execute(L"create table d (stamp timestamp)");
+  for (double bad : {std::nan(""), kMaxOleDate + 10.0, kMinOleDate - 10.0}) {
+    try {
+      c->execute(L"insert into d values (?)", std::vector<Variant>{Variant::fromDate(bad)}, nullptr);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), DISP_E_OVERFLOW) << bad;
+    }
+  }
+  EXPECT_TRUE(c->execute(L"select * from d")->eof());
+}
+
+TEST_F(SqliteOdbcDriver, AFailingStatementReportsTheDriversMessage) {
+  auto c = openThroughSqliteDriver(path("errors.db"));
+  if (!c) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+  try {
+    c->execute(L"select * from no_such_table");
+    FAIL() << "a missing table was read";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"no_such_table"), std::wstring::npos) << toUtf8(e.description());
+  }
+  // The connection stays usable after the failed statement released its handle.
+  c->execute(L"create table t (n int)");
+  EXPECT_TRUE(c->execute(L"select * from t")->eof());
 }
 
 }  // namespace

@@ -36,5 +36,24 @@ TEST(TextCase, ComparesFoldedWithPrefixFirstWhateverTheCLocale) {
   EXPECT_EQ(compareTextNoCase(L"", L""), 0);
 }
 
+TEST(TextCase, ComparisonFoldsCaseBeyondAscii) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {L"Schema", L"SCHEMA", 0}, {L"abc", L"ABD", -1},  {L"ab", L"AB c", -1},
+      {L"", L"", 0},             {L"\u00C4rger", L"\u00E4RGER", 0}, {L"b", L"A", 1},
+  };
+  for (const auto& c : cases) {
+    const int r = compareNoCase(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(-compareNoCase(c.b, c.a) > 0, c.sign > 0);
+  }
+  EXPECT_TRUE(equalNoCase(L"HKEY_Current_User", L"hkey_current_user"));
+  EXPECT_EQ(foldCase(std::wstring(L"MiXeD \u0130")), std::wstring(L"mixed i"));
+}
+
 }  // namespace
 }  // namespace orvane

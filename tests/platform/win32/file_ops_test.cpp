@@ -66,6 +66,9 @@ TEST(FileOps, RenameNeverReplacesAnExistingTarget) {
   EXPECT_EQ(renameNoReplace(dir.wide("a"), dir.wide("c")), 0);
   EXPECT_EQ(dir.read("c"), "A");
   EXPECT_EQ(renameNoReplace(dir.wide("a"), dir.wide("d")), ENOENT);
+  std::filesystem::create_directory(dir.path() / "folder");
+  EXPECT_EQ(renameNoReplace(dir.wide("folder"), dir.wide("renamed")), 0);
+  EXPECT_TRUE(directoryExists(dir.wide("renamed")));
 }
 
 TEST(FileOps, ListFilesLeavesOutFolders) {

@@ -1,0 +1,68 @@
+#include "analysis/store/dictionary_xml.h"
+
+#include <stdexcept>
+
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/xml/xml_element.h"
+
+namespace orvane {
+
+void writeValueDictionary(XmlNode node, const std::wstring& name, const ValueDictionary& dictionary) {
+  for (std::int32_t i = 0; i < dictionary.size(); ++i) checkStorableVariant(dictionary.valueAt(i));
+  XmlNode section = ensureChildElement(node, name);
+  removeAllChildren(section);
+  for (std::int32_t i = 0; i < dictionary.size(); ++i) {
+    const Variant& value = dictionary.valueAt(i).deref();
+    XmlElement entry(appendChildElement(section, L"DictionaryEntry"));
+    entry.ensureAttribute(L"vt").setLong(value.vt() & ~VT_BYREF);
+    if (!value.isEmptyOrNull()) entry.ensureAttribute(L"key").setVariant(value);
+    entry.ensureAttribute(L"count").setLong(dictionary.entryAt(i).count);
+  }
+}
+
+void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDictionary& dictionary) {
+  const XmlNode section = requireChildElement(node, name);
+  ValueDictionary loaded;
+  for (const XmlNode& node_p : descendantElements(section, L"DictionaryEntry")) {
+    const XmlElement entry(node_p);
+    const std::int32_t vt = entry.attribute(L"vt").getLong();
+    Variant value = Variant::null();
+    if (vt != VT_EMPTY && vt != VT_NULL) {
+      value = variantFromStoredText(vt, entry.attribute(L"key").getString());
+    }
+    const std::int32_t count = entry.attribute(L"count").getLong();
+    const std::int32_t before = loaded.size();
+    loaded.setCount(value, count);
+    if (loaded.size() == before)
+      throw std::runtime_error("The dictionary '" + toUtf8(name) + "' holds the value '" +
+                               toUtf8(value.isNull() ? std::wstring(L"(null)") : toText(value, kLocaleEnglishUS)) +
+                               "' twice");
+  }
+  dictionary = std::move(loaded);
+}
+
+void writeTimePeriod(XmlNode element, const TimePeriod& period) {
+  XmlElement e(element);
+  e.ensureAttribute(L"variety").setLong(period.variety());
+  if (period.variety() == TimePeriod::kFixedDates) {
+    e.ensureAttribute(L"startDate").setDate(period.storedStartDate().value());
+    e.ensureAttribute(L"finishDate").setDate(period.storedFinishDate().value());
+  } else if (period.variety() == TimePeriod::kLastDays) {
+    e.ensureAttribute(L"nDays").setLong(period.nDays());
+  }
+}
+
+void readTimePeriod(const XmlNode& element, TimePeriod& period) {
+  const XmlElement e(element);
+  const std::int32_t variety = e.readLong(L"variety", 0);
+  if (variety == TimePeriod::kFixedDates) {
+    const DateTime finish(e.attribute(L"finishDate").getDate());
+    const DateTime start(e.attribute(L"startDate").getDate());
+    period.setDates(start, finish);
+  } else if (variety == TimePeriod::kLastDays) {
+    period.setLastDays(e.attribute(L"nDays").getLong());
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,91 @@
+// VirtualListView: the report-style list of the list controls, drawn row by row from a
+// VirtualListModel. Only the rows on screen are asked for, row by row, so a paint costs one
+// fetchRow per painted row; nothing in the view grows with the row count (a table view would
+// keep a header section per row).
+//
+// Behaviour (the list protocol): one current row, shown selected whether or not the view has
+// the focus; Space or a click on the check box toggles the current row's check; a double click
+// on a row, or Enter on the current row, calls onDblClick; a right click (or the menu key) asks onRightClick with a fresh
+// MenuDefinition, tracks it when the source answers true and hands a chosen command with the
+// row (-1 below the last row) to handleMenuCommand; a header click shows the image that
+// onHeaderColumnClick answers. Errors of the source in these handlers are caught and shown
+// through platform/ui; none escapes into the event loop.
+//
+// GUI thread only. The view owns its model.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "controls/gui/virtual_list_model.h"
+
+class QHeaderView;
+
+namespace orvane {
+
+class VirtualListView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit VirtualListView(QWidget* parent = nullptr);
+
+  VirtualListModel& model() noexcept { return model_; }
+  QHeaderView* header() const noexcept { return header_; }
+
+  // Replaces the columns with these names and widths in pixels (equal lengths).
+  void setColumns(std::vector<std::wstring> names, const std::vector<int>& widths);
+
+  // The images of column 0 (shared with their owner; null for none); rows grow to fit them.
+  void setItemImages(ComPtr<ImageList> images);
+
+  int currentRow() const noexcept { return current_; }
+  // Makes row current (clamped to the rows; -1 for none) and scrolls it into view.
+  void setCurrentRow(int row);
+  int topRow() const;
+  int rowHeight() const noexcept { return rowHeight_; }
+  // Rows that fit on the page completely (at least 1).
+  int rowsPerPage() const;
+  // The row at a point of the viewport, -1 below the last row.
+  int rowAt(QPoint viewportPosition) const;
+  // Where the check box of row is drawn in the viewport (empty without check boxes).
+  QRect checkBoxRect(int row) const;
+  // Scrolls so that row is on the page.
+  void scrollToRow(int row);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  class Delegate : public QStyledItemDelegate {
+   public:
+    using QStyledItemDelegate::initStyleOption;
+  };
+
+  QStyleOptionViewItem cellOption(int row, int column, const QRect& rect) const;
+  QRect cellRect(int row, int column) const;
+  void showContextMenu(int row, QPoint globalPosition);
+  void headerClicked(int column);
+  void updateRowHeight();
+  void updateGeometries();
+  // Runs handler; a failure is shown to the user instead of reaching the event loop.
+  void guarded(const std::function<void()>& handler);
+
+  VirtualListModel model_;
+  Delegate delegate_;
+  QHeaderView* header_;
+  int current_ = -1;
+  int rowHeight_ = 20;
+};
+
+}  // namespace orvane

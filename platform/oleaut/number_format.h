@@ -1,0 +1,22 @@
+// Doubles as text in the C locale's form ('.' as decimal separator), whatever locale the host
+// program set: for files, SQL literals and every other text a machine reads back. Thread-safe.
+#pragma once
+
+#include <charconv>
+#include <string>
+
+namespace orvane {
+
+// The shortest text that reads back as exactly the same double ("0.1",
+// "0.30000000000000004", "1e+300"); with std::chars_format::fixed never an exponent.
+// Non-finite values give "inf", "-inf", "nan".
+std::string shortestDoubleText(double v, std::chars_format format = std::chars_format::general);
+
+// printf's "%.<digits>g": 0.1 with 10 digits gives "0.1", 0.1f widened "0.1000000015", 1e-20
+// "1e-20".
+std::string doubleTextWithDigits(double v, int significantDigits);
+
+// The same texts as wide strings (they are ASCII).
+std::wstring shortestDoubleWideText(double v, std::chars_format format = std::chars_format::general);
+
+}  // namespace orvane

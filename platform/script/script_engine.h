@@ -1,0 +1,90 @@
+// ScriptEngine: one duktape heap running the JScript code of one script component.
+//
+// Each bound component has its own heap, so components share no globals. The heap offers the
+// language's own objects plus what the host installs (VBArray, getResource, ActiveXObject and
+// GetObject): no files, processes or network.
+//
+// Stopping: every engine has limits (ScriptLimits): the run's stop flag and a time budget per
+// call from the host. The interpreter asks now and then whether to stop (the interrupt hook of
+// our duktape build); once the flag is set or the budget is spent it throws an error that no
+// script catch can swallow, and the call ends with ComError E_ABORT. Every call from a script
+// into our objects checks the flag too (checkStop). A budget applies to the outermost call:
+// calls that a script makes back into the host and that call the script again share it.
+//
+// Errors: a script's uncaught exception ends the call with ComError DISP_E_EXCEPTION, whose
+// description is the exception's message with the file's line and whose source is the
+// component's file name. Errors of our objects thrown through a script keep their text (a
+// script may catch them: e.number is the HRESULT, e.description and e.message the text).
+//
+// Thread rules: one thread at a time (the thread of the run that bound the component).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/oleaut/variant.h"
+
+struct duk_hthread;
+
+namespace orvane {
+
+struct ScriptLimits {
+  std::shared_ptr<std::atomic<bool>> stop;   // the run's stop flag; null: never stopped
+  std::chrono::milliseconds timeBudget{0};    // per outermost call; 0: no limit
+};
+
+class ScriptEngine {
+ public:
+  // sourceName names the code in error texts (the component's file name). Throws ComError
+  // E_OUTOFMEMORY when no heap can be made.
+  ScriptEngine(std::wstring sourceName, ScriptLimits limits);
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Runs global code; firstLine is the line of the file the code starts on.
+  void run(const std::wstring& code, int firstLine = 1);
+  // Calls a global function with the arguments (converted as js_values.h says).
+  // A name that is not a function throws ComError DISP_E_MEMBERNOTFOUND.
+  Variant call(const std::wstring& function, std::span<const Variant> args);
+  bool hasFunction(const std::wstring& name);
+  Variant getGlobal(const std::wstring& name);
+  void setGlobal(const std::wstring& name, const Variant& value);
+
+  // Throws ComError E_ABORT when the run's stop flag is set.
+  void checkStop() const;
+  bool stopRequested() const noexcept;
+
+  const std::wstring& sourceName() const noexcept { return sourceName_; }
+  duk_hthread* context() const noexcept { return ctx_; }
+  // A pointer to this engine that turns null when the engine is destroyed: objects of the
+  // heap that the host holds (ScriptObjectDispatch) test it before each use.
+  const std::shared_ptr<ScriptEngine*>& liveness() const noexcept { return liveness_; }
+  // The engine of a heap (from any context of it).
+  static ScriptEngine& of(duk_hthread* ctx);
+
+  // Runs body with the stack's top restored afterwards and the budget started when it is the
+  // outermost call; a script error left by body (a failed protected call) becomes ComError.
+  void guarded(const std::function<void()>& body);
+  // Turns the error value on the top of the stack into a ComError and throws it.
+  [[noreturn]] void throwScriptError();
+
+ private:
+  friend bool scriptInterruptRequested(void* heapData) noexcept;
+  bool interruptRequested() const noexcept;
+
+  std::wstring sourceName_;
+  ScriptLimits limits_;
+  duk_hthread* ctx_ = nullptr;
+  std::shared_ptr<ScriptEngine*> liveness_ = std::make_shared<ScriptEngine*>(this);
+  int depth_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool timedOut_ = false;
+};
+
+}  // namespace orvane

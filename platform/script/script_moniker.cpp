@@ -1,0 +1,53 @@
+#include "platform/script/script_moniker.h"
+
+#include <filesystem>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/script/wsc_file.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::wstring_view kPrefix = L"script:";
+
+bool isInside(const fs::path& file, const fs::path& root) {
+  auto f = file.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++f) {
+    if (r->empty()) continue;  // a trailing separator
+    if (f == file.end() || *f != *r) return false;
+  }
+  return f != file.end();
+}
+
+}  // namespace
+
+std::wstring scriptMonikerPath(const std::wstring& displayName) {
+  if (displayName.size() <= kPrefix.size() ||
+      compareTextNoCase(std::wstring_view(displayName).substr(0, kPrefix.size()), kPrefix) != 0)
+    throw ComError(MK_E_SYNTAX, L"'" + displayName + L"' is not a script component moniker (\"script:\" and a path).",
+                   kScriptComponentSource);
+  return displayName.substr(kPrefix.size());
+}
+
+std::wstring resolveScriptMoniker(const std::wstring& displayName, const std::vector<std::wstring>& allowedRoots) {
+  const std::wstring path = scriptMonikerPath(displayName);
+  std::error_code ec;
+  const fs::path real = fs::canonical(fs::path(toUtf8(path)), ec);
+  if (ec || !fs::is_regular_file(real, ec))
+    throw ComError(MK_E_CANTOPENFILE, L"The script component '" + path + L"' does not exist.", kScriptComponentSource);
+  for (const std::wstring& root : allowedRoots) {
+    if (root.empty()) continue;
+    const fs::path realRoot = fs::canonical(fs::path(toUtf8(root)), ec);
+    if (!ec && isInside(real, realRoot)) return fromUtf8(real.string());
+  }
+  throw ComError(E_ACCESSDENIED,
+                 L"The script component '" + path +
+                     L"' lies outside the models folder and the built-in model types: it is not run.",
+                 kScriptComponentSource);
+}
+
+}  // namespace orvane

@@ -1,0 +1,31 @@
+// "script:" monikers: the display names by which the system binds script components
+// ("script:" followed by the full path of a *.wsc file).
+//
+// Only files inside the allowed roots may be bound (the models folder and the BuiltinModelTypes
+// folder, given by the caller): the file and each root are resolved to their real paths
+// (links followed, "." and ".." removed) before the file is checked to lie below a root, so
+// neither a link nor ".." can lead a model's configuration to code elsewhere.
+//
+// Failures throw ComError: MK_E_SYNTAX for a display name without the "script:" prefix (or
+// with nothing after it); MK_E_CANTOPENFILE for a file that does not exist or is not a
+// regular file; E_ACCESSDENIED for a file outside every root (also when no root is given).
+// Stateless; thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/oleaut/hresult.h"
+
+namespace orvane {
+
+constexpr HRESULT MK_E_SYNTAX = static_cast<HRESULT>(0x800401E4u);
+constexpr HRESULT MK_E_CANTOPENFILE = static_cast<HRESULT>(0x800401EAu);
+
+// The path after "script:" (the prefix compared ignoring case).
+std::wstring scriptMonikerPath(const std::wstring& displayName);
+
+// The real path of the file a "script:" display name names, checked against the roots.
+std::wstring resolveScriptMoniker(const std::wstring& displayName, const std::vector<std::wstring>& allowedRoots);
+
+}  // namespace orvane

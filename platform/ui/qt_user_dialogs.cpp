@@ -1,0 +1,81 @@
+#include "platform/ui/qt_user_dialogs.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "platform/ui/qt_text.h"
+
+namespace orvane {
+namespace {
+
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+std::optional<std::wstring> chosen(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return fromQString(path);
+}
+
+}  // namespace
+
+void QtUserDialogs::showMessage(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                                const std::wstring& text, Modality modality) {
+  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), QMessageBox::Ok, owner);
+  box.setWindowModality(modality == Modality::Application || !owner ? Qt::ApplicationModal
+                                                                    : Qt::WindowModal);
+  box.exec();
+}
+
+Answer QtUserDialogs::ask(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                          const std::wstring& text, QuestionButtons buttons) {
+  QMessageBox::StandardButtons offered;
+  switch (buttons) {
+    case QuestionButtons::YesNo: offered = QMessageBox::Yes | QMessageBox::No; break;
+    case QuestionButtons::YesNoCancel:
+      offered = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case QuestionButtons::OkCancel: offered = QMessageBox::Ok | QMessageBox::Cancel; break;
+  }
+  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), offered, owner);
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: return buttons == QuestionButtons::YesNo ? Answer::No : Answer::Cancel;
+  }
+}
+
+std::optional<std::wstring> QtUserDialogs::chooseOpenFile(QWidget* owner, const std::wstring& caption,
+                                                          const std::wstring& start,
+                                                          const std::wstring& filter) {
+  return chosen(QFileDialog::getOpenFileName(owner, toQString(caption), toQString(start),
+                                             toQString(filter)));
+}
+
+std::optional<std::wstring> QtUserDialogs::chooseSaveFile(QWidget* owner, const std::wstring& caption,
+                                                          const std::wstring& start,
+                                                          const std::wstring& filter) {
+  return chosen(QFileDialog::getSaveFileName(owner, toQString(caption), toQString(start),
+                                             toQString(filter)));
+}
+
+std::optional<std::wstring> QtUserDialogs::chooseFolder(QWidget* owner, const std::wstring& caption,
+                                                        const std::wstring& start) {
+  return chosen(QFileDialog::getExistingDirectory(owner, toQString(caption), toQString(start)));
+}
+
+int QtUserDialogs::trackMenu(QMenu& menu, QPoint globalPosition) {
+  const QAction* action = menu.exec(globalPosition);
+  return action ? action->data().toInt() : 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,186 @@
+#include "platform/xml/xml_document.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
+#include "platform/win32/file_ops.h"
+#include "platform/xml/xml_text.h"
+
+namespace orvane {
+namespace {
+
+// Documents by the address of their pugixml root, so that an element can find the file its
+// side files belong to.
+std::mutex registryMutex;
+std::map<const void*, XmlDocument*>& registry() {
+  static std::map<const void*, XmlDocument*> documents;
+  return documents;
+}
+
+// The whole text of the file is kept, so that whitespace of text values survives; the only
+// characters taken as line ends are those the writer itself put there.
+constexpr unsigned kParseOptions =
+    (pugi::parse_default & ~pugi::parse_wconv_attribute & ~pugi::parse_eol) |
+    pugi::parse_ws_pcdata_single;
+
+[[noreturn]] void throwLoadError(const std::wstring& path, const std::string& reason, long line,
+                                 const std::string& source) {
+  throw std::runtime_error("Loading XML from [" + toUtf8(path) + "] produced the error " + reason +
+                           " at the line " + std::to_string(line) + "\n. " + source + "\n");
+}
+
+std::string nodeNameUtf8(const std::wstring& name) { return xmlTextUtf8(name, "An element name"); }
+
+}  // namespace
+
+XmlDocument::XmlDocument(std::wstring path, bool create, bool failIfExists, const std::wstring& rootName)
+    : path_(std::move(path)) {
+  if (create) {
+    if (failIfExists && fileExists(path_)) throw xml_file_exists("File already exists: " + toUtf8(path_));
+    pugi::xml_node declaration = dom_.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "utf-8";
+    pugi::xml_node root = dom_.append_child(nodeNameUtf8(rootName).c_str());
+    root.append_attribute("xmlns:dt") = "urn:schemas-microsoft-com:datatypes";
+  } else {
+    std::optional<std::string> bytes;
+    try {
+      bytes = readFileBytes(path_);
+    } catch (const std::exception& e) {
+      throwLoadError(path_, e.what(), 0, "");
+    }
+    if (!bytes) throwLoadError(path_, "The system cannot find the file specified.", 0, "");
+    const pugi::xml_parse_result result =
+        dom_.load_buffer(bytes->data(), bytes->size(), kParseOptions, pugi::encoding_auto);
+    const bool noRoot = result && !dom_.document_element();
+    if (!result || noRoot) {
+      const std::size_t offset = std::min<std::size_t>(noRoot ? bytes->size() : static_cast<std::size_t>(result.offset),
+                                                       bytes->size());
+      const long line = 1 + static_cast<long>(std::count(bytes->begin(), bytes->begin() + static_cast<long>(offset), '\n'));
+      const std::size_t start = bytes->rfind('\n', offset == 0 ? 0 : offset - 1);
+      const std::size_t from = (start == std::string::npos || offset == 0) ? 0 : start + 1;
+      const std::size_t end = bytes->find('\n', from);
+      std::string source = bytes->substr(from, (end == std::string::npos ? bytes->size() : end) - from);
+      if (!source.empty() && source.back() == '\r') source.pop_back();
+      throwLoadError(path_, noRoot ? "No document element found" : result.description(), line, source);
+    }
+  }
+  std::lock_guard lock(registryMutex);
+  registry()[dom_.internal_object()] = this;
+}
+
+XmlDocument::~XmlDocument() {
+  {
+    std::lock_guard lock(registryMutex);
+    registry().erase(dom_.internal_object());
+  }
+  for (const std::wstring& file : unsavedSideFiles_) {
+    try {
+      deleteFile(file);
+    } catch (const std::exception&) {
+      // A side file that cannot be removed is only wasted space; nothing names it.
+    }
+  }
+}
+
+void XmlDocument::save() {
+  std::ostringstream out;
+  dom_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
+  saveFileAtomically(path_, out.str());
+  unsavedSideFiles_.clear();
+  for (const std::wstring& file : replacedSideFiles_) {
+    try {
+      deleteFile(file);
+    } catch (const std::exception&) {
+      // As above: the saved document no longer names it.
+    }
+  }
+  replacedSideFiles_.clear();
+}
+
+XmlNode XmlDocument::documentElement() const { return dom_.document_element(); }
+
+void XmlDocument::noteSideFileWritten(const std::wstring& path) { unsavedSideFiles_.push_back(path); }
+
+void XmlDocument::noteSideFileReplaced(const std::wstring& path) {
+  // A side file written and replaced before any save was never named on disk.
+  auto unsaved = std::find(unsavedSideFiles_.begin(), unsavedSideFiles_.end(), path);
+  if (unsaved != unsavedSideFiles_.end()) {
+    unsavedSideFiles_.erase(unsaved);
+    try {
+      deleteFile(path);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  replacedSideFiles_.push_back(path);
+}
+
+XmlDocument* XmlDocument::owning(const XmlNode& node) {
+  if (!node) return nullptr;
+  std::lock_guard lock(registryMutex);
+  auto it = registry().find(node.root().internal_object());
+  return it == registry().end() ? nullptr : it->second;
+}
+
+std::wstring elementName(const XmlNode& node) { return fromUtf8(node.name()); }
+
+XmlNode appendChildElement(XmlNode node, const std::wstring& name) {
+  if (!node) throw ComError(E_POINTER, L"An element was added to a missing node");
+  XmlNode child = node.append_child(nodeNameUtf8(name).c_str());
+  if (!child) throw ComError(E_FAIL, L"The element '" + name + L"' cannot be added here");
+  return child;
+}
+
+XmlNode childElement(const XmlNode& node, const std::wstring& name) {
+  if (!node) return {};
+  return node.child(toUtf8(name).c_str());
+}
+
+XmlNode ensureChildElement(XmlNode node, const std::wstring& name) {
+  XmlNode child = childElement(node, name);
+  return child ? child : appendChildElement(node, name);
+}
+
+XmlNode requireChildElement(const XmlNode& node, const std::wstring& name) {
+  XmlNode child = childElement(node, name);
+  if (!child)
+    throw ComError(E_POINTER, L"The element '" + (node ? elementName(node) : std::wstring(L"(none)")) +
+                                  L"' has no child element '" + name + L"'");
+  return child;
+}
+
+void removeAllChildren(XmlNode node) {
+  while (node && node.first_child()) node.remove_child(node.first_child());
+}
+
+void removeChildElement(XmlNode node, const std::wstring& name) {
+  XmlNode child = childElement(node, name);
+  if (child) node.remove_child(child);
+}
+
+std::vector<XmlNode> descendantElements(const XmlNode& node, const std::wstring& name) {
+  std::vector<XmlNode> found;
+  if (!node) return found;
+  const std::string wanted = toUtf8(name);
+  // Iterative pre-order walk: a deeply nested hostile file cannot exhaust the stack.
+  XmlNode current = node.first_child();
+  while (current && current != node) {
+    if (current.type() == pugi::node_element && wanted == current.name()) found.push_back(current);
+    if (current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current != node && !current.next_sibling()) current = current.parent();
+    if (current == node) break;
+    current = current.next_sibling();
+  }
+  return found;
+}
+
+}  // namespace orvane

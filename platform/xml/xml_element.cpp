@@ -1,0 +1,52 @@
+#include "platform/xml/xml_element.h"
+
+#include <vector>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/text_case.h"
+#include "platform/xml/xml_text.h"
+
+namespace orvane {
+
+XmlElement::XmlElement(XmlNode element) : element_(element) {
+  if (!element) throw ComError(E_POINTER, L"A missing element was used");
+}
+
+XmlValue XmlElement::attribute(const std::wstring& name) const {
+  pugi::xml_attribute a = element_.attribute(toUtf8(name).c_str());
+  if (!a) throw attribute_missing("Missing attribute; name=" + toUtf8(name));
+  return XmlValue(a);
+}
+
+XmlValue XmlElement::ensureAttribute(const std::wstring& name) {
+  const std::string utf8 = xmlTextUtf8(name, "An attribute name");
+  pugi::xml_attribute a = element_.attribute(utf8.c_str());
+  if (!a) a = element_.append_attribute(utf8.c_str());
+  return XmlValue(a);
+}
+
+bool XmlElement::isAttributeMissing(const std::wstring& name) const {
+  return !element_.attribute(toUtf8(name).c_str());
+}
+
+void XmlElement::removeAttributesExcept(const std::wstring& name) {
+  std::vector<std::string> doomed;
+  for (pugi::xml_attribute a : element_.attributes())
+    if (!equalNoCase(fromUtf8(a.name()), name)) doomed.emplace_back(a.name());
+  for (const std::string& n : doomed) element_.remove_attribute(n.c_str());
+}
+
+std::int32_t XmlElement::readLong(const std::wstring& name, std::int32_t defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getLong();
+}
+
+bool XmlElement::readBool(const std::wstring& name, bool defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getBool();
+}
+
+std::wstring XmlElement::readString(const std::wstring& name, const std::wstring& defaultValue) const {
+  return isAttributeMissing(name) ? defaultValue : attribute(name).getString();
+}
+
+}  // namespace orvane

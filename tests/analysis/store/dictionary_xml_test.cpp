@@ -1,0 +1,97 @@
+#include "analysis/store/dictionary_xml.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/locale.h"
+#include "platform/xml/xml_element.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+TEST(DictionaryXml, EntriesKeepTypeIndexOrderAndCountThroughAFileUnderAGermanLocale) {
+  testing::ScratchFolder folder;
+  setUserLocale(kLocaleGerman);
+  ValueDictionary d;
+  d.setCount(Variant(1.5), 3);
+  d.setCount(Variant(L"tcp"), 7);
+  d.setCount(Variant(), 1);
+  d.setCount(Variant(1e-7), 2);
+  d.setCount(Variant::fromDate(43831.75), 4);
+  d.setCount(Variant::fromDate(43831.75 + 0.001 / 86400.0), 5);  // a millisecond later: another key
+  {
+    XmlDocument document(folder.wide("d.xml"), true, false, L"Root");
+    writeValueDictionary(document.documentElement(), L"Dictionary", d);
+    const XmlNode first = childElement(document.documentElement(), L"Dictionary").first_child();
+    EXPECT_STREQ(first.attribute("vt").value(), "5");
+    EXPECT_STREQ(first.attribute("key").value(), "1.5");
+    EXPECT_STREQ(first.attribute("count").value(), "3");
+    EXPECT_FALSE(first.next_sibling().next_sibling().attribute("key"));  // EMPTY has none
+    document.save();
+  }
+  XmlDocument loaded(folder.wide("d.xml"), false, false, L"");
+  ValueDictionary back;
+  back.add(Variant(L"stale"));
+  readValueDictionary(loaded.documentElement(), L"Dictionary", back);
+  setUserLocale(kLocaleEnglishUS);
+  ASSERT_EQ(back.size(), 6);
+  EXPECT_EQ(back.valueAt(5).date(), 43831.75 + 0.001 / 86400.0);
+  EXPECT_EQ(back.valueAt(0).r8(), 1.5);
+  EXPECT_EQ(back.entryAt(1).count, 7);
+  EXPECT_TRUE(back.valueAt(2).isNull());  // EMPTY comes back as NULL
+  EXPECT_EQ(back.valueAt(3).r8(), 1e-7);
+  EXPECT_EQ(back.valueAt(4).date(), 43831.75);
+}
+
+TEST(DictionaryXml, DamagedEntriesAreErrorsThatKeepTheOldDictionary) {
+  XmlDocument document(L"/nonexistent/d.xml", true, false, L"Root");
+  XmlNode root = document.documentElement();
+  ValueDictionary d;
+  d.add(Variant(L"kept"));
+  EXPECT_THROW(readValueDictionary(root, L"Dictionary", d), ComError);  // no such child
+  XmlNode dictionary = appendChildElement(root, L"Dictionary");
+  XmlNode entry = dictionary.append_child("DictionaryEntry");
+  entry.append_attribute("vt") = "3";
+  entry.append_attribute("key") = "eighty";
+  entry.append_attribute("count") = "1";
+  EXPECT_THROW(readValueDictionary(root, L"Dictionary", d), ComError);
+  entry.attribute("key") = "80";
+  entry.remove_attribute("count");
+  EXPECT_THROW(readValueDictionary(root, L"Dictionary", d), attribute_missing);
+  EXPECT_EQ(d.size(), 1);
+  EXPECT_EQ(d.valueAt(0).bstr(), L"kept");
+}
+
+TEST(TimePeriodXml, EachVarietyWritesAndReadsItsOwnAttributes) {
+  XmlDocument document(L"/nonexistent/p.xml", true, false, L"Root");
+  XmlNode e = appendChildElement(document.documentElement(), L"Period");
+  TimePeriod fixed;
+  fixed.setDates(DateTime(43831.0), DateTime(43862.5));
+  writeTimePeriod(e, fixed);
+  EXPECT_STREQ(e.attribute("startDate").value(), "1/1/2020");
+  TimePeriod back;
+  readTimePeriod(e, back);
+  EXPECT_EQ(back.variety(), TimePeriod::kFixedDates);
+  EXPECT_EQ(back.storedStartDate().value(), 43831.0);
+  EXPECT_EQ(back.storedFinishDate().value(), 43862.5);
+
+  TimePeriod last;
+  last.setLastDays(30);
+  writeTimePeriod(e, last);
+  readTimePeriod(e, back);
+  EXPECT_EQ(back.variety(), TimePeriod::kLastDays);
+  EXPECT_EQ(back.nDays(), 30);
+
+  XmlNode all = appendChildElement(document.documentElement(), L"All");
+  writeTimePeriod(all, TimePeriod());
+  EXPECT_EQ(std::distance(all.attributes_begin(), all.attributes_end()), 1);
+  readTimePeriod(all, back);  // variety 0 leaves the period as it was
+  EXPECT_EQ(back.nDays(), 30);
+
+  e.remove_attribute("nDays");
+  EXPECT_THROW(readTimePeriod(e, back), attribute_missing);
+}
+
+}  // namespace
+}  // namespace orvane

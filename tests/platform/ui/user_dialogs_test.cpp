@@ -1,0 +1,108 @@
+#include "platform/ui/user_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <new>
+#include <stdexcept>
+
+#include "platform/com/error_guard.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/ui/qt_user_dialogs.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/qt_test_application.h"
+
+namespace orvane {
+namespace {
+
+TEST(UserDialogs, ScopesReplaceTheServiceAndRestoreItInOrder) {
+  UserDialogs* real = &userDialogs();
+  EXPECT_NE(dynamic_cast<QtUserDialogs*>(real), nullptr);
+  ScriptedDialogs outer, inner;
+  {
+    ScopedUserDialogs a(outer);
+    EXPECT_EQ(&userDialogs(), &outer);
+    {
+      ScopedUserDialogs b(inner);
+      reportError(nullptr, L"Caption", std::make_exception_ptr(std::runtime_error("inner")));
+    }
+    reportError(nullptr, L"Caption", std::make_exception_ptr(std::runtime_error("outer")));
+  }
+  EXPECT_EQ(&userDialogs(), real);
+  EXPECT_EQ(inner.messageTexts(), std::vector<std::wstring>{L"inner"});
+  ASSERT_EQ(outer.shown.size(), 1u);
+  EXPECT_EQ(outer.shown[0].text, L"outer");
+  EXPECT_EQ(outer.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(outer.shown[0].modality, Modality::Application);
+}
+
+TEST(UserDialogs, ErrorTextsNameTheFailure) {
+  const struct {
+    std::exception_ptr error;
+    std::wstring text;
+  } cases[] = {
+      {std::make_exception_ptr(ComError(E_FAIL, L"Table is locked")), L"Table is locked"},
+      {std::make_exception_ptr(ComError(E_INVALIDARG)),
+       L"Operation failed with HRESULT 0x80070057"},
+      {std::make_exception_ptr(std::bad_alloc()), L"Out of memory"},
+      {std::make_exception_ptr(std::runtime_error("caf\xC3\xA9 closed")), L"caf\u00E9 closed"},
+      {std::make_exception_ptr(42), L"Unexpected error."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorText(c.error), c.text);
+}
+
+TEST(UserDialogs, AutomationErrorReportsBecomeTaskModalWarnings) {
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  showErrorReportsInDialogs();
+  const HRESULT hr = runGuarded([] { throw ComError(E_FAIL, L"The model file is locked.", L"Model"); });
+  setErrorReportSink({});
+  EXPECT_EQ(hr, E_FAIL);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Model");
+  EXPECT_EQ(dialogs.shown[0].text, L"The model file is locked.");
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(dialogs.shown[0].modality, Modality::Application);
+}
+
+TEST(ScriptedDialogs, AnswersFromItsQueuesThenAsAUserWhoCancels) {
+  ScriptedDialogs dialogs;
+  dialogs.answers = {Answer::Yes};
+  dialogs.paths = {std::wstring(L"/tmp/a.log")};
+  EXPECT_EQ(dialogs.ask(nullptr, MessageIcon::Question, L"Q", L"Delete?", QuestionButtons::YesNo),
+            Answer::Yes);
+  EXPECT_EQ(dialogs.ask(nullptr, MessageIcon::Question, L"Q", L"Delete?", QuestionButtons::YesNo),
+            Answer::No);
+  EXPECT_EQ(dialogs.ask(nullptr, MessageIcon::Question, L"Q", L"Save?", QuestionButtons::OkCancel),
+            Answer::Cancel);
+  EXPECT_EQ(dialogs.chooseOpenFile(nullptr, L"Open", L"/tmp", L"*"), L"/tmp/a.log");
+  EXPECT_EQ(dialogs.chooseFolder(nullptr, L"Folder", L"/tmp"), std::nullopt);
+  ASSERT_EQ(dialogs.shown.size(), 5u);
+  EXPECT_EQ(dialogs.shown[4].kind, ScriptedDialogs::Shown::Kind::Folder);
+}
+
+TEST(ScriptedDialogs, MenusAreRecordedAndOnlyOfferedEnabledCommandsAreChosen) {
+  QMenu menu;
+  menu.addAction(QStringLiteral("Open"))->setData(7);
+  menu.addSeparator();
+  QAction* off = menu.addAction(QStringLiteral("Off"));
+  off->setData(8);
+  off->setEnabled(false);
+  menu.setDefaultAction(menu.actions()[0]);
+
+  ScriptedDialogs dialogs;
+  dialogs.menuChoices = {7, 8, 9};
+  EXPECT_EQ(dialogs.trackMenu(menu, QPoint(3, 4)), 7);
+  EXPECT_EQ(dialogs.trackMenu(menu, QPoint()), 0);  // disabled
+  EXPECT_EQ(dialogs.trackMenu(menu, QPoint()), 0);  // not in the menu
+  EXPECT_EQ(dialogs.trackMenu(menu, QPoint()), 0);  // queue empty: dismissed
+  ASSERT_EQ(dialogs.menus.size(), 4u);
+  const std::vector<ScriptedDialogs::MenuItem> expected = {
+      {L"Open", 7, false, true, true}, {L"", 0, true, false, true}, {L"Off", 8, false, false, false}};
+  EXPECT_EQ(dialogs.menus[0], expected);
+  EXPECT_EQ(dialogs.menuPositions[0], QPoint(3, 4));
+}
+
+}  // namespace
+}  // namespace orvane
