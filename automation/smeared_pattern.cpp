@@ -1,0 +1,159 @@
+#include "automation/smeared_pattern.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+#include "analysis/datasource/text_utilities.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr double kMaxRelativeIntervalDifference = 0.02;
+
+double relativeDifference(std::int32_t a, std::int32_t b) {
+  if (a == b) return 0.0;
+  const double da = a, db = b;
+  return std::fabs(da - db) / std::max(std::fabs(da), std::fabs(db));
+}
+
+// The key of a port scan continued by a probe at port + offset, when that port exists.
+bool addKey(std::int64_t number, chain_key& key, std::wstring text) {
+  if (number < INT32_MIN || number > INT32_MAX) return false;
+  key.text = std::move(text);
+  key.number = number;
+  return true;
+}
+
+}  // namespace
+
+std::size_t chain_key_hash::operator()(const chain_key& key) const noexcept {
+  const std::size_t h = std::hash<std::wstring>{}(key.text);
+  return h ^ (std::hash<std::int64_t>{}(key.number) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+
+std::optional<std::int32_t> smeared_pattern::continuation(const scan_row& row,
+                                                          const smeared_chain& chain) const {
+  if (!row.hasAddressAndPort || !sameFixedPart(row, chain)) return std::nullopt;
+  const std::int32_t gap = DateDiff(kIntervalSeconds, chain.lastTime, row.time);
+  if (gap == 0) return std::nullopt;
+  const bool hasTwo = chain.members.size() > 1;
+  if (hasTwo && relativeDifference(*chain.interval, gap) > kMaxRelativeIntervalDifference) {
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> value = varyingValue(row);
+  if (!value) return std::nullopt;
+  const std::int64_t delta = static_cast<std::int64_t>(*value) - chain.last;
+  if (hasTwo ? delta != chain.step : (delta != -1 && delta != 1)) return std::nullopt;
+  return value;
+}
+
+// Port scans -------------------------------------------------------------------------------
+
+std::unique_ptr<smeared_chain> portscan_pattern::start(const scan_row& row,
+                                                       std::int32_t recordId) const {
+  if (!row.hasAddressAndPort) return nullptr;
+  auto chain = std::make_unique<smeared_chain>();
+  chain->members.push_back(recordId);
+  chain->firstTime = chain->lastTime = row.time;
+  chain->address = row.address;
+  chain->first = chain->last = row.port;
+  return chain;
+}
+
+bool portscan_pattern::sameFixedPart(const scan_row& row, const smeared_chain& chain) const {
+  return row.address == chain.address;
+}
+
+std::optional<std::int32_t> portscan_pattern::varyingValue(const scan_row& row) const {
+  return row.port;
+}
+
+std::wstring portscan_pattern::describe(const smeared_chain& chain) const {
+  return L"Same " + addressColumn_ + L"(" + chain.address + L") was probed at " + portColumn_ +
+         L" values from " + formatString(L"%ld to %ld", long{chain.first}, long{chain.last}) +
+         L" with the same interval of " + formatString(L"%ld", long{chain.interval.value_or(0)}) +
+         L" seconds";
+}
+
+chain_key portscan_pattern::keyOf(const smeared_chain& chain) const {
+  return chain_key{chain.address, chain.last};
+}
+
+int portscan_pattern::candidateKeys(const scan_row& row, chain_key keys[2]) const {
+  if (!row.hasAddressAndPort) return 0;
+  int n = 0;
+  for (const int offset : {-1, 1}) {
+    if (addKey(static_cast<std::int64_t>(row.port) + offset, keys[n], row.address)) ++n;
+  }
+  return n;
+}
+
+// Address scans ----------------------------------------------------------------------------
+
+ipscan_pattern::ipscan_pattern(std::wstring addressColumn, int position, std::wstring portColumn)
+    : smeared_pattern(std::move(addressColumn), std::move(portColumn)), position_(position) {
+  if (position < 0 || position > 3) {
+    throw std::invalid_argument("The varying part of an IPv4 address is at position 0 to 3");
+  }
+}
+
+std::unique_ptr<smeared_chain> ipscan_pattern::start(const scan_row& row,
+                                                     std::int32_t recordId) const {
+  if (!row.hasAddressAndPort || !row.isIPv4) return nullptr;
+  auto chain = std::make_unique<smeared_chain>();
+  chain->members.push_back(recordId);
+  chain->firstTime = chain->lastTime = row.time;
+  chain->address = row.address;
+  chain->port = row.port;
+  chain->firstIPv4 = row.ipv4;
+  chain->first = chain->last = octetAt(row.ipv4, position_);
+  return chain;
+}
+
+bool ipscan_pattern::sameFixedPart(const scan_row& row, const smeared_chain& chain) const {
+  return row.port == chain.port;
+}
+
+std::optional<std::int32_t> ipscan_pattern::varyingValue(const scan_row& row) const {
+  if (!row.isIPv4) return std::nullopt;
+  return octetAt(row.ipv4, position_);
+}
+
+std::wstring ipscan_pattern::describe(const smeared_chain& chain) const {
+  // The first probe's numbers stand for the fixed positions, which the chain never compared.
+  std::wstring range;
+  for (int p = 0; p < 4; ++p) {
+    if (p > 0) range += L".";
+    if (p == position_) {
+      range += formatString(L"[%d-%d]", chain.first, chain.last);
+    } else {
+      range += formatString(L"%d", octetAt(chain.firstIPv4, p));
+    }
+  }
+  return L"Same " + portColumn_ + formatString(L"(%ld)", long{chain.port}) + L" was probed at " +
+         addressColumn_ + L" " + range + L" with time interval of " +
+         formatString(L"%ld", long{chain.interval.value_or(0)}) + L" seconds";
+}
+
+chain_key ipscan_pattern::keyOf(const smeared_chain& chain) const {
+  return chain_key{{}, (static_cast<std::int64_t>(chain.port) << 8) | chain.last};
+}
+
+int ipscan_pattern::candidateKeys(const scan_row& row, chain_key keys[2]) const {
+  if (!row.hasAddressAndPort || !row.isIPv4) return 0;
+  const std::int32_t octet = octetAt(row.ipv4, position_);
+  int n = 0;
+  for (const int offset : {-1, 1}) {
+    const std::int32_t last = octet + offset;
+    if (last < 0 || last > 255) continue;
+    keys[n].text.clear();
+    keys[n].number = (static_cast<std::int64_t>(row.port) << 8) | last;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace orvane

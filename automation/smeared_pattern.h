@@ -1,0 +1,155 @@
+// Slow-scan patterns and their chains. A chain is a series of probes that keeps one thing fixed
+// and steps another by exactly one, at a constant time interval however long:
+// - portscan_pattern: one address (compared as exact text) probed at successive ports;
+// - ipscan_pattern: one port probed at addresses whose number at one position (0 to 3 of the
+//   dotted IPv4 form) steps by one; the other three numbers are not compared.
+//
+// The interval is fixed by the first two probes (their gap in whole seconds, never 0); every
+// later gap may differ from it by a relative difference of at most 0.02. The step (-1 or +1) is
+// fixed by the second probe as well.
+//
+// Values; one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/date_time.h"
+
+namespace orvane {
+
+// The values of one row as the patterns read them, converted once per row.
+struct scan_row {
+  DateTime time;
+  // Null (or missing) address or port: the row starts and continues no chain.
+  bool hasAddressAndPort = false;
+  std::wstring address;
+  std::int32_t port = 0;
+  // The address read as dotted IPv4; false for text that is not four numbers 0-255 (such a row
+  // takes part in port scans only).
+  bool isIPv4 = false;
+  std::uint32_t ipv4 = 0;
+};
+
+// The number at a position (0: first) of a dotted IPv4 address held as a 32-bit number.
+inline std::int32_t octetAt(std::uint32_t address, int position) {
+  return static_cast<std::int32_t>((address >> (8 * (3 - position))) & 0xFFu);
+}
+
+// Where the engine keeps a chain in its index of continuable chains: the chains that a row can
+// continue are exactly those whose key is one of the row's candidate keys.
+struct chain_key {
+  std::wstring text;
+  std::int64_t number = 0;
+  friend bool operator==(const chain_key&, const chain_key&) = default;
+};
+
+struct chain_key_hash {
+  std::size_t operator()(const chain_key& key) const noexcept;
+};
+
+struct smeared_chain {
+  // Record ids of the probes in joining order.
+  std::vector<std::int32_t> members;
+  DateTime firstTime;
+  DateTime lastTime;
+  // Gap between the first two probes in seconds; unset while the chain has one member.
+  std::optional<std::int32_t> interval;
+  // The first probe's address text.
+  std::wstring address;
+  // Port scan: the first port. Address scan: the first probe's number at the pattern's position.
+  std::int32_t first = 0;
+  // Address scan: the probed port and the first probe's address as a number.
+  std::int32_t port = 0;
+  std::uint32_t firstIPv4 = 0;
+  // 0 while the chain has one member, then -1 or +1.
+  std::int32_t step = 0;
+  // The latest probe's port (port scan) or number at the position (address scan).
+  std::int32_t last = 0;
+
+  // Bookkeeping of the engine's index: the slot of the chain in its key's list, and whether
+  // the chain is in the index at all.
+  std::size_t indexSlot = 0;
+  bool indexed = false;
+};
+
+class smeared_pattern {
+ public:
+  smeared_pattern(std::wstring addressColumn, std::wstring portColumn)
+      : addressColumn_(std::move(addressColumn)), portColumn_(std::move(portColumn)) {}
+  virtual ~smeared_pattern() = default;
+
+  // The chain the row starts (record id given), or none when the row cannot start one.
+  virtual std::unique_ptr<smeared_chain> start(const scan_row& row, std::int32_t recordId) const = 0;
+  // Whether the row continues the chain; when it does, the row is appended (the record id is
+  // asked for only then, so a conversion failure comes before anything changes).
+  template <class RecordId>
+  bool extend(const scan_row& row, smeared_chain& chain, RecordId&& recordId) const {
+    const std::optional<std::int32_t> value = continuation(row, chain);
+    if (!value) return false;
+    const std::int32_t id = recordId();
+    if (chain.members.size() == 1) {
+      chain.step = *value - chain.last;
+      chain.interval = DateDiff(kIntervalSeconds, chain.lastTime, row.time);
+    }
+    chain.members.push_back(id);
+    chain.lastTime = row.time;
+    chain.last = *value;
+    return true;
+  }
+  // The sentence that reports the chain.
+  virtual std::wstring describe(const smeared_chain& chain) const = 0;
+
+  virtual chain_key keyOf(const smeared_chain& chain) const = 0;
+  // The keys of the chains the row may continue (at most two); returns how many were written.
+  virtual int candidateKeys(const scan_row& row, chain_key keys[2]) const = 0;
+
+ protected:
+  // The varying value of the row when it continues the chain, else none.
+  std::optional<std::int32_t> continuation(const scan_row& row, const smeared_chain& chain) const;
+  virtual bool sameFixedPart(const scan_row& row, const smeared_chain& chain) const = 0;
+  virtual std::optional<std::int32_t> varyingValue(const scan_row& row) const = 0;
+
+  std::wstring addressColumn_;
+  std::wstring portColumn_;
+};
+
+class portscan_pattern final : public smeared_pattern {
+ public:
+  using smeared_pattern::smeared_pattern;
+  std::unique_ptr<smeared_chain> start(const scan_row& row, std::int32_t recordId) const override;
+  // "Same <address column>(<address>) was probed at <port column> values from <first> to <last>
+  // with the same interval of <interval> seconds"
+  std::wstring describe(const smeared_chain& chain) const override;
+  chain_key keyOf(const smeared_chain& chain) const override;
+  int candidateKeys(const scan_row& row, chain_key keys[2]) const override;
+
+ private:
+  bool sameFixedPart(const scan_row& row, const smeared_chain& chain) const override;
+  std::optional<std::int32_t> varyingValue(const scan_row& row) const override;
+};
+
+class ipscan_pattern final : public smeared_pattern {
+ public:
+  // position: 0 to 3, the number of the dotted address that varies.
+  ipscan_pattern(std::wstring addressColumn, int position, std::wstring portColumn);
+  std::unique_ptr<smeared_chain> start(const scan_row& row, std::int32_t recordId) const override;
+  // "Same <port column>(<port>) was probed at <address column> 10.0.0.[5-9] with time interval
+  // of <interval> seconds", the range at the pattern's position, first number first.
+  std::wstring describe(const smeared_chain& chain) const override;
+  chain_key keyOf(const smeared_chain& chain) const override;
+  int candidateKeys(const scan_row& row, chain_key keys[2]) const override;
+  int position() const noexcept { return position_; }
+
+ private:
+  bool sameFixedPart(const scan_row& row, const smeared_chain& chain) const override;
+  std::optional<std::int32_t> varyingValue(const scan_row& row) const override;
+
+  int position_;
+};
+
+}  // namespace orvane
