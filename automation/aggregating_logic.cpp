@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 #include "analysis/engine/event_sampler.h"
 #include "automation/aggregation_engine.h"
 

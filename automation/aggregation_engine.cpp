@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 #include "automation/aggregating_logic.h"
 #include "platform/oleaut/safe_array.h"
 

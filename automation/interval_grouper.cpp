@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {

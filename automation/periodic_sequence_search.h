@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "automation/interval_grouper.h"
 
 namespace orvane {

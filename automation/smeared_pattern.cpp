@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "analysis/datasource/text_utilities.h"
+#include "analysis/base/text_utilities.h"
 
 namespace orvane {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 
 namespace orvane {
 

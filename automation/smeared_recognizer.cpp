@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/datasource/ipv4_address.h"
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/engine/event_sampler.h"
 #include "automation/smeared_pattern.h"

@@ -17,6 +17,7 @@ find_package(CURL QUIET)
 
 set(ORVANE_DEPS_platform/win32 Threads::Threads ${CMAKE_DL_LIBS})
 set(ORVANE_DEPS_platform/ado SQLite::SQLite3 ODBC::ODBC)
+set(ORVANE_DEPS_platform/com ${CMAKE_DL_LIBS})
 if(TARGET pugixml::pugixml)
   set(ORVANE_DEPS_platform/xml pugixml::pugixml)
 elseif(TARGET pugixml)

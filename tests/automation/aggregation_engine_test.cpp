@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 #include "analysis/engine/event_sampler.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "platform/oleaut/com_error.h"
 #include "automation/interval_grouper.h"
 #include "automation/interval_recognizer.h"

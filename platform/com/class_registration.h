@@ -1,0 +1,39 @@
+// The registry keys that make a class creatable by class id and ProgID, written and removed
+// exactly (all under HKEY_CLASSES_ROOT):
+//
+//   <ProgID>.<version>   default = description; CLSID\ default = "{clsid}"
+//   <ProgID>             default = description; CLSID\ default = "{clsid}";
+//                        CurVer\ default = "<ProgID>.<version>"
+//   CLSID\{clsid}        (replaced whole) default = description; ProgID\ = "<ProgID>.<version>";
+//                        VersionIndependentProgID\ = "<ProgID>"; Programmable\ (empty);
+//                        InprocServer32\ default = module path, ThreadingModel = threading model;
+//                        TypeLib\ = "{libid}" when the class names a type library
+//
+// Unregistering removes CLSID\{clsid} and the two ProgID keys (a ProgID key that now names
+// another class is left alone); the CLSID key itself stays. Failures of the registry file
+// propagate (std::runtime_error, std::invalid_argument). Thread-safe as the registry is.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/com/guid.h"
+#include "platform/registry/registry.h"
+
+namespace orvane {
+
+struct ClassRegistration {
+  Guid clsid;
+  std::wstring progId;        // version-independent, e.g. "OrvaneAutomation.Model"
+  std::wstring description;   // e.g. "Model Class"
+  int version = 1;
+  std::wstring threadingModel = L"Apartment";
+  std::optional<Guid> typeLibrary = std::nullopt;
+
+  std::wstring versionedProgId() const { return progId + L"." + std::to_wstring(version); }
+};
+
+void registerClass(const Registry& registry, const ClassRegistration& info, const std::wstring& modulePath);
+void unregisterClass(const Registry& registry, const ClassRegistration& info);
+
+}  // namespace orvane

@@ -1,0 +1,51 @@
+// The entry points every loadable module exports, and the macro that defines them over the
+// module's ComModule:
+//
+//   ORVANE_MODULE_ENTRY_POINTS(automationModule())
+//
+// defines DllGetClassObject, DllCanUnloadNow, DllRegisterServer and DllUnregisterServer with C
+// linkage and default visibility. Registration writes the registry file of the environment
+// ($ORVANE_REGISTRY, see registry.h) with this module's own path.
+#pragma once
+
+#include "platform/com/com_module.h"
+#include "platform/win32/module_path.h"
+
+namespace orvane {
+
+extern "C" {
+using DllGetClassObjectFunction = HRESULT(const Guid& clsid, const Guid& iid, ClassFactory** out);
+using DllCanUnloadNowFunction = HRESULT();
+using DllRegisterServerFunction = HRESULT();
+using DllUnregisterServerFunction = HRESULT();
+}
+
+}  // namespace orvane
+
+#ifndef ORVANE_EXPORT
+#define ORVANE_EXPORT __attribute__((visibility("default")))
+#endif
+
+#define ORVANE_MODULE_ENTRY_POINTS(moduleExpression)                                         \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(                                \
+      const orvane::Guid& clsid, const orvane::Guid& iid, orvane::ClassFactory** out) {      \
+    return (moduleExpression).getClassObject(clsid, iid, out);                               \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() {                               \
+    return (moduleExpression).canUnloadNow();                                                \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {                             \
+    try {                                                                                    \
+      return (moduleExpression)                                                              \
+          .registerServer(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer))); \
+    } catch (...) {                                                                          \
+      return orvane::E_FAIL;                                                                 \
+    }                                                                                        \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() {                           \
+    try {                                                                                    \
+      return (moduleExpression).unregisterServer();                                          \
+    } catch (...) {                                                                          \
+      return orvane::E_FAIL;                                                                 \
+    }                                                                                        \
+  }
