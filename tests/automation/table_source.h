@@ -17,6 +17,8 @@ class TableSource final : public DataSource {
  public:
   TableSource(std::vector<std::wstring> names, std::vector<std::vector<Variant>> rows)
       : names_(std::move(names)), rows_(std::move(rows)) {}
+  TableSource(TableSource&& other) noexcept
+      : DataSource(), names_(std::move(other.names_)), rows_(std::move(other.rows_)), current_(other.current_) {}
 
   FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override {
     out.clear();
