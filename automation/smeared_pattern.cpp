@@ -1,5 +1,6 @@
 #include "automation/smeared_pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -19,19 +20,22 @@ double relativeDifference(std::int32_t a, std::int32_t b) {
   return std::fabs(da - db) / std::max(std::fabs(da), std::fabs(db));
 }
 
-// The key of a port scan continued by a probe at port + offset, when that port exists.
-bool addKey(std::int64_t number, chain_key& key, std::wstring text) {
-  if (number < INT32_MIN || number > INT32_MAX) return false;
-  key.text = std::move(text);
-  key.number = number;
-  return true;
-}
-
 }  // namespace
 
 std::size_t chain_key_hash::operator()(const chain_key& key) const noexcept {
-  const std::size_t h = std::hash<std::wstring>{}(key.text);
-  return h ^ (std::hash<std::int64_t>{}(key.number) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+  // The numbers are often small and close together (ports, octets, buckets), so each is
+  // mixed thoroughly before it is combined.
+  const auto mix = [](std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+  };
+  std::uint64_t h = 0;
+  for (const std::int64_t part : {key.fixed, key.value, key.bucket}) {
+    h = mix(h ^ static_cast<std::uint64_t>(part));
+  }
+  return static_cast<std::size_t>(h);
 }
 
 std::optional<std::int32_t> smeared_pattern::continuation(const scan_row& row,
@@ -59,6 +63,7 @@ std::unique_ptr<smeared_chain> portscan_pattern::start(const scan_row& row,
   chain->members.push_back(recordId);
   chain->firstTime = chain->lastTime = row.time;
   chain->address = row.address;
+  chain->addressHash = row.addressHash;
   chain->first = chain->last = row.port;
   return chain;
 }
@@ -78,17 +83,15 @@ std::wstring portscan_pattern::describe(const smeared_chain& chain) const {
          L" seconds";
 }
 
-chain_key portscan_pattern::keyOf(const smeared_chain& chain) const {
-  return chain_key{chain.address, chain.last};
+bool portscan_pattern::rowKey(const scan_row& row, chain_key& key, std::int32_t& value) const {
+  if (!row.hasAddressAndPort) return false;
+  key.fixed = static_cast<std::int64_t>(row.addressHash);
+  value = row.port;
+  return true;
 }
 
-int portscan_pattern::candidateKeys(const scan_row& row, chain_key keys[2]) const {
-  if (!row.hasAddressAndPort) return 0;
-  int n = 0;
-  for (const int offset : {-1, 1}) {
-    if (addKey(static_cast<std::int64_t>(row.port) + offset, keys[n], row.address)) ++n;
-  }
-  return n;
+void portscan_pattern::chainKey(const smeared_chain& chain, chain_key& key) const {
+  key.fixed = static_cast<std::int64_t>(chain.addressHash);
 }
 
 // Address scans ----------------------------------------------------------------------------
@@ -138,22 +141,15 @@ std::wstring ipscan_pattern::describe(const smeared_chain& chain) const {
          formatString(L"%ld", long{chain.interval.value_or(0)}) + L" seconds";
 }
 
-chain_key ipscan_pattern::keyOf(const smeared_chain& chain) const {
-  return chain_key{{}, (static_cast<std::int64_t>(chain.port) << 8) | chain.last};
+bool ipscan_pattern::rowKey(const scan_row& row, chain_key& key, std::int32_t& value) const {
+  if (!row.hasAddressAndPort || !row.isIPv4) return false;
+  key.fixed = row.port;
+  value = octetAt(row.ipv4, position_);
+  return true;
 }
 
-int ipscan_pattern::candidateKeys(const scan_row& row, chain_key keys[2]) const {
-  if (!row.hasAddressAndPort || !row.isIPv4) return 0;
-  const std::int32_t octet = octetAt(row.ipv4, position_);
-  int n = 0;
-  for (const int offset : {-1, 1}) {
-    const std::int32_t last = octet + offset;
-    if (last < 0 || last > 255) continue;
-    keys[n].text.clear();
-    keys[n].number = (static_cast<std::int64_t>(row.port) << 8) | last;
-    ++n;
-  }
-  return n;
+void ipscan_pattern::chainKey(const smeared_chain& chain, chain_key& key) const {
+  key.fixed = chain.port;
 }
 
 }  // namespace orvane

@@ -33,6 +33,8 @@ struct scan_row {
   // takes part in port scans only).
   bool isIPv4 = false;
   std::uint32_t ipv4 = 0;
+  // std::hash of the address text.
+  std::uint64_t addressHash = 0;
 };
 
 // The number at a position (0: first) of a dotted IPv4 address held as a 32-bit number.
@@ -40,11 +42,14 @@ inline std::int32_t octetAt(std::uint32_t address, int position) {
   return static_cast<std::int32_t>((address >> (8 * (3 - position))) & 0xFFu);
 }
 
-// Where the engine keeps a chain in its index of continuable chains: the chains that a row can
-// continue are exactly those whose key is one of the row's candidate keys.
+// The part of a probe that a chain keeps fixed, the varying value and a time bucket: the engine's index of the chains that
+// rows may continue is keyed by it (see smeared_recognizer.cpp).
 struct chain_key {
-  std::wstring text;
-  std::int64_t number = 0;
+  // The port of an address scan, or a hash of the address text of a port scan (two addresses
+  // of one hash only make the engine test a chain that the exact comparison then refuses).
+  std::int64_t fixed = 0;
+  std::int64_t value = 0;
+  std::int64_t bucket = 0;
   friend bool operator==(const chain_key&, const chain_key&) = default;
 };
 
@@ -59,8 +64,9 @@ struct smeared_chain {
   DateTime lastTime;
   // Gap between the first two probes in seconds; unset while the chain has one member.
   std::optional<std::int32_t> interval;
-  // The first probe's address text.
+  // The first probe's address text and its hash.
   std::wstring address;
+  std::uint64_t addressHash = 0;
   // Port scan: the first port. Address scan: the first probe's number at the pattern's position.
   std::int32_t first = 0;
   // Address scan: the probed port and the first probe's address as a number.
@@ -71,10 +77,9 @@ struct smeared_chain {
   // The latest probe's port (port scan) or number at the position (address scan).
   std::int32_t last = 0;
 
-  // Bookkeeping of the engine's index: the slot of the chain in its key's list, and whether
-  // the chain is in the index at all.
-  std::size_t indexSlot = 0;
-  bool indexed = false;
+  // Bookkeeping of the engine's index: the chain's place in the list of each key it is kept
+  // under, in the order the engine lists its keys (empty while not indexed).
+  std::vector<std::size_t> indexSlots;
 };
 
 class smeared_pattern {
@@ -104,9 +109,11 @@ class smeared_pattern {
   // The sentence that reports the chain.
   virtual std::wstring describe(const smeared_chain& chain) const = 0;
 
-  virtual chain_key keyOf(const smeared_chain& chain) const = 0;
-  // The keys of the chains the row may continue (at most two); returns how many were written.
-  virtual int candidateKeys(const scan_row& row, chain_key keys[2]) const = 0;
+  // The row's fixed part (fixed of the key) and varying value; false when the row can neither
+  // start nor continue a chain of this pattern.
+  virtual bool rowKey(const scan_row& row, chain_key& key, std::int32_t& value) const = 0;
+  // The chain's fixed part (fixed of the key).
+  virtual void chainKey(const smeared_chain& chain, chain_key& key) const = 0;
 
  protected:
   // The varying value of the row when it continues the chain, else none.
@@ -125,8 +132,8 @@ class portscan_pattern final : public smeared_pattern {
   // "Same <address column>(<address>) was probed at <port column> values from <first> to <last>
   // with the same interval of <interval> seconds"
   std::wstring describe(const smeared_chain& chain) const override;
-  chain_key keyOf(const smeared_chain& chain) const override;
-  int candidateKeys(const scan_row& row, chain_key keys[2]) const override;
+  bool rowKey(const scan_row& row, chain_key& key, std::int32_t& value) const override;
+  void chainKey(const smeared_chain& chain, chain_key& key) const override;
 
  private:
   bool sameFixedPart(const scan_row& row, const smeared_chain& chain) const override;
@@ -141,8 +148,8 @@ class ipscan_pattern final : public smeared_pattern {
   // "Same <port column>(<port>) was probed at <address column> 10.0.0.[5-9] with time interval
   // of <interval> seconds", the range at the pattern's position, first number first.
   std::wstring describe(const smeared_chain& chain) const override;
-  chain_key keyOf(const smeared_chain& chain) const override;
-  int candidateKeys(const scan_row& row, chain_key keys[2]) const override;
+  bool rowKey(const scan_row& row, chain_key& key, std::int32_t& value) const override;
+  void chainKey(const smeared_chain& chain, chain_key& key) const override;
   int position() const noexcept { return position_; }
 
  private:

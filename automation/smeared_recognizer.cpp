@@ -1,6 +1,9 @@
 #include "automation/smeared_recognizer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "analysis/datasource/ipv4_address.h"
 #include "analysis/base/variant_utilities.h"
@@ -18,6 +21,7 @@ smeared_recognizer::smeared_recognizer(const SlowScanSettings& settings)
         std::make_unique<ipscan_pattern>(settings.addressColumn, position, settings.portColumn));
   }
   indexes_.resize(patterns_.size());
+  anyTimeChains_.resize(patterns_.size());
 }
 
 smeared_recognizer::~smeared_recognizer() = default;
@@ -39,36 +43,115 @@ void smeared_recognizer::bind(const DataSource& source) {
 
 std::size_t smeared_recognizer::liveChains() const noexcept {
   std::size_t n = 0;
-  for (const auto& index : indexes_) {
-    for (const auto& [key, chains] : index) n += chains.size();
+  for (const auto& entry : history_) {
+    for (const auto& [chain, pattern] : entry.chains) n += chain->indexSlots.empty() ? 0 : 1;
   }
   return n;
 }
 
-void smeared_recognizer::index(smeared_chain& chain, std::size_t pattern) {
-  auto& list = indexes_[pattern][patterns_[pattern]->keyOf(chain)];
-  chain.indexSlot = list.size();
-  chain.indexed = true;
-  list.push_back(&chain);
+namespace {
+
+// A chain of one probe is continued by any later probe one step away: it is kept under the
+// values beside its own. A longer chain is continued only by the value one step further and
+// only about one interval after its last probe, so it is kept under that value and the time
+// buckets its next probe may fall in; rows in time order then meet only chains that are due.
+constexpr std::int64_t kOneProbeBucket = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kAnyTimeBucket = kOneProbeBucket + 1;
+constexpr double kBucketSeconds = 64.0;
+// Chains whose next probe may come in more buckets than this (intervals of days) are kept under
+// one key that every row looks at.
+constexpr double kMostBuckets = 64.0;
+// DateDiff truncates whole seconds after rounding to the millisecond, so a gap of g seconds
+// comes from a time difference within a second of g; two seconds leave room for rounding.
+constexpr double kGapSlackSeconds = 2.0;
+
+double secondsOf(const DateTime& time) { return linearDays(time.value()) * 86400.0; }
+
+std::int64_t bucketOf(double seconds) {
+  return static_cast<std::int64_t>(std::floor(seconds / kBucketSeconds));
 }
 
-void smeared_recognizer::unindex(smeared_chain& chain, std::size_t pattern, const chain_key& key) {
-  if (!chain.indexed) return;
-  auto found = indexes_[pattern].find(key);
-  auto& list = found->second;
-  smeared_chain* moved = list.back();
-  list[chain.indexSlot] = moved;
-  moved->indexSlot = chain.indexSlot;
-  list.pop_back();
-  if (list.empty()) indexes_[pattern].erase(found);
-  chain.indexed = false;
+}  // namespace
+
+void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
+                                std::vector<chain_key>& keys) const {
+  keys.clear();
+  chain_key key;
+  patterns_[pattern]->chainKey(chain, key);
+  if (chain.members.size() == 1) {
+    key.value = chain.last;
+    key.bucket = kOneProbeBucket;
+    keys.push_back(std::move(key));
+    return;
+  }
+  key.value = static_cast<std::int64_t>(chain.last) + chain.step;
+  // The gaps whose relative difference from the interval is at most 0.02.
+  const double interval = *chain.interval;
+  const double low = interval > 0 ? interval * 0.98 : interval / 0.98;
+  const double high = interval > 0 ? interval / 0.98 : interval * 0.98;
+  const double last = secondsOf(chain.lastTime);
+  const std::int64_t first = bucketOf(last + low - kGapSlackSeconds);
+  const std::int64_t end = bucketOf(last + high + kGapSlackSeconds);
+  if (static_cast<double>(end - first) >= kMostBuckets) {
+    key.bucket = kAnyTimeBucket;
+    keys.push_back(std::move(key));
+    return;
+  }
+  for (std::int64_t bucket = first; bucket <= end; ++bucket) {
+    key.bucket = bucket;
+    keys.push_back(key);
+  }
+}
+
+void smeared_recognizer::index(smeared_chain& chain, std::size_t pattern) {
+  std::vector<chain_key>& keys = keysNow_;
+  keysOf(pattern, chain, keys);
+  chain.indexSlots.clear();
+  for (const chain_key& key : keys) {
+    if (key.bucket == kAnyTimeBucket) ++anyTimeChains_[pattern];
+    auto& list = indexes_[pattern][key];
+    chain.indexSlots.push_back(list.size());
+    list.push_back(&chain);
+  }
+}
+
+void smeared_recognizer::unindex(smeared_chain& chain, std::size_t pattern,
+                                 const std::vector<chain_key>& keys) {
+  if (chain.indexSlots.empty()) return;
+  std::vector<chain_key>& movedKeys = keysMoved_;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const auto found = indexes_[pattern].find(keys[k]);
+    auto& list = found->second;
+    const std::size_t slot = chain.indexSlots[k];
+    smeared_chain* moved = list.back();
+    if (moved != &chain) {
+      // The last chain of the list takes the freed place; find which of its keys this list is.
+      list[slot] = moved;
+      keysOf(pattern, *moved, movedKeys);
+      const auto at = std::find(movedKeys.begin(), movedKeys.end(), keys[k]) - movedKeys.begin();
+      moved->indexSlots[static_cast<std::size_t>(at)] = slot;
+    }
+    list.pop_back();
+    if (list.empty()) indexes_[pattern].erase(found);
+    if (keys[k].bucket == kAnyTimeBucket) --anyTimeChains_[pattern];
+  }
+  chain.indexSlots.clear();
 }
 
 void smeared_recognizer::dropChains(history_entry& entry) {
+  std::vector<chain_key>& keys = keysBefore_;
   for (auto& [chain, pattern] : entry.chains) {
-    unindex(*chain, pattern, patterns_[pattern]->keyOf(*chain));
+    keysOf(pattern, *chain, keys);
+    unindex(*chain, pattern, keys);
   }
   entry.chains.clear();
+}
+
+void smeared_recognizer::addCandidates(std::size_t pattern, const chain_key& key,
+                                       std::vector<std::pair<smeared_chain*, std::size_t>>& candidates) const {
+  const auto found = indexes_[pattern].find(key);
+  if (found == indexes_[pattern].end()) return;
+  for (smeared_chain* chain : found->second) candidates.emplace_back(chain, pattern);
 }
 
 void smeared_recognizer::readRow(scan_row& row) {
@@ -77,6 +160,7 @@ void smeared_recognizer::readRow(scan_row& row) {
   row.hasAddressAndPort = !address.isNull() && !port.isNull();
   if (address.isNull()) return;
   row.address = variantToWString(address);
+  row.addressHash = std::hash<std::wstring>{}(row.address);
   row.isIPv4 = tryParseIPv4(row.address, row.ipv4);
   if (!row.isIPv4) ++skippedAddresses_;
   if (row.hasAddressAndPort) row.port = toInt32(port);
@@ -110,20 +194,30 @@ bool smeared_recognizer::process_row(DataSource& source, smeared_chain_dumper& d
     return *recordIdValue;
   };
 
-  // Offering the row to only the chains indexed under its candidate keys is the same as offering
-  // it to every chain: a chain is continued only by a value one step from its latest one.
-  std::vector<std::pair<smeared_chain*, std::size_t>> candidates;
-  chain_key keys[2];
+  // Offering the row to only the chains kept under its keys is the same as offering it to every
+  // chain: the others cannot take it (see keysOf).
+  std::vector<std::pair<smeared_chain*, std::size_t>>& candidates = candidates_;
+  candidates.clear();
+  chain_key key;
+  std::int32_t value = 0;
   for (std::size_t p = 0; p < patterns_.size(); ++p) {
-    const int n = patterns_[p]->candidateKeys(row, keys);
-    for (int k = 0; k < n; ++k) {
-      const auto found = indexes_[p].find(keys[k]);
-      if (found == indexes_[p].end()) continue;
-      for (smeared_chain* chain : found->second) candidates.emplace_back(chain, p);
+    if (!patterns_[p]->rowKey(row, key, value)) continue;
+    key.bucket = kOneProbeBucket;
+    for (const int offset : {-1, 1}) {
+      key.value = static_cast<std::int64_t>(value) + offset;
+      addCandidates(p, key, candidates);
+    }
+    key.value = value;
+    key.bucket = bucketOf(secondsOf(row.time));
+    addCandidates(p, key, candidates);
+    if (anyTimeChains_[p] > 0) {
+      key.bucket = kAnyTimeBucket;
+      addCandidates(p, key, candidates);
     }
   }
+  std::vector<chain_key>& before = keysBefore_;
   for (const auto& [chain, p] : candidates) {
-    const chain_key before = patterns_[p]->keyOf(*chain);
+    keysOf(p, *chain, before);
     if (patterns_[p]->extend(row, *chain, recordId)) {
       unindex(*chain, p, before);
       index(*chain, p);
@@ -133,6 +227,7 @@ bool smeared_recognizer::process_row(DataSource& source, smeared_chain_dumper& d
   if (!sampler_.accept()) return true;
 
   history_entry entry{recordId(), row.time, {}};
+  entry.chains.reserve(patterns_.size());
   for (std::size_t p = 0; p < patterns_.size(); ++p) {
     if (auto chain = patterns_[p]->start(row, entry.recordId)) {
       entry.chains.emplace_back(std::move(chain), p);

@@ -14,8 +14,10 @@
 //
 // Memory: the history holds the sampled rows of the last secondsInHistory seconds, each with at
 // most five chains; nothing else grows with the stream. Chains that a row can continue are found
-// through an index keyed by what the row must match, so the work per row does not grow with the
-// size of the history (except for rows out of time order, which make expiry walk the history).
+// through an index keyed by what the row must match (the fixed part, the value one step away
+// and, for chains of two or more probes, the time the next probe is due), so the work per row
+// does not grow with the size of the history (except for rows out of time order, which make
+// expiry walk the history).
 //
 // Thread rules: one thread at a time; the dumper is called synchronously and must not call back
 // into the engine.
@@ -103,8 +105,11 @@ class smeared_recognizer {
   void expire(std::size_t position, smeared_chain_dumper& dumper);
   void purge(std::size_t expired, const smeared_chain& reported);
   void dropChains(history_entry& entry);
+  void keysOf(std::size_t pattern, const smeared_chain& chain, std::vector<chain_key>& keys) const;
   void index(smeared_chain& chain, std::size_t pattern);
-  void unindex(smeared_chain& chain, std::size_t pattern, const chain_key& key);
+  void unindex(smeared_chain& chain, std::size_t pattern, const std::vector<chain_key>& keys);
+  void addCandidates(std::size_t pattern, const chain_key& key,
+                     std::vector<std::pair<smeared_chain*, std::size_t>>& candidates) const;
 
   SlowScanSettings settings_;
   std::vector<std::unique_ptr<smeared_pattern>> patterns_;
@@ -114,12 +119,17 @@ class smeared_recognizer {
   // the whole history instead of its front.
   bool historyInTimeOrder_ = true;
   std::vector<chain_index> indexes_;  // one per pattern
+  // Chains kept under the key that every row looks at, per pattern (so the look can be skipped).
+  std::vector<std::size_t> anyTimeChains_;
 
   RowValueCache cache_;
   const DataSource* bound_ = nullptr;
   bool rebindAfterFlush_ = false;
   std::size_t timeColumn_ = 0, recordIdColumn_ = 0, addressColumn_ = 0, portColumn_ = 0;
   std::int64_t skippedAddresses_ = 0;
+  // Scratch lists reused from row to row.
+  std::vector<std::pair<smeared_chain*, std::size_t>> candidates_;
+  std::vector<chain_key> keysBefore_, keysNow_, keysMoved_;
 };
 
 }  // namespace orvane
