@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "automation/data_source_holder.h"
+#include "automation/data_source_object.h"
+#include "automation/object_argument.h"
 #include "automation/text_property.h"
 #include "automation/dispatch_aggregation_handler.h"
-#include "platform/com/error_guard.h"
-#include "platform/oleaut/safe_array.h"
+#include "platform/oleaut/safe_array_vector.h"
 
 namespace orvane {
 
-struct AggregationCalculator::Running {
+struct CAggregationCalculator::Running {
   Running(ComPtr<Dispatch> handler_p, AggregationSettings settings)
       : handler(std::move(handler_p)), engine(std::move(settings), handler) {}
   DispatchAggregationHandler handler;
@@ -33,19 +33,17 @@ class CallingScope {
 }  // namespace
 
 std::vector<std::wstring> columnNamesOf(const Variant& value) {
-  const Variant& v = value.deref();
-  if (v.isEmpty()) return {};
-  if (!v.isArray()) throw std::invalid_argument("Invalid argument passed to attach()");
-  if (v.array().dimensions() != 1) throw std::invalid_argument("Only one-dimensional arrays are supported");
+  Variant copy = value;
+  const SafeArrayVector texts = SafeArrayVector::attach(copy, VT_BSTR);
   std::vector<std::wstring> names;
-  for (const Variant& element : v.array().data()) names.push_back(toText(element));
+  for (std::int64_t i = 0; i < texts.size(); ++i) names.push_back(texts.at(i).bstr());
   return names;
 }
 
-AggregationCalculator::AggregationCalculator() = default;
-AggregationCalculator::~AggregationCalculator() = default;
+CAggregationCalculator::CAggregationCalculator() = default;
+CAggregationCalculator::~CAggregationCalculator() = default;
 
-void AggregationCalculator::discardEngine() {
+void CAggregationCalculator::discardEngine() {
   if (callingHandler_) {
     throw ComError(E_UNEXPECTED,
                    L"The aggregation cannot be changed by its own event handler while it runs",
@@ -54,64 +52,52 @@ void AggregationCalculator::discardEngine() {
   running_.reset();
 }
 
-void AggregationCalculator::setGroupingColumns(Variant value) {
-  callGuarded([&] {
-    discardEngine();
-    groupingColumns_ = std::move(value);
-  });
+void CAggregationCalculator::setGroupingColumns(Variant value) {
+  discardEngine();
+  groupingColumns_ = std::move(value);
 }
 
-void AggregationCalculator::setTimeInterval(std::int32_t seconds) {
-  callGuarded([&] {
-    if (seconds < 2) throw ComError(E_INVALIDARG);
-    discardEngine();
-    timeInterval_ = seconds;
-  });
+void CAggregationCalculator::setTimeInterval(std::int32_t seconds) {
+  if (seconds < 2) throw ComError(E_INVALIDARG);
+  discardEngine();
+  timeInterval_ = seconds;
 }
 
-void AggregationCalculator::setSamplingPercentage(double fraction) {
-  callGuarded([&] {
-    discardEngine();
-    samplingFraction_ = static_cast<float>(fraction);
-  });
+void CAggregationCalculator::setSamplingPercentage(double fraction) {
+  discardEngine();
+  samplingFraction_ = static_cast<float>(fraction);
 }
 
-void AggregationCalculator::setHoldoutPercentage(double fraction) {
-  callGuarded([&] {
-    discardEngine();
-    holdoutFraction_ = static_cast<float>(fraction);
-  });
+void CAggregationCalculator::setHoldoutPercentage(double fraction) {
+  discardEngine();
+  holdoutFraction_ = static_cast<float>(fraction);
 }
 
-Variant AggregationCalculator::eventHandler() const {
+Variant CAggregationCalculator::eventHandler() const {
   return Variant::fromDispatch(ComPtr<Unknown>(handler_));
 }
 
-void AggregationCalculator::setEventHandler(Variant handler) {
-  callGuarded([&] {
-    ComPtr<Dispatch> object = optionalObject(handler);
-    discardEngine();
-    handler_ = std::move(object);
-  });
+void CAggregationCalculator::setEventHandler(Variant handler) {
+  ComPtr<Dispatch> object = optionalObject(handler);
+  discardEngine();
+  handler_ = std::move(object);
 }
 
-Variant AggregationCalculator::timeColumnName() const { return textOrNull(timeColumnName_); }
-void AggregationCalculator::setTimeColumnName(Variant name) {
-  callGuarded([&] { timeColumnName_ = optionalTextOf(name); });
+Variant CAggregationCalculator::timeColumnName() const { return textOrNull(timeColumnName_); }
+void CAggregationCalculator::setTimeColumnName(Variant name) {
+  timeColumnName_ = optionalTextOf(name);
 }
-Variant AggregationCalculator::primaryKey() const { return textOrNull(primaryKey_); }
-void AggregationCalculator::setPrimaryKey(Variant name) {
-  callGuarded([&] { primaryKey_ = optionalTextOf(name); });
-}
-
-void AggregationCalculator::setDistinctColumns(Variant value) {
-  callGuarded([&] {
-    discardEngine();
-    distinctColumns_ = std::move(value);
-  });
+Variant CAggregationCalculator::primaryKey() const { return textOrNull(primaryKey_); }
+void CAggregationCalculator::setPrimaryKey(Variant name) {
+  primaryKey_ = optionalTextOf(name);
 }
 
-void AggregationCalculator::build() {
+void CAggregationCalculator::setDistinctColumns(Variant value) {
+  discardEngine();
+  distinctColumns_ = std::move(value);
+}
+
+void CAggregationCalculator::build() {
   if (!handler_) {
     throw ComError(E_INVALIDARG, L"Set an eventHandler before passing rows to processRow",
                    L"AggregationCalculator");
@@ -127,18 +113,16 @@ void AggregationCalculator::build() {
   running_ = std::make_unique<Running>(handler_, std::move(settings));
 }
 
-std::int32_t AggregationCalculator::processRow(Variant ds) {
-  return callGuarded([&]() -> std::int32_t {
-    if (callingHandler_) {
-      throw ComError(E_UNEXPECTED, L"processRow cannot be called from the calculator's own event handler",
-                     L"AggregationCalculator");
-    }
-    if (!running_) build();
-    const ComPtr<Dispatch> object = optionalObject(ds);
-    CallingScope calling(callingHandler_);
-    if (object) return running_->engine.processRow(resolveDataSourceArgument(object.get())) ? -1 : 0;
-    return running_->engine.endOfData() ? 1 : 0;
-  });
+std::int32_t CAggregationCalculator::processRow(Variant ds) {
+  if (callingHandler_) {
+    throw ComError(E_UNEXPECTED, L"processRow cannot be called from the calculator's own event handler",
+                   L"AggregationCalculator");
+  }
+  if (!running_) build();
+  const ComPtr<Dispatch> object = optionalObject(ds);
+  CallingScope calling(callingHandler_);
+  if (object) return running_->engine.processRow(resolveDataSourceArgument(object.get())) ? -1 : 0;
+  return running_->engine.endOfData() ? 1 : 0;
 }
 
 }  // namespace orvane

@@ -23,15 +23,15 @@
 #include <string>
 
 #include "automation/aggregation_engine.h"
-#include "idl/automation_analysers.h"
-#include "platform/com/dispatch_object.h"
+#include "automation/automation_object.h"
+#include "idl/automation.h"
 
 namespace orvane {
 
-class AggregationCalculator final : public DispatchObject<AggregationCalculator, AggregationCalculatorSpec> {
+class CAggregationCalculator final : public AutomationObject<CAggregationCalculator, idl::AggregationCalculatorClass> {
  public:
-  AggregationCalculator();
-  ~AggregationCalculator() override;
+  CAggregationCalculator();
+  ~CAggregationCalculator() override;
 
   // A one-dimensional array of column names (elements converted to text), or EMPTY for none.
   Variant groupingColumns() const { return groupingColumns_; }

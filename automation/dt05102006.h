@@ -20,12 +20,12 @@
 #include <string>
 
 #include "analysis/base/notificator.h"
-#include "idl/automation_analysers.h"
-#include "platform/com/dispatch_object.h"
+#include "automation/automation_object.h"
+#include "idl/automation.h"
 
 namespace orvane {
 
-class DT05102006 final : public DispatchObject<DT05102006, DT05102006Spec> {
+class CDT05102006 final : public AutomationObject<CDT05102006, idl::DT05102006Class> {
  public:
   // The null text while never set; a null text sets the empty name.
   Variant recordIdColumn() const;

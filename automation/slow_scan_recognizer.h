@@ -18,17 +18,17 @@
 #include <string>
 
 #include "automation/smeared_recognizer.h"
-#include "idl/automation_analysers.h"
+#include "automation/automation_object.h"
+#include "idl/automation.h"
 #include "platform/com/call_by_name.h"
-#include "platform/com/dispatch_object.h"
 
 namespace orvane {
 
-class SlowScanRecognizer final : public DispatchObject<SlowScanRecognizer, SlowScanRecognizerSpec>,
+class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, idl::SlowScanRecognizerClass>,
                                  private smeared_chain_dumper {
  public:
-  SlowScanRecognizer();
-  ~SlowScanRecognizer() override;
+  CSlowScanRecognizer();
+  ~CSlowScanRecognizer() override;
 
   // Column names; a null text sets the empty name.
   std::wstring timestampColumn() const { return settings_.timestampColumn; }

@@ -62,7 +62,7 @@ const MemberTableCore::Entry* MemberTableCore::select(DispId id, InvokeFlags fla
 }
 
 Variant MemberTableCore::invoke(Dispatch& self, DispId id, InvokeFlags flags,
-                                std::span<const Variant> args) const {
+                                std::span<const Variant> args, const Around* around) const {
   const Entry* entry = select(id, flags);
   if (!entry) throw ComError(DISP_E_MEMBERNOTFOUND, L"Member not found");
   const std::size_t required = entry->parameters - entry->defaults.size();
@@ -81,7 +81,7 @@ Variant MemberTableCore::invoke(Dispatch& self, DispId id, InvokeFlags flags,
                      L"Argument " + std::to_wstring(i + 1) + L" of " + entry->name + L" is not optional");
     }
   }
-  return entry->call(self, complete);
+  return entry->call(self, complete, around);
 }
 
 }  // namespace orvane

@@ -128,15 +128,21 @@ class MemberTableCore {
 
   std::optional<DispId> findName(std::wstring_view name) const;
 
-  // Checks the member, the kind and the argument count, fills in omitted optional arguments
-  // and runs the member on self. Throws ComError as dispatch.h says.
-  Variant invoke(Dispatch& self, DispId id, InvokeFlags flags, std::span<const Variant> args) const;
+  // Runs a member once its arguments are converted: a class may run its members under a guard
+  // (error_guard.h) without also guarding the conversions, whose errors are the caller's.
+  using Around = std::function<Variant(const std::function<Variant()>& member)>;
+
+  // Checks the member, the kind and the argument count, fills in omitted optional arguments,
+  // converts them and runs the member on self (through around, when given). Throws ComError
+  // as dispatch.h says.
+  Variant invoke(Dispatch& self, DispId id, InvokeFlags flags, std::span<const Variant> args,
+                 const Around* around = nullptr) const;
 
   // The names of the members with their ids, in table order (each name once).
   std::vector<std::pair<std::wstring, DispId>> names() const;
 
  protected:
-  using Call = std::function<Variant(Dispatch& self, const std::vector<Variant>& args)>;
+  using Call = std::function<Variant(Dispatch& self, const std::vector<Variant>& args, const Around* around)>;
   struct Entry {
     std::wstring name;
     DispId id;
@@ -194,22 +200,26 @@ class MemberTable : public MemberTableCore {
   static Call bindAs(F fn, R (*)(A...)) {
     static_assert(std::is_base_of_v<typename MemberFunction<F>::Class, T>,
                   "the member function belongs to another class");
-    return [fn](Dispatch& self, const std::vector<Variant>& args) {
-      return run<R, A...>(static_cast<T&>(self), fn, args, std::index_sequence_for<A...>{});
+    return [fn](Dispatch& self, const std::vector<Variant>& args, const Around* around) {
+      return run<R, A...>(static_cast<T&>(self), fn, args, around, std::index_sequence_for<A...>{});
     };
   }
 
   // Arguments are converted first to last (braced initialisation keeps the order), so the
   // first bad argument is the one reported.
   template <class R, class... A, class Fn, std::size_t... I>
-  static Variant run(T& self, Fn fn, const std::vector<Variant>& args, std::index_sequence<I...>) {
+  static Variant run(T& self, Fn fn, const std::vector<Variant>& args, const Around* around,
+                     std::index_sequence<I...>) {
     std::tuple<std::decay_t<A>...> converted{convert<std::decay_t<A>>(args, I)...};
-    if constexpr (std::is_void_v<R>) {
-      std::apply([&](auto&... a) { (self.*fn)(a...); }, converted);
-      return Variant();
-    } else {
-      return ArgTraits<std::decay_t<R>>::to(std::apply([&](auto&... a) { return (self.*fn)(a...); }, converted));
-    }
+    auto member = [&]() -> Variant {
+      if constexpr (std::is_void_v<R>) {
+        std::apply([&](auto&... a) { (self.*fn)(a...); }, converted);
+        return Variant();
+      } else {
+        return ArgTraits<std::decay_t<R>>::to(std::apply([&](auto&... a) { return (self.*fn)(a...); }, converted));
+      }
+    };
+    return around ? (*around)(member) : member();
   }
 
   template <class V>

@@ -17,7 +17,7 @@ const std::vector<std::wstring> kRequiredHandlerMethods = {L"groupInitiated", L"
                                                            L"groupComplete"};
 
 // Rows (host, seconds, id, value) of a DataSource object.
-ComPtr<FakeDataSourceObject> connections(const std::vector<std::tuple<const wchar_t*, double, int, const wchar_t*>>& rows) {
+SourceObject connections(const std::vector<std::tuple<const wchar_t*, double, int, const wchar_t*>>& rows) {
   std::vector<std::vector<Variant>> table;
   for (const auto& [host, seconds, id, value] : rows) {
     table.push_back({Variant(host), at(seconds), Variant(static_cast<std::int32_t>(id)), Variant(value)});
@@ -26,7 +26,7 @@ ComPtr<FakeDataSourceObject> connections(const std::vector<std::tuple<const wcha
 }
 
 struct Calculator {
-  ComPtr<AggregationCalculator> object = makeCom<AggregationCalculator>();
+  ComPtr<CAggregationCalculator> object = makeCom<CAggregationCalculator>();
   ComPtr<ScriptCallback> handler;
 
   explicit Calculator(const std::vector<std::wstring>& handlerMethods = kAllHandlerMethods)
@@ -39,14 +39,14 @@ struct Calculator {
     putProperty(*object, L"timeInterval", Variant(10));
     putProperty(*object, L"eventHandler", objectValue(handler));
   }
-  Variant row(const ComPtr<FakeDataSourceObject>& ds) {
+  Variant row(const SourceObject& ds) {
     return callMethod(*object, L"processRow", {objectValue(ds)});
   }
   Variant end() { return callMethod(*object, L"processRow", {Variant::null()}); }
   // Every row of the source, then the end of data; the answers of the rows.
-  std::vector<std::int32_t> all(const ComPtr<FakeDataSourceObject>& ds) {
+  std::vector<std::int32_t> all(const SourceObject& ds) {
     std::vector<std::int32_t> answers;
-    for (; !ds->table().atEof(); ds->table().moveNext(false)) answers.push_back(toInt32(row(ds)));
+    for (; !ds.table().atEof(); ds.table().moveNext(false)) answers.push_back(toInt32(row(ds)));
     answers.push_back(toInt32(end()));
     return answers;
   }
@@ -97,21 +97,21 @@ TEST(AggregationCalculator, PropertiesCheckTheirValuesAndDiscardTheEngineAsSaid)
   EXPECT_EQ(getProperty(*calc.object, L"timeInterval"), Variant(2));
   putProperty(*calc.object, L"samplingPercentage", Variant(0.3));
   EXPECT_EQ(getProperty(*calc.object, L"samplingPercentage"), Variant(static_cast<double>(0.3f)));
-  EXPECT_EQ(getProperty(*makeCom<AggregationCalculator>(), L"timeColumnName"), Variant::nullText());
+  EXPECT_EQ(getProperty(*makeCom<CAggregationCalculator>(), L"timeColumnName"), Variant::nullText());
 
   // Mid-stream: primaryKey waits for the next engine; groupingColumns drops the open centres
   // without reports and the next row begins a group.
   auto ds = connections({{L"a", 0, 1, L""}, {L"a", 1, 2, L""}, {L"a", 2, 3, L""}});
   calc.row(ds);
   putProperty(*calc.object, L"primaryKey", Variant(L"host"));
-  ds->table().moveNext(false);
+  ds.table().moveNext(false);
   calc.row(ds);
   EXPECT_TRUE(calc.object->hasEngine());
   SafeArray columns = SafeArray::vector(1);
   columns.data()[0] = Variant(L"host");
   putProperty(*calc.object, L"groupingColumns", Variant::fromArray(columns));
   EXPECT_FALSE(calc.object->hasEngine());
-  ds->table().moveNext(false);
+  ds.table().moveNext(false);
   calc.row(ds);
   calc.end();
   EXPECT_EQ(calc.handler->log, (Log{L"groupInitiated([a])", L"groupInitiated([a])",
@@ -129,7 +129,7 @@ TEST(AggregationCalculator, FailuresBecomeTheGuardsResults) {
   struct Case {
     const char* what;
     std::function<void(Calculator&)> setUp;
-    ComPtr<FakeDataSourceObject> rows;
+    SourceObject rows;
     HRESULT expected;
   };
   const auto two = [] { return connections({{L"a", 10, 1, L""}, {L"a", 5, 2, L""}}); };
@@ -148,16 +148,16 @@ TEST(AggregationCalculator, FailuresBecomeTheGuardsResults) {
     Calculator calc;
     c.setUp(calc);
     HRESULT hr = S_OK;
-    for (; hr == S_OK && !c.rows->table().atEof(); c.rows->table().moveNext(false)) {
+    for (; hr == S_OK && !c.rows.table().atEof(); c.rows.table().moveNext(false)) {
       hr = failureOf([&] { calc.row(c.rows); });
     }
     EXPECT_EQ(hr, c.expected) << c.what;
   }
 
   Calculator calc;
-  auto empty = dataSourceObject(TableSource({L"Host"}, {}));
-  empty->close();
-  EXPECT_EQ(failureOf([&] { calc.row(empty); }), E_INVALIDARG) << "a DataSource without a source";
+  auto empty = makeCom<CDataSource>();
+  EXPECT_EQ(failureOf([&] { callMethod(*calc.object, L"processRow", {objectValue(empty)}); }), E_INVALIDARG)
+      << "a DataSource without a source";
   auto notASource = makeCom<ScriptCallback>(kAllHandlerMethods);
   EXPECT_EQ(failureOf([&] { callMethod(*calc.object, L"processRow", {objectValue(notASource)}); }), E_INVALIDARG);
 }
@@ -184,11 +184,14 @@ TEST(AggregationCalculator, ADataSourceMayArriveByItsHandle) {
     static MemberTable<Proxy> members() {
       return MemberTable<Proxy>().method(L"impl_getInProcClassInstance", 6, &Proxy::handle);
     }
-    std::int64_t handle() { return target->handle(); }
-    ComPtr<FakeDataSourceObject> target;
+    bool answers(const Guid& iid) const override {
+      return iid == idl::DataSourceClass::iid || DispatchObject<Proxy>::answers(iid);
+    }
+    Variant handle() { return callMethod(*target, L"impl_getInProcClassInstance"); }
+    ComPtr<CDataSource> target;
   };
   auto proxy = makeCom<Proxy>();
-  proxy->target = ds;
+  proxy->target = ds.object;
   EXPECT_EQ(callMethod(*calc.object, L"processRow", {objectValue(proxy)}), Variant(-1));
 }
 

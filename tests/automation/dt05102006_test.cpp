@@ -18,7 +18,7 @@ struct Beat {
   int id;
 };
 
-ComPtr<FakeDataSourceObject> beats(const std::vector<Beat>& rows) {
+SourceObject beats(const std::vector<Beat>& rows) {
   std::vector<std::vector<Variant>> table;
   for (const Beat& b : rows) {
     table.push_back({Variant(b.host), Variant(b.source), at(b.seconds), Variant(static_cast<std::int32_t>(b.id))});
@@ -39,7 +39,7 @@ std::wstring idList(int first, int count) {
 }
 
 struct Detector {
-  ComPtr<DT05102006> object = makeCom<DT05102006>();
+  ComPtr<CDT05102006> object = makeCom<CDT05102006>();
   ComPtr<ScriptCallback> dumper = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent"});
 
   Detector() {
@@ -47,7 +47,7 @@ struct Detector {
     putProperty(*object, L"timestampColumn", Variant(L"time"));
     putProperty(*object, L"groupingColumn", Variant(L"dst"));
   }
-  void analyse(const ComPtr<FakeDataSourceObject>& ds, std::int32_t maxIntervalArgument = 0) {
+  void analyse(const SourceObject& ds, std::int32_t maxIntervalArgument = 0) {
     callMethod(*object, L"analizeDataSource", {objectValue(ds), Variant(maxIntervalArgument), objectValue(dumper)});
   }
 };
@@ -60,7 +60,7 @@ TEST(DT05102006, ABeaconEveryFiveMinutesIsFoundWithTheDefaultBounds) {
   auto ds = beats(every(L"c2.example", L"10.0.0.9", 57, 300));
   d.analyse(ds);
   EXPECT_EQ(d.dumper->log, (Log{L"dumpEvent(" + idList(1, 57) + L",length=57, period=300)"}));
-  EXPECT_TRUE(ds->table().atEof());
+  EXPECT_TRUE(ds.table().atEof());
 }
 
 TEST(DT05102006, AnHourOfMinuteBeatsGivesOneSequenceWhateverTheMaxIntervalArgumentSays) {
@@ -114,12 +114,12 @@ TEST(DT05102006, BadArgumentsFailBeforeAnyRowIsRead) {
     EXPECT_EQ(failureOf([&] { callMethod(*d.object, L"analizeDataSource", {objectValue(ds), Variant(0), c.dumper(d)}); }),
               c.expected)
         << c.what;
-    EXPECT_EQ(ds->table().position(), 0u) << c.what;
+    EXPECT_EQ(ds.table().position(), 0u) << c.what;
   }
   Detector d;
   EXPECT_EQ(failureOf([&] { callMethod(*d.object, L"analizeDataSource", {Variant::null(), Variant(0), objectValue(d.dumper)}); }),
             E_INVALIDARG);
-  EXPECT_EQ(getProperty(*makeCom<DT05102006>(), L"recordIdColumn"), Variant::nullText());
+  EXPECT_EQ(getProperty(*makeCom<CDT05102006>(), L"recordIdColumn"), Variant::nullText());
 }
 
 TEST(DT05102006, EmptySourcesAndStopRequests) {
@@ -141,7 +141,7 @@ TEST(DT05102006, AnUnreadableTimeEndsTheSearchAtItsRow) {
                                          {{Variant(L"h"), at(0), Variant(1)},
                                           {Variant(L"h"), Variant(L"not a date"), Variant(2)}}));
   EXPECT_NE(failureOf([&] { d.analyse(ds); }), S_OK);
-  EXPECT_EQ(ds->table().position(), 1u);
+  EXPECT_EQ(ds.table().position(), 1u);
 }
 
 }  // namespace

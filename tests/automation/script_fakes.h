@@ -8,42 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "automation/data_source_holder.h"
+#include "automation/data_source_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/dispatch_object.h"
-#include "platform/com/handle_table.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
+#include "tests/automation/automation_test_support.h"
 #include "tests/automation/table_source.h"
 
 namespace orvane::testing {
 
-class FakeDataSourceObject final : public DispatchObject<FakeDataSourceObject>, public DataSourceHolder {
- public:
-  static MemberTable<FakeDataSourceObject> members() {
-    return MemberTable<FakeDataSourceObject>()
-        .method(L"moveNext", 1, &FakeDataSourceObject::moveNext)
-        .method(L"impl_getInProcClassInstance", 6, &FakeDataSourceObject::handle);
-  }
-  explicit FakeDataSourceObject(std::unique_ptr<TableSource> source) : source_(std::move(source)) {}
-
-  DataSource* heldSource() noexcept override { return source_.get(); }
-  bool moveNext() { return source_->moveNext(false); }
-  std::int64_t handle() { return handleOf(*this); }
-  TableSource& table() { return *source_; }
-  void close() { source_.reset(); }
-
- private:
-  std::unique_ptr<TableSource> source_;
+// A DataSource object of the module over an in-memory table the test can move through.
+struct SourceObject {
+  std::shared_ptr<TableSource> source;
+  ComPtr<CDataSource> object;
+  TableSource& table() const { return *source; }
 };
 
-inline ComPtr<FakeDataSourceObject> dataSourceObject(TableSource source) {
-  return makeCom<FakeDataSourceObject>(std::make_unique<TableSource>(std::move(source)));
+inline SourceObject dataSourceObject(TableSource rows) {
+  auto source = std::make_shared<TableSource>(std::move(rows));
+  return {source, makeCom<CDataSource>(source)};
 }
 
-inline Variant objectValue(const ComPtr<Dispatch>& object) {
-  return Variant::fromDispatch(ComPtr<Unknown>(object));
-}
+inline Variant objectValue(const SourceObject& ds) { return asObject(ds.object); }
+inline Variant objectValue(const ComPtr<Dispatch>& object) { return asObject(object); }
 
 // The text of a value as the tests compare it: arrays as [a,b], EMPTY as "".
 inline std::wstring shown(const Variant& value) {
@@ -85,14 +73,5 @@ class ScriptCallback final : public Dispatch {
  private:
   std::vector<std::wstring> names_;
 };
-
-inline HRESULT failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ComError& e) {
-    return e.hr();
-  }
-  return S_OK;
-}
 
 }  // namespace orvane::testing

@@ -12,7 +12,7 @@ using namespace orvane::testing;
 using Log = std::vector<std::wstring>;
 
 // Probes of one host at successive ports, `gap` seconds apart, ids from 1.
-ComPtr<FakeDataSourceObject> portProbes(int count, double gap, double start = 0) {
+SourceObject portProbes(int count, double gap, double start = 0) {
   std::vector<std::vector<Variant>> rows;
   for (int i = 0; i < count; ++i) {
     rows.push_back({Variant(i + 1), at(start + gap * i), Variant(L"10.0.0.7"), Variant(20 + i)});
@@ -21,7 +21,7 @@ ComPtr<FakeDataSourceObject> portProbes(int count, double gap, double start = 0)
 }
 
 struct Recognizer {
-  ComPtr<SlowScanRecognizer> object = makeCom<SlowScanRecognizer>();
+  ComPtr<CSlowScanRecognizer> object = makeCom<CSlowScanRecognizer>();
   ComPtr<ScriptCallback> callback = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent"});
 
   Recognizer() {
@@ -31,12 +31,12 @@ struct Recognizer {
     putProperty(*object, L"ipColumn", Variant(L"Dst"));
     putProperty(*object, L"dumperCallback", objectValue(callback));
   }
-  Variant row(const ComPtr<FakeDataSourceObject>& ds) {
+  Variant row(const SourceObject& ds) {
     return callMethod(*object, L"processRow", {objectValue(ds)});
   }
   Variant flush() { return callMethod(*object, L"processRow", {Variant::null()}); }
-  void feed(const ComPtr<FakeDataSourceObject>& ds) {
-    for (; !ds->table().atEof(); ds->table().moveNext(false)) EXPECT_EQ(row(ds), Variant(-1));
+  void feed(const SourceObject& ds) {
+    for (; !ds.table().atEof(); ds.table().moveNext(false)) EXPECT_EQ(row(ds), Variant(-1));
   }
 };
 
@@ -58,7 +58,7 @@ TEST(SlowScanRecognizer, MinChainLengthIsReadWhenJudgingTheOtherSettingsAtTheFir
   putProperty(*r.object, L"minChainLength", Variant(5));
   putProperty(*r.object, L"secondsInHistory", Variant(60));  // too late to matter
   putProperty(*r.object, L"portColumn", Variant(L"nowhere"));
-  ds->table().moveNext(false);
+  ds.table().moveNext(false);
   r.feed(ds);
   r.flush();
   EXPECT_TRUE(r.callback->log.empty()) << "four probes are fewer than five";

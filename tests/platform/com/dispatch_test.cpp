@@ -146,6 +146,32 @@ TEST(DispatchInvoke, ConversionFailureNamesTheArgument) {
   }
 }
 
+TEST(DispatchInvoke, AWrapperRunsTheMemberButNotTheArgumentConversions) {
+  auto account = makeCom<Account>();
+  int wrapped = 0;
+  const MemberTableCore::Around around = [&](const std::function<Variant()>& member) {
+    ++wrapped;
+    try {
+      return member();
+    } catch (const ComError&) {
+      throw ComError(E_ABORT);
+    }
+  };
+  const auto& table = Account::memberTable();
+  EXPECT_EQ(table.invoke(*account, 3, DISPATCH_METHOD, {}, &around), Variant(1.0));
+  EXPECT_EQ(wrapped, 1);
+  EXPECT_THROW(table.invoke(*account, 3, DISPATCH_METHOD, std::vector<Variant>{Variant(L"x")}, &around), ComError);
+  EXPECT_EQ(wrapped, 1);  // the conversion failed before the member was reached
+  try {
+    table.invoke(*account, 5, DISPATCH_METHOD, std::vector<Variant>{Variant::fromDispatch(nullptr), Variant(1.0)},
+                 &around);
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT);  // the member's own failure went through the wrapper
+  }
+  EXPECT_EQ(wrapped, 2);
+}
+
 TEST(MemberTableBuild, ConflictingDeclarationsAreRefused) {
   using T = Account;
   EXPECT_THROW(MemberTable<T>().get(L"owner", 1, &T::owner).method(L"OWNER", 2, &T::reset),
