@@ -22,9 +22,9 @@ double relativeDifference(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-std::size_t chain_key_hash::operator()(const chain_key& key) const noexcept {
-  // The numbers are often small and close together (ports, octets, buckets), so each is
-  // mixed thoroughly before it is combined.
+void chain_key::seal() noexcept {
+  // The numbers are often small and close together (ports, octets, buckets), so each is mixed
+  // thoroughly before it is combined.
   const auto mix = [](std::uint64_t x) {
     x += 0x9e3779b97f4a7c15ull;
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -32,10 +32,8 @@ std::size_t chain_key_hash::operator()(const chain_key& key) const noexcept {
     return x ^ (x >> 31);
   };
   std::uint64_t h = 0;
-  for (const std::int64_t part : {key.fixed, key.value, key.bucket}) {
-    h = mix(h ^ static_cast<std::uint64_t>(part));
-  }
-  return static_cast<std::size_t>(h);
+  for (const std::int64_t part : {fixed, value, bucket}) h = mix(h ^ static_cast<std::uint64_t>(part));
+  hash = h;
 }
 
 std::optional<std::int32_t> smeared_pattern::continuation(const scan_row& row,
@@ -109,7 +107,6 @@ std::unique_ptr<smeared_chain> ipscan_pattern::start(const scan_row& row,
   auto chain = std::make_unique<smeared_chain>();
   chain->members.push_back(recordId);
   chain->firstTime = chain->lastTime = row.time;
-  chain->address = row.address;
   chain->port = row.port;
   chain->firstIPv4 = row.ipv4;
   chain->first = chain->last = octetAt(row.ipv4, position_);

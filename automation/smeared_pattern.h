@@ -50,11 +50,18 @@ struct chain_key {
   std::int64_t fixed = 0;
   std::int64_t value = 0;
   std::int64_t bucket = 0;
-  friend bool operator==(const chain_key&, const chain_key&) = default;
+  // The hash of the three, kept so that the index never computes it twice; set by seal() after
+  // the fields are set.
+  std::uint64_t hash = 0;
+
+  void seal() noexcept;
+  friend bool operator==(const chain_key& a, const chain_key& b) noexcept {
+    return a.hash == b.hash && a.fixed == b.fixed && a.value == b.value && a.bucket == b.bucket;
+  }
 };
 
 struct chain_key_hash {
-  std::size_t operator()(const chain_key& key) const noexcept;
+  std::size_t operator()(const chain_key& key) const noexcept { return static_cast<std::size_t>(key.hash); }
 };
 
 struct smeared_chain {
@@ -64,7 +71,8 @@ struct smeared_chain {
   DateTime lastTime;
   // Gap between the first two probes in seconds; unset while the chain has one member.
   std::optional<std::int32_t> interval;
-  // The first probe's address text and its hash.
+  // Port scan: the first probe's address text and its hash (address scans compare and report
+  // the address as a number, so they leave the text empty).
   std::wstring address;
   std::uint64_t addressHash = 0;
   // Port scan: the first port. Address scan: the first probe's number at the pattern's position.

@@ -57,10 +57,10 @@ namespace {
 // buckets its next probe may fall in; rows in time order then meet only chains that are due.
 constexpr std::int64_t kOneProbeBucket = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kAnyTimeBucket = kOneProbeBucket + 1;
-constexpr double kBucketSeconds = 64.0;
+constexpr double kBucketSeconds = 128.0;
 // Chains whose next probe may come in more buckets than this (intervals of days) are kept under
 // one key that every row looks at.
-constexpr double kMostBuckets = 64.0;
+constexpr double kMostBuckets = 32.0;
 // DateDiff truncates whole seconds after rounding to the millisecond, so a gap of g seconds
 // comes from a time difference within a second of g; two seconds leave room for rounding.
 constexpr double kGapSlackSeconds = 2.0;
@@ -81,7 +81,8 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
   if (chain.members.size() == 1) {
     key.value = chain.last;
     key.bucket = kOneProbeBucket;
-    keys.push_back(std::move(key));
+    key.seal();
+    keys.push_back(key);
     return;
   }
   key.value = static_cast<std::int64_t>(chain.last) + chain.step;
@@ -94,11 +95,13 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
   const std::int64_t end = bucketOf(last + high + kGapSlackSeconds);
   if (static_cast<double>(end - first) >= kMostBuckets) {
     key.bucket = kAnyTimeBucket;
-    keys.push_back(std::move(key));
+    key.seal();
+    keys.push_back(key);
     return;
   }
   for (std::int64_t bucket = first; bucket <= end; ++bucket) {
     key.bucket = bucket;
+    key.seal();
     keys.push_back(key);
   }
 }
@@ -205,13 +208,16 @@ bool smeared_recognizer::process_row(DataSource& source, smeared_chain_dumper& d
     key.bucket = kOneProbeBucket;
     for (const int offset : {-1, 1}) {
       key.value = static_cast<std::int64_t>(value) + offset;
+      key.seal();
       addCandidates(p, key, candidates);
     }
     key.value = value;
     key.bucket = bucketOf(secondsOf(row.time));
+    key.seal();
     addCandidates(p, key, candidates);
     if (anyTimeChains_[p] > 0) {
       key.bucket = kAnyTimeBucket;
+      key.seal();
       addCandidates(p, key, candidates);
     }
   }
