@@ -22,7 +22,9 @@ class ScriptSequenceDumper final : public PeriodicSequenceDumper {
         L", period=" + toText(Variant(periodSeconds));
     try {
       return callbackResultIsTrue(dumpEvent_.call({recordIdArray(recordIds), Variant(text)}));
-    } catch (const ComError&) {
+    } catch (const ComError& e) {
+      // A stopped run must end the analysis; any other failure of the script is its own.
+      if (e.hr() == E_ABORT) throw;
       return false;
     }
   }

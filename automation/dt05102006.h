@@ -10,7 +10,7 @@
 // row.
 //
 // Failures follow the method guard (platform/com/error_guard.h); dumpEvent's own failures are
-// ignored, as its answer is.
+// ignored, as its answer is, except E_ABORT (the script's run was stopped), which ends the search.
 //
 // Thread rules: apartment-threaded; one thread uses the object and its callback.
 #pragma once

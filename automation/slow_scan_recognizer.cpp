@@ -65,7 +65,9 @@ bool CSlowScanRecognizer::dump(const smeared_chain& chain, const smeared_pattern
   if (!dumpEvent_.exists()) return true;
   try {
     return callbackResultIsTrue(dumpEvent_.call({recordIdArray(chain.members), Variant(pattern.describe(chain))}));
-  } catch (const ComError&) {
+  } catch (const ComError& e) {
+    // A stopped run must end the analysis; any other failure of the script is its own.
+    if (e.hr() == E_ABORT) throw;
     return false;
   }
 }

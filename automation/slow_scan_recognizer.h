@@ -8,7 +8,8 @@
 // a chain is judged. After a flush the next source is bound afresh (its own column positions).
 //
 // Failures follow the method guard (platform/com/error_guard.h). dumpEvent's failures are
-// ignored, as its answer is: a scan is reported once, whatever the script does with it.
+// ignored, as its answer is: a scan is reported once, whatever the script does with it; only
+// E_ABORT (the script's run was stopped) ends the call.
 //
 // Thread rules: apartment-threaded; one thread uses the object and its callback.
 #pragma once

@@ -133,6 +133,17 @@ TEST(DT05102006, EmptySourcesAndStopRequests) {
   auto ds = beats(every(L"h", L"s", 60, 300));
   EXPECT_EQ(failureOf([&] { d.analyse(ds); }), E_ABORT);
   EXPECT_TRUE(d.dumper->log.empty());
+
+  // A script stopped inside dumpEvent stops the search too; its other failures do not.
+  Detector stopped;
+  stopped.dumper->answer = [](const std::wstring&, const std::vector<Variant>&) -> Variant { throw ComError(E_ABORT); };
+  EXPECT_EQ(failureOf([&] { stopped.analyse(beats(every(L"h", L"s", 60, 300))); }), E_ABORT);
+  Detector failing;
+  failing.dumper->answer = [](const std::wstring&, const std::vector<Variant>&) -> Variant {
+    throw ComError(DISP_E_EXCEPTION, L"script error");
+  };
+  EXPECT_EQ(failureOf([&] { failing.analyse(beats(every(L"h", L"s", 60, 300))); }), S_OK);
+  EXPECT_EQ(failing.dumper->log.size(), 1u);
 }
 
 TEST(DT05102006, AnUnreadableTimeEndsTheSearchAtItsRow) {

@@ -90,6 +90,11 @@ TEST(SlowScanRecognizer, AFailingDumpEventDoesNotStopTheRecognition) {
   r.feed(portProbes(4, 600));
   EXPECT_EQ(r.flush(), Variant(-1));
   EXPECT_EQ(r.callback->log.size(), 1u);
+
+  // A stopped script run is no failure of the script: it ends the call.
+  r.callback->answer = [](const std::wstring&, const std::vector<Variant>&) -> Variant { throw ComError(E_ABORT); };
+  r.feed(portProbes(4, 600, 100000));
+  EXPECT_EQ(failureOf([&] { r.flush(); }), E_ABORT);
 }
 
 TEST(SlowScanRecognizer, TheFirstSourceMustHoldEveryColumn) {
