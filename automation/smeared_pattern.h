@@ -85,8 +85,9 @@ struct smeared_chain {
   // The latest probe's port (port scan) or number at the position (address scan).
   std::int32_t last = 0;
 
-  // Bookkeeping of the engine's index: the chain's place in the list of each key it is kept
-  // under, in the order the engine lists its keys (empty while not indexed).
+  // Bookkeeping of the engine's index: the keys the chain is kept under and its place in the
+  // list of each (both empty while it is not indexed).
+  std::vector<chain_key> indexKeys;
   std::vector<std::size_t> indexSlots;
 };
 

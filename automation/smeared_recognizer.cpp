@@ -44,7 +44,7 @@ void smeared_recognizer::bind(const DataSource& source) {
 std::size_t smeared_recognizer::liveChains() const noexcept {
   std::size_t n = 0;
   for (const auto& entry : history_) {
-    for (const auto& [chain, pattern] : entry.chains) n += chain->indexSlots.empty() ? 0 : 1;
+    for (const auto& [chain, pattern] : entry.chains) n += chain->indexKeys.empty() ? 0 : 1;
   }
   return n;
 }
@@ -107,54 +107,46 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
 }
 
 void smeared_recognizer::index(smeared_chain& chain, std::size_t pattern) {
-  std::vector<chain_key>& keys = keysNow_;
-  keysOf(pattern, chain, keys);
+  keysOf(pattern, chain, chain.indexKeys);
   chain.indexSlots.clear();
-  for (const chain_key& key : keys) {
+  for (const chain_key& key : chain.indexKeys) {
     if (key.bucket == kAnyTimeBucket) ++anyTimeChains_[pattern];
-    auto& list = indexes_[pattern][key];
+    auto& list = indexes_[pattern].at(key);
     chain.indexSlots.push_back(list.size());
     list.push_back(&chain);
   }
 }
 
-void smeared_recognizer::unindex(smeared_chain& chain, std::size_t pattern,
-                                 const std::vector<chain_key>& keys) {
-  if (chain.indexSlots.empty()) return;
-  std::vector<chain_key>& movedKeys = keysMoved_;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    const auto found = indexes_[pattern].find(keys[k]);
-    auto& list = found->second;
+void smeared_recognizer::unindex(smeared_chain& chain, std::size_t pattern) {
+  for (std::size_t k = 0; k < chain.indexKeys.size(); ++k) {
+    const chain_key& key = chain.indexKeys[k];
+    auto& list = *indexes_[pattern].find(key);
     const std::size_t slot = chain.indexSlots[k];
     smeared_chain* moved = list.back();
     if (moved != &chain) {
       // The last chain of the list takes the freed place; find which of its keys this list is.
       list[slot] = moved;
-      keysOf(pattern, *moved, movedKeys);
-      const auto at = std::find(movedKeys.begin(), movedKeys.end(), keys[k]) - movedKeys.begin();
-      moved->indexSlots[static_cast<std::size_t>(at)] = slot;
+      const auto at = std::find(moved->indexKeys.begin(), moved->indexKeys.end(), key);
+      moved->indexSlots[static_cast<std::size_t>(at - moved->indexKeys.begin())] = slot;
     }
     list.pop_back();
-    if (list.empty()) indexes_[pattern].erase(found);
-    if (keys[k].bucket == kAnyTimeBucket) --anyTimeChains_[pattern];
+    if (list.empty()) indexes_[pattern].erase(key);
+    if (key.bucket == kAnyTimeBucket) --anyTimeChains_[pattern];
   }
+  chain.indexKeys.clear();
   chain.indexSlots.clear();
 }
 
 void smeared_recognizer::dropChains(history_entry& entry) {
-  std::vector<chain_key>& keys = keysBefore_;
-  for (auto& [chain, pattern] : entry.chains) {
-    keysOf(pattern, *chain, keys);
-    unindex(*chain, pattern, keys);
-  }
+  for (auto& [chain, pattern] : entry.chains) unindex(*chain, pattern);
   entry.chains.clear();
 }
 
 void smeared_recognizer::addCandidates(std::size_t pattern, const chain_key& key,
-                                       std::vector<std::pair<smeared_chain*, std::size_t>>& candidates) const {
-  const auto found = indexes_[pattern].find(key);
-  if (found == indexes_[pattern].end()) return;
-  for (smeared_chain* chain : found->second) candidates.emplace_back(chain, pattern);
+                                       std::vector<std::pair<smeared_chain*, std::size_t>>& candidates) {
+  const chain_index::chain_list* found = indexes_[pattern].find(key);
+  if (!found) return;
+  for (smeared_chain* chain : *found) candidates.emplace_back(chain, pattern);
 }
 
 void smeared_recognizer::readRow(scan_row& row) {
@@ -221,11 +213,10 @@ bool smeared_recognizer::process_row(DataSource& source, smeared_chain_dumper& d
       addCandidates(p, key, candidates);
     }
   }
-  std::vector<chain_key>& before = keysBefore_;
   for (const auto& [chain, p] : candidates) {
-    keysOf(p, *chain, before);
+    // The chain's keys are those it was indexed under; they change only with the chain.
     if (patterns_[p]->extend(row, *chain, recordId)) {
-      unindex(*chain, p, before);
+      unindex(*chain, p);
       index(*chain, p);
     }
   }

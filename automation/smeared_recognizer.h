@@ -27,13 +27,13 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/base/notificator.h"
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/engine/event_sampler.h"
+#include "automation/chain_index.h"
 #include "automation/smeared_pattern.h"
 
 namespace orvane {
@@ -99,7 +99,6 @@ class smeared_recognizer {
     // The chains the row started, with the index of their pattern, in pattern order.
     std::vector<std::pair<std::unique_ptr<smeared_chain>, std::size_t>> chains;
   };
-  using chain_index = std::unordered_map<chain_key, std::vector<smeared_chain*>, chain_key_hash>;
 
   void readRow(scan_row& row);
   void expire(std::size_t position, smeared_chain_dumper& dumper);
@@ -107,9 +106,9 @@ class smeared_recognizer {
   void dropChains(history_entry& entry);
   void keysOf(std::size_t pattern, const smeared_chain& chain, std::vector<chain_key>& keys) const;
   void index(smeared_chain& chain, std::size_t pattern);
-  void unindex(smeared_chain& chain, std::size_t pattern, const std::vector<chain_key>& keys);
+  void unindex(smeared_chain& chain, std::size_t pattern);
   void addCandidates(std::size_t pattern, const chain_key& key,
-                     std::vector<std::pair<smeared_chain*, std::size_t>>& candidates) const;
+                     std::vector<std::pair<smeared_chain*, std::size_t>>& candidates);
 
   SlowScanSettings settings_;
   std::vector<std::unique_ptr<smeared_pattern>> patterns_;
@@ -127,9 +126,8 @@ class smeared_recognizer {
   bool rebindAfterFlush_ = false;
   std::size_t timeColumn_ = 0, recordIdColumn_ = 0, addressColumn_ = 0, portColumn_ = 0;
   std::int64_t skippedAddresses_ = 0;
-  // Scratch lists reused from row to row.
+  // Scratch list reused from row to row.
   std::vector<std::pair<smeared_chain*, std::size_t>> candidates_;
-  std::vector<chain_key> keysBefore_, keysNow_, keysMoved_;
 };
 
 }  // namespace orvane
