@@ -304,10 +304,13 @@ TEST(SlowScan, AgreesWithTheStraightforwardAlgorithmOnRandomTraffic) {
     settings.secondsInHistory = 600 + static_cast<std::int32_t>(random() % 3000);
     std::vector<Probe> rows;
     double t = 0;
+    // Every fourth trial has rows out of time order, some far enough back to pass expired rows.
+    const bool disordered = trial % 4 == 3;
     for (int i = 0; i < 600; ++i) {
       // Regular gaps make chains; a few irregular ones and repeated instants break them.
       const int kind = static_cast<int>(random() % 10);
       t += kind < 6 ? 60 : kind < 9 ? static_cast<double>(random() % 200) : 0.0;
+      if (disordered && random() % 15 == 0) t -= static_cast<double>(random() % 5000);
       const int port = (random() % 12 == 0) ? -1 : 20 + static_cast<int>(random() % 4);
       rows.push_back({i + 1, t, addresses[random() % addresses.size()], port});
     }
