@@ -4,7 +4,8 @@
 // DNS), twenty beacons every five minutes, one slow port scan and one slow address scan.
 //
 // Each analyser reads the rows in the order its script would ask for: the slow scans in log
-// (time) order, the aggregation by source, the periodic sequences by destination and source.
+// (time) order, the aggregation by source (and, for a dense group, by port), the periodic
+// sequences by destination and source.
 // Peak memory is the growth of the process's peak resident set during the run (the rows are
 // generated beforehand and are not counted).
 #include <benchmark/benchmark.h>
@@ -146,6 +147,10 @@ const std::vector<std::int32_t>& sourceOrder() {
   static const auto order = orderBy([](const LogRow& a, const LogRow& b) { return a.source < b.source; });
   return order;
 }
+const std::vector<std::int32_t>& portOrder() {
+  static const auto order = orderBy([](const LogRow& a, const LogRow& b) { return a.port < b.port; });
+  return order;
+}
 const std::vector<std::int32_t>& pairOrder() {
   static const auto order = orderBy([](const LogRow& a, const LogRow& b) {
     return a.destination != b.destination ? a.destination < b.destination : a.source < b.source;
@@ -189,9 +194,9 @@ class CountingHandler final : public AggregationHandler {
   std::int64_t total = 0;
 };
 
-void runAggregation(benchmark::State& state, bool distinct) {
+void runAggregation(benchmark::State& state, bool distinct, bool byPort = false) {
   firewallDay();
-  const auto& order = sourceOrder();
+  const auto& order = byPort ? portOrder() : sourceOrder();
   for (auto _ : state) {
     state.PauseTiming();
     DaySource source(firewallDay(), order);
@@ -199,7 +204,7 @@ void runAggregation(benchmark::State& state, bool distinct) {
     state.ResumeTiming();
     CountingHandler handler;
     AggregationSettings settings;
-    settings.groupingColumns = {L"SrcIP"};
+    settings.groupingColumns = {byPort ? L"DstPort" : L"SrcIP"};
     settings.timeColumn = L"Time";
     settings.primaryKeyColumn = L"RecId";
     settings.intervalSeconds = 60;
@@ -225,6 +230,8 @@ void runAggregation(benchmark::State& state, bool distinct) {
 
 void BM_Aggregation(benchmark::State& state) { runAggregation(state, false); }
 void BM_AggregationDistinct(benchmark::State& state) { runAggregation(state, true); }
+// Grouped by port: the HTTPS group alone has 700 000 rows, about 480 centres open at a time.
+void BM_AggregationByPort(benchmark::State& state) { runAggregation(state, false, true); }
 
 class CountingDumper final : public smeared_chain_dumper {
  public:
@@ -297,6 +304,7 @@ void BM_PeriodicSequences(benchmark::State& state) {
 
 BENCHMARK(BM_Aggregation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AggregationDistinct)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_AggregationByPort)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SlowScan)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PeriodicSequences)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
