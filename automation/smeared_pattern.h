@@ -85,10 +85,13 @@ struct smeared_chain {
   // The latest probe's port (port scan) or number at the position (address scan).
   std::int32_t last = 0;
 
-  // Bookkeeping of the engine's index: the keys the chain is kept under and its place in the
-  // list of each (both empty while it is not indexed).
-  std::vector<chain_key> indexKeys;
-  std::vector<std::size_t> indexSlots;
+  // Bookkeeping of the engine's index: the keys the chain is kept under, each with the chain's
+  // place in that key's list (empty while it is not indexed).
+  struct index_ref {
+    chain_key key;
+    std::size_t slot = 0;
+  };
+  std::vector<index_ref> indexRefs;
 };
 
 class smeared_pattern {

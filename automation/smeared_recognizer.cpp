@@ -44,7 +44,7 @@ void smeared_recognizer::bind(const DataSource& source) {
 std::size_t smeared_recognizer::liveChains() const noexcept {
   std::size_t n = 0;
   for (const auto& entry : history_) {
-    for (const auto& [chain, pattern] : entry.chains) n += chain->indexKeys.empty() ? 0 : 1;
+    for (const auto& [chain, pattern] : entry.chains) n += chain->indexRefs.empty() ? 0 : 1;
   }
   return n;
 }
@@ -74,7 +74,7 @@ std::int64_t bucketOf(double seconds) {
 }  // namespace
 
 void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
-                                std::vector<chain_key>& keys) const {
+                                std::vector<smeared_chain::index_ref>& keys) const {
   keys.clear();
   chain_key key;
   patterns_[pattern]->chainKey(chain, key);
@@ -82,7 +82,7 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
     key.value = chain.last;
     key.bucket = kOneProbeBucket;
     key.seal();
-    keys.push_back(key);
+    keys.push_back({key, 0});
     return;
   }
   key.value = static_cast<std::int64_t>(chain.last) + chain.step;
@@ -96,45 +96,44 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
   if (static_cast<double>(end - first) >= kMostBuckets) {
     key.bucket = kAnyTimeBucket;
     key.seal();
-    keys.push_back(key);
+    keys.push_back({key, 0});
     return;
   }
   for (std::int64_t bucket = first; bucket <= end; ++bucket) {
     key.bucket = bucket;
     key.seal();
-    keys.push_back(key);
+    keys.push_back({key, 0});
   }
 }
 
 void smeared_recognizer::index(smeared_chain& chain, std::size_t pattern) {
-  keysOf(pattern, chain, chain.indexKeys);
-  chain.indexSlots.clear();
-  for (const chain_key& key : chain.indexKeys) {
-    if (key.bucket == kAnyTimeBucket) ++anyTimeChains_[pattern];
-    auto& list = indexes_[pattern].at(key);
-    chain.indexSlots.push_back(list.size());
+  keysOf(pattern, chain, chain.indexRefs);
+  for (smeared_chain::index_ref& ref : chain.indexRefs) {
+    if (ref.key.bucket == kAnyTimeBucket) ++anyTimeChains_[pattern];
+    auto& list = indexes_[pattern].at(ref.key);
+    ref.slot = list.size();
     list.push_back(&chain);
   }
 }
 
 void smeared_recognizer::unindex(smeared_chain& chain, std::size_t pattern) {
-  for (std::size_t k = 0; k < chain.indexKeys.size(); ++k) {
-    const chain_key& key = chain.indexKeys[k];
+  for (const smeared_chain::index_ref& ref : chain.indexRefs) {
+    const chain_key& key = ref.key;
     auto& list = *indexes_[pattern].find(key);
-    const std::size_t slot = chain.indexSlots[k];
+    const std::size_t slot = ref.slot;
     smeared_chain* moved = list.back();
     if (moved != &chain) {
       // The last chain of the list takes the freed place; find which of its keys this list is.
       list[slot] = moved;
-      const auto at = std::find(moved->indexKeys.begin(), moved->indexKeys.end(), key);
-      moved->indexSlots[static_cast<std::size_t>(at - moved->indexKeys.begin())] = slot;
+      for (smeared_chain::index_ref& other : moved->indexRefs) {
+        if (other.key == key) other.slot = slot;
+      }
     }
     list.pop_back();
     if (list.empty()) indexes_[pattern].erase(key);
     if (key.bucket == kAnyTimeBucket) --anyTimeChains_[pattern];
   }
-  chain.indexKeys.clear();
-  chain.indexSlots.clear();
+  chain.indexRefs.clear();
 }
 
 void smeared_recognizer::dropChains(history_entry& entry) {

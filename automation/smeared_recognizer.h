@@ -104,7 +104,9 @@ class smeared_recognizer {
   void expire(std::size_t position, smeared_chain_dumper& dumper);
   void purge(std::size_t expired, const smeared_chain& reported);
   void dropChains(history_entry& entry);
-  void keysOf(std::size_t pattern, const smeared_chain& chain, std::vector<chain_key>& keys) const;
+  // The keys the chain belongs under (slots left 0).
+  void keysOf(std::size_t pattern, const smeared_chain& chain,
+              std::vector<smeared_chain::index_ref>& keys) const;
   void index(smeared_chain& chain, std::size_t pattern);
   void unindex(smeared_chain& chain, std::size_t pattern);
   void addCandidates(std::size_t pattern, const chain_key& key,
