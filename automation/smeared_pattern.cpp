@@ -23,17 +23,13 @@ double relativeDifference(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 void chain_key::seal() noexcept {
-  // The numbers are often small and close together (ports, octets, buckets), so each is mixed
-  // thoroughly before it is combined.
-  const auto mix = [](std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-  };
-  std::uint64_t h = 0;
-  for (const std::int64_t part : {fixed, value, bucket}) h = mix(h ^ static_cast<std::uint64_t>(part));
-  hash = h;
+  // The numbers are often small and close together (ports, octets, buckets): each is spread by
+  // its own odd multiplier and the sum is finished with one mixing round.
+  std::uint64_t h = static_cast<std::uint64_t>(fixed) * 0x9e3779b97f4a7c15ull +
+                    static_cast<std::uint64_t>(value) * 0xc2b2ae3d27d4eb4full +
+                    static_cast<std::uint64_t>(bucket) * 0x165667b19e3779f9ull;
+  h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull;
+  hash = h ^ (h >> 32);
 }
 
 std::optional<std::int32_t> smeared_pattern::continuation(const scan_row& row,
