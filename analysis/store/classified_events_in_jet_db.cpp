@@ -98,10 +98,13 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
 }
 
 std::wstring numberList(const float* values, std::size_t count) {
+  // Formatted in place: a string per number was a good part of the time of writing an event.
   std::wstring out;
+  out.reserve(count * 14);
+  char text[64];
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string text = doubleTextWithDigits(static_cast<double>(values[i]), 6);
-    out.append(text.begin(), text.end());
+    const std::size_t length = doubleTextWithDigits(static_cast<double>(values[i]), 6, text, sizeof text);
+    out.append(text, text + length);
     out += L' ';
   }
   return out;

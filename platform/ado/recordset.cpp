@@ -398,6 +398,13 @@ void Recordset::addNew() {
 void Recordset::update() {
   requireOpen();
   if (state_->edit == RecordsetState::Edit::None) return;
+  if (state_->edit == RecordsetState::Edit::Adding && !inMemory_ && !isStatic_ && hiddenKey_) {
+    readBackBeforeAdd_ = nullptr;
+    appendForward();
+    state_->changed.assign(state_->columns.size(), false);
+    state_->edit = RecordsetState::Edit::None;
+    return;
+  }
   std::vector<std::wstring> names;
   std::vector<Variant> values;
   for (std::size_t i = 0; i < state_->columns.size(); ++i)
@@ -406,9 +413,7 @@ void Recordset::update() {
   Backend& backend = connection_->backend();
   if (state_->edit == RecordsetState::Edit::Adding) {
     readBackBeforeAdd_ = nullptr;
-    if (!isStatic_ && hiddenKey_) {
-      appendForward(names, values);
-    } else if (std::vector<Variant> full = backend.insertRow(table_, names, values); isStatic_) {
+    if (std::vector<Variant> full = backend.insertRow(table_, names, values); isStatic_) {
       rows_.push_back(std::move(full));
       positionStatic(static_cast<std::int64_t>(rows_.size()) - 1);
     } else {
@@ -431,11 +436,29 @@ void Recordset::update() {
   state_->edit = RecordsetState::Edit::None;
 }
 
-void Recordset::appendForward(const std::vector<std::wstring>& names, const std::vector<Variant>& values) {
-  Backend& backend = connection_->backend();
-  const Variant key = backend.appendRow(table_, names, values);
-  // Until a field is read, the row is what was given; the key column is the key itself,
-  // typed as the column's values are read.
+void Recordset::appendForward() {
+  // The names repeat from row to row: they are made again only when other columns were set.
+  if (appendChanged_ != state_->changed) {
+    appendChanged_ = state_->changed;
+    appendNames_.clear();
+    for (std::size_t i = 0; i < state_->columns.size(); ++i)
+      if (state_->changed[i]) appendNames_.push_back(state_->columns[i].name);
+  }
+  // The values move into the statement: nothing reads them before the row is read back.
+  appendValues_.clear();
+  for (std::size_t i = 0; i < state_->columns.size(); ++i)
+    if (state_->changed[i]) appendValues_.push_back(std::move(state_->current[i]));
+  Variant key;
+  try {
+    key = connection_->backend().appendRow(table_, appendNames_, appendValues_);
+  } catch (...) {
+    // The row stays pending as it was, for the caller to mend or cancel.
+    for (std::size_t i = 0, j = 0; i < state_->columns.size(); ++i)
+      if (state_->changed[i]) state_->current[i] = std::move(appendValues_[j++]);
+    throw;
+  }
+  // Until a field is read the row is not known; the key column is the key itself, typed as
+  // the column's values are read.
   full_.resize(state_->columns.size() + 1);
   full_[0] = key;
   const std::int32_t keyColumn = state_->keyColumn;
@@ -449,9 +472,8 @@ void Recordset::appendForward(const std::vector<std::wstring>& names, const std:
   }
   for (std::size_t i = 0; i < state_->columns.size(); ++i) full_[i + 1] = state_->current[i];
   state_->hasRow = true;
-  const std::wstring table = table_;
-  state_->readBack = [this, table] {
-    full_ = connection_->backend().readRow(table, full_[0]);
+  state_->readBack = [this] {
+    full_ = connection_->backend().readRow(table_, full_[0]);
     showRow(full_);
   };
 }

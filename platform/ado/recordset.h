@@ -130,7 +130,7 @@ class Recordset : public Unknown {
   void updateInMemory();
   void openRows(std::unique_ptr<RowCursor> rows);
   void positionStatic(std::int64_t index);
-  void appendForward(const std::vector<std::wstring>& names, const std::vector<Variant>& values);
+  void appendForward();
 
   std::shared_ptr<RecordsetState> state_;
   ComPtr<Fields> fields_;
@@ -156,6 +156,10 @@ class Recordset : public Unknown {
   std::int64_t position_ = 0;  // -1 BOF, rows_.size() EOF
   std::vector<Variant> beforeEdit_;
   std::function<void()> readBackBeforeAdd_;  // the added row's pending read-back, kept during AddNew
+  // appendForward's column names for the columns set (appendChanged_), and its values.
+  std::vector<bool> appendChanged_;
+  std::vector<std::wstring> appendNames_;
+  std::vector<Variant> appendValues_;
 };
 
 }  // namespace orvane::ado

@@ -11,8 +11,12 @@ std::string shortestDoubleText(double v, std::chars_format format) {
 
 std::string doubleTextWithDigits(double v, int significantDigits) {
   char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, significantDigits);
-  return std::string(buffer, r.ptr);
+  return std::string(buffer, doubleTextWithDigits(v, significantDigits, buffer, sizeof buffer));
+}
+
+std::size_t doubleTextWithDigits(double v, int significantDigits, char* buffer, std::size_t size) {
+  const auto r = std::to_chars(buffer, buffer + size, v, std::chars_format::general, significantDigits);
+  return r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - buffer) : 0;
 }
 
 std::wstring shortestDoubleWideText(double v, std::chars_format format) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 
 namespace orvane {
@@ -15,6 +16,8 @@ std::string shortestDoubleText(double v, std::chars_format format = std::chars_f
 // printf's "%.<digits>g": 0.1 with 10 digits gives "0.1", 0.1f widened "0.1000000015", 1e-20
 // "1e-20".
 std::string doubleTextWithDigits(double v, int significantDigits);
+// The same written into buffer (64 bytes always suffice); returns its length, no terminator.
+std::size_t doubleTextWithDigits(double v, int significantDigits, char* buffer, std::size_t size);
 
 // The same texts as wide strings (they are ASCII).
 std::wstring shortestDoubleWideText(double v, std::chars_format format = std::chars_format::general);
