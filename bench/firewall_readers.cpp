@@ -18,6 +18,7 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/isa_log_source.h"
 #include "analysis/datasource/netscreen_log_source.h"
+#include "bench/line_count_limit.h"
 #include "platform/oleaut/utf8.h"
 
 namespace {
@@ -115,6 +116,14 @@ void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
+// The limit the two figures above are measured against: the file's LF bytes counted.
+void BM_CountLinesMemchr(benchmark::State& state, const std::string& kind) {
+  const auto path = logFile(kind);
+  std::int64_t lines = 0;
+  for (auto _ : state) lines += bench::countLinesMemchr(path.string());
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
 std::unique_ptr<DataSource> openReader(const std::string& kind, const std::filesystem::path& path) {
   const std::wstring wide = widePath(path);
   if (kind == "isa")
@@ -133,7 +142,8 @@ std::unique_ptr<DataSource> openReader(const std::string& kind, const std::files
                                               CInterfaceChecker{}, ColumnMappingData{}, nullptr);
 }
 
-// Every row is read with its time and direction, as the data compiler reads a column or two.
+// Every row is read with three columns (its time, the next column and its direction), as the
+// data compiler reads a few.
 void BM_Interpret(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t rows = 0;
@@ -143,6 +153,7 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
     const int trafficType = source->fieldDescriptors(columns).indexOf(L"TrafficType");  // once, not per row
     while (!source->atEof()) {
       benchmark::DoNotOptimize(source->getValueAt(0));
+      benchmark::DoNotOptimize(source->getValueAt(1));
       benchmark::DoNotOptimize(source->getValueAt(trafficType));
       ++rows;
       source->moveNext(false);
@@ -154,6 +165,7 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
 }
 
 #define FIREWALL_BENCH(kind)                                                                   \
+  BENCHMARK_CAPTURE(BM_CountLinesMemchr, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_ReadLinesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_Interpret, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
 

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/datasource/line_reader.h"
+#include "bench/line_count_limit.h"
 #include "platform/win32/file_ops.h"
 #include "platform/oleaut/utf8.h"
 
@@ -45,6 +46,15 @@ void readAll(benchmark::State& state, Open open) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
   state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
 }
+
+// The limit: the same file's LF bytes counted over 1 MiB blocks.
+void BM_CountLinesMemchr(benchmark::State& state) {
+  std::size_t lines = 0;
+  for (auto _ : state) lines += static_cast<std::size_t>(orvane::bench::countLinesMemchr(logFile()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
+  state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CountLinesMemchr)->Unit(benchmark::kMillisecond);
 
 void BM_FgetsLineReader(benchmark::State& state) {
   readAll(state, [] {

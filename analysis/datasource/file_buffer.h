@@ -13,7 +13,8 @@ namespace orvane {
 
 class FileBuffer {
  public:
-  static constexpr std::size_t kBlockSize = 4096;
+  // Large blocks: a read call per 4 KiB cost more than scanning the bytes it brought.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
 
   // Starts at the descriptor's current position. The descriptor must be of a file that can be
   // read at any offset (not a pipe or terminal: reading those throws "Illegal seek").
@@ -27,6 +28,15 @@ class FileBuffer {
   int peek() { return (current_ < end_ || refill()) ? block_[current_] : -1; }
   // The next byte (0-255), taken, or -1 at the end of the file.
   int get() { return (current_ < end_ || refill()) ? block_[current_++] : -1; }
+
+  // The bytes buffered from the next one on (reading the next block when none are left):
+  // count of them in size, none at the end of the file. Valid until the buffer moves.
+  const unsigned char* buffered(std::size_t& size) {
+    size = (current_ < end_ || refill()) ? end_ - current_ : 0;
+    return block_.data() + current_;
+  }
+  // Takes count bytes of those buffered() gave.
+  void skip(std::size_t count) noexcept { current_ += count; }
 
   // Offset in the file of the next byte.
   std::uint64_t position() const noexcept { return blockOffset_ + current_; }

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -27,7 +29,7 @@ bool FgetsLineReader::readLine(std::wstring& line) {
     std::size_t length = static_cast<std::size_t>(n);
     while (length > 0 && (buffer_[length - 1] == '\n' || buffer_[length - 1] == '\r')) --length;
     if (length > 0) {
-      line = fromUtf8(std::string_view(buffer_, length));
+      fromUtf8(std::string_view(buffer_, length), line);
       return true;
     }
   }
@@ -54,18 +56,22 @@ ReadFileLineReader::~ReadFileLineReader() {
 bool ReadFileLineReader::readLine(std::wstring& line) {
   line.clear();
   bytes_.clear();
+  // Whole spans up to the next LF are taken at once; a CR right before the LF belongs to the
+  // line end (also when the two lie in different blocks: it is the last byte gathered).
   for (;;) {
-    const int c = buffer_.get();
-    if (c < 0) break;
-    if (c == '\n' || (c == '\r' && buffer_.peek() == '\n')) {
-      if (c == '\r') buffer_.get();
-      if (bytes_.empty()) continue;
-      break;
-    }
-    bytes_.push_back(static_cast<char>(c));
+    std::size_t size = 0;
+    const unsigned char* const data = buffer_.buffered(size);
+    if (size == 0) break;
+    const auto* const lf = static_cast<const unsigned char*>(std::memchr(data, '\n', size));
+    const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) : size;
+    bytes_.append(reinterpret_cast<const char*>(data), take);
+    buffer_.skip(lf != nullptr ? take + 1 : take);
+    if (lf == nullptr) continue;
+    if (!bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
+    if (!bytes_.empty()) break;
   }
   if (bytes_.empty()) return false;
-  line = fromUtf8(bytes_);
+  fromUtf8(bytes_, line);
   return true;
 }
 

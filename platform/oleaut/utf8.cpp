@@ -40,16 +40,24 @@ std::string toUtf8(std::wstring_view text) {
 
 std::wstring fromUtf8(std::string_view bytes) {
   std::wstring out;
-  out.reserve(bytes.size());
+  fromUtf8(bytes, out);
+  return out;
+}
+
+void fromUtf8(std::string_view bytes, std::wstring& out) {
+  // Every byte gives at most one character: the text is written in place and cut to length.
+  out.resize(bytes.size());
+  wchar_t* const to = out.data();
+  std::size_t written = 0;
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
+    // Runs of ASCII, most of any log, are widened in a loop the compiler vectorises.
+    std::size_t ascii = i;
+    while (ascii < n && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+    for (; i < ascii; ++i) to[written++] = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i]));
+    if (i == n) break;
     const auto b0 = static_cast<std::uint8_t>(bytes[i]);
-    if (b0 < 0x80) {
-      out.push_back(static_cast<wchar_t>(b0));
-      ++i;
-      continue;
-    }
     int length = 0;
     char32_t c = 0;
     char32_t minimum = 0;
@@ -67,14 +75,14 @@ std::wstring fromUtf8(std::string_view bytes) {
       c = (c << 6) | (b & 0x3F);
     }
     if (valid && c >= minimum && isScalar(c)) {
-      out.push_back(static_cast<wchar_t>(c));
+      to[written++] = static_cast<wchar_t>(c);
       i += length;
     } else {
-      out.push_back(static_cast<wchar_t>(kReplacement));
+      to[written++] = static_cast<wchar_t>(kReplacement);
       ++i;
     }
   }
-  return out;
+  out.resize(written);
 }
 
 }  // namespace orvane

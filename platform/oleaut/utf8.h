@@ -14,5 +14,7 @@ std::string toUtf8(std::wstring_view text);
 // Decodes UTF-8; every byte that does not start a valid sequence (overlong forms and
 // surrogates included) becomes U+FFFD, and decoding goes on with the next byte.
 std::wstring fromUtf8(std::string_view bytes);
+// The same into out, whose storage is reused (reading line after line allocates nothing).
+void fromUtf8(std::string_view bytes, std::wstring& out);
 
 }  // namespace orvane

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,39 @@ TEST(LineReaderCarriageReturns, ReadFileKeepsALoneCrFgetsStripsTrailingOnes) {
   EXPECT_EQ(readAll(*readFile), (Lines{L"a\r", L"b\r"}));
   auto fgets = openReader(Kind::Fgets, file);
   EXPECT_EQ(readAll(*fgets), (Lines{L"a", L"b"}));
+}
+
+// Spans are taken up to each LF a block at a time: a CR LF, a character and a line split by a
+// block boundary, and a generated file of mixed lines read against the plain byte-by-byte
+// rule (split on LF, one CR before it dropped, empty lines skipped).
+TEST(ReadFileLineReader, BlockBoundariesAndAGeneratedFileReadAsByteByByte) {
+  constexpr std::size_t kBlock = FileBuffer::kBlockSize;
+  ScratchFolder dir;
+  const std::string crAtEnd = std::string(kBlock - 1, 'c') + "\r\nnext\n";
+  const std::string euro = std::string(kBlock - 1, 'e') + "\xE2\x82\xAC\n";
+  const std::string lone = std::string(kBlock - 1, 'l') + "\rX\n";
+  const std::string longLine = std::string(2 * kBlock + 5, 'g') + "\r\n";
+  auto readFile = openReader(Kind::ReadFile, dir.write("edges.log", crAtEnd + euro + lone + longLine));
+  EXPECT_EQ(readAll(*readFile),
+            (Lines{std::wstring(kBlock - 1, L'c'), L"next", std::wstring(kBlock - 1, L'e') + L"\u20AC",
+                   std::wstring(kBlock - 1, L'l') + L"\rX", std::wstring(2 * kBlock + 5, L'g')}));
+
+  std::mt19937 rng(3);
+  const char* const pieces[] = {"abc", " 10.0.0.1:80 ", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82", "\xFF", "\n\n"};
+  std::string bytes;
+  while (bytes.size() < 3 * kBlock) bytes += pieces[rng() % std::size(pieces)];
+  Lines expected;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lf = bytes.find('\n', start);
+    std::string piece = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    if (lf != std::string::npos && !piece.empty() && piece.back() == '\r') piece.pop_back();
+    if (!piece.empty()) expected.push_back(fromUtf8(piece));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  auto generated = openReader(Kind::ReadFile, dir.write("mixed.log", bytes));
+  EXPECT_EQ(readAll(*generated), expected);
 }
 
 TEST(ReadFileLineReader, UnknownBookmarkIsRefusedAndReadingGoesOn) {
