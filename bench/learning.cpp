@@ -17,6 +17,7 @@
 #include "analysis/engine/fuzzy.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/model_statistics.h"
+#include "analysis/engine/parallel_for.h"
 #include "analysis/engine/principal_events.h"
 #include "analysis/engine/string_matrix.h"
 #include "analysis/engine/svd.h"
@@ -149,6 +150,62 @@ void BM_PrincipalEvents(benchmark::State& state) {
   state.counters["basis"] = static_cast<double>(basisCount);
 }
 BENCHMARK(BM_PrincipalEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One pass over the packed kernel matrix, against the machine's limit in the same run:
+//   kind 0  the limit: the packed triangle's floats summed on all cores (plain reads of an
+//           array of the matrix's size, 16 sums a thread so that only memory bounds it);
+//   kind 1  a coordinate optimisation pass (the matrix-vector product of every iteration);
+//   kind 2  a candidate-scoring pass of Fuzzy and Principal Events: every row read whole, 16
+//           consecutive rows at a time, in 256 chunks on all cores.
+// GB/s counts the matrix's bytes once per pass.
+void BM_MatrixPass(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  const int kind = static_cast<int>(state.range(1));
+  Model model;
+  const CompiledEventList events = makeEvents(n, 1);
+  MultiplicativeKernelType kernel(true, 0);
+  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+  SymmetricMatrix matrix(n);
+  calculator.fillMatrix(events, matrix);
+  const std::int64_t packed = n * (n - 1) / 2;
+  std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
+  for (auto _ : state) {
+    if (kind == 0) {
+      constexpr std::int64_t kBlocks = 256;
+      std::vector<float> sums(kBlocks, 0.0f);
+      const float* data = static_cast<const SymmetricMatrix&>(matrix).upperRow(0);
+      parallelFor(kBlocks, [&](std::int64_t b) {
+        const std::int64_t first = packed * b / kBlocks, last = packed * (b + 1) / kBlocks;
+        float acc[16] = {};
+        std::int64_t i = first;
+        for (; i + 16 <= last; i += 16)
+          for (int k = 0; k < 16; ++k) acc[k] += data[i + k];
+        for (; i < last; ++i) acc[0] += data[i];
+        float total = 0.0f;
+        for (float a : acc) total += a;
+        sums[static_cast<std::size_t>(b)] = total;
+      });
+      benchmark::DoNotOptimize(sums.data());
+    } else if (kind == 1) {
+      matrix.multiply(x, y);
+      benchmark::DoNotOptimize(y.data());
+    } else {
+      constexpr std::int64_t kChunks = 256;
+      std::vector<float> sums(kChunks, 0.0f);
+      parallelFor(kChunks, [&](std::int64_t chunk) {
+        RowBlockReader rows(matrix);
+        float total = 0.0f;
+        for (std::int64_t r = n * chunk / kChunks; r < n * (chunk + 1) / kChunks; ++r) total += rows.row(r)[r / 2];
+        sums[static_cast<std::size_t>(chunk)] = total;
+      }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
+      benchmark::DoNotOptimize(sums.data());
+    }
+  }
+  state.counters["GB/s"] = benchmark::Counter(static_cast<double>(packed + n) * 4.0 / 1e9,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind"})->ArgsProduct({{10000, 20000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<float> randomPacked(std::int64_t m) {
   std::mt19937 rng(7);
