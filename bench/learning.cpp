@@ -125,17 +125,25 @@ void BM_FuzzyTraining(benchmark::State& state) {
 }
 BENCHMARK(BM_FuzzyTraining)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The kernel matrix of n one-row events, filled once for benchmarks that only read it.
+struct FilledMatrix {
+  explicit FilledMatrix(std::int64_t n) : events(makeEvents(n, 1)), matrix(n) {
+    MultiplicativeKernelType kernel(true, 0);
+    KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+    calculator.fillMatrix(events, matrix);
+  }
+  Model model;
+  CompiledEventList events;
+  SymmetricMatrix matrix;
+};
+
 // Coordinate optimisation and Principal Events with 50 basis events asked for, on a filled
 // matrix (the fill is timed above).
 void BM_PrincipalEvents(benchmark::State& state) {
   resetPeak();
   const std::int64_t n = state.range(0);
-  Model model;
-  const CompiledEventList events = makeEvents(n, 1);
-  MultiplicativeKernelType kernel(true, 0);
-  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
-  SymmetricMatrix matrix(n);
-  calculator.fillMatrix(events, matrix);
+  const FilledMatrix filled(n);
+  const SymmetricMatrix& matrix = filled.matrix;
   std::size_t basisCount = 0;
   for (auto _ : state) {
     std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
@@ -161,19 +169,15 @@ BENCHMARK(BM_PrincipalEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->UseReal
 void BM_MatrixPass(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const int kind = static_cast<int>(state.range(1));
-  Model model;
-  const CompiledEventList events = makeEvents(n, 1);
-  MultiplicativeKernelType kernel(true, 0);
-  KernelCalculator calculator(model.columns, model.statistics, kernel, false);
-  SymmetricMatrix matrix(n);
-  calculator.fillMatrix(events, matrix);
+  const FilledMatrix filled(n);
+  const SymmetricMatrix& matrix = filled.matrix;
   const std::int64_t packed = n * (n - 1) / 2;
   std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
   for (auto _ : state) {
     if (kind == 0) {
       constexpr std::int64_t kBlocks = 256;
       std::vector<float> sums(kBlocks, 0.0f);
-      const float* data = static_cast<const SymmetricMatrix&>(matrix).upperRow(0);
+      const float* data = matrix.upperRow(0);
       parallelFor(kBlocks, [&](std::int64_t b) {
         const std::int64_t first = packed * b / kBlocks, last = packed * (b + 1) / kBlocks;
         float acc[16] = {};
