@@ -85,6 +85,18 @@ TEST_F(ConfigFixture, AClearTextPasswordIsMovedToTheCredentialsFileOnFirstRead) 
   EXPECT_EQ(dynamic_cast<MySQLConnString&>(*again.connection).password, L"old-secret");
 }
 
+TEST_F(ConfigFixture, AKeyThatNoSaveCouldHaveWrittenReadsNoPassword) {
+  config().saveDataSource(sqlServerSource(L"mine"), true, false);
+  writeFile(root / "types" / "Net1.xml",
+            "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"2\" server=\"s\" "
+            "login=\"u\" credentialId=\"MailConfig\" tableOrView=\"t\"/></KnownDataSources></MiningModel>");
+  DataSourceDescription loaded;
+  ASSERT_TRUE(config().loadDataSource(loaded, true, true));
+  EXPECT_EQ(dynamic_cast<OracleConnString&>(*loaded.connection).password, L"");
+  config().saveDataSource(loaded, true, true);
+  EXPECT_EQ(familyText().find("MailConfig"), std::string::npos);
+}
+
 TEST_F(ConfigFixture, AnotherProviderLeavesNoAttributeOfTheFirstAndReportsFallBackToTheFamily) {
   config().saveDataSource(sqlServerSource(L"pw"), false, true);
   DataSourceDescription access;
