@@ -145,6 +145,20 @@ TEST_F(ConfigFixture, BrokenDataSourceEntries) {
   EXPECT_EQ(kept.connection, before);
 }
 
+TEST_F(ConfigFixture, ATextFolderSourceGetsASchemaSectionForItsFileWhenItHasNone) {
+  const auto logs = root / "logs";
+  writeFile(logs / "events.csv", "src,port\n10.0.0.1,80\n10.0.0.2,443\n");
+  writeFile(root / "types" / "Net1.xml",
+            "<MiningModel><KnownDataSources><DataSource purpose=\"2\" variety=\"1\" providerType=\"3\" folder=\"" +
+                logs.string() + "\" hasHeaders=\"True\" tableOrView=\"events#csv\"/></KnownDataSources></MiningModel>");
+  DataSourceDescription loaded;
+  ASSERT_TRUE(config().loadDataSource(loaded, true, false));
+  auto& csv = dynamic_cast<CsvConnString&>(*loaded.connection);
+  EXPECT_TRUE(csv.hasHeaders);
+  EXPECT_TRUE(csv.hasSchemaSection(L"events.csv"));
+  EXPECT_NE(readFile(logs / "Schema.ini").find("[events.csv]"), std::string::npos);
+}
+
 TEST_F(ConfigFixture, ColumnMappingsTravelOnlyWithAFamilyVariety) {
   DataSourceDescription d;
   d.variety = kSourceCiscoPix;
