@@ -9,6 +9,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
+#include "platform/oleaut/shortest_number.h"
 
 namespace orvane {
 namespace {
@@ -22,12 +23,6 @@ void requireName(const std::wstring& name) {
 std::wstring quoteName(const std::wstring& name, wchar_t open, wchar_t close) {
   requireName(name);
   return ado::quoteDoubling(name, open, close);
-}
-
-std::wstring shortestDouble(double v, std::chars_format format = std::chars_format::general) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, format);
-  return std::wstring(buf, r.ptr);
 }
 
 bool isNullLike(const Variant& v) { return v.deref().isEmptyOrNull(); }
@@ -212,7 +207,7 @@ std::wstring AdoProviderSyntax::valueLiteral(const Variant& value) const {
       if (!std::isfinite(d))
         throw ComError(DISP_E_OVERFLOW, L"An infinite or NaN number cannot be written as SQL",
                        kConversionErrorSource);
-      return shortestDouble(d);
+      return shortestDoubleText(d);
     }
     case VT_INT: case VT_UINT: case VT_CY: case VT_DECIMAL:
       return toText(v, kLocaleEnglishUS);  // exact, '.' and no grouping
@@ -294,7 +289,7 @@ std::wstring MSAccessSyntax::booleanLiteral(bool value) const { return value ? L
 // The Jet back end keeps dates as automation date numbers; the exact number compares exactly.
 std::wstring MSAccessSyntax::dateLiteral(double oleDate) const {
   civilOrThrow(oleDate);
-  return shortestDouble(oleDate, std::chars_format::fixed);
+  return shortestDoubleText(oleDate, std::chars_format::fixed);
 }
 
 // Jet's brackets have no escape, so a name holding "]" cannot be written at all.

@@ -5,6 +5,7 @@
 #include "analysis/engine/model_columns.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/locale.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -232,6 +233,42 @@ TEST(FilterGrammar, DeepNestingIsRejectedNotOverflowed) {
   const std::wstring quoted = L"x = '" + std::wstring(1000, L'(') + L"' and [not " +
                               std::wstring(1000, L'(') + L"] = 1";
   EXPECT_TRUE(parseFilterText(quoted, nullptr).ok);
+}
+
+// Only real nesting counts against the limit: every "not" of a flat filter, or inside a name,
+// once counted as one more level and refused filters that hardly nest.
+TEST(FilterGrammar, NestingLimitCountsRealDepthOnly) {
+  const auto repeated = [](const std::wstring& first, const std::wstring& rest, int n) {
+    std::wstring text = first;
+    for (int i = 1; i < n; ++i) text += rest;
+    return text;
+  };
+  struct Case {
+    std::wstring text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {repeated(L"not a=1", L" and not a=1", 300), true},
+      {repeated(L"(not a=1)", L" or (not (a=1))", 300), true},
+      {repeated(L"a-not-b=1", L" and a-not-b=1", 300), true},
+      {repeated(L"[not]=1", L" and [not]=1", 300), true},
+      {std::wstring(255, L'(') + L"not a=1" + std::wstring(255, L')'), true},
+      {repeated(L"not ", L"not ", kMaxFilterNesting) + L"a=1", true},
+      {repeated(L"not ", L"not ", kMaxFilterNesting + 1) + L"a=1", false},
+      {std::wstring(256, L'(') + L"not a=1" + std::wstring(256, L')'), false},
+      {repeated(L"not (", L"not (", 129) + L"a=1" + std::wstring(129, L')'), false},
+  };
+  for (const Case& c : cases) {
+    const FilterParseResult r = parseFilterText(c.text, nullptr);
+    EXPECT_EQ(r.ok, c.ok) << toUtf8(c.text.substr(0, 60)) << "... error at " << r.errorOffset;
+  }
+  // A flat filter of negated conditions keeps every condition.
+  const FilterParseResult flat = parseFilterText(cases[0].text, nullptr);
+  ASSERT_TRUE(flat.ok);
+  EXPECT_EQ(dynamic_cast<const EventFilterGroupingBase&>(*flat.filter).childCount(), 300u);
+  // The refusal names the "not" that goes too deep.
+  EXPECT_EQ(parseFilterText(cases[6].text, nullptr).errorOffset,
+            static_cast<std::size_t>(4 * kMaxFilterNesting));
 }
 
 TEST(FilterGrammar, LongFlatFiltersParse) {
