@@ -12,7 +12,6 @@
 #include <string>
 
 #include "analysis/engine/classificator.h"
-#include "analysis/engine/classified_events_in_jet_db.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/learning_results.h"
@@ -20,6 +19,7 @@
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/string_matrix.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 
 namespace orvane {
 namespace {

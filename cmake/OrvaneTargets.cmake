@@ -2,28 +2,68 @@
 # a folder's *.cpp files make its library, a tests/ folder's *_test.cpp files make its test
 # binary, and each bench/*.cpp file makes one benchmark program.
 
+include(${CMAKE_CURRENT_LIST_DIR}/OrvaneLayers.cmake)
+orvane_read_layers(${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 set(ORVANE_CORE_LIBRARIES "")
 
-function(orvane_folder_libraries)
-  foreach(folder IN LISTS ARGN)
-    string(REPLACE "/" "_" name "orvane_${folder}")
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    if(sources)
-      add_library(${name} STATIC ${sources})
-      target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-      target_link_libraries(${name} PUBLIC ${ORVANE_DEPS_${folder}})
-      list(APPEND ORVANE_CORE_LIBRARIES ${name})
+# orvane_folder_library(<folder> [DEPENDS <folder>...])
+#
+# The folder's *.cpp files make the object library orvane_<folder with underscores>, which
+# stands on the folder libraries it DEPENDS on (each must be of the same or a lower level in
+# cmake/layers.txt) and on the external libraries in ORVANE_DEPS_<folder> (see
+# OrvaneDependencies.cmake). A folder without code yet, or a dependency on one, is skipped.
+# orvane_core_library() then makes liborvane_core.so of every folder library declared before it.
+function(orvane_folder_library folder)
+  cmake_parse_arguments(F "" "" "DEPENDS" ${ARGN})
+  if(NOT DEFINED ORVANE_LAYER_LEVEL_${folder})
+    message(FATAL_ERROR "${folder} has no row in cmake/layers.txt")
+  endif()
+  set(folder_deps "")
+  foreach(dep IN LISTS F_DEPENDS)
+    if(NOT DEFINED ORVANE_LAYER_LEVEL_${dep})
+      message(FATAL_ERROR "${folder} depends on ${dep}, which has no row in cmake/layers.txt")
+    endif()
+    orvane_layer_violation(${folder} ${dep} reason)
+    if(reason)
+      message(FATAL_ERROR "${folder} may not depend on ${dep}: ${reason} (cmake/layers.txt)")
+    endif()
+    file(GLOB dep_sources ${CMAKE_SOURCE_DIR}/${dep}/*.cpp)
+    if(dep_sources)
+      string(REPLACE "/" "_" dep_name "orvane_${dep}")
+      list(APPEND folder_deps ${dep_name})
     endif()
   endforeach()
-  add_library(orvane_core INTERFACE)
-  target_include_directories(orvane_core INTERFACE ${CMAKE_SOURCE_DIR})
-  if(ORVANE_CORE_LIBRARIES)
-    # The folders call each other (sources use filters, filters read sources), so they are
-    # linked as one group that the linker rescans.
-    string(JOIN "," group ${ORVANE_CORE_LIBRARIES})
-    target_link_libraries(orvane_core INTERFACE "$<LINK_GROUP:RESCAN,${group}>")
+  string(REPLACE "/" "_" name "orvane_${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
   endif()
-  set(ORVANE_CORE_LIBRARIES ${ORVANE_CORE_LIBRARIES} PARENT_SCOPE)
+  add_library(${name} OBJECT ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${folder_deps} ${ORVANE_DEPS_${folder}})
+  set(ORVANE_CORE_LIBRARIES ${ORVANE_CORE_LIBRARIES} ${name} PARENT_SCOPE)
+  set(ORVANE_CORE_EXTERNALS ${ORVANE_CORE_EXTERNALS} ${ORVANE_DEPS_${folder}} PARENT_SCOPE)
+endfunction()
+
+# liborvane_core.so (target orvane_core): the folder libraries' objects in one shared library,
+# so that the process-wide state of the core exists once however many modules load it. Tests,
+# benchmarks, modules and programs link it. No symbol may stay undefined: a folder that uses
+# an external library without declaring it fails here rather than at a user's load time.
+function(orvane_core_library)
+  add_library(orvane_core SHARED)
+  set_target_properties(orvane_core PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
+  foreach(library IN LISTS ORVANE_CORE_LIBRARIES)
+    target_sources(orvane_core PRIVATE $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  set(externals ${ORVANE_CORE_EXTERNALS})
+  if(externals)
+    list(REMOVE_DUPLICATES externals)
+  endif()
+  target_link_libraries(orvane_core PUBLIC ${externals})
+  if(NOT ORVANE_SANITIZE)
+    target_link_options(orvane_core PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # Label of a tests/ folder: the last folder of analysis/, console/ and controls/ paths is the

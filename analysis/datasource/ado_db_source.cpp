@@ -1,6 +1,6 @@
 #include "analysis/datasource/ado_db_source.h"
 
-#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/base/diagnostic_log.h"
 #include "analysis/filter/sql_like.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/utf8.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "analysis/datasource/win32_result.h"
+#include "analysis/base/win32_result.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/named_data.h"
+#include "analysis/datasource/data_source_named_data.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/text_case.h"
 

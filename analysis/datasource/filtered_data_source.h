@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/notificator.h"
 #include "analysis/filter/event_filter_clause.h"
 
 namespace orvane {

@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/base/date_time.h"
 #include "analysis/datasource/column_mapping.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/date_time.h"
 #include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/win32/text_case.h"

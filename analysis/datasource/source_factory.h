@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/ado_connection_string.h"
 #include "analysis/datasource/ado_db_source.h"
 #include "analysis/datasource/ado_provider_syntax.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/data_source_description.h"
-#include "analysis/datasource/notificator.h"
 #include "analysis/filter/event_filter_clause.h"
 
 namespace orvane {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/base/variant_compare.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/variant_compare.h"
 
 namespace orvane {
 

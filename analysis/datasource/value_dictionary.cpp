@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 
 namespace orvane {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 

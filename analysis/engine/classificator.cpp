@@ -6,9 +6,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/diagnostic_log.h"
-#include "analysis/datasource/notificator.h"
 #include "analysis/engine/classification_preprocessor.h"
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/coordinate_samples.h"

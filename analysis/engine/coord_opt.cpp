@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/datasource/diagnostic_log.h"
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/notificator.h"
 
 namespace orvane {
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <set>
 
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/notificator.h"
+#include "analysis/base/variant_utilities.h"
+#include "analysis/base/win32_result.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/diagnostic_log.h"
-#include "analysis/datasource/notificator.h"
-#include "analysis/datasource/variant_utilities.h"
-#include "analysis/datasource/win32_result.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 

@@ -32,9 +32,9 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_sampler.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/engine/sequence_settings.h"

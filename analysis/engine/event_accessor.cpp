@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/raw_column_set.h"

@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/filter/sequence_values.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
@@ -29,7 +30,9 @@ class CompiledEventList;
 class ModelStatistics;
 class RawColumnSet;
 
-class EventAccessor {
+// The filter reads sequences through SequenceValues; this is its implementation over compiled
+// events.
+class EventAccessor final : public SequenceValues {
  public:
   // rawColumns may be null when the events carry no raw columns (rawValue then throws).
   EventAccessor(const CompiledEvent& event, const ModelStatistics& statistics,
@@ -37,17 +40,17 @@ class EventAccessor {
       : event_(&event), statistics_(&statistics), rawColumns_(rawColumns) {}
 
   // Events in the sequence (1 for a plain event), model columns and raw columns per row.
-  std::int32_t rowCount() const noexcept;
-  std::int32_t columnCount() const noexcept;
-  std::int32_t rawColumnCount() const noexcept;
+  std::int32_t rowCount() const noexcept override;
+  std::int32_t columnCount() const noexcept override;
+  std::int32_t rawColumnCount() const noexcept override;
 
   // The decoded value of model column c in row r (see above). Positions outside the event, or
   // a column that the statistics do not describe, throw std::out_of_range; so does a
   // dictionary index the column's dictionary does not hold (a corrupt event).
-  Variant value(std::int32_t r, std::int32_t c) const;
+  Variant value(std::int32_t r, std::int32_t c) const override;
   // The decoded value of raw column j in row r: a NULL numeric value comes back as NULL.
   // Positions outside the event, or no raw column set, throw std::out_of_range.
-  Variant rawValue(std::int32_t r, std::int32_t j) const;
+  Variant rawValue(std::int32_t r, std::int32_t j) const override;
   // The name of model column c; std::out_of_range when there is no such column.
   const std::wstring& columnName(std::int32_t c) const;
 

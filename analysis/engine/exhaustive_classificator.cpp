@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "analysis/base/model_columns.h"
+#include "analysis/base/notificator.h"
+#include "analysis/base/variant_compare.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "analysis/datasource/notificator.h"
-#include "analysis/datasource/variant_compare.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/raw_column_set.h"
 #include "platform/oleaut/conversion.h"
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "analysis/datasource/diagnostic_log.h"
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
 #include "analysis/engine/string_matrix.h"
 

@@ -15,9 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/kernel_type.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/symmetric_matrix.h"
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/compiled_event.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 
 namespace orvane {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 
 namespace orvane {
 

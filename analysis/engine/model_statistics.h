@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/datasource/value_dictionary.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/string_matrix.h"
 
 namespace orvane {

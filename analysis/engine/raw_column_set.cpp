@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/datasource/variant_utilities.h"
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
+#include "analysis/base/variant_utilities.h"
 #include "platform/win32/text_case.h"
 
 namespace orvane {

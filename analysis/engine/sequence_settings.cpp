@@ -1,7 +1,7 @@
 #include "analysis/engine/sequence_settings.h"
 
+#include "analysis/base/variant_compare.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/variant_compare.h"
 
 namespace orvane {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/diagnostic_log.h"
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/value_dictionary.h"
 
 namespace orvane {

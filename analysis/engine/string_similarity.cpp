@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 
 namespace orvane {
 

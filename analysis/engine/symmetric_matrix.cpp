@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/base/diagnostic_log.h"
 #include "analysis/engine/parallel_for.h"
 
 namespace orvane {

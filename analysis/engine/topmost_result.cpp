@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 #include "platform/win32/text_case.h"
 
 namespace orvane {

@@ -1,9 +1,9 @@
 #include "analysis/filter/event_filter_clause.h"
 
-#include "analysis/datasource/named_data.h"
-#include "analysis/datasource/variant_utilities.h"
-#include "analysis/datasource/variant_compare.h"
-#include "analysis/engine/event_accessor.h"
+#include "analysis/base/named_data.h"
+#include "analysis/base/variant_compare.h"
+#include "analysis/base/variant_utilities.h"
+#include "analysis/filter/sequence_values.h"
 
 namespace orvane {
 
@@ -59,7 +59,7 @@ bool evaluateGroup(const std::vector<EventFilterClausePtr>& children, Evaluate e
 }  // namespace
 
 template <int Op>
-bool EventFilterGroupingClause<Op>::evaluateOnSequence(const EventAccessor& event) const {
+bool EventFilterGroupingClause<Op>::evaluateOnSequence(const SequenceValues& event) const {
   return applyNegation(evaluateGroup<Op>(
       children(), [&event](const EventFilterClause& c) { return c.evaluateOnSequence(event); }));
 }
@@ -94,7 +94,7 @@ bool EventFilterConditionBase::accept(EventFilterVisitor& visitor) const {
   return visitor.visitCondition(FilterConditionRef{code(), condition_}, negated());
 }
 
-Variant EventFilterConditionBase::fetch(const EventAccessor& event) const {
+Variant EventFilterConditionBase::fetch(const SequenceValues& event) const {
   const FilterCondition& c = condition_;
   if (c.offsetInSequence < 0 || c.offsetInSequence >= event.rowCount()) throw SequenceTooShort();
   if (c.columnIndex < 0) throw RuleIsUnbound();
@@ -107,7 +107,7 @@ Variant EventFilterConditionBase::fetch(const EventAccessor& event) const {
 }
 
 template <int Code>
-bool EventFilterConditionClause<Code>::evaluateOnSequence(const EventAccessor& event) const {
+bool EventFilterConditionClause<Code>::evaluateOnSequence(const SequenceValues& event) const {
   bool result = false;
   if (condition().offsetInSequence < event.rowCount())
     result = compareValues<Code>(fetch(event), condition().argument);
@@ -140,7 +140,7 @@ bool EventFilterConditionClause<kFilterLike>::matchesValue(const Variant& value)
 }
 
 bool EventFilterConditionClause<kFilterLike>::evaluateOnSequence(
-    const EventAccessor& event) const {
+    const SequenceValues& event) const {
   return applyNegation(matchesValue(fetch(event)));
 }
 

@@ -33,7 +33,7 @@
 namespace orvane {
 
 class AbstractNamedData;
-class EventAccessor;
+class SequenceValues;
 class EventFilterVisitor;
 class EventFilterClause;
 
@@ -124,7 +124,7 @@ class EventFilterClause {
   // Result on a compiled event sequence. Throws SequenceTooShort, ColumnIndexTooBig or
   // RuleIsUnbound when a condition cannot read its value (see the condition clauses), and
   // whatever the accessor throws; the evaluation of the whole tree ends there.
-  virtual bool evaluateOnSequence(const EventAccessor& event) const = 0;
+  virtual bool evaluateOnSequence(const SequenceValues& event) const = 0;
   // Result on named values. A name that the row lacks fails as AbstractNamedData::getValue
   // fails; a "like" value that cannot become text throws ComError.
   virtual bool evaluateOnNamedData(const AbstractNamedData& row) const = 0;
@@ -171,7 +171,7 @@ class EventFilterGroupingClause final : public EventFilterClause, public EventFi
  public:
   static constexpr int kOperator = Op;
 
-  bool evaluateOnSequence(const EventAccessor& event) const override;
+  bool evaluateOnSequence(const SequenceValues& event) const override;
   bool evaluateOnNamedData(const AbstractNamedData& row) const override;
   bool accept(EventFilterVisitor& visitor) const override;
 };
@@ -194,8 +194,8 @@ class EventFilterConditionBase : public EventFilterClause {
  protected:
   // The condition's value on a sequence, checked in this order: offset beyond the sequence
   // (SequenceTooShort), columnIndex negative (RuleIsUnbound), columnIndex beyond the raw or
-  // model columns (ColumnIndexTooBig); then EventAccessor::rawValue or ::value.
-  Variant fetch(const EventAccessor& event) const;
+  // model columns (ColumnIndexTooBig); then SequenceValues::rawValue or ::value.
+  Variant fetch(const SequenceValues& event) const;
 
  private:
   FilterCondition condition_;
@@ -225,7 +225,7 @@ class EventFilterConditionClause final : public EventFilterConditionBase {
                                                  std::move(columnName), std::move(argument)}) {}
 
   int code() const noexcept override { return Code; }
-  bool evaluateOnSequence(const EventAccessor& event) const override;
+  bool evaluateOnSequence(const SequenceValues& event) const override;
   bool evaluateOnNamedData(const AbstractNamedData& row) const override;
 };
 
@@ -245,7 +245,7 @@ class EventFilterConditionClause<kFilterLike> final : public EventFilterConditio
 
   int code() const noexcept override { return kFilterLike; }
   const LikePattern& pattern() const noexcept { return pattern_; }
-  bool evaluateOnSequence(const EventAccessor& event) const override;
+  bool evaluateOnSequence(const SequenceValues& event) const override;
   bool evaluateOnNamedData(const AbstractNamedData& row) const override;
 
  private:

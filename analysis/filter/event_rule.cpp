@@ -38,7 +38,7 @@ bool EventRuleList::hasEnabledRule() const noexcept {
                      [](const EventRule* rule) { return !rule->disabled; });
 }
 
-const EventRule* EventRuleList::findMatchingRule(const EventAccessor& event) const {
+const EventRule* EventRuleList::findMatchingRule(const SequenceValues& event) const {
   for (const EventRule* rule : order_) {
     if (rule->disabled || !rule->filter) continue;
     if (rule->filter->evaluateOnSequence(event)) return rule;

@@ -14,7 +14,7 @@
 
 namespace orvane {
 
-class EventAccessor;
+class SequenceValues;
 
 struct EventRule {
   std::wstring name;          // shown to the user; the list's ordering key
@@ -53,7 +53,7 @@ class EventRuleList {
   // the event (EventFilterClause::evaluateOnSequence); null when none. What the evaluation
   // throws (SequenceTooShort, RuleIsUnbound, ColumnIndexTooBig ...) ends the search and
   // reaches the caller. The pointer stays valid while the list lives and is not assigned.
-  const EventRule* findMatchingRule(const EventAccessor& event) const;
+  const EventRule* findMatchingRule(const SequenceValues& event) const;
 
  private:
   struct NameLess {

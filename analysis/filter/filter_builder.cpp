@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 #include "analysis/filter/bnf_number_scan.h"
 
 namespace orvane {

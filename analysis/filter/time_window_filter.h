@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "analysis/datasource/time_period.h"
+#include "analysis/base/time_period.h"
 #include "analysis/filter/event_filter_clause.h"
 
 namespace orvane {

@@ -12,7 +12,7 @@
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection.h"
-#include "platform/com/unknown.h"
+#include "platform/oleaut/unknown.h"
 
 namespace orvane::ado {
 

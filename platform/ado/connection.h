@@ -24,7 +24,7 @@
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/backend.h"
-#include "platform/com/unknown.h"
+#include "platform/oleaut/unknown.h"
 
 namespace orvane::ado {
 

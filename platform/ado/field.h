@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/ado/backend.h"
-#include "platform/com/unknown.h"
+#include "platform/oleaut/unknown.h"
 
 namespace orvane::ado {
 

@@ -28,7 +28,7 @@
 #include "platform/ado/backend.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/field.h"
-#include "platform/com/unknown.h"
+#include "platform/oleaut/unknown.h"
 
 namespace orvane::ado {
 

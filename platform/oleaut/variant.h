@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/com/unknown.h"
 #include "platform/oleaut/hresult.h"
+#include "platform/oleaut/unknown.h"
 #include "platform/oleaut/var_type.h"
 
 namespace orvane {

@@ -15,17 +15,17 @@
 #include "analysis/datasource/path_utilities.h"
 #include "analysis/engine/chart_axes.h"
 #include "analysis/engine/classificator.h"
-#include "analysis/engine/classified_events_in_jet_db.h"
 #include "analysis/engine/coord_opt.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/fuzzy.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/principal_events.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
-#include "tests/analysis/engine/results_database_query.h"
+#include "tests/analysis/store/results_database_query.h"
 
 namespace orvane {
 namespace {

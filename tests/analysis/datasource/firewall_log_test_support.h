@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/base/date_time.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/date_time.h"
 #include "analysis/datasource/interface_checker.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"

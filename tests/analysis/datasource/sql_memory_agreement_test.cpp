@@ -11,8 +11,8 @@
 #include <set>
 #include <unistd.h>
 
+#include "analysis/base/named_data.h"
 #include "analysis/datasource/ado_provider_syntax.h"
-#include "analysis/datasource/named_data.h"
 #include "analysis/filter/like_pattern.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"

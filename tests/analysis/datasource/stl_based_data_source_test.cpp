@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/datasource/named_data.h"
+#include "analysis/datasource/data_source_named_data.h"
 #include "platform/oleaut/safe_array.h"
 
 namespace orvane {

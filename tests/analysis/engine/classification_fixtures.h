@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/kernel_type.h"
 #include "analysis/engine/learning_results.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/sequence_settings.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/compiled_event.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/precedent_set.h"
 #include "analysis/engine/raw_column_set.h"

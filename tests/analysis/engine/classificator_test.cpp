@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/classification_preprocessor.h"
 #include "analysis/engine/coordinate_samples.h"

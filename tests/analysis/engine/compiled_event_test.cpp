@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 
 namespace orvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "learning_fixtures.h"
 
 namespace orvane {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/base/notificator.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/notificator.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/coordinate_samples.h"
 #include "analysis/engine/event_comparer.h"

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/model_columns.h"
+#include "analysis/base/notificator.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/raw_column_set.h"
 #include "classification_fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "learning_fixtures.h"
 
 namespace orvane {

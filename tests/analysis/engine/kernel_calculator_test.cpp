@@ -6,7 +6,7 @@
 #include <array>
 #include <random>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "analysis/engine/string_matrix.h"
 
 namespace orvane {

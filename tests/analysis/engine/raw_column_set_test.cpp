@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 #include "analysis/engine/string_matrix.h"
 
 namespace orvane {
@@ -183,7 +183,7 @@ TEST(StringMatrix, KeyedKindMapsValueIndices) {
 #include <fstream>
 #include <sstream>
 
-#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/base/diagnostic_log.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/precedent_set.h"
 

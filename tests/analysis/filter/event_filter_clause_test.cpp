@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/named_data.h"
+#include "analysis/base/named_data.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "analysis/base/named_data.h"
 #include "analysis/filter/event_filter_clause.h"
-#include "analysis/datasource/named_data.h"
 #include "tests/analysis/filter/compiled_sequence_fixture.h"
 
 namespace orvane {

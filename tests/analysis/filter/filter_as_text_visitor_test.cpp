@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/named_data.h"
+#include "analysis/base/named_data.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"

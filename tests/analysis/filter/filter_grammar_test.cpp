@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "analysis/filter/filter_grammar.h"
 

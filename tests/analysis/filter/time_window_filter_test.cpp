@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/datasource/named_data.h"
+#include "analysis/base/named_data.h"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 
 namespace orvane {
 

@@ -1,11 +1,11 @@
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 
 #include <cerrno>
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
-#include "analysis/datasource/win32_result.h"
+#include "analysis/base/win32_result.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/safe_array.h"

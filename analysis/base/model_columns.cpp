@@ -1,4 +1,4 @@
-#include "analysis/engine/model_columns.h"
+#include "analysis/base/model_columns.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "analysis/datasource/time_period.h"
+#include "analysis/base/time_period.h"
 
 #include <gtest/gtest.h>
 

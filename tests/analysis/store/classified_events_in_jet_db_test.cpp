@@ -1,4 +1,4 @@
-#include "analysis/engine/classified_events_in_jet_db.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,12 +8,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "analysis/base/model_columns.h"
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/datasource/path_utilities.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/precedent_set.h"
 #include "analysis/engine/raw_column_set.h"

@@ -1,4 +1,4 @@
-#include "analysis/datasource/guid_string.h"
+#include "analysis/base/guid_string.h"
 
 #include <array>
 #include <cstdio>

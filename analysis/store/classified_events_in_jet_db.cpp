@@ -1,4 +1,4 @@
-#include "analysis/engine/classified_events_in_jet_db.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 
 #include <unistd.h>
 
@@ -7,15 +7,15 @@
 #include <optional>
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/model_columns.h"
+#include "analysis/base/text_utilities.h"
+#include "analysis/base/win32_result.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/datasource/diagnostic_log.h"
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/datasource/path_utilities.h"
-#include "analysis/datasource/text_utilities.h"
-#include "analysis/datasource/win32_result.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
-#include "analysis/engine/model_columns.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"

@@ -1,4 +1,4 @@
-#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/base/diagnostic_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

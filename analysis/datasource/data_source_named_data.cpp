@@ -1,4 +1,4 @@
-#include "analysis/datasource/named_data.h"
+#include "analysis/datasource/data_source_named_data.h"
 
 #include "analysis/datasource/data_source.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/datasource/win32_result.h"
+#include "analysis/base/win32_result.h"
 
 #include <cerrno>
 #include <stdexcept>

@@ -1,25 +1,16 @@
-// AbstractNamedData: a row presented as values by column name, which is all that filter
-// clauses evaluate against; DataSourceNamedData presents the current row of a source.
+// DataSourceNamedData: the current row of a source as named data, which is all that filter
+// clauses evaluate against.
 //
 // Thread rules: one thread at a time, like the source behind it.
 #pragma once
 
 #include <string>
 
-#include "platform/oleaut/safe_array.h"
-#include "platform/oleaut/variant.h"
+#include "analysis/base/named_data.h"
 
 namespace orvane {
 
 class DataSource;
-
-class AbstractNamedData {
- public:
-  virtual ~AbstractNamedData() = default;
-  // Value of the named column. What an unknown name does is the implementation's: the
-  // source-backed view throws as DataSource::getValue does.
-  virtual Variant getValue(const std::wstring& name) const = 0;
-};
 
 // The current row of a source, for one filter evaluation. Made on the stack; it borrows the
 // source, which must outlive it, and reads whatever row is current at each call.

@@ -1,4 +1,4 @@
-#include "analysis/datasource/notificator.h"
+#include "analysis/base/notificator.h"
 
 #include <gtest/gtest.h>
 

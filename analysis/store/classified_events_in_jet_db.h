@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/engine/ado_fields.h"
 #include "analysis/engine/classified_event_collection.h"
+#include "analysis/store/ado_fields.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 

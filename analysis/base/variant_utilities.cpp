@@ -1,6 +1,6 @@
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 
-#include "analysis/datasource/win32_result.h"
+#include "analysis/base/win32_result.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 

@@ -1,9 +1,9 @@
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/datasource/variant_utilities.h"
+#include "analysis/base/variant_utilities.h"
 #include "platform/win32/system_time.h"
 
 namespace orvane {

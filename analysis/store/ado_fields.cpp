@@ -1,4 +1,4 @@
-#include "analysis/engine/ado_fields.h"
+#include "analysis/store/ado_fields.h"
 
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"

@@ -1,4 +1,4 @@
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 
 #include <gtest/gtest.h>
 

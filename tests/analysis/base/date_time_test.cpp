@@ -1,4 +1,4 @@
-#include "analysis/datasource/date_time.h"
+#include "analysis/base/date_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "platform/win32/text_case.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 namespace {

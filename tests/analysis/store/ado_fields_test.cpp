@@ -1,4 +1,4 @@
-#include "analysis/engine/ado_fields.h"
+#include "analysis/store/ado_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "analysis/datasource/text_utilities.h"
+#include "analysis/base/text_utilities.h"
 #include "platform/oleaut/ole_date.h"
 
 namespace orvane {

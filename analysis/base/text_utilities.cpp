@@ -1,4 +1,4 @@
-#include "analysis/datasource/text_utilities.h"
+#include "analysis/base/text_utilities.h"
 
 #include <cerrno>
 #include <cstdarg>

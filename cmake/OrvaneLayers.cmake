@@ -1,0 +1,76 @@
+# Reading the layer table (cmake/layers.txt) and judging one dependency against it. Used at
+# configure time for the folder libraries' declared dependencies and by check_layers.cmake for
+# every #include of the source tree.
+
+# Reads the table into ORVANE_LAYER_FOLDERS (the folders, in table order) and, per folder,
+# ORVANE_LAYER_LEVEL_<folder> and ORVANE_LAYER_QT_<folder> (TRUE or FALSE), in the caller's
+# scope. A malformed row or a folder listed twice is a fatal error naming the row.
+function(orvane_read_layers table)
+  file(STRINGS ${table} rows)
+  set(folders "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "#.*" "" row "${row}")
+    string(STRIP "${row}" row)
+    if(row STREQUAL "")
+      continue()
+    endif()
+    if(NOT row MATCHES "^([0-9]+)[ \t]+([A-Za-z0-9_/.-]+)([ \t]+qt)?$")
+      message(FATAL_ERROR "${table}: a row is <level> <folder> [qt], not \"${row}\"")
+    endif()
+    set(level ${CMAKE_MATCH_1})
+    set(qt "${CMAKE_MATCH_3}")
+    string(REGEX REPLACE "/+$" "" folder "${CMAKE_MATCH_2}")
+    if(folder IN_LIST folders)
+      message(FATAL_ERROR "${table}: ${folder} has two rows")
+    endif()
+    list(APPEND folders ${folder})
+    set(ORVANE_LAYER_LEVEL_${folder} ${level} PARENT_SCOPE)
+    if(NOT qt STREQUAL "")
+      set(ORVANE_LAYER_QT_${folder} TRUE PARENT_SCOPE)
+    else()
+      set(ORVANE_LAYER_QT_${folder} FALSE PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(ORVANE_LAYER_FOLDERS ${folders} PARENT_SCOPE)
+endfunction()
+
+# The table folder a repository path (file or folder, relative to the source root) belongs to:
+# the longest listed folder that is the path or one of its parents; "" when none is.
+function(orvane_layer_of path out)
+  set(best "")
+  string(LENGTH "" best_length)
+  foreach(folder IN LISTS ORVANE_LAYER_FOLDERS)
+    string(LENGTH "${folder}" length)
+    if((path STREQUAL folder OR path MATCHES "^${folder}/") AND length GREATER best_length)
+      set(best ${folder})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Why `user` may not use `used` (both table folders), or "" when it may: a higher level runs
+# back up; a Qt folder is only for Qt folders.
+function(orvane_layer_violation user used out)
+  set(reason "")
+  if(NOT user STREQUAL used)
+    if(ORVANE_LAYER_LEVEL_${used} GREATER ORVANE_LAYER_LEVEL_${user})
+      set(reason "${used} (level ${ORVANE_LAYER_LEVEL_${used}}) stands above ${user} (level ${ORVANE_LAYER_LEVEL_${user}})")
+    elseif(ORVANE_LAYER_QT_${used} AND NOT ORVANE_LAYER_QT_${user})
+      set(reason "${used} uses Qt and ${user} may not")
+    endif()
+  endif()
+  set(${out} "${reason}" PARENT_SCOPE)
+endfunction()
+
+# The ctest tests "layering" (the source tree against cmake/layers.txt) and "layering_check"
+# (the check itself on small trees with known offences), both labelled layering.
+function(orvane_layer_tests)
+  add_test(NAME layering
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -DLAYERS=${CMAKE_SOURCE_DIR}/cmake/layers.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+  add_test(NAME layering_check
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/layering_check -P ${CMAKE_SOURCE_DIR}/tests/cmake/check_layers_test.cmake)
+  set_tests_properties(layering layering_check PROPERTIES LABELS layering)
+endfunction()
