@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/datasource/variant_compare.h"
+#include "analysis/base/variant_compare.h"
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "analysis/filter/filter_grammar.h"
 #include "fuzz/support/fuzz_support.h"

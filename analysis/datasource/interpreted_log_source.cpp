@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "analysis/datasource/diagnostic_log.h"
+#include "analysis/base/diagnostic_log.h"
 #include "platform/ado/ado_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
