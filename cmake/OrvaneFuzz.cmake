@@ -24,6 +24,15 @@ if(ORVANE_FUZZ)
 endif()
 
 function(orvane_fuzz_targets root)
+  if(ORVANE_FUZZ AND TARGET orvane_core)
+    # The sanitizer and coverage runtimes live in the fuzz programs, so the shared core leaves
+    # their symbols to be found at load time.
+    get_target_property(options orvane_core LINK_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options -Wl,--no-undefined)
+      set_target_properties(orvane_core PROPERTIES LINK_OPTIONS "${options}")
+    endif()
+  endif()
   file(GLOB targets CONFIGURE_DEPENDS ${root}/*.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${root}/support/*.cpp)
   list(FILTER support EXCLUDE REGEX "replay_main\\.cpp$")
