@@ -1,6 +1,7 @@
 #include "analysis/filter/filter_grammar.h"
 
 #include <functional>
+#include <vector>
 
 namespace orvane {
 
@@ -10,6 +11,11 @@ namespace {
 // bodies being matched right now, so it measures the real nesting of the text: a flat run of
 // "not a=1 and not b=2 ..." never grows it. Past the limit the body is not tried, the symbol
 // fails and the grammar records where, so that the whole parse fails there.
+//
+// Whether a body matches behind an opener depends on its position only (going too deep fails
+// the whole parse anyway), so a body that failed once is not tried again at that position:
+// without this, every run of "(" that could open groups or begin a name multiplied the work of
+// the text after it, and a few hundred characters of unbalanced parentheses took minutes.
 class NestingGuard final : public BnfSymbolKind<NestingGuard> {
  public:
   NestingGuard(BnfSymbolPtr opener, BnfSymbolPtr body, FilterGrammar::Nesting* nesting)
@@ -18,23 +24,21 @@ class NestingGuard final : public BnfSymbolKind<NestingGuard> {
   bool match(BnfInput& input) const override {
     const BnfPosition start = input.getPosition();
     if (!opener_->match(input)) return false;
-    if (nesting_->depth >= kMaxFilterNesting) {
-      if (!nesting_->exceeded) {
-        // Where the opener itself starts, after the blanks before it.
-        const BnfPosition after = input.getPosition();
-        input.setPosition(start);
-        input.skipSpaces();
-        nesting_->exceeded = true;
-        nesting_->at = input.getPosition();
-        input.setPosition(after);
-      }
+    std::vector<bool>& failed = nesting_->bodyFailedAt;
+    const bool remembered = start < failed.size();
+    if (remembered && failed[start]) {
       input.setPosition(start);
+      return false;
+    }
+    if (nesting_->depth >= kMaxFilterNesting) {
+      refuse(input, start);
       return false;
     }
     ++nesting_->depth;
     const bool matched = body_->match(input);
     --nesting_->depth;
     if (!matched) {
+      if (remembered && !nesting_->refused) failed[start] = true;
       input.setPosition(start);
       return false;
     }
@@ -43,6 +47,18 @@ class NestingGuard final : public BnfSymbolKind<NestingGuard> {
   }
 
  private:
+  // Records where the opener itself starts (after the blanks before it) and leaves the input
+  // at start.
+  void refuse(BnfInput& input, BnfPosition start) const {
+    if (!nesting_->refused) {
+      input.setPosition(start);
+      input.skipSpaces();
+      nesting_->refused = true;
+      nesting_->at = input.getPosition();
+    }
+    input.setPosition(start);
+  }
+
   BnfSymbolPtr opener_;
   BnfSymbolPtr body_;
   FilterGrammar::Nesting* nesting_;
@@ -113,8 +129,10 @@ FilterGrammar::FilterGrammar(FilterBuilder& builder) : builder_(builder) {
 
 bool FilterGrammar::parse(BnfStringInput& input) {
   nesting_ = Nesting{};
+  const std::size_t length = input.text().size();
+  nesting_.bodyFailedAt.assign(length + 1, false);
   const bool matched = expression_->match(input) && BnfEOF().match(input);
-  if (nesting_.exceeded) {
+  if (nesting_.refused) {
     // Whatever matched did so without a part it could not enter: refuse rather than guess.
     errorOffset_ = static_cast<std::size_t>(input.span(0, nesting_.at).size());
     return false;

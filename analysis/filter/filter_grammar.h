@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/filter/bnf_symbols.h"
 #include "analysis/filter/event_filter_clause.h"
@@ -48,17 +49,20 @@ class FilterGrammar {
 
   // True when the whole text is a filter; FilterBuilder::getResult then holds it. A text whose
   // reading would nest deeper than kMaxFilterNesting gives false, with errorOffset at the "("
-  // or "not" that would go deeper. On false,
+  // or "not" that would go deeper. A group or negation that failed at a position is not tried
+  // there again, so the work stays near linear in the text. On false,
   // errorOffset() tells where the text stops being a filter, and the builder is discarded.
   bool parse(BnfStringInput& input);
   // Offset from the start of the text of the first character that could not be read (the end
   // of the text when it ended too early); meaningful after parse returned false.
   std::size_t errorOffset() const noexcept { return errorOffset_; }
 
-  // How deep the parse is nested now, and where it first would have gone too deep.
+  // How deep the parse is nested now; the positions where a group or negation body failed
+  // (it fails there whatever came before); and where the parse first went too deep.
   struct Nesting {
     int depth = 0;
-    bool exceeded = false;
+    std::vector<bool> bodyFailedAt;
+    bool refused = false;
     BnfPosition at = 0;
   };
 

@@ -271,6 +271,31 @@ TEST(FilterGrammar, NestingLimitCountsRealDepthOnly) {
             static_cast<std::size_t>(4 * kMaxFilterNesting));
 }
 
+// Each run of "(" may open groups or begin a name, and every way was tried again for the text
+// after it: a few hundred characters of unbalanced runs took minutes. A group that failed at a
+// position is not tried there again, so such texts are read (or refused) at once, with the
+// same results as before.
+TEST(FilterGrammar, UnbalancedParenthesisRunsAreReadOnce) {
+  // 40 runs of 6: the deepest reading (every run opening groups) stays within the nesting limit.
+  std::wstring text;
+  for (int run = 0; run < 40; ++run) text += std::wstring(6, L'(') + L"a-not-b=1 and x >2 and ";
+  text += L"y=3";
+  const FilterParseResult r = parseFilterText(text, nullptr);
+  ASSERT_TRUE(r.ok) << "error at " << r.errorOffset;
+  // Every run became the beginning of a name, the only reading that closes.
+  const auto& top = dynamic_cast<const EventFilterGroupingBase&>(*r.filter);
+  ASSERT_EQ(top.childCount(), 81u);
+  EXPECT_EQ(describe(top.child(0)), L"~" + std::wstring(6, L'(') + L"a-not-b=i1");
+
+  const FilterParseResult broken = parseFilterText(text + L" and", nullptr);
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(broken.errorOffset, text.size() + 4);
+  // Groups that do close are still groups.
+  EXPECT_EQ(describe(parseFilterText(L"((a=1) and (b=2 or (c=3)))", nullptr).filter),
+            L"AND[~a=i1, OR[~b=i2, ~c=i3]]");
+  EXPECT_EQ(describe(parseFilterText(L"(a=1 or (b=2", nullptr).filter), L"OR[~(a=i1, ~(b=i2]");
+}
+
 TEST(FilterGrammar, LongFlatFiltersParse) {
   std::wstring text = L"c0 = 0";
   for (int i = 1; i < 5000; ++i) text += L" and c" + std::to_wstring(i) + L" = " + std::to_wstring(i);
