@@ -15,13 +15,16 @@ namespace {
 // Whether a body matches behind an opener depends on its position only (going too deep fails
 // the whole parse anyway), so a body that failed once is not tried again at that position:
 // without this, every run of "(" that could open groups or begin a name multiplied the work of
-// the text after it, and a few hundred characters of unbalanced parentheses took minutes.
+// the text after it, and a few hundred characters of unbalanced parentheses took minutes. For
+// the same reason nothing more is tried once the parse went too deep: the result is known.
 class NestingGuard final : public BnfSymbolKind<NestingGuard> {
  public:
   NestingGuard(BnfSymbolPtr opener, BnfSymbolPtr body, FilterGrammar::Nesting* nesting)
       : opener_(std::move(opener)), body_(std::move(body)), nesting_(nesting) {}
 
   bool match(BnfInput& input) const override {
+    // Once the parse went too deep its result is known: nothing more needs to be tried.
+    if (nesting_->refused) return false;
     const BnfPosition start = input.getPosition();
     if (!opener_->match(input)) return false;
     std::vector<bool>& failed = nesting_->bodyFailedAt;

@@ -48,9 +48,9 @@ class FilterGrammar {
   FilterGrammar& operator=(const FilterGrammar&) = delete;
 
   // True when the whole text is a filter; FilterBuilder::getResult then holds it. A text whose
-  // reading would nest deeper than kMaxFilterNesting gives false, with errorOffset at the "("
-  // or "not" that would go deeper. A group or negation that failed at a position is not tried
-  // there again, so the work stays near linear in the text. On false,
+  // reading would nest deeper than kMaxFilterNesting gives false at once, with errorOffset at
+  // the "(" or "not" that would go deeper. A group or negation that failed at a position is not
+  // tried there again. On false,
   // errorOffset() tells where the text stops being a filter, and the builder is discarded.
   bool parse(BnfStringInput& input);
   // Offset from the start of the text of the first character that could not be read (the end

@@ -290,6 +290,14 @@ TEST(FilterGrammar, UnbalancedParenthesisRunsAreReadOnce) {
   const FilterParseResult broken = parseFilterText(text + L" and", nullptr);
   EXPECT_FALSE(broken.ok);
   EXPECT_EQ(broken.errorOffset, text.size() + 4);
+  // Runs that could nest deeper than the limit: refused at the "(" that would go too deep, and
+  // nothing more is tried once that is known.
+  std::wstring deep;
+  for (int run = 0; run < 50; ++run) deep += std::wstring(6, L'(') + L"a-not-b=1 and ";
+  deep += L"y=3";
+  const FilterParseResult tooDeep = parseFilterText(deep, nullptr);
+  EXPECT_FALSE(tooDeep.ok);
+  EXPECT_EQ(tooDeep.errorOffset, 42u * 20u + 4u);  // the 257th "(" of the reading that opens all
   // Groups that do close are still groups.
   EXPECT_EQ(describe(parseFilterText(L"((a=1) and (b=2 or (c=3)))", nullptr).filter),
             L"AND[~a=i1, OR[~b=i2, ~c=i3]]");
