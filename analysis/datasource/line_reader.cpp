@@ -11,7 +11,21 @@
 
 namespace orvane {
 
-FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile) : file_(file), ownsFile_(ownsFile) {}
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The line's bytes without a UTF-8 byte-order mark when the line starts the file.
+std::string_view withoutByteOrderMark(std::string_view bytes, bool startsFile) {
+  if (startsFile && bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  return bytes;
+}
+
+}  // namespace
+
+FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile)
+    : file_(file), ownsFile_(ownsFile), atFileStart_(file != nullptr && ::ftello(file) == 0) {}
 
 FgetsLineReader::~FgetsLineReader() {
   if (ownsFile_ && file_ != nullptr) std::fclose(file_);
@@ -28,8 +42,10 @@ bool FgetsLineReader::readLine(std::wstring& line) {
     if (n < 0) return false;
     std::size_t length = static_cast<std::size_t>(n);
     while (length > 0 && (buffer_[length - 1] == '\n' || buffer_[length - 1] == '\r')) --length;
-    if (length > 0) {
-      fromUtf8(std::string_view(buffer_, length), line);
+    const std::string_view bytes = withoutByteOrderMark(std::string_view(buffer_, length), atFileStart_);
+    atFileStart_ = false;
+    if (!bytes.empty()) {
+      fromUtf8(bytes, line);
       return true;
     }
   }
@@ -42,7 +58,8 @@ LineBookmark FgetsLineReader::getBookmark() {
 }
 
 void FgetsLineReader::gotoBookmark(LineBookmark bookmark) {
-  if (file_ != nullptr) ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET);
+  if (file_ != nullptr && ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET) == 0)
+    atFileStart_ = bookmark == 0;
 }
 
 ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle)
@@ -56,6 +73,7 @@ ReadFileLineReader::~ReadFileLineReader() {
 bool ReadFileLineReader::readLine(std::wstring& line) {
   line.clear();
   bytes_.clear();
+  const bool startsFile = buffer_.position() == 0;
   // Whole spans up to the next LF are taken at once; a CR right before the LF belongs to the
   // line end (also when the two lie in different blocks: it is the last byte gathered).
   for (;;) {
@@ -68,10 +86,12 @@ bool ReadFileLineReader::readLine(std::wstring& line) {
     buffer_.skip(lf != nullptr ? take + 1 : take);
     if (lf == nullptr) continue;
     if (!bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
-    if (!bytes_.empty()) break;
+    if (!withoutByteOrderMark(bytes_, startsFile).empty()) break;
+    bytes_.clear();
   }
-  if (bytes_.empty()) return false;
-  fromUtf8(bytes_, line);
+  const std::string_view bytes = withoutByteOrderMark(bytes_, startsFile);
+  if (bytes.empty()) return false;
+  fromUtf8(bytes, line);
   return true;
 }
 

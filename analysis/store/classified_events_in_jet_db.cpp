@@ -71,11 +71,18 @@ const std::wstring& checkResultName(const std::wstring& name) {
 }
 
 std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster) {
-  return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterName())) + L".mdb";
+  return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterGUID())) + L".mdb";
+}
+
+const std::wstring& checkResultTableName(const std::wstring& name) {
+  // A table name never reaches the file system, so only what the brackets cannot carry is refused.
+  if (name.empty() || name.find_first_of(L"[]") != std::wstring::npos || hasControlCharacter(name))
+    throw std::runtime_error("Invalid name for a results table: '" + toUtf8(name) + "'");
+  return name;
 }
 
 std::wstring clusterMainTableName(const ConcreteModel& cluster) {
-  return L"M_" + checkResultName(cluster.clusterName());
+  return L"M_" + checkResultTableName(cluster.displayName());
 }
 
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
@@ -147,7 +154,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
                                                  bool keepExisting, const StandardTopmostNames& names)
     : ClassifiedEventCollection(names), omitRows(omitRows_p), columns_(&columns) {
   // Every name is checked before the file is touched.
-  checkResultName(mainTable_p);
+  checkResultTableName(mainTable_p);
   std::vector<std::wstring> seen;
   std::vector<std::wstring> modelTypes;
   for (const ColumnDefinition& c : columns) {
