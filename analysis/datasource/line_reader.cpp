@@ -82,6 +82,16 @@ bool ReadFileLineReader::readLine(std::wstring& line) {
     if (size == 0) break;
     const auto* const lf = static_cast<const unsigned char*>(std::memchr(data, '\n', size));
     const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) : size;
+    if (lf != nullptr && bytes_.empty()) {
+      // The whole line lies in the block: decoded from there, with no copy.
+      std::string_view whole(reinterpret_cast<const char*>(data), take);
+      if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+      whole = withoutByteOrderMark(whole, startsFile);
+      buffer_.skip(take + 1);
+      if (whole.empty()) continue;
+      fromUtf8(whole, line);
+      return true;
+    }
     bytes_.append(reinterpret_cast<const char*>(data), take);
     buffer_.skip(lf != nullptr ? take + 1 : take);
     if (lf == nullptr) continue;

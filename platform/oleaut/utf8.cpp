@@ -1,6 +1,7 @@
 #include "platform/oleaut/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvane {
 
@@ -52,10 +53,17 @@ void fromUtf8(std::string_view bytes, std::wstring& out) {
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, most of any log, are widened in a loop the compiler vectorises.
-    std::size_t ascii = i;
-    while (ascii < n && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
-    for (; i < ascii; ++i) to[written++] = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i]));
+    // Runs of ASCII, most of any log, are widened eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      for (int k = 0; k < 8; ++k) to[written + k] = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i + k]));
+      written += 8;
+      i += 8;
+    }
+    while (i < n && static_cast<std::uint8_t>(bytes[i]) < 0x80)
+      to[written++] = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i++]));
     if (i == n) break;
     const auto b0 = static_cast<std::uint8_t>(bytes[i]);
     int length = 0;
