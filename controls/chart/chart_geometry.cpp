@@ -129,6 +129,13 @@ Projection project(std::span<const ChartPoint3D> points, const RotationSettings&
   out.axes[1] = {cx + m.m1 * maxX, cy + m.m4 * maxX};
   out.axes[2] = {cx + m.m2 * maxY, cy + m.m5 * maxY};
   out.axes[3] = {cx + m.m3 * maxZ, cy + m.m6 * maxZ};
+  // The axes and their labels stay in view with the points.
+  for (const AxisPoint& a : out.axes) {
+    lowX = std::min(lowX, a.x);
+    highX = std::max(highX, a.x);
+    lowY = std::min(lowY, a.y);
+    highY = std::max(highY, a.y);
+  }
   double w = highX - lowX, h = highY - lowY;
   if (w == 0) w = 1;
   if (h == 0) h = 1;

@@ -92,7 +92,7 @@ ProjectionRows projectionRows(int angleX, int angleY, int angleZ) noexcept;
 
 // The outcome of projecting 3D points onto the screen plane: one 2D point per 3D point (same
 // order and group), the four axis points (origin, then the ends of X, Y and Z) and the area
-// that shows every projected point with a 5 % margin.
+// that shows every projected point and axis point with a 5 % margin.
 struct Projection {
   std::vector<ChartPoint> points;
   AxisPoint axes[kMaxAxisPoints];

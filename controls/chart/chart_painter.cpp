@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/qt_text.h"
@@ -96,14 +97,35 @@ void drawGrid(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
 
 void drawAxes(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
   p.setClipRect(QRect(plot.left - 2, plot.top + 1, plot.width() + 1, plot.height() + 1));
+  p.setPen(kGridColour);
   const Pixel origin = pixelOf(scene.view, plot, scene.scale, scene.axes[0].x, scene.axes[0].y);
-  static const QString names[] = {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
   for (std::size_t i = 1; i < scene.axes.size() && i <= 3; ++i) {
     const Pixel end = pixelOf(scene.view, plot, scene.scale, scene.axes[i].x, scene.axes[i].y);
-    p.setPen(kGridColour);
     p.drawLine(origin.x, origin.y, end.x, end.y);
-    p.setPen(kTextColour);
-    p.drawText(QRect(end.x + 2, end.y - 14, 20, 14), Qt::AlignLeft | Qt::AlignBottom, names[i - 1]);
+  }
+}
+
+// Where the labels of a 3D chart's axes go: beside each axis end, kept inside the plot.
+std::vector<QRect> axisLabelBoxes(const ChartScene& scene, const PixelRect& plot) {
+  std::vector<QRect> boxes;
+  if (!scene.look.displayAxis || usesGrid(scene)) return boxes;
+  for (std::size_t i = 1; i < scene.axes.size() && i <= 3; ++i) {
+    const Pixel end = pixelOf(scene.view, plot, scene.scale, scene.axes[i].x, scene.axes[i].y);
+    const int x = std::clamp(end.x + 2, plot.left + 1, plot.right - 15);
+    const int y = std::clamp(end.y - 14, plot.top + 1, plot.bottom - 15);
+    boxes.emplace_back(x, y, 14, 14);
+  }
+  return boxes;
+}
+
+// Drawn last, so that no point hides which axis is which.
+void drawAxisLabels(QPainter& p, const std::vector<QRect>& boxes) {
+  static const QString names[] = {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+  p.setClipping(false);
+  p.setPen(kTextColour);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    p.fillRect(boxes[i].adjusted(1, 1, -1, -1), Qt::white);
+    p.drawText(boxes[i], Qt::AlignCenter, names[i]);
   }
 }
 
@@ -124,14 +146,26 @@ void drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
 }
 
 // Groups are told apart by shape as well as colour, so the legend shows each group's mark.
-void drawLegend(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
+void drawLegend(QPainter& p, const ChartScene& scene, const PixelRect& plot, const std::vector<QRect>& avoid) {
   const std::size_t count = scene.groups.size();
   if (count < 2 || count > 12) return;
   const QFontMetrics metrics(p.font());
   const int line = metrics.height() + 2;
   const int width = metrics.horizontalAdvance(QStringLiteral("Group 00")) + 30;
-  const QRect box(plot.right - width - 6, plot.top + 6, width, static_cast<int>(count) * line + 6);
-  if (box.left() < plot.left + 40 || box.bottom() > plot.bottom - 4) return;  // no room: leave the points free
+  const int height = static_cast<int>(count) * line + 6;
+  if (width + 50 > plot.width() || height + 10 > plot.height()) return;  // no room: leave the points free
+  // The first corner (top right, top left, bottom right, bottom left) free of axis labels.
+  const QRect corners[] = {QRect(plot.right - width - 6, plot.top + 6, width, height),
+                           QRect(plot.left + 6, plot.top + 6, width, height),
+                           QRect(plot.right - width - 6, plot.bottom - height - 6, width, height),
+                           QRect(plot.left + 6, plot.bottom - height - 6, width, height)};
+  QRect box = corners[0];
+  for (const QRect& corner : corners) {
+    if (std::none_of(avoid.begin(), avoid.end(), [&](const QRect& r) { return r.intersects(corner); })) {
+      box = corner;
+      break;
+    }
+  }
   p.setClipping(false);
   p.setPen(kGridColour);
   p.setBrush(QColor(255, 255, 255, 230));
@@ -193,7 +227,9 @@ PixelRect paintChart(QImage& image, const ChartScene& scene) {
     drawAxes(p, scene, plot);
   }
   drawPoints(p, scene, plot);
-  drawLegend(p, scene, plot);
+  const std::vector<QRect> labels = axisLabelBoxes(scene, plot);
+  drawLegend(p, scene, plot, labels);
+  drawAxisLabels(p, labels);
   return plot;
 }
 

@@ -153,10 +153,14 @@ TEST(ChartProjection, PointsAxesAndAreaOfAProjection) {
   EXPECT_DOUBLE_EQ(p.axes[1].x, 3);
   EXPECT_DOUBLE_EQ(p.axes[2].y, 4);
   EXPECT_NEAR(std::hypot(p.axes[3].x, p.axes[3].y), 0, 1e-12);  // seen end-on without a tilt
-  // 5 % margins on each side.
+  // 5 % margins on each side of the points and axes (x -2 to 3, y -1 to 4).
   EXPECT_DOUBLE_EQ(p.areaX, -2 - 0.25);
   EXPECT_DOUBLE_EQ(p.areaWidth, 5 + 0.5);
   EXPECT_DOUBLE_EQ(p.areaY, -1 - 0.25);
+  const ChartPoint3D far[] = {{5, 6, 0, 0}, {6, 7, 0, 0}};
+  const Projection withAxes = project(far, RotationSettings{});  // the axes start at the origin
+  EXPECT_DOUBLE_EQ(withAxes.areaX, 0 - 0.3);
+  EXPECT_DOUBLE_EQ(withAxes.areaY, 0 - 0.35);
 
   RotationSettings tilted;
   tilted.angleY = 90;
