@@ -10,6 +10,7 @@ DotfieldWidget::DotfieldWidget(QWidget* parent) : QWidget(parent) {
   setAccessibleName(QStringLiteral("DotfieldView"));
   tabs_ = new QTabBar(this);
   tabs_->setDrawBase(true);
+  tabs_->setExpanding(false);
   tabs_->hide();
   connect(tabs_, &QTabBar::currentChanged, this, [this] { applyTabSelection(); });
 }
