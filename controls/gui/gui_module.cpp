@@ -2,6 +2,7 @@
 
 #include "controls/gui/control_registration.h"
 #include "controls/gui/placeholder_controls.h"
+#include "controls/gui/property_list_control.h"
 #include "controls/gui/rich_splitter.h"
 #include "controls/gui/tabular_viewer.h"
 #include "platform/com/com_hresult.h"
@@ -34,6 +35,8 @@ const std::vector<GuiClass>& guiClasses() {
   static const std::vector<GuiClass> classes = {
       control<RichSplitter>(kRichSplitterClass, 1),
       page(kRichSplitterPageClass, kRichSplitterClass),
+      control<PropertyListControl>(kPropertyListClass, 2),
+      page(kPropertyListPageClass, kPropertyListClass),
       control<TabularViewer>(kTabularViewerClass, 3),
       page(kTabularViewerPageClass, kTabularViewerClass),
       control<XTabber>(kXTabberClass, 4),
