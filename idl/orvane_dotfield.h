@@ -31,15 +31,7 @@ struct DotfieldViewSpec {
   static ComModule& module() { return dotfieldModule(); }
   template <class T>
   static MemberTable<T> members() {
-    return MemberTable<T>()
-        .property(L"dataSource", 1, &T::dataSource, &T::setDataSource)
-        .property(L"checkboxes", 2, &T::checkboxes, &T::setCheckboxes)
-        .property(L"imageList", 3, &T::imageList, &T::setImageList)
-        .get(L"hWnd", DISPID_HWND, &T::hWnd)
-        .property(L"isReadonly", 4, &T::isReadonly, &T::setReadonly)
-        .put(L"headerImageList", 5, &T::setHeaderImageList)
-        .method(L"setColumnHeaders", 6, &T::setColumnHeaders)
-        .method(L"RefreshNow", 7, &T::refreshNow)
+    return withListMembers(MemberTable<T>())
         .method(L"SetPointsSize", 8, &T::setPointsSize)
         .method(L"GetPointsSize", 9, &T::getPointsSize)
         .method(L"GetPointsCount", 10, &T::getPointsCount)

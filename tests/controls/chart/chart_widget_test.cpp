@@ -203,6 +203,11 @@ TEST_F(ChartWidgetTest, PadTurnsAtOnceAndTheDialogPushesWithinTheTimer) {
   dialog.pushIfChanged();
   chart.render();
   EXPECT_NEAR(chart.points()[0].y, 10, 1e-4);
+
+  dialog.show();
+  chart.rotationPad()->show();
+  dialog.grab().save(screenshotPath(QStringLiteral("rotation_dialog.png")));
+  chart.rotationPad()->grab().save(screenshotPath(QStringLiteral("rotation_pad.png")));
 }
 
 TEST_F(ChartWidgetTest, ScalingIsCheckedWhenCommitted) {
