@@ -266,6 +266,10 @@ TEST_F(ChartWidgetTest, MenusZoomAndShowTheDialog) {
   chart.runCommand(kProperties);
   EXPECT_EQ(chart.settingsDialog(), first);
   EXPECT_TRUE(first->isVisible());
+  chart.runCommand(kRotationPad);
+  EXPECT_TRUE(chart.rotationPad()->isVisible());
+  chart.runCommand(kRotationPad);
+  EXPECT_FALSE(chart.rotationPad()->isVisible());
   chart.hide();
   EXPECT_FALSE(first->isVisible());
 }
