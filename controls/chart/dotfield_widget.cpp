@@ -15,9 +15,16 @@ DotfieldWidget::DotfieldWidget(QWidget* parent) : QWidget(parent) {
   connect(tabs_, &QTabBar::currentChanged, this, [this] { applyTabSelection(); });
 }
 
+// The "Table" tab carries no graph number, so every int (negative ones too) can name a graph.
 int DotfieldWidget::tabOfGraph(int n) const {
   for (int i = 0; i < tabs_->count(); ++i)
-    if (tabs_->tabData(i).toInt() == n) return i;
+    if (tabs_->tabData(i).isValid() && tabs_->tabData(i).toInt() == n) return i;
+  return -1;
+}
+
+int DotfieldWidget::tableTab() const {
+  for (int i = 0; i < tabs_->count(); ++i)
+    if (!tabs_->tabData(i).isValid()) return i;
   return -1;
 }
 
@@ -27,7 +34,6 @@ void DotfieldWidget::setListEnabled(bool on) {
   const QSignalBlocker quiet(tabs_);
   if (on) {
     tabs_->insertTab(0, QStringLiteral("Table"));
-    tabs_->setTabData(0, kTableTabGraph);
     if (!list_) {
       list_ = new VirtualListView(this);
       list_->setAccessibleName(QStringLiteral("Table"));
@@ -36,7 +42,7 @@ void DotfieldWidget::setListEnabled(bool on) {
     }
   } else {
     if (list_) list_->hide();
-    const int table = tabOfGraph(kTableTabGraph);
+    const int table = tableTab();
     if (table >= 0) tabs_->removeTab(table);
   }
   relayout();
@@ -68,7 +74,7 @@ ChartWidget* DotfieldWidget::selectGraph(int n) {
   {
     const QSignalBlocker quiet(tabs_);
     // Tabs follow graph numbers after the "Table" tab; an index beyond the last appends.
-    const int at = tabs_->insertTab(n + 1 < 0 ? tabs_->count() : n + 1, QStringLiteral("Chart"));
+    const int at = tabs_->insertTab(n < 0 || n >= tabs_->count() ? tabs_->count() : n + 1, QStringLiteral("Chart"));
     tabs_->setTabData(at, n);
   }
   relayout();
@@ -107,14 +113,14 @@ void DotfieldWidget::relayout() {
 void DotfieldWidget::applyTabSelection() {
   const int tab = tabs_->currentIndex();
   if (tab < 0) return;
-  const int n = tabs_->tabData(tab).toInt();
-  if (n == kTableTabGraph) {
+  if (!tabs_->tabData(tab).isValid()) {
     if (!listEnabled_ || !list_) return;
     list_->show();
     list_->setFocus();
     for (const auto& [g, chart] : graphs_) chart->hide();
     return;
   }
+  const int n = tabs_->tabData(tab).toInt();
   if (list_) list_->hide();
   for (const auto& [g, chart] : graphs_) {
     if (g == n) {

@@ -22,8 +22,6 @@ namespace orvane {
 
 class VirtualListView;
 
-inline constexpr int kTableTabGraph = -1;  // the tab data of the "Table" tab
-
 class DotfieldWidget : public QWidget {
   Q_OBJECT
 
@@ -57,6 +55,7 @@ class DotfieldWidget : public QWidget {
 
  private:
   int tabOfGraph(int n) const;
+  int tableTab() const;
   void relayout();
   void layoutChildren();
   void applyTabSelection();

@@ -142,6 +142,12 @@ TEST_F(DotfieldViewTest, TabsSelectTheListOrTheirGraph) {
   call(L"SetListEnable", {i4(1)});
   EXPECT_EQ(tabs.count(), 3);
   EXPECT_EQ(tabs.tabText(0), QStringLiteral("Table"));
+
+  call(L"SetCurrentGraph", {i4(-1)});  // a graph numbered -1 is a graph like any other
+  EXPECT_EQ(tabs.count(), 4);
+  tabs.setCurrentIndex(3);
+  EXPECT_TRUE(view().graphs().at(-1)->isVisible());
+  EXPECT_FALSE(view().list()->isVisible());
 }
 
 TEST_F(DotfieldViewTest, ChartMembersWithoutAGraphDoNothing) {
