@@ -49,7 +49,7 @@ enum DataObjectType { CCT_SCOPE = 0x8000, CCT_RESULT = 0x8001, CCT_SNAPIN_MANAGE
 inline constexpr std::uint32_t SDI_STR = 0x2;
 inline constexpr std::uint32_t SDI_IMAGE = 0x4;
 inline constexpr std::uint32_t SDI_OPENIMAGE = 0x8;
-inline constexpr std::uint32_t SDI_PARAM = 0x10;
+inline constexpr std::uint32_t SDI_PARAM = 0x20;
 inline constexpr std::uint32_t SDI_CHILDREN = 0x40;
 // What a result item asks for (ResultDataItem::mask).
 inline constexpr std::uint32_t RDI_STR = 0x2;
