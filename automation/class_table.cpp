@@ -1,7 +1,10 @@
 #include "automation/class_table.h"
 
+#include "automation/aggregation_calculator.h"
 #include "automation/column_object.h"
 #include "automation/data_source_object.h"
+#include "automation/dt05102006.h"
+#include "automation/slow_scan_recognizer.h"
 #include "automation/stat_calculator.h"
 #include "automation/value_list.h"
 #include "idl/automation.h"
@@ -10,13 +13,16 @@ namespace orvane {
 
 // Registration runs in this order. FieldDescriptr is deliberately absent: its objects come
 // only from DataSource.fieldDescriptors. Model and ClassificationTarget go first and fourth,
-// AggregationCalculator sixth, SlowScanRecognizer and DT05102006 last, when they are built.
+// when they are built.
 std::vector<ClassEntry> automationClassTable() {
   return {
       creatableClass<CColumn, idl::ColumnClass>(),
       creatableClass<CDataSource, idl::DataSourceClass>(),
       creatableClass<CValueList, idl::ValueListClass>(),
+      creatableClass<CAggregationCalculator, idl::AggregationCalculatorClass>(),
       creatableClass<CStatCalculator, idl::StatCalculatorClass>(),
+      creatableClass<CSlowScanRecognizer, idl::SlowScanRecognizerClass>(),
+      creatableClass<CDT05102006, idl::DT05102006Class>(),
   };
 }
 

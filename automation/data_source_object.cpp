@@ -2,8 +2,7 @@
 
 #include "analysis/datasource/ado_db_source.h"
 #include "automation/field_descriptor_object.h"
-#include "platform/ado/connection_holder.h"
-#include "platform/ado/recordset.h"
+#include "platform/script/ado_objects.h"
 #include "platform/com/call_by_name.h"
 #include "platform/com/handle_table.h"
 #include "platform/oleaut/conversion.h"
@@ -30,22 +29,12 @@ void CDataSource::open(const Variant& source, const Variant& activeConnection, s
     std::shared_ptr<DataSource> old = std::move(source_);
     old->close();
   }
-  const VarType sourceType = source.deref().vt();
-  if (sourceType == VT_DISPATCH || sourceType == VT_UNKNOWN)
-    throw ComError(E_INVALIDARG, L"The source must be a table name or a statement.");
-  const std::wstring statement = toText(source);
-  auto recordset = makeCom<ado::Recordset>();
-  const Variant& connection = activeConnection.deref();
-  if (connection.vt() == VT_DISPATCH || connection.vt() == VT_UNKNOWN) {
-    ComPtr<Dispatch> object = dispatchOf(connection);
-    const auto* holder = dynamic_cast<const ado::ConnectionHolder*>(object.get());
-    ComPtr<ado::Connection> held = holder ? holder->heldConnection() : nullptr;
-    if (!held) throw ComError(E_INVALIDARG, L"The connection argument is not an open connection.");
-    recordset->open(statement, held, cursorType, lockType);
-  } else {
-    recordset->open(statement, toText(connection), cursorType, lockType);
-  }
-  source_ = std::make_shared<AdoDbSource>(recordset);
+  // The database objects scripts use read every form of the arguments: a statement, a table
+  // or a saved recordset file; a connection string or a connection object.
+  ComPtr<Dispatch> recordset = createAdoObject(L"ADODB.Recordset");
+  callMethod(*recordset, L"Open",
+             {source, activeConnection, Variant(cursorType), Variant(lockType), Variant(std::int32_t{-1})});
+  source_ = std::make_shared<AdoDbSource>(recordsetBehind(recordset));
 }
 
 std::int32_t CDataSource::inProcClassInstance() { return static_cast<std::int32_t>(handleOf(*this)); }

@@ -39,9 +39,9 @@ class CDataSource : public AutomationObject<CDataSource, idl::DataSourceClass> {
   Variant getValue(const std::wstring& columnName);
   void close();
   // Closes and drops the held stream, then holds a new stream over a recordset opened with
-  // these arguments: source is a table name or statement, activeConnection a connection
-  // string or a connection object of this process (ado::ConnectionHolder). After a failure
-  // the object holds no stream.
+  // these arguments as the scriptable Recordset's Open reads them (platform/script/ado_objects.h):
+  // source a statement, a table name or a saved recordset file, activeConnection a connection
+  // string or a Connection object. After a failure the object holds no stream.
   void open(const Variant& source, const Variant& activeConnection, std::int32_t cursorType,
             std::int32_t lockType);
   // An opaque handle of this object for callers in the same process (handle_table.h).

@@ -1,6 +1,7 @@
 #include "controls/gui/gui_module.h"
 
 #include "controls/gui/placeholder_controls.h"
+#include "controls/gui/property_list_control.h"
 #include "controls/gui/rich_splitter.h"
 #include "controls/gui/tabular_viewer.h"
 #include "platform/com/com_hresult.h"
@@ -38,6 +39,8 @@ const std::vector<GuiClass>& guiClasses() {
   static const std::vector<GuiClass> classes = {
       control<RichSplitter>(kRichSplitterClass, 1),
       page(kRichSplitterPageClass, kRichSplitterClass),
+      control<PropertyListControl>(kPropertyListClass, 2),
+      page(kPropertyListPageClass, kPropertyListClass),
       control<TabularViewer>(kTabularViewerClass, 3),
       page(kTabularViewerPageClass, kTabularViewerClass),
       control<XTabber>(kXTabberClass, 4),

@@ -64,7 +64,10 @@ TEST_F(AutomationModuleRegistration, RegistrarWritesExactlyTheClassKeysAndRemove
            {L"Column", idl::ColumnClass::clsid},
            {L"DataSource", idl::DataSourceClass::clsid},
            {L"ValueList", idl::ValueListClass::clsid},
-           {L"StatCalculator", idl::StatCalculatorClass::clsid}}) {
+           {L"AggregationCalculator", idl::AggregationCalculatorClass::clsid},
+           {L"StatCalculator", idl::StatCalculatorClass::clsid},
+           {L"SlowScanRecognizer", idl::SlowScanRecognizerClass::clsid},
+           {L"DT05102006", idl::DT05102006Class::clsid}}) {
     expected.merge(keysOf(name, guidText(clsid), module));
   }
   EXPECT_EQ(listKeys(classes()), expected);

@@ -45,7 +45,8 @@ std::set<std::wstring> expectedKeys() {
                                  lib + L"\\1.0\\0\\linux", lib + L"\\1.0\\0\\linux|=" + kModule,
                                  lib + L"\\1.0\\FLAGS", lib + L"\\1.0\\FLAGS|=0"};
   const std::pair<GuiClassName, int> classes[] = {
-      {kRichSplitterClass, 1}, {kRichSplitterPageClass, 0}, {kTabularViewerClass, 3},
+      {kRichSplitterClass, 1}, {kRichSplitterPageClass, 0}, {kPropertyListClass, 2},
+      {kPropertyListPageClass, 0}, {kTabularViewerClass, 3},
       {kTabularViewerPageClass, 0}, {kXTabberClass, 4}, {kXTabberPageClass, 0},
       {kProgressTrackerClass, 5}, {kProgressTrackerPageClass, 0}};
   for (const auto& [name, bitmap] : classes) keys.merge(classKeys(name, bitmap));
