@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/store/file_system_model_tree.h"
 #include "host/scope_host.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
@@ -34,10 +35,9 @@ class ConsoleFixture : public ::testing::Test {
   }
 
   std::filesystem::path models() const { return registry_.folder().path() / "Models"; }
-  // A family file (and its folder) of a model type in the models folder.
-  void family(const std::string& type, const std::string& name, const std::string& content = "<Family/>") const {
-    std::filesystem::create_directories(models() / type / name);
-    registry_.folder().write("Models/" + type + "/" + name + ".xml", content);
+  // An empty family of a model type in the models folder, made by the model tree.
+  void family(const std::string& type, const std::string& name) const {
+    FileSystemSimpleModelTree(fromUtf8((models() / type).string())).createModel(fromUtf8(name));
   }
   void start() { host_.start(CLSID_MMCSnapIn, registeredSnapIn(CLSID_MMCSnapIn).name); }
   // The item at a path of texts from the root, expanding on the way.

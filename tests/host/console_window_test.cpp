@@ -22,8 +22,8 @@ class ConsoleWindowTest : public testing::ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    family("Firewall Analysis", "Branch office");
-    family("Firewall Analysis", "Perimeter");
+    family("Firewall Traffic", "Branch office");
+    family("Firewall Traffic", "Perimeter");
     family("Custom Model", "Lab");
   }
   std::unique_ptr<ConsoleWindow> open(const QString& settings = {}) {
@@ -49,11 +49,11 @@ class ConsoleWindowTest : public testing::ConsoleFixture {
 
 TEST_F(ConsoleWindowTest, ShowsTheScopeTreeWithAFamilyAndSavesAScreenshot) {
   auto window = open();
-  QTreeWidgetItem* family = row(*window, {L"Firewall Analysis", L"Branch office"});
+  QTreeWidgetItem* family = row(*window, {L"Firewall Traffic", L"Branch office"});
   ASSERT_NE(family, nullptr);
-  window->scopeTree().setCurrentItem(row(*window, {L"Firewall Analysis"}));
+  window->scopeTree().setCurrentItem(row(*window, {L"Firewall Traffic"}));
   EXPECT_EQ(texts(window->scopeTree()),
-            (QStringList{"Orvane", "Firewall Analysis", "Branch office", "Perimeter", "Custom Model"}));
+            (QStringList{"Orvane", "Database Events", "Firewall Traffic", "Branch office", "Perimeter", "Custom Model"}));
   EXPECT_EQ(texts(window->resultList()), (QStringList{"Branch office", "Perimeter"}));
   EXPECT_FALSE(family->icon(0).isNull());
   const QPixmap shot = window->grab();
@@ -64,11 +64,11 @@ TEST_F(ConsoleWindowTest, ShowsTheScopeTreeWithAFamilyAndSavesAScreenshot) {
 TEST_F(ConsoleWindowTest, F2EditsOnlyWhereRenameIsEnabledAndTheEditorRenames) {
   auto window = open();
   QTreeWidget& tree = window->scopeTree();
-  tree.setCurrentItem(row(*window, {L"Firewall Analysis"}));
+  tree.setCurrentItem(row(*window, {L"Firewall Traffic"}));
   QTest::keyClick(&tree, Qt::Key_F2);
   EXPECT_EQ(tree.findChild<QLineEdit*>(), nullptr);  // a type cannot be renamed
 
-  QTreeWidgetItem* family = row(*window, {L"Firewall Analysis", L"Branch office"});
+  QTreeWidgetItem* family = row(*window, {L"Firewall Traffic", L"Branch office"});
   tree.setCurrentItem(family);
   QTest::keyClick(&tree, Qt::Key_F2);
   auto* editor = tree.findChild<QLineEdit*>();
@@ -88,19 +88,19 @@ TEST_F(ConsoleWindowTest, F2EditsOnlyWhereRenameIsEnabledAndTheEditorRenames) {
   QCoreApplication::processEvents();  // the delegate commits from the event loop
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // and drops its editor
   EXPECT_EQ(family->text(0), QStringLiteral("Branch West"));
-  EXPECT_TRUE(std::filesystem::exists(models() / "Firewall Analysis" / "Branch West.xml"));
+  EXPECT_TRUE(std::filesystem::exists(models() / "Firewall Traffic" / "Branch West.xml"));
 }
 
 TEST_F(ConsoleWindowTest, DeleteKeyAndContextMenuDeleteTheSelectedFamily) {
   auto window = open();
   QTreeWidget& tree = window->scopeTree();
-  tree.setCurrentItem(row(*window, {L"Firewall Analysis", L"Branch office"}));
+  tree.setCurrentItem(row(*window, {L"Firewall Traffic", L"Branch office"}));
   dialogs_.answers = {Answer::Yes};
   QTest::keyClick(&tree, Qt::Key_Delete);
   EXPECT_FALSE(texts(tree).contains(QStringLiteral("Branch office")));
-  EXPECT_FALSE(std::filesystem::exists(models() / "Firewall Analysis" / "Branch office.xml"));
+  EXPECT_FALSE(std::filesystem::exists(models() / "Firewall Traffic" / "Branch office.xml"));
 
-  QTreeWidgetItem* perimeter = row(*window, {L"Firewall Analysis", L"Perimeter"});
+  QTreeWidgetItem* perimeter = row(*window, {L"Firewall Traffic", L"Perimeter"});
   const QPoint at = tree.visualItemRect(perimeter).center();
   dialogs_.answers = {Answer::Yes};
   dialogs_.menuChoices = {-2};  // the host's Delete entry

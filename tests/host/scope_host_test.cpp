@@ -15,95 +15,100 @@ class HeadlessConsole : public testing::ConsoleFixture {};
 
 TEST_F(HeadlessConsole, StartsOnAFreshModelsFolderAndExpandingTwiceInsertsOnce) {
   start();
-  EXPECT_TRUE(fs::is_directory(models() / "Custom Model"));  // made on first start
+  for (const char* type : {"Custom Model", "Database Events", "Firewall Traffic"})
+    EXPECT_TRUE(fs::is_directory(models() / type)) << type;  // made on first start
   ASSERT_NE(host_.item(host_.rootItem()), nullptr);
   EXPECT_EQ(host_.item(host_.rootItem())->text, L"Orvane");
   EXPECT_EQ(host_.expand(host_.rootItem()), S_OK);
   EXPECT_EQ(host_.expand(host_.rootItem()), S_OK);
-  EXPECT_EQ(childTexts(host_.rootItem()), std::vector<std::wstring>{L"Custom Model"});
-  EXPECT_EQ(host_.itemCount(), 2u);
+  EXPECT_EQ(childTexts(host_.rootItem()),
+            (std::vector<std::wstring>{L"Database Events", L"Firewall Traffic", L"Custom Model"}));
+  EXPECT_EQ(host_.itemCount(), 4u);
   EXPECT_FALSE(host_.image(4).isNull());  // the snap-in loaded its strips
   EXPECT_FALSE(host_.image(5).isNull());
 }
 
-TEST_F(HeadlessConsole, ShowsEveryTypeWithCustomModelLastAndFamiliesBelow) {
-  family("Firewall Analysis", "Branch office");
-  family("Firewall Analysis", "Perimeter");
+TEST_F(HeadlessConsole, StartsWithAnUnreadableFamilyAndShowsTheFamiliesOfEveryType) {
+  family("Firewall Traffic", "Branch office");
+  family("Firewall Traffic", "Perimeter");
   family("Custom Model", "Lab");
-  family("Audit", "Broken", std::string("\xff\xfe\x00garbage", 10));  // unreadable as a family
-  fs::create_symlink(models() / "nowhere", models() / "Audit" / "Dangling.xml");
+  registry_.folder().write("Models/Firewall Traffic/Broken.xml", std::string("\xff\xfe\x00garbage", 10));
   start();
   host_.expand(host_.rootItem());
-  EXPECT_EQ(childTexts(host_.rootItem()), (std::vector<std::wstring>{L"Audit", L"Firewall Analysis", L"Custom Model"}));
-  const ScopeItem firewall = itemAt({L"Firewall Analysis"});
+  const ScopeItem firewall = itemAt({L"Firewall Traffic"});
   host_.expand(firewall);
   host_.expand(firewall);
-  EXPECT_EQ(childTexts(firewall), (std::vector<std::wstring>{L"Branch office", L"Perimeter"}));
-  EXPECT_NE(itemAt({L"Audit", L"Broken"}), 0);
+  // The tree opens a family's file only when it is used: the broken one is listed like the others.
+  EXPECT_EQ(childTexts(firewall), (std::vector<std::wstring>{L"Branch office", L"Broken", L"Perimeter"}));
+  const ScopeItem custom = itemAt({L"Custom Model"});
+  host_.expand(custom);
+  EXPECT_EQ(childTexts(custom), std::vector<std::wstring>{L"Lab"});
+  EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Broken.xml"));  // not touched
   EXPECT_TRUE(host_.item(firewall)->hasChildren);
-  EXPECT_FALSE(host_.item(itemAt({L"Firewall Analysis", L"Perimeter"}))->hasChildren);
+  EXPECT_FALSE(host_.item(itemAt({L"Firewall Traffic", L"Perimeter"}))->hasChildren);
 }
 
 TEST_F(HeadlessConsole, SelectShowsTheChildListAndVerbsFollowTheSelection) {
-  family("Firewall Analysis", "Branch office");
+  family("Firewall Traffic", "Branch office");
   start();
   host_.expand(host_.rootItem());
   HostResultView view = host_.select(host_.rootItem());
   EXPECT_TRUE(view.controlClassId.empty());
-  ASSERT_EQ(view.rows.size(), 2u);
-  EXPECT_EQ(view.rows[0].text, L"Firewall Analysis");
+  ASSERT_EQ(view.rows.size(), 3u);
+  EXPECT_EQ(view.rows[1].text, L"Firewall Traffic");
   EXPECT_EQ(view.rows[0].image, 4);
   EXPECT_FALSE(host_.renameEnabled());
 
-  const ScopeItem branch = itemAt({L"Firewall Analysis", L"Branch office"});
+  const ScopeItem branch = itemAt({L"Firewall Traffic", L"Branch office"});
   host_.select(branch);
   EXPECT_TRUE(host_.renameEnabled());
   EXPECT_TRUE(host_.deleteEnabled());
-  host_.select(itemAt({L"Firewall Analysis"}));
+  host_.select(itemAt({L"Firewall Traffic"}));
   EXPECT_FALSE(host_.renameEnabled());
   EXPECT_FALSE(host_.deleteEnabled());
 }
 
 TEST_F(HeadlessConsole, RenameAcceptedMovesTheFamilyAndRefusedKeepsIt) {
-  family("Firewall Analysis", "Branch office");
-  family("Firewall Analysis", "Perimeter");
+  family("Firewall Traffic", "Branch office");
+  family("Firewall Traffic", "Perimeter");
   start();
-  const ScopeItem branch = itemAt({L"Firewall Analysis", L"Branch office"});
+  const ScopeItem branch = itemAt({L"Firewall Traffic", L"Branch office"});
   EXPECT_FALSE(host_.rename(branch, L"Branch West"));  // not selected: the verb is off
   host_.select(branch);
   EXPECT_TRUE(host_.rename(branch, L"Branch West"));
   EXPECT_EQ(host_.item(branch)->text, L"Branch West");
-  EXPECT_TRUE(fs::exists(models() / "Firewall Analysis" / "Branch West.xml"));
-  EXPECT_TRUE(fs::is_directory(models() / "Firewall Analysis" / "Branch West"));
+  EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Branch West.xml"));
+  EXPECT_TRUE(fs::is_directory(models() / "Firewall Traffic" / "Branch West"));
   EXPECT_GE(host_.viewChanges(), 1);
 
   EXPECT_FALSE(host_.rename(branch, L"PERIMETER"));
   EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{L"Model with the name 'PERIMETER' already exists."});
   EXPECT_FALSE(host_.rename(branch, L"../escape"));
+  EXPECT_EQ(dialogs_.shown.size(), 2u);  // the reason, shown
   EXPECT_EQ(host_.item(branch)->text, L"Branch West");
-  EXPECT_TRUE(fs::exists(models() / "Firewall Analysis" / "Branch West.xml"));
+  EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Branch West.xml"));
   EXPECT_FALSE(fs::exists(models() / "escape.xml"));
 }
 
 TEST_F(HeadlessConsole, DeleteAsksAndRemovesTheItemAndTheFamily) {
-  family("Firewall Analysis", "Branch office");
-  family("Firewall Analysis", "Perimeter");
+  family("Firewall Traffic", "Branch office");
+  family("Firewall Traffic", "Perimeter");
   start();
-  const ScopeItem branch = itemAt({L"Firewall Analysis", L"Branch office"});
+  const ScopeItem branch = itemAt({L"Firewall Traffic", L"Branch office"});
   EXPECT_EQ(host_.deleteItem(branch), S_FALSE);  // not selected
   host_.select(branch);
   dialogs_.answers = {Answer::No};
   host_.deleteItem(branch);
   EXPECT_NE(host_.item(branch), nullptr);
-  EXPECT_TRUE(fs::exists(models() / "Firewall Analysis" / "Branch office.xml"));
+  EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Branch office.xml"));
 
   dialogs_.answers = {Answer::Yes};
   EXPECT_EQ(host_.deleteItem(branch), S_OK);
   EXPECT_EQ(host_.item(branch), nullptr);
   EXPECT_EQ(host_.selected(), 0);
-  EXPECT_EQ(childTexts(itemAt({L"Firewall Analysis"})), std::vector<std::wstring>{L"Perimeter"});
-  EXPECT_FALSE(fs::exists(models() / "Firewall Analysis" / "Branch office.xml"));
-  EXPECT_FALSE(fs::exists(models() / "Firewall Analysis" / "Branch office"));
+  EXPECT_EQ(childTexts(itemAt({L"Firewall Traffic"})), std::vector<std::wstring>{L"Perimeter"});
+  EXPECT_FALSE(fs::exists(models() / "Firewall Traffic" / "Branch office.xml"));
+  EXPECT_FALSE(fs::exists(models() / "Firewall Traffic" / "Branch office"));
 }
 
 TEST_F(HeadlessConsole, RootContextMenuOffersReportDistributionSettings) {
