@@ -114,20 +114,4 @@ HRESULT unregisterManagementModule(const Registry& registry) noexcept {
 
 }  // namespace orvane
 
-extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(const orvane::Guid& clsid, const orvane::Guid& iid,
-                                                           orvane::ClassFactory** out) {
-  return orvane::managementModule().getClassObject(clsid, iid, out);
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() { return orvane::managementModule().canUnloadNow(); }
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {
-  try {
-    return orvane::registerManagementModule(
-        orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)));
-  } catch (...) {
-    return orvane::E_FAIL;
-  }
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return orvane::unregisterManagementModule(); }
+ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(orvane::managementModule(), orvane::registerManagementModule, orvane::unregisterManagementModule)
