@@ -1,18 +1,14 @@
 #include "controls/gui/gui_module.h"
 
+#include "controls/gui/control_registration.h"
 #include "controls/gui/placeholder_controls.h"
 #include "controls/gui/property_list_control.h"
 #include "controls/gui/rich_splitter.h"
 #include "controls/gui/tabular_viewer.h"
 #include "platform/com/com_hresult.h"
-#include "platform/com/module_exports.h"
 
 namespace orvane {
 namespace {
-
-// The container-facing status of every control: recompose on resize, no linking inside,
-// inside-out, active when visible, client site first.
-constexpr const wchar_t* kControlMiscStatus = L"131473";
 
 struct GuiClass {
   ClassEntry entry;
@@ -57,22 +53,6 @@ std::vector<ClassEntry> classEntries() {
   return entries;
 }
 
-RegistryKey typeLibraryKey(const Registry& registry) {
-  return registry.root(RootKey::ClassesRoot).createKey(L"TypeLib\\" + guidText(kGuiTypeLibrary));
-}
-
-template <class F>
-HRESULT failingAs(HRESULT code, F&& work) noexcept {
-  try {
-    work();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return code;
-  }
-}
-
 }  // namespace
 
 ComModule& guiModule() {
@@ -81,57 +61,23 @@ ComModule& guiModule() {
 }
 
 HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& registry) noexcept {
-  HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    const RegistryKey version = typeLibraryKey(registry).createKey(kGuiTypeLibraryVersion);
-    version.setString(L"", kGuiTypeLibraryName);
-    version.createKey(L"0\\linux").setString(L"", modulePath);
-    version.createKey(L"FLAGS").setString(L"", L"0");
-  });
+  HRESULT hr = registrationResult(
+      [&] { registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion, kGuiTypeLibraryName, modulePath); },
+      SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   hr = guiModule().registerServer(modulePath, registry);
   if (FAILED(hr)) return hr;
-  return failingAs(SELFREG_E_CLASS, [&] {
-    const RegistryKey classes = registry.root(RootKey::ClassesRoot);
-    for (const GuiClass& c : guiClasses()) {
-      if (c.toolboxBitmap == 0) continue;
-      const RegistryKey key = classes.createKey(L"CLSID\\" + guidText(c.entry.registration.clsid));
-      key.createKey(L"Control");
-      const RegistryKey misc = key.createKey(L"MiscStatus");
-      misc.setString(L"", L"0");
-      misc.createKey(L"1").setString(L"", kControlMiscStatus);
-      key.createKey(L"ToolboxBitmap32")
-          .setString(L"", modulePath + L", " + std::to_wstring(c.toolboxBitmap));
-      key.createKey(L"Version").setString(L"", kGuiTypeLibraryVersion);
-    }
+  return registrationResult([&] {
+    for (const GuiClass& c : guiClasses())
+      if (c.toolboxBitmap != 0) registerControlKeys(registry, c.entry.registration.clsid, modulePath, c.toolboxBitmap);
   });
 }
 
 HRESULT unregisterGuiModule(const Registry& registry) noexcept {
-  const HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    const RegistryKey library = typeLibraryKey(registry);
-    library.deleteKey(kGuiTypeLibraryVersion);
-    if (library.subkeyNames().empty())
-      registry.root(RootKey::ClassesRoot).deleteKey(L"TypeLib\\" + guidText(kGuiTypeLibrary));
-  });
+  const HRESULT hr = registrationResult(
+      [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion); }, SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   return guiModule().unregisterServer(registry);
 }
 
 }  // namespace orvane
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(const orvane::Guid& clsid, const orvane::Guid& iid,
-                                                           orvane::ClassFactory** out) {
-  return orvane::guiModule().getClassObject(clsid, iid, out);
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() { return orvane::guiModule().canUnloadNow(); }
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {
-  try {
-    return orvane::registerGuiModule(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)));
-  } catch (...) {
-    return orvane::E_FAIL;
-  }
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return orvane::unregisterGuiModule(); }
