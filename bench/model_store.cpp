@@ -13,6 +13,7 @@
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/store/xml_serializer.h"
+#include "bench/model_column.h"
 #include "bench/peak_memory.h"
 #include "platform/oleaut/utf8.h"
 
@@ -22,17 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using bench::peakMegabytes;
 using bench::resetPeak;
+const auto column = bench::modelColumn;
 
 constexpr int kEvents = 10000;
 constexpr int kBasisEvents = 50;
-
-ColumnDefinition column(const wchar_t* name, std::int32_t type) {
-  ColumnDefinition d;
-  d.name = name;
-  d.type = type;
-  d.kindFactor = defaultKindFactor(type);
-  return d;
-}
 
 FieldDescriptors sourceFields() {
   return {{L"bytes", FieldType::forDouble()}, {L"duration", FieldType::forDouble()},

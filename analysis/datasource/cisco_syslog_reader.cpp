@@ -158,7 +158,9 @@ void OpenConnectionTable::add(std::uint32_t connectionId, std::int32_t direction
   const std::uint64_t serial = nextSerial_++;
   entries_.emplace(connectionId, Entry{direction, serial});
   order_.emplace_back(connectionId, serial);
-  if (order_.size() > 2 * capacity_ + 64) compactOrder();
+  // Dropped once the queue holds twice the open connections: a day of logs with a few thousand
+  // open at a time would otherwise queue every connection up to twice the capacity (tens of MB).
+  if (order_.size() > 2 * entries_.size() + 64) compactOrder();
 }
 
 bool OpenConnectionTable::take(std::uint32_t connectionId, std::int32_t& direction) {

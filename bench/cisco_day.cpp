@@ -1,0 +1,241 @@
+// The analyst's job end to end: a generated day of Cisco ASA traffic (Built and Teardown
+// messages of every connection, a few thousand connections open at any time) read, classified
+// against a baseline trained on a short log of the same traffic, and stored in the cluster's
+// results database. Each stage is timed on its own over the whole day:
+//   read      the source's rows with three columns asked per row;
+//   classify  the events scored on all cores into a collection that only counts them;
+//   store     the same classification written to the results database: the whole job, from
+//             the log's lines to the stored rows.
+// *_peak_MB is the process's resident-set high-water mark during each stage: it must not grow
+// with the length of the day.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/engine/chart_axes.h"
+#include "analysis/engine/classificator.h"
+#include "analysis/engine/coord_opt.h"
+#include "analysis/engine/data_compiler.h"
+#include "analysis/engine/fuzzy.h"
+#include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "bench/model_column.h"
+#include "bench/peak_memory.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using bench::peakMegabytes;
+using bench::resetPeak;
+const auto column = bench::modelColumn;
+
+constexpr int kOpenConnections = 3000;
+constexpr int kTrainingConnections = 4000;
+constexpr std::int32_t kBatch = 8192;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "orvane-bench-day-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  fs::path file(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+Folder& folder() {
+  static Folder instance;
+  return instance;
+}
+
+std::string stamp(std::int64_t second) {
+  char text[48];
+  std::snprintf(text, sizeof text, "<166>Dec 29 2009 %02d:%02d:%02d: ", static_cast<int>(second / 3600 % 24),
+                static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+  return text;
+}
+
+// connections connections over one day: web, secure web and name lookups from a few hundred
+// inside hosts, each torn down kOpenConnections connections after it was built.
+fs::path dayLog(std::int64_t connections, unsigned seed) {
+  const fs::path path = folder().file("day-" + std::to_string(connections) + "-" + std::to_string(seed) + ".log");
+  if (fs::exists(path)) return path;
+  std::ofstream out(path, std::ios::binary);
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 300.0);
+  static const char* const protocols[] = {"TCP", "TCP", "UDP"};
+  static const int ports[] = {80, 443, 53};
+  static const int bytes[] = {4000, 12000, 300};
+  auto address = [](std::int64_t i) {
+    return "10.1." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1);
+  };
+  auto teardown = [&](std::int64_t c, std::int64_t second) {
+    const int kind = static_cast<int>(c % 3);
+    out << stamp(second) << "%ASA-6-30201" << (kind == 2 ? "6" : "4") << ": Teardown " << protocols[kind]
+        << " connection " << c << " for outside:192.0.2." << (c % 40) << "/" << ports[kind] << " to inside:"
+        << address(c % 700) << "/" << (1024 + c % 60000) << " duration 0:00:" << (10 + c % 50) << " bytes "
+        << static_cast<long>(std::max(0.0, bytes[kind] + noise(rng))) << (kind == 2 ? "\n" : " TCP FINs\n");
+  };
+  for (std::int64_t c = 0; c < connections + kOpenConnections; ++c) {
+    const std::int64_t second = c * 86400 / (connections + kOpenConnections);
+    if (c < connections) {
+      const int kind = static_cast<int>(c % 3);
+      out << stamp(second) << "%ASA-6-30201" << (kind == 2 ? "5" : "3") << ": Built outbound " << protocols[kind]
+          << " connection " << c << " for outside:192.0.2." << (c % 40) << "/" << ports[kind] << " (192.0.2."
+          << (c % 40) << "/" << ports[kind] << ") to inside:" << address(c % 700) << "/" << (1024 + c % 60000)
+          << " (198.51.100.1/" << (1024 + c % 60000) << ")\n";
+    }
+    if (c >= kOpenConnections) teardown(c - kOpenConnections, second);
+  }
+  return path;
+}
+
+std::unique_ptr<CiscoPIXDataSource> openDay(const fs::path& path) {
+  return std::make_unique<CiscoPIXDataSource>(fromUtf8(path.string()), std::vector<std::wstring>{},
+                                              std::vector<std::wstring>{}, CInterfaceChecker{}, ColumnMappingData{},
+                                              nullptr);
+}
+
+// The baseline: a Fuzzy cluster of up to 30 basis events over a short log of the same traffic.
+struct Baseline {
+  Baseline() {
+    columns.push_back(column(L"Protocol", MiningDataType::kDiscreteText));
+    columns.push_back(column(L"FaddrPort", MiningDataType::kDiscreteInteger));
+    columns.push_back(column(L"TrafficType", MiningDataType::kDiscreteInteger));
+    columns.push_back(column(L"Bytes", MiningDataType::kContinuousFloat));
+    columns.push_back(column(L"Duration", MiningDataType::kContinuousFloat));
+    columns.push_back(column(L"Hours", MiningDataType::kDiscreteInteger));
+    statistics = ModelStatistics(columns);
+    auto source = openDay(dayLog(kTrainingConnections, 1));
+    DataCompiler compiler(columns, statistics, EventSampler(), sequence, nullptr);
+    FieldDescriptors fields;
+    compiler.setSourceColumns(source->fieldDescriptors(fields));
+    CompiledEventList events;
+    compiler(*source, -1, events, true);
+    const auto n = static_cast<std::int64_t>(events.size());
+    KernelCalculator calculator(columns, statistics, kernel, false);
+    SymmetricMatrix k(n);
+    calculator(events, k);
+    std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
+    EventIndexList chosen;
+    float etta = 0, q = 0;
+    coordOpt optimiser(n, 0.001f * 0.001f, k, predefined, etta, memberships, 100, distances);
+    Fuzzy fuzzy(n, 30, 0.001f, k, predefined, chosen, memberships, q, etta);
+    runFuzzyLearning(optimiser, fuzzy);
+    results = LearningResults(chosen, memberships, q, etta, LearningResults::kFuzzyAlgorithm);
+    results.trimWeights();
+    results.quadraticForm = kernelBilinearForm(results.basisEventIndices, results.weights, results.weights, k);
+    buildChartAxes(results, k);
+    for (std::int64_t i : results.basisEventIndices) basis.push_back(events[static_cast<std::size_t>(i)]);
+    classificator = makeClassificator();
+    KernelCalculator basisCalculator(columns, statistics, kernel, false);
+    for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, basisCalculator, statistics));
+  }
+  std::unique_ptr<Classificator> makeClassificator() {
+    return std::make_unique<Classificator>(columns, sequence, statistics, kernel, false, basis, results,
+                                           TopmostSettings(1, 0.5f, 0.99f), nullptr,
+                                           ChartWeights{results.xweights, results.yweights, results.zweights},
+                                           nullptr);
+  }
+  ModelColumns columns;
+  ModelStatistics statistics;
+  SequenceSettings sequence;
+  MultiplicativeKernelType kernel{true, 0};
+  CompiledEventList basis;
+  LearningResults results;
+  std::unique_ptr<Classificator> classificator;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CiscoDay(benchmark::State& state) {
+  const std::int64_t connections = state.range(0);
+  Baseline baseline;
+  const fs::path day = dayLog(connections, 2);
+  const StandardTopmostNames names{L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
+                                   L"Impossible to estimate"};
+  double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
+  double readPeak = 0, classifyPeak = 0, storePeak = 0;
+  std::int64_t rows = 0, events = 0, stored = 0;
+  resetPeak();
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      auto source = openDay(day);
+      FieldDescriptors fields;
+      const int bytes = source->fieldDescriptors(fields).indexOf(L"Bytes");
+      const int port = fields.indexOf(L"FaddrPort");
+      for (; !source->atEof(); source->moveNext(false), ++rows) {
+        benchmark::DoNotOptimize(source->getValueAt(0));
+        benchmark::DoNotOptimize(source->getValueAt(port));
+        benchmark::DoNotOptimize(source->getValueAt(bytes));
+      }
+    }
+    readSeconds += secondsSince(start);
+    readPeak = std::max(readPeak, peakMegabytes());
+    resetPeak();
+
+    start = std::chrono::steady_clock::now();
+    {
+      auto source = openDay(day);
+      auto classificator = baseline.makeClassificator();
+      ClassifiedEventCollection counting(names);
+      while (classificator->operator()(*source, kBatch, counting, nullptr) > 0) {
+      }
+      events += counting.count;
+    }
+    classifySeconds += secondsSince(start);
+    classifyPeak = std::max(classifyPeak, peakMegabytes());
+    resetPeak();
+
+    start = std::chrono::steady_clock::now();
+    {
+      auto source = openDay(day);
+      FieldDescriptors fields;
+      source->fieldDescriptors(fields);
+      const RawColumnSet raw(fields, baseline.columns);
+      auto classificator = baseline.makeClassificator();
+      ClassifiedEventsInJetDB store(folder().file("cluster-day.mdb").wstring(), L"M_day", baseline.columns, true,
+                                    &raw, fields, false, names);
+      while (classificator->operator()(*source, kBatch, store, nullptr) > 0) {
+      }
+      stored += store.count;
+    }
+    storeSeconds += secondsSince(start);
+    storePeak = std::max(storePeak, peakMegabytes());
+  }
+  state.counters["read_peak_MB"] = readPeak;
+  state.counters["classify_peak_MB"] = classifyPeak;
+  state.counters["store_peak_MB"] = storePeak;
+  state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+  state.counters["read_rows/s"] = static_cast<double>(rows) / readSeconds;
+  state.counters["classify_ev/s"] = static_cast<double>(events) / classifySeconds;
+  state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
+  state.counters["basis"] = static_cast<double>(baseline.basis.size());
+}
+BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
+    ->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace orvane
+
+BENCHMARK_MAIN();
