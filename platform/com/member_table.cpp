@@ -62,12 +62,16 @@ const MemberTableCore::Entry* MemberTableCore::select(DispId id, InvokeFlags fla
 }
 
 Variant MemberTableCore::invoke(Dispatch& self, DispId id, InvokeFlags flags,
-                                std::span<const Variant> args) const {
+                                std::span<const Variant> args, const Around* around) const {
   const Entry* entry = select(id, flags);
   if (!entry) throw ComError(DISP_E_MEMBERNOTFOUND, L"Member not found");
   const std::size_t required = entry->parameters - entry->defaults.size();
   if (args.size() < required || args.size() > entry->parameters)
     throw ComError(DISP_E_BADPARAMCOUNT, L"Wrong number of arguments to " + entry->name);
+  // The usual call passes every argument: no copy then.
+  bool allGiven = args.size() == entry->parameters;
+  for (const auto& arg : args) allGiven = allGiven && !isOmitted(arg);
+  if (allGiven) return entry->call(self, args, around);
   std::vector<Variant> complete;
   complete.reserve(entry->parameters);
   for (std::size_t i = 0; i < entry->parameters; ++i) {
@@ -81,7 +85,7 @@ Variant MemberTableCore::invoke(Dispatch& self, DispId id, InvokeFlags flags,
                      L"Argument " + std::to_wstring(i + 1) + L" of " + entry->name + L" is not optional");
     }
   }
-  return entry->call(self, complete);
+  return entry->call(self, complete, around);
 }
 
 }  // namespace orvane

@@ -46,7 +46,10 @@ struct ArgTraits<Variant> {
 };
 template <>
 struct ArgTraits<std::wstring> {
-  static std::wstring from(const Variant& v) { return toText(v); }
+  static std::wstring from(const Variant& v) {
+    const Variant& value = v.deref();
+    return value.vt() == VT_BSTR ? value.bstr() : toText(value);
+  }
   static Variant to(std::wstring v) { return Variant(std::move(v)); }
 };
 template <>
@@ -128,15 +131,33 @@ class MemberTableCore {
 
   std::optional<DispId> findName(std::wstring_view name) const;
 
-  // Checks the member, the kind and the argument count, fills in omitted optional arguments
-  // and runs the member on self. Throws ComError as dispatch.h says.
-  Variant invoke(Dispatch& self, DispId id, InvokeFlags flags, std::span<const Variant> args) const;
+  // A call of one member, valid only while the Around that receives it runs.
+  class MemberCall {
+   public:
+    template <class F>
+    explicit MemberCall(F& call) noexcept
+        : call_(&call), run_([](void* c) { return (*static_cast<F*>(c))(); }) {}
+    Variant operator()() const { return run_(call_); }
+
+   private:
+    void* call_;
+    Variant (*run_)(void*);
+  };
+  // Runs a member once its arguments are converted: a class may run its members under a guard
+  // (error_guard.h) without also guarding the conversions, whose errors are the caller's.
+  using Around = std::function<Variant(const MemberCall& member)>;
+
+  // Checks the member, the kind and the argument count, fills in omitted optional arguments,
+  // converts them and runs the member on self (through around, when given). Throws ComError
+  // as dispatch.h says.
+  Variant invoke(Dispatch& self, DispId id, InvokeFlags flags, std::span<const Variant> args,
+                 const Around* around = nullptr) const;
 
   // The names of the members with their ids, in table order (each name once).
   std::vector<std::pair<std::wstring, DispId>> names() const;
 
  protected:
-  using Call = std::function<Variant(Dispatch& self, const std::vector<Variant>& args)>;
+  using Call = std::function<Variant(Dispatch& self, std::span<const Variant> args, const Around* around)>;
   struct Entry {
     std::wstring name;
     DispId id;
@@ -194,26 +215,30 @@ class MemberTable : public MemberTableCore {
   static Call bindAs(F fn, R (*)(A...)) {
     static_assert(std::is_base_of_v<typename MemberFunction<F>::Class, T>,
                   "the member function belongs to another class");
-    return [fn](Dispatch& self, const std::vector<Variant>& args) {
-      return run<R, A...>(static_cast<T&>(self), fn, args, std::index_sequence_for<A...>{});
+    return [fn](Dispatch& self, std::span<const Variant> args, const Around* around) {
+      return run<R, A...>(static_cast<T&>(self), fn, args, around, std::index_sequence_for<A...>{});
     };
   }
 
   // Arguments are converted first to last (braced initialisation keeps the order), so the
   // first bad argument is the one reported.
   template <class R, class... A, class Fn, std::size_t... I>
-  static Variant run(T& self, Fn fn, const std::vector<Variant>& args, std::index_sequence<I...>) {
+  static Variant run(T& self, Fn fn, [[maybe_unused]] std::span<const Variant> args, const Around* around,
+                     std::index_sequence<I...>) {
     std::tuple<std::decay_t<A>...> converted{convert<std::decay_t<A>>(args, I)...};
-    if constexpr (std::is_void_v<R>) {
-      std::apply([&](auto&... a) { (self.*fn)(a...); }, converted);
-      return Variant();
-    } else {
-      return ArgTraits<std::decay_t<R>>::to(std::apply([&](auto&... a) { return (self.*fn)(a...); }, converted));
-    }
+    auto member = [&]() -> Variant {
+      if constexpr (std::is_void_v<R>) {
+        std::apply([&](auto&... a) { (self.*fn)(a...); }, converted);
+        return Variant();
+      } else {
+        return ArgTraits<std::decay_t<R>>::to(std::apply([&](auto&... a) { return (self.*fn)(a...); }, converted));
+      }
+    };
+    return around ? (*around)(MemberCall(member)) : member();
   }
 
   template <class V>
-  static V convert(const std::vector<Variant>& args, std::size_t index) {
+  static V convert(std::span<const Variant> args, std::size_t index) {
     try {
       return ArgTraits<V>::from(args[index]);
     } catch (const ComError& e) {

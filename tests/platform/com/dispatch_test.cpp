@@ -57,6 +57,11 @@ TEST(DispatchNames, LookupIgnoresCaseAndUnknownNamesAreReported) {
   EXPECT_EQ(account->idOfName(L"Balance"), 1);
   EXPECT_EQ(account->idOfName(L"TRANSFERTO"), 5);
   EXPECT_FALSE(account->findName(L"balances").has_value());
+  // Listed once per name (a property's get and put share theirs), in table order.
+  const auto names = Account::memberTable().names();
+  ASSERT_EQ(names.size(), 8u);
+  EXPECT_EQ(names[0], (std::pair<std::wstring, DispId>{L"balance", 1}));
+  EXPECT_EQ(names[1], (std::pair<std::wstring, DispId>{L"owner", 2}));
   try {
     account->idOfName(L"withdraw");
     FAIL();
@@ -144,6 +149,32 @@ TEST(DispatchInvoke, ConversionFailureNamesTheArgument) {
   } catch (const ComError& e) {
     EXPECT_NE(e.description().find(L"argument 2"), std::wstring::npos);
   }
+}
+
+TEST(DispatchInvoke, AWrapperRunsTheMemberButNotTheArgumentConversions) {
+  auto account = makeCom<Account>();
+  int wrapped = 0;
+  const MemberTableCore::Around around = [&](const MemberTableCore::MemberCall& member) {
+    ++wrapped;
+    try {
+      return member();
+    } catch (const ComError&) {
+      throw ComError(E_ABORT);
+    }
+  };
+  const auto& table = Account::memberTable();
+  EXPECT_EQ(table.invoke(*account, 3, DISPATCH_METHOD, {}, &around), Variant(1.0));
+  EXPECT_EQ(wrapped, 1);
+  EXPECT_THROW(table.invoke(*account, 3, DISPATCH_METHOD, std::vector<Variant>{Variant(L"x")}, &around), ComError);
+  EXPECT_EQ(wrapped, 1);  // the conversion failed before the member was reached
+  try {
+    table.invoke(*account, 5, DISPATCH_METHOD, std::vector<Variant>{Variant::fromDispatch(nullptr), Variant(1.0)},
+                 &around);
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT);  // the member's own failure went through the wrapper
+  }
+  EXPECT_EQ(wrapped, 2);
 }
 
 TEST(MemberTableBuild, ConflictingDeclarationsAreRefused) {

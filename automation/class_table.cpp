@@ -1,0 +1,23 @@
+#include "automation/class_table.h"
+
+#include "automation/column_object.h"
+#include "automation/data_source_object.h"
+#include "automation/stat_calculator.h"
+#include "automation/value_list.h"
+#include "idl/automation.h"
+
+namespace orvane {
+
+// Registration runs in this order. FieldDescriptr is deliberately absent: its objects come
+// only from DataSource.fieldDescriptors. Model and ClassificationTarget go first and fourth,
+// AggregationCalculator sixth, SlowScanRecognizer and DT05102006 last, when they are built.
+std::vector<ClassEntry> automationClassTable() {
+  return {
+      creatableClass<CColumn, idl::ColumnClass>(),
+      creatableClass<CDataSource, idl::DataSourceClass>(),
+      creatableClass<CValueList, idl::ValueListClass>(),
+      creatableClass<CStatCalculator, idl::StatCalculatorClass>(),
+  };
+}
+
+}  // namespace orvane
