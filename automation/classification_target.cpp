@@ -96,7 +96,7 @@ void CClassificationTarget::startNewSequence(const Variant& ds, const Variant& t
     prepareJetTarget();
   }
   DataSource& source = resolveDataSourceArgument(ds);
-  Variant tokens = tokenizedData;
+  Variant tokens = tokenizedData.deref().vt() == VT_ERROR ? Variant() : tokenizedData;  // omitted: no tokens
   const SafeArrayVector values = SafeArrayVector::attach(tokens, VT_R4);
   std::vector<float> numbers(static_cast<std::size_t>(values.size()));
   for (std::int64_t i = 0; i < values.size(); ++i) numbers[static_cast<std::size_t>(i)] = values.at(i).r4();
@@ -165,7 +165,9 @@ void CClassificationTarget::setRawJetTarget(std::int64_t loanHandle) {
 }
 
 CClassificationTarget& resolveClassificationTargetArgument(const Variant& argument) {
-  ComPtr<Dispatch> object = dispatchOf(argument);
+  const Variant& value = argument.deref();
+  if (value.vt() != VT_DISPATCH && value.vt() != VT_UNKNOWN) throw ComError(E_INVALIDARG);
+  ComPtr<Dispatch> object = dispatchOf(value);
   if (!object) throw ComError(E_INVALIDARG);
   if (auto* own = dynamic_cast<CClassificationTarget*>(object.get())) return *own;
   if (!object->answers(idl::ClassificationTargetClass::iid)) throw ComError(E_NOINTERFACE);
