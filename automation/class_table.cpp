@@ -1,9 +1,12 @@
 #include "automation/class_table.h"
 
+#include "automation/aggregation_calculator.h"
 #include "automation/classification_target.h"
 #include "automation/column_object.h"
 #include "automation/data_source_object.h"
+#include "automation/dt05102006.h"
 #include "automation/model_object.h"
+#include "automation/slow_scan_recognizer.h"
 #include "automation/stat_calculator.h"
 #include "automation/value_list.h"
 #include "idl/automation.h"
@@ -11,8 +14,7 @@
 namespace orvane {
 
 // Registration runs in this order. FieldDescriptr is deliberately absent: its objects come
-// only from DataSource.fieldDescriptors. AggregationCalculator goes sixth, SlowScanRecognizer
-// and DT05102006 last, when they are built.
+// only from DataSource.fieldDescriptors.
 std::vector<ClassEntry> automationClassTable() {
   return {
       creatableClass<CModel, idl::ModelClass>(),
@@ -20,7 +22,10 @@ std::vector<ClassEntry> automationClassTable() {
       creatableClass<CDataSource, idl::DataSourceClass>(),
       creatableClass<CClassificationTarget, idl::ClassificationTargetClass>(),
       creatableClass<CValueList, idl::ValueListClass>(),
+      creatableClass<CAggregationCalculator, idl::AggregationCalculatorClass>(),
       creatableClass<CStatCalculator, idl::StatCalculatorClass>(),
+      creatableClass<CSlowScanRecognizer, idl::SlowScanRecognizerClass>(),
+      creatableClass<CDT05102006, idl::DT05102006Class>(),
   };
 }
 

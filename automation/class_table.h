@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-// The entry of a class T implementing the interface of spec Spec (idl/automation.h).
+// The entry of class T, which implements the interface that Spec describes (idl/automation.h).
 template <class T, class Spec>
 ClassEntry creatableClass() {
   return {{Spec::clsid, Spec::progId, Spec::description}, creatorOf<T>()};

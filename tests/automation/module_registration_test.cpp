@@ -66,7 +66,10 @@ TEST_F(AutomationModuleRegistration, RegistrarWritesExactlyTheClassKeysAndRemove
            {L"DataSource", idl::DataSourceClass::clsid},
            {L"ClassificationTarget", idl::ClassificationTargetClass::clsid},
            {L"ValueList", idl::ValueListClass::clsid},
-           {L"StatCalculator", idl::StatCalculatorClass::clsid}}) {
+           {L"AggregationCalculator", idl::AggregationCalculatorClass::clsid},
+           {L"StatCalculator", idl::StatCalculatorClass::clsid},
+           {L"SlowScanRecognizer", idl::SlowScanRecognizerClass::clsid},
+           {L"DT05102006", idl::DT05102006Class::clsid}}) {
     expected.merge(keysOf(name, guidText(clsid), module));
   }
   EXPECT_EQ(listKeys(classes()), expected);
@@ -111,7 +114,6 @@ TEST_F(AutomationModuleRegistration, ObjectsComeFromTheLoadedModuleByProgIdAndCl
   }
   EXPECT_EQ(failureOf([] { createInstance(idl::FieldDescriptrClass::clsid); }), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(failureOf([] { createInstance(L"OrvaneAutomation.FieldDescriptr"); }), CO_E_CLASSSTRING);
-  EXPECT_EQ(failureOf([] { createInstance(idl::AggregationCalculatorClass::clsid); }), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(AutomationModuleRegistration, ADataSourceOfTheLoadedModuleResolvesAsAnArgumentHere) {

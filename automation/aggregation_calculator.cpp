@@ -1,0 +1,128 @@
+#include "automation/aggregation_calculator.h"
+
+#include <stdexcept>
+
+#include "automation/data_source_object.h"
+#include "automation/object_argument.h"
+#include "automation/text_property.h"
+#include "automation/dispatch_aggregation_handler.h"
+#include "platform/oleaut/safe_array_vector.h"
+
+namespace orvane {
+
+struct CAggregationCalculator::Running {
+  Running(ComPtr<Dispatch> handler_p, AggregationSettings settings)
+      : handler(std::move(handler_p)), engine(std::move(settings), handler) {}
+  DispatchAggregationHandler handler;
+  AggregationEngine engine;
+};
+
+namespace {
+
+// Marks the calculator busy while its handler runs, so that the handler cannot pull the engine
+// from under the call it is answering.
+class CallingScope {
+ public:
+  explicit CallingScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~CallingScope() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+std::vector<std::wstring> columnNamesOf(const Variant& value) {
+  Variant copy = value;
+  const SafeArrayVector texts = SafeArrayVector::attach(copy, VT_BSTR);
+  std::vector<std::wstring> names;
+  for (std::int64_t i = 0; i < texts.size(); ++i) names.push_back(texts.at(i).bstr());
+  return names;
+}
+
+CAggregationCalculator::CAggregationCalculator() = default;
+CAggregationCalculator::~CAggregationCalculator() = default;
+
+void CAggregationCalculator::discardEngine() {
+  if (callingHandler_) {
+    throw ComError(E_UNEXPECTED,
+                   L"The aggregation cannot be changed by its own event handler while it runs",
+                   L"AggregationCalculator");
+  }
+  running_.reset();
+}
+
+void CAggregationCalculator::setGroupingColumns(Variant value) {
+  discardEngine();
+  groupingColumns_ = std::move(value);
+}
+
+void CAggregationCalculator::setTimeInterval(std::int32_t seconds) {
+  if (seconds < 2) throw ComError(E_INVALIDARG);
+  discardEngine();
+  timeInterval_ = seconds;
+}
+
+void CAggregationCalculator::setSamplingPercentage(double fraction) {
+  discardEngine();
+  samplingFraction_ = static_cast<float>(fraction);
+}
+
+void CAggregationCalculator::setHoldoutPercentage(double fraction) {
+  discardEngine();
+  holdoutFraction_ = static_cast<float>(fraction);
+}
+
+Variant CAggregationCalculator::eventHandler() const {
+  return Variant::fromDispatch(ComPtr<Unknown>(handler_));
+}
+
+void CAggregationCalculator::setEventHandler(Variant handler) {
+  ComPtr<Dispatch> object = optionalObject(handler);
+  discardEngine();
+  handler_ = std::move(object);
+}
+
+Variant CAggregationCalculator::timeColumnName() const { return textOrNull(timeColumnName_); }
+void CAggregationCalculator::setTimeColumnName(Variant name) {
+  timeColumnName_ = optionalTextOf(name);
+}
+Variant CAggregationCalculator::primaryKey() const { return textOrNull(primaryKey_); }
+void CAggregationCalculator::setPrimaryKey(Variant name) {
+  primaryKey_ = optionalTextOf(name);
+}
+
+void CAggregationCalculator::setDistinctColumns(Variant value) {
+  discardEngine();
+  distinctColumns_ = std::move(value);
+}
+
+void CAggregationCalculator::build() {
+  if (!handler_) {
+    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing rows to processRow",
+                   L"AggregationCalculator");
+  }
+  AggregationSettings settings;
+  settings.groupingColumns = columnNamesOf(groupingColumns_);
+  settings.timeColumn = timeColumnName_.value_or(L"");
+  settings.primaryKeyColumn = primaryKey_.value_or(L"");
+  if (!distinctColumns_.deref().isEmptyOrNull()) settings.distinctColumn = toText(distinctColumns_);
+  settings.intervalSeconds = timeInterval_;
+  settings.samplingFraction = samplingFraction_;
+  settings.holdoutFraction = holdoutFraction_;
+  running_ = std::make_unique<Running>(handler_, std::move(settings));
+}
+
+std::int32_t CAggregationCalculator::processRow(Variant ds) {
+  if (callingHandler_) {
+    throw ComError(E_UNEXPECTED, L"processRow cannot be called from the calculator's own event handler",
+                   L"AggregationCalculator");
+  }
+  if (!running_) build();
+  const ComPtr<Dispatch> object = optionalObject(ds);
+  CallingScope calling(callingHandler_);
+  if (object) return running_->engine.processRow(resolveDataSourceArgument(object.get())) ? -1 : 0;
+  return running_->engine.endOfData() ? 1 : 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,88 @@
+// AggregationCalculator: the aggregation engine (aggregation_engine.h) as an automation object
+// for scripts. A script sets the grouping columns, the time column, the interval and an event
+// handler, then hands it the rows of a DataSource object one at a time with processRow and
+// passes null at the end; the handler's groupInitiated, centerComplete(Ex) and groupComplete
+// are called by name.
+//
+// The engine is built at the first processRow (from the properties as they are then) and
+// discarded, without any handler call, when groupingColumns, timeInterval, the percentages,
+// the handler or distinctColumns are put; timeColumnName and primaryKey take effect at the
+// next build only.
+//
+// Failures follow the method guard (platform/com/error_guard.h): ComError keeps its HRESULT,
+// runtime errors (a column the source lacks, "Entries are not sorted by date") give E_FAIL,
+// anything else E_UNEXPECTED. A handler may not call processRow or put an engine-discarding
+// property of the calculator that is calling it (E_UNEXPECTED).
+//
+// Thread rules: apartment-threaded; one thread uses the object and its handler.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "automation/aggregation_engine.h"
+#include "automation/automation_object.h"
+#include "idl/automation.h"
+
+namespace orvane {
+
+class CAggregationCalculator final : public AutomationObject<CAggregationCalculator, idl::AggregationCalculatorClass> {
+ public:
+  CAggregationCalculator();
+  ~CAggregationCalculator() override;
+
+  // A one-dimensional array of column names (elements converted to text), or EMPTY for none.
+  Variant groupingColumns() const { return groupingColumns_; }
+  void setGroupingColumns(Variant value);
+  // Seconds; a value below 2 is ComError E_INVALIDARG and changes nothing. 60 until set.
+  std::int32_t timeInterval() const { return timeInterval_; }
+  void setTimeInterval(std::int32_t seconds);
+  // Fractions between 0 and 1, kept in single precision (1 and 0 until set: every row a centre).
+  double samplingPercentage() const { return samplingFraction_; }
+  void setSamplingPercentage(double fraction);
+  double holdoutPercentage() const { return holdoutFraction_; }
+  void setHoldoutPercentage(double fraction);
+  // The handler object, or null.
+  Variant eventHandler() const;
+  void setEventHandler(Variant handler);
+  // A DataSource object positioned on a row: -1 when the row was taken, 0 when the handler
+  // refused it. Null (EMPTY, NULL or a null object): ends the current group and gives 1 when
+  // groupComplete answered true, else 0. Without a handler: ComError E_INVALIDARG.
+  std::int32_t processRow(Variant ds);
+  // The null text until set.
+  Variant timeColumnName() const;
+  void setTimeColumnName(Variant name);
+  Variant primaryKey() const;
+  void setPrimaryKey(Variant name);
+  // EMPTY or NULL: the plain engine; any other value (even "") names the column whose different
+  // values the distinct engine collects.
+  Variant distinctColumns() const { return distinctColumns_; }
+  void setDistinctColumns(Variant value);
+
+  bool hasEngine() const noexcept { return running_ != nullptr; }
+
+ private:
+  struct Running;
+  void build();
+  void discardEngine();
+
+  Variant groupingColumns_;
+  std::int32_t timeInterval_ = 60;
+  float samplingFraction_ = 1.0f;
+  float holdoutFraction_ = 0.0f;
+  ComPtr<Dispatch> handler_;
+  std::optional<std::wstring> timeColumnName_;
+  std::optional<std::wstring> primaryKey_;
+  Variant distinctColumns_;
+  std::unique_ptr<Running> running_;
+  bool callingHandler_ = false;
+};
+
+// The texts of a grouping-columns value: none for EMPTY; an array's elements converted to text.
+// Another value throws std::invalid_argument "Invalid argument passed to attach()", an array of
+// more dimensions "Only one-dimensional arrays are supported".
+std::vector<std::wstring> columnNamesOf(const Variant& value);
+
+}  // namespace orvane

@@ -1,0 +1,66 @@
+#include "automation/interval_grouper.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "analysis/base/date_time.h"
+#include "platform/oleaut/conversion.h"
+
+namespace orvane {
+
+namespace {
+
+// A ten-thousandth of a second in days, so that an interval of exactly a bound is kept although
+// the dates are doubles.
+constexpr double kToleranceDays = 1.1574074074074074e-9;
+
+}  // namespace
+
+interval_grouper::interval_grouper(std::wstring recordIdColumn, std::wstring timeColumn,
+                                   double longestDays, double shortestDays, callback& sink)
+    : recordIdColumn_(std::move(recordIdColumn)),
+      timeColumn_(std::move(timeColumn)),
+      sink_(sink),
+      upperBound_(longestDays + kToleranceDays),
+      lowerBound_(shortestDays - kToleranceDays) {}
+
+bool interval_grouper::take_row(DataSource& row) {
+  const std::int32_t id = toInt32(row.getValue(recordIdColumn_));
+  const double t = linearDays(DateTime(row.getValue(timeColumn_)).value());
+
+  std::size_t tooOld = 0;  // one past the last event older than the upper bound
+  for (std::size_t i = 0; i < recent_.size(); ++i) {
+    const auto& [earlierId, earlierTime] = recent_[i];
+    if (earlierTime == t) continue;
+    const double d = t - earlierTime;
+    if (d >= lowerBound_ && d <= upperBound_) {
+      if (!sink_.on_interval(earlierId, id, d)) return false;
+    } else if (d > upperBound_) {
+      tooOld = i + 1;
+    }
+  }
+  recent_.erase(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(tooOld));
+  recent_.emplace_back(id, t);
+  return true;
+}
+
+memory_interval_grouper_callback::memory_interval_grouper_callback(std::vector<IntervalInfo>& table,
+                                                                   double factor,
+                                                                   std::size_t maxIntervals)
+    : table_(table), factor_(factor), maxIntervals_(maxIntervals) {}
+
+bool memory_interval_grouper_callback::on_interval(std::int32_t firstId, std::int32_t secondId,
+                                                   double lengthDays) {
+  if (table_.size() >= maxIntervals_) {
+    throw std::runtime_error("A group has more than " + std::to_string(maxIntervals_) +
+                             " intervals within the bounds; narrow the bounds or the grouping");
+  }
+  const double length = std::floor(lengthDays * factor_ + 0.5);
+  const double limit = std::numeric_limits<std::int32_t>::max();
+  table_.push_back(IntervalInfo{firstId, secondId,
+                                static_cast<std::int32_t>(std::max(-limit, std::min(limit, length)))});
+  return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,62 @@
+// The search for periodic sequences in a whole source: runs of events of one group (for example
+// one pair of hosts) that recur with one and the same period, such as a program calling home
+// every five minutes.
+//
+// Rows must come grouped (every maximal run of consecutive rows with equal grouping values is
+// one group; values are equal when they have the same type and value) and, within a group, in
+// ascending time. For each group the intervals between its events within the bounds are
+// collected and sorted by length (interval_grouper.h), and each period with at least
+// shortestSequenceLength intervals is walked for sequences (interval_recognizer.h); sequences of
+// at least shortestSequenceLength events are reported, longest first within a period.
+//
+// Memory: one group's intervals at a time (see interval_grouper.h).
+// Thread rules: one thread at a time; the dumper is called synchronously.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/data_source.h"
+#include "analysis/base/notificator.h"
+#include "automation/interval_grouper.h"
+
+namespace orvane {
+
+class PeriodicSequenceDumper {
+ public:
+  virtual ~PeriodicSequenceDumper() = default;
+  // A sequence: its record ids in time order and its period in whole seconds. The answer is
+  // not used; an exception ends the search.
+  virtual bool dumpSequence(const std::vector<std::int32_t>& recordIds, double periodSeconds) = 0;
+};
+
+struct PeriodicSequenceSettings {
+  std::wstring recordIdColumn;   // read as a 32-bit integer
+  std::wstring timestampColumn;  // read as an automation date
+  std::vector<std::wstring> groupingColumns;
+  // Bounds of a kept interval, in seconds.
+  double longestSeconds = 300.0;
+  double shortestSeconds = 1.0;
+  std::int32_t shortestSequenceLength = 50;
+  std::size_t maxIntervalsPerGroup = memory_interval_grouper_callback::kDefaultMaxIntervals;
+};
+
+struct PeriodicSearchResult {
+  std::int64_t groups = 0;
+  std::int64_t rows = 0;
+  std::int64_t sequences = 0;
+  // The notificator asked to stop; the source stays on the first row not read.
+  bool stopped = false;
+};
+
+// Reads the source from its current row to its end (or to a stop request, asked before every
+// row and between periods). Errors of the source (a missing column), of conversions (a record
+// id or time that cannot be read; the search ends at that row) and of the dumper propagate.
+PeriodicSearchResult findPeriodicSequences(DataSource& source,
+                                           const PeriodicSequenceSettings& settings,
+                                           PeriodicSequenceDumper& dumper,
+                                           const INotificator* notificator = nullptr);
+
+}  // namespace orvane

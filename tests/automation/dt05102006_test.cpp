@@ -1,0 +1,159 @@
+#include "automation/dt05102006.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/com/call_by_name.h"
+#include "tests/automation/script_fakes.h"
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+using Log = std::vector<std::wstring>;
+
+struct Beat {
+  const wchar_t* host;
+  const wchar_t* source;
+  double seconds;
+  int id;
+};
+
+SourceObject beats(const std::vector<Beat>& rows) {
+  std::vector<std::vector<Variant>> table;
+  for (const Beat& b : rows) {
+    table.push_back({Variant(b.host), Variant(b.source), at(b.seconds), Variant(static_cast<std::int32_t>(b.id))});
+  }
+  return dataSourceObject(TableSource({L"Dst", L"Src", L"Time", L"RecId"}, std::move(table)));
+}
+
+std::vector<Beat> every(const wchar_t* host, const wchar_t* source, int count, double period, int firstId = 1) {
+  std::vector<Beat> rows;
+  for (int i = 0; i < count; ++i) rows.push_back({host, source, period * i, firstId + i});
+  return rows;
+}
+
+std::wstring idList(int first, int count) {
+  std::wstring text = L"[";
+  for (int i = 0; i < count; ++i) text += (i ? L"," : L"") + std::to_wstring(first + i);
+  return text + L"]";
+}
+
+struct Detector {
+  ComPtr<CDT05102006> object = makeCom<CDT05102006>();
+  ComPtr<ScriptCallback> dumper = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent"});
+
+  Detector() {
+    putProperty(*object, L"recordIdColumn", Variant(L"recid"));
+    putProperty(*object, L"timestampColumn", Variant(L"time"));
+    putProperty(*object, L"groupingColumn", Variant(L"dst"));
+  }
+  void analyse(const SourceObject& ds, std::int32_t maxIntervalArgument = 0) {
+    callMethod(*object, L"analizeDataSource", {objectValue(ds), Variant(maxIntervalArgument), objectValue(dumper)});
+  }
+};
+
+TEST(DT05102006, ABeaconEveryFiveMinutesIsFoundWithTheDefaultBounds) {
+  Detector d;
+  EXPECT_EQ(getProperty(*d.object, L"maxInterval"), Variant(300.0));
+  EXPECT_EQ(getProperty(*d.object, L"minInterval"), Variant(1.0));
+  EXPECT_EQ(getProperty(*d.object, L"shortestSequenceLength"), Variant(50));
+  auto ds = beats(every(L"c2.example", L"10.0.0.9", 57, 300));
+  d.analyse(ds);
+  EXPECT_EQ(d.dumper->log, (Log{L"dumpEvent(" + idList(1, 57) + L",length=57, period=300)"}));
+  EXPECT_TRUE(ds.table().atEof());
+}
+
+TEST(DT05102006, AnHourOfMinuteBeatsGivesOneSequenceWhateverTheMaxIntervalArgumentSays) {
+  Detector d;
+  putProperty(*d.object, L"maxInterval", Variant(300.0));
+  putProperty(*d.object, L"minInterval", Variant(1.0));
+  d.analyse(beats(every(L"h", L"s", 61, 60)), 1);
+  EXPECT_EQ(d.dumper->log, (Log{L"dumpEvent(" + idList(1, 61) + L",length=61, period=60)"}));
+}
+
+TEST(DT05102006, OptionalGroupingColumnsSplitGroupsOnlyWhenNamed) {
+  // Two sources beat the same host, each every 300 s, the rows ordered by host then source.
+  std::vector<Beat> rows = every(L"h", L"s1", 20, 300, 1);
+  for (const Beat& b : every(L"h", L"s2", 20, 300, 100)) rows.push_back({b.host, b.source, b.seconds + 7, b.id});
+  {
+    Detector d;
+    putProperty(*d.object, L"shortestSequenceLength", Variant(15));
+    d.analyse(beats(rows));  // one group: the two beats are 7 s apart, so they chain apart
+    EXPECT_EQ(d.dumper->log, (Log{L"dumpEvent(" + idList(1, 20) + L",length=20, period=300)",
+                                  L"dumpEvent(" + idList(100, 20) + L",length=20, period=300)"}));
+  }
+  {
+    Detector d;
+    putProperty(*d.object, L"shortestSequenceLength", Variant(15));
+    putProperty(*d.object, L"sourceIPColumn", Variant(L"src"));
+    putProperty(*d.object, L"groupingColumn1", Variant(L""));
+    d.analyse(beats(rows));
+    EXPECT_EQ(d.dumper->log.size(), 2u);
+  }
+}
+
+TEST(DT05102006, BadArgumentsFailBeforeAnyRowIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(Detector&)> setUp;
+    std::function<Variant(Detector&)> dumper;
+    HRESULT expected;
+  };
+  const std::vector<Case> cases = {
+      {"no dumper", [](Detector&) {}, [](Detector&) { return Variant::null(); }, E_INVALIDARG},
+      {"a dumper without dumpEvent", [](Detector&) {},
+       [](Detector&) { return objectValue(makeCom<ScriptCallback>(std::vector<std::wstring>{L"dump"})); },
+       DISP_E_UNKNOWNNAME},
+      {"no record id column", [](Detector& d) { putProperty(*d.object, L"recordIdColumn", Variant::nullText()); },
+       [](Detector& d) { return objectValue(d.dumper); }, E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    Detector d;
+    c.setUp(d);
+    auto ds = beats(every(L"h", L"s", 3, 60));
+    EXPECT_EQ(failureOf([&] { callMethod(*d.object, L"analizeDataSource", {objectValue(ds), Variant(0), c.dumper(d)}); }),
+              c.expected)
+        << c.what;
+    EXPECT_EQ(ds.table().position(), 0u) << c.what;
+  }
+  Detector d;
+  EXPECT_EQ(failureOf([&] { callMethod(*d.object, L"analizeDataSource", {Variant::null(), Variant(0), objectValue(d.dumper)}); }),
+            E_INVALIDARG);
+  EXPECT_EQ(getProperty(*makeCom<CDT05102006>(), L"recordIdColumn"), Variant::nullText());
+}
+
+TEST(DT05102006, EmptySourcesAndStopRequests) {
+  Detector d;
+  d.analyse(beats({}));
+  EXPECT_TRUE(d.dumper->log.empty());
+
+  StopFlagNotificator stop;
+  stop.requestStop();
+  d.object->setStopFlag(&stop);
+  auto ds = beats(every(L"h", L"s", 60, 300));
+  EXPECT_EQ(failureOf([&] { d.analyse(ds); }), E_ABORT);
+  EXPECT_TRUE(d.dumper->log.empty());
+
+  // A script stopped inside dumpEvent stops the search too; its other failures do not.
+  Detector stopped;
+  stopped.dumper->answer = [](const std::wstring&, const std::vector<Variant>&) -> Variant { throw ComError(E_ABORT); };
+  EXPECT_EQ(failureOf([&] { stopped.analyse(beats(every(L"h", L"s", 60, 300))); }), E_ABORT);
+  Detector failing;
+  failing.dumper->answer = [](const std::wstring&, const std::vector<Variant>&) -> Variant {
+    throw ComError(DISP_E_EXCEPTION, L"script error");
+  };
+  EXPECT_EQ(failureOf([&] { failing.analyse(beats(every(L"h", L"s", 60, 300))); }), S_OK);
+  EXPECT_EQ(failing.dumper->log.size(), 1u);
+}
+
+TEST(DT05102006, AnUnreadableTimeEndsTheSearchAtItsRow) {
+  Detector d;
+  auto ds = dataSourceObject(TableSource({L"Dst", L"Time", L"RecId"},
+                                         {{Variant(L"h"), at(0), Variant(1)},
+                                          {Variant(L"h"), Variant(L"not a date"), Variant(2)}}));
+  EXPECT_NE(failureOf([&] { d.analyse(ds); }), S_OK);
+  EXPECT_EQ(ds.table().position(), 1u);
+}
+
+}  // namespace
+}  // namespace orvane
