@@ -62,8 +62,8 @@ void CClassificationTarget::prepareJetTarget() {
   } else {
     auto family = findModelFamily(modelName_, modelFolder_);
     ClusterModelInfo cluster = findClusterModel(*family, clusterGuid_);
-    databasePath = clusterDatabasePath(targetFolder_, cluster.model);
-    mainTable = clusterMainTableName(cluster.model);
+    databasePath = clusterDatabasePath(targetFolder_, *cluster.model);
+    mainTable = clusterMainTableName(*cluster.model);
     *columns = std::move(cluster.columns);
     sequence = cluster.sequence;
   }
@@ -133,7 +133,7 @@ void CClassificationTarget::clearUp(std::int32_t deleteMdb) {
     path = wholeModelPath(modelFolder_, modelName_, L".mdb");
   } else {
     auto family = findModelFamily(modelName_, modelFolder_);
-    path = clusterDatabasePath(targetFolder_, findClusterModel(*family, clusterGuid_).model);
+    path = clusterDatabasePath(targetFolder_, *findClusterModel(*family, clusterGuid_).model);
   }
   deleteFile(path);  // a file that is missing or in use stays as it is
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "automation/model_tree_family_access.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -22,8 +23,8 @@ ModelFamilyOpener setModelFamilyOpener(ModelFamilyOpener opener) {
 
 std::unique_ptr<ModelFamilyAccess> findModelFamily(const std::wstring& name, const std::wstring& modelFolder) {
   const ModelFamilyOpener& opener = installedOpener();
-  if (!opener) throw std::runtime_error("The model store is not available to the automation objects");
-  std::unique_ptr<ModelFamilyAccess> family = opener(modelFolder, name);
+  std::unique_ptr<ModelFamilyAccess> family =
+      opener ? opener(modelFolder, name) : openModelTreeFamily(modelFolder, name);
   if (!family) throw std::runtime_error(toUtf8(L"Model [" + name + L"] could not be found"));
   return family;
 }

@@ -4,13 +4,13 @@
 // The objects keep nothing open between calls: each call that needs a family opens it afresh
 // through the module's family opener (the model tree of the model folder, looked up by name
 // ignoring case) and lets it go when the call ends. The opener is installed once by whoever
-// wires the module to the model store; until one is installed every lookup fails with a
-// runtime error saying so.
+// wires the module to another model store (tests do).
 //
 // Errors: the lookups throw std::runtime_error with the texts below, so that automation callers
 // get E_FAIL without a message; what an opener or a family throws reaches the caller as it is.
 // Thread rule: an opened family belongs to the calling thread; installing the opener is done
-// before any object is used.
+// before any object is used. Without an installed opener the families are those of the model
+// tree on disk (FileSystemSimpleModelTree of the model folder, model_tree_family_access.h).
 #pragma once
 
 #include <functional>
@@ -28,7 +28,7 @@ namespace orvane {
 
 // A cluster model of a family as far as the automation objects use it.
 struct ClusterModelInfo {
-  ConcreteModel model;  // names the cluster's results database and main table
+  std::shared_ptr<const ConcreteModel> model;  // names the cluster's results database and main table
   ModelColumns columns;
   SequenceSettings sequence;
 };

@@ -41,7 +41,7 @@ class FakeFamilyAccess : public ModelFamilyAccess {
   void loadTrainingSettings(TrainingSettings& settings) override { settings = family_.settings; }
   std::optional<ClusterModelInfo> findCluster(const std::wstring& guid) override {
     for (const FakeCluster& c : family_.clusters)
-      if (equalNoCase(c.guid, guid)) return ClusterModelInfo{ConcreteModel(family_.name, c.guid), family_.columns, c.sequence};
+      if (equalNoCase(c.guid, guid)) return ClusterModelInfo{std::make_shared<ConcreteModel>(family_.name, c.guid), family_.columns, c.sequence};
     return std::nullopt;
   }
   std::shared_ptr<DataSource> openTrainingSource(const std::optional<std::wstring>& guid) override {
