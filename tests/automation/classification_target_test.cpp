@@ -82,6 +82,22 @@ TEST_F(ClassificationTarget, StartNewSequenceSetsItselfUpFromTheFirstSource) {
   EXPECT_EQ(rowCount(*t), 2);
 }
 
+TEST_F(ClassificationTarget, ItsConnectionServesScriptsAndDataSourcesOfTheModule) {
+  auto t = makeCom<CClassificationTarget>();
+  configure(*t, L"Web", kFirstCluster);
+  callMethod(*t, L"startNewSequence", {source()});
+  const Variant connection = getProperty(*t, L"connection");
+  callMethod(*dispatchOf(connection), L"Execute", {Variant(L"create table [notes] (note text)")});
+  callMethod(*dispatchOf(connection), L"Execute", {Variant(L"insert into [notes] (note) values ('seen')")});
+  // A DataSource opened on it reads the rows the target wrote, uncommitted ones included.
+  auto reader = makeCom<CDataSource>();
+  callMethod(*reader, L"Open", {Variant(L"select host from [" + t->store().mainTableName() + L"]"), connection,
+                                Variant(std::int32_t{0}), Variant(std::int32_t{1})});
+  EXPECT_EQ(callMethod(*reader, L"getValue", {Variant(L"host")}), Variant(L"alpha"));
+  callMethod(*reader, L"Open", {Variant(L"notes"), connection, Variant(std::int32_t{0}), Variant(std::int32_t{1})});
+  EXPECT_EQ(callMethod(*reader, L"getValue", {Variant(L"note")}), Variant(L"seen"));
+}
+
 TEST_F(ClassificationTarget, ClearUpReleasesTheStoreAndDeletesItsDatabaseOnRequest) {
   auto t = makeCom<CClassificationTarget>();
   configure(*t, L"Web", kFirstCluster);
