@@ -6,11 +6,13 @@
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/conversion.h"
 #include "tests/automation/automation_test_support.h"
+#include "tests/automation/model_store_fixture.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
 
+using testing::columnOf;
 using testing::failureOf;
 
 class DictionaryTables : public ::testing::Test {
@@ -37,7 +39,7 @@ class DictionaryTables : public ::testing::Test {
 };
 
 TEST_F(DictionaryTables, TokensAreRowNumbersAndCountersCountOccurrences) {
-  createDictionaryTable({.type = MiningDataType::kDiscreteText, .name = L"host"}, connection.get());
+  createDictionaryTable(columnOf(MiningDataType::kDiscreteText, L"host"), connection.get());
   std::vector<float> tokens;
   for (const Variant& v : {Variant(L"alpha"), Variant(L"beta"), Variant(L"alpha"), Variant::null(), Variant(),
                            Variant(L"it's")})
@@ -61,7 +63,7 @@ TEST_F(DictionaryTables, ItemValueTakesTheTypeOfTheColumn) {
   for (const Case& c : cases) {
     const std::wstring name = L"c" + std::to_wstring(n++);
     SCOPED_TRACE(toUtf8(name));
-    createDictionaryTable({.type = c.type, .name = name}, connection.get());
+    createDictionaryTable(columnOf(c.type, name), connection.get());
     EXPECT_EQ(tokenizeValue(name, c.value, connection.get()), 1.0f);
     EXPECT_EQ(tokenizeValue(name, c.sameValueAnotherWay, connection.get()), 1.0f);
     EXPECT_EQ(rows(name).size(), 1u);
@@ -70,7 +72,7 @@ TEST_F(DictionaryTables, ItemValueTakesTheTypeOfTheColumn) {
 
 TEST_F(DictionaryTables, ContinuousColumnsPassTheirValue) {
   ModelColumns columns;
-  columns.push_back({.type = MiningDataType::kContinuousFloat, .name = L"bytes"});
+  columns.push_back(columnOf(MiningDataType::kContinuousFloat, L"bytes"));
   const std::vector<std::pair<Variant, float>> cases = {
       {Variant::null(), 0.0f}, {Variant(), 0.0f}, {Variant(L"3.5"), 3.5f}, {Variant(std::int32_t{7}), 7.0f}};
   for (const auto& [value, expected] : cases)
@@ -83,13 +85,13 @@ TEST_F(DictionaryTables, HostileColumnNamesStayInsideTheirBrackets) {
   connection->execute(L"create table victims (x int)");
   // Quotes, semicolons and SQL words are part of the name, nothing more.
   const std::wstring odd = L"a'b\"; drop table victims; --";
-  createDictionaryTable({.type = MiningDataType::kDiscreteText, .name = odd}, connection.get());
+  createDictionaryTable(columnOf(MiningDataType::kDiscreteText, odd), connection.get());
   EXPECT_EQ(tokenizeValue(odd, Variant(L"x'); delete from victims; --"), connection.get()), 1.0f);
   EXPECT_EQ(rows(odd), std::vector<std::wstring>{L"1:x'); delete from victims; --:1"});
   EXPECT_TRUE(connection->execute(L"select * from victims"));  // still there
   // A name that cannot be bracketed is refused before any statement.
   for (const std::wstring name : {L"a]b", L"line\nbreak"}) {
-    EXPECT_THROW(createDictionaryTable({.type = MiningDataType::kDiscreteText, .name = name}, connection.get()),
+    EXPECT_THROW(createDictionaryTable(columnOf(MiningDataType::kDiscreteText, name), connection.get()),
                  std::runtime_error);
     EXPECT_THROW(tokenizeValue(name, Variant(L"v"), connection.get()), std::runtime_error);
   }
@@ -97,8 +99,8 @@ TEST_F(DictionaryTables, HostileColumnNamesStayInsideTheirBrackets) {
 
 TEST_F(DictionaryTables, FailuresOfTheDatabase) {
   ModelColumns columns;
-  columns.push_back({.type = MiningDataType::kContinuousFloat, .name = L"bytes"});
-  columns.push_back({.type = MiningDataType::kDiscreteText, .name = L"host"});
+  columns.push_back(columnOf(MiningDataType::kContinuousFloat, L"bytes"));
+  columns.push_back(columnOf(MiningDataType::kDiscreteText, L"host"));
   createDictionaryTables(columns, connection.get());
   EXPECT_EQ(rows(L"host").size(), 0u);
   EXPECT_THROW(createDictionaryTables(columns, connection.get()), ComError);      // it exists

@@ -88,14 +88,21 @@ class FakeModelStore {
   ModelFamilyOpener previous_;
 };
 
+inline ColumnDefinition columnOf(std::int32_t type, std::wstring name) {
+  ColumnDefinition column;
+  column.type = type;
+  column.name = std::move(name);
+  return column;
+}
+
 // The family the tests use: a discrete text column "host", a discrete integer column "port",
 // a continuous column "bytes", and two clusters of rows (id, host, port, bytes).
 inline FakeFamily webFamily() {
   FakeFamily f;
   f.name = L"Web";
-  f.columns.push_back({.type = MiningDataType::kDiscreteText, .name = L"host"});
-  f.columns.push_back({.type = MiningDataType::kDiscreteInteger, .name = L"port"});
-  f.columns.push_back({.type = MiningDataType::kContinuousFloat, .name = L"bytes"});
+  f.columns.push_back(columnOf(MiningDataType::kDiscreteText, L"host"));
+  f.columns.push_back(columnOf(MiningDataType::kDiscreteInteger, L"port"));
+  f.columns.push_back(columnOf(MiningDataType::kContinuousFloat, L"bytes"));
   f.settings.samplingPercentage = 0.25f;
   f.fields = {{L"id", FieldType::forLong()},
               {L"host", FieldType::forText()},
@@ -106,8 +113,9 @@ inline FakeFamily webFamily() {
                       Variant(bytes)};
   };
   f.clusters = {{L"{AAAA0000-0000-0000-0000-000000000001}",
-                 {row(1, L"alpha", 80, 10.5), row(2, L"beta", 443, 20), row(3, L"alpha", 80, 1), row(4, nullptr, 80, 0)}},
-                {L"{BBBB0000-0000-0000-0000-000000000002}", {row(5, L"gamma", 25, 7)}}};
+                 {row(1, L"alpha", 80, 10.5), row(2, L"beta", 443, 20), row(3, L"alpha", 80, 1), row(4, nullptr, 80, 0)},
+                 SequenceSettings{}},
+                {L"{BBBB0000-0000-0000-0000-000000000002}", {row(5, L"gamma", 25, 7)}, SequenceSettings{}}};
   return f;
 }
 
