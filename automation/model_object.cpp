@@ -26,11 +26,14 @@ Variant CModel::tokenizeData(const Variant& ds, const Variant& jetTarget) {
   ComPtr<Dispatch> source = dispatchOf(ds);
   if (!source) throw ComError(E_INVALIDARG);
   const ComPtr<ado::Connection> connection = connectionBehind(dispatchOf(jetTarget));
+  // A DataSource of this process is read directly; any other object by name.
+  CDataSource* own = getInProcInstance(source.get());
+  DataSource* stream = own ? own->source().get() : nullptr;
   const std::vector<float> tokens = tokenizeRow(
       columns_,
       [&](const std::wstring& column) {
         try {
-          return callMethod(*source, L"getValue", {Variant(column)});
+          return stream ? stream->getValue(column) : callMethod(*source, L"getValue", {Variant(column)});
         } catch (const ComError& e) {
           throw ComError(e.hr());  // the source has had its say; no second message
         }
