@@ -59,7 +59,7 @@ TEST_F(ClassificationTarget, SetUpSaysWhatIsMissingInOrder) {
   EXPECT_EQ(failureOf([&] { callMethod(*t, L"setupSelfFor", {asObject(model)}); }), E_INVALIDARG);
   callMethod(*t, L"setupSelfFor", {source()});
   EXPECT_TRUE(dispatchOf(getProperty(*t, L"connection")));
-  EXPECT_EQ(getProperty(*t, L"mainTableName"), Variant(L"M_" + kFirstCluster));
+  EXPECT_EQ(getProperty(*t, L"mainTableName"), Variant(L"M_cluster 1"));
   EXPECT_TRUE(fs::exists(clusterDatabase()));
 }
 

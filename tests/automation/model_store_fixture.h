@@ -1,7 +1,7 @@
 // A model store in memory for the automation objects: families by name (found ignoring case),
 // each with its own folder under a scratch models folder, its columns and training settings,
-// clusters by GUID with the rows of each, and a training source that holds every row (a
-// cluster's source holds its own rows only).
+// clusters by GUID ("cluster 1", "cluster 2", ... as display names) with the rows of each, and
+// a training source that holds every row (a cluster's source holds its own rows only).
 #pragma once
 
 #include <filesystem>
@@ -40,8 +40,12 @@ class FakeFamilyAccess : public ModelFamilyAccess {
   void loadModelColumns(ModelColumns& columns) override { columns = family_.columns; }
   void loadTrainingSettings(TrainingSettings& settings) override { settings = family_.settings; }
   std::optional<ClusterModelInfo> findCluster(const std::wstring& guid) override {
-    for (const FakeCluster& c : family_.clusters)
-      if (equalNoCase(c.guid, guid)) return ClusterModelInfo{std::make_shared<ConcreteModel>(family_.name, c.guid), family_.columns, c.sequence};
+    for (std::size_t i = 0; i < family_.clusters.size(); ++i) {
+      const FakeCluster& c = family_.clusters[i];
+      if (equalNoCase(c.guid, guid))
+        return ClusterModelInfo{std::make_shared<ConcreteModel>(L"cluster " + std::to_wstring(i + 1), c.guid),
+                                family_.columns, c.sequence};
+    }
     return std::nullopt;
   }
   std::shared_ptr<DataSource> openTrainingSource(const std::optional<std::wstring>& guid) override {
