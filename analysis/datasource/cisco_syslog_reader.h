@@ -89,6 +89,9 @@ class OpenConnectionTable {
   std::size_t capacity() const noexcept { return capacity_; }
   // Entries dropped because the table was full.
   std::uint64_t evictedCount() const noexcept { return evicted_; }
+  // Entries of the insertion-order queue, stale ones included: at most about twice size(),
+  // so the memory follows the open connections, not the connections ever seen.
+  std::size_t queuedCount() const noexcept { return order_.size(); }
 
  private:
   struct Entry {
