@@ -200,6 +200,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   std::vector<std::unique_ptr<Scorer>> scorers;
   std::vector<Scorer*> idle;
   std::mutex idleLock;
+  // The first is made here: a cluster whose basis events have no memberships fails before any
+  // event, as it always did.
+  scorers.push_back(std::make_unique<Scorer>(*this, statistics));
+  idle.push_back(scorers.back().get());
   std::vector<Scored> scored(std::min(events.size(), kClassifyChunk));
   const double workPerEvent = static_cast<double>(n + 1) * static_cast<double>(columns_->size()) * 30.0;
   for (std::size_t first = 0; first < events.size(); first += kClassifyChunk) {
