@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "analysis/base/notificator.h"
 #include "analysis/engine/string_matrix.h"
@@ -222,6 +225,46 @@ TEST(StringStatistics, FillWritesProgressEvery32RowsToTheDiagnosticLog) {
   EXPECT_EQ(log.find("\n1 rows processed\n"), std::string::npos);
   EXPECT_NE(log.find("StringStatistics::fillInMatrix() finished calculating Matrix values\n"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Threads scoring events share one matrix computed on demand: every element they ask for at
+// once comes out as one thread computing them in turn gives it.
+TEST(StringMatrix, ElementsAskedByManyThreadsAtOnceEqualThoseOfOne) {
+  const float weights[2] = {0.5f, 0.5f};
+  const float coeffs[4] = {1, 1, 0, 0};
+  const StringComparer comparer(weights, coeffs);
+  std::vector<std::wstring> current, trained;
+  for (int v = 0; v < 60; ++v) current.push_back(L"host" + std::to_wstring(v * 7) + L"/net" + std::to_wstring(v % 5));
+  for (int v = 0; v < 40; ++v) trained.push_back(current[static_cast<std::size_t>(v)]);
+  StringMatrix serial(current, trained, L"/", false, -1, true, comparer);
+  StringMatrix shared(current, trained, L"/", false, -1, true, comparer);
+  const std::int32_t rows = serial.height(), columns = serial.width();
+  std::vector<float> expected;
+  for (std::int32_t a = 0; a < rows; ++a)
+    for (std::int32_t b = 0; b < columns; ++b) expected.push_back(serial.similarity(a, b));
+
+  std::vector<std::vector<float>> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t] {
+      // Each thread walks the matrix from another start, so that they meet on elements.
+      for (std::int32_t k = 0; k < rows * columns; ++k) {
+        const std::int32_t at = (k + static_cast<std::int32_t>(t) * 97) % (rows * columns);
+        seen[t].push_back(shared.similarity(at / columns, at % columns));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    for (std::int32_t k = 0; k < rows * columns; ++k) {
+      const std::int32_t at = (k + static_cast<std::int32_t>(t) * 97) % (rows * columns);
+      ASSERT_EQ(seen[t][static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(at)]) << t << " " << at;
+    }
 }
 
 }  // namespace
