@@ -275,7 +275,9 @@ TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
   for (std::uint32_t id = 0; id < 200000; ++id) {
     day.add(id, 1);
     std::int32_t direction = -1;
-    if (id >= 50) ASSERT_TRUE(day.take(id - 50, direction));
+    if (id >= 50) {
+      ASSERT_TRUE(day.take(id - 50, direction));
+    }
     ASSERT_LE(day.queuedCount(), 2 * day.size() + 66);
   }
   EXPECT_EQ(day.size(), 50u);
@@ -283,7 +285,9 @@ TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
   std::int32_t direction = -1;
   for (std::uint32_t id = 0; id < 1000; ++id) {
     small.add(id, 1);
-    if (id >= 2) ASSERT_TRUE(small.take(id - 2, direction));
+    if (id >= 2) {
+      ASSERT_TRUE(small.take(id - 2, direction));
+    }
   }
   small.add(5000, 1);
   EXPECT_EQ(small.evictedCount(), 0u);
