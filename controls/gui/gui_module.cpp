@@ -57,10 +57,6 @@ std::vector<ClassEntry> classEntries() {
   return entries;
 }
 
-RegistryKey typeLibraryKey(const Registry& registry) {
-  return registry.root(RootKey::ClassesRoot).createKey(L"TypeLib\\" + guidText(kGuiTypeLibrary));
-}
-
 template <class F>
 HRESULT failingAs(HRESULT code, F&& work) noexcept {
   try {
@@ -82,10 +78,7 @@ ComModule& guiModule() {
 
 HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& registry) noexcept {
   HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    const RegistryKey version = typeLibraryKey(registry).createKey(kGuiTypeLibraryVersion);
-    version.setString(L"", kGuiTypeLibraryName);
-    version.createKey(L"0\\linux").setString(L"", modulePath);
-    version.createKey(L"FLAGS").setString(L"", L"0");
+    registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion, kGuiTypeLibraryName, modulePath);
   });
   if (FAILED(hr)) return hr;
   hr = guiModule().registerServer(modulePath, registry);
@@ -107,12 +100,8 @@ HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& regist
 }
 
 HRESULT unregisterGuiModule(const Registry& registry) noexcept {
-  const HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    const RegistryKey library = typeLibraryKey(registry);
-    library.deleteKey(kGuiTypeLibraryVersion);
-    if (library.subkeyNames().empty())
-      registry.root(RootKey::ClassesRoot).deleteKey(L"TypeLib\\" + guidText(kGuiTypeLibrary));
-  });
+  const HRESULT hr = failingAs(SELFREG_E_TYPELIB,
+                               [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion); });
   if (FAILED(hr)) return hr;
   return guiModule().unregisterServer(registry);
 }

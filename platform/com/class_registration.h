@@ -36,4 +36,11 @@ struct ClassRegistration {
 void registerClass(const Registry& registry, const ClassRegistration& info, const std::wstring& modulePath);
 void unregisterClass(const Registry& registry, const ClassRegistration& info);
 
+// A module's type library: TypeLib\{libid}\<version> (default = name) with 0\linux = the
+// module's path and FLAGS = 0. Unregistering removes the version, and the library's key when no
+// other version is left.
+void registerTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version,
+                         std::wstring_view name, const std::wstring& modulePath);
+void unregisterTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version);
+
 }  // namespace orvane
