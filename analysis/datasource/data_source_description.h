@@ -41,6 +41,9 @@ struct ValueDictionaryPair {
 struct DataSourceDescription {
   // Set by whoever fills the description; any value other than 1-5 names no source.
   std::int32_t variety = 0;
+  // The family file's "f_variety" (0 when absent): non-zero means the source carries column
+  // mappings (columnMapping is stored with it).
+  std::int32_t familyVariety = 0;
   // The database connection (variety 1); its provider kind also selects the SQL dialect.
   // Null until set.
   std::shared_ptr<AdoConnectionString> connection;

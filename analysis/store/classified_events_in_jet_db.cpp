@@ -71,11 +71,11 @@ const std::wstring& checkResultName(const std::wstring& name) {
 }
 
 std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster) {
-  return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterName())) + L".mdb";
+  return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterGUID())) + L".mdb";
 }
 
 std::wstring clusterMainTableName(const ConcreteModel& cluster) {
-  return L"M_" + checkResultName(cluster.clusterName());
+  return L"M_" + checkResultName(cluster.clusterGUID());
 }
 
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {

@@ -73,9 +73,10 @@ inline constexpr wchar_t kAspectsSuffix[] = L"_Aspects";
 // is empty or holds '/', '\\', "..", '[', ']' or a control character; returns it otherwise.
 const std::wstring& checkResultName(const std::wstring& name);
 
-// concatPath(folder, "cluster-" + cluster name) + ".mdb", the name checked first.
+// concatPath(folder, "cluster-" + the cluster's GUID) + ".mdb", the GUID checked first: the one
+// name of a cluster's results database for the store, the deletions and the result views.
 std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster);
-// "M_" + cluster name, the name checked first.
+// "M_" + the cluster's GUID, checked first.
 std::wstring clusterMainTableName(const ConcreteModel& cluster);
 
 // The Jet column type of a source column: "int" for 16/32-bit integers and booleans, "bigint"

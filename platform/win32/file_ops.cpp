@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -27,6 +28,29 @@ bool statOf(const std::wstring& path, struct stat& st) {
 struct DirCloser {
   void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
+
+// Names of a folder's entries (without "." and ".."), folders only when withFolders is true.
+std::vector<std::wstring> readFolder(const std::wstring& folder, bool withFolders) {
+  const std::string base = toUtf8(folder);
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(base.c_str()));
+  if (!dir) fail(errno, "Cannot read the folder", folder);
+  std::vector<std::wstring> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (!withFolders && (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)) {
+      struct stat st {};
+      isFolder = ::stat((base + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (withFolders || !isFolder) names.push_back(fromUtf8(name));
+  }
+  if (errno != 0) fail(errno, "Cannot read the folder", folder);
+  return names;
+}
 
 }  // namespace
 
@@ -67,27 +91,32 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
-std::vector<std::wstring> listFiles(const std::wstring& folder) {
-  const std::string base = toUtf8(folder);
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(base.c_str()));
-  if (!dir) fail(errno, "Cannot read the folder", folder);
-  std::vector<std::wstring> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool isFolder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      struct stat st {};
-      isFolder = ::stat((base + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    if (!isFolder) names.push_back(fromUtf8(name));
+bool removeDirectory(const std::wstring& path) {
+  if (::rmdir(toUtf8(path).c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  fail(errno, "Cannot remove the folder", path);
+}
+
+void copyFileNoReplace(const std::wstring& from, const std::wstring& to) {
+  const std::optional<std::string> bytes = readFileBytes(from);
+  if (!bytes) fail(ENOENT, "Cannot read", from);
+  const int fd = ::open(toUtf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno, "Cannot create", to);
+  const bool written = writeAll(fd, *bytes);
+  const int code = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(toUtf8(to).c_str());
+    fail(written ? errno : code, "Cannot write", to);
   }
-  if (errno != 0) fail(errno, "Cannot read the folder", folder);
+}
+
+std::vector<std::wstring> listEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names = readFolder(folder, true);
+  std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::wstring> listFiles(const std::wstring& folder) { return readFolder(folder, false); }
 
 std::optional<std::string> readFileBytes(const std::wstring& path) {
   const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);

@@ -30,6 +30,16 @@ bool createDirectory(const std::wstring& path);
 // otherwise the errno value (EEXIST when the target exists, ENOENT when the source is missing ...).
 int renameNoReplace(const std::wstring& from, const std::wstring& to);
 
+// Removes an empty folder. Returns false when there was nothing to remove; throws on any other
+// failure (a folder that is not empty, no permission ...).
+bool removeDirectory(const std::wstring& path);
+// Copies a file's bytes into a new file (mode 0666 less the umask, so a read-only source gives a
+// writable copy); never replaces an existing target (throws "Cannot create '<to>': File exists").
+// A copy that fails half-way is removed. Throws when the source cannot be read.
+void copyFileNoReplace(const std::wstring& from, const std::wstring& to);
+// Names (not paths) of every entry of a folder, folders included, sorted by their code points.
+// Throws when the folder cannot be read.
+std::vector<std::wstring> listEntries(const std::wstring& folder);
 // Names (not paths) of the entries of a folder that are not folders, in no particular order.
 // Throws when the folder cannot be read.
 std::vector<std::wstring> listFiles(const std::wstring& folder);

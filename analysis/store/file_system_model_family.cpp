@@ -1,0 +1,290 @@
+#include "analysis/store/file_system_model_family.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/base/guid_string.h"
+#include "analysis/datasource/path_utilities.h"
+#include "analysis/store/store_names.h"
+#include "analysis/store/xml_family_config.h"
+#include "analysis/store/xml_serializer.h"
+#include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/xml/variant_element.h"
+#include "platform/xml/xml_element.h"
+
+namespace orvane {
+namespace {
+
+const wchar_t kClusterPrefix[] = L"cluster-";
+
+std::wstring clusterFileName(const std::wstring& guid, const wchar_t* extension) {
+  return kClusterPrefix + checkStoreName(guid, "cluster") + L"." + extension;
+}
+
+// The GUID of "cluster-<GUID>.clu": between the first '-' and the next '.'.
+std::wstring guidOfDescriptor(const std::wstring& fileName) {
+  const std::size_t dash = fileName.find(L'-');
+  const std::size_t dot = fileName.find(L'.', dash + 1);
+  return fileName.substr(dash + 1, dot - dash - 1);
+}
+
+std::vector<std::wstring> sortedMatches(const std::wstring& folder, const wchar_t* pattern) {
+  std::vector<std::wstring> names;
+  for (std::wstring& name : listFiles(folder))
+    if (matchesWildcard(name, pattern)) names.push_back(std::move(name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void deleteIfPresent(const std::wstring& path) { deleteFile(path); }
+
+}  // namespace
+
+bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
+  if (renamePath(oldPath, newPath) != 0) return false;
+  if (renamePath(oldPath + extension, newPath + extension) == 0) return true;
+  renamePath(newPath, oldPath);
+  return false;
+}
+
+bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name) {
+  if (!directoryExists(folder)) return false;
+  for (const std::wstring& entry : listEntries(folder))
+    if (equalNoCase(entry, name)) return true;
+  return false;
+}
+
+// ---- FileSystemClassification ----
+
+FileSystemClassification::FileSystemClassification(std::wstring name, FileSystemModelFamily* family)
+    : Classification(std::move(name), family), owner_(family) {}
+
+std::wstring FileSystemClassification::folderPath() const {
+  return concatPath(owner_->folderPath(), checkStoreName(name(), "report"));
+}
+
+std::wstring FileSystemClassification::descriptorPath() const { return folderPath() + L".cln"; }
+
+std::wstring FileSystemClassification::markerPath(const ConcreteModel& model) const {
+  return concatPath(folderPath(), clusterFileName(model.clusterGUID(), L"clu"));
+}
+
+void FileSystemClassification::addCluster(const ConcreteModel& model) {
+  const std::wstring marker = markerPath(model);
+  if (fileExists(marker)) return;
+  XmlDocument(marker, true, true, L"ClusterDescriptor").save();
+}
+
+void FileSystemClassification::deleteClusterResults(const ConcreteModel& model, bool alsoMarker) {
+  const std::wstring folder = folderPath();
+  deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
+  deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"ldb")));
+  if (alsoMarker) deleteIfPresent(markerPath(model));
+}
+
+void FileSystemClassification::deleteAllClusterResults() {
+  for (auto it = owner_->modelsBegin(); it != owner_->modelsEnd(); ++it) deleteClusterResults(**it, false);
+}
+
+// ---- FileSystemModelFamily ----
+
+FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
+    : ModelFamily(fileNameWithoutExtension(familyFile)),
+      familyFile_(familyFile),
+      folder_(concatPath(orvane::parentFolder(familyFile), name())),
+      serializer_(std::make_shared<DisconnectedXmlSerializer>(familyFile, false, false)),
+      config_(std::make_unique<XmlFamilyConfig>(serializer_, folder_)) {
+  checkStoreName(name(), "model");
+  if (!directoryExists(folder_)) createDirectory(folder_);
+
+  for (const std::wstring& file : sortedMatches(folder_, L"cluster-*.clu")) {
+    try {
+      loadCluster(concatPath(folder_, file));
+    } catch (const std::exception& e) {
+      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
+    }
+  }
+  bool anyReport = false;
+  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
+    anyReport = true;
+    const std::wstring reportName = fileNameWithoutExtension(file);
+    try {
+      checkStoreName(reportName, "report");
+      addReport(reportName);
+    } catch (const std::exception& e) {
+      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
+    }
+  }
+  if (!anyReport) createClassification(L"Report1");
+  for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
+}
+
+FileSystemModelFamily::~FileSystemModelFamily() = default;
+
+ModelFamily::config& FileSystemModelFamily::configuration() { return *config_; }
+
+std::wstring FileSystemModelFamily::parentFolder() const { return orvane::parentFolder(familyFile_); }
+
+std::wstring FileSystemModelFamily::clusterFilePath(const ConcreteModel& model, const wchar_t* extension) const {
+  return concatPath(folder_, clusterFileName(model.clusterGUID(), extension));
+}
+
+ConcreteModelPtr FileSystemModelFamily::makeModel(std::wstring displayName, std::wstring guid,
+                                                  SingleClusterPtr definition) {
+  const std::wstring document = concatPath(folder_, clusterFileName(guid, L"xml"));
+  return std::make_shared<ConcreteModel>(std::move(displayName), std::move(guid), this, std::move(definition),
+                                         std::make_shared<CompoundXMLSerializer>(serializer_, document));
+}
+
+void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
+  XmlDocument descriptor(descriptorPath, false, false, L"");
+  const XmlElement root(descriptor.documentElement());
+  std::wstring displayName;
+  SingleClusterPtr definition;
+  if (root.attribute(L"miscModel").getBool()) {
+    displayName = root.attribute(L"miscName").getString();
+  } else {
+    definition = std::make_shared<SingleCluster>();
+    for (const XmlNode& pair : descendantElements(root.node(), L"ColumnValue")) {
+      std::wstring column = XmlElement(pair).attribute(L"columnName").getString();
+      Variant value;
+      readVariantElement(pair, L"VariantValue", value);
+      definition->values.emplace(std::move(column), std::move(value));
+    }
+    if (definition->values.empty()) definition = nullptr;  // an empty definition selects what no cluster does
+    displayName = clusterName(definition);
+  }
+  const std::wstring guid = guidOfDescriptor(fileName(descriptorPath));
+  checkStoreName(guid, "cluster");
+  if (!models_.insert(makeModel(std::move(displayName), guid, std::move(definition))).second)
+    throw std::runtime_error("The family already has a cluster with the same definition");
+}
+
+void FileSystemModelFamily::addReport(const std::wstring& reportName) {
+  auto report = std::make_shared<FileSystemClassification>(reportName, this);
+  classifications_.emplace(reportName, report);
+  for (const ConcreteModelPtr& model : models_) report->addCluster(*model);
+}
+
+ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClusterPtr& definition,
+                                                                const std::wstring& miscName) {
+  SingleClusterPtr stored = isEmptyDefinition(definition) ? nullptr : std::make_shared<SingleCluster>(*definition);
+  std::wstring displayName = stored ? clusterName(stored) : miscName;
+
+  // An equivalent cluster is returned as it is, before anything is written.
+  const auto probe = std::make_shared<ConcreteModel>(displayName, L"", this, stored, nullptr);
+  if (auto existing = models_.find(probe); existing != models_.end()) return existing;
+
+  const std::wstring guid = createGuidString(kGuidWithoutBraces);
+  const auto model = makeModel(std::move(displayName), guid, stored);
+  const std::wstring document = clusterFilePath(*model, L"xml");
+  const std::wstring descriptorPath = clusterFilePath(*model, L"clu");
+
+  // The model document first: the descriptor is what makes the cluster exist on disk.
+  XmlSerializer(document, true, true).commit();
+  try {
+    XmlDocument descriptor(descriptorPath, true, true, L"ClusterDescriptor");
+    XmlElement root(descriptor.documentElement());
+    root.ensureAttribute(L"miscModel").setBool(!stored);
+    if (!stored) {
+      root.ensureAttribute(L"miscName").setString(miscName);
+    } else {
+      for (const auto& [column, value] : stored->values) {
+        XmlElement pair(appendChildElement(root.node(), L"ColumnValue"));
+        pair.ensureAttribute(L"columnName").setString(column);
+        writeVariantElement(pair.node(), L"VariantValue", value, false);
+      }
+    }
+    descriptor.save();
+  } catch (...) {
+    deleteFile(document);
+    throw;
+  }
+  const auto position = models_.insert(model).first;
+  for (auto& [reportName, report] : classifications_) report->addCluster(*model);
+  return position;
+}
+
+void FileSystemModelFamily::deleteCluster(ModelIterator position) {
+  const ConcreteModelPtr model = *position;
+  for (auto& [reportName, report] : classifications_) report->deleteClusterResults(*model, true);
+  deleteFile(clusterFilePath(*model, L"clu"));
+  models_.erase(position);
+  deleteFile(clusterFilePath(*model, L"xml"));
+  deleteMatchingFiles(folder_, L"*-" + model->clusterGUID() + L".xmldata");
+}
+
+bool FileSystemModelFamily::isClassificationNameFree(const std::wstring& candidate) const {
+  return ModelFamily::isClassificationNameFree(candidate) && !folderHasEntryNoCase(folder_, candidate) &&
+         !folderHasEntryNoCase(folder_, candidate + L".cln");
+}
+
+ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(const std::wstring& reportName) {
+  checkStoreName(reportName, "report");
+  if (!isClassificationNameFree(reportName))
+    throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
+  const std::wstring reportFolder = concatPath(folder_, reportName);
+  const std::wstring descriptorPath = reportFolder + L".cln";
+  if (!createDirectory(reportFolder))
+    throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
+  try {
+    XmlDocument(descriptorPath, true, true, L"Classification").save();
+  } catch (...) {
+    removeDirectory(reportFolder);
+    throw;
+  }
+  addReport(reportName);
+  return classifications_.find(reportName);
+}
+
+void FileSystemModelFamily::deleteClassification(ClassificationIterator position) {
+  const auto report = std::static_pointer_cast<FileSystemClassification>(position->second);
+  const std::wstring reportFolder = report->folderPath();
+  if (directoryExists(reportFolder)) {
+    // Markers and results of clusters deleted earlier go too, or the folder could never go.
+    for (const wchar_t* pattern : {L"cluster-*.mdb", L"cluster-*.ldb", L"cluster-*.clu"})
+      deleteMatchingFiles(reportFolder, pattern);
+    removeDirectory(reportFolder);
+  }
+  deleteFile(report->descriptorPath());
+  classifications_.erase(position);
+}
+
+bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
+  if (newName.empty()) return false;
+  checkStoreName(newName, "report");
+  const std::wstring oldName = position->first;
+  if (oldName == newName) return true;
+  if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;
+  if (!moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln")) return false;
+  moveClassification(position, newName);
+  return true;
+}
+
+void FileSystemModelFamily::rename(const std::wstring& newName) {
+  checkStoreName(newName, "model");
+  ModelFamily::rename(newName);
+  folder_ = concatPath(orvane::parentFolder(folder_), newName);
+  familyFile_ = folder_ + L".xml";
+  serializer_ = std::make_shared<DisconnectedXmlSerializer>(familyFile_, false, false);
+  config_->setFamily(serializer_, folder_);
+  // The order of the set does not change: it rests on the definitions, and the miscellaneous
+  // cluster keeps its name.
+  for (const ConcreteModelPtr& model : models_) {
+    model->setSerializer(std::make_shared<CompoundXMLSerializer>(serializer_, clusterFilePath(*model, L"xml")));
+    if (!model->isMiscCluster()) model->setDisplayName(clusterName(model->singleCluster()));
+  }
+}
+
+bool FileSystemModelFamily::hasTypeName() {
+  if (!hasTypeName_) {
+    const auto document = serializer_->openDocument(false, false);
+    hasTypeName_ = !XmlElement(document->documentElement()).isAttributeMissing(L"typeName");
+  }
+  return *hasTypeName_;
+}
+
+}  // namespace orvane

@@ -1,0 +1,110 @@
+// A model family on disk:
+//
+//   <type folder>/<family>.xml                 the family file (model sections and configuration)
+//   <type folder>/<family>/                    the family folder
+//     cluster-<GUID>.clu                       a cluster descriptor (root "ClusterDescriptor":
+//                                              "miscModel", "miscName" or "ColumnValue" children)
+//     cluster-<GUID>.xml                       the cluster's model document
+//     <variety>-<GUID>.xmldata                 trained data of the cluster
+//     <report>.cln                             a report descriptor (root "Classification")
+//     <report>/cluster-<GUID>.clu              the report covers the cluster (its own settings)
+//     <report>/cluster-<GUID>.mdb              the cluster's results in the report
+//
+// Names given by the user are checked (store_names.h) before they become paths, and unique
+// names are checked against memory and disk ignoring case. Creations and deletions are ordered
+// so that a failure leaves memory and disk agreeing: what defines an object on disk (a cluster's
+// descriptor, a report's descriptor) is written last when creating and removed first when
+// deleting, and a half-made object is removed again.
+//
+// Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
+// read is skipped and described in problems(), so one damaged file does not hide the family.
+//
+// Failures: std::runtime_error with the system's text for file operations, the XML layer's
+// errors for documents. One thread at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/store/forwarding_serializers.h"
+#include "analysis/store/model_tree.h"
+
+namespace orvane {
+
+class XmlFamilyConfig;
+class FileSystemModelFamily;
+
+class FileSystemClassification final : public Classification {
+ public:
+  FileSystemClassification(std::wstring name, FileSystemModelFamily* family);
+
+  void deleteAllClusterResults() override;
+  // Writes an empty marker unless one is there.
+  void addCluster(const ConcreteModel& model) override;
+  void deleteClusterResults(const ConcreteModel& model, bool alsoMarker) override;
+  // <family folder>/<name>
+  std::wstring folderPath() const override;
+  // <family folder>/<name>.cln
+  std::wstring descriptorPath() const;
+  // <folder>/cluster-<GUID>.clu
+  std::wstring markerPath(const ConcreteModel& model) const;
+
+ private:
+  FileSystemModelFamily* owner_;
+};
+
+class FileSystemModelFamily final : public ModelFamily {
+ public:
+  // Opens the family of familyFile (<type folder>/<name>.xml), creating its folder when missing
+  // and the report "Report1" when it has none.
+  explicit FileSystemModelFamily(const std::wstring& familyFile);
+  ~FileSystemModelFamily() override;
+
+  void rename(const std::wstring& newName) override;
+  bool hasTypeName() override;
+  // A miscellaneous cluster when the definition is empty or null. An existing equivalent
+  // cluster is returned and nothing is written.
+  ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) override;
+  void deleteCluster(ModelIterator position) override;
+  config& configuration() override;
+  std::wstring folderPath() const override { return folder_; }
+  std::wstring parentFolder() const override;
+  // checkStoreName(name, "report"); a name in use in memory or on disk throws.
+  ClassificationIterator createClassification(const std::wstring& name) override;
+  void deleteClassification(ClassificationIterator position) override;
+  // False for an empty or taken name, or when the folder or descriptor cannot be renamed (then
+  // nothing has changed); an invalid name throws.
+  bool renameClassification(ClassificationIterator position, const std::wstring& newName) override;
+  bool isClassificationNameFree(const std::wstring& name) const override;
+
+  const std::wstring& familyFile() const noexcept { return familyFile_; }
+  SerializerPtr familySerializer() const { return serializer_; }
+  // Files skipped while opening, each with its reason.
+  const std::vector<std::wstring>& problems() const noexcept { return problems_; }
+
+  // <family folder>/cluster-<GUID>.<extension>
+  std::wstring clusterFilePath(const ConcreteModel& model, const wchar_t* extension) const;
+
+ private:
+  void loadCluster(const std::wstring& descriptorPath);
+  ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
+  void addReport(const std::wstring& name);
+
+  std::wstring familyFile_;
+  std::wstring folder_;
+  std::shared_ptr<DisconnectedXmlSerializer> serializer_;
+  std::unique_ptr<XmlFamilyConfig> config_;
+  std::optional<bool> hasTypeName_;
+  std::vector<std::wstring> problems_;
+};
+
+// Renames the folder oldPath to newPath, then the file oldPath+extension beside it, never over
+// an existing target; when the file cannot follow, the folder is moved back. True when both moved.
+bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+
+// True when an entry of folder is called name (ignoring case); a missing folder has none.
+bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name);
+
+}  // namespace orvane

@@ -1,0 +1,146 @@
+#include "analysis/store/file_system_model_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "analysis/store/settings_paths.h"
+#include "analysis/store/xml_serializer.h"
+#include "store_folder_fixture.h"
+
+namespace orvane {
+namespace {
+
+using store_testing::fs::exists;
+using store_testing::StoreFolderFixture;
+namespace fs = store_testing::fs;
+
+using TreeFixture = StoreFolderFixture;
+
+TEST_F(TreeFixture, OpeningListsEveryFamilyFileAndMakesMissingFolders) {
+  writeFile(root / "types" / "B.xml", "<MiningModel/>");
+  writeFile(root / "types" / "A.xml", "<MiningModel/>");
+  writeFile(root / "types" / "notes.txt", "not a family");
+  FileSystemSimpleModelTree tree(typeFolder);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree.begin()->first, L"A");
+  EXPECT_TRUE(fs::is_directory(root / "types" / "A"));
+  EXPECT_TRUE(fs::is_directory(root / "types" / "B"));
+
+  FileSystemSimpleModelTree fresh((root / "missing" / "type").wstring());
+  EXPECT_EQ(fresh.size(), 0u);
+  EXPECT_TRUE(fs::is_directory(root / "missing" / "type"));
+}
+
+TEST_F(TreeFixture, AFamilyThatCannotBeOpenedIsReportedAndTheOthersOpen) {
+  writeFile(root / "types" / "Good.xml", "<MiningModel/>");
+  writeFile(root / "types" / "bad..name.xml", "<MiningModel/>");
+  writeFile(root / "types" / "Blocked.xml", "<MiningModel/>");
+  writeFile(root / "types" / "Blocked", "a file where the family folder belongs");
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->first, L"Good");
+  EXPECT_EQ(tree.problems().size(), 2u);
+}
+
+TEST_F(TreeFixture, CreateRenameAndDeleteAFamily) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto net = tree.createModel(L"Net1");
+  EXPECT_TRUE(exists(root / "types" / "Net1.xml"));
+  auto& family = *net->second;
+  family.createCluster(nullptr, L"Other");
+  writeFile(root / "types" / "Net1" / "knownSevicePorts.csv", "Port\n");
+
+  EXPECT_TRUE(tree.renameModel(net, L""));
+  EXPECT_FALSE(tree.renameModel(tree.createModel(L"Net2"), L"NET1"));
+  net = tree.find(L"Net1");
+  ASSERT_TRUE(tree.renameModel(net, L"Core"));
+  EXPECT_TRUE(exists(root / "types" / "Core.xml"));
+  EXPECT_TRUE(fs::is_directory(root / "types" / "Core"));
+  EXPECT_FALSE(exists(root / "types" / "Net1"));
+  auto core = tree.find(L"Core");
+  ASSERT_NE(core, tree.end());
+  EXPECT_EQ(core->second->folderPath(), (root / "types" / "Core").wstring());
+
+  tree.deleteModel(core);
+  EXPECT_EQ(tree.find(L"Core"), tree.end());
+  EXPECT_FALSE(exists(root / "types" / "Core"));
+  EXPECT_FALSE(exists(root / "types" / "Core.xml"));
+  EXPECT_EQ(tree.uniqueModelName(L"Net"), L"Net1");
+}
+
+TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  fs::create_directories(root / "types" / "net1");  // a folder nobody in memory knows of
+  EXPECT_FALSE(tree.isNameFree(L"Net1"));
+  EXPECT_THROW(tree.createModel(L"NET1"), std::runtime_error);
+  EXPECT_EQ(tree.uniqueModelName(L"Net"), L"Net2");
+  for (const wchar_t* bad : {L"", L"a/b", L"..", L"up..", L"x\ny", std::wstring(121, L'n').c_str()})
+    EXPECT_THROW(tree.createModel(bad), std::runtime_error) << bad;
+  EXPECT_EQ(tree.size(), 0u);
+
+  auto family = tree.createModel(L"Edge");
+  EXPECT_FALSE(tree.renameModel(family, L"NET1"));
+  EXPECT_THROW(tree.renameModel(family, L"a\\b"), std::runtime_error);
+  EXPECT_EQ(family->second->name(), L"Edge");
+  EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
+}
+
+TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto net = tree.createModel(L"Net1");
+  fs::remove(root / "types" / "Net1.xml");  // gone behind the tree's back
+  EXPECT_FALSE(tree.renameModel(net, L"Net2"));
+  EXPECT_TRUE(fs::is_directory(root / "types" / "Net1"));
+  EXPECT_FALSE(exists(root / "types" / "Net2"));
+  EXPECT_EQ(net->second->name(), L"Net1");
+}
+
+TEST_F(TreeFixture, AFamilyFromATypeFileGetsItsPortListsAndItsSchemaPointsAtThem) {
+  // A type file whose first schema script lies in the models folder.
+  const fs::path models = root / "data" / "orvane" / "Models";
+  writeFile(models / "Scripts" / "ports.wsc", "<component/>");
+  writeFile(root / "template.xml",
+            "<MiningModel typeName=\"Firewall Traffic\"><CustomSchemas><CustomSchema progId=\"Scripts/ports.wsc\">"
+            "<Properties name=\"existingLaddrIP\" vt=\"8\">/elsewhere/list.csv</Properties>"
+            "</CustomSchema></CustomSchemas></MiningModel>");
+  ASSERT_EQ(getModelsFolder(), models.wstring());
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto net = tree.createModelFromFile(L"Net1", (root / "template.xml").wstring());
+  for (const std::wstring& file : FileSystemSimpleModelTree::portListFiles())
+    EXPECT_TRUE(exists(root / "types" / "Net1" / file)) << file;
+  EXPECT_TRUE(net->second->hasTypeName());
+
+  auto schemaValue = [&](const wchar_t* family, const wchar_t* name) {
+    CustomSchemaMap schemas;
+    tree.find(family)->second->configuration().document()->loadCustomSchemas(models.wstring(), schemas);
+    for (const auto& [key, value] : schemas.begin()->second)
+      if (key == name) return value.bstr();
+    return std::wstring();
+  };
+  EXPECT_EQ(schemaValue(L"Net1", L"knownServicePorts"), (root / "types" / "Net1" / "knownSevicePorts.csv").wstring());
+  EXPECT_EQ(schemaValue(L"Net1", L"existingLaddrIP"), (root / "types" / "Net1" / "existingLaddrIP.csv").wstring());
+
+  // A rename moves the paths that pointed into the old folder, and only those.
+  XmlSerializer family((root / "types" / "Net1.xml").wstring(), false, false);
+  CustomSchemaMap schemas;
+  family.loadCustomSchemas(models.wstring(), schemas);
+  for (auto& [key, value] : schemas.begin()->second)
+    if (key == L"existingLaddrIP") value = Variant(L"/elsewhere/list.csv");
+  family.saveCustomSchemas(models.wstring(), schemas);
+  family.commit();
+  ASSERT_TRUE(tree.renameModel(net, L"Net2"));
+  EXPECT_EQ(schemaValue(L"Net2", L"knownServicePorts"), (root / "types" / "Net2" / "knownSevicePorts.csv").wstring());
+  EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), L"/elsewhere/list.csv");
+}
+
+TEST_F(TreeFixture, AMissingTypeFileLeavesNoFolderBehind) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  writeFile(root / "template.xml", "<MiningModel/>");
+  EXPECT_THROW(tree.createModelFromFile(L"Net1", (root / "missing.xml").wstring()), std::runtime_error);
+  EXPECT_FALSE(exists(root / "types" / "Net1"));
+  EXPECT_EQ(tree.size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,48 @@
+// A scratch folder for the model tree tests, with the settings of the process pointed into it:
+// $XDG_DATA_HOME (the default models folder), $XDG_CONFIG_HOME (mail settings, credentials) and
+// $ORVANE_REGISTRY (the registry file), so no test touches the user's own files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace orvane::store_testing {
+
+namespace fs = std::filesystem;
+
+struct StoreFolderFixture : ::testing::Test {
+  StoreFolderFixture() {
+    root = fs::temp_directory_path() / ("orvane-tree-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "types");
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("ORVANE_REGISTRY", (root / "registry.ini").c_str(), 1);
+    typeFolder = (root / "types").wstring();
+  }
+  ~StoreFolderFixture() override {
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+
+  static void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path root;
+  std::wstring typeFolder;
+};
+
+}  // namespace orvane::store_testing
