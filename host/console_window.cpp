@@ -224,6 +224,8 @@ void ConsoleWindow::itemInserted(const HostScopeItem& item) {
 }
 
 void ConsoleWindow::itemRemoved(ScopeItem id) {
+  for (int i = list_->topLevelItemCount() - 1; i >= 0; --i)
+    if (list_->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == id) delete list_->takeTopLevelItem(i);
   auto found = items_.find(id);
   if (found == items_.end()) return;
   updatingTree_ = true;

@@ -1,6 +1,6 @@
 #include "console/shell/model_family_nodes.h"
 
-#include "console/shell/failure_rule.h"
+#include "analysis/store/store_names.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
@@ -16,15 +16,10 @@ std::wstring replaceInsert(std::wstring text, const std::wstring& insert) {
 
 }  // namespace
 
-ModelFamilyGroupNode::ModelFamilyGroupNode(ModelTypeDescriptor type, std::shared_ptr<ModelTypeFolder> folder)
-    : type_(std::move(type)), folder_(std::move(folder)) {
-  std::vector<std::wstring> names;
-  try {
-    names = folder_->familyNames();
-  } catch (const std::exception&) {
-    // A type folder that cannot be read shows no families; the others still show.
-  }
-  for (std::wstring& name : names) children_.append(*this, std::make_shared<ModelFamilyNode>(std::move(name)));
+ModelFamilyGroupNode::ModelFamilyGroupNode(ModelTypeDescriptor type, std::shared_ptr<SimpleModelTree> tree)
+    : type_(std::move(type)), tree_(std::move(tree)) {
+  for (auto it = tree_->begin(); it != tree_->end(); ++it)
+    children_.append(*this, std::make_shared<ModelFamilyNode>(it->second));
 }
 
 std::wstring ModelFamilyGroupNode::GetDisplayName(int) { return type_.typeName; }
@@ -42,6 +37,13 @@ ModelFamilyGroupNode& ModelFamilyNode::group() const {
   return static_cast<ModelFamilyGroupNode&>(*parent());
 }
 
+SimpleModelTree::FamilyIterator ModelFamilyNode::position() const {
+  SimpleModelTree& tree = group().tree();
+  for (auto it = tree.begin(); it != tree.end(); ++it)
+    if (it->second == family_) return it;
+  throw std::runtime_error("The model '" + toUtf8(family_->name()) + "' is no longer in its folder.");
+}
+
 HRESULT ModelFamilyNode::OnSelect(IConsole2* console, bool, bool select) {
   if (!console || !select) return S_FALSE;
   IConsoleVerb* verbs = console->QueryConsoleVerb();
@@ -52,24 +54,25 @@ HRESULT ModelFamilyNode::OnSelect(IConsole2* console, bool, bool select) {
 }
 
 HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {
+  // Rename notifications have no failure rule: nothing may leave this function.
   try {
-    if (newName == name_) return S_FALSE;
-    // Another family of the same name ignoring case refuses the name; this family's own name in
-    // another case is a change of case, which is allowed.
-    if (!equalNoCase(newName, name_) && !group().folder().isNameFree(newName)) {
+    if (newName.empty() || newName == family_->name()) return S_FALSE;
+    try {
+      checkStoreName(newName, "model");
+    } catch (const std::runtime_error& refused) {
+      userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", fromUtf8(refused.what()),
+                                Modality::Application);
+      return S_FALSE;
+    }
+    // Another family's name is refused; this family's own name in another case is a change
+    // of case.
+    if (!equalNoCase(newName, family_->name()) && !group().tree().isNameFree(newName)) {
       userDialogs().showMessage(nullptr, MessageIcon::Information, L"Model already exists",
                                 replaceInsert(L"Model with the name '%1' already exists.", newName),
                                 Modality::Application);
       return S_FALSE;
     }
-    checkFamilyName(newName);
-    if (!group().folder().renameFamily(name_, newName)) return E_FAIL;
-    name_ = newName;
-    return S_OK;
-  } catch (const std::invalid_argument& refused) {
-    userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", fromUtf8(refused.what()),
-                              Modality::Application);
-    return S_FALSE;
+    return group().tree().renameModel(position(), newName) ? S_OK : E_FAIL;
   } catch (const std::exception& failed) {
     userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename model", fromUtf8(failed.what()),
                               Modality::Application);
@@ -79,10 +82,10 @@ HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {
 
 HRESULT ModelFamilyNode::OnDelete(IConsole2*) {
   const Answer answer = userDialogs().ask(nullptr, MessageIcon::Question, L"Delete model",
-                                          replaceInsert(L"Do you wish to delete the model %1?", name_),
+                                          replaceInsert(L"Do you wish to delete the model %1?", family_->name()),
                                           QuestionButtons::YesNo);
   if (answer != Answer::Yes) return S_FALSE;
-  group().folder().deleteFamily(name_);
+  group().tree().deleteModel(position());
   group().removeChild(this);  // the caller holds this node until its handler returns
   return S_OK;
 }

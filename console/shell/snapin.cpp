@@ -6,7 +6,7 @@
 #include "console/shell/failure_rule.h"
 #include "console/shell/model_shelf.h"
 #include "console/shell/scope_strips.h"
-#include "console/shell/settings_paths.h"
+#include "analysis/store/settings_paths.h"
 #include "platform/win32/debug_output.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
@@ -20,9 +20,7 @@ std::uint64_t nextInstance() {
 }
 
 std::shared_ptr<StaticNode> rootOverModelsFolder() {
-  const std::wstring folder = modelsFolder();
-  FolderModelShelf shelf(folder);
-  return std::make_shared<StaticNode>(shelf, folder);
+  return std::make_shared<StaticNode>(CatalogueModelShelf(), getModelsFolder());
 }
 
 // The arg of MMCN_SELECT: the scope flag in the low word, the select flag in the high word.

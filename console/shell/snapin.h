@@ -33,8 +33,8 @@ class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
                   public IExtendContextMenu,
                   public ISnapinHelp {
  public:
-  // Builds the root node over the models folder (settings_paths.h). Throws what the models
-  // folder throws when it cannot be made or read.
+  // Builds the root node over the model-type catalogue and the models folder. Throws what the
+  // model tree throws when a type folder cannot be made or read.
   MMCSnapIn();
   // For tests: the root over any shelf and folder.
   MMCSnapIn(const ModelShelf& shelf, const std::wstring& modelsFolder);

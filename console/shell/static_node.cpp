@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "console/shell/mail_settings_dialog.h"
 #include "console/shell/model_family_nodes.h"
 #include "console/shell/scope_strips.h"
 #include "idl/orvane_management.h"
@@ -23,7 +24,7 @@ StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder
     // Plain concatenation: the tree of a type lives where the models folder says, as typed.
     auto group = std::make_shared<ModelFamilyGroupNode>(type, shelf.openTypeFolder(modelsFolder + L"/" + type.typeName));
     group->setParent(this);
-    if (type.typeName == kCustomModelType)
+    if (type.typeName == kCustomModelTypeName)
       custom = std::move(group);
     else
       children_.append(*this, std::move(group));
@@ -49,11 +50,11 @@ HRESULT StaticNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed
 
 HRESULT StaticNode::OnMenuCommand(IConsole2*, IConsoleNameSpace2*, long commandId, IDataObject*) {
   if (commandId != kReportDistributionCommand) return S_OK;
-  const std::wstring path = mailSettingsPath();
-  MailSettings settings = loadMailSettings(path);
+  MailConfig settings;
+  settings.loadFromIni();
   const bool accepted = mailSettingsEditor() ? mailSettingsEditor()(settings)
                                              : editMailSettings(settings, QApplication::activeWindow());
-  if (accepted && !saveMailSettings(settings, path))
+  if (accepted && !settings.saveToIni())
     userDialogs().showMessage(QApplication::activeWindow(), MessageIcon::Critical, kProductName,
                               L"Can't save mail settings!", Modality::Application);
   return S_OK;

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "console/shell/delegation_base.h"
-#include "console/shell/mail_settings.h"
+#include "analysis/store/family_settings.h"
 #include "console/shell/model_shelf.h"
 
 namespace orvane {
@@ -18,7 +18,8 @@ class StaticNode : public DelegationBase {
  public:
   static constexpr long kReportDistributionCommand = 4;
 
-  // Reads the shelf's types and opens the folder "<modelsFolder>/<typeName>" of each.
+  // Reads the shelf's types and opens the folder "<modelsFolder>/<typeName>" of each (plain
+  // concatenation, as the folder is typed).
   StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder);
   ~StaticNode() override;
 
@@ -36,7 +37,7 @@ class StaticNode : public DelegationBase {
 
   // How the settings are edited: the dialog, unless a test puts another editor in place. The
   // editor answers true for OK.
-  using MailSettingsEditor = std::function<bool(MailSettings&)>;
+  using MailSettingsEditor = std::function<bool(MailConfig&)>;
   static void setMailSettingsEditor(MailSettingsEditor editor);
 
  private:

@@ -1,38 +1,14 @@
-// Test support: a model shelf of fixed types whose folders hold fixed family names, and which
-// records the paths it was asked to open.
+// Test support: a model shelf of fixed types whose model trees live in a scratch folder, with
+// the listed families made in them, and which records the folders it was asked to open.
 #pragma once
 
 #include <map>
 
+#include "analysis/store/file_system_model_tree.h"
 #include "console/shell/model_shelf.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane::testing {
-
-class FakeTypeFolder : public ModelTypeFolder {
- public:
-  FakeTypeFolder(std::wstring folder, std::vector<std::wstring> families)
-      : folder_(std::move(folder)), families_(std::move(families)) {}
-  const std::wstring& folder() const override { return folder_; }
-  std::vector<std::wstring> familyNames() const override { return families_; }
-  bool isNameFree(const std::wstring& name) const override {
-    for (const auto& f : families_)
-      if (f == name) return false;
-    return true;
-  }
-  bool renameFamily(const std::wstring& from, const std::wstring& to) override {
-    for (auto& f : families_)
-      if (f == from) {
-        f = to;
-        return true;
-      }
-    return false;
-  }
-  void deleteFamily(const std::wstring& name) override { std::erase(families_, name); }
-
- private:
-  std::wstring folder_;
-  std::vector<std::wstring> families_;
-};
 
 class FakeModelShelf : public ModelShelf {
  public:
@@ -41,13 +17,23 @@ class FakeModelShelf : public ModelShelf {
   mutable std::vector<std::wstring> opened;
 
   std::vector<ModelTypeDescriptor> modelTypes() const override { return types; }
-  std::shared_ptr<ModelTypeFolder> openTypeFolder(const std::wstring& folder) const override {
+  std::shared_ptr<SimpleModelTree> openTypeFolder(const std::wstring& folder) const override {
     opened.push_back(folder);
     const std::wstring type = folder.substr(folder.rfind(L'/') + 1);
-    auto found = familiesByType.find(type);
-    return std::make_shared<FakeTypeFolder>(folder, found == familiesByType.end() ? std::vector<std::wstring>{}
-                                                                                  : found->second);
+    auto tree = std::make_shared<FileSystemSimpleModelTree>(scratch.wide(toUtf8(type)));
+    if (auto found = familiesByType.find(type); found != familiesByType.end())
+      for (const std::wstring& name : found->second)
+        if (tree->find(name) == tree->end()) tree->createModel(name);
+    return tree;
   }
+
+  static std::vector<std::wstring> namesOf(SimpleModelTree& tree) {
+    std::vector<std::wstring> names;
+    for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->second->name());
+    return names;
+  }
+
+  ScratchFolder scratch;
 };
 
 }  // namespace orvane::testing

@@ -54,7 +54,7 @@ class RecordingConsole : public IConsole2, public IConsoleNameSpace2, public ICo
 class SnapIn : public ::testing::Test {
  protected:
   SnapIn() {
-    shelf_.types = {{L"Firewall", L"d"}};
+    shelf_.types = {{L"Firewall", L"d", L"", L"Model"}};
     shelf_.familiesByType[L"Firewall"] = {L"Branch", L"Perimeter"};
     snapIn_ = makeCom<MMCSnapIn>(shelf_, L"/m");
     EXPECT_EQ(snapIn_->Initialize(&console_), S_OK);
@@ -195,7 +195,7 @@ TEST_F(SnapIn, RenameAcceptedUpdatesTheViewsAndRefusedKeepsTheName) {
   rename.text = L"Branch West";
   EXPECT_EQ(snapIn_->Notify(families[0].get(), MMCN_RENAME, rename), S_OK);
   EXPECT_EQ(console_.updates, std::vector<long>{1002});
-  EXPECT_EQ(group().folder().familyNames(), (std::vector<std::wstring>{L"Branch West", L"Perimeter"}));
+  EXPECT_EQ(testing::FakeModelShelf::namesOf(group().tree()), (std::vector<std::wstring>{L"Branch West", L"Perimeter"}));
 
   rename.text = L"Perimeter";
   EXPECT_EQ(snapIn_->Notify(families[0].get(), MMCN_RENAME, rename), S_FALSE);
@@ -206,7 +206,7 @@ TEST_F(SnapIn, RenameAcceptedUpdatesTheViewsAndRefusedKeepsTheName) {
     rename.text = bad;
     EXPECT_EQ(snapIn_->Notify(families[0].get(), MMCN_RENAME, rename), S_FALSE) << bad;
   }
-  EXPECT_EQ(group().folder().familyNames(), (std::vector<std::wstring>{L"Branch West", L"Perimeter"}));
+  EXPECT_EQ(testing::FakeModelShelf::namesOf(group().tree()), (std::vector<std::wstring>{L"Branch West", L"Perimeter"}));
 }
 
 TEST_F(SnapIn, DeleteAsksFirstAndRemovesTheNodeAfterItsHandler) {
@@ -222,7 +222,7 @@ TEST_F(SnapIn, DeleteAsksFirstAndRemovesTheNodeAfterItsHandler) {
   EXPECT_EQ(component_->Notify(families[0].get(), MMCN_DELETE, NotifyArgs{}), S_OK);
   EXPECT_EQ(DelegationBase::nodeOfCookie(branch), nullptr);
   EXPECT_EQ(console_.deleted, std::vector<ScopeItem>{console_.inserted[1].id});
-  EXPECT_EQ(group().folder().familyNames(), std::vector<std::wstring>{L"Perimeter"});
+  EXPECT_EQ(testing::FakeModelShelf::namesOf(group().tree()), std::vector<std::wstring>{L"Perimeter"});
   // The data object of the node that is gone names nothing any more.
   EXPECT_EQ(snapIn_->Notify(families[0].get(), MMCN_DELETE, NotifyArgs{}), S_FALSE);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/shell/model_family_nodes.h"
+#include "analysis/store/family_settings.h"
 #include "console/shell/scope_strips.h"
 #include "platform/profile/private_profile.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -36,7 +37,7 @@ TEST(StaticNode, ModelTypesInCatalogueOrderWithCustomModelLast) {
   };
   for (const OrderCase& c : cases) {
     FakeModelShelf shelf;
-    for (const auto& type : c.catalogue) shelf.types.push_back({type, L"d"});
+    for (const auto& type : c.catalogue) shelf.types.push_back({type, L"d", L"", L"Model"});
     StaticNode root(shelf, L"/data/Models");
     EXPECT_EQ(childNames(root), c.children) << "catalogue of " << c.catalogue.size();
     EXPECT_EQ(shelf.opened.size(), c.catalogue.size());  // a group node for every type, kept or not
@@ -46,7 +47,7 @@ TEST(StaticNode, ModelTypesInCatalogueOrderWithCustomModelLast) {
 
 TEST(StaticNode, TypeFoldersAreTheModelsFolderJoinedAsTyped) {
   FakeModelShelf shelf;
-  shelf.types = {{L"T1", L"d"}};
+  shelf.types = {{L"T1", L"d", L"", L"Model"}};
   StaticNode plain(shelf, L"/data/Models");
   StaticNode trailing(shelf, L"/data/Models/");
   EXPECT_EQ(shelf.opened, (std::vector<std::wstring>{L"/data/Models/T1", L"/data/Models//T1"}));
@@ -70,7 +71,7 @@ class RecordingNameSpace : public IConsoleNameSpace2 {
 
 TEST(StaticNode, ExpandInsertsEachChildOnceWithItsImagesAndChildrenFlag) {
   FakeModelShelf shelf;
-  shelf.types = {{L"Firewall", L"d"}, {L"Custom Model", L"d"}};
+  shelf.types = {{L"Firewall", L"d", L"", L"Model"}, {L"Custom Model", L"d", L"", L"Model"}};
   shelf.familiesByType[L"Firewall"] = {L"Branch"};
   StaticNode root(shelf, L"/m");
   EXPECT_EQ(root.GetChildScopeItem(root.children().entries()[0].node.get()), 0);  // before expansion
@@ -134,28 +135,28 @@ class MailSettingsCommand : public ::testing::Test {
 
 TEST_F(MailSettingsCommand, OkSavesTheEditedSettingsAndCancelLeavesTheFile) {
   StaticNode root(shelf_, L"/m");
-  MailSettings seen;
-  StaticNode::setMailSettingsEditor([&](MailSettings& settings) {
+  MailConfig seen;
+  StaticNode::setMailSettingsEditor([&](MailConfig& settings) {
     seen = settings;
     settings = {L"soc@example.org", L"orvane@example.org", L"smtp.example.org"};
     return true;
   });
   EXPECT_EQ(root.OnMenuCommand(nullptr, nullptr, 4, nullptr), S_OK);
-  EXPECT_EQ(seen.mailTo, L"");  // no file yet: empty texts
+  EXPECT_EQ(seen.MailTo, L"");  // no file yet: empty texts
   EXPECT_EQ(getPrivateProfileString(L"MailConfig", L"MailTo", L"?", ini_), L"soc@example.org");
   EXPECT_EQ(getPrivateProfileString(L"MailConfig", L"MailFrom", L"?", ini_), L"orvane@example.org");
   EXPECT_EQ(getPrivateProfileString(L"MailConfig", L"MailSmtp", L"?", ini_), L"smtp.example.org");
 
-  StaticNode::setMailSettingsEditor([&](MailSettings& settings) {
+  StaticNode::setMailSettingsEditor([&](MailConfig& settings) {
     seen = settings;
     settings = {};
     return false;
   });
   root.OnMenuCommand(nullptr, nullptr, 4, nullptr);
-  EXPECT_EQ(seen.mailSmtp, L"smtp.example.org");  // the saved settings were read back
+  EXPECT_EQ(seen.MailSmtp, L"smtp.example.org");  // the saved settings were read back
   EXPECT_EQ(getPrivateProfileString(L"MailConfig", L"MailTo", L"?", ini_), L"soc@example.org");
 
-  StaticNode::setMailSettingsEditor([](MailSettings& settings) {
+  StaticNode::setMailSettingsEditor([](MailConfig& settings) {
     settings = {};
     return true;
   });
@@ -166,7 +167,7 @@ TEST_F(MailSettingsCommand, OkSavesTheEditedSettingsAndCancelLeavesTheFile) {
 TEST_F(MailSettingsCommand, AFailedSaveIsReportedAndOtherCommandsDoNothing) {
   ::setenv("XDG_CONFIG_HOME", "/proc/orvane-cannot-write", 1);
   StaticNode root(shelf_, L"/m");
-  StaticNode::setMailSettingsEditor([](MailSettings&) { return true; });
+  StaticNode::setMailSettingsEditor([](MailConfig&) { return true; });
   ScriptedDialogs dialogs;
   ScopedUserDialogs scope(dialogs);
   EXPECT_EQ(root.OnMenuCommand(nullptr, nullptr, 4, nullptr), S_OK);
