@@ -249,6 +249,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
       deleteMatchingFiles(reportFolder, pattern);
     removeDirectory(reportFolder);
   }
+  config_->forgetPasswords(report.get());
   deleteFile(report->descriptorPath());
   classifications_.erase(position);
 }

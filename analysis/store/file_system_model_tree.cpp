@@ -142,12 +142,13 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   const auto family = std::static_pointer_cast<FileSystemModelFamily>(position->second);
   while (!family->hasNoClassifications()) family->deleteClassification(family->classificationsBegin());
   while (!family->isEmpty()) family->deleteCluster(family->modelsBegin());
-  const std::wstring familyFolder = family->folderPath();
-  const std::wstring familyFile = family->familyFile();
+  // The family stays in the tree until its folder is gone, so a folder that cannot be removed
+  // (a file of the user's in it) leaves an empty family in memory and on disk.
+  deleteMatchingFiles(family->folderPath(), L"*.csv");
+  removeDirectory(family->folderPath());
+  static_cast<XmlFamilyConfig&>(family->configuration()).forgetPasswords(nullptr);
+  deleteFile(family->familyFile());
   families_.erase(position);
-  deleteMatchingFiles(familyFolder, L"*.csv");
-  removeDirectory(familyFolder);
-  deleteFile(familyFile);
 }
 
 bool FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/ado_connection_string.h"
 #include "analysis/datasource/path_utilities.h"
 #include "analysis/filter/filter_xml.h"
@@ -9,6 +10,7 @@
 #include "analysis/store/dictionary_xml.h"
 #include "analysis/store/model_column_binder.h"
 #include "analysis/store/store_names.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 
@@ -333,6 +335,19 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
     loadColumnMapping(entryNode, L"ColumnMappingData2", description.columnMapping.second);
   }
   return true;
+}
+
+void XmlFamilyConfig::forgetPasswords(const Classification* report) {
+  // Best effort: a damaged document must not keep its report or family from being deleted.
+  try {
+    const auto document = report ? openReport(*report) : openFamilyFile();
+    for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource")) {
+      const std::wstring key = XmlElement(entry).readString(L"credentialId", L"");
+      if (isValidStoreName(key)) storePassword(key, L"");
+    }
+  } catch (const std::exception& e) {
+    debugLogText(L"Passwords of a deleted data source stay in the credentials file: " + fromUtf8(e.what()));
+  }
 }
 
 // ---- clusterisation and training dates ----

@@ -56,6 +56,10 @@ class XmlFamilyConfig final : public ModelFamilyConfig {
   void loadDefaultKnownPorts(std::vector<std::wstring>& ports) override;
   SerializerPtr document() override { return serializer_; }
 
+  // Removes from the credentials file the passwords that the report's descriptor (or, without
+  // a report, the family file) refers to; for a report or family about to be deleted.
+  void forgetPasswords(const Classification* report);
+
   // 2 for training plus 1 for classification.
   static std::int32_t dataSourcePurpose(bool training, bool classification) {
     return (training ? 2 : 0) + (classification ? 1 : 0);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "analysis/datasource/ado_connection_string.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
 #include "store_folder_fixture.h"
@@ -62,7 +63,18 @@ TEST_F(TreeFixture, CreateRenameAndDeleteAFamily) {
   ASSERT_NE(core, tree.end());
   EXPECT_EQ(core->second->folderPath(), (root / "types" / "Core").wstring());
 
+  // A password of the family's data source goes with it.
+  DataSourceDescription source;
+  source.variety = kSourceDatabase;
+  auto oracle = std::make_shared<OracleConnString>();
+  oracle->password = L"tiger";
+  source.connection = oracle;
+  core->second->configuration().saveDataSource(source, true, true);
+  const fs::path credentials = root / "config" / "orvane" / "credentials.ini";
+  EXPECT_NE(readFile(credentials).find("password"), std::string::npos);
+
   tree.deleteModel(core);
+  EXPECT_EQ(readFile(credentials).find("password"), std::string::npos);
   EXPECT_EQ(tree.find(L"Core"), tree.end());
   EXPECT_FALSE(exists(root / "types" / "Core"));
   EXPECT_FALSE(exists(root / "types" / "Core.xml"));
@@ -84,6 +96,18 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_THROW(tree.renameModel(family, L"a\\b"), std::runtime_error);
   EXPECT_EQ(family->second->name(), L"Edge");
   EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
+}
+
+TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersIsNotDeletedAndStaysInTheTree) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto net = tree.createModel(L"Net1");
+  net->second->createCluster(nullptr, L"Other");
+  writeFile(root / "types" / "Net1" / "notes.txt", "mine");
+  EXPECT_THROW(tree.deleteModel(net), std::runtime_error);
+  ASSERT_NE(tree.find(L"Net1"), tree.end());
+  EXPECT_TRUE(exists(root / "types" / "Net1.xml"));
+  EXPECT_TRUE(tree.find(L"Net1")->second->isEmpty());
+  EXPECT_TRUE(exists(root / "types" / "Net1" / "notes.txt"));
 }
 
 TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
