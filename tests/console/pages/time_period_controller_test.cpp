@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "analysis/store/family_settings.h"
+#include "analysis/store/file_system_model_tree.h"
 #include "console/shell/page_items.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/page_fixture.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
@@ -253,6 +256,35 @@ TEST_F(PeriodPage, Screenshot) {
   QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
   EXPECT_TRUE(grid->grab().save(QCoreApplication::applicationDirPath() +
                                 QStringLiteral("/screenshots/time_period_category.png")));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(ClearPeriodIfUnfiltered, AReportWithoutItsOwnTimeColumnTakesTheTrainingOne) {
+  ScratchFolder scratch;
+  FileSystemSimpleModelTree tree(scratch.wide("Custom Model"));
+  ModelFamily& family = *tree.createModel(L"Lab")->second;
+  TimePeriod training;
+  training.setLastDays(30);
+  family.configuration().saveTrainingDates(training, L"evtTime");
+  TimePeriodController controller(1001, 1001, false);
+  struct Case {
+    std::wstring own;
+    std::wstring after;
+  };
+  for (const Case& c : {Case{L"", L"evtTime"}, Case{L"DO NOT FILTER BY DATES", L"evtTime"},
+                        Case{L"received", L"received"}}) {
+    ClassificationSettings settings;
+    settings.timeColumn = c.own;
+    controller.ClearPeriodIfUnfiltered(settings, family.configuration());
+    EXPECT_EQ(settings.timeColumn, c.after) << toUtf8(c.own);
+  }
 }
 
 }  // namespace
