@@ -1,5 +1,6 @@
 #include "console/shell/management_module.h"
 
+#include "console/shell/observer_objects.h"
 #include "console/shell/snapin.h"
 #include "platform/com/class_registration.h"
 #include "platform/com/com_hresult.h"
@@ -10,6 +11,31 @@ namespace {
 
 const ClassRegistration kSnapInRegistration{CLSID_MMCSnapIn, kSnapInProgId, kSnapInDescription, 1, L"Apartment",
                                             kManagementTypeLibrary};
+
+template <class Spec>
+ClassRegistration observerRegistration(const wchar_t* name) {
+  return {Spec::clsid, std::wstring(L"OrvaneManagement.") + name, std::wstring(name) + L" Class", 1, L"Apartment",
+          kManagementTypeLibrary};
+}
+
+// The classes with a type library entry, in registration order after the snap-in.
+const std::vector<ClassRegistration>& observerRegistrations() {
+  static const std::vector<ClassRegistration> registrations = {
+      observerRegistration<PropListObserverSpec>(L"PropListObserver"),
+      observerRegistration<TabularDataSourceSpec>(L"TabularDataSource"),
+      observerRegistration<SplitDecoratorObserverSpec>(L"SplitDecoratorObserver"),
+      observerRegistration<DataFilterPopupCallbackSpec>(L"DataFilterPopupCallback"),
+  };
+  return registrations;
+}
+
+// What a data source made by class id serves until a controller gives it rows: none.
+class NoRows : public TabularRowSource {
+ public:
+  std::int32_t rowCount() override { return 0; }
+  void fetchRow(std::int32_t, Variant&) override {}
+  void cacheHint(std::int32_t, std::int32_t) override {}
+};
 constexpr const wchar_t* kAboutProgId = L"MMCSnapInAbout.1";
 
 std::wstring snapInKeyName() { return std::wstring(kSnapInsKey) + L"\\" + guidText(CLSID_MMCSnapIn); }
@@ -48,24 +74,17 @@ void registerSnapInKey(const Registry& registry) {
   key.createKey(L"StandAlone");
 }
 
-template <class F>
-HRESULT registryWork(F&& work) noexcept {
-  try {
-    work();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
-
 }  // namespace
 
 ComModule& managementModule() {
   static ComModule module(
       {
           {kSnapInRegistration, creatorOf<MMCSnapIn>()},
+          {observerRegistrations()[0], creatorOf<PropListObserver>()},
+          {observerRegistrations()[1],
+           [] { return ComPtr<Dispatch>(new TabularDataSource(std::make_shared<NoRows>())); }},
+          {observerRegistrations()[2], creatorOf<SplitDecoratorObserver>()},
+          {observerRegistrations()[3], creatorOf<DataFilterPopupCallback>()},
           {{CLSID_MMCSnapInAbout, kSnapInAboutProgId, kSnapInAboutDescription, 1, L"Both"},
            creatorOf<MMCSnapInAbout>()},
       },
@@ -74,39 +93,25 @@ ComModule& managementModule() {
 }
 
 HRESULT registerManagementModule(const std::wstring& modulePath, const Registry& registry) noexcept {
-  return registryWork([&] {
+  return registrationResult([&] {
     registerTypeLibrary(registry, kManagementTypeLibrary, L"1.0", kManagementTypeLibraryName, modulePath);
     registerSnapInKey(registry);
     registerClass(registry, kSnapInRegistration, modulePath);
+    for (const ClassRegistration& observer : observerRegistrations()) registerClass(registry, observer, modulePath);
     registerAbout(registry, modulePath);
   });
 }
 
 HRESULT unregisterManagementModule(const Registry& registry) noexcept {
-  return registryWork([&] {
+  return registrationResult([&] {
     unregisterTypeLibrary(registry, kManagementTypeLibrary, L"1.0");
     registry.root(RootKey::LocalMachine).deleteKey(snapInKeyName());
     unregisterClass(registry, kSnapInRegistration);
+    for (const ClassRegistration& observer : observerRegistrations()) unregisterClass(registry, observer);
     unregisterAbout(registry);
   });
 }
 
 }  // namespace orvane
 
-extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(const orvane::Guid& clsid, const orvane::Guid& iid,
-                                                           orvane::ClassFactory** out) {
-  return orvane::managementModule().getClassObject(clsid, iid, out);
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() { return orvane::managementModule().canUnloadNow(); }
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {
-  try {
-    return orvane::registerManagementModule(
-        orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)));
-  } catch (...) {
-    return orvane::E_FAIL;
-  }
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return orvane::unregisterManagementModule(); }
+ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(orvane::managementModule(), orvane::registerManagementModule, orvane::unregisterManagementModule)

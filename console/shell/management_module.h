@@ -1,7 +1,7 @@
-// The OrvaneManagement module: its class table (the snap-in and its About object) and what
-// registration writes:
-//   HKCR: the snap-in's class and ProgID keys ("OrvaneManagement.MMCSnapIn[.1]", typed library
-//     named), the About object's ("MMCSnapInAbout.1", threading model Both, no library), the
+// The OrvaneManagement module: its class table (the snap-in, the four observer objects of the
+// controls, the About object) and what registration writes:
+//   HKCR: the class and ProgID keys of the snap-in and the observers
+//     ("OrvaneManagement.<Class>[.1]", type library named), the About object's ("MMCSnapInAbout.1", threading model Both, no library), the
 //     type library;
 //   HKLM\Software\Microsoft\MMC\Snapins\{snap-in clsid}: default "MMCSnapIn", NameString
 //     "Orvane", About = the About object's class id, subkey StandAlone; replaced whole.

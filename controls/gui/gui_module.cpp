@@ -57,18 +57,6 @@ std::vector<ClassEntry> classEntries() {
   return entries;
 }
 
-template <class F>
-HRESULT failingAs(HRESULT code, F&& work) noexcept {
-  try {
-    work();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return code;
-  }
-}
-
 }  // namespace
 
 ComModule& guiModule() {
@@ -77,13 +65,13 @@ ComModule& guiModule() {
 }
 
 HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& registry) noexcept {
-  HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion, kGuiTypeLibraryName, modulePath);
-  });
+  HRESULT hr = registrationResult(
+      [&] { registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion, kGuiTypeLibraryName, modulePath); },
+      SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   hr = guiModule().registerServer(modulePath, registry);
   if (FAILED(hr)) return hr;
-  return failingAs(SELFREG_E_CLASS, [&] {
+  return registrationResult([&] {
     const RegistryKey classes = registry.root(RootKey::ClassesRoot);
     for (const GuiClass& c : guiClasses()) {
       if (c.toolboxBitmap == 0) continue;
@@ -100,27 +88,12 @@ HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& regist
 }
 
 HRESULT unregisterGuiModule(const Registry& registry) noexcept {
-  const HRESULT hr = failingAs(SELFREG_E_TYPELIB,
-                               [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion); });
+  const HRESULT hr = registrationResult(
+      [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion); }, SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   return guiModule().unregisterServer(registry);
 }
 
 }  // namespace orvane
 
-extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(const orvane::Guid& clsid, const orvane::Guid& iid,
-                                                           orvane::ClassFactory** out) {
-  return orvane::guiModule().getClassObject(clsid, iid, out);
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() { return orvane::guiModule().canUnloadNow(); }
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {
-  try {
-    return orvane::registerGuiModule(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)));
-  } catch (...) {
-    return orvane::E_FAIL;
-  }
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return orvane::unregisterGuiModule(); }
+ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(orvane::guiModule(), orvane::registerGuiModule, orvane::unregisterGuiModule)

@@ -49,6 +49,15 @@ TEST(ManagementRegistration, RegistrarWritesTheSnapInAndClassKeysOnceAndRemovesT
              std::wstring(L"TypeLib\\{1D25E42B-E0FE-491A-BD2B-5336BB27224B}\\1.0|=OrvaneManagement 1.0 Type Library"),
          })
       EXPECT_TRUE(all.count(expected)) << toUtf8(expected);
+    for (const auto& [name, clsid] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"PropListObserver", L"{C5753F7C-26CE-45BE-B7D5-B6031A2B7A4A}"},
+             {L"TabularDataSource", L"{60A45D25-615B-4310-9EFD-BBFC85D0EDE9}"},
+             {L"SplitDecoratorObserver", L"{0A3A34FE-ABC6-46DB-A6F6-CA324A1B949D}"},
+             {L"DataFilterPopupCallback", L"{FBAE74A6-28FB-4A7F-A2E8-70875B95BB01}"}}) {
+      EXPECT_TRUE(all.count(L"OrvaneManagement." + name + L".1|=" + name + L" Class")) << toUtf8(name);
+      EXPECT_TRUE(all.count(L"CLSID\\" + clsid + L"\\InprocServer32|ThreadingModel=Apartment")) << toUtf8(name);
+      EXPECT_TRUE(all.count(L"CLSID\\" + clsid + L"\\TypeLib|={1D25E42B-E0FE-491A-BD2B-5336BB27224B}"));
+    }
     EXPECT_FALSE(all.count(about + L"\\TypeLib"));
     EXPECT_FALSE(all.count(L"MMCSnapInAbout"));  // the About object has only its versioned ProgID
     const Keys snapIns = testing::listKeys(*machine.openKey(L"Software\\Microsoft\\MMC\\Snapins"));
