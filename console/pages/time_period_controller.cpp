@@ -7,6 +7,7 @@
 #include "analysis/store/family_config.h"
 #include "analysis/store/family_settings.h"
 #include "console/shell/page_items.h"
+#include "console/shell/property_access.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
@@ -39,28 +40,9 @@ DateTime dateOfText(const std::wstring& text) {
   return DateTime(changeType(Variant(text), VT_DATE, LOCALE_USER_DEFAULT));
 }
 
-std::wstring textOf(Dispatch& item) { return toText(getProperty(item, L"value")); }
-
 void setText(Dispatch& item, const std::wstring& text) { putProperty(item, L"value", Variant(text)); }
 
 }  // namespace
-
-std::int32_t integerValueOf(const std::wstring& text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-  if (i == text.size()) throw std::runtime_error("Integer Value expected");
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < L'0' || text[i] > L'9') throw std::runtime_error("Integer Value expected");
-    value = value * 10 + (text[i] - L'0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-      throw std::runtime_error("Integer Value expected");
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) throw std::runtime_error("Integer Value expected");
-  return static_cast<std::int32_t>(value);
-}
 
 TimePeriodController::TimePeriodController(std::int32_t categoryId, std::int32_t firstId, bool timeColumnFixed)
     : categoryId_(categoryId),
@@ -94,7 +76,7 @@ void TimePeriodController::RefreshPeriodProperties(Dispatch& categories, const F
                                                    const PeriodSelection* selection) {
   ComPtr<Dispatch> category = findCategory(categories, categoryId_);
   ComPtr<Dispatch> column = findChoiceItem(*category, timeColumnId_);
-  std::wstring current = selectedChoiceText(*column);
+  std::wstring current = PropCategoryRef(category)[timeColumnId_].getText();
   if ((!timeColumnFixed_ || force) && !IsDateFilterColumn(current)) current.clear();
 
   std::vector<std::wstring> columns;
@@ -142,25 +124,24 @@ void TimePeriodController::RefreshPeriodProperties(Dispatch& categories, const F
 
 void TimePeriodController::ReadPeriod(Dispatch& categories, TimePeriod& period, std::wstring& timeColumn,
                                       PeriodSelection* selection) const {
-  ComPtr<Dispatch> category = findCategory(categories, categoryId_);
-  ComPtr<Dispatch> column = findChoiceItem(*category, timeColumnId_);
-  const std::int32_t type = toInt32(getProperty(*findChoiceItem(*category, periodTypeId_), L"value"));
-  std::wstring readColumn = selectedChoiceText(*column);
+  const PropCategoryRef items(findCategory(categories, categoryId_));
+  const std::int32_t type = items[periodTypeId_].getInteger();
+  std::wstring readColumn = items[timeColumnId_].getText();
 
   TimePeriod read;
   PeriodSelection chosen;
   if (type != TimePeriod::kAllData) {
     if (type == TimePeriod::kFixedDates) {
-      chosen.startDate = dateOfText(textOf(*findStringItem(*category, fromId_)));
-      chosen.finishDate = dateOfText(textOf(*findStringItem(*category, toId_)));
+      chosen.startDate = dateOfText(items[fromId_].getText());
+      chosen.finishDate = dateOfText(items[toId_].getText());
       read.setDates(chosen.startDate, chosen.finishDate);
     } else {
-      read.setLastDays(integerValueOf(textOf(*findStringItem(*category, lastDaysId_))));
+      read.setLastDays(items[lastDaysId_].getInteger());
     }
     if (selection) {
-      chosen.timeColumnIndex = toInt32(getProperty(*column, L"value"));
+      chosen.timeColumnIndex = items[timeColumnId_].getInteger();
       chosen.periodType = type;
-      chosen.nDays = integerValueOf(textOf(*findStringItem(*category, lastDaysId_)));
+      chosen.nDays = items[lastDaysId_].getInteger();
     }
   }
   // Nothing is written until everything has been read.

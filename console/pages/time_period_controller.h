@@ -8,9 +8,9 @@
 // Dates are shown and read in the process user locale. Where the time column is fixed (families
 // of a built-in model type) its item is never enabled.
 //
-// Errors: ComError from the list (an id the page lacks, a date text that does not convert);
-// std::runtime_error "Integer Value expected" for a last-days text that is no integer; a read
-// that fails changes none of its outputs. GUI thread only.
+// Errors: ComError from the list (an id the page lacks, a date or number text that does not
+// convert); std::runtime_error "Integer Value expected" for an empty last-days text; a read that
+// fails changes none of its outputs. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -96,8 +96,5 @@ class TimePeriodController : public AbstractController {
 // The texts of the period types, by index.
 inline constexpr const wchar_t* kPeriodTypeTexts[] = {L"Use All Data", L"From a specific date to a specific date",
                                                       L"Last X days"};
-
-// An integer item's text as a number; std::runtime_error "Integer Value expected" when it is not.
-std::int32_t integerValueOf(const std::wstring& text);
 
 }  // namespace orvane

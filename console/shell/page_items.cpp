@@ -100,15 +100,6 @@ ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id) {
 
 std::int32_t uniqueIdOf(Dispatch& item) { return toInt32(getProperty(item, L"UniqueID")); }
 
-std::wstring selectedChoiceText(Dispatch& choiceItem) {
-  const std::int32_t selected = toInt32(getProperty(choiceItem, L"value"));
-  const Variant choices = getProperty(choiceItem, L"choices");
-  if (!choices.deref().isArray()) return {};
-  const SafeArray& array = choices.deref().array();
-  if (array.dimensions() != 1 || selected < 0 || selected >= array.elementCount(1)) return {};
-  return toText(array.at({array.lowerBound(1) + selected}));
-}
-
 void setChoices(Dispatch& choiceItem, const std::vector<std::wstring>& choices, std::int32_t selected) {
   putProperty(choiceItem, L"choices", makeBstrArray(choices));
   putProperty(choiceItem, L"value", Variant(selected));

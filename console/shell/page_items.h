@@ -42,8 +42,6 @@ ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id);
 
 // The unique id of an item or category, widened with its sign.
 std::int32_t uniqueIdOf(Dispatch& item);
-// The text of a choice item's selected choice; empty when nothing is selected.
-std::wstring selectedChoiceText(Dispatch& choiceItem);
 void setChoices(Dispatch& choiceItem, const std::vector<std::wstring>& choices, std::int32_t selected);
 
 // Set the enabled state of the item of that kind; ComError E_INVALIDARG (nothing changes) when

@@ -48,6 +48,7 @@ class RecordingController : public AbstractController {
 class ControllerBase : public PageTest {
  protected:
   void SetUp() override {
+    PageTest::SetUp();
     category = addCategory(*categories, 5, L"Source");
     addStringItem(*category, 1, L"Name", L"x");
     addBoolItem(*category, 2, L"On", true);
@@ -66,7 +67,8 @@ class ControllerBase : public PageTest {
 };
 
 TEST_F(ControllerBase, ObserverRoutesEachItemKindToItsHandler) {
-  RecordingController controller;
+  auto owned = std::make_shared<RecordingController>();
+  RecordingController& controller = *owned;
   ComPtr<Dispatch> observer = controller.CreatePropListObserver();
   putProperty(*control, L"observer", Variant::fromDispatch(observer));  // both names resolve
 
@@ -86,8 +88,8 @@ TEST_F(ControllerBase, ObserverRoutesEachItemKindToItsHandler) {
 }
 
 TEST_F(ControllerBase, DefaultsAnswerFalseAndAnEmptyList) {
-  SilentController controller;
-  ComPtr<Dispatch> observer = controller.CreatePropListObserver();
+  auto controller = std::make_shared<SilentController>();
+  ComPtr<Dispatch> observer = controller->CreatePropListObserver();
   for (ComPtr<Dispatch> changed : {item(L"findStringProperty", 1), item(L"findBoolProperty", 2),
                                    item(L"findChoiceProperty", 3), item(L"findPathProperty", 4), category})
     EXPECT_FALSE(change(*observer, changed));
@@ -96,7 +98,8 @@ TEST_F(ControllerBase, DefaultsAnswerFalseAndAnEmptyList) {
 }
 
 TEST_F(ControllerBase, HandlerFailuresAreShownAndAnsweredFalse) {
-  RecordingController controller;
+  auto owned = std::make_shared<RecordingController>();
+  RecordingController& controller = *owned;
   ComPtr<Dispatch> observer = controller.CreatePropListObserver();
   controller.failChange = true;
   controller.failDropdown = true;
@@ -109,6 +112,15 @@ TEST_F(ControllerBase, HandlerFailuresAreShownAndAnsweredFalse) {
   EXPECT_EQ(dialogs.shown[0].modality, Modality::Application);
   EXPECT_EQ(dialogs.shown[1].caption, L"Unexpected error.");
   EXPECT_EQ(dialogs.shown[1].text, L"The list of tables could not be read");
+}
+
+TEST_F(ControllerBase, ObserverOfAControllerThatIsGoneAnswersFalse) {
+  auto controller = std::make_shared<RecordingController>();
+  ComPtr<Dispatch> observer = controller->CreatePropListObserver();
+  controller.reset();
+  EXPECT_FALSE(change(*observer, item(L"findStringProperty", 1)));
+  SilentController unowned;
+  EXPECT_THROW(unowned.CreatePropListObserver(), std::logic_error);
 }
 
 TEST_F(ControllerBase, ItemIdsAreUniquePerPageAndFitSixteenBitsWhileCategoryIdsMayRepeat) {

@@ -113,8 +113,7 @@ TEST_F(PeriodPage, ChoicesSelectionAndEnabledItemsFollowColumnsStoredColumnPerio
        L"evtDateTime", lastDays(5), true, {L"a", L"evtDateTime"}, 1, {false, false, false, true}},
   };
   for (const Case& c : cases) {
-    control = makeCom<PropertyListControl>();
-    categories = dispatchOf(getProperty(*control, L"categories"));
+    newPage();
     TimePeriodController controller(1001, 65, c.fixed);
     controller.AddPeriodCategory(*categories, c.fields, c.period, c.stored, kLabels);
     EXPECT_EQ(choicesOf(controller.timeColumnId()), c.choices) << c.what;
@@ -142,7 +141,8 @@ TEST_F(PeriodPage, ItemsComeInTheirOrderWithTheirIds) {
 }
 
 TEST_F(PeriodPage, SwitchingThePeriodTypeEnablesTheItemsItUses) {
-  TimePeriodController controller(1001, 65, false);
+  auto owned = std::make_shared<TimePeriodController>(1001, 65, false);
+  TimePeriodController& controller = *owned;
   controller.AddPeriodCategory(*categories, fieldsOf({{L"ts", 135}}), TimePeriod(), L"ts", kLabels);
   ComPtr<Dispatch> observer = controller.CreatePropListObserver();
   ComPtr<Dispatch> type = choice(controller.periodTypeId());
@@ -166,8 +166,7 @@ TEST_F(PeriodPage, SwitchingThePeriodTypeEnablesTheItemsItUses) {
 TEST_F(PeriodPage, ReadPeriodRoundTripsUnderTwoUserLocales) {
   for (Lcid locale : {Lcid{1033}, Lcid{1031}}) {
     setUserLocale(locale);
-    control = makeCom<PropertyListControl>();
-    categories = dispatchOf(getProperty(*control, L"categories"));
+    newPage();
     TimePeriodController controller(1001, 1001, false);
     controller.AddPeriodCategory(*categories, fieldsOf({{L"ts", 135}}), fixedPeriod(), L"ts", kLabels);
     TimePeriod period;
@@ -188,14 +187,13 @@ TEST_F(PeriodPage, ReadPeriodRoundTripsUnderTwoUserLocales) {
     EXPECT_EQ(period.nDays(), 30);
   }
   setUserLocale(1031);
-  control = makeCom<PropertyListControl>();
-  categories = dispatchOf(getProperty(*control, L"categories"));
+  newPage();
   TimePeriodController controller(1001, 1001, false);
   controller.AddPeriodCategory(*categories, {}, fixedPeriod(), L"", kLabels);
   EXPECT_EQ(textOf(controller.fromId()).substr(0, 10), L"05.03.2024");  // the user's own order
 }
 
-TEST_F(PeriodPage, EmptyLastDaysIsRefusedAndNothingIsWritten) {
+TEST_F(PeriodPage, LastDaysThatIsNoNumberIsRefusedAndNothingIsWritten) {
   TimePeriodController controller(1001, 65, false);
   controller.AddPeriodCategory(*categories, fieldsOf({{L"ts", 135}}), lastDays(10), L"ts", kLabels);
   setTextOf(controller.lastDaysId(), L"");
@@ -209,9 +207,11 @@ TEST_F(PeriodPage, EmptyLastDaysIsRefusedAndNothingIsWritten) {
   }
   EXPECT_EQ(period.variety(), TimePeriod::kFixedDates);
   EXPECT_EQ(column, L"kept");
-  for (const wchar_t* bad : {L"-", L"12a", L"99999999999", L" 5"})
-    EXPECT_THROW(integerValueOf(bad), std::runtime_error) << toUtf8(bad);
-  EXPECT_EQ(integerValueOf(L"-7"), -7);
+  for (const wchar_t* bad : {L"12a", L"99999999999"}) {
+    setTextOf(controller.lastDaysId(), bad);
+    EXPECT_THROW(controller.ReadPeriod(*categories, period, column), ComError) << toUtf8(bad);
+    EXPECT_EQ(period.variety(), TimePeriod::kFixedDates);
+  }
 }
 
 TEST_F(PeriodPage, SelectionWithoutDatesShowsTheDefaultStartAndNowAsEnd) {
@@ -249,7 +249,8 @@ TEST_F(PeriodPage, Screenshot) {
   controller.AddPeriodCategory(*categories, fieldsOf({{L"src", 202}, {L"evtDateTime", 135}}), fixedPeriod(),
                                L"evtDateTime", kLabels);
   callMethod(*control, L"RefreshNow");
-  QWidget* grid = control->grid();
+  QWidget* grid = this->grid();
+  grid->setParent(nullptr);
   grid->resize(520, 200);
   grid->show();
   QCoreApplication::processEvents();
