@@ -315,7 +315,8 @@ void ConsoleWindow::showContextMenu(const QPoint& position) {
 }
 
 void ConsoleWindow::runDefaultItem(ScopeItem id) {
-  if (const HostMenuEntry* entry = defaultEntry(host_.contextMenu(id))) {
+  const std::vector<HostMenuEntry> menu = host_.contextMenu(id);  // the entry points into it
+  if (const HostMenuEntry* entry = defaultEntry(menu)) {
     host_.command(id, entry->commandId);
     return;
   }
