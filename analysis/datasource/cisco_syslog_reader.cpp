@@ -400,17 +400,24 @@ bool CCiscoPIXLogReaderText::readNext(CiscoConnection& record, bool) {
 
 namespace {
 
-// The text of a cell; dates and numbers in the fixed English (United States) form, which the
-// time stamp is read in, whatever the user's locale. NULL and EMPTY give "".
-void appendCellText(const Variant& value, std::wstring& out) {
+// The text of a cell; dates (always with their time, which the stamp must hold, also at
+// midnight) and numbers in the fixed English (United States) form, which the time stamp is
+// read in, whatever the user's locale. NULL and EMPTY give "". A cell without a text form ends
+// the read with a ComError naming the column: every row of that column would fail alike.
+void appendCellText(const Variant& value, const wchar_t* column, std::wstring& out) {
   const Variant& v = value.deref();
   if (v.isEmptyOrNull()) return;
   if (v.vt() == VT_BSTR) {
     out += v.bstr();
-  } else if (v.vt() == VT_DATE) {
-    out += formatOleDate(v.date(), conversionLocale());
-  } else {
-    out += toText(v, conversionLocale());
+    return;
+  }
+  try {
+    out += v.vt() == VT_DATE ? formatOleDateAndTime(v.date(), conversionLocale())
+                             : toText(v, conversionLocale());
+  } catch (const ComError& e) {
+    throw ComError(e.hr(), L"The column '" + std::wstring(column) +
+                               L"' of the stored Cisco log holds a value that cannot be read as text",
+                   e.source());
   }
 }
 
@@ -430,17 +437,13 @@ CCiscoPIXLogReaderDS::CCiscoPIXLogReaderDS(std::shared_ptr<DataSource> input, bo
 bool CCiscoPIXLogReaderDS::readNext(CiscoConnection& record, bool first) {
   if (first) input_->moveNext(true);
   while (!input_->atEof()) {
-    bool produced = false;
-    try {
-      currentLine_.clear();
-      appendCellText(input_->getValueAt(dateIndex_), currentLine_);
-      currentLine_ += L": ";
-      appendCellText(input_->getValueAt(messageIndex_), currentLine_);
-      produced = parseLine(record);
-    } catch (const std::runtime_error&) {
-      // A cell without a text form: this row only.
-      produced = false;
-    }
+    // Errors of the table (the database's) and cells without a text form end the read: only
+    // lines that do not parse are passed over.
+    currentLine_.clear();
+    appendCellText(input_->getValueAt(dateIndex_), L"date_time", currentLine_);
+    currentLine_ += L": ";
+    appendCellText(input_->getValueAt(messageIndex_), L"message", currentLine_);
+    const bool produced = parseLine(record);
     input_->moveNext(false);
     if (produced) return true;
   }

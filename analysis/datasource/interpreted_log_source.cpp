@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
+#include "platform/ado/ado_types.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/text_case.h"
@@ -16,6 +19,18 @@ const char* const kInvalidHeader = "Invalid column names header.";
 
 bool containsExact(const std::vector<std::wstring>& names, const std::wstring& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Column types whose values have no text form (bytes, objects, arrays, chapters).
+bool hasTextForm(std::int32_t adoType) {
+  if ((adoType & ado::adArray) != 0) return false;
+  switch (adoType) {
+    case ado::adBinary: case ado::adVarBinary: case ado::adLongVarBinary: case ado::adIDispatch:
+    case ado::adIUnknown: case ado::adChapter: case ado::adUserDefined:
+      return false;
+    default:
+      return true;
+  }
 }
 
 }  // namespace
@@ -56,19 +71,33 @@ bool InterpretedLogSource::bindColumns() {
 
   FieldDescriptors inputColumns;
   input_->fieldDescriptors(inputColumns);
+  std::vector<bool> readable;
   for (const FieldDescriptor& column : inputColumns) {
     std::wstring name = mapping_.second.mapName(spacesToUnderscores(column.name));
     for (std::size_t i = 0; i < required.size(); ++i)
       if (required[i] == name) found[i] = true;
     if (containsExact(derived, name)) derivedPresent = true;
     inputNames_.push_back(std::move(name));
+    readable.push_back(hasTextForm(column.type.adoType));
   }
   if (derivedPresent || std::find(found.begin(), found.end(), false) != found.end()) {
     errorText_ = kInvalidHeader;
     return false;
   }
   output_ = fixedColumns();
-  for (const std::wstring& name : inputNames_) addPassThrough(name, required);
+  warnings_.clear();
+  for (std::size_t i = 0; i < inputNames_.size(); ++i) {
+    const std::wstring& name = inputNames_[i];
+    if (readable[i] || fieldHandler(name) >= 0 || containsExact(required, name)) {
+      addPassThrough(name, required);
+      continue;
+    }
+    // Passing it through would fail on every row; the product's own fields are read anyway,
+    // and one that fails ends the read with its error.
+    warnings_.push_back(L"The column '" + inputColumns[i].name +
+                        L"' holds values that cannot be read as text; it is left out");
+    debugLogStamped(warnings_.back());
+  }
   onBound();
   bindHandlers();
   return true;
@@ -99,6 +128,7 @@ void InterpretedLogSource::clearPassThroughValues() {
 
 const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
   if (rawInput_ != nullptr) return rawInput_->fieldText(index);
+  // Errors of the input itself (a database's ComError) pass to the caller.
   const Variant value = input_->getValueAt(index);
   const Variant& v = value.deref();
   if (v.isEmptyOrNull()) {
@@ -106,9 +136,36 @@ const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
   } else if (v.vt() == VT_BSTR) {
     scratch_ = v.bstr();
   } else {
-    scratch_ = toText(v);
+    try {
+      scratch_ = toText(v);
+    } catch (const ComError& e) {
+      // Every row of the column would fail alike: say which column instead of losing rows.
+      const std::wstring name = static_cast<std::size_t>(index) < inputNames_.size()
+                                    ? inputNames_[static_cast<std::size_t>(index)]
+                                    : std::to_wstring(index);
+      throw ComError(e.hr(), L"The column '" + name + L"' holds a value that cannot be read as text",
+                     e.source());
+    }
   }
   return scratch_;
+}
+
+InterpretedLogSource::FieldResult InterpretedLogSource::interpretField(int field,
+                                                                       const std::wstring& text) {
+  try {
+    return handleField(field, text);
+  } catch (const std::runtime_error&) {
+    return FieldResult::Malformed;  // an impossible date or value: this row only
+  }
+}
+
+InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
+  try {
+    finishRow();
+    return RowResult::Accepted;
+  } catch (const std::runtime_error&) {
+    return RowResult::Malformed;
+  }
 }
 
 InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
@@ -122,27 +179,22 @@ InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
       passThroughValues_[static_cast<std::size_t>(-2 - handler)] = text;
       continue;
     }
-    switch (handleField(handler, text)) {
+    switch (interpretField(handler, text)) {
       case FieldResult::Ok: break;
       case FieldResult::Rejected: return RowResult::Dropped;
       case FieldResult::Malformed: return RowResult::Malformed;
     }
   }
-  finishRow();
-  return RowResult::Accepted;
+  return interpretFinish();
 }
 
 bool InterpretedLogSource::parseRow(bool first) {
   if (first) input_->moveNext(true);
   for (;;) {
     if (input_->atEof()) return false;
-    RowResult result;
-    try {
-      result = readCurrentRow();
-    } catch (const std::runtime_error&) {
-      // A value that does not convert or a date the calendar rejects: this row only.
-      result = RowResult::Malformed;
-    }
+    // Only rows that do not parse are counted and passed over; errors of the input end the
+    // read (readCurrentRow lets them through).
+    const RowResult result = readCurrentRow();
     input_->moveNext(false);
     if (result == RowResult::Accepted) return true;
     if (result == RowResult::Malformed) ++badRows_;

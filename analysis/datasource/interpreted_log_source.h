@@ -13,12 +13,18 @@
 // (after a mapping tool, when given, declined to offer a better mapping). Each input column is
 // given its handler once here, so reading a row looks no name up.
 //
+// An input column whose type has no text form (bytes, objects, arrays) and that is none of the
+// product's fields is left out of the pass-through columns, with one warning (warnings(), and
+// the diagnostic log), since converting it would fail on every row.
+//
 // Reading: a row is accepted when all its fields read and every acceptance test of the
 // product passes. A row that fails an acceptance test is dropped silently; a row with a
-// malformed field, a date the calendar rejects or a value that cannot be converted to text is
-// skipped and counted (badRowCount) and reading goes on with the next row, so one damaged row
-// never ends a run. A NULL or EMPTY cell of a stored-log table reads as "". Failures of the
-// input itself (atEof, moveNext) pass to the caller.
+// malformed field or a date the calendar rejects is skipped and counted (badRowCount) and
+// reading goes on with the next row, so one damaged row never ends a run. A NULL or EMPTY cell
+// of a stored-log table reads as "". Failures of the input itself (atEof, moveNext, reading a
+// value: a database's ComError, a file's read error) pass to the caller and end the read, as
+// does a value that cannot be converted to text (ComError naming its column): such failures
+// would otherwise drop every row in silence.
 //
 // Values: text columns VT_BSTR ("" for a field the record lacks), long columns VT_I4,
 // evtDateTime VT_DATE. A value read at the end throws the product's end-of-log message, a
@@ -61,6 +67,8 @@ class InterpretedLogSource : public DataSource {
   std::uint64_t badRowCount() const noexcept { return badRows_; }
   // Why the last binding failed; empty after a successful one.
   const std::string& errorText() const noexcept { return errorText_; }
+  // What the last binding left out, one text per input column, for the user to see.
+  const std::vector<std::wstring>& warnings() const noexcept { return warnings_; }
 
  protected:
   // How reading one field of a row ended.
@@ -89,6 +97,11 @@ class InterpretedLogSource : public DataSource {
   // columns: resetRecord, handleField per field in input order (stopping at the first result
   // that is not Ok), then finishRow for a row whose fields all read.
   virtual RowResult readCurrentRow();
+  // handleField and finishRow, with a std::runtime_error they throw (an impossible date, a
+  // value the product's conversions refuse) taken as a malformed row. They read no input, so
+  // no error of the input is taken for a malformed row.
+  FieldResult interpretField(int field, const std::wstring& text);
+  RowResult interpretFinish();
   virtual void resetRecord() = 0;
   virtual FieldResult handleField(int field, const std::wstring& text) = 0;
   // Event time, direction code and destination flag of a row whose fields all read; may throw
@@ -156,6 +169,7 @@ class InterpretedLogSource : public DataSource {
   std::vector<int> handlers_;
   std::wstring scratch_;
   std::string errorText_;
+  std::vector<std::wstring> warnings_;
   bool atEnd_ = true;
   bool started_ = false;
   std::uint64_t badRows_ = 0;

@@ -9,7 +9,21 @@
 
 namespace orvane {
 
-FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile) : file_(file), ownsFile_(ownsFile) {}
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The line's bytes without a UTF-8 byte-order mark when the line starts the file.
+std::string_view withoutByteOrderMark(std::string_view bytes, bool startsFile) {
+  if (startsFile && bytes.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+    bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  return bytes;
+}
+
+}  // namespace
+
+FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile)
+    : file_(file), ownsFile_(ownsFile), atFileStart_(file != nullptr && ::ftello(file) == 0) {}
 
 FgetsLineReader::~FgetsLineReader() {
   if (ownsFile_ && file_ != nullptr) std::fclose(file_);
@@ -26,8 +40,10 @@ bool FgetsLineReader::readLine(std::wstring& line) {
     if (n < 0) return false;
     std::size_t length = static_cast<std::size_t>(n);
     while (length > 0 && (buffer_[length - 1] == '\n' || buffer_[length - 1] == '\r')) --length;
-    if (length > 0) {
-      line = fromUtf8(std::string_view(buffer_, length));
+    const std::string_view bytes = withoutByteOrderMark(std::string_view(buffer_, length), atFileStart_);
+    atFileStart_ = false;
+    if (!bytes.empty()) {
+      line = fromUtf8(bytes);
       return true;
     }
   }
@@ -40,7 +56,8 @@ LineBookmark FgetsLineReader::getBookmark() {
 }
 
 void FgetsLineReader::gotoBookmark(LineBookmark bookmark) {
-  if (file_ != nullptr) ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET);
+  if (file_ != nullptr && ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET) == 0)
+    atFileStart_ = bookmark == 0;
 }
 
 ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle)
@@ -54,18 +71,23 @@ ReadFileLineReader::~ReadFileLineReader() {
 bool ReadFileLineReader::readLine(std::wstring& line) {
   line.clear();
   bytes_.clear();
+  const bool startsFile = buffer_.position() == 0;
   for (;;) {
     const int c = buffer_.get();
     if (c < 0) break;
     if (c == '\n' || (c == '\r' && buffer_.peek() == '\n')) {
       if (c == '\r') buffer_.get();
-      if (bytes_.empty()) continue;
+      if (withoutByteOrderMark(bytes_, startsFile).empty()) {
+        bytes_.clear();
+        continue;
+      }
       break;
     }
     bytes_.push_back(static_cast<char>(c));
   }
-  if (bytes_.empty()) return false;
-  line = fromUtf8(bytes_);
+  const std::string_view bytes = withoutByteOrderMark(bytes_, startsFile);
+  if (bytes.empty()) return false;
+  line = fromUtf8(bytes);
   return true;
 }
 

@@ -8,7 +8,9 @@
 // end of the file does. Positions are 64-bit, so files of 4 GiB and more are read whole.
 //
 // Empty lines are skipped: readLine returns the next line that holds at least one character,
-// without its line end. A last line without a line end is returned whole.
+// without its line end. A last line without a line end is returned whole. A UTF-8 byte-order
+// mark at the very start of the file (offset 0, as files exported on Windows often begin) is
+// not part of the first line, also when reading comes back to offset 0.
 //
 // A reader belongs to one thread at a time. Readers are not copied.
 #pragma once
@@ -60,6 +62,7 @@ class FgetsLineReader : public LineReader {
  private:
   std::FILE* file_;
   bool ownsFile_;
+  bool atFileStart_;  // the next line starts at offset 0
   // Grown to the longest line read and kept for all later lines.
   char* buffer_ = nullptr;
   std::size_t bufferSize_ = 0;

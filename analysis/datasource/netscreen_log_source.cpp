@@ -232,7 +232,17 @@ void NetScreenDataSource::resetRecord() {
 NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   resetRecord();
   clearPassThroughValues();
+  // Errors of reading the message end the read; interpreting it reads no input, so what it
+  // throws (an impossible date) makes this row malformed.
   const std::wstring& message = inputText(messageIndex_);
+  try {
+    return interpretMessage(message);
+  } catch (const std::runtime_error&) {
+    return RowResult::Malformed;
+  }
+}
+
+NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(const std::wstring& message) {
   std::size_t position = netScreenPairsStart(message);
   if (position == std::wstring::npos) return RowResult::Dropped;
   std::wstring_view value;

@@ -90,6 +90,8 @@ class NetScreenDataSource final : public InterpretedLogSource {
   // compared ignoring case): a field, a pass-through column (-2 - index) or -1 (ignored).
   int keyHandler(const std::wstring& key);
   FieldResult handleValue(int handler, std::wstring_view value);
+  // The fields of a read message; throws what the field conversions throw.
+  RowResult interpretMessage(const std::wstring& message);
 
   std::wstring messageColumn_;
   std::int32_t messageIndex_ = -1;

@@ -1,5 +1,6 @@
 #include "analysis/datasource/source_factory.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -7,14 +8,17 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/filtered_data_source.h"
 #include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/leading_columns_source.h"
 #include "analysis/datasource/netscreen_log_source.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/datasource/value_dictionary.h"
+#include "analysis/filter/filter_column_names.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/text_case.h"
 
 namespace orvane {
 
@@ -84,6 +88,63 @@ SqlFilterSplit splitFor(const AdoConnectionString& connection, const EventFilter
   } catch (const std::invalid_argument&) {
     return {filter, nullptr};  // no dialect: the statement is empty and fails to open anyway
   }
+}
+
+// The alias under which a select item is fetched when part of the filter runs here: its own
+// alias (the asked-for column name) may be the name of a table column that the filter reads.
+std::wstring privateItemAlias(std::size_t index) { return L"orvane_item_" + std::to_wstring(index); }
+
+bool containsNoCase(const std::vector<std::wstring>& names, const std::wstring& name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return equalNoCase(n, name); });
+}
+
+// The rows of a plain table whose filter is split: the statement also selects the columns the
+// in-memory part reads (select items then come under private aliases, so that the filter reads
+// the table's columns as the database would), the rows that pass come out, at most rowLimit of
+// them, and the caller sees only the columns it asked for.
+std::shared_ptr<DataSource> openWithMemoryFilter(const AdoConnectionString& connection, const std::wstring& table,
+                                                 const std::vector<std::wstring>* columns,
+                                                 const std::vector<SelectItem>* selectItems,
+                                                 const SqlFilterSplit& split, const std::vector<OrderItem>* order,
+                                                 std::int32_t rowLimit) {
+  if (columns == nullptr || columns->empty()) {
+    // Every column is selected, so the filter finds what it reads.
+    std::shared_ptr<DataSource> rows = openStatement(
+        connection, buildSelectStatement(connection, table, columns, selectItems, split.database, order, 0, false));
+    return std::make_shared<FilteredDataSource>(std::move(rows), split.memory, rowLimit);
+  }
+  const std::vector<std::wstring> read = filterColumnNames(split.memory);
+  std::vector<std::wstring> selected;
+  std::vector<SelectItem> items;
+  std::vector<OrderItem> orderBy = order != nullptr ? *order : std::vector<OrderItem>();
+  if (selectItems != nullptr && !selectItems->empty()) {
+    std::unique_ptr<AdoProviderSyntax> syntax;
+    try {
+      syntax = syntaxForConnectionKind(connection.kind);
+    } catch (const std::invalid_argument&) {
+      return openStatement(connection, std::wstring());  // no dialect: fails to open as before
+    }
+    for (std::size_t i = 0; i < columns->size() && i < selectItems->size(); ++i) {
+      selected.push_back(privateItemAlias(i));
+      items.push_back((*selectItems)[i]);
+      // ORDER BY a name means the select item of that alias, as in the database.
+      for (OrderItem& o : orderBy)
+        if (equalNoCase(o.name, (*columns)[i])) o.name = selected.back();
+    }
+    for (const std::wstring& name : read) {
+      selected.push_back(name);
+      items.push_back(SelectItem{1, syntax->quoteIdentifier(name)});
+    }
+  } else {
+    selected = *columns;
+    for (const std::wstring& name : read)
+      if (!containsNoCase(selected, name)) selected.push_back(name);
+  }
+  std::shared_ptr<DataSource> rows = openStatement(
+      connection, buildSelectStatement(connection, table, &selected, items.empty() ? nullptr : &items,
+                                       split.database, &orderBy, 0, false));
+  auto filtered = std::make_shared<FilteredDataSource>(std::move(rows), split.memory, rowLimit);
+  return std::make_shared<LeadingColumnsSource>(std::move(filtered), *columns);
 }
 
 }  // namespace
@@ -159,10 +220,7 @@ std::shared_ptr<DataSource> openDataSource(const DataSourceDescription& descript
                                                           split.database, order, rowLimit, false));
   }
   // Part of the filter is evaluated here, so the limit counts the rows that pass all of it.
-  std::shared_ptr<DataSource> rows = openStatement(
-      connection, buildSelectStatement(connection, description.tableOrView, columns, selectItems, split.database,
-                                       order, 0, false));
-  return std::make_shared<FilteredDataSource>(std::move(rows), split.memory, rowLimit);
+  return openWithMemoryFilter(connection, description.tableOrView, columns, selectItems, split, order, rowLimit);
 }
 
 std::shared_ptr<DataSource> distinctRowsInMemory(std::shared_ptr<DataSource> source,
@@ -200,10 +258,10 @@ std::shared_ptr<DataSource> openDistinctRows(const DataSourceDescription& descri
     return openStatement(connection, buildSelectStatement(connection, description.tableOrView, &names, selectItems,
                                                           split.database, order, 0, true));
   }
-  std::shared_ptr<DataSource> rows = openStatement(
-      connection,
-      buildSelectStatement(connection, description.tableOrView, nullptr, nullptr, split.database, nullptr, 0, false));
-  return distinctRowsInMemory(std::move(rows), names, split.memory, notificator);
+  // The distinct rows of the names (select items when given), as the database would make them.
+  std::shared_ptr<DataSource> rows =
+      openWithMemoryFilter(connection, description.tableOrView, &names, selectItems, split, nullptr, 0);
+  return distinctRowsInMemory(std::move(rows), names, nullptr, notificator);
 }
 
 std::int32_t countDataSourceRows(const DataSourceDescription& description, const std::wstring& countColumn,

@@ -12,7 +12,10 @@
 // interpreted rows, where the derived columns (Direction, TrafficType ...) exist. For a plain
 // table the filter goes into the statement's WHERE clause; a part the database's dialect cannot
 // write exactly (splitFilterForSql) is evaluated in memory instead, and the row limit then
-// applies after it, so no row the filter selects is lost to the limit.
+// applies after it, so no row the filter selects is lost to the limit. That part reads the
+// table's own columns, as the database would: the statement also selects the columns it reads
+// (select items then come under private aliases orvane_item_<n>), and the source hands out
+// only the asked-for columns or select items.
 //
 // Pointers to lists (columns, select items, order) may be null for none; a null filter means
 // none; the notificator may be null. Sources come back positioned on their first row.

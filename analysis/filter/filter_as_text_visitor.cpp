@@ -1,7 +1,11 @@
 #include "analysis/filter/filter_as_text_visitor.h"
 
+#include <cmath>
+
+#include "analysis/filter/bnf_symbols.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
+#include "platform/oleaut/number_format.h"
 
 namespace orvane {
 
@@ -74,8 +78,45 @@ std::wstring FilterAsTextVisitor::operatorText(int code, const Variant& argument
   }
 }
 
+namespace {
+
+bool isPlainNameStart(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L'-';
+}
+
+bool isPlainNameRest(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+         c == L'_';
+}
+
+// True when the name starts with a word the grammar reads as a keyword before a factor or term
+// ("not-a" would read as NOT -a).
+bool startsWithKeyword(const std::wstring& name) {
+  for (const std::wstring_view word : {std::wstring_view(L"not"), std::wstring_view(L"and"),
+                                       std::wstring_view(L"or")}) {
+    if (name.size() < word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i)
+      same = (name[i] | 0x20) == static_cast<wchar_t>(word[i]);
+    if (same && (name.size() == word.size() || !isLetterOrDigit(name[word.size()]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool readsBackAsPlainName(const std::wstring& name) {
+  // The grammar's plain name: letters, '_' and '-' (and '(' ')', which a group or a sequence
+  // position would claim instead), then letters, digits and '_'.
+  std::size_t i = 0;
+  while (i < name.size() && isPlainNameStart(name[i])) ++i;
+  if (i == 0) return false;
+  while (i < name.size() && isPlainNameRest(name[i])) ++i;
+  return i == name.size() && !startsWithKeyword(name);
+}
+
 std::wstring FilterAsTextVisitor::columnNameText(const std::wstring& name) {
-  if (name.find(L' ') == std::wstring::npos) return name;
+  if (readsBackAsPlainName(name)) return name;
   return L"[" + name + L"]";
 }
 
@@ -90,8 +131,15 @@ std::wstring filterValueText(const Variant& value) {
   switch (v.vt()) {
     case VT_BSTR: return L"'" + v.bstr() + L"'";
     case VT_DATE: return L"#" + toText(v) + L"#";
+    case VT_R4:
+    case VT_R8: {
+      // Fifteen significant digits would read back as another number.
+      const double d = v.vt() == VT_R4 ? static_cast<double>(v.r4()) : v.r8();
+      if (std::isfinite(d)) return shortestDoubleWideText(d);
+      return toText(v, kLocaleEnglishUS);
+    }
     case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4:
-    case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL:
+    case VT_UI8: case VT_INT: case VT_UINT: case VT_CY: case VT_DECIMAL:
       // The filter grammar reads numbers with '.' only, so they are written that way.
       return toText(v, kLocaleEnglishUS);
     default: return toText(v);

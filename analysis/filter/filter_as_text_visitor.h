@@ -6,11 +6,14 @@
 // group prints as the plain AND or OR group, because the two negations cancel: "NOT NOT (...)"
 // would read back as a single negation, the opposite filter.
 //
-// Names holding a space are bracketed; a condition on a later event of a sequence is written
-// name(offset), with the name bracketed so that the offset cannot be read as part of it.
-// Texts are written between apostrophes as they are, dates between "#" signs (user locale),
-// numbers with '.' as the decimal separator whatever the user locale (the form the filter
-// grammar reads), NULL as NULL, other values by the automation conversion to text.
+// A name is written bare only when the grammar reads it back as that same name
+// (readsBackAsPlainName); every other name is bracketed, so parsing the printed text gives the
+// tree again. A condition on a later event of a sequence is written name(offset), with the
+// name bracketed so that the offset cannot be read as part of it. Texts are written between
+// apostrophes as they are, dates between "#" signs (user locale), doubles in the shortest form
+// that reads back as the same double and other numbers exactly, with '.' as the decimal
+// separator whatever the user locale (the form the filter grammar reads), NULL as NULL, other
+// values by the automation conversion to text.
 //
 // The formatting steps are virtual so that a writer of another dialect (SQL WHERE clauses) can
 // change how conditions, names and values are written and keep the walk: negation, grouping,
@@ -46,7 +49,7 @@ class FilterAsTextVisitor : public EventFilterVisitor {
   // "=", "<>", "<", "<=", ">", ">=", " LIKE "; " IS " and " IS NOT " for codes 0 and 1 with a
   // NULL argument; empty for unknown codes.
   virtual std::wstring operatorText(int code, const Variant& argument);
-  // The name, or "[" name "]" when it holds a space character.
+  // The name, or "[" name "]" when readsBackAsPlainName is false.
   virtual std::wstring columnNameText(const std::wstring& name);
   // NULL, or filterValueText of the value.
   virtual std::wstring valueText(const Variant& argument);
@@ -66,9 +69,15 @@ class FilterAsTextVisitor : public EventFilterVisitor {
   std::vector<OpenGroup> openGroups_;
 };
 
+// True when the filter grammar reads the name, written bare, back as the same name: a plain
+// name of letters, '_' and '-' then letters, digits and '_', not starting with the word "not",
+// "and" or "or". Names with blanks, parentheses, other characters or a leading digit are not.
+bool readsBackAsPlainName(const std::wstring& name);
+
 // A value as filter text: 'text' (apostrophes inside as they are), #date# (user locale),
-// numbers with '.' and no grouping whatever the user locale, anything else by the automation
-// conversion to text; ComError for a value without a text form (NULL among them).
+// doubles in their shortest exact form and other numbers exactly, with '.' and no grouping
+// whatever the user locale, anything else by the automation conversion to text; ComError for
+// a value without a text form (NULL among them).
 std::wstring filterValueText(const Variant& value);
 
 // The text of a filter; the empty text for the empty filter.

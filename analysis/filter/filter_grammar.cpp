@@ -1,36 +1,71 @@
 #include "analysis/filter/filter_grammar.h"
 
 #include <functional>
+#include <vector>
 
 namespace orvane {
 
 namespace {
 
-bool isWordChar(wchar_t c) { return isLetterOrDigit(c) || c == L'_'; }
+// An opener ("(" or "not") and the body that recursion enters behind it. The depth counts the
+// bodies being matched right now, so it measures the real nesting of the text: a flat run of
+// "not a=1 and not b=2 ..." never grows it. Past the limit the body is not tried, the symbol
+// fails and the grammar records where, so that the whole parse fails there.
+//
+// Whether a body matches behind an opener depends on its position only (going too deep fails
+// the whole parse anyway), so a body that failed once is not tried again at that position:
+// without this, every run of "(" that could open groups or begin a name multiplied the work of
+// the text after it, and a few hundred characters of unbalanced parentheses took minutes. For
+// the same reason nothing more is tried once the parse went too deep: the result is known.
+class NestingGuard final : public BnfSymbolKind<NestingGuard> {
+ public:
+  NestingGuard(BnfSymbolPtr opener, BnfSymbolPtr body, FilterGrammar::Nesting* nesting)
+      : opener_(std::move(opener)), body_(std::move(body)), nesting_(nesting) {}
 
-// Where the text first nests deeper than the limit (open parentheses plus "not" words seen so
-// far, outside texts and bracketed names, bound the recursion); npos when it never does.
-std::size_t tooDeepAt(std::wstring_view text) {
-  int depth = 0;
-  int negations = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c == L'\'' || c == L'[') {
-      const std::size_t close = text.find(c == L'[' ? L']' : L'\'', i + 1);
-      if (close == std::wstring_view::npos) return std::wstring_view::npos;
-      i = close;
-      continue;
+  bool match(BnfInput& input) const override {
+    // Once the parse went too deep its result is known: nothing more needs to be tried.
+    if (nesting_->refused) return false;
+    const BnfPosition start = input.getPosition();
+    if (!opener_->match(input)) return false;
+    std::vector<bool>& failed = nesting_->bodyFailedAt;
+    const bool remembered = start < failed.size();
+    if (remembered && failed[start]) {
+      input.setPosition(start);
+      return false;
     }
-    if (c == L'(') ++depth;
-    else if (c == L')' && depth > 0) --depth;
-    else if ((c == L'n' || c == L'N') && i + 3 <= text.size() && (i == 0 || !isWordChar(text[i - 1])) &&
-             (text[i + 1] == L'o' || text[i + 1] == L'O') && (text[i + 2] == L't' || text[i + 2] == L'T') &&
-             (i + 3 == text.size() || !isWordChar(text[i + 3])))
-      ++negations;
-    if (depth + negations > kMaxFilterNesting) return i;
+    if (nesting_->depth >= kMaxFilterNesting) {
+      refuse(input, start);
+      return false;
+    }
+    ++nesting_->depth;
+    const bool matched = body_->match(input);
+    --nesting_->depth;
+    if (!matched) {
+      if (remembered && !nesting_->refused) failed[start] = true;
+      input.setPosition(start);
+      return false;
+    }
+    fire(input, start);
+    return true;
   }
-  return std::wstring_view::npos;
-}
+
+ private:
+  // Records where the opener itself starts (after the blanks before it) and leaves the input
+  // at start.
+  void refuse(BnfInput& input, BnfPosition start) const {
+    if (!nesting_->refused) {
+      input.setPosition(start);
+      input.skipSpaces();
+      nesting_->refused = true;
+      nesting_->at = input.getPosition();
+    }
+    input.setPosition(start);
+  }
+
+  BnfSymbolPtr opener_;
+  BnfSymbolPtr body_;
+  FilterGrammar::Nesting* nesting_;
+};
 
 }  // namespace
 
@@ -73,13 +108,14 @@ FilterGrammar::FilterGrammar(FilterBuilder& builder) : builder_(builder) {
   appendChild(condition_, withAction(operand_, act(&FilterBuilder::processValue)));
 
   // Each alternative of a factor starts from the builder state saved at the factor's start.
+  auto guarded = [&](BnfSymbolPtr opener, BnfSymbolPtr body) -> BnfSymbolPtr {
+    return std::make_shared<NestingGuard>(std::move(opener), std::move(body), &nesting_);
+  };
   BnfSymbolPtr negation = sequenceOf(actionOnEmpty(act(&FilterBuilder::startFactor)),
-                                     keywordOf(L"not"));
-  appendChild(negation, indirectTo(&factor_));
+                                     guarded(keywordOf(L"not"), indirectTo(&factor_)));
+  BnfSymbolPtr parenthesisedBody = sequenceOf(indirectTo(&expression_), literalOf(L")"));
   BnfSymbolPtr parenthesised = sequenceOf(actionOnEmpty(act(&FilterBuilder::retryFactor)),
-                                          literalOf(L"("));
-  appendChild(parenthesised, indirectTo(&expression_));
-  appendChild(parenthesised, L")");
+                                          guarded(literalOf(L"("), parenthesisedBody));
   BnfSymbolPtr plainCondition =
       sequenceOf(actionOnEmpty(act(&FilterBuilder::retryFactor)),
                  withAction(condition_, act(&FilterBuilder::processConditionEnd)));
@@ -95,12 +131,15 @@ FilterGrammar::FilterGrammar(FilterBuilder& builder) : builder_(builder) {
 }
 
 bool FilterGrammar::parse(BnfStringInput& input) {
-  const std::size_t deep = tooDeepAt(input.text());
-  if (deep != std::wstring_view::npos) {
-    errorOffset_ = deep;
+  nesting_ = Nesting{};
+  const std::size_t length = input.text().size();
+  nesting_.bodyFailedAt.assign(length + 1, false);
+  const bool matched = expression_->match(input) && BnfEOF().match(input);
+  if (nesting_.refused) {
+    // Whatever matched did so without a part it could not enter: refuse rather than guess.
+    errorOffset_ = static_cast<std::size_t>(input.span(0, nesting_.at).size());
     return false;
   }
-  const bool matched = expression_->match(input) && BnfEOF().match(input);
   if (matched && !builder_.rejected() && builder_.getResult()) return true;
   if (matched && builder_.rejected())
     errorOffset_ = static_cast<std::size_t>(builder_.rejectedAt() - input.span(0, 0).first);

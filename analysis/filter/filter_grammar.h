@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/filter/bnf_symbols.h"
 #include "analysis/filter/event_filter_clause.h"
@@ -36,7 +37,8 @@ class ModelColumns;
 BnfActionPtr builderAction(FilterBuilder& builder, bool (FilterBuilder::*callback)(BnfTextSpan));
 
 // Parentheses and "not" nest the parser's recursion; texts that nest deeper than this are
-// rejected rather than risk the stack.
+// rejected rather than risk the stack. Only real nesting counts: a long flat run of negated
+// conditions nests one level.
 inline constexpr int kMaxFilterNesting = 256;
 
 class FilterGrammar {
@@ -45,13 +47,24 @@ class FilterGrammar {
   FilterGrammar(const FilterGrammar&) = delete;
   FilterGrammar& operator=(const FilterGrammar&) = delete;
 
-  // True when the whole text is a filter; FilterBuilder::getResult then holds it. A text nested
-  // deeper than kMaxFilterNesting is not read and gives false. On false,
+  // True when the whole text is a filter; FilterBuilder::getResult then holds it. A text whose
+  // reading would nest deeper than kMaxFilterNesting gives false at once, with errorOffset at
+  // the "(" or "not" that would go deeper. A group or negation that failed at a position is not
+  // tried there again. On false,
   // errorOffset() tells where the text stops being a filter, and the builder is discarded.
   bool parse(BnfStringInput& input);
   // Offset from the start of the text of the first character that could not be read (the end
   // of the text when it ended too early); meaningful after parse returned false.
   std::size_t errorOffset() const noexcept { return errorOffset_; }
+
+  // How deep the parse is nested now; the positions where a group or negation body failed
+  // (it fails there whatever came before); and where the parse first went too deep.
+  struct Nesting {
+    int depth = 0;
+    std::vector<bool> bodyFailedAt;
+    bool refused = false;
+    BnfPosition at = 0;
+  };
 
  private:
   FilterBuilder& builder_;
@@ -63,6 +76,7 @@ class FilterGrammar {
   long longTarget_ = 0;
   double doubleTarget_ = 0;
   std::size_t errorOffset_ = 0;
+  Nesting nesting_;
 };
 
 // What parseFilterText reports.

@@ -74,8 +74,15 @@ std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel
   return concatPath(folder, L"cluster-" + checkResultName(cluster.clusterGUID())) + L".mdb";
 }
 
+const std::wstring& checkResultTableName(const std::wstring& name) {
+  // A table name never reaches the file system, so only what the brackets cannot carry is refused.
+  if (name.empty() || name.find_first_of(L"[]") != std::wstring::npos || hasControlCharacter(name))
+    throw std::runtime_error("Invalid name for a results table: '" + toUtf8(name) + "'");
+  return name;
+}
+
 std::wstring clusterMainTableName(const ConcreteModel& cluster) {
-  return L"M_" + checkResultName(cluster.clusterGUID());
+  return L"M_" + checkResultTableName(cluster.displayName());
 }
 
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
@@ -144,7 +151,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
                                                  bool keepExisting, const StandardTopmostNames& names)
     : ClassifiedEventCollection(names), omitRows(omitRows_p), columns_(&columns) {
   // Every name is checked before the file is touched.
-  checkResultName(mainTable_p);
+  checkResultTableName(mainTable_p);
   std::vector<std::wstring> seen;
   std::vector<std::wstring> modelTypes;
   for (const ColumnDefinition& c : columns) {

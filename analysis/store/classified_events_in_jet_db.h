@@ -12,8 +12,8 @@
 //               orvane_TopmostSummary
 // The result views and the classification run's summary SQL read these column by column.
 //
-// Names: a cluster name becomes part of a file name and a table name only after
-// checkResultName accepts it; model and source column names must be bracketable and must not
+// Names: a cluster's GUID becomes part of a file name only after checkResultName accepts it,
+// its display name part of a table name only after checkResultTableName does; model and source column names must be bracketable and must not
 // be one of the result columns above (a clear std::runtime_error otherwise, before anything is
 // created). Texts whose length depends on the data (summaries, number lists) are written to
 // long text columns, so no event fails at 250 characters; the verdict text is cut to 249.
@@ -76,7 +76,12 @@ const std::wstring& checkResultName(const std::wstring& name);
 // concatPath(folder, "cluster-" + the cluster's GUID) + ".mdb", the GUID checked first: the one
 // name of a cluster's results database for the store, the deletions and the result views.
 std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel& cluster);
-// "M_" + the cluster's GUID, checked first.
+// Refuses (std::runtime_error "Invalid name for a results table: '<name>'") a table name that
+// is empty or holds '[', ']' or a control character; returns it otherwise. The name is always
+// written bracketed, so separators and dots are plain characters in it.
+const std::wstring& checkResultTableName(const std::wstring& name);
+// "M_" + the cluster's display name, checked first. The database file is named by the GUID, so
+// the name only has to be a table name.
 std::wstring clusterMainTableName(const ConcreteModel& cluster);
 
 // The Jet column type of a source column: "int" for 16/32-bit integers and booleans, "bigint"

@@ -1,5 +1,6 @@
 #include "analysis/store/credential_store.h"
 
+#include <cwctype>
 #include <stdexcept>
 
 #include "analysis/base/guid_string.h"
@@ -45,7 +46,17 @@ std::string fromHex(const std::wstring& text) {
 
 std::wstring newCredentialKey() { return createGuidString(kGuidWithoutBraces); }
 
+bool isCredentialKey(const std::wstring& key) noexcept {
+  if (key.size() != 36) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? key[i] != L'-' : !std::iswxdigit(key[i])) return false;
+  }
+  return true;
+}
+
 void storePassword(const std::wstring& key, const std::wstring& password) {
+  if (!isCredentialKey(key)) throw std::invalid_argument("Not a credentials key");
   const std::wstring path = getCredentialsFilePath();
   createDirectoryTree(getSettingsFolder());
   ProfileDocument document = ProfileDocument::load(path);
@@ -57,6 +68,7 @@ void storePassword(const std::wstring& key, const std::wstring& password) {
 }
 
 std::wstring loadPassword(const std::wstring& key) {
+  if (!isCredentialKey(key)) return {};
   const auto value = ProfileDocument::load(getCredentialsFilePath()).find(key, L"password");
   return value ? fromUtf8(fromHex(*value)) : std::wstring();
 }

@@ -16,6 +16,9 @@ namespace orvane {
 
 // A new key (a GUID without braces).
 std::wstring newCredentialKey();
+// True for a key newCredentialKey could have made (36 hexadecimal digits and hyphens); a key read
+// from a document that is not of this form is ignored.
+bool isCredentialKey(const std::wstring& key) noexcept;
 // Stores password under key (an empty password removes the key's section).
 void storePassword(const std::wstring& key, const std::wstring& password);
 // The password of key; "" when the file or key is missing.

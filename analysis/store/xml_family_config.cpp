@@ -39,10 +39,10 @@ std::wstring getText(const XmlElement& e, const wchar_t* name) { return e.attrib
 // The password goes to the credentials file under the entry's key; the entry keeps the key only.
 void writePassword(XmlElement& entry, const std::wstring& previousKey, const std::wstring& password) {
   if (password.empty()) {
-    if (!previousKey.empty()) storePassword(previousKey, L"");
+    if (isCredentialKey(previousKey)) storePassword(previousKey, L"");
     return;
   }
-  const std::wstring key = isValidStoreName(previousKey) ? previousKey : newCredentialKey();
+  const std::wstring key = isCredentialKey(previousKey) ? previousKey : newCredentialKey();
   storePassword(key, password);
   setText(entry, L"credentialId", key);
 }
@@ -343,7 +343,7 @@ void XmlFamilyConfig::forgetPasswords(const Classification* report) {
     const auto document = report ? openReport(*report) : openFamilyFile();
     for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource")) {
       const std::wstring key = XmlElement(entry).readString(L"credentialId", L"");
-      if (isValidStoreName(key)) storePassword(key, L"");
+      if (isCredentialKey(key)) storePassword(key, L"");
     }
   } catch (const std::exception& e) {
     debugLogText(L"Passwords of a deleted data source stay in the credentials file: " + fromUtf8(e.what()));

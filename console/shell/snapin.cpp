@@ -1,6 +1,7 @@
 #include "console/shell/snapin.h"
 
 #include <atomic>
+#include <optional>
 
 #include "console/shell/data_object.h"
 #include "console/shell/failure_rule.h"
@@ -26,6 +27,19 @@ std::shared_ptr<StaticNode> rootOverModelsFolder() {
 // The arg of MMCN_SELECT: the scope flag in the low word, the select flag in the high word.
 bool scopeFlag(std::int64_t arg) { return (arg & 0xFFFF) != 0; }
 bool selectFlag(std::int64_t arg) { return ((arg >> 16) & 0xFFFF) != 0; }
+
+// The notifications that the snap-in and its components answer alike; nothing for the others.
+std::optional<HRESULT> notifyEither(DelegationBase& node, Notification event, const NotifyArgs& args,
+                                    IConsole2* console) {
+  switch (event) {
+    case MMCN_ADD_IMAGES:
+      return node.OnAddImages(args.imageList, args.param);
+    case MMCN_DELETE:
+      return showFailureBox([&] { return node.OnDelete(console); });
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -85,11 +99,8 @@ HRESULT MMCSnapIn::makeDataObject(DelegationBase& node, DataObjectType type, Com
 HRESULT MMCSnapIn::Notify(IDataObject* data, Notification event, const NotifyArgs& args) {
   const std::shared_ptr<DelegationBase> node = nodeOf(data);
   if (!node) return S_FALSE;
+  if (const auto answered = notifyEither(*node, event, args, console_)) return *answered;
   switch (event) {
-    case MMCN_ADD_IMAGES:
-      return node->OnAddImages(args.imageList, args.param);
-    case MMCN_DELETE:
-      return showFailureBox([&] { return node->OnDelete(console_); });
     case MMCN_EXPAND:
       return node->OnExpand(nameSpace_, console_, args.param);
     case MMCN_RENAME: {
@@ -166,11 +177,8 @@ HRESULT Component::Initialize(IConsole2* console) {
 HRESULT Component::Notify(IDataObject* data, Notification event, const NotifyArgs& args) {
   const std::shared_ptr<DelegationBase> node = snapIn_->nodeOf(data);
   if (!node) return S_FALSE;
+  if (const auto answered = notifyEither(*node, event, args, console_)) return *answered;
   switch (event) {
-    case MMCN_ADD_IMAGES:
-      return node->OnAddImages(args.imageList, args.param);
-    case MMCN_DELETE:
-      return showFailureBox([&] { return node->OnDelete(console_); });
     case MMCN_REFRESH:
       return node->OnRefresh();
     case MMCN_RENAME:

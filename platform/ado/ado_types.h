@@ -17,8 +17,10 @@ enum DataType : std::int32_t {
   adCurrency = 6,
   adDate = 7,
   adBSTR = 8,
+  adIDispatch = 9,
   adBoolean = 11,
   adVariant = 12,
+  adIUnknown = 13,
   adDecimal = 14,
   adTinyInt = 16,
   adUnsignedTinyInt = 17,
@@ -32,9 +34,11 @@ enum DataType : std::int32_t {
   adChar = 129,
   adWChar = 130,
   adNumeric = 131,
+  adUserDefined = 132,
   adDBDate = 133,
   adDBTime = 134,
   adDBTimeStamp = 135,
+  adChapter = 136,
   adVarNumeric = 139,
   adVarChar = 200,
   adLongVarChar = 201,
@@ -42,6 +46,7 @@ enum DataType : std::int32_t {
   adLongVarWChar = 203,
   adVarBinary = 204,
   adLongVarBinary = 205,
+  adArray = 0x2000,  // a flag combined with another type
 };
 
 enum CursorType : std::int32_t {

@@ -1,5 +1,6 @@
 #include "platform/ado/jet_sql.h"
 
+#include <limits>
 #include <vector>
 
 #include "platform/ado/ado_types.h"
@@ -171,8 +172,16 @@ struct Translator {
     if (lower == L"top" && (prevWord == L"select" || prevWord == L"distinct" || prevWord == L"all")) {
       std::size_t j = k;
       long long count = 0;
-      while (j < n && in[j] >= L'0' && in[j] <= L'9') count = count * 10 + (in[j++] - L'0');
+      bool tooLarge = false;
+      for (; j < n && in[j] >= L'0' && in[j] <= L'9'; ++j) {
+        // SQLite's LIMIT takes a signed 64-bit count; a larger one must not wrap into another limit.
+        const int digit = in[j] - L'0';
+        if (count > (std::numeric_limits<long long>::max() - digit) / 10) tooLarge = true;
+        else count = count * 10 + digit;
+      }
       if (j == k) syntaxError(L"TOP must be followed by a number of rows");
+      if (tooLarge)
+        syntaxError(L"The number of rows after TOP is too large: " + in.substr(k, j - k));
       while (j < n && isBlank(in[j])) ++j;
       if (j + 7 <= n && lowerAscii(in.substr(j, 7)) == L"percent" && (j + 7 == n || !isIdentChar(in[j + 7])))
         syntaxError(L"TOP ... PERCENT is not supported: give a number of rows");

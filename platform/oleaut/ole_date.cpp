@@ -162,17 +162,27 @@ std::wstring formatDatePattern(const SystemTime& time, const std::wstring& patte
   return out;
 }
 
-std::wstring formatOleDate(double oleDate, Lcid lcid) {
+namespace {
+
+std::wstring formatOleDateParts(double oleDate, Lcid lcid, bool always) {
   const LocaleInfo& locale = localeInfo(lcid);
   if (!isValidOleDate(oleDate)) throw ComError(DISP_E_OVERFLOW, L"Overflow", kConversionErrorSource);
   long long day, seconds;
   splitOleDate(oleDate, 86400, day, seconds);
   const SystemTime t = civilTime(day, seconds * 1000);
   if (t.year > 9999) throw ComError(DISP_E_OVERFLOW, L"Overflow", kConversionErrorSource);
-  if (day == 0) return formatDatePattern(t, locale.timePattern, locale);
-  if (seconds == 0) return formatDatePattern(t, locale.shortDatePattern, locale);
+  if (day == 0 && !always) return formatDatePattern(t, locale.timePattern, locale);
+  if (seconds == 0 && !always) return formatDatePattern(t, locale.shortDatePattern, locale);
   return formatDatePattern(t, locale.shortDatePattern, locale) + L' ' +
          formatDatePattern(t, locale.timePattern, locale);
+}
+
+}  // namespace
+
+std::wstring formatOleDate(double oleDate, Lcid lcid) { return formatOleDateParts(oleDate, lcid, false); }
+
+std::wstring formatOleDateAndTime(double oleDate, Lcid lcid) {
+  return formatOleDateParts(oleDate, lcid, true);
 }
 
 }  // namespace orvane

@@ -57,6 +57,9 @@ HRESULT varDateFromStr(const std::wstring& text, Lcid lcid, std::uint32_t flags,
 // ("1/5/2004 3:04:05 PM" in en-US). The time is rounded to the second. A date that is not
 // valid (isValidOleDate) throws ComError DISP_E_OVERFLOW; an unknown locale E_INVALIDARG.
 std::wstring formatOleDate(double oleDate, Lcid lcid);
+// As formatOleDate, but always the date and the time, also at midnight and on day 0
+// ("1/5/2004 12:00:00 AM"), for readers that expect a complete time stamp.
+std::wstring formatOleDateAndTime(double oleDate, Lcid lcid);
 
 // Formats a civil date and time with a pattern of the kind LocaleInfo::shortDatePattern holds,
 // extended by ddd/dddd (weekday names) and MMM/MMMM (month names) of the locale. Fields are

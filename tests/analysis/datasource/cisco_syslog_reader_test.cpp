@@ -298,5 +298,49 @@ TEST(CiscoSyslogReader, TableRowsKeepTheirClockMarkerWhateverTheLocale) {
   EXPECT_THROW(CCiscoPIXLogReaderDS(noMessage, true), std::runtime_error);
 }
 
+// A stamp at exactly midnight was written without its time, so neither message had a stamp.
+TEST(CiscoSyslogReader, TableRowsAtMidnightKeepTheirTime) {
+  const double midnight = dateOf(2009, 12, 29, 0, 0, 0);
+  auto table = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"date_time", L"message"},
+      std::vector<std::vector<Variant>>{
+          {Variant::fromDate(midnight),
+           Variant(L"%ASA-6-302013: Built outbound TCP connection 8 for outside:1.2.3.4/80 (1.2.3.4/80) "
+                   L"to inside:10.0.0.5/1 (10.0.0.5/1)")},
+          {Variant::fromDate(midnight),
+           Variant(L"%ASA-6-302014: Teardown TCP connection 8 for outside:1.2.3.4/80 to inside:10.0.0.5/1 "
+                   L"duration 0:0:1 bytes 1")}});
+  CCiscoPIXLogReaderDS reader(table, true);
+  CiscoConnection record;
+  ASSERT_TRUE(reader.readNext(record, false));
+  EXPECT_EQ(record.time, midnight);
+  EXPECT_EQ(reader.malformedLineCount(), 0u);
+}
+
+// Only lines that do not parse are passed over: a failure of the table itself, or a column
+// whose cells have no text form, ends the read with a clear error instead of losing every row.
+TEST(CiscoSyslogReader, TableErrorsEndTheRead) {
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant(L"12/31/2009 10:05:03 PM"), Variant(L"not a message")},
+      {Variant(L"12/31/2009 10:05:04 PM"), Variant(L"%ASA-6-302014: Teardown")}};
+  auto failing = std::make_shared<TableSource>(std::vector<std::wstring>{L"date_time", L"message"}, rows);
+  failing->failingRow = 1;
+  CCiscoPIXLogReaderDS reader(failing, true);
+  CiscoConnection record;
+  EXPECT_THROW(reader.readNext(record, false), ComError);
+
+  auto binary = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"date_time", L"message"},
+      std::vector<std::vector<Variant>>{{Variant(L"12/31/2009 10:05:03 PM"),
+                                         Variant::fromArray(SafeArray::vector(3, VT_UI1))}});
+  CCiscoPIXLogReaderDS binaryReader(binary, true);
+  try {
+    binaryReader.readNext(record, false);
+    ADD_FAILURE() << "a binary message column was passed over";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"'message'"), std::wstring::npos);
+  }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "analysis/base/date_time.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/interface_checker.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane::testing {
@@ -42,12 +43,20 @@ class TableSource final : public DataSource {
   }
   Variant getValueAt(std::int32_t index) override {
     if (atEof()) throw std::runtime_error("TableSource read at the end");
+    if (failingRow >= 0 && row_ == static_cast<std::size_t>(failingRow))
+      throw ComError(E_FAIL, L"The connection to the database was lost", L"Test database");
     return rows_[row_].at(static_cast<std::size_t>(index));
+  }
+  // Declares the type of a column, as a database table reports it.
+  void setColumnType(std::int32_t index, FieldType type) {
+    columns_[static_cast<std::size_t>(index)] = FieldDescriptor(columns_[static_cast<std::size_t>(index)].name, type);
   }
   Variant getRows(std::int32_t) override { throw std::runtime_error("not here"); }
   void close() override { closed_ = true; }
 
   int rewinds = 0;
+  // Reading a value of this row (0-based) throws the database's ComError; -1: never.
+  int failingRow = -1;
 
  private:
   FieldDescriptors columns_;

@@ -133,5 +133,19 @@ TEST(InterpretedLogSource, LongAndDegenerateLinesAreSkipped) {
   }
 }
 
+// A UTF-8 byte-order mark before the first line (files exported on Windows) once made that
+// line unreadable: the ISA field list, the quoted Check Point header, the first message.
+TEST(InterpretedLogSource, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  for (const Reader& reader : readers()) {
+    SCOPED_TRACE(reader.name);
+    ScratchFolder folder;
+    folder.write("log", "\xEF\xBB\xBF" + reader.header + reader.record + "\n");
+    auto source = reader.open(folder.wide("log"));
+    EXPECT_EQ(readAll(*source), reader.headerRows + 1);
+    source->moveNext(true);
+    EXPECT_EQ(readAll(*source), reader.headerRows + 1);
+  }
+}
+
 }  // namespace
 }  // namespace orvane

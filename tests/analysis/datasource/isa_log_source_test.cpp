@@ -223,6 +223,58 @@ TEST(IsaLogSource, StoredTableWithNullCells) {
   EXPECT_EQ(isa->getValue(L"rule").bstr(), L"");
 }
 
+std::vector<Variant> storedRow(const wchar_t* time) {
+  return {L"2009-12-29", time, L"tcp", L"10.0.0.5:1034", L"192.0.2.7:80", L"Internal", L"External",
+          L"Terminate", L"120", L"240", L"5", L"Allow"};
+}
+
+const std::vector<std::wstring> kStoredNames = {
+    L"date", L"time", L"IP protocol", L"source", L"destination", L"source network",
+    L"destination network", L"action", L"bytes sent", L"bytes received", L"connection time", L"rule"};
+
+// One extra binary column once failed to convert on every row: every row was counted bad and
+// the table read as empty, without an error.
+TEST(IsaLogSource, StoredTableWithABinaryColumnLeavesItOutWithOneWarning) {
+  std::vector<std::wstring> names = kStoredNames;
+  names.push_back(L"raw packet");
+  std::vector<std::vector<Variant>> rows;
+  for (const wchar_t* time : {L"10:05:00", L"10:06:00"}) {
+    rows.push_back(storedRow(time));
+    rows.back().push_back(Variant::fromArray(SafeArray::vector(4, VT_UI1)));
+  }
+  auto table = std::make_shared<TableSource>(names, rows);
+  table->setColumnType(static_cast<std::int32_t>(names.size() - 1), FieldType{128, 16, 0, 0, true});
+  auto isa = std::make_shared<IsaDataSource>(table, makeChecker({}), ColumnMappingData{}, nullptr);
+  EXPECT_EQ(readRows(*isa, {L"rule", L"Direction"}).size(), 2u);
+  EXPECT_EQ(isa->badRowCount(), 0u);
+  ASSERT_EQ(isa->warnings().size(), 1u);
+  EXPECT_NE(isa->warnings()[0].find(L"'raw packet'"), std::wstring::npos);
+  FieldDescriptors columns;
+  EXPECT_LT(isa->fieldDescriptors(columns).indexOf(L"raw_packet"), 0);
+}
+
+// Only rows that do not parse are counted: an error of the table itself, or a value of a
+// column the source reads that has no text form, ends the read with that error.
+TEST(IsaLogSource, StoredTableErrorsEndTheRead) {
+  auto failing = std::make_shared<TableSource>(
+      kStoredNames, std::vector<std::vector<Variant>>{storedRow(L"10:05:00"), storedRow(L"10:06:00"),
+                                                       storedRow(L"10:07:00")});
+  failing->failingRow = 1;
+  auto isa = interpret(failing);
+  ASSERT_FALSE(isa->atEof());
+  EXPECT_THROW(isa->moveNext(false), ComError);
+
+  std::vector<std::vector<Variant>> rows = {storedRow(L"10:05:00")};
+  rows[0][11] = Variant::fromArray(SafeArray::vector(2, VT_I4));  // rule, a text column
+  auto odd = interpret(std::make_shared<TableSource>(kStoredNames, rows));
+  try {
+    odd->atEof();
+    ADD_FAILURE() << "a value without a text form was passed over";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"'rule'"), std::wstring::npos);
+  }
+}
+
 class RenamingTool final : public IMappingTool {
  public:
   bool editMapping() override {

@@ -67,6 +67,33 @@ TEST_P(LineReaders, LineEndsAreStrippedAndEmptyLinesSkipped) {
   for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes;
 }
 
+// Files exported on Windows often start with a UTF-8 byte-order mark: it is not part of the
+// first line (which every reader then found malformed), but the same bytes elsewhere are text.
+TEST_P(LineReaders, ByteOrderMarkAtTheStartOfTheFileIsSkipped) {
+  struct Case {
+    const char* bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF#Fields: a b\r\nx", {L"#Fields: a b", L"x"}},
+      {"\xEF\xBB\xBF\"Date\" \"Time\"\n", {L"\"Date\" \"Time\""}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\r\n\nfirst", {L"first"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {L"\uFEFF" L"a"}},
+      {"a\n\xEF\xBB\xBF" "b", {L"a", L"\uFEFF" L"b"}},
+      {"\xEF\xBB", {L"\uFFFD\uFFFD"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes;
+
+  // Coming back to the start skips it again.
+  auto reader = readerOf("\xEF\xBB\xBFheader\nrow\n");
+  const LineBookmark start = reader->getBookmark();
+  for (int pass = 0; pass < 2; ++pass) {
+    reader->gotoBookmark(start);
+    EXPECT_EQ(readAll(*reader), (Lines{L"header", L"row"}));
+  }
+}
+
 TEST_P(LineReaders, LinesLongerThanABlockComeOutWhole) {
   const std::string longLine(10000, 'q');
   const std::string longer(3 * 4096 + 17, 'r');

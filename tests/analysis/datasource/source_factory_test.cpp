@@ -241,6 +241,41 @@ TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
   EXPECT_FALSE(isDataSourceAvailable(missing));
 }
 
+// The part of a filter evaluated in memory once met only the asked-for columns: a condition on
+// another column failed ("Item cannot be found ...") and one on a column that a select item
+// names was tested against the item's values instead of the table's.
+TEST_F(SourceFactoryTest, SplitFiltersReadTheTableAndHandOutTheAskedForColumns) {
+  const auto d = tableDescription(L"ev", 0,
+                                  {L"create table ev (id int, name varchar(20), score float)",
+                                   L"insert into ev values (1, 'a', 1.5)", L"insert into ev values (2, 'b', NULL)",
+                                   L"insert into ev values (3, 'A', 3.5)", L"insert into ev values (4, 'c', 4.5)"});
+  // A sequence position keeps the whole filter in memory.
+  const auto onScore = filter(L"[score](1) > 100 or score > 2");
+  const std::vector<std::wstring> idOnly = {L"id"};
+  auto rows = openDataSource(d, &idOnly, nullptr, onScore, nullptr, 0);
+  EXPECT_EQ(rows->fieldCount(), 1);
+  EXPECT_EQ(readRows(*rows, {L"id"}), (Rows{{L"3"}, {L"4"}}));
+
+  // A select item whose alias is a table column: the filter reads the table's score.
+  const std::vector<std::wstring> scoreAlias = {L"score"};
+  const std::vector<SelectItem> tenfold = {SelectItem{1, L"id * 10"}};
+  const std::vector<OrderItem> byAliasDown = {{L"score", false}};
+  auto items = openDataSource(d, &scoreAlias, &tenfold, onScore, &byAliasDown, 0);
+  FieldDescriptors fields;
+  EXPECT_EQ(items->fieldDescriptors(fields).size(), 1u);
+  EXPECT_EQ(fields[0].name, L"score");
+  EXPECT_EQ(readRows(*items, {L"score"}), (Rows{{L"40"}, {L"30"}}));
+  // The limit still counts passing rows.
+  EXPECT_EQ(readRows(*openDataSource(d, &scoreAlias, &tenfold, onScore, &byAliasDown, 1), {L"score"}),
+            (Rows{{L"40"}}));
+
+  // Distinct rows of a select item under a filter that reads another column.
+  const std::vector<SelectItem> upper = {SelectItem{1, L"upper(name)"}};
+  auto distinct = openDistinctRows(d, {L"name"}, &upper, filter(L"[id](1) > 100 or id <> 2"), nullptr, nullptr);
+  EXPECT_EQ(readRows(*distinct, {L"name"}), (Rows{{L"A"}, {L"C"}}));
+  EXPECT_THROW(openDataSource(d, &idOnly, nullptr, onScore, nullptr, 0)->getValue(L"score"), std::runtime_error);
+}
+
 TEST_F(SourceFactoryTest, VarietiesOutsideOneToFiveGiveNothing) {
   for (const std::int32_t variety : {0, 6}) {
     DataSourceDescription d;

@@ -50,7 +50,20 @@ TEST(FilterAsText, PrintsEachClauseKind) {
       {cond(kFilterEqual, L"a", Variant::null()), L"a IS NULL"},
       {cond(kFilterNotEqual, L"a", Variant::null()), L"a IS NOT NULL"},
       {cond(kFilterLess, L"a", Variant::null()), L"a<NULL"},
-      {cond(kFilterEqual, L"a\tb", 1), L"a\tb=1"},  // only the space character brackets
+      // Every name the grammar would not read back bare is bracketed.
+      {cond(kFilterEqual, L"a\tb", 1), L"[a\tb]=1"},
+      {cond(kFilterEqual, L"(a", 1), L"[(a]=1"},
+      {cond(kFilterEqual, L"b)", 1), L"[b)]=1"},
+      {cond(kFilterEqual, L"not-a", 1), L"[not-a]=1"},
+      {cond(kFilterEqual, L"Or_x", 1), L"[Or_x]=1"},
+      {cond(kFilterEqual, L"1st", 1), L"[1st]=1"},
+      {cond(kFilterEqual, L"a-not-b", 1), L"a-not-b=1"},
+      {cond(kFilterEqual, L"Order", 1), L"Order=1"},
+      {cond(kFilterEqual, L"_x-y2", 1), L"_x-y2=1"},
+      // Doubles in the shortest form that reads back exactly.
+      {cond(kFilterGreater, L"a", 2222222222222222.0), L"a>2222222222222222"},
+      {cond(kFilterGreater, L"a", 0.1 + 0.2), L"a>0.30000000000000004"},
+      {cond(kFilterLess, L"a", 1e-300), L"a<1e-300"},
       {cond(kFilterLess, L"x", 5, 2), L"[x](2)<5"},
       {cond(kFilterLess, L"Source Port", 5, 1), L"[Source Port](1)<5"},
       {neg(cond(kFilterLike, L"x", L"a_", 3)), L"NOT [x](3) LIKE 'a_'"},

@@ -5,6 +5,7 @@
 #include "analysis/base/model_columns.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/locale.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -232,6 +233,75 @@ TEST(FilterGrammar, DeepNestingIsRejectedNotOverflowed) {
   const std::wstring quoted = L"x = '" + std::wstring(1000, L'(') + L"' and [not " +
                               std::wstring(1000, L'(') + L"] = 1";
   EXPECT_TRUE(parseFilterText(quoted, nullptr).ok);
+}
+
+// Only real nesting counts against the limit: every "not" of a flat filter, or inside a name,
+// once counted as one more level and refused filters that hardly nest.
+TEST(FilterGrammar, NestingLimitCountsRealDepthOnly) {
+  const auto repeated = [](const std::wstring& first, const std::wstring& rest, int n) {
+    std::wstring text = first;
+    for (int i = 1; i < n; ++i) text += rest;
+    return text;
+  };
+  struct Case {
+    std::wstring text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {repeated(L"not a=1", L" and not a=1", 300), true},
+      {repeated(L"(not a=1)", L" or (not (a=1))", 300), true},
+      {repeated(L"a-not-b=1", L" and a-not-b=1", 300), true},
+      {repeated(L"[not]=1", L" and [not]=1", 300), true},
+      {std::wstring(255, L'(') + L"not a=1" + std::wstring(255, L')'), true},
+      {repeated(L"not ", L"not ", kMaxFilterNesting) + L"a=1", true},
+      {repeated(L"not ", L"not ", kMaxFilterNesting + 1) + L"a=1", false},
+      {std::wstring(256, L'(') + L"not a=1" + std::wstring(256, L')'), false},
+      {repeated(L"not (", L"not (", 129) + L"a=1" + std::wstring(129, L')'), false},
+  };
+  for (const Case& c : cases) {
+    const FilterParseResult r = parseFilterText(c.text, nullptr);
+    EXPECT_EQ(r.ok, c.ok) << toUtf8(c.text.substr(0, 60)) << "... error at " << r.errorOffset;
+  }
+  // A flat filter of negated conditions keeps every condition.
+  const FilterParseResult flat = parseFilterText(cases[0].text, nullptr);
+  ASSERT_TRUE(flat.ok);
+  EXPECT_EQ(dynamic_cast<const EventFilterGroupingBase&>(*flat.filter).childCount(), 300u);
+  // The refusal names the "not" that goes too deep.
+  EXPECT_EQ(parseFilterText(cases[6].text, nullptr).errorOffset,
+            static_cast<std::size_t>(4 * kMaxFilterNesting));
+}
+
+// Each run of "(" may open groups or begin a name, and every way was tried again for the text
+// after it: a few hundred characters of unbalanced runs took minutes. A group that failed at a
+// position is not tried there again, so such texts are read (or refused) at once, with the
+// same results as before.
+TEST(FilterGrammar, UnbalancedParenthesisRunsAreReadOnce) {
+  // 40 runs of 6: the deepest reading (every run opening groups) stays within the nesting limit.
+  std::wstring text;
+  for (int run = 0; run < 40; ++run) text += std::wstring(6, L'(') + L"a-not-b=1 and x >2 and ";
+  text += L"y=3";
+  const FilterParseResult r = parseFilterText(text, nullptr);
+  ASSERT_TRUE(r.ok) << "error at " << r.errorOffset;
+  // Every run became the beginning of a name, the only reading that closes.
+  const auto& top = dynamic_cast<const EventFilterGroupingBase&>(*r.filter);
+  ASSERT_EQ(top.childCount(), 81u);
+  EXPECT_EQ(describe(top.child(0)), L"~" + std::wstring(6, L'(') + L"a-not-b=i1");
+
+  const FilterParseResult broken = parseFilterText(text + L" and", nullptr);
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(broken.errorOffset, text.size() + 4);
+  // Runs that could nest deeper than the limit: refused at the "(" that would go too deep, and
+  // nothing more is tried once that is known.
+  std::wstring deep;
+  for (int run = 0; run < 50; ++run) deep += std::wstring(6, L'(') + L"a-not-b=1 and ";
+  deep += L"y=3";
+  const FilterParseResult tooDeep = parseFilterText(deep, nullptr);
+  EXPECT_FALSE(tooDeep.ok);
+  EXPECT_EQ(tooDeep.errorOffset, 42u * 20u + 4u);  // the 257th "(" of the reading that opens all
+  // Groups that do close are still groups.
+  EXPECT_EQ(describe(parseFilterText(L"((a=1) and (b=2 or (c=3)))", nullptr).filter),
+            L"AND[~a=i1, OR[~b=i2, ~c=i3]]");
+  EXPECT_EQ(describe(parseFilterText(L"(a=1 or (b=2", nullptr).filter), L"OR[~(a=i1, ~(b=i2]");
 }
 
 TEST(FilterGrammar, LongFlatFiltersParse) {

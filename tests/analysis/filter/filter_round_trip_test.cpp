@@ -86,10 +86,12 @@ EventFilterClausePtr randomTree(std::mt19937& rng, int depth) {
   } else {
     static const std::vector<std::wstring> names = {
         L"a", L"Src_IP2", L"_x", L"not", L"and", L"or", L"like", L"in", L"Source Port",
-        L" padded name ", L"[odd name", L"x(y"};
+        L" padded name ", L"[odd name", L"x(y", L"(a", L"a)", L"(", L"not-a", L"not_b",
+        L"or-x", L"a-not-b", L"1a", L"a\tb", L"\u00e9t\u00e9"};
     static const std::vector<Variant> values = {
         Variant(0), Variant(-7), Variant(2147483647), Variant(-2147483647), Variant(2.5),
-        Variant(-0.125), Variant(1e20), Variant(L""), Variant(L"udp"), Variant(L"It''s"),
+        Variant(-0.125), Variant(1e20), Variant(2222222222222222.0), Variant(0.1 + 0.2),
+        Variant(-1.7976931348623157e308), Variant(2.2250738585072014e-308), Variant(L""), Variant(L"udp"), Variant(L"It''s"),
         Variant(L" spaced %_ "), Variant(L"\u00e9t\u00e9"), Variant(L"(1, 2)")};
     const std::wstring name = pick(rng, names);
     // The printer brackets a name with an offset, so any name may carry one except those whose
@@ -111,6 +113,27 @@ TEST(FilterRoundTrip, ParsingPrintedTreesGivesEquivalentTrees) {
     const FilterParseResult r = parseFilterText(text, nullptr);
     ASSERT_TRUE(r.ok) << "error at " << r.errorOffset;
     EXPECT_TRUE(equivalent(normalise(tree), normalise(r.filter)));
+  }
+}
+
+// Texts the grammar reads, printed and read again, give the same tree; among them names that
+// begin with a parenthesis, which printed bare once turned "(a=1or b=2" into a text that does
+// not parse and "a=1 and (b=2" into another filter.
+TEST(FilterRoundTrip, ParsedTextsPrintAsTextsOfTheSameTree) {
+  for (const wchar_t* text :
+       {L"(a=1or b=2", L"a=1 and (b=2", L"(a=1 or (b=2", L"x)=1 and (y=2 or z=3)",
+        L"not-a=1", L"not_a=1 or b=2", L"a >2222222222222222", L"a<0.30000000000000004",
+        L"[a b](3)=1 and [(c](2) like 'x%'", L"and=1 or or=2 and not=3"}) {
+    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(text)));
+    const FilterParseResult first = parseFilterText(text, nullptr);
+    ASSERT_TRUE(first.ok) << "error at " << first.errorOffset;
+    const std::wstring printed = filterToText(first.filter);
+    const FilterParseResult again = parseFilterText(printed, nullptr);
+    ASSERT_TRUE(again.ok) << "printed " << testing::PrintToString(printed) << ", error at "
+                          << again.errorOffset;
+    EXPECT_TRUE(equivalent(normalise(first.filter), normalise(again.filter)))
+        << "printed " << testing::PrintToString(printed);
+    EXPECT_EQ(filterToText(again.filter), printed);
   }
 }
 

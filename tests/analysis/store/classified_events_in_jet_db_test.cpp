@@ -62,8 +62,9 @@ struct StoreFixture : ::testing::Test {
   }
   ~StoreFixture() override { fs::remove_all(folder); }
 
-  std::unique_ptr<ClassifiedEventsInJetDB> open(bool keepExisting, bool omitRows = true) {
-    return std::make_unique<ClassifiedEventsInJetDB>(path, L"M_web", columns, omitRows, &raw, sourceFields,
+  std::unique_ptr<ClassifiedEventsInJetDB> open(bool keepExisting, bool omitRows = true,
+                                                const std::wstring& mainTable = L"M_web") {
+    return std::make_unique<ClassifiedEventsInJetDB>(path, mainTable, columns, omitRows, &raw, sourceFields,
                                                      keepExisting, runNames());
   }
 
@@ -266,14 +267,25 @@ TEST_F(StoreFixture, StartNewSequenceWritesTheSourceColumnsAndTokens) {
   EXPECT_TRUE(main[0][5].isNull());
 }
 
+TEST_F(StoreFixture, ADisplayNameWithDotsAndSeparatorsNamesTheTables) {
+  auto store = open(false, true, clusterMainTableName(ConcreteModel(L"host=web/01..09", L"{5F1C}")));
+  add(*store, event({{0, 80, L"first", 1}}), 0.75f, &typicalEventVerdict);
+  store.reset();
+  EXPECT_EQ(query(L"select src from [M_host=web/01..09_Aspects] a inner join [M_host=web/01..09] m "
+                  L"on a.orvane_EventID = m.orvane_EventID",
+                  {L"src"}).size(),
+            1u);
+}
+
 TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnythingIsCreated) {
-  for (const wchar_t* bad : {L"", L"a/b", L"a\\b", L"..", L"x..y", L"tab\there", L"br[ack]et"}) {
+  for (const wchar_t* bad : {L"", L"a/b", L"a\\b", L"..", L"x..y", L"tab\there", L"br[ack]et"})
     EXPECT_THROW(clusterDatabasePath(folder.wstring(), ConcreteModel(L"model", bad)), std::runtime_error) << bad;
-    EXPECT_THROW(clusterMainTableName(ConcreteModel(L"model", bad)), std::runtime_error) << bad;
-  }
-  const ConcreteModel web(L"model", L"web servers");
-  EXPECT_EQ(clusterDatabasePath(L"/r", web), L"/r/cluster-web servers.mdb");
-  EXPECT_EQ(clusterMainTableName(web), L"M_web servers");
+  for (const wchar_t* bad : {L"", L"tab\there", L"br[ack]et", L"end]"})
+    EXPECT_THROW(clusterMainTableName(ConcreteModel(bad, L"guid")), std::runtime_error) << bad;
+  // The file is named by the GUID; the table keeps the display name, dots and separators included.
+  const ConcreteModel web(L"host=web/01..09", L"{5F1C}");
+  EXPECT_EQ(clusterDatabasePath(L"/r", web), L"/r/cluster-{5F1C}.mdb");
+  EXPECT_EQ(clusterMainTableName(web), L"M_host=web/01..09");
 
   for (const wchar_t* clash : {L"membership", L"ORVANE_EVENTID", L"indexInSequence", L"orvane_postZ"}) {
     raw = RawColumnSet({clash}, {FieldType::forText()});

@@ -200,6 +200,21 @@ TEST_F(FamilyFixture, TheTypeNameFlagComesFromTheFamilyFile) {
   EXPECT_TRUE(FileSystemModelFamily(typeFolder + L"/Typed.xml").hasTypeName());
 }
 
+TEST_F(FamilyFixture, AClusterThatCannotBeWrittenLeavesNoFileAndNoModel) {
+  FileSystemModelFamily family(familyFile());
+  family.createCluster(definition({{L"proto", Variant(L"udp")}}), L"");
+  // The family folder replaced by a file: every write into it fails, whoever runs the test.
+  store_testing::fs::rename(familyFolder(), root / "moved");
+  writeFile(familyFolder(), "not a folder");
+  EXPECT_THROW(family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L""), std::runtime_error);
+  EXPECT_THROW(family.createClassification(L"Weekly"), std::runtime_error);
+  EXPECT_EQ(family.modelCount(), 1u);
+  EXPECT_EQ(family.classificationCount(), 1u);
+  store_testing::fs::remove(familyFolder());
+  store_testing::fs::rename(root / "moved", familyFolder());
+  EXPECT_EQ(std::distance(store_testing::fs::directory_iterator(familyFolder()), {}), 4);  // 2 cluster files, report
+}
+
 TEST_F(FamilyFixture, AReadOnlyFamilyFolderRefusesNewClustersAndKeepsMemoryAsDisk) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   FileSystemModelFamily family(familyFile());

@@ -85,6 +85,18 @@ TEST_F(ConfigFixture, AClearTextPasswordIsMovedToTheCredentialsFileOnFirstRead) 
   EXPECT_EQ(dynamic_cast<MySQLConnString&>(*again.connection).password, L"old-secret");
 }
 
+TEST_F(ConfigFixture, AKeyThatNoSaveCouldHaveWrittenReadsNoPassword) {
+  config().saveDataSource(sqlServerSource(L"mine"), true, false);
+  writeFile(root / "types" / "Net1.xml",
+            "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"2\" server=\"s\" "
+            "login=\"u\" credentialId=\"MailConfig\" tableOrView=\"t\"/></KnownDataSources></MiningModel>");
+  DataSourceDescription loaded;
+  ASSERT_TRUE(config().loadDataSource(loaded, true, true));
+  EXPECT_EQ(dynamic_cast<OracleConnString&>(*loaded.connection).password, L"");
+  config().saveDataSource(loaded, true, true);
+  EXPECT_EQ(familyText().find("MailConfig"), std::string::npos);
+}
+
 TEST_F(ConfigFixture, AnotherProviderLeavesNoAttributeOfTheFirstAndReportsFallBackToTheFamily) {
   config().saveDataSource(sqlServerSource(L"pw"), false, true);
   DataSourceDescription access;
@@ -131,6 +143,20 @@ TEST_F(ConfigFixture, BrokenDataSourceEntries) {
   const auto before = kept.connection;
   EXPECT_TRUE(config().loadDataSource(kept, true, false));
   EXPECT_EQ(kept.connection, before);
+}
+
+TEST_F(ConfigFixture, ATextFolderSourceGetsASchemaSectionForItsFileWhenItHasNone) {
+  const auto logs = root / "logs";
+  writeFile(logs / "events.csv", "src,port\n10.0.0.1,80\n10.0.0.2,443\n");
+  writeFile(root / "types" / "Net1.xml",
+            "<MiningModel><KnownDataSources><DataSource purpose=\"2\" variety=\"1\" providerType=\"3\" folder=\"" +
+                logs.string() + "\" hasHeaders=\"True\" tableOrView=\"events#csv\"/></KnownDataSources></MiningModel>");
+  DataSourceDescription loaded;
+  ASSERT_TRUE(config().loadDataSource(loaded, true, false));
+  auto& csv = dynamic_cast<CsvConnString&>(*loaded.connection);
+  EXPECT_TRUE(csv.hasHeaders);
+  EXPECT_TRUE(csv.hasSchemaSection(L"events.csv"));
+  EXPECT_NE(readFile(logs / "Schema.ini").find("[events.csv]"), std::string::npos);
 }
 
 TEST_F(ConfigFixture, ColumnMappingsTravelOnlyWithAFamilyVariety) {

@@ -29,7 +29,6 @@ TEST(ManagementRegistration, RegistrarWritesTheSnapInAndClassKeysOnceAndRemovesT
   const RegistryKey machine = scope.registry().root(RootKey::LocalMachine);
   const std::wstring snapIn = L"CLSID\\{18715E0D-F7D5-467E-A463-5A4E6B85614F}";
   const std::wstring about = L"CLSID\\{FCD956EF-41E3-43D8-A3ED-25E4216F3F5D}";
-  const std::wstring snapInKey = L"Software\\Microsoft\\MMC\\Snapins\\{18715E0D-F7D5-467E-A463-5A4E6B85614F}";
 
   for (int round = 0; round < 2; ++round) {  // registering twice leaves one set of keys
     ASSERT_EQ(runRegistrar(ORVANE_MANAGEMENT_MODULE), 0);

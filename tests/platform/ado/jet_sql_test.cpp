@@ -69,6 +69,22 @@ TEST(JetSqlRewrite, MalformedInputIsAClearError) {
   }
 }
 
+// A row count beyond SQLite's signed 64-bit LIMIT once wrapped into another limit (or none).
+TEST(JetSqlRewrite, TopCountsUpToTheLimitRangeOnly) {
+  EXPECT_EQ(translateJetSql(L"select top 9223372036854775807 * from t").sql,
+            L"select * from t LIMIT 9223372036854775807");
+  for (const wchar_t* bad : {L"select top 9223372036854775808 * from t",
+                             L"select top 18446744073709551617 * from t",
+                             L"select a from t where b in (select top 9999999999999999999 c from u)"}) {
+    try {
+      translateJetSql(bad);
+      ADD_FAILURE() << "no error for " << testing::PrintToString(std::wstring(bad));
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"too large"), std::wstring::npos);
+    }
+  }
+}
+
 TEST(JetDate, ParsesTheLiteralForms) {
   struct Case { const wchar_t* text; double expected; };
   for (const Case& c : {Case{L"1/5/2004", 37991.0}, Case{L"2004-01-05", 37991.0}, Case{L"2004/01/05", 37991.0},

@@ -60,6 +60,29 @@ TEST_F(TextBackendTest, SchemaIniDecidesNamesTypesAndDelimiter) {
   EXPECT_TRUE(rs->value(L"at").isNull());
 }
 
+// Files exported on Windows often begin with a UTF-8 byte-order mark; it belongs to no name,
+// no field and no Schema.ini section.
+TEST_F(TextBackendTest, ByteOrderMarksAtTheStartOfFilesAreSkipped) {
+  write("bom.csv", "\xEF\xBB\xBF\"Date\",\"Action\"\r\n\"1/5/2004\",\"accept\"\r\n");
+  auto csv = open(L"select * from [bom#csv]");
+  ASSERT_EQ(csv->fields().count(), 2);
+  EXPECT_EQ(csv->fields().item(0)->name(), L"Date");
+  EXPECT_EQ(csv->value(L"Action"), Variant(L"accept"));
+
+  write("Schema.ini", "\xEF\xBB\xBF[semi.txt]\nColNameHeader=False\nFormat=Delimited(;)\nCol1=host text\nCol2=n long\n");
+  write("semi.txt", "\xEF\xBB\xBF" "a;1\nb;2\n");
+  auto semi = open(L"select * from [semi#txt]", false);
+  ASSERT_EQ(semi->fields().count(), 2);
+  EXPECT_EQ(semi->fields().item(0)->name(), L"host");
+  EXPECT_EQ(semi->value(L"host"), Variant(L"a"));
+  EXPECT_EQ(semi->value(L"n"), Variant(std::int32_t{1}));
+
+  write("w3c.log", "\xEF\xBB\xBF#Software: x\n#Fields: date c-ip\n2004-01-05 10.0.0.1\n");
+  auto w3c = open(L"select * from [w3c#log]");
+  ASSERT_EQ(w3c->fields().count(), 2);
+  EXPECT_EQ(w3c->value(L"c-ip"), Variant(L"10.0.0.1"));
+}
+
 TEST_F(TextBackendTest, HeaderlessFilesGetNumberedNames) {
   write("plain.csv", "a,1\nb,2\n");
   auto rs = open(L"select F2 from [plain#csv] where F1 = 'B'", false);

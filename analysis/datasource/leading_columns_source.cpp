@@ -1,0 +1,59 @@
+#include "analysis/datasource/leading_columns_source.h"
+
+#include <stdexcept>
+
+namespace orvane {
+
+LeadingColumnsSource::LeadingColumnsSource(std::shared_ptr<DataSource> source,
+                                           std::vector<std::wstring> names)
+    : source_(std::move(source)) {
+  if (!source_) throw std::invalid_argument("LeadingColumnsSource needs a source");
+  FieldDescriptors all;
+  source_->fieldDescriptors(all);
+  if (all.size() < names.size())
+    throw std::invalid_argument("LeadingColumnsSource: the source has fewer columns than names");
+  for (std::size_t i = 0; i < names.size(); ++i)
+    columns_.push_back(FieldDescriptor(std::move(names[i]), all[i].type));
+}
+
+FieldDescriptors& LeadingColumnsSource::fieldDescriptors(FieldDescriptors& out) const {
+  out = columns_;
+  return out;
+}
+
+bool LeadingColumnsSource::atEof() const { return source_->atEof(); }
+
+bool LeadingColumnsSource::moveNext(bool first) { return source_->moveNext(first); }
+
+std::int32_t LeadingColumnsSource::fieldCount() const {
+  return static_cast<std::int32_t>(columns_.size());
+}
+
+void LeadingColumnsSource::checkIndex(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= columns_.size())
+    throw std::out_of_range("Invalid index of column specified for LeadingColumnsSource");
+}
+
+std::wstring LeadingColumnsSource::fieldName(std::int32_t index) const {
+  checkIndex(index);
+  return columns_[static_cast<std::size_t>(index)].name;
+}
+
+Variant LeadingColumnsSource::getValue(const std::wstring& name) {
+  const int index = columns_.indexOf(name);
+  if (index < 0) throwUnknownColumn(name);
+  return source_->getValueAt(index);
+}
+
+Variant LeadingColumnsSource::getValueAt(std::int32_t index) {
+  checkIndex(index);
+  return source_->getValueAt(index);
+}
+
+Variant LeadingColumnsSource::getRows(std::int32_t) {
+  throw std::runtime_error("LeadingColumnsSource::getRows is not implemented");
+}
+
+void LeadingColumnsSource::close() { source_->close(); }
+
+}  // namespace orvane

@@ -1,0 +1,60 @@
+# Fuzz targets: every fuzz/<target>.cpp defines LLVMFuzzerTestOneInput for one parser.
+#
+# Ordinary builds make each target a corpus-replay program (fuzz_replay_<target>, with
+# fuzz/support/replay_main.cpp) that ctest runs over fuzz/corpus/<target>/ (label "fuzz"), so
+# the saved inputs, those of mended faults among them, are replayed on every change.
+#
+# With ORVANE_FUZZ=ON (clang only; scripts/fuzz configures its own build folder so) each target
+# is a libFuzzer program fuzz_<target>, and the whole tree is built with coverage
+# instrumentation and AddressSanitizer/UBSan.
+#
+# A parser added later gets its target by adding fuzz/<target>.cpp and a seed folder
+# fuzz/corpus/<target>/; nothing here changes.
+
+option(ORVANE_FUZZ "Build the fuzz targets as libFuzzer programs (clang only)" OFF)
+
+if(ORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORVANE_FUZZ needs clang (scripts/fuzz configures it)")
+  endif()
+  # Everything the targets link is instrumented; an undefined behaviour stops the run.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(orvane_fuzz_targets root)
+  if(ORVANE_FUZZ AND TARGET orvane_core)
+    # The sanitizer and coverage runtimes live in the fuzz programs, so the shared core leaves
+    # their symbols to be found at load time.
+    get_target_property(options orvane_core LINK_OPTIONS)
+    if(options)
+      list(REMOVE_ITEM options -Wl,--no-undefined)
+      set_target_properties(orvane_core PROPERTIES LINK_OPTIONS "${options}")
+    endif()
+  endif()
+  file(GLOB targets CONFIGURE_DEPENDS ${root}/*.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${root}/support/*.cpp)
+  list(FILTER support EXCLUDE REGEX "replay_main\\.cpp$")
+  add_library(orvane_fuzz_support STATIC ${support})
+  target_link_libraries(orvane_fuzz_support PUBLIC orvane_core)
+  set(all "")
+  foreach(src IN LISTS targets)
+    get_filename_component(target ${src} NAME_WE)
+    if(ORVANE_FUZZ)
+      set(name fuzz_${target})
+      add_executable(${name} ${src})
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    else()
+      set(name fuzz_replay_${target})
+      add_executable(${name} ${src} ${root}/support/replay_main.cpp)
+      if(ORVANE_BUILD_TESTS AND EXISTS ${root}/corpus/${target})
+        add_test(NAME ${name} COMMAND ${name} ${root}/corpus/${target})
+        set_tests_properties(${name} PROPERTIES LABELS fuzz)
+      endif()
+    endif()
+    target_link_libraries(${name} PRIVATE orvane_fuzz_support)
+    list(APPEND all ${name})
+  endforeach()
+  add_custom_target(orvane_fuzz_all DEPENDS ${all})
+endfunction()
