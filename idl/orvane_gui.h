@@ -55,20 +55,27 @@ inline constexpr GuiClassName kProgressTrackerPageClass{
 inline constexpr DispId DISPID_FONT = -512;
 inline constexpr DispId DISPID_HWND = -515;
 
+// The members of a control that shows a list from a tabular data source (TabularViewer, and
+// DotfieldView's "Table" tab), with their dispatch ids.
+template <class T>
+MemberTable<T> withListMembers(MemberTable<T>&& table) {
+  return std::move(table)
+      .property(L"dataSource", 1, &T::dataSource, &T::setDataSource)
+      .property(L"checkboxes", 2, &T::checkboxes, &T::setCheckboxes)
+      .property(L"imageList", 3, &T::imageList, &T::setImageList)
+      .get(L"hWnd", DISPID_HWND, &T::hWnd)
+      .property(L"isReadonly", 4, &T::isReadonly, &T::setReadonly)
+      .put(L"headerImageList", 5, &T::setHeaderImageList)
+      .method(L"setColumnHeaders", 6, &T::setColumnHeaders)
+      .method(L"RefreshNow", 7, &T::refreshNow);
+}
+
 struct TabularViewerSpec {
   static constexpr Guid iid = guid("8138D479-4FB4-47D3-B3EE-2F226FF89565");
   static ComModule& module() { return guiModule(); }
   template <class T>
   static MemberTable<T> members() {
-    return MemberTable<T>()
-        .property(L"dataSource", 1, &T::dataSource, &T::setDataSource)
-        .property(L"checkboxes", 2, &T::checkboxes, &T::setCheckboxes)
-        .property(L"imageList", 3, &T::imageList, &T::setImageList)
-        .get(L"hWnd", DISPID_HWND, &T::hWnd)
-        .property(L"isReadonly", 4, &T::isReadonly, &T::setReadonly)
-        .put(L"headerImageList", 5, &T::setHeaderImageList)
-        .method(L"setColumnHeaders", 6, &T::setColumnHeaders)
-        .method(L"RefreshNow", 7, &T::refreshNow);
+    return withListMembers(MemberTable<T>());
   }
 };
 

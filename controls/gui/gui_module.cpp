@@ -1,18 +1,14 @@
 #include "controls/gui/gui_module.h"
 
+#include "controls/gui/control_registration.h"
 #include "controls/gui/placeholder_controls.h"
 #include "controls/gui/property_list_control.h"
 #include "controls/gui/rich_splitter.h"
 #include "controls/gui/tabular_viewer.h"
 #include "platform/com/com_hresult.h"
-#include "platform/com/module_exports.h"
 
 namespace orvane {
 namespace {
-
-// The container-facing status of every control: recompose on resize, no linking inside,
-// inside-out, active when visible, client site first.
-constexpr const wchar_t* kControlMiscStatus = L"131473";
 
 struct GuiClass {
   ClassEntry entry;
@@ -72,18 +68,8 @@ HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& regist
   hr = guiModule().registerServer(modulePath, registry);
   if (FAILED(hr)) return hr;
   return registrationResult([&] {
-    const RegistryKey classes = registry.root(RootKey::ClassesRoot);
-    for (const GuiClass& c : guiClasses()) {
-      if (c.toolboxBitmap == 0) continue;
-      const RegistryKey key = classes.createKey(L"CLSID\\" + guidText(c.entry.registration.clsid));
-      key.createKey(L"Control");
-      const RegistryKey misc = key.createKey(L"MiscStatus");
-      misc.setString(L"", L"0");
-      misc.createKey(L"1").setString(L"", kControlMiscStatus);
-      key.createKey(L"ToolboxBitmap32")
-          .setString(L"", modulePath + L", " + std::to_wstring(c.toolboxBitmap));
-      key.createKey(L"Version").setString(L"", kGuiTypeLibraryVersion);
-    }
+    for (const GuiClass& c : guiClasses())
+      if (c.toolboxBitmap != 0) registerControlKeys(registry, c.entry.registration.clsid, modulePath, c.toolboxBitmap);
   });
 }
 
@@ -95,5 +81,3 @@ HRESULT unregisterGuiModule(const Registry& registry) noexcept {
 }
 
 }  // namespace orvane
-
-ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(orvane::guiModule(), orvane::registerGuiModule, orvane::unregisterGuiModule)

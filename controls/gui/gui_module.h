@@ -12,20 +12,19 @@
 
 #include <string>
 
+#include "controls/gui/control_registration.h"
 #include "idl/orvane_gui.h"
 #include "platform/registry/registry.h"
 
 namespace orvane {
 
 // HKEY_CLASSES_ROOT\TypeLib\{libid}\1.0 and below.
-inline constexpr const wchar_t* kGuiTypeLibraryVersion = L"1.0";
+inline constexpr const wchar_t* kGuiTypeLibraryVersion = kControlTypeLibraryVersion;
 
 // S_OK, SELFREG_E_TYPELIB when the type library key cannot be written, SELFREG_E_CLASS when a
 // class cannot. Never throws.
 HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& registry = Registry()) noexcept;
 // Removes what registerGuiModule wrote; the same codes.
 HRESULT unregisterGuiModule(const Registry& registry = Registry()) noexcept;
-
-inline constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200u);
 
 }  // namespace orvane

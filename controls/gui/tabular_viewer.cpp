@@ -15,12 +15,28 @@ const std::vector<Variant>& variantList(const Variant& value, const wchar_t* wha
   return v.array().data();
 }
 
+}  // namespace
+
 ComPtr<ImageList> imageListOfHandle(std::int32_t handle) {
   if (handle == 0) return {};
   return ComPtr<ImageList>(&objectOfHandle<ImageList>(handle));
 }
 
-}  // namespace
+void applyColumnHeaders(VirtualListView& list, const Variant& names, const Variant& widths) {
+  list.setColumns({}, {});
+  if (names.deref().isEmpty()) return;
+  const std::vector<Variant>& nameValues = variantList(names, L"names");
+  const std::vector<Variant>& widthValues = variantList(widths, L"widths");
+  if (nameValues.size() != widthValues.size())
+    throw ComError(E_INVALIDARG, L"The column names and widths differ in number.");
+  std::vector<std::wstring> texts;
+  std::vector<int> pixels;
+  for (std::size_t i = 0; i < nameValues.size(); ++i) {
+    texts.push_back(toText(nameValues[i]));
+    pixels.push_back(toInt32(widthValues[i]));
+  }
+  list.setColumns(std::move(texts), pixels);
+}
 
 TabularViewer::TabularViewer() {
   auto* list = new VirtualListView();
@@ -63,22 +79,7 @@ void TabularViewer::setHeaderImageList(std::int32_t handle) {
   view().model().setHeaderImages(imageListOfHandle(handle));
 }
 
-void TabularViewer::setColumnHeaders(Variant names, Variant widths) {
-  VirtualListView& list = view();
-  list.setColumns({}, {});
-  if (names.deref().isEmpty()) return;
-  const std::vector<Variant>& nameValues = variantList(names, L"names");
-  const std::vector<Variant>& widthValues = variantList(widths, L"widths");
-  if (nameValues.size() != widthValues.size())
-    throw ComError(E_INVALIDARG, L"The column names and widths differ in number.");
-  std::vector<std::wstring> texts;
-  std::vector<int> pixels;
-  for (std::size_t i = 0; i < nameValues.size(); ++i) {
-    texts.push_back(toText(nameValues[i]));
-    pixels.push_back(toInt32(widthValues[i]));
-  }
-  list.setColumns(std::move(texts), pixels);
-}
+void TabularViewer::setColumnHeaders(Variant names, Variant widths) { applyColumnHeaders(view(), names, widths); }
 
 void TabularViewer::refreshNow() { view().model().refresh(); }
 

@@ -28,6 +28,11 @@
 
 namespace orvane {
 
+// What the list controls share: the image list of a handle (null for 0; ComError E_INVALIDARG
+// for an unknown handle) and setColumnHeaders as described above.
+ComPtr<ImageList> imageListOfHandle(std::int32_t handle);
+void applyColumnHeaders(VirtualListView& list, const Variant& names, const Variant& widths);
+
 class TabularViewer final : public ControlObject<TabularViewer, TabularViewerSpec> {
  public:
   TabularViewer();

@@ -58,6 +58,11 @@ struct ArgTraits<bool> {
   static Variant to(bool v) { return Variant::fromBool(v); }
 };
 template <>
+struct ArgTraits<std::uint8_t> {
+  static std::uint8_t from(const Variant& v) { return changeType(v, VT_UI1).ui1(); }
+  static Variant to(std::uint8_t v) { return Variant(v); }
+};
+template <>
 struct ArgTraits<std::int16_t> {
   static std::int16_t from(const Variant& v) { return changeType(v, VT_I2).i2(); }
   static Variant to(std::int16_t v) { return Variant(v); }
