@@ -71,6 +71,9 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the verbs decide
   tree_->setExpandsOnDoubleClick(false);
   tree_->setAccessibleName(QStringLiteral("Scope tree"));
+  // Deep names scroll sideways instead of being cut to "Baseline ...".
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
   tree_->installEventFilter(this);
   resultPane_ = new QStackedWidget(splitter_);
   list_ = new QTreeWidget(resultPane_);
@@ -148,7 +151,7 @@ void ConsoleWindow::buildMenus() {
 
 void ConsoleWindow::restoreLayout() {
   resize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 36);
-  splitter_->setSizes({width() / 4, width() * 3 / 4});
+  splitter_->setSizes({width() / 3, width() * 2 / 3});
   if (settingsPath_.isEmpty()) return;
   QSettings settings(settingsPath_, QSettings::IniFormat);
   if (settings.contains(QStringLiteral("window/geometry")))
@@ -315,7 +318,8 @@ void ConsoleWindow::showContextMenu(const QPoint& position) {
 }
 
 void ConsoleWindow::runDefaultItem(ScopeItem id) {
-  if (const HostMenuEntry* entry = defaultEntry(host_.contextMenu(id))) {
+  const std::vector<HostMenuEntry> menu = host_.contextMenu(id);  // the entry points into it
+  if (const HostMenuEntry* entry = defaultEntry(menu)) {
     host_.command(id, entry->commandId);
     return;
   }

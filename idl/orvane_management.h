@@ -27,6 +27,8 @@ inline constexpr const wchar_t* kSnapInsKey = L"Software\\Microsoft\\MMC\\Snapin
 
 // The root node's node type (also the snap-in's persisted class id).
 inline constexpr Guid kRootNodeType = guid("2974380C-4C4B-11D2-89D8-000021473128");
+inline constexpr Guid kModelFamilyGroupNodeType = guid("A5690D8A-D7A9-493B-B25B-657DDC67DDAD");
+inline constexpr Guid kModelFamilyNodeType = guid("A4130D79-A8FF-48BA-A772-71032581347D");
 // The name of the snap-in's private data-object format.
 inline constexpr const wchar_t* kSnapInPrivateFormat = L"{2479DB32-5276-11d2-94F5-00C04FB92EC2}";
 

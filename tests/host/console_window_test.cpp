@@ -61,6 +61,32 @@ TEST_F(ConsoleWindowTest, ShowsTheScopeTreeWithAFamilyAndSavesAScreenshot) {
   EXPECT_GT(shot.width(), 400);
 }
 
+TEST_F(ConsoleWindowTest, NewFamilyByTheDefaultItemIsSelectedWithItsNameOpenForEditing) {
+  auto window = open();
+  QTreeWidget& tree = window->scopeTree();
+  QTreeWidgetItem* custom = row(*window, {L"Custom Model"});
+  ASSERT_NE(custom, nullptr);
+  emit tree.itemDoubleClicked(custom, 0);  // "Model", the default item of a group's menu
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(texts(tree).contains(QStringLiteral("Model1")));
+  EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Model1"));
+  auto* editor = tree.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("Lab copy"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(std::filesystem::exists(models() / "Custom Model" / "Lab copy.xml"));
+  QTreeWidgetItem* made = row(*window, {L"Custom Model", L"Lab copy"});
+  ASSERT_NE(made, nullptr);
+  made->setExpanded(true);
+  QCoreApplication::processEvents();
+  tree.setCurrentItem(made);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(texts(window->resultList()), (QStringList{"Baseline Settings", "Reports", "Priors"}));
+  EXPECT_TRUE(window->grab().save(screenshotPath(QStringLiteral("console_new_family.png"))));
+}
+
 TEST_F(ConsoleWindowTest, F2EditsOnlyWhereRenameIsEnabledAndTheEditorRenames) {
   auto window = open();
   QTreeWidget& tree = window->scopeTree();

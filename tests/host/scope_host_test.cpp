@@ -45,7 +45,8 @@ TEST_F(HeadlessConsole, StartsWithAnUnreadableFamilyAndShowsTheFamiliesOfEveryTy
   EXPECT_EQ(childTexts(custom), std::vector<std::wstring>{L"Lab"});
   EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Broken.xml"));  // not touched
   EXPECT_TRUE(host_.item(firewall)->hasChildren);
-  EXPECT_FALSE(host_.item(itemAt({L"Firewall Traffic", L"Perimeter"}))->hasChildren);
+  // Every family has its "Baseline Settings" and "Reports", known without reading its file.
+  EXPECT_TRUE(host_.item(itemAt({L"Firewall Traffic", L"Perimeter"}))->hasChildren);
 }
 
 TEST_F(HeadlessConsole, SelectShowsTheChildListAndVerbsFollowTheSelection) {
@@ -118,7 +119,11 @@ TEST_F(HeadlessConsole, RootContextMenuOffersReportDistributionSettings) {
   EXPECT_EQ(menu[0].name, L"Report Distribution Settings");
   EXPECT_EQ(menu[0].commandId, 4);
   EXPECT_TRUE(menu[0].submenu.empty());
-  EXPECT_TRUE(host_.contextMenu(itemAt({L"Custom Model"})).empty());
+  // A group node offers only its own "New" command, not the root's.
+  const std::vector<HostMenuEntry> groupMenu = host_.contextMenu(itemAt({L"Custom Model"}));
+  ASSERT_EQ(groupMenu.size(), 1u);
+  ASSERT_EQ(groupMenu[0].submenu.size(), 1u);
+  EXPECT_EQ(groupMenu[0].submenu[0].name, L"Model");
 }
 
 TEST_F(HeadlessConsole, HelpAndAboutComeFromTheSnapIn) {
