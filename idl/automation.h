@@ -34,6 +34,23 @@ struct ModelClass : AutomationClass {
   static constexpr Guid iid = guid("4794EF75-450D-4228-AF36-9FC36911F989");
   static constexpr const wchar_t* progId = L"OrvaneAutomation.Model";
   static constexpr const wchar_t* description = L"Model Class";
+  template <class T>
+  static MemberTable<T> members() {
+    const Variant missing = Variant::missing();
+    return MemberTable<T>()
+        .get(L"columns", 1, &T::columns)
+        .method(L"tokenizeData", 2, &T::tokenizeData)
+        .property(L"name", 3, &T::name, &T::setName)
+        .method(L"getNamedParameter", 4, &T::namedParameter)
+        .method(L"getDataSource", 5, &T::dataSource, {missing, Variant(std::int32_t{0}), Variant(std::int32_t{0})})
+        .method(L"copyClassifiedData", 6, &T::copyClassifiedData)
+        .property(L"samplingPercentage", 7, &T::samplingPercentage, &T::setSamplingPercentage)
+        .property(L"holdoutPercentage", 8, &T::holdoutPercentage, &T::setHoldoutPercentage)
+        .method(L"saveTrainedClusterData", 9, &T::saveTrainedClusterData)
+        .method(L"loadTrainedClusterData", 10, &T::loadTrainedClusterData)
+        .method(L"hasTrainedClusterData", 11, &T::hasTrainedClusterData)
+        .property(L"modelFolder", 12, &T::modelFolder, &T::setModelFolder);
+  }
 };
 
 struct ColumnClass : AutomationClass {
@@ -70,6 +87,24 @@ struct ClassificationTargetClass : AutomationClass {
   static constexpr Guid iid = guid("A7B65266-73D7-4752-82EB-AB10435243FB");
   static constexpr const wchar_t* progId = L"OrvaneAutomation.ClassificationTarget";
   static constexpr const wchar_t* description = L"ClassificationTarget Class";
+  template <class T>
+  static MemberTable<T> members() {
+    const Variant missing = Variant::missing();
+    return MemberTable<T>()
+        .get(L"connection", 1, &T::connection)
+        .method(L"startNewSequence", 2, &T::startNewSequence, {missing})
+        .property(L"modelName", 3, &T::modelName, &T::setModelName)
+        .property(L"clusterGUID", 4, &T::clusterGuid, &T::setClusterGuid)
+        .method(L"setStandardTopmostNames", 5, &T::setStandardTopmostNames)
+        .method(L"setupSelfFor", 6, &T::setupSelfFor)
+        .method(L"clearUp", 7, &T::clearUp, {Variant(std::int32_t{0})})
+        .method(L"runSQLStatements", 8, &T::runSqlStatements, {missing, missing})
+        .property(L"mainTableName", 9, &T::mainTableName, &T::setMainTableName)
+        .method(L"impl_getInProcClassInstance", 10, &T::inProcClassInstance)
+        .put(L"impl_rawJetTarget", 11, &T::setRawJetTarget)
+        .property(L"modelFolder", 12, &T::modelFolder, &T::setModelFolder)
+        .property(L"targetFolder", 13, &T::targetFolder, &T::setTargetFolder);
+  }
 };
 
 struct ValueListClass : AutomationClass {

@@ -2,6 +2,7 @@
 
 #include "controls/chart/dotfield_view.h"
 #include "controls/gui/control_registration.h"
+#include "platform/com/class_registration.h"
 #include "platform/com/com_hresult.h"
 #include "platform/com/module_exports.h"
 
@@ -23,43 +24,29 @@ ComModule& dotfieldModule() {
 }
 
 HRESULT registerDotfieldModule(const std::wstring& modulePath, const Registry& registry) noexcept {
-  HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    registerTypeLibrary(registry, kDotfieldTypeLibrary, kDotfieldTypeLibraryName, modulePath);
+  HRESULT hr = registrationResult([&] {
+    registerTypeLibrary(registry, kDotfieldTypeLibrary, kControlTypeLibraryVersion, kDotfieldTypeLibraryName,
+                        modulePath);
     registry.root(RootKey::ClassesRoot).createKey(appIdKey()).setString(L"", kDotfieldAppName);
-  });
+  }, SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   hr = dotfieldModule().registerServer(modulePath, registry);
   if (FAILED(hr)) return hr;
-  return failingAs(SELFREG_E_CLASS, [&] {
+  return registrationResult([&] {
     registerControlKeys(registry, kDotfieldViewClass.clsid, modulePath, kDotfieldViewToolboxBitmap);
   });
 }
 
 HRESULT unregisterDotfieldModule(const Registry& registry) noexcept {
-  const HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] {
-    unregisterTypeLibrary(registry, kDotfieldTypeLibrary);
+  const HRESULT hr = registrationResult([&] {
+    unregisterTypeLibrary(registry, kDotfieldTypeLibrary, kControlTypeLibraryVersion);
     registry.root(RootKey::ClassesRoot).deleteKey(appIdKey());
-  });
+  }, SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   return dotfieldModule().unregisterServer(registry);
 }
 
 }  // namespace orvane
 
-extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(const orvane::Guid& clsid, const orvane::Guid& iid,
-                                                           orvane::ClassFactory** out) {
-  return orvane::dotfieldModule().getClassObject(clsid, iid, out);
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() { return orvane::dotfieldModule().canUnloadNow(); }
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {
-  try {
-    return orvane::registerDotfieldModule(
-        orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer)));
-  } catch (...) {
-    return orvane::E_FAIL;
-  }
-}
-
-extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return orvane::unregisterDotfieldModule(); }
+ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(orvane::dotfieldModule(), orvane::registerDotfieldModule,
+                                        orvane::unregisterDotfieldModule)

@@ -7,37 +7,7 @@ namespace {
 // inside-out, active when visible, client site first.
 constexpr const wchar_t* kControlMiscStatus = L"131473";
 
-RegistryKey typeLibraryKey(const Registry& registry, const Guid& library) {
-  return registry.root(RootKey::ClassesRoot).createKey(L"TypeLib\\" + guidText(library));
-}
-
 }  // namespace
-
-HRESULT failingAs(HRESULT code, const std::function<void()>& work) noexcept {
-  try {
-    work();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return code;
-  }
-}
-
-void registerTypeLibrary(const Registry& registry, const Guid& library, const wchar_t* name,
-                         const std::wstring& modulePath) {
-  const RegistryKey version = typeLibraryKey(registry, library).createKey(kControlTypeLibraryVersion);
-  version.setString(L"", name);
-  version.createKey(L"0\\linux").setString(L"", modulePath);
-  version.createKey(L"FLAGS").setString(L"", L"0");
-}
-
-void unregisterTypeLibrary(const Registry& registry, const Guid& library) {
-  const RegistryKey key = typeLibraryKey(registry, library);
-  key.deleteKey(kControlTypeLibraryVersion);
-  if (key.subkeyNames().empty())
-    registry.root(RootKey::ClassesRoot).deleteKey(L"TypeLib\\" + guidText(library));
-}
 
 void registerControlKeys(const Registry& registry, const Guid& clsid, const std::wstring& modulePath,
                          int toolboxBitmap) {

@@ -61,19 +61,21 @@ ComModule& guiModule() {
 }
 
 HRESULT registerGuiModule(const std::wstring& modulePath, const Registry& registry) noexcept {
-  HRESULT hr = failingAs(SELFREG_E_TYPELIB,
-                         [&] { registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryName, modulePath); });
+  HRESULT hr = registrationResult(
+      [&] { registerTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion, kGuiTypeLibraryName, modulePath); },
+      SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   hr = guiModule().registerServer(modulePath, registry);
   if (FAILED(hr)) return hr;
-  return failingAs(SELFREG_E_CLASS, [&] {
+  return registrationResult([&] {
     for (const GuiClass& c : guiClasses())
       if (c.toolboxBitmap != 0) registerControlKeys(registry, c.entry.registration.clsid, modulePath, c.toolboxBitmap);
   });
 }
 
 HRESULT unregisterGuiModule(const Registry& registry) noexcept {
-  const HRESULT hr = failingAs(SELFREG_E_TYPELIB, [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary); });
+  const HRESULT hr = registrationResult(
+      [&] { unregisterTypeLibrary(registry, kGuiTypeLibrary, kGuiTypeLibraryVersion); }, SELFREG_E_TYPELIB);
   if (FAILED(hr)) return hr;
   return guiModule().unregisterServer(registry);
 }

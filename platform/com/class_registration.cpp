@@ -45,4 +45,21 @@ void unregisterClass(const Registry& registry, const ClassRegistration& info) {
   removeProgIdOf(classes, info.progId, info.clsid);
 }
 
+void registerTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version,
+                         std::wstring_view name, const std::wstring& modulePath) {
+  const RegistryKey key =
+      registry.root(RootKey::ClassesRoot).createKey(L"TypeLib\\" + guidText(libid)).createKey(version);
+  key.setString(L"", name);
+  key.createKey(L"0\\linux").setString(L"", modulePath);
+  key.createKey(L"FLAGS").setString(L"", L"0");
+}
+
+void unregisterTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version) {
+  const RegistryKey classes = registry.root(RootKey::ClassesRoot);
+  const std::optional<RegistryKey> library = classes.openKey(L"TypeLib\\" + guidText(libid));
+  if (!library) return;
+  library->deleteKey(version);
+  if (library->subkeyNames().empty()) classes.deleteKey(L"TypeLib\\" + guidText(libid));
+}
+
 }  // namespace orvane

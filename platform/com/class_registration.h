@@ -14,9 +14,11 @@
 // propagate (std::runtime_error, std::invalid_argument). Thread-safe as the registry is.
 #pragma once
 
+#include <new>
 #include <optional>
 #include <string>
 
+#include "platform/com/com_hresult.h"
 #include "platform/com/guid.h"
 #include "platform/registry/registry.h"
 
@@ -35,5 +37,26 @@ struct ClassRegistration {
 
 void registerClass(const Registry& registry, const ClassRegistration& info, const std::wstring& modulePath);
 void unregisterClass(const Registry& registry, const ClassRegistration& info);
+
+// A module's type library: TypeLib\{libid}\<version> (default = name) with 0\linux = the
+// module's path and FLAGS = 0. Unregistering removes the version, and the library's key when no
+// other version is left.
+// Runs a registration step and reports its failure as a code, as a module's entry points do
+// (the registrar shows the code): S_OK, E_OUTOFMEMORY, or failure for anything else.
+template <class F>
+HRESULT registrationResult(F&& work, HRESULT failure = SELFREG_E_CLASS) noexcept {
+  try {
+    work();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return failure;
+  }
+}
+
+void registerTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version,
+                         std::wstring_view name, const std::wstring& modulePath);
+void unregisterTypeLibrary(const Registry& registry, const Guid& libid, std::wstring_view version);
 
 }  // namespace orvane

@@ -36,23 +36,6 @@ HRESULT ComModule::getClassObject(const Guid& clsid, const Guid& iid, ClassFacto
 
 HRESULT ComModule::canUnloadNow() const noexcept { return count_.count() == 0 ? S_OK : S_FALSE; }
 
-namespace {
-
-// Registration reports failures as codes: the registrar shows the code.
-template <class F>
-HRESULT registrationResult(F&& work) noexcept {
-  try {
-    work();
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
-
-}  // namespace
-
 HRESULT ComModule::registerServer(const std::wstring& modulePath, const Registry& registry) noexcept {
   return registrationResult([&] {
     for (const auto& entry : classes_) registerClass(registry, entry.registration, modulePath);

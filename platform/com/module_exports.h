@@ -26,6 +26,25 @@ using DllUnregisterServerFunction = HRESULT();
 #define ORVANE_EXPORT __attribute__((visibility("default")))
 #endif
 
+// The same entry points for a module whose registration writes more than its class keys:
+// registerFunction(modulePath) and unregisterFunction() return HRESULTs and never throw.
+#define ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(moduleExpression, registerFunction, unregisterFunction) \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(                                \
+      const orvane::Guid& clsid, const orvane::Guid& iid, orvane::ClassFactory** out) {      \
+    return (moduleExpression).getClassObject(clsid, iid, out);                               \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() {                               \
+    return (moduleExpression).canUnloadNow();                                                \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {                             \
+    try {                                                                                    \
+      return registerFunction(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer))); \
+    } catch (...) {                                                                          \
+      return orvane::E_FAIL;                                                                 \
+    }                                                                                        \
+  }                                                                                          \
+  extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return unregisterFunction(); }
+
 #define ORVANE_MODULE_ENTRY_POINTS(moduleExpression)                                         \
   extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(                                \
       const orvane::Guid& clsid, const orvane::Guid& iid, orvane::ClassFactory** out) {      \

@@ -392,4 +392,13 @@ ComPtr<ado::Recordset> recordsetBehind(const ComPtr<Dispatch>& object) {
   return rs ? rs->recordset() : nullptr;
 }
 
+ComPtr<Dispatch> scriptableConnection(ComPtr<ado::Connection> connection) {
+  return makeCom<AdoConnection>(std::move(connection));
+}
+
+ComPtr<ado::Connection> connectionBehind(const ComPtr<Dispatch>& object) {
+  const ComPtr<AdoConnection> c = queryObject<AdoConnection>(object);
+  return c ? c->connection() : nullptr;
+}
+
 }  // namespace orvane

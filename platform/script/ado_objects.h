@@ -26,6 +26,7 @@
 
 #include <string_view>
 
+#include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/com/dispatch.h"
 
@@ -38,5 +39,12 @@ ComPtr<Dispatch> createAdoObject(std::wstring_view progId);
 ComPtr<Dispatch> scriptableRecordset(ComPtr<ado::Recordset> recordset);
 // The ado recordset behind a scriptable Recordset, or null when the object is something else.
 ComPtr<ado::Recordset> recordsetBehind(const ComPtr<Dispatch>& object);
+
+// The scriptable Connection over an open ado connection (which it shares): what the
+// automation objects hand out, so that scripts can run statements on it and give it to a
+// Recordset or a DataSource as their active connection.
+ComPtr<Dispatch> scriptableConnection(ComPtr<ado::Connection> connection);
+// The ado connection behind a scriptable Connection, or null when the object is something else.
+ComPtr<ado::Connection> connectionBehind(const ComPtr<Dispatch>& object);
 
 }  // namespace orvane

@@ -61,8 +61,10 @@ TEST_F(AutomationModuleRegistration, RegistrarWritesExactlyTheClassKeysAndRemove
   ASSERT_EQ(runRegistrar(ORVANE_AUTOMATION_MODULE), 0);
   Keys expected = {L"CLSID"};
   for (const auto& [name, clsid] : std::vector<std::pair<std::wstring, Guid>>{
+           {L"Model", idl::ModelClass::clsid},
            {L"Column", idl::ColumnClass::clsid},
            {L"DataSource", idl::DataSourceClass::clsid},
+           {L"ClassificationTarget", idl::ClassificationTargetClass::clsid},
            {L"ValueList", idl::ValueListClass::clsid},
            {L"AggregationCalculator", idl::AggregationCalculatorClass::clsid},
            {L"StatCalculator", idl::StatCalculatorClass::clsid},
@@ -96,6 +98,8 @@ TEST_F(AutomationModuleRegistration, ObjectsComeFromTheLoadedModuleByProgIdAndCl
     EXPECT_FALSE(list->supportsErrorInfo(IID_IDispatch));
     EXPECT_TRUE(createInstance(L"OrvaneAutomation.DataSource.1"));
     EXPECT_TRUE(createInstance(L"OrvaneAutomation.Column"));
+    EXPECT_TRUE(createInstance(L"OrvaneAutomation.Model"));
+    EXPECT_TRUE(createInstance(idl::ClassificationTargetClass::clsid, idl::ClassificationTargetClass::iid));
 
     // The loader's copy of the module counts the objects alive.
     void* loaded = ::dlopen(ORVANE_AUTOMATION_MODULE, RTLD_NOW | RTLD_NOLOAD);
@@ -110,7 +114,6 @@ TEST_F(AutomationModuleRegistration, ObjectsComeFromTheLoadedModuleByProgIdAndCl
   }
   EXPECT_EQ(failureOf([] { createInstance(idl::FieldDescriptrClass::clsid); }), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(failureOf([] { createInstance(L"OrvaneAutomation.FieldDescriptr"); }), CO_E_CLASSSTRING);
-  EXPECT_EQ(failureOf([] { createInstance(idl::ModelClass::clsid); }), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(AutomationModuleRegistration, ADataSourceOfTheLoadedModuleResolvesAsAnArgumentHere) {

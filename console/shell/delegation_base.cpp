@@ -1,0 +1,79 @@
+#include "console/shell/delegation_base.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "console/shell/scope_strips.h"
+
+namespace orvane {
+namespace {
+
+// The live nodes by cookie. GUI thread only, like the nodes.
+std::unordered_map<Cookie, DelegationBase*>& liveNodes() {
+  static std::unordered_map<Cookie, DelegationBase*> nodes;
+  return nodes;
+}
+
+Cookie nextCookie() {
+  static Cookie last = 0;
+  return ++last;
+}
+
+}  // namespace
+
+DelegationBase::DelegationBase() : cookie_(nextCookie()) {
+  scopeStrips();  // the first node loads the shared strips
+  liveNodes().emplace(cookie_, this);
+}
+
+DelegationBase::~DelegationBase() { liveNodes().erase(cookie_); }
+
+DelegationBase* DelegationBase::nodeOfCookie(Cookie cookie) noexcept {
+  auto found = liveNodes().find(cookie);
+  return found == liveNodes().end() ? nullptr : found->second;
+}
+
+HRESULT DelegationBase::OnAddImages(IImageList* images, ScopeItem) {
+  if (!images) return E_POINTER;
+  const ScopeStrips& strips = scopeStrips();
+  return images->ImageListSetStrip(strips.small, strips.large, 0, kScopeStripMask);
+}
+
+void ScopeChildren::append(DelegationBase& owner, std::shared_ptr<DelegationBase> child) {
+  child->setParent(&owner);
+  entries_.push_back({std::move(child), 0});
+}
+
+HRESULT ScopeChildren::insertAll(IConsoleNameSpace2& nameSpace, ScopeItem parentItem) {
+  for (Entry& entry : entries_) {
+    if (entry.item != 0) continue;
+    ScopeDataItem item;
+    item.mask = SDI_STR | SDI_IMAGE | SDI_OPENIMAGE | SDI_PARAM | SDI_CHILDREN;
+    item.textByCallback = true;
+    item.image = entry.node->GetBitmapIndex();
+    item.openImage = kOpenFolderImage;
+    item.param = entry.node->ownCookie();
+    item.children = entry.node->GetChildCount() != 0 ? 1 : 0;
+    item.parent = parentItem;
+    const HRESULT hr = nameSpace.InsertItem(item);
+    if (FAILED(hr)) return hr;
+    entry.item = item.id;
+  }
+  return S_OK;
+}
+
+ScopeItem ScopeChildren::itemOf(const DelegationBase* child) const noexcept {
+  for (const Entry& entry : entries_)
+    if (entry.node.get() == child) return entry.item;
+  return 0;
+}
+
+void ScopeChildren::remove(const DelegationBase* child, IConsoleNameSpace2* nameSpace) {
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& e) { return e.node.get() == child; });
+  if (found == entries_.end()) return;
+  if (nameSpace && found->item != 0) nameSpace->DeleteItem(found->item, true);
+  entries_.erase(found);
+}
+
+}  // namespace orvane

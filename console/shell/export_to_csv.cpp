@@ -1,0 +1,79 @@
+#include "console/shell/export_to_csv.h"
+
+#include <filesystem>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+namespace {
+
+bool needsQuotes(const std::wstring& field) {
+  return field.find_first_of(L".,\"\r\n") != std::wstring::npos;
+}
+
+std::wstring withCsvExtension(const std::wstring& chosen) {
+  const std::filesystem::path path(chosen);
+  if (path.has_extension()) return chosen;
+  return chosen + L".csv";
+}
+
+}  // namespace
+
+std::string csvField(const std::wstring& field) {
+  if (!needsQuotes(field)) return toUtf8(field);
+  std::wstring quoted;
+  quoted.reserve(field.size() + 2);
+  quoted += L'"';
+  for (wchar_t c : field) {
+    if (c == L'"') quoted += L'"';
+    quoted += c;
+  }
+  quoted += L'"';
+  return toUtf8(quoted);
+}
+
+Export2Csv::~Export2Csv() { close(); }
+
+bool Export2Csv::open(const std::wstring& fileName, std::int32_t rowCount,
+                      const std::vector<std::wstring>& headerFields, const std::wstring& separator) {
+  close();
+  fileName_ = fileName;
+  rowCount_ = rowCount;
+  separator_ = separator;
+  lineEnd_ = L"\r\n";
+  if (fileName_.empty()) {
+    const auto chosen = userDialogs().chooseSaveFile(nullptr, L"Export", L"",
+                                                     L"*.csv (*.csv);;*.* (*)");
+    if (!chosen || chosen->empty()) return false;
+    fileName_ = withCsvExtension(*chosen);
+  }
+  file_ = std::fopen(toUtf8(fileName_).c_str(), "wb");
+  if (!file_) return false;
+  writeLine(headerFields);
+  return true;
+}
+
+bool Export2Csv::writeRow(std::int32_t, const std::vector<std::wstring>& fields) {
+  if (!file_) return false;
+  return writeLine(fields);
+}
+
+void Export2Csv::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  fileName_.clear();
+}
+
+bool Export2Csv::writeLine(const std::vector<std::wstring>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += toUtf8(separator_);
+    line += csvField(fields[i]);
+  }
+  // A line counts as written when all of it, its end included, reached the file.
+  line += toUtf8(lineEnd_);
+  return std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+}
+
+}  // namespace orvane

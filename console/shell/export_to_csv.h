@@ -1,0 +1,46 @@
+// Export2Csv: the comma-separated text writer behind the report export and the mail
+// attachment. Files are UTF-8 without a byte-order mark, every line (the last included) ends
+// with CR LF, and fields follow RFC 4180: a field holding '.', ',', '"', CR or LF is enclosed
+// in quotation marks and its inner quotation marks are doubled. Nothing else changes a cell:
+// "-" and text starting with "=" are written as they are. The separator is written as given.
+//
+// With an empty file name, open asks through the dialog service (save chooser, "*.csv"
+// preselected, ".csv" added to a name without an extension). GUI thread only.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "console/shell/exporter.h"
+
+namespace orvane {
+
+// One field as it appears in the file (quoted when it must be), UTF-8.
+std::string csvField(const std::wstring& field);
+
+class Export2Csv : public Exporter {
+ public:
+  Export2Csv() = default;
+  ~Export2Csv() override;
+  Export2Csv(const Export2Csv&) = delete;
+  Export2Csv& operator=(const Export2Csv&) = delete;
+
+  bool open(const std::wstring& fileName, std::int32_t rowCount,
+            const std::vector<std::wstring>& headerFields, const std::wstring& separator) override;
+  bool writeRow(std::int32_t rowIndex, const std::vector<std::wstring>& fields) override;
+  void close() override;
+
+  // The file written to: the name given or chosen, empty after close or a cancelled choice.
+  const std::wstring& fileName() const noexcept { return fileName_; }
+
+ private:
+  bool writeLine(const std::vector<std::wstring>& fields);
+
+  std::wstring fileName_;
+  std::wstring separator_;
+  std::wstring lineEnd_;
+  std::int32_t rowCount_ = 0;  // kept for exporters that size their output; CSV needs none
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace orvane

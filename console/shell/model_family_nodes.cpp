@@ -1,0 +1,312 @@
+#include "console/shell/model_family_nodes.h"
+
+#include <stdexcept>
+
+#include "analysis/engine/sequence_settings.h"
+#include "analysis/store/serializer.h"
+#include "analysis/store/store_names.h"
+#include "idl/orvane_management.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+namespace {
+
+std::wstring replaceInsert(std::wstring text, const std::wstring& insert) {
+  const auto at = text.find(L"%1");
+  if (at != std::wstring::npos) text.replace(at, 2, insert);
+  return text;
+}
+
+FamilyChildFactory& familyChildFactory() {
+  static FamilyChildFactory factory;
+  return factory;
+}
+
+// Until sequences are set up, rows are single events; the gap bounds then have no effect.
+SequenceSettings initialSequenceSettings() {
+  SequenceSettings settings;
+  settings.isTrivial = true;
+  settings.maxLength = 1;
+  settings.useDataSorting = false;
+  settings.maximalRowSpread = 100;
+  settings.minimalSecondsBetweenEvents = 0;
+  settings.maximalSecondsBetweenEvents = 3600;
+  return settings;
+}
+
+TrainingSettings initialTrainingSettings() {
+  TrainingSettings settings;
+  settings.kernelVariety = 1;
+  settings.kernelAlgorithm = 0;
+  settings.algorithmType = 2;
+  settings.basisEventCount = -1;
+  settings.maxIterationsNum = 50;
+  settings.maxOptimizationPrecision = 0.01f;
+  settings.numericPower = 1;
+  settings.discretePower = 0;
+  settings.maxTrainingEvents = 10000;
+  settings.samplingPercentage = 2.0f;
+  settings.holdoutPercentage = -1.0f;
+  return settings;
+}
+
+}  // namespace
+
+// ---- the group node ----
+
+ModelFamilyGroupNode::ModelFamilyGroupNode(ModelTypeDescriptor type, std::shared_ptr<SimpleModelTree> tree)
+    : type_(std::move(type)), tree_(std::move(tree)) {
+  for (auto it = tree_->begin(); it != tree_->end(); ++it)
+    children_.append(*this, std::make_shared<ModelFamilyNode>(it->second));
+}
+
+std::wstring ModelFamilyGroupNode::GetDisplayName(int) { return type_.typeName; }
+
+Guid ModelFamilyGroupNode::GetNodeType() const { return kModelFamilyGroupNodeType; }
+
+HRESULT ModelFamilyGroupNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
+  if (!nameSpace) return E_POINTER;
+  nameSpace_ = nameSpace;
+  item_ = item;
+  if (expanded_) return S_OK;
+  const HRESULT hr = children_.insertAll(*nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
+}
+
+HRESULT ModelFamilyGroupNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
+  if (!callback || !allowed || !(*allowed & CCM_INSERTIONALLOWED_NEW)) return S_OK;
+  ContextMenuItem item;
+  item.name = isCustomModelType() ? L"Model" : L"Analysis";
+  item.statusText = type_.description;
+  item.commandId = kCreateFamilyCommand;
+  item.insertionPoint = CCM_INSERTIONPOINTID_PRIMARY_NEW;
+  item.specialFlags = CCM_SPECIAL_DEFAULT_ITEM;
+  return callback->AddItem(item);
+}
+
+HRESULT ModelFamilyGroupNode::OnMenuCommand(IConsole2* console, IConsoleNameSpace2* nameSpace, long commandId,
+                                            IDataObject*) {
+  if (commandId != kCreateFamilyCommand) return S_OK;
+  const ScopeItem own = parent() ? parent()->GetChildScopeItem(this) : item_;
+  if (console && own) console->SelectScopeItem(own);
+
+  const std::wstring name = tree_->uniqueModelName(type_.namePrefix);
+  if (name.empty()) throw std::runtime_error("No free name is left for a new model.");
+  const auto position =
+      isCustomModelType() ? tree_->createModel(name) : tree_->createModelFromFile(name, type_.filePath);
+  ModelFamilyPtr family = position->second;
+  try {
+    InitNewModel(*family);
+  } catch (...) {
+    // A family without its settings (or a built-in one without its cluster) would give the
+    // pages nothing to show: it goes again, and the failure is reported.
+    try {
+      const auto made = tree_->find(family->name());
+      if (made != tree_->end()) tree_->deleteModel(made);
+    } catch (const std::exception&) {
+      // The first failure is the one worth reporting.
+    }
+    throw;
+  }
+
+  auto node = std::make_shared<ModelFamilyNode>(family);
+  children_.append(*this, node);
+  // A group the console has not expanded yet is expanded now, so the new family can be shown.
+  if (!expanded_ && nameSpace && own) {
+    OnExpand(nameSpace, console, own);
+  } else if (nameSpace_ && item_) {
+    const HRESULT hr = children_.insertAll(*nameSpace_, item_);
+    if (FAILED(hr)) return hr;
+  }
+  const ScopeItem added = children_.itemOf(node.get());
+  if (console && added) {
+    console->SelectScopeItem(added);
+    console->RenameScopeItem(added);  // the user names the new family in place
+  }
+  return S_OK;
+}
+
+void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
+  SerializerPtr document = family.configuration().document();
+  document->saveSequenceSettings(initialSequenceSettings());
+  document->saveTrainingSettings(initialTrainingSettings());
+  family.configuration().saveTrainingDates(TimePeriod(), L"");
+  if (family.hasTypeName() && family.isEmpty()) {
+    auto definition = std::make_shared<SingleCluster>();
+    definition->variety = 1;
+    family.createCluster(definition, L"");
+  }
+}
+
+// ---- the family's children ----
+
+std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(ModelFamily& family) {
+  if (familyChildFactory()) return familyChildFactory()(family);
+  std::vector<std::shared_ptr<DelegationBase>> children;
+  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Baseline Settings"));
+  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
+  bool typed = true;
+  try {
+    typed = family.hasTypeName();
+  } catch (const std::exception&) {
+    // A family whose document cannot be read still shows, without the custom-only node.
+  }
+  if (!typed) children.push_back(std::make_shared<PlainFamilyChildNode>(L"Priors"));
+  return children;
+}
+
+void setFamilyChildFactory(FamilyChildFactory factory) { familyChildFactory() = std::move(factory); }
+
+// ---- the family node ----
+
+ModelFamilyNode::ModelFamilyNode(ModelFamilyPtr family) : family_(std::move(family)) {}
+
+void ModelFamilyNode::makeChildren() {
+  if (childrenMade_) return;
+  for (auto& child : makeFamilyChildren(*family_)) children_.append(*this, std::move(child));
+  childrenMade_ = true;
+}
+
+const ScopeChildren& ModelFamilyNode::children() {
+  makeChildren();
+  return children_;
+}
+
+Guid ModelFamilyNode::GetNodeType() const { return kModelFamilyNodeType; }
+
+ModelFamilyGroupNode& ModelFamilyNode::group() const {
+  return static_cast<ModelFamilyGroupNode&>(*parent());
+}
+
+SimpleModelTree::FamilyIterator ModelFamilyNode::position() const {
+  SimpleModelTree& tree = group().tree();
+  for (auto it = tree.begin(); it != tree.end(); ++it)
+    if (it->second == family_) return it;
+  throw std::runtime_error("The model '" + toUtf8(family_->name()) + "' is no longer in its folder.");
+}
+
+void ModelFamilyNode::selectOwnItem(IConsole2* console) const {
+  if (!console || !parent()) return;
+  if (const ScopeItem own = parent()->GetChildScopeItem(this)) console->SelectScopeItem(own);
+}
+
+HRESULT ModelFamilyNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
+  if (!nameSpace) return E_POINTER;
+  nameSpace_ = nameSpace;
+  if (expanded_) return S_OK;
+  makeChildren();
+  const HRESULT hr = children_.insertAll(*nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
+}
+
+HRESULT ModelFamilyNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
+  if (!callback || !allowed || !(*allowed & CCM_INSERTIONALLOWED_TASK)) return S_OK;
+  ContextMenuItem item;
+  item.name = L"Clean Model";
+  item.statusText = L"Drop all training results for this model";
+  item.commandId = kCleanModelCommand;
+  item.insertionPoint = CCM_INSERTIONPOINTID_PRIMARY_TASK;
+  return callback->AddItem(item);
+}
+
+HRESULT ModelFamilyNode::OnMenuCommand(IConsole2* console, IConsoleNameSpace2*, long commandId, IDataObject*) {
+  if (commandId != kCleanModelCommand) return S_OK;
+  const Answer answer = userDialogs().ask(
+      nullptr, MessageIcon::Question, L"Clean Model",
+      replaceInsert(L"Do you wish to discard all training and classification results for the model %1?",
+                    family_->name()),
+      QuestionButtons::YesNo);
+  if (answer != Answer::Yes) return S_FALSE;
+  selectOwnItem(console);
+  family_->resetTraining();
+  return S_OK;
+}
+
+HRESULT ModelFamilyNode::OnSelect(IConsole2* console, bool, bool select) {
+  if (!console || !select) return S_FALSE;
+  IConsoleVerb* verbs = console->QueryConsoleVerb();
+  if (!verbs) return E_FAIL;
+  verbs->SetVerbState(MMC_VERB_RENAME, ENABLED, true);
+  verbs->SetVerbState(MMC_VERB_DELETE, ENABLED, true);
+  return S_OK;
+}
+
+HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {
+  // Rename notifications have no failure rule: nothing may leave this function.
+  try {
+    if (newName.empty() || newName == family_->name()) return S_FALSE;
+    try {
+      checkStoreName(newName, "model");
+    } catch (const std::runtime_error& refused) {
+      userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", fromUtf8(refused.what()),
+                                Modality::Application);
+      return S_FALSE;
+    }
+    // Any family's name ignoring case is taken, this family's own included: two names that
+    // differ only in case would name one folder on a case-blind file system.
+    if (!group().tree().isNameFree(newName)) {
+      userDialogs().showMessage(nullptr, MessageIcon::Information, L"Model already exists",
+                                replaceInsert(L"Model with the name '%1' already exists.", newName),
+                                Modality::Application);
+      return S_FALSE;
+    }
+    return group().tree().renameModel(position(), newName) ? S_OK : E_FAIL;
+  } catch (const std::exception& failed) {
+    userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename model", fromUtf8(failed.what()),
+                              Modality::Application);
+    return E_FAIL;
+  }
+}
+
+HRESULT ModelFamilyNode::OnDelete(IConsole2* console) {
+  const Answer answer = userDialogs().ask(nullptr, MessageIcon::Question, L"Delete model",
+                                          replaceInsert(L"Do you wish to delete the model %1?", family_->name()),
+                                          QuestionButtons::YesNo);
+  if (answer != Answer::Yes) return S_FALSE;
+  selectOwnItem(console);
+  group().tree().deleteModel(position());
+  // The caller holds this node until its handler returns; the group only lets go of it.
+  group().removeChild(this);
+  return S_OK;
+}
+
+std::vector<ClusterNodeOwner*> ModelFamilyNode::clusterOwners() {
+  makeChildren();
+  std::vector<ClusterNodeOwner*> owners;
+  for (const auto& entry : children_.entries())
+    if (auto* owner = dynamic_cast<ClusterNodeOwner*>(entry.node.get())) owners.push_back(owner);
+  return owners;
+}
+
+ModelFamily::ModelIterator ModelFamilyNode::CreateCluster(const SingleClusterPtr& definition,
+                                                          const std::wstring& miscName) {
+  const std::size_t before = family_->modelCount();
+  const auto position = family_->createCluster(definition, miscName);
+  const ConcreteModelPtr model = *position;
+  if (family_->modelCount() == before) return position;  // an equivalent cluster was there already
+  std::vector<ClusterNodeOwner*> told;
+  try {
+    for (ClusterNodeOwner* owner : clusterOwners()) {
+      owner->addClusterNode(model);
+      told.push_back(owner);
+    }
+  } catch (...) {
+    for (ClusterNodeOwner* owner : told) owner->removeClusterNode(model);
+    family_->deleteCluster(position);
+    throw;
+  }
+  return position;
+}
+
+void ModelFamilyNode::DeleteCluster(const SingleClusterPtr& definition, const std::wstring& miscText) {
+  const auto position = family_->findClusterForDefinition(definition, miscText);
+  if (position == family_->modelsEnd()) return;
+  const ConcreteModelPtr model = *position;
+  family_->deleteCluster(position);
+  for (ClusterNodeOwner* owner : clusterOwners()) owner->removeClusterNode(model);
+}
+
+}  // namespace orvane

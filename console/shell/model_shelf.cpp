@@ -1,0 +1,16 @@
+#include "console/shell/model_shelf.h"
+
+#include "analysis/store/file_system_model_tree.h"
+
+namespace orvane {
+
+std::vector<ModelTypeDescriptor> CatalogueModelShelf::modelTypes() const {
+  const ModelTypeCatalogue catalogue;
+  return {catalogue.begin(), catalogue.end()};
+}
+
+std::shared_ptr<SimpleModelTree> CatalogueModelShelf::openTypeFolder(const std::wstring& folder) const {
+  return std::make_shared<FileSystemSimpleModelTree>(folder);
+}
+
+}  // namespace orvane

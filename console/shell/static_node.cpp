@@ -1,0 +1,75 @@
+#include "console/shell/static_node.h"
+
+#include <QApplication>
+
+#include "console/shell/mail_settings_dialog.h"
+#include "console/shell/model_family_nodes.h"
+#include "console/shell/scope_strips.h"
+#include "idl/orvane_management.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+namespace {
+
+StaticNode::MailSettingsEditor& mailSettingsEditor() {
+  static StaticNode::MailSettingsEditor editor;
+  return editor;
+}
+
+}  // namespace
+
+StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder) {
+  std::shared_ptr<ModelFamilyGroupNode> custom;
+  for (const ModelTypeDescriptor& type : shelf.modelTypes()) {
+    // Plain concatenation: the tree of a type lives where the models folder says, as typed.
+    auto group = std::make_shared<ModelFamilyGroupNode>(type, shelf.openTypeFolder(modelsFolder + L"/" + type.typeName));
+    group->setParent(this);
+    if (type.typeName == kCustomModelTypeName)
+      custom = std::move(group);
+    else
+      children_.append(*this, std::move(group));
+  }
+  if (custom) children_.append(*this, std::move(custom));
+}
+
+StaticNode::~StaticNode() { releaseScopeStrips(); }
+
+std::wstring StaticNode::GetDisplayName(int) { return kProductName; }
+
+Guid StaticNode::GetNodeType() const { return kRootNodeType; }
+
+HRESULT StaticNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
+  if (!callback || !allowed || !(*allowed & CCM_INSERTIONALLOWED_NEW)) return S_OK;
+  ContextMenuItem item;
+  item.name = L"Report Distribution Settings";
+  item.statusText = L"Report Distribution Settings";
+  item.commandId = kReportDistributionCommand;
+  item.insertionPoint = CCM_INSERTIONPOINTID_PRIMARY_TOP;
+  return callback->AddItem(item);
+}
+
+HRESULT StaticNode::OnMenuCommand(IConsole2*, IConsoleNameSpace2*, long commandId, IDataObject*) {
+  if (commandId != kReportDistributionCommand) return S_OK;
+  MailConfig settings;
+  settings.loadFromIni();
+  const bool accepted = mailSettingsEditor() ? mailSettingsEditor()(settings)
+                                             : editMailSettings(settings, QApplication::activeWindow());
+  if (accepted && !settings.saveToIni())
+    userDialogs().showMessage(QApplication::activeWindow(), MessageIcon::Critical, kProductName,
+                              L"Can't save mail settings!", Modality::Application);
+  return S_OK;
+}
+
+HRESULT StaticNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
+  if (!nameSpace) return E_POINTER;
+  item_ = item;
+  nameSpace_ = nameSpace;
+  if (expanded_) return S_OK;
+  const HRESULT hr = children_.insertAll(*nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
+}
+
+void StaticNode::setMailSettingsEditor(MailSettingsEditor editor) { mailSettingsEditor() = std::move(editor); }
+
+}  // namespace orvane

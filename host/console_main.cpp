@@ -1,0 +1,78 @@
+// orvane-console: the console host. Loads the Orvane snap-in by class id through the registry
+// (register the modules with orvane-regsvr first) and shows its scope tree.
+//
+//   orvane-console [--screenshot FILE]
+//
+// --screenshot (or ORVANE_CONSOLE_SCREENSHOT): once the window is shown and the root expanded,
+// save a picture of it to FILE; the program goes on running.
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/console_window.h"
+#include "host/crash_handler.h"
+#include "idl/orvane_management.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace {
+
+bool hasDisplay() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+QString settingsPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const QString folder = config && *config ? QString::fromLocal8Bit(config) : QDir::homePath() + QStringLiteral("/.config");
+  return folder + QStringLiteral("/orvane/orvane-console.ini");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace orvane;
+  if (!hasDisplay()) {
+    std::fprintf(stderr,
+                 "orvane-console needs a graphical display, and none is set (DISPLAY is empty).\n"
+                 "Run it from a desktop session, or on a virtual display:\n"
+                 "  xvfb-run -a scripts/run\n");
+    return 2;
+  }
+  installCrashHandler(defaultCrashReportPath());
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("orvane-console"));
+  QString screenshot = qEnvironmentVariable("ORVANE_CONSOLE_SCREENSHOT");
+  const QStringList arguments = app.arguments();
+  if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at >= 0 && at + 1 < arguments.size())
+    screenshot = arguments[at + 1];
+  showErrorReportsInDialogs();
+
+  ScopeHost host;
+  ConsoleWindow window(host, settingsPath());
+  try {
+    host.start(CLSID_MMCSnapIn, registeredSnapIn(CLSID_MMCSnapIn).name);
+  } catch (...) {
+    reportError(nullptr, L"Orvane Console",
+                std::current_exception());
+    std::fprintf(stderr, "orvane-console: the Orvane snap-in could not be started: %s\n",
+                 QString::fromStdWString(errorText(std::current_exception())).toLocal8Bit().constData());
+    return 1;
+  }
+  window.restoreLayout();
+  window.show();
+  window.openRoot();
+  if (!screenshot.isEmpty()) {
+    QTimer::singleShot(500, &window, [&window, screenshot] {
+      if (!window.grab().save(screenshot)) std::fprintf(stderr, "orvane-console: cannot save %s\n", qPrintable(screenshot));
+      else std::fprintf(stderr, "orvane-console: screenshot saved to %s\n", qPrintable(screenshot));
+    });
+  }
+  return app.exec();
+}

@@ -1,0 +1,355 @@
+#include "host/console_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "platform/com/activation.h"
+#include "platform/ui/control.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
+#include "platform/win32/file_ops.h"
+
+namespace orvane {
+namespace {
+
+// Commands of the host itself in a context menu (the snap-in's are positive).
+constexpr int kRenameCommand = -1;
+constexpr int kDeleteCommand = -2;
+
+void addEntries(QMenu& menu, const std::vector<HostMenuEntry>& entries) {
+  for (const HostMenuEntry& entry : entries) {
+    if (!entry.submenu.empty()) {
+      addEntries(*menu.addMenu(toQString(entry.name)), entry.submenu);
+      continue;
+    }
+    QAction* action = menu.addAction(toQString(entry.name));
+    action->setData(static_cast<int>(entry.commandId));
+    action->setStatusTip(toQString(entry.statusText));
+    action->setEnabled(entry.enabled);
+    if (entry.checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    if (entry.isDefault) {
+      QFont bold = action->font();
+      bold.setBold(true);
+      action->setFont(bold);
+      menu.setDefaultAction(action);
+    }
+  }
+}
+
+const HostMenuEntry* defaultEntry(const std::vector<HostMenuEntry>& entries) {
+  for (const HostMenuEntry& entry : entries) {
+    if (entry.isDefault && entry.enabled) return &entry;
+    if (const HostMenuEntry* inner = defaultEntry(entry.submenu)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* parent)
+    : QMainWindow(parent), host_(host), settingsPath_(std::move(settingsPath)) {
+  setWindowTitle(QStringLiteral("Orvane Console"));
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  tree_ = new QTreeWidget(splitter_);
+  tree_->setHeaderHidden(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the verbs decide
+  tree_->setExpandsOnDoubleClick(false);
+  tree_->setAccessibleName(QStringLiteral("Scope tree"));
+  tree_->installEventFilter(this);
+  resultPane_ = new QStackedWidget(splitter_);
+  list_ = new QTreeWidget(resultPane_);
+  list_->setHeaderLabels({QStringLiteral("Name")});
+  list_->setRootIsDecorated(false);
+  list_->setAccessibleName(QStringLiteral("Result list"));
+  resultPane_->addWidget(list_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 3);
+  setCentralWidget(splitter_);
+  statusBar();
+  buildMenus();
+
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    const ScopeItem id = idOf(item);
+    host_.expand(id);
+    if (const HostScopeItem* it = host_.item(id); it && it->openImage >= 0) item->setIcon(0, host_.image(it->openImage));
+  });
+  connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    if (const HostScopeItem* it = host_.item(idOf(item)); it && it->image >= 0) item->setIcon(0, host_.image(it->image));
+  });
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    if (!updatingTree_) showSelection(current ? idOf(current) : 0);
+  });
+  connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+    if (updatingTree_) return;
+    const ScopeItem id = idOf(item);
+    const std::wstring typed = fromQString(item->text(0));
+    const HostScopeItem* before = host_.item(id);
+    if (!before || typed == before->text) return;
+    host_.rename(id, typed);
+    // The snap-in's display name is the truth: a refused name goes back to the old one.
+    if (const HostScopeItem* after = host_.item(id)) {
+      updatingTree_ = true;
+      item->setText(0, toQString(after->text));
+      updatingTree_ = false;
+    }
+  });
+  connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) { runDefaultItem(idOf(item)); });
+  connect(tree_, &QTreeWidget::customContextMenuRequested, this, &ConsoleWindow::showContextMenu);
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row, int) {
+    if (QTreeWidgetItem* item = treeItem(row->data(0, Qt::UserRole).toLongLong())) {
+      if (item->parent()) item->parent()->setExpanded(true);
+      tree_->setCurrentItem(item);
+    }
+  });
+  host_.setListener(this);
+}
+
+ConsoleWindow::~ConsoleWindow() {
+  host_.setListener(nullptr);
+  control_ = nullptr;
+}
+
+void ConsoleWindow::buildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+  exit->setShortcut(QKeySequence::Quit);
+  actionMenu_ = menuBar()->addMenu(QStringLiteral("&Action"));
+  connect(actionMenu_, &QMenu::aboutToShow, this, [this] {
+    actionMenu_->clear();
+    if (host_.selected()) fillContextMenu(*actionMenu_, host_.selected());
+    if (actionMenu_->isEmpty()) actionMenu_->addAction(QStringLiteral("(No actions)"))->setEnabled(false);
+  });
+  connect(actionMenu_, &QMenu::triggered, this, [this](QAction* action) {
+    const int command = action->data().toInt();
+    if (command == kRenameCommand) startRename();
+    else if (command == kDeleteCommand) deleteSelected();
+    else if (command > 0) host_.command(host_.selected(), command);
+  });
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("&Help Topics"), this, &ConsoleWindow::showHelp)->setShortcut(QKeySequence::HelpContents);
+  help->addAction(QStringLiteral("&About Orvane"), this, &ConsoleWindow::showAbout);
+}
+
+void ConsoleWindow::restoreLayout() {
+  resize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 36);
+  splitter_->setSizes({width() / 4, width() * 3 / 4});
+  if (settingsPath_.isEmpty()) return;
+  QSettings settings(settingsPath_, QSettings::IniFormat);
+  if (settings.contains(QStringLiteral("window/geometry")))
+    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+  if (settings.contains(QStringLiteral("window/splitter")))
+    splitter_->restoreState(settings.value(QStringLiteral("window/splitter")).toByteArray());
+}
+
+void ConsoleWindow::openRoot() {
+  if (QTreeWidgetItem* root = treeItem(host_.rootItem())) {
+    const QIcon image = host_.snapInImage();
+    if (!image.isNull()) {
+      root->setIcon(0, image);
+      setWindowIcon(image);
+    }
+    root->setExpanded(true);
+    tree_->setCurrentItem(root);
+  }
+}
+
+void ConsoleWindow::closeEvent(QCloseEvent* event) {
+  if (!settingsPath_.isEmpty()) {
+    QSettings settings(settingsPath_, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/splitter"), splitter_->saveState());
+  }
+  event->accept();
+}
+
+bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress) {  // the editor, when open, has the keys
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F2) {
+      startRename();
+      return true;
+    }
+    if (key == Qt::Key_Delete) {
+      deleteSelected();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+ScopeItem ConsoleWindow::idOf(QTreeWidgetItem* item) const {
+  return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+QTreeWidgetItem* ConsoleWindow::treeItem(ScopeItem id) const {
+  auto found = items_.find(id);
+  return found == items_.end() ? nullptr : found->second;
+}
+
+void ConsoleWindow::itemInserted(const HostScopeItem& item) {
+  updatingTree_ = true;
+  QTreeWidgetItem* parent = treeItem(item.parent);
+  auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+  row->setText(0, toQString(item.text));
+  row->setData(0, Qt::UserRole, static_cast<qlonglong>(item.id));
+  row->setFlags(row->flags() | Qt::ItemIsEditable);
+  row->setChildIndicatorPolicy(item.hasChildren ? QTreeWidgetItem::ShowIndicator
+                                                : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  if (item.image >= 0) row->setIcon(0, host_.image(item.image));
+  items_[item.id] = row;
+  updatingTree_ = false;
+  if (item.parent != 0 && item.parent == host_.selected() && !control_) {
+    // A child of the item on show: its default list grows with it.
+    auto* line = new QTreeWidgetItem(list_);
+    line->setText(0, toQString(item.text));
+    line->setIcon(0, host_.image(item.image));
+    line->setData(0, Qt::UserRole, static_cast<qlonglong>(item.id));
+  }
+}
+
+void ConsoleWindow::itemRemoved(ScopeItem id) {
+  for (int i = list_->topLevelItemCount() - 1; i >= 0; --i)
+    if (list_->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == id) delete list_->takeTopLevelItem(i);
+  auto found = items_.find(id);
+  if (found == items_.end()) return;
+  updatingTree_ = true;
+  delete found->second;  // its children were removed first
+  items_.erase(found);
+  updatingTree_ = false;
+  if (!tree_->currentItem() || idOf(tree_->currentItem()) != host_.selected())
+    showSelection(tree_->currentItem() ? idOf(tree_->currentItem()) : 0);
+}
+
+void ConsoleWindow::itemTextChanged(const HostScopeItem& item) {
+  if (QTreeWidgetItem* row = treeItem(item.id)) {
+    updatingTree_ = true;
+    row->setText(0, toQString(item.text));
+    updatingTree_ = false;
+  }
+}
+
+void ConsoleWindow::selectRequested(ScopeItem id) {
+  if (QTreeWidgetItem* row = treeItem(id)) tree_->setCurrentItem(row);
+}
+
+void ConsoleWindow::renameRequested(ScopeItem id) {
+  if (QTreeWidgetItem* row = treeItem(id)) {
+    tree_->setCurrentItem(row);
+    tree_->editItem(row);
+  }
+}
+
+void ConsoleWindow::showSelection(ScopeItem id) {
+  if (control_) {
+    resultPane_->setCurrentWidget(list_);
+    control_ = nullptr;  // the control deletes its widget
+  }
+  const HostResultView view = host_.select(id);
+  list_->clear();
+  if (!view.controlClassId.empty()) {
+    try {
+      control_ = createControl(view.controlClassId, resultPane_);
+      QWidget* widget = controlOf(*control_)->widget();
+      resultPane_->addWidget(widget);
+      resultPane_->setCurrentWidget(widget);
+      host_.controlCreated(control_);
+    } catch (...) {
+      reportError(this, L"Orvane Console", std::current_exception());
+    }
+    return;
+  }
+  resultPane_->setCurrentWidget(list_);
+  for (const HostResultView::Row& row : view.rows) {
+    auto* line = new QTreeWidgetItem(list_);
+    line->setText(0, toQString(row.text));
+    line->setIcon(0, host_.image(row.image));
+    line->setData(0, Qt::UserRole, static_cast<qlonglong>(row.item));
+  }
+}
+
+void ConsoleWindow::fillContextMenu(QMenu& menu, ScopeItem item) {
+  addEntries(menu, host_.contextMenu(item));
+  if (item == host_.selected() && (host_.renameEnabled() || host_.deleteEnabled())) {
+    if (!menu.isEmpty()) menu.addSeparator();
+    if (host_.deleteEnabled()) {
+      QAction* remove = menu.addAction(QStringLiteral("Delete"));
+      remove->setData(kDeleteCommand);
+      remove->setShortcut(QKeySequence::Delete);
+    }
+    if (host_.renameEnabled()) {
+      QAction* rename = menu.addAction(QStringLiteral("Rename"));
+      rename->setData(kRenameCommand);
+      rename->setShortcut(Qt::Key_F2);
+    }
+  }
+}
+
+void ConsoleWindow::showContextMenu(const QPoint& position) {
+  QTreeWidgetItem* row = tree_->itemAt(position);
+  if (!row) return;
+  tree_->setCurrentItem(row);  // the verbs belong to the selection
+  const ScopeItem id = idOf(row);
+  QMenu menu(this);
+  fillContextMenu(menu, id);
+  if (menu.isEmpty()) return;
+  const int command = userDialogs().trackMenu(menu, tree_->viewport()->mapToGlobal(position));
+  if (command == kRenameCommand) startRename();
+  else if (command == kDeleteCommand) deleteSelected();
+  else if (command > 0) host_.command(id, command);
+}
+
+void ConsoleWindow::runDefaultItem(ScopeItem id) {
+  const std::vector<HostMenuEntry> menu = host_.contextMenu(id);  // the entry points into it
+  if (const HostMenuEntry* entry = defaultEntry(menu)) {
+    host_.command(id, entry->commandId);
+    return;
+  }
+  if (QTreeWidgetItem* row = treeItem(id)) row->setExpanded(!row->isExpanded());
+}
+
+void ConsoleWindow::startRename() {
+  if (!host_.renameEnabled()) return;
+  if (QTreeWidgetItem* row = treeItem(host_.selected())) tree_->editItem(row);
+}
+
+void ConsoleWindow::deleteSelected() {
+  if (host_.deleteEnabled()) host_.deleteItem(host_.selected());
+}
+
+void ConsoleWindow::showHelp() {
+  const std::optional<std::wstring> topic = host_.helpTopic();
+  if (!topic) {
+    userDialogs().showMessage(this, MessageIcon::Information, L"Orvane Help", L"The snap-in offers no help.");
+    return;
+  }
+  if (!fileExists(*topic)) {
+    userDialogs().showMessage(this, MessageIcon::Information, L"Orvane Help",
+                              L"The help file is not installed:\n" + *topic);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(*topic)));
+}
+
+void ConsoleWindow::showAbout() {
+  const std::optional<std::wstring> text = host_.aboutText();
+  userDialogs().showMessage(this, MessageIcon::Information, L"About Orvane",
+                            text ? *text : L"The snap-in has no About information.");
+}
+
+}  // namespace orvane

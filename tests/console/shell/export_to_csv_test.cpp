@@ -1,0 +1,163 @@
+// The CSV writer checked byte for byte and read back by a strict RFC 4180 reader, and its save
+// chooser answered by scripted dialogs.
+#include "console/shell/export_to_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/scripted_dialogs.h"
+
+namespace orvane {
+namespace {
+
+std::string readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// RFC 4180 to the letter: records end with CR LF, fields are either plain (no quote, comma, CR
+// or LF) or quoted (inner quotes doubled); anything else is an error.
+std::vector<std::vector<std::string>> readStrictCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::string field;
+    if (text[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= text.size()) throw std::runtime_error("unterminated quoted field");
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += text[i++];
+      }
+    } else {
+      while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+        if (text[i] == '"') throw std::runtime_error("quote inside a plain field");
+        field += text[i++];
+      }
+    }
+    record.push_back(field);
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      continue;
+    }
+    if (text.compare(i, 2, "\r\n") != 0) throw std::runtime_error("record not ended by CR LF");
+    i += 2;
+    records.push_back(std::move(record));
+    record.clear();
+  }
+  return records;
+}
+
+class CsvExport : public ::testing::Test {
+ protected:
+  std::wstring path(const char* name) const { return fromUtf8(dir.filePath(name).toStdString()); }
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope{dialogs};
+};
+
+TEST_F(CsvExport, CellsAreQuotedOnlyWhenTheyMustBeAndReadBackUnchanged) {
+  struct Case {
+    std::wstring cell;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {L"x,y", "\"x,y\""},
+      {L"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {L"two\r\nlines", "\"two\r\nlines\""},
+      {L"line\nfeed", "\"line\nfeed\""},
+      {L"=cmd|' /C calc'!A0", "=cmd|' /C calc'!A0"},
+      {L"-", "-"},
+      {L"3.5", "\"3.5\""},
+      {L"35", "35"},
+      {L"10.0.0.1", "\"10.0.0.1\""},
+      {L"", ""},
+      {L"Zürich \u65e5", "Z\xc3\xbcrich \xe6\x97\xa5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvField(c.cell), c.bytes) << toUtf8(c.cell);
+
+  std::vector<std::wstring> row;
+  for (const Case& c : cases) row.push_back(c.cell);
+  std::vector<std::wstring> header(row.size(), L"h");
+  Export2Csv csv;
+  ASSERT_TRUE(csv.open(path("cells.csv"), 1, header, L","));
+  ASSERT_TRUE(csv.writeRow(0, row));
+  csv.close();
+
+  const auto records = readStrictCsv(readBytes(dir.filePath("cells.csv").toStdString()));
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[1].size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(records[1][i], toUtf8(cases[i].cell));
+}
+
+TEST_F(CsvExport, FileHasHeaderThenRowsEachEndedByCrLfWithoutByteOrderMark) {
+  Export2Csv csv;
+  ASSERT_TRUE(csv.open(path("out.csv"), 2, {L"A", L"B", L"C"}, L","));
+  EXPECT_TRUE(csv.writeRow(0, {L"10.0.0.1", L"x,y", L"plain"}));
+  EXPECT_TRUE(csv.writeRow(1, {L"", L"", L""}));
+  csv.close();
+  EXPECT_EQ(readBytes(dir.filePath("out.csv").toStdString()),
+            "A,B,C\r\n\"10.0.0.1\",\"x,y\",plain\r\n,,\r\n");
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CsvExport, ExistingFileIsReplacedAndAnotherSeparatorIsWrittenAsGiven) {
+  { std::ofstream(dir.filePath("old.csv").toStdString()) << "a much longer old content\n"; }
+  Export2Csv csv;
+  ASSERT_TRUE(csv.open(path("old.csv"), 1, {L"A", L"B"}, L";"));
+  csv.writeRow(0, {L"a;b", L"c"});
+  csv.close();
+  EXPECT_EQ(readBytes(dir.filePath("old.csv").toStdString()), "A;B\r\na;b;c\r\n");
+}
+
+TEST_F(CsvExport, CancelledChooserOpensNothingAndCreatesNoFile) {
+  Export2Csv csv;
+  dialogs.paths.push_back(std::nullopt);
+  EXPECT_FALSE(csv.open(L"", 1, {L"A"}, L","));
+  EXPECT_FALSE(csv.writeRow(0, {L"x"}));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::SaveFile);
+  EXPECT_TRUE(csv.fileName().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+}
+
+TEST_F(CsvExport, ChosenNameWithoutExtensionGetsCsvAndCloseForgetsTheName) {
+  Export2Csv csv;
+  dialogs.paths.push_back(path("report"));
+  ASSERT_TRUE(csv.open(L"", 0, {L"A"}, L","));
+  EXPECT_EQ(csv.fileName(), path("report.csv"));
+  csv.close();
+  EXPECT_TRUE(std::filesystem::exists(dir.filePath("report.csv").toStdString()));
+  EXPECT_TRUE(csv.fileName().empty());
+  // The next open without a name asks again.
+  dialogs.paths.push_back(std::nullopt);
+  EXPECT_FALSE(csv.open(L"", 0, {L"A"}, L","));
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(CsvExport, FileThatCannotBeCreatedFailsOpenWithoutThrowing) {
+  Export2Csv csv;
+  EXPECT_FALSE(csv.open(path("no-such-folder/out.csv"), 0, {L"A"}, L","));
+  EXPECT_FALSE(csv.writeRow(0, {L"x"}));
+}
+
+}  // namespace
+}  // namespace orvane
