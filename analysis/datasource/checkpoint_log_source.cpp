@@ -13,10 +13,9 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t npos = std::wstring_view::npos;
-const LogSourceMessages kRawMessages{"CheckPointDataSourceRaw",
-                                     "attempt to read past the end of CheckPointRaw log",
+const LogSourceMessages kRawMessages{"attempt to read past the end of CheckPointRaw log",
                                      "Invalid index of column specified for CheckPointDataSourceRaw"};
-const LogSourceMessages kMessages{"CheckPointDataSource", "attempt to read past the end of CheckPoint log",
+const LogSourceMessages kMessages{"attempt to read past the end of CheckPoint log",
                                   "Invalid index of column specified for CheckPointDataSource"};
 
 enum Field {

@@ -201,10 +201,7 @@ bool InterpretedLogSource::parseRow(bool first) {
   }
 }
 
-void InterpretedLogSource::startReading() {
-  started_ = true;
-  atEnd_ = !parseRow(false);
-}
+void InterpretedLogSource::readFirstRecord() { atEnd_ = !parseRow(false); }
 
 FieldDescriptors& InterpretedLogSource::fieldDescriptors(FieldDescriptors& out) const {
   out = output_;
@@ -212,15 +209,14 @@ FieldDescriptors& InterpretedLogSource::fieldDescriptors(FieldDescriptors& out) 
 }
 
 bool InterpretedLogSource::atEof() const {
-  // The first row is read on demand, also by this const test.
-  if (!started_) const_cast<InterpretedLogSource*>(this)->startReading();
+  firstRow_.ensure();
   return atEnd_;
 }
 
 bool InterpretedLogSource::moveNext(bool first) {
   // A source stands on its first row from construction on: advancing skips it.
-  if (!first && !started_) startReading();
-  started_ = true;
+  if (!first) firstRow_.ensure();
+  firstRow_.settle();
   atEnd_ = !parseRow(first);
   return !atEnd_;
 }
@@ -255,13 +251,9 @@ Variant InterpretedLogSource::getValueAt(std::int32_t index) {
   return Variant(passThroughValues_[i - fixedCount_]);
 }
 
-Variant InterpretedLogSource::getRows(std::int32_t) {
-  throw std::runtime_error(std::string(messages_.className) + "::getRows is not implemented");
-}
-
 void InterpretedLogSource::close() {
   input_->close();
-  started_ = true;
+  firstRow_.settle();
   atEnd_ = true;
 }
 

@@ -41,6 +41,7 @@
 #include "analysis/base/date_time.h"
 #include "analysis/datasource/column_mapping.h"
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/text_case.h"
@@ -56,7 +57,6 @@ class InterpretedLogSource : public DataSource {
   std::wstring fieldName(std::int32_t index) const override;
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
-  Variant getRows(std::int32_t count) override;
   // Closes the input; afterwards atEof() is true.
   void close() override;
 
@@ -151,7 +151,7 @@ class InterpretedLogSource : public DataSource {
   std::int32_t dstIPExists_ = 0;
 
  private:
-  void startReading();
+  void readFirstRecord();
   bool parseRow(bool first);
   void requireRecord() const;
 
@@ -171,7 +171,7 @@ class InterpretedLogSource : public DataSource {
   std::string errorText_;
   std::vector<std::wstring> warnings_;
   bool atEnd_ = true;
-  bool started_ = false;
+  FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::uint64_t badRows_ = 0;
 };
 

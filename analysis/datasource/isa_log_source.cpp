@@ -23,9 +23,9 @@ const std::array<const wchar_t*, 31> kIsaPlainFields = {
 namespace {
 
 constexpr std::wstring_view kFieldsDirective = L"#Fields:";
-const LogSourceMessages kRawMessages{"IsaDataSourceRaw", "attempt to read past the end of IsaIIS log",
+const LogSourceMessages kRawMessages{"attempt to read past the end of IsaIIS log",
                                      "Invalid index of column specified for IsaDataSourceRaw"};
-const LogSourceMessages kMessages{"IsaDataSource", "attempt to read past the end of IsaIIS log",
+const LogSourceMessages kMessages{"attempt to read past the end of IsaIIS log",
                                   "Invalid index of column specified for IsaDataSource"};
 
 std::wstring_view dropLeadingSpace(std::wstring_view field) {

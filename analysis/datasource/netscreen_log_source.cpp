@@ -10,10 +10,9 @@ namespace orvane {
 
 namespace {
 
-const LogSourceMessages kRawMessages{"NetScreenDataSourceRaw",
-                                     "attempt to read past the end of NetScreenRaw log",
+const LogSourceMessages kRawMessages{"attempt to read past the end of NetScreenRaw log",
                                      "Invalid index of column specified for NetScreenDataSourceRaw"};
-const LogSourceMessages kMessages{"NetScreenDataSource", "attempt to read past the end of NetScreen log",
+const LogSourceMessages kMessages{"attempt to read past the end of NetScreen log",
                                   "Invalid index of column specified for NetScreenDataSource"};
 const char* const kInvalidHeader = "Invalid column names header.";
 

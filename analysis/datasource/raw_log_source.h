@@ -32,7 +32,6 @@ namespace orvane {
 
 // The message texts of one log source class.
 struct LogSourceMessages {
-  const char* className;     // the class, as messages name it
   const char* endOfLog;      // a value read with no current record
   const char* invalidIndex;  // a column index outside the columns
 };

@@ -82,6 +82,8 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   // More ColumnStatistics elements than columns is an error (the document was trained on other
   // columns); fewer leaves the last columns fresh.
   void loadModelStatistics(const ModelColumns& columns, ModelStatistics& statistics, bool trainingRun) override;
+  // A basis event whose discrete value is no entry of its column's dictionary in statistics
+  // is refused (std::runtime_error naming the event and the column).
   void loadBasisEventsList(const ModelStatistics& statistics, LearningResults& results,
                            CompiledEventList& basisEvents) override;
   void loadCoordinateWeights(std::vector<float>& x, std::vector<float>& y, std::vector<float>& z) override;

@@ -1,4 +1,5 @@
 // XmlSerializer: the trained-cluster sections.
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,23 @@ void requireCount(const std::vector<float>& v, std::size_t n, const char* name) 
   if (v.size() < n)
     throw std::invalid_argument(std::string("The basis events need ") + std::to_string(n) + " " + name + ", not " +
                                 std::to_string(v.size()));
+}
+
+// A basis event is a training event, so each of its discrete values is an entry of its
+// column's dictionary; one that is not would fail (or read outside the dictionary) wherever
+// the event is shown or classified against, so the section is refused when it is read.
+void requireDictionaryEntries(const CompiledEvent& event, const ModelStatistics& statistics, std::size_t position) {
+  for (std::int32_t r = 0; r < event.rowCount(); ++r) {
+    for (std::size_t c = 0; c < statistics.size(); ++c) {
+      const ColumnStatistics& column = statistics[c];
+      if (!column.column || !column.column->isDiscrete()) continue;
+      const double index = std::trunc(static_cast<double>(event.values(r)[c]));
+      if (!(index >= 0.0 && index < static_cast<double>(column.dictionary.size())))
+        throw std::runtime_error("Basis event " + std::to_string(position + 1) + " holds a value of column '" +
+                                 toUtf8(column.column->name) + "' that its dictionary does not have (row " +
+                                 std::to_string(r + 1) + ")");
+    }
+  }
 }
 
 std::wstring chartElementName(std::int32_t chart) { return L"Properties3D_" + std::to_wstring(chart); }
@@ -170,6 +188,7 @@ void XmlSerializer::loadBasisEventsList(const ModelStatistics& statistics, Learn
     event.resize(length);
     e.readFloatArray(L"Values", cells ? event.values(0) : nullptr, cells);
     e.readFloatArray(L"CompiledValues", cells ? event.compiledValues(0) : nullptr, cells);
+    requireDictionaryEntries(event, statistics, i);
   }
   const XmlElement r(requireChildElement(root(), L"LearningResults"));
   LearningResults loaded;

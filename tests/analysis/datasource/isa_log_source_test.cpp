@@ -65,7 +65,18 @@ TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
   EXPECT_THROW(isa->getValue(L"Bogus"), std::runtime_error);
   EXPECT_FALSE(isa->moveNext(false));
   EXPECT_EQ(errorText([&] { isa->getValueAt(0); }), "attempt to read past the end of IsaIIS log");
-  EXPECT_EQ(errorText([&] { isa->getRows(1); }), "IsaDataSource::getRows is not implemented");
+  // A block fetch at the end gives no rows; from the first row it gives the row read above,
+  // column by column, and leaves the source at its end.
+  EXPECT_EQ(isa->getRows(1).array().elementCount(2), 0);
+  ASSERT_TRUE(isa->moveNext(true));
+  std::vector<Variant> expected;
+  for (std::int32_t c = 0; c < isa->fieldCount(); ++c) expected.push_back(isa->getValueAt(c));
+  const Variant block = isa->getRows(-1);
+  ASSERT_TRUE(block.isArray());
+  EXPECT_EQ(block.array().elementCount(1), 19);
+  EXPECT_EQ(block.array().elementCount(2), 1);
+  EXPECT_EQ(block.array().data(), expected);
+  EXPECT_TRUE(isa->atEof());
 }
 
 // Accepted, dropped and malformed records with their derived columns.

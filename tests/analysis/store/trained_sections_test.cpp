@@ -265,6 +265,40 @@ TEST_F(TrainedSections, BasisEventsWithDamagedSizesAreRefusedBeforeAnythingIsAll
   EXPECT_TRUE(r.weights.empty());
 }
 
+// Columns 0-2 are discrete (dictionaries of 4, 3 and 4 entries), column 3 continuous.
+TEST_F(TrainedSections, BasisEventsWhoseValuesAreNoDictionaryEntriesAreRefused) {
+  XmlSerializer s(path(), true, true);
+  saveTrainedCluster(s);
+  const std::vector<XmlNode> events = descendantElements(s.documentElement(), L"BasisEvent");
+  const std::string stored = events[1].attribute("Values").value();
+  struct Case {
+    const char* values;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"3 2 3 -1e30 0 0 0 1e30", false},  // the last entry of each dictionary; any continuous value
+      {"4 0 0 500 0 0 0 500", true},      // one past the smart-string dictionary
+      {"0 0 0 500 0 3 0 500", true},      // one past the plain dictionary, second row
+      {"0 0 -1 500 0 0 0 500", true},
+      {"0 0 nan 500 0 0 0 500", true},
+  };
+  for (const Case& c : cases) {
+    events[1].attribute("Values").set_value(c.values);
+    LearningResults r;
+    CompiledEventList b;
+    b.addEvent(1, 0);
+    if (c.refused) {
+      EXPECT_THROW(s.loadBasisEventsList(statistics, r, b), std::runtime_error) << c.values;
+      EXPECT_EQ(b.size(), 1u) << c.values;  // the caller's list stays as it was
+    } else {
+      s.loadBasisEventsList(statistics, r, b);
+      ASSERT_EQ(b.size(), 3u);
+      EXPECT_EQ(b[1].values(1)[3], 1e30f);
+    }
+  }
+  events[1].attribute("Values").set_value(stored.c_str());
+}
+
 TEST_F(TrainedSections, SavingRefusesBasisEventsWithTooFewWeights) {
   XmlSerializer s(path(), true, true);
   LearningResults shortResults = results;
