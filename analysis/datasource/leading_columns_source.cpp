@@ -50,10 +50,6 @@ Variant LeadingColumnsSource::getValueAt(std::int32_t index) {
   return source_->getValueAt(index);
 }
 
-Variant LeadingColumnsSource::getRows(std::int32_t) {
-  throw std::runtime_error("LeadingColumnsSource::getRows is not implemented");
-}
-
 void LeadingColumnsSource::close() { source_->close(); }
 
 }  // namespace orvane

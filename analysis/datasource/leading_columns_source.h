@@ -29,8 +29,6 @@ class LeadingColumnsSource final : public DataSource {
   std::wstring fieldName(std::int32_t index) const override;
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
-  // Throws std::runtime_error "LeadingColumnsSource::getRows is not implemented".
-  Variant getRows(std::int32_t count) override;
   void close() override;
 
  private:
