@@ -23,7 +23,7 @@
 #include "automation/aggregation_engine.h"
 #include "automation/periodic_sequence_search.h"
 #include "automation/smeared_recognizer.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 namespace {

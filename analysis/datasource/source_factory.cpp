@@ -18,7 +18,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/win32/file_ops.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -26,7 +26,7 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "analysis/filter/event_rule.h"
 #include "platform/oleaut/variant.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane {
 

@@ -9,7 +9,7 @@
 #include "analysis/store/model_column_binder.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 

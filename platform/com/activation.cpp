@@ -8,7 +8,7 @@
 
 #include "platform/com/com_hresult.h"
 #include "platform/com/module_exports.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/registry/registry.h"
 

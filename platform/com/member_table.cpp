@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/xml/xml_text.h"
 
 namespace orvane {

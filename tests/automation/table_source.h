@@ -9,7 +9,7 @@
 
 #include "analysis/datasource/data_source.h"
 #include "platform/oleaut/variant.h"
-#include "platform/win32/text_case.h"
+#include "platform/oleaut/text_case.h"
 
 namespace orvane::testing {
 
