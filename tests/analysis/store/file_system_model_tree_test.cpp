@@ -87,7 +87,8 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_FALSE(tree.isNameFree(L"Net1"));
   EXPECT_THROW(tree.createModel(L"NET1"), std::runtime_error);
   EXPECT_EQ(tree.uniqueModelName(L"Net"), L"Net2");
-  for (const wchar_t* bad : {L"", L"a/b", L"..", L"up..", L"x\ny", std::wstring(121, L'n').c_str()})
+  for (const std::wstring& bad : {std::wstring(L""), std::wstring(L"a/b"), std::wstring(L".."), std::wstring(L"up.."),
+                                  std::wstring(L"x\ny"), std::wstring(121, L'n')})
     EXPECT_THROW(tree.createModel(bad), std::runtime_error) << bad;
   EXPECT_EQ(tree.size(), 0u);
 
