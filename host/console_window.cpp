@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -71,9 +70,6 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);  // the verbs decide
   tree_->setExpandsOnDoubleClick(false);
   tree_->setAccessibleName(QStringLiteral("Scope tree"));
-  // Deep names scroll sideways instead of being cut to "Baseline ...".
-  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  tree_->header()->setStretchLastSection(false);
   tree_->installEventFilter(this);
   resultPane_ = new QStackedWidget(splitter_);
   list_ = new QTreeWidget(resultPane_);
