@@ -4,6 +4,7 @@
 #include "automation/object_argument.h"
 #include "automation/text_property.h"
 #include "automation/periodic_sequence_search.h"
+#include "automation/script_run_notificator.h"
 #include "automation/slow_scan_recognizer.h"
 #include "platform/com/call_by_name.h"
 
@@ -91,7 +92,8 @@ void CDT05102006::analizeDataSource(Variant pds, std::int32_t, Variant sequences
   settings.longestSeconds = maxIntervalSeconds_;
   settings.shortestSeconds = minIntervalSeconds_;
   settings.shortestSequenceLength = shortestSequenceLength_;
-  if (findPeriodicSequences(source, settings, dumper, stop_).stopped) throw ComError(E_ABORT);
+  const ScriptRunNotificator stop(stop_);
+  if (findPeriodicSequences(source, settings, dumper, &stop).stopped) throw ComError(E_ABORT);
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "automation/data_source_object.h"
 #include "automation/object_argument.h"
 #include "automation/text_property.h"
+#include "automation/script_run_notificator.h"
 
 namespace orvane {
 
@@ -52,7 +53,10 @@ Variant CSlowScanRecognizer::processRow(Variant ds) {
   if (object) {
     engine_->process_row(resolveDataSourceArgument(object.get()), *this);
   } else {
-    engine_->flush(*this);
+    // Ending a long history is the one long loop here; a stopped run leaves the rest unread.
+    const ScriptRunNotificator stop;
+    engine_->flush(*this, &stop);
+    if (stop.isAborted()) throw ComError(E_ABORT);
   }
   return Variant(std::int32_t{-1});
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/script/script_text.h"
@@ -17,6 +18,15 @@ namespace orvane {
 bool scriptInterruptRequested(void* heapData) noexcept {
   return heapData && static_cast<const ScriptEngine*>(heapData)->interruptRequested();
 }
+
+namespace {
+
+// The engine whose call this thread is inside (innermost first); set by guarded.
+thread_local const ScriptEngine* runningEngine = nullptr;
+
+}  // namespace
+
+bool scriptRunStopRequested() noexcept { return runningEngine && runningEngine->interruptRequested(); }
 
 namespace {
 
@@ -116,9 +126,13 @@ void ScriptEngine::guarded(const std::function<void()>& body) {
   }
   struct Depth {
     int& d;
-    explicit Depth(int& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-  } depth(depth_);
+    const ScriptEngine* outer;
+    Depth(int& depth, const ScriptEngine* engine) : d(depth), outer(std::exchange(runningEngine, engine)) { ++d; }
+    ~Depth() {
+      --d;
+      runningEngine = outer;
+    }
+  } depth(depth_, this);
   const duk_idx_t top = duk_get_top(ctx_);
   SafeCall call{&body, nullptr};
   const duk_int_t rc = duk_safe_call(ctx_, runSafeCall, &call, 0, 1);
@@ -132,15 +146,22 @@ void ScriptEngine::guarded(const std::function<void()>& body) {
   }
   duk_set_top(ctx_, top);
   if (call.hostError) std::rethrow_exception(call.hostError);
+  // A script may catch the E_ABORT of an object it called and return before the interpreter
+  // next asks to stop: the stopped run still ends with E_ABORT.
+  throwIfInterrupted();
 }
 
-void ScriptEngine::throwScriptError() {
-  if (stopRequested()) checkStop();
+void ScriptEngine::throwIfInterrupted() const {
+  checkStop();
   if (timedOut_)
     throw ComError(E_ABORT,
                    L"The script '" + sourceName_ + L"' was stopped: it ran longer than " + secondsText(limits_.timeBudget) +
                        L".",
                    kScriptEngineSource);
+}
+
+void ScriptEngine::throwScriptError() {
+  throwIfInterrupted();
   std::wstring message;
   int line = 0;
   if (duk_is_error(ctx_, -1) || duk_is_object(ctx_, -1)) {

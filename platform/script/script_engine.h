@@ -10,6 +10,8 @@
 // script catch can swallow, and the call ends with ComError E_ABORT. Every call from a script
 // into our objects checks the flag too (checkStop). A budget applies to the outermost call:
 // calls that a script makes back into the host and that call the script again share it.
+// Native loops that run inside a call from a script (an analyser reading a whole source) ask
+// scriptRunStopRequested, since the interpreter cannot interrupt them.
 //
 // Errors: a script's uncaught exception ends the call with ComError DISP_E_EXCEPTION, whose
 // description is the exception's message with the file's line and whose source is the
@@ -32,6 +34,11 @@
 struct duk_hthread;
 
 namespace orvane {
+
+// True while this thread runs inside a call into a script (and from there into our objects)
+// whose run was stopped or whose time budget is spent; false outside any script call. The
+// innermost running engine answers. Reads only this thread's state and the atomic flag.
+bool scriptRunStopRequested() noexcept;
 
 struct ScriptLimits {
   std::shared_ptr<std::atomic<bool>> stop;   // the run's stop flag; null: never stopped
@@ -76,7 +83,10 @@ class ScriptEngine {
 
  private:
   friend bool scriptInterruptRequested(void* heapData) noexcept;
+  friend bool scriptRunStopRequested() noexcept;
   bool interruptRequested() const noexcept;
+  // ComError E_ABORT when the run was stopped or this call's budget is spent.
+  void throwIfInterrupted() const;
 
   std::wstring sourceName_;
   ScriptLimits limits_;

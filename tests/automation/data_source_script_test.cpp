@@ -6,12 +6,11 @@
 #include <filesystem>
 
 #include "analysis/datasource/stl_based_data_source.h"
-#include "automation/class_table.h"
 #include "automation/data_source_object.h"
 #include "platform/ado/catalog.h"
-#include "platform/com/activation.h"
 #include "platform/script/script_component.h"
 #include "tests/automation/automation_test_support.h"
+#include "tests/automation/in_process_classes.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -28,12 +27,7 @@ class DataSourceFromScript : public ::testing::Test {
     fs::copy_file(fs::path(ORVANE_FIXTURES_DIR) / "scripts" / "data_source_reader.wsc",
                   folder_.path() / "models" / "data_source_reader.wsc");
     context_.allowedRoots = {folder_.wide("models")};
-    // The module's classes, created in this process as a loaded module would create them.
-    for (const auto& entry : automationClassTable()) {
-      registrations_.push_back(std::make_unique<ClassObjectRegistration>(
-          entry.registration.clsid, ComPtr<ClassFactory>(new FunctionClassFactory(entry.create)),
-          entry.registration.progId));
-    }
+    registrations_ = testing::registerAutomationClassesInProcess();
     script_ = bindScriptComponent(L"script:" + folder_.wide("models/data_source_reader.wsc"), context_);
   }
 
