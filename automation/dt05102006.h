@@ -7,7 +7,8 @@
 // The bounds are seconds, 300 and 1 until set, so that a beacon every five minutes is found
 // with the defaults. The search reads the source from its current row to its end, group by
 // group (see periodic_sequence_search.h), and asks before every row whether to stop: the stop
-// flag, when one is set, and the script run that called it (script_run_notificator.h).
+// flag, when one is set, and the run of the script whose dumper it was handed
+// (script_run_notificator.h).
 //
 // Failures follow the method guard (platform/com/error_guard.h); dumpEvent's own failures are
 // ignored, as its answer is, except E_ABORT (the script's run was stopped), which ends the search.

@@ -53,8 +53,9 @@ Variant CSlowScanRecognizer::processRow(Variant ds) {
   if (object) {
     engine_->process_row(resolveDataSourceArgument(object.get()), *this);
   } else {
-    // Ending a long history is the one long loop here; a stopped run leaves the rest unread.
-    const ScriptRunNotificator stop;
+    // Ending a long history is the one long loop here; a stopped run (asked through the
+    // script's callback) leaves the rest unread.
+    const ScriptRunNotificator stop(nullptr, callback_.get());
     engine_->flush(*this, &stop);
     if (stop.isAborted()) throw ComError(E_ABORT);
   }

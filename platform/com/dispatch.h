@@ -99,6 +99,11 @@ class Dispatch : public Unknown {
   // ISupportErrorInfo: true only for the interfaces whose failures the class describes.
   virtual bool supportsErrorInfo(const Guid& iid) const;
 
+  // True when the object is a script's and that script's run was stopped or its call spent its
+  // time budget; false for our own objects. A long loop of a loaded module asks the script
+  // objects it was handed: the host's other state lies beyond the module's reach.
+  virtual bool runStopRequested() const { return false; }
+
   // findName, throwing ComError DISP_E_UNKNOWNNAME ("Unknown name.") when missing.
   DispId idOfName(std::wstring_view name) const;
 

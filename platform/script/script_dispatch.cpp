@@ -69,6 +69,8 @@ bool ScriptObjectDispatch::pushOriginal(duk_context* ctx) const {
   return true;
 }
 
+bool ScriptObjectDispatch::runStopRequested() const { return *engine_ && (*engine_)->runStopRequested(); }
+
 std::optional<DispId> ScriptObjectDispatch::findName(std::wstring_view name) const {
   const std::string wanted = toScriptText(name);
   for (std::size_t i = 0; i < names_.size(); ++i)

@@ -38,6 +38,7 @@ class ScriptObjectDispatch : public Dispatch {
 
   std::optional<DispId> findName(std::wstring_view name) const override;
   Variant invoke(DispId id, InvokeFlags flags, std::span<const Variant> args) override;
+  bool runStopRequested() const override;
 
   // Pushes the script object (when it belongs to the engine of ctx) and returns true.
   bool pushOriginal(duk_hthread* ctx) const;

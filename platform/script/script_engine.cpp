@@ -5,7 +5,6 @@
 #include <cwchar>
 #include <exception>
 #include <optional>
-#include <utility>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/script/script_text.h"
@@ -18,15 +17,6 @@ namespace orvane {
 bool scriptInterruptRequested(void* heapData) noexcept {
   return heapData && static_cast<const ScriptEngine*>(heapData)->interruptRequested();
 }
-
-namespace {
-
-// The engine whose call this thread is inside (innermost first); set by guarded.
-thread_local const ScriptEngine* runningEngine = nullptr;
-
-}  // namespace
-
-bool scriptRunStopRequested() noexcept { return runningEngine && runningEngine->interruptRequested(); }
 
 namespace {
 
@@ -126,13 +116,9 @@ void ScriptEngine::guarded(const std::function<void()>& body) {
   }
   struct Depth {
     int& d;
-    const ScriptEngine* outer;
-    Depth(int& depth, const ScriptEngine* engine) : d(depth), outer(std::exchange(runningEngine, engine)) { ++d; }
-    ~Depth() {
-      --d;
-      runningEngine = outer;
-    }
-  } depth(depth_, this);
+    explicit Depth(int& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(depth_);
   const duk_idx_t top = duk_get_top(ctx_);
   SafeCall call{&body, nullptr};
   const duk_int_t rc = duk_safe_call(ctx_, runSafeCall, &call, 0, 1);

@@ -11,7 +11,8 @@
 // into our objects checks the flag too (checkStop). A budget applies to the outermost call:
 // calls that a script makes back into the host and that call the script again share it.
 // Native loops that run inside a call from a script (an analyser reading a whole source) ask
-// scriptRunStopRequested, since the interpreter cannot interrupt them.
+// runStopRequested through a script object they were handed (Dispatch::runStopRequested),
+// since the interpreter cannot interrupt them.
 //
 // Errors: a script's uncaught exception ends the call with ComError DISP_E_EXCEPTION, whose
 // description is the exception's message with the file's line and whose source is the
@@ -34,11 +35,6 @@
 struct duk_hthread;
 
 namespace orvane {
-
-// True while this thread runs inside a call into a script (and from there into our objects)
-// whose run was stopped or whose time budget is spent; false outside any script call. The
-// innermost running engine answers. Reads only this thread's state and the atomic flag.
-bool scriptRunStopRequested() noexcept;
 
 struct ScriptLimits {
   std::shared_ptr<std::atomic<bool>> stop;   // the run's stop flag; null: never stopped
@@ -66,6 +62,8 @@ class ScriptEngine {
   // Throws ComError E_ABORT when the run's stop flag is set.
   void checkStop() const;
   bool stopRequested() const noexcept;
+  // The stop flag is set, or the running call has spent its time budget.
+  bool runStopRequested() const noexcept { return interruptRequested(); }
 
   const std::wstring& sourceName() const noexcept { return sourceName_; }
   duk_hthread* context() const noexcept { return ctx_; }
@@ -83,7 +81,6 @@ class ScriptEngine {
 
  private:
   friend bool scriptInterruptRequested(void* heapData) noexcept;
-  friend bool scriptRunStopRequested() noexcept;
   bool interruptRequested() const noexcept;
   // ComError E_ABORT when the run was stopped or this call's budget is spent.
   void throwIfInterrupted() const;

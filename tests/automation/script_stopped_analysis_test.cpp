@@ -2,7 +2,8 @@
 // (which the interpreter cannot interrupt) must notice and end the call with E_ABORT at once.
 //
 // The stream is generated row by row and raises the run's stop flag itself when it reaches a
-// given row, standing for the user's "Stop" on another thread, so the test needs no clock.
+// given row, standing for the user's "Stop" on another thread, so that case needs no clock; the
+// budget case waits at that row until the budget is spent.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,8 +32,9 @@ namespace fs = std::filesystem;
 class BeaconStream final : public DataSource {
  public:
   enum class AtStopRow { RaiseFlag, WaitForBudget };
-  BeaconStream(std::size_t rows, std::size_t stopAtRow, std::shared_ptr<std::atomic<bool>> stop, AtStopRow how)
-      : rows_(rows), stopAtRow_(stopAtRow), stop_(std::move(stop)), how_(how) {}
+  BeaconStream(std::size_t rows, std::size_t stopAtRow, std::shared_ptr<std::atomic<bool>> stop, AtStopRow how,
+               ComPtr<ScriptComponent> script = nullptr)
+      : rows_(rows), stopAtRow_(stopAtRow), stop_(std::move(stop)), how_(how), script_(std::move(script)) {}
 
   FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override {
     out.clear();
@@ -47,7 +49,8 @@ class BeaconStream final : public DataSource {
         stop_->store(true);
       } else {
         // Waits out the run's budget (a few milliseconds), so that it is spent at this row.
-        for (int i = 0; i < 1000 && !scriptRunStopRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 1000 && !script_->engine().runStopRequested(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
     return !atEof();
@@ -75,6 +78,7 @@ class BeaconStream final : public DataSource {
   std::size_t stopAtRow_;
   std::shared_ptr<std::atomic<bool>> stop_;
   AtStopRow how_;
+  ComPtr<ScriptComponent> script_;  // whose budget WaitForBudget waits out
   std::size_t current_ = 0;
 };
 
@@ -115,7 +119,7 @@ TEST_F(ScriptStoppedAnalysis, AStopFlagOrASpentBudgetEndsTheSearchAtTheNextRow) 
     stop_->store(false);
     context_.limits.timeBudget = c.budget;
     const ComPtr<ScriptComponent> script = bind();
-    auto stream = std::make_shared<BeaconStream>(kRows, kStopRow, stop_, c.how);
+    auto stream = std::make_shared<BeaconStream>(kRows, kStopRow, stop_, c.how, script);
     try {
       callMethod(*script, L"search", {asObject(makeCom<CDataSource>(stream))});
       ADD_FAILURE() << "the search ran to its end";
@@ -131,19 +135,37 @@ TEST_F(ScriptStoppedAnalysis, AStopFlagOrASpentBudgetEndsTheSearchAtTheNextRow) 
   }
 }
 
+ComPtr<CDT05102006> detector() {
+  auto object = makeCom<CDT05102006>();
+  putProperty(*object, L"recordIdColumn", Variant(L"recid"));
+  putProperty(*object, L"timestampColumn", Variant(L"time"));
+  putProperty(*object, L"groupingColumn", Variant(L"dst"));
+  return object;
+}
+
 TEST_F(ScriptStoppedAnalysis, TheScriptsStopDoesNotReachCallsMadeOutsideIt) {
   stop_->store(true);
   // The same analyser called by the program itself after the run was stopped reads its stream whole.
-  auto detector = makeCom<CDT05102006>();
-  putProperty(*detector, L"recordIdColumn", Variant(L"recid"));
-  putProperty(*detector, L"timestampColumn", Variant(L"time"));
-  putProperty(*detector, L"groupingColumn", Variant(L"dst"));
   auto stream = std::make_shared<BeaconStream>(200, 0, stop_, BeaconStream::AtStopRow::RaiseFlag);
   auto dumper = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent"});
-  callMethod(*detector, L"analizeDataSource",
+  callMethod(*detector(), L"analizeDataSource",
              {asObject(makeCom<CDataSource>(stream)), Variant(std::int32_t{0}), objectValue(dumper)});
   EXPECT_EQ(stream->position(), 200u);
   EXPECT_EQ(dumper->log.size(), 1u);
+}
+
+TEST_F(ScriptStoppedAnalysis, TheScriptObjectItWasHandedCarriesTheStop) {
+  // A loaded module's analyser cannot see the host's state: the script's callback object tells
+  // it of the stop, even when the analyser is called from outside the script.
+  const ComPtr<ScriptComponent> script = bind();
+  const Variant dumper = script->engine().getGlobal(L"dumper");
+  auto stream = std::make_shared<BeaconStream>(kRows, kStopRow, stop_, BeaconStream::AtStopRow::RaiseFlag);
+  EXPECT_EQ(failureOf([&] {
+              callMethod(*detector(), L"analizeDataSource",
+                         {asObject(makeCom<CDataSource>(stream)), Variant(std::int32_t{0}), dumper});
+            }),
+            E_ABORT);
+  EXPECT_EQ(stream->position(), kStopRow);
 }
 
 }  // namespace
