@@ -8,6 +8,8 @@
 // ($ORVANE_REGISTRY, see registry.h) with this module's own path.
 #pragma once
 
+#include <string>
+
 #include "platform/com/com_module.h"
 #include "platform/win32/module_path.h"
 
@@ -45,26 +47,8 @@ using DllUnregisterServerFunction = HRESULT();
   }                                                                                          \
   extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return unregisterFunction(); }
 
-#define ORVANE_MODULE_ENTRY_POINTS(moduleExpression)                                         \
-  extern "C" ORVANE_EXPORT orvane::HRESULT DllGetClassObject(                                \
-      const orvane::Guid& clsid, const orvane::Guid& iid, orvane::ClassFactory** out) {      \
-    return (moduleExpression).getClassObject(clsid, iid, out);                               \
-  }                                                                                          \
-  extern "C" ORVANE_EXPORT orvane::HRESULT DllCanUnloadNow() {                               \
-    return (moduleExpression).canUnloadNow();                                                \
-  }                                                                                          \
-  extern "C" ORVANE_EXPORT orvane::HRESULT DllRegisterServer() {                             \
-    try {                                                                                    \
-      return (moduleExpression)                                                              \
-          .registerServer(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer))); \
-    } catch (...) {                                                                          \
-      return orvane::E_FAIL;                                                                 \
-    }                                                                                        \
-  }                                                                                          \
-  extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() {                           \
-    try {                                                                                    \
-      return (moduleExpression).unregisterServer();                                          \
-    } catch (...) {                                                                          \
-      return orvane::E_FAIL;                                                                 \
-    }                                                                                        \
-  }
+#define ORVANE_MODULE_ENTRY_POINTS(moduleExpression)                                          \
+  ORVANE_MODULE_ENTRY_POINTS_REGISTERED_BY(                                                   \
+      moduleExpression,                                                                       \
+      [](const std::wstring& path) { return (moduleExpression).registerServer(path); },       \
+      [] { return (moduleExpression).unregisterServer(); })
