@@ -12,52 +12,13 @@
 #include "analysis/engine/event_comparer.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
+#include "tests/support/rows_in_order_source.h"
 
 namespace orvane {
 namespace {
 
 // Rows in the order given (duplicates kept), counting the values read per column.
-class VectorSource : public DataSource {
- public:
-  VectorSource(std::vector<std::wstring> names, std::vector<std::vector<Variant>> rows)
-      : names_(std::move(names)), rows_(std::move(rows)), reads_(names_.size(), 0) {}
-
-  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override {
-    out.clear();
-    for (const auto& n : names_) out.push_back(FieldDescriptor(n, FieldType::forText()));
-    return out;
-  }
-  bool atEof() const override { return current_ >= rows_.size(); }
-  bool moveNext(bool) override {
-    if (current_ < rows_.size()) ++current_;
-    return !atEof();
-  }
-  std::int32_t fieldCount() const override { return static_cast<std::int32_t>(names_.size()); }
-  std::wstring fieldName(std::int32_t i) const override { return names_.at(i); }
-  Variant getValue(const std::wstring& name) override {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (equalNoCase(names_[i], name)) {
-        ++reads_[i];
-        return rows_.at(current_).at(i);
-      }
-    }
-    throwUnknownColumn(name);
-  }
-  Variant getValueAt(std::int32_t i) override { return rows_.at(current_).at(i); }
-  Variant getRows(std::int32_t) override { throw std::runtime_error("not here"); }
-  void close() override {
-    closed = true;
-    current_ = rows_.size();
-  }
-  int reads(std::size_t column) const { return reads_[column]; }
-  bool closed = false;
-
- private:
-  std::vector<std::wstring> names_;
-  std::vector<std::vector<Variant>> rows_;
-  std::size_t current_ = 0;
-  std::vector<int> reads_;
-};
+using VectorSource = orvane::testing::RowsInOrderSource;
 
 ColumnDefinition def(const wchar_t* name, std::int32_t type) {
   ColumnDefinition d;
