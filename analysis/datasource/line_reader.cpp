@@ -24,6 +24,16 @@ std::string_view withoutByteOrderMark(std::string_view bytes, bool startsFile) {
 
 }  // namespace
 
+bool LineReader::readLine(std::wstring& line) {
+  std::string_view bytes;
+  if (!readLineBytes(bytes)) {
+    line.clear();
+    return false;
+  }
+  fromUtf8(bytes, line);
+  return true;
+}
+
 FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile)
     : file_(file), ownsFile_(ownsFile), atFileStart_(file != nullptr && ::ftello(file) == 0) {}
 
@@ -33,8 +43,8 @@ FgetsLineReader::~FgetsLineReader() {
   ::free(buffer_);
 }
 
-bool FgetsLineReader::readLine(std::wstring& line) {
-  line.clear();
+bool FgetsLineReader::readLineBytes(std::string_view& line) {
+  line = {};
   if (file_ == nullptr) return false;
   for (;;) {
     // getline counts the bytes itself, so NUL bytes and bytes >= 0x80 are ordinary line content.
@@ -45,7 +55,7 @@ bool FgetsLineReader::readLine(std::wstring& line) {
     const std::string_view bytes = withoutByteOrderMark(std::string_view(buffer_, length), atFileStart_);
     atFileStart_ = false;
     if (!bytes.empty()) {
-      fromUtf8(bytes, line);
+      line = bytes;
       return true;
     }
   }
@@ -70,8 +80,8 @@ ReadFileLineReader::~ReadFileLineReader() {
   fd_ = -1;
 }
 
-bool ReadFileLineReader::readLine(std::wstring& line) {
-  line.clear();
+bool ReadFileLineReader::readLineBytes(std::string_view& line) {
+  line = {};
   bytes_.clear();
   const bool startsFile = buffer_.position() == 0;
   // Whole spans up to the next LF are taken at once; a CR right before the LF belongs to the
@@ -83,13 +93,14 @@ bool ReadFileLineReader::readLine(std::wstring& line) {
     const auto* const lf = static_cast<const unsigned char*>(std::memchr(data, '\n', size));
     const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) : size;
     if (lf != nullptr && bytes_.empty()) {
-      // The whole line lies in the block: decoded from there, with no copy.
+      // The whole line lies in the block: handed out from there, with no copy. The block stays
+      // as it is until the next call (skip only moves the read position).
       std::string_view whole(reinterpret_cast<const char*>(data), take);
       if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
       whole = withoutByteOrderMark(whole, startsFile);
       buffer_.skip(take + 1);
       if (whole.empty()) continue;
-      fromUtf8(whole, line);
+      line = whole;
       return true;
     }
     bytes_.append(reinterpret_cast<const char*>(data), take);
@@ -101,7 +112,7 @@ bool ReadFileLineReader::readLine(std::wstring& line) {
   }
   const std::string_view bytes = withoutByteOrderMark(bytes_, startsFile);
   if (bytes.empty()) return false;
-  fromUtf8(bytes, line);
+  line = bytes;
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "analysis/datasource/file_buffer.h"
 
@@ -30,9 +31,14 @@ using LineBookmark = std::uint64_t;
 class LineReader {
  public:
   virtual ~LineReader() = default;
-  // Stores the next non-empty line in line and returns true; at the end of the input clears
-  // line and returns false.
-  virtual bool readLine(std::wstring& line) = 0;
+  // Points line at the bytes of the next non-empty line (without its line end or a leading
+  // byte-order mark) and returns true; at the end of the input empties line and returns false.
+  // The bytes are not decoded and stay valid until the next call on the reader. Readers of
+  // ASCII formats parse them directly and decode only the text they hand out.
+  virtual bool readLineBytes(std::string_view& line) = 0;
+  // Stores the next non-empty line, decoded from UTF-8, in line and returns true; at the end
+  // of the input clears line and returns false.
+  bool readLine(std::wstring& line);
   // The position of the next line, to come back to with gotoBookmark any number of times.
   virtual LineBookmark getBookmark() = 0;
   // Continues reading at a position that getBookmark of this reader returned.
@@ -55,7 +61,7 @@ class FgetsLineReader : public LineReader {
   FgetsLineReader(std::FILE* file, bool ownsFile);
   ~FgetsLineReader() override;
 
-  bool readLine(std::wstring& line) override;
+  bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
 
@@ -68,7 +74,7 @@ class FgetsLineReader : public LineReader {
   std::size_t bufferSize_ = 0;
 };
 
-// Reads a file descriptor through a FileBuffer of 4096-byte blocks. LF, and CR followed by LF,
+// Reads a file descriptor through a FileBuffer of 64 KiB blocks. LF, and CR followed by LF,
 // end a line; a CR that is not followed by LF (also at the very end of the file) is an ordinary
 // character of the line. Read failures throw std::runtime_error with the system's text; a
 // bookmark this reader never issued throws "Invalid argument value for
@@ -80,7 +86,7 @@ class ReadFileLineReader : public LineReader {
   ReadFileLineReader(int fd, bool ownsHandle);
   ~ReadFileLineReader() override;
 
-  bool readLine(std::wstring& line) override;
+  bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
 
@@ -88,7 +94,7 @@ class ReadFileLineReader : public LineReader {
   int fd_;
   bool ownsHandle_;
   FileBuffer buffer_;
-  std::string bytes_;  // the line being assembled, before decoding
+  std::string bytes_;  // a line that spans blocks, gathered
 };
 
 }  // namespace orvane

@@ -39,6 +39,16 @@ Lines readAll(LineReader& reader) {
   return lines;
 }
 
+using ByteLines = std::vector<std::string>;
+
+ByteLines readAllBytes(LineReader& reader) {
+  ByteLines lines;
+  std::string_view line;
+  while (reader.readLineBytes(line)) lines.emplace_back(line);
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
 class LineReaders : public ::testing::TestWithParam<Kind> {
  protected:
   Lines linesOf(const std::string& bytes) {
@@ -186,6 +196,14 @@ TEST_P(LineReaders, PositionsBeyondFourGibibytes) {
   EXPECT_EQ(readAll(*reader), (Lines{L"ef", L"gh"}));
 }
 
+// The undecoded form: the same lines as bytes, invalid UTF-8 kept as it is, a byte-order mark
+// at the start of the file and the line ends left out, a line across blocks whole.
+TEST_P(LineReaders, LinesAsBytesAreUndecoded) {
+  const std::string longLine(FileBuffer::kBlockSize + 7, 'x');
+  auto reader = readerOf("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\n\xFF\xFE raw\n" + longLine + "\nlast");
+  EXPECT_EQ(readAllBytes(*reader), (ByteLines{"caf\xC3\xA9", "\xFF\xFE raw", longLine, "last"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, LineReaders, ::testing::Values(Kind::Fgets, Kind::ReadFile),
                          [](const auto& info) {
                            return info.param == Kind::Fgets ? std::string("Fgets") : "ReadFile";
@@ -221,17 +239,22 @@ TEST(ReadFileLineReader, BlockBoundariesAndAGeneratedFileReadAsByteByByte) {
   std::string bytes;
   while (bytes.size() < 3 * kBlock) bytes += pieces[rng() % std::size(pieces)];
   Lines expected;
+  ByteLines expectedBytes;
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = bytes.find('\n', start);
     std::string piece = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
     if (lf != std::string::npos && !piece.empty() && piece.back() == '\r') piece.pop_back();
-    if (!piece.empty()) expected.push_back(fromUtf8(piece));
+    if (!piece.empty()) {
+      expected.push_back(fromUtf8(piece));
+      expectedBytes.push_back(piece);
+    }
     if (lf == std::string::npos) break;
     start = lf + 1;
   }
-  auto generated = openReader(Kind::ReadFile, dir.write("mixed.log", bytes));
-  EXPECT_EQ(readAll(*generated), expected);
+  const auto mixed = dir.write("mixed.log", bytes);
+  EXPECT_EQ(readAll(*openReader(Kind::ReadFile, mixed)), expected);
+  EXPECT_EQ(readAllBytes(*openReader(Kind::ReadFile, mixed)), expectedBytes);
 }
 
 TEST(ReadFileLineReader, UnknownBookmarkIsRefusedAndReadingGoesOn) {
