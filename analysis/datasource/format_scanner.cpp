@@ -2,13 +2,15 @@
 
 namespace orvane {
 
-void FormatScanner::skipSpaces() noexcept {
+template <class Char>
+void BasicFormatScanner<Char>::skipSpaces() noexcept {
   while (position_ < text_.size() && isScanSpace(text_[position_])) ++position_;
 }
 
-bool FormatScanner::literal(std::wstring_view pattern) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::literal(View pattern) noexcept {
   const std::size_t start = position_;
-  for (const wchar_t c : pattern) {
+  for (const Char c : pattern) {
     if (isScanSpace(c)) {
       skipSpaces();
       continue;
@@ -22,7 +24,8 @@ bool FormatScanner::literal(std::wstring_view pattern) noexcept {
   return true;
 }
 
-bool FormatScanner::word(std::wstring_view& out) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::word(View& out) noexcept {
   const std::size_t start = position_;
   skipSpaces();
   const std::size_t first = position_;
@@ -35,17 +38,19 @@ bool FormatScanner::word(std::wstring_view& out) noexcept {
   return true;
 }
 
-bool FormatScanner::until(wchar_t stop, std::wstring_view& out) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::until(Char stop, View& out) noexcept {
   const std::size_t first = position_;
   std::size_t end = text_.find(stop, first);
-  if (end == std::wstring_view::npos) end = text_.size();
+  if (end == View::npos) end = text_.size();
   if (end == first) return false;
   out = text_.substr(first, end - first);
   position_ = end;
   return true;
 }
 
-bool FormatScanner::digits(std::wstring_view& out) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::digits(View& out) noexcept {
   const std::size_t first = position_;
   std::size_t end = first;
   while (end < text_.size() && isDecimalDigit(text_[end])) ++end;
@@ -55,7 +60,8 @@ bool FormatScanner::digits(std::wstring_view& out) noexcept {
   return true;
 }
 
-bool FormatScanner::nonDigits(std::wstring_view& out) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::nonDigits(View& out) noexcept {
   const std::size_t first = position_;
   std::size_t end = first;
   while (end < text_.size() && !isDecimalDigit(text_[end])) ++end;
@@ -65,11 +71,12 @@ bool FormatScanner::nonDigits(std::wstring_view& out) noexcept {
   return true;
 }
 
-bool FormatScanner::readMagnitude(std::uint64_t& magnitude) noexcept {
+template <class Char>
+bool BasicFormatScanner<Char>::readMagnitude(std::uint64_t& magnitude) noexcept {
   const std::size_t start = position_;
   std::uint64_t value = 0;
   while (position_ < text_.size() && isDecimalDigit(text_[position_])) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(text_[position_] - L'0');
+    const std::uint64_t digit = static_cast<std::uint64_t>(text_[position_] - Char('0'));
     if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
       position_ = start;
       return false;
@@ -82,20 +89,31 @@ bool FormatScanner::readMagnitude(std::uint64_t& magnitude) noexcept {
   return true;
 }
 
-std::int32_t leadingDecimal(std::wstring_view text) noexcept {
+template class BasicFormatScanner<wchar_t>;
+template class BasicFormatScanner<char>;
+
+namespace {
+
+template <class Char>
+std::int32_t leadingDecimalOf(std::basic_string_view<Char> text) noexcept {
   std::size_t i = 0;
   while (i < text.size() && isScanSpace(text[i])) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+  if (i < text.size() && (text[i] == Char('+') || text[i] == Char('-'))) negative = text[i++] == Char('-');
   std::int64_t value = 0;
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   for (; i < text.size() && isDecimalDigit(text[i]); ++i) {
-    if (value < kLimit) value = value * 10 + (text[i] - L'0');
+    if (value < kLimit) value = value * 10 + (text[i] - Char('0'));
   }
   if (negative) value = -value;
   if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
   if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
+
+}  // namespace
+
+std::int32_t leadingDecimal(std::wstring_view text) noexcept { return leadingDecimalOf(text); }
+std::int32_t leadingDecimal(std::string_view text) noexcept { return leadingDecimalOf(text); }
 
 }  // namespace orvane

@@ -13,6 +13,10 @@
 // Every reading function returns false on a mismatch and leaves the position where it was, so
 // callers stop at the first false, as scanf stops at the first failed item.
 //
+// FormatScanner reads wide text; ByteScanner reads the same formats straight from a line's bytes
+// (formats whose every literal and number is ASCII need no decoding first; a byte >= 0x80 is
+// never a space or a digit, so it only ever matches itself).
+//
 // Value type over borrowed text: the text must outlive the scanner and the views it returns.
 #pragma once
 
@@ -24,24 +28,27 @@
 
 namespace orvane {
 
-class FormatScanner {
+template <class Char>
+class BasicFormatScanner {
  public:
-  explicit FormatScanner(std::wstring_view text) noexcept : text_(text) {}
+  using View = std::basic_string_view<Char>;
+
+  explicit BasicFormatScanner(View text) noexcept : text_(text) {}
 
   std::size_t position() const noexcept { return position_; }
   void setPosition(std::size_t position) noexcept {
     position_ = position < text_.size() ? position : text_.size();
   }
   bool atEnd() const noexcept { return position_ >= text_.size(); }
-  std::wstring_view rest() const noexcept { return text_.substr(position_); }
-  std::wstring_view text() const noexcept { return text_; }
+  View rest() const noexcept { return text_.substr(position_); }
+  View text() const noexcept { return text_; }
 
   void skipSpaces() noexcept;
-  bool literal(std::wstring_view pattern) noexcept;
-  bool word(std::wstring_view& out) noexcept;
-  bool until(wchar_t stop, std::wstring_view& out) noexcept;
-  bool digits(std::wstring_view& out) noexcept;
-  bool nonDigits(std::wstring_view& out) noexcept;
+  bool literal(View pattern) noexcept;
+  bool word(View& out) noexcept;
+  bool until(Char stop, View& out) noexcept;
+  bool digits(View& out) noexcept;
+  bool nonDigits(View& out) noexcept;
 
   template <class T>
   bool integer(T& value) noexcept {
@@ -49,8 +56,8 @@ class FormatScanner {
     const std::size_t start = position_;
     skipSpaces();
     bool negative = false;
-    if (position_ < text_.size() && (text_[position_] == L'+' || text_[position_] == L'-')) {
-      negative = text_[position_] == L'-';
+    if (position_ < text_.size() && (text_[position_] == Char('+') || text_[position_] == Char('-'))) {
+      negative = text_[position_] == Char('-');
       ++position_;
     }
     std::uint64_t magnitude = 0;
@@ -82,19 +89,27 @@ class FormatScanner {
   // One or more decimal digits; false (position unchanged) without a digit or beyond 64 bits.
   bool readMagnitude(std::uint64_t& magnitude) noexcept;
 
-  std::wstring_view text_;
+  View text_;
   std::size_t position_ = 0;
 };
+
+using FormatScanner = BasicFormatScanner<wchar_t>;
+using ByteScanner = BasicFormatScanner<char>;
+extern template class BasicFormatScanner<wchar_t>;
+extern template class BasicFormatScanner<char>;
 
 inline bool isScanSpace(wchar_t c) noexcept {
   return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
+inline bool isScanSpace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline bool isDecimalDigit(wchar_t c) noexcept { return c >= L'0' && c <= L'9'; }
+inline bool isDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The number at the start of the text as the C library's wtol reads it (white space, an
 // optional sign, digits; reading stops at the first other character); 0 when there is none.
 // Values beyond the 32-bit range are clamped to it rather than wrapping.
 std::int32_t leadingDecimal(std::wstring_view text) noexcept;
+std::int32_t leadingDecimal(std::string_view text) noexcept;
 
 }  // namespace orvane

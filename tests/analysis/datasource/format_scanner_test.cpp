@@ -30,6 +30,13 @@ TEST(FormatScanner, IntegersFollowScanfAndRefuseOverflow) {
     EXPECT_EQ(scan.integer(value), c.ok);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(scan.position(), c.position);
+    // The byte scanner reads the same ASCII text the same way.
+    const std::string bytes(c.text.begin(), c.text.end());
+    ByteScanner byteScan(bytes);
+    std::int32_t byteValue = 0;
+    EXPECT_EQ(byteScan.integer(byteValue), c.ok);
+    EXPECT_EQ(byteValue, c.value);
+    EXPECT_EQ(byteScan.position(), c.position);
   }
   FormatScanner unsignedScan(L"4294967295 4294967296");
   std::uint32_t u = 0;
@@ -57,6 +64,23 @@ TEST(FormatScanner, LiteralsWordsAndSetsStopAtTheEndOfTheView) {
   EXPECT_TRUE(date.digits(day) && date.nonDigits(month) && date.digits(year));
   EXPECT_EQ(month, L"Dec");
   EXPECT_EQ(year, L"2009");
+}
+
+// Bytes of UTF-8 characters (0x85 and 0xA0 among them, spaces in other encodings) are neither
+// spaces nor digits: they only match themselves.
+TEST(ByteScanner, BytesBeyondAsciiAreNeitherSpacesNorDigits) {
+  const std::string text = "a\xC2\xA0\xC2\x85 7 \xE2\x82\xAC";
+  ByteScanner scan(text);
+  std::string_view word;
+  EXPECT_TRUE(scan.word(word));
+  EXPECT_EQ(word, "a\xC2\xA0\xC2\x85");
+  int value = 0;
+  EXPECT_TRUE(scan.integer(value));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(scan.literal(" \xE2\x82\xAD"));
+  EXPECT_TRUE(scan.literal(" \xE2\x82\xAC"));
+  EXPECT_TRUE(scan.atEnd());
+  EXPECT_EQ(leadingDecimal(std::string_view(" -12\xC2\xB3")), -12);
 }
 
 TEST(FormatScanner, LeadingDecimalReadsLikeWtolAndClamps) {
