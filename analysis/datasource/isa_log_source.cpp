@@ -22,15 +22,20 @@ const std::array<const wchar_t*, 31> kIsaPlainFields = {
 
 namespace {
 
-constexpr std::wstring_view kFieldsDirective = L"#Fields:";
+constexpr std::string_view kFieldsDirective = "#Fields:";
 const LogSourceMessages kRawMessages{"attempt to read past the end of IsaIIS log",
                                      "Invalid index of column specified for IsaDataSourceRaw"};
 const LogSourceMessages kMessages{"attempt to read past the end of IsaIIS log",
                                   "Invalid index of column specified for IsaDataSource"};
 
-std::wstring_view dropLeadingSpace(std::wstring_view field) {
-  if (!field.empty() && field.front() == L' ') field.remove_prefix(1);
+template <class Char>
+std::basic_string_view<Char> dropLeadingSpace(std::basic_string_view<Char> field) {
+  if (!field.empty() && field.front() == Char(' ')) field.remove_prefix(1);
   return field;
+}
+
+bool isFieldsDirective(std::string_view line) {
+  return line.substr(0, kFieldsDirective.size()) == kFieldsDirective;
 }
 
 std::unique_ptr<LineReader> openIsaLog(const std::wstring& path) {
@@ -49,19 +54,19 @@ const wchar_t* const kRequired[] = {
     L"destination_network", L"action", L"bytes_sent", L"bytes_received", L"connection_time"};
 
 // Reads "a<sep>b<sep>c" as scanf's "%d<sep>%d<sep>%d" does (text after c is ignored).
-bool scanThree(std::wstring_view text, wchar_t separator, int& a, int& b, int& c) {
-  FormatScanner scan(text);
-  const wchar_t sep[2] = {separator, 0};
+bool scanThree(std::string_view text, char separator, int& a, int& b, int& c) {
+  ByteScanner scan(text);
+  const std::string_view sep(&separator, 1);
   return scan.integer(a) && scan.literal(sep) && scan.integer(b) && scan.literal(sep) &&
          scan.integer(c);
 }
 
 // "address:port": false when there is no ':'.
-bool splitAddressPort(const std::wstring& text, std::wstring& address, std::int32_t& port) {
-  const std::size_t colon = text.find(L':');
-  if (colon == std::wstring::npos) return false;
-  address.assign(text, 0, colon);
-  port = leadingDecimal(std::wstring_view(text).substr(colon + 1));
+bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  address = text.substr(0, colon);
+  port = leadingDecimal(text.substr(colon + 1));
   return true;
 }
 
@@ -70,7 +75,8 @@ bool splitAddressPort(const std::wstring& text, std::wstring& address, std::int3
 std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delimiter) {
   std::vector<std::wstring> fields;
   QuotedFieldTokenizer tokens(text, delimiter);
-  while (!tokens.atEnd()) fields.push_back(spacesToUnderscores(std::wstring(dropLeadingSpace(tokens.next()))));
+  while (!tokens.atEnd())
+    fields.push_back(spacesToUnderscores(std::wstring(dropLeadingSpace<wchar_t>(tokens.next()))));
   return fields;
 }
 
@@ -86,10 +92,12 @@ bool IsaDataSourceRaw::readHeader() {
   const LineBookmark resume = reader().getBookmark();
   reader().gotoBookmark(0);
   headerState_ = 2;
-  while (reader().readLine(line_)) {
-    if (line_[0] != L'#') continue;
+  std::string_view bytes;
+  while (reader().readLineBytes(bytes)) {
+    if (bytes[0] != '#') continue;
     headerState_ = 1;
-    if (line_.compare(0, kFieldsDirective.size(), kFieldsDirective) != 0) continue;
+    if (!isFieldsDirective(bytes)) continue;
+    fromUtf8(bytes, line_);
     const std::vector<std::wstring> names = splitFieldList(line_.substr(kFieldsDirective.size()), L'\t');
     if (names.empty()) {
       setErrorText("Incorrect IsaIIS entry:\n" + toUtf8(line_));
@@ -121,20 +129,21 @@ void IsaDataSourceRaw::restart() {
   }
 }
 
-bool IsaDataSourceRaw::setFieldOrder(const std::wstring& text) {
+bool IsaDataSourceRaw::setFieldOrder(std::string_view bytes) {
   fieldOrder_.clear();
-  for (const std::wstring& name : splitFieldList(text, delimiter())) fieldOrder_.push_back(columns().indexOf(name));
+  fromUtf8(bytes, line_);
+  for (const std::wstring& name : splitFieldList(line_, static_cast<wchar_t>(delimiter())))
+    fieldOrder_.push_back(columns().indexOf(name));
   return !fieldOrder_.empty();
 }
 
 bool IsaDataSourceRaw::readRecord() {
-  std::vector<std::wstring>& vals = values();
+  std::vector<std::string_view>& vals = values();
+  std::string_view line;
   for (;;) {
-    if (!reader().readLine(line_)) return false;
-    if (line_[0] == L'#') {
-      if (line_.compare(0, kFieldsDirective.size(), kFieldsDirective) == 0 &&
-          !setFieldOrder(line_.substr(kFieldsDirective.size())))
-        countSkippedLine();
+    if (!reader().readLineBytes(line)) return false;
+    if (line[0] == '#') {
+      if (isFieldsDirective(line) && !setFieldOrder(line.substr(kFieldsDirective.size()))) countSkippedLine();
       continue;
     }
     if (fieldOrder_.empty()) {
@@ -143,28 +152,27 @@ bool IsaDataSourceRaw::readRecord() {
     }
     std::size_t stored = 0;
     bool damaged = false;
-    auto store = [&](std::wstring_view field) {
+    auto store = [&](std::string_view field) {
       const int column = fieldOrder_[stored];
       if (column < 0) return false;
-      vals[static_cast<std::size_t>(column)].assign(dropLeadingSpace(field));
+      vals[static_cast<std::size_t>(column)] = dropLeadingSpace(field);
       ++stored;
       return true;
     };
-    if (line_.find(L'"') == std::wstring::npos) {
+    if (line.find('"') == std::string_view::npos) {
       // No quoted field: the tokenizer's split is a plain split at the delimiter, done here
       // with one search per field.
-      const std::wstring_view text(line_);
-      for (std::size_t position = 0; stored < fieldOrder_.size() && position < text.size();) {
-        std::size_t end = text.find(delimiter(), position);
-        if (end == std::wstring_view::npos) end = text.size();
-        if (!store(text.substr(position, end - position))) {
+      for (std::size_t position = 0; stored < fieldOrder_.size() && position < line.size();) {
+        std::size_t end = line.find(delimiter(), position);
+        if (end == std::string_view::npos) end = line.size();
+        if (!store(line.substr(position, end - position))) {
           damaged = true;
           break;
         }
         position = end + 1;
       }
     } else {
-      QuotedFieldTokenizer tokens(line_, delimiter());
+      QuotedByteTokenizer tokens(line, delimiter());
       while (stored < fieldOrder_.size() && !tokens.atEnd()) {
         if (!store(tokens.next())) {
           damaged = true;
@@ -224,57 +232,53 @@ int IsaDataSource::fieldHandler(const std::wstring& inputName) const {
 
 void IsaDataSource::onBound() {
   if (internalNetworks_.empty()) internalNetworks_ = {L"Internal", L"Local Host"};
-  std::sort(internalNetworks_.begin(), internalNetworks_.end(),
-            [](const std::wstring& a, const std::wstring& b) { return compareNoCase(a, b) < 0; });
 }
 
-bool IsaDataSource::isInternalNetwork(const std::wstring& name) const {
-  return std::binary_search(internalNetworks_.begin(), internalNetworks_.end(), name,
-                            [](const std::wstring& a, const std::wstring& b) { return compareNoCase(a, b) < 0; });
+bool IsaDataSource::isInternalNetwork(std::string_view name) const {
+  return std::any_of(internalNetworks_.begin(), internalNetworks_.end(),
+                     [name](const std::wstring& network) { return equalNoCaseUtf8(name, network); });
 }
 
 void IsaDataSource::resetRecord() {
   Record& r = record_;
   r.year = 1900, r.month = 1, r.day = 1, r.hour = 0, r.minute = 0, r.second = 0;
-  r.protocol.clear();
-  r.source.clear();
+  r.protocol = r.source = r.destination = r.sourceNetwork = r.destinationNetwork = r.action = TextSpan();
   r.sourcePort = 0;
-  r.destination.clear();
   r.destinationPort = 0;
-  r.sourceNetwork.clear();
-  r.destinationNetwork.clear();
-  r.action.clear();
   r.bytesSent = r.bytesReceived = r.connectionTime = 0;
   eventTime_ = DateTime();
   direction_ = kDirectionUndefined;
   dstIPExists_ = 0;
 }
 
-IsaDataSource::FieldResult IsaDataSource::handleField(int field, const std::wstring& text) {
+IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
-      const bool ok = text.find(L'/') != std::wstring::npos
-                          ? scanThree(text, L'/', r.month, r.day, r.year)
-                          : scanThree(text, L'-', r.year, r.month, r.day);
+      const bool ok = text.find('/') != std::string_view::npos
+                          ? scanThree(text, '/', r.month, r.day, r.year)
+                          : scanThree(text, '-', r.year, r.month, r.day);
       return ok ? FieldResult::Ok : FieldResult::Malformed;
     }
     case kTime:
-      return scanThree(text, L':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
+      return scanThree(text, ':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
     case kProtocol:
-      if (!equalNoCase(text, L"udp") && !equalNoCase(text, L"tcp")) return FieldResult::Rejected;
-      r.protocol = text;
+      if (!equalNoCaseUtf8(text, L"udp") && !equalNoCaseUtf8(text, L"tcp")) return FieldResult::Rejected;
+      r.protocol = keep(text);
       return FieldResult::Ok;
     case kSource:
-      return splitAddressPort(text, r.source, r.sourcePort) ? FieldResult::Ok : FieldResult::Malformed;
-    case kDestination:
-      return splitAddressPort(text, r.destination, r.destinationPort) ? FieldResult::Ok
-                                                                     : FieldResult::Malformed;
-    case kSourceNetwork: r.sourceNetwork = text; return FieldResult::Ok;
-    case kDestinationNetwork: r.destinationNetwork = text; return FieldResult::Ok;
+    case kDestination: {
+      std::string_view address;
+      std::int32_t& port = field == kSource ? r.sourcePort : r.destinationPort;
+      if (!splitAddressPort(text, address, port)) return FieldResult::Malformed;
+      (field == kSource ? r.source : r.destination) = keep(address);
+      return FieldResult::Ok;
+    }
+    case kSourceNetwork: r.sourceNetwork = keep(text); return FieldResult::Ok;
+    case kDestinationNetwork: r.destinationNetwork = keep(text); return FieldResult::Ok;
     case kAction:
-      if (!equalNoCase(text, L"Terminate")) return FieldResult::Rejected;
-      r.action = text;
+      if (!equalNoCaseUtf8(text, L"Terminate")) return FieldResult::Rejected;
+      r.action = keep(text);
       return FieldResult::Ok;
     case kBytesSent: r.bytesSent = leadingDecimal(text); return FieldResult::Ok;
     case kBytesReceived: r.bytesReceived = leadingDecimal(text); return FieldResult::Ok;
@@ -289,14 +293,14 @@ void IsaDataSource::finishRow() {
   time.year = r.year, time.month = r.month, time.day = r.day;
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
   eventTime_ = DateTime::fromSystemTime(time);
-  const bool sourceInternal = isInternalNetwork(r.sourceNetwork);
-  const bool destinationInternal = isInternalNetwork(r.destinationNetwork);
+  const bool sourceInternal = isInternalNetwork(bytesOf(r.sourceNetwork));
+  const bool destinationInternal = isInternalNetwork(bytesOf(r.destinationNetwork));
   dstIPExists_ = 0;
   if (sourceInternal && !destinationInternal) {
     direction_ = kDirectionOutbound;
   } else if (destinationInternal && !sourceInternal) {
     direction_ = kDirectionInbound;
-    dstIPExists_ = trustedNotExcluded(r.destination) ? 1 : 0;
+    dstIPExists_ = trustedNotExcluded(bytesOf(r.destination)) ? 1 : 0;
   } else {
     direction_ = kDirectionUndefined;
   }
@@ -306,14 +310,14 @@ Variant IsaDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return Variant(r.protocol);
-    case 2: return Variant(r.source);
+    case 1: return textValue(r.protocol);
+    case 2: return textValue(r.source);
     case 3: return Variant(r.sourcePort);
-    case 4: return Variant(r.destination);
+    case 4: return textValue(r.destination);
     case 5: return Variant(r.destinationPort);
-    case 6: return Variant(r.sourceNetwork);
-    case 7: return Variant(r.destinationNetwork);
-    case 8: return Variant(r.action);
+    case 6: return textValue(r.sourceNetwork);
+    case 7: return textValue(r.destinationNetwork);
+    case 8: return textValue(r.action);
     case 9: return Variant(r.bytesSent);
     case 10: return Variant(r.bytesReceived);
     case 11: return Variant(r.connectionTime);
