@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
@@ -116,6 +117,19 @@ void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) {
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
+// The line reader alone, as the readers that parse bytes use it: no decoding.
+void BM_ReadLineBytesOnly(benchmark::State& state, const std::string& kind) {
+  const auto path = logFile(kind);
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    auto reader = lineReaderOf(kind, path);
+    std::string_view line;
+    while (reader->readLineBytes(line)) ++lines;
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
 // The limit the two figures above are measured against: the file's LF bytes counted.
 void BM_CountLinesMemchr(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
@@ -167,6 +181,7 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
 #define FIREWALL_BENCH(kind)                                                                   \
   BENCHMARK_CAPTURE(BM_CountLinesMemchr, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_ReadLinesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
+  BENCHMARK_CAPTURE(BM_ReadLineBytesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_Interpret, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
 
 FIREWALL_BENCH(isa);

@@ -98,8 +98,10 @@ int monthNumber(std::wstring_view text) {
 }
 
 int monthNumber(std::string_view bytes) {
+  static constexpr std::string_view kMonthBytes[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int i = 0; i < 12; ++i)
-    if (equalNoCaseUtf8(bytes, kMonths[i])) return i + 1;
+    if (equalNoCaseUtf8(bytes, kMonthBytes[i])) return i + 1;
   throwProcessingError();
 }
 
@@ -275,16 +277,16 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
     case kSource: r.source = keep(text); return FieldResult::Ok;
     case kDestination: r.destination = keep(text); return FieldResult::Ok;
     case kProtocol:
-      if (!equalNoCaseUtf8(text, L"tcp") && !equalNoCaseUtf8(text, L"udp")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(text, "tcp") && !equalNoCaseUtf8(text, "udp")) return FieldResult::Rejected;
       r.protocol = keep(text);
       return FieldResult::Ok;
     case kSourcePort: r.sourcePort = text.empty() ? kNoPort : leadingDecimal(text); return FieldResult::Ok;
     case kType:
-      if (!equalNoCaseUtf8(text, L"Log")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(text, "Log")) return FieldResult::Rejected;
       r.type = keep(text);
       return FieldResult::Ok;
     case kAction:
-      if (!equalNoCaseUtf8(text, L"Accept")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(text, "Accept")) return FieldResult::Rejected;
       r.action = keep(text);
       return FieldResult::Ok;
     default: return FieldResult::Ok;

@@ -35,13 +35,10 @@ bool hasTextForm(std::int32_t adoType) {
 
 }  // namespace
 
-bool equalNoCaseUtf8(std::string_view bytes, std::wstring_view text) {
+bool equalNoCaseDecoded(std::string_view bytes, std::string_view word) {
   for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCase(fromUtf8(bytes), text);
-  if (bytes.size() != text.size()) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (foldCase(static_cast<wchar_t>(bytes[i])) != foldCase(text[i])) return false;
-  return true;
+    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCase(fromUtf8(bytes), fromUtf8(word));
+  return false;  // all ASCII, and of another length than the word
 }
 
 InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,

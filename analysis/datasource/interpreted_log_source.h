@@ -52,9 +52,23 @@
 
 namespace orvane {
 
-// equalNoCase of the text the bytes (UTF-8) decode to and text; decodes only bytes that are not
-// all ASCII (a non-ASCII character may fold to an ASCII letter).
-bool equalNoCaseUtf8(std::string_view bytes, std::wstring_view text);
+// equalNoCase of the text the bytes (UTF-8) decode to and word, which must be ASCII. Bytes of
+// the word's length compare as ASCII (a multi-byte character would decode to fewer characters,
+// a broken byte to U+FFFD, which folds to no ASCII letter); longer bytes are decoded when they
+// are not all ASCII, since a non-ASCII letter may fold to an ASCII one (U+0130 to 'i').
+bool equalNoCaseDecoded(std::string_view bytes, std::string_view word);
+inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexcept {
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
+  if (bytes.size() == word.size()) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c >= 0x80 || lower(c) != lower(static_cast<unsigned char>(word[i]))) return false;
+    }
+    return true;
+  }
+  // Decoding never lengthens a text.
+  return bytes.size() > word.size() && equalNoCaseDecoded(bytes, word);
+}
 
 class InterpretedLogSource : public DataSource {
  public:

@@ -230,13 +230,8 @@ int IsaDataSource::fieldHandler(const std::wstring& inputName) const {
   return nameIndex(inputName, kRequired);
 }
 
-void IsaDataSource::onBound() {
-  if (internalNetworks_.empty()) internalNetworks_ = {L"Internal", L"Local Host"};
-}
-
 bool IsaDataSource::isInternalNetwork(std::string_view name) const {
-  return std::any_of(internalNetworks_.begin(), internalNetworks_.end(),
-                     [name](const std::wstring& network) { return equalNoCaseUtf8(name, network); });
+  return equalNoCaseUtf8(name, "Internal") || equalNoCaseUtf8(name, "Local Host");
 }
 
 void IsaDataSource::resetRecord() {
@@ -263,7 +258,7 @@ IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_vie
     case kTime:
       return scanThree(text, ':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
     case kProtocol:
-      if (!equalNoCaseUtf8(text, L"udp") && !equalNoCaseUtf8(text, L"tcp")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(text, "udp") && !equalNoCaseUtf8(text, "tcp")) return FieldResult::Rejected;
       r.protocol = keep(text);
       return FieldResult::Ok;
     case kSource:
@@ -277,7 +272,7 @@ IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_vie
     case kSourceNetwork: r.sourceNetwork = keep(text); return FieldResult::Ok;
     case kDestinationNetwork: r.destinationNetwork = keep(text); return FieldResult::Ok;
     case kAction:
-      if (!equalNoCaseUtf8(text, L"Terminate")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(text, "Terminate")) return FieldResult::Rejected;
       r.action = keep(text);
       return FieldResult::Ok;
     case kBytesSent: r.bytesSent = leadingDecimal(text); return FieldResult::Ok;

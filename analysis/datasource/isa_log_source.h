@@ -89,16 +89,15 @@ class IsaDataSource final : public InterpretedLogSource {
  protected:
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
-  void onBound() override;
   void resetRecord() override;
   FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;
   Variant fixedValue(std::int32_t index) const override;
 
  private:
+  // "Internal" or "Local Host", ignoring case.
   bool isInternalNetwork(std::string_view name) const;
 
-  std::vector<std::wstring> internalNetworks_;
   struct Record {
     int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     TextSpan protocol;

@@ -29,6 +29,8 @@ constexpr int kIgnoredKey = -1;
 // Keys are remembered as written so that a log's keys are looked up once; a log with ever new
 // keys must not grow the cache without end.
 constexpr std::size_t kMaxCachedKeys = 4096;
+// Pairs whose position is remembered with their key (a traffic message has about twenty).
+constexpr std::size_t kMaxKeyOrder = 64;
 
 std::unique_ptr<LineReader> openNetScreenLog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
@@ -55,7 +57,7 @@ struct PairTexts<char> {
 };
 
 bool isServiceKey(const std::wstring& key) { return equalNoCase(key, L"service"); }
-bool isServiceKey(const std::string& key) { return equalNoCaseUtf8(key, L"service"); }
+bool isServiceKey(const std::string& key) { return equalNoCaseUtf8(key, "service"); }
 
 template <class Char>
 std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
@@ -177,6 +179,7 @@ int NetScreenDataSource::fieldHandler(const std::wstring& name) const {
 bool NetScreenDataSource::bindColumns() {
   setErrorText({});
   keyCache_.clear();
+  keyOrder_.clear();
   std::vector<std::wstring> required;
   std::vector<std::wstring> optional;
   std::vector<std::wstring> derived;
@@ -255,6 +258,18 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
   return handler;
 }
 
+int NetScreenDataSource::pairHandler(std::size_t pair, const std::string& key) {
+  if (pair < keyOrder_.size() && keyOrder_[pair].first == key) return keyOrder_[pair].second;
+  const int handler = keyHandler(key);
+  if (pair < keyOrder_.size()) {
+    keyOrder_[pair].first = key;
+    keyOrder_[pair].second = handler;
+  } else if (pair < kMaxKeyOrder) {
+    keyOrder_.emplace_back(key, handler);
+  }
+  return handler;
+}
+
 void NetScreenDataSource::resetRecord() {
   Record& r = record_;
   r.service = r.sourceZone = r.destinationZone = r.action = r.source = r.destination = TextSpan();
@@ -284,8 +299,9 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   std::size_t position = netScreenPairsStart(message);
   if (position == std::string_view::npos) return RowResult::Dropped;
   std::string_view value;
-  while ((position = readKeyValue(message, position, key_, value)) != std::string_view::npos) {
-    const int handler = keyHandler(key_);
+  for (std::size_t pair = 0; (position = readKeyValue(message, position, key_, value)) != std::string_view::npos;
+       ++pair) {
+    const int handler = pairHandler(pair, key_);
     if (handler == kIgnoredKey) continue;
     if (handler <= -2) {
       setPassThrough(static_cast<std::size_t>(-2 - handler), value);
@@ -329,7 +345,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
     case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
     case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
     case kAction:
-      if (!equalNoCaseUtf8(value, L"Permit")) return FieldResult::Rejected;
+      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
       r.action = keep(value);
       r.actionAccepted = true;
       return FieldResult::Ok;
