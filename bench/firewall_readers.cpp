@@ -156,6 +156,29 @@ std::unique_ptr<DataSource> openReader(const std::string& kind, const std::files
                                               CInterfaceChecker{}, ColumnMappingData{}, nullptr);
 }
 
+std::shared_ptr<RawLogSource> openRaw(const std::string& kind, const std::filesystem::path& path) {
+  const std::wstring wide = widePath(path);
+  if (kind == "isa") return std::make_shared<IsaDataSourceRaw>(wide);
+  if (kind == "netscreen") return std::make_shared<NetScreenDataSourceRaw>(wide);
+  return std::make_shared<CheckPointDataSourceRaw>(wide);
+}
+
+// The raw source alone: records split into fields, nothing decoded or interpreted.
+void BM_RawRecords(benchmark::State& state, const std::string& kind) {
+  const auto path = logFile(kind);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    auto raw = openRaw(kind, path);
+    for (; !raw->atEof(); raw->moveNext(false)) {
+      benchmark::DoNotOptimize(raw->fieldBytes(0).data());
+      ++rows;
+    }
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["rows"] = static_cast<double>(rows / static_cast<std::int64_t>(state.iterations()));
+}
+
 // Every row is read with three columns (its time, the next column and its direction), as the
 // data compiler reads a few.
 void BM_Interpret(benchmark::State& state, const std::string& kind) {
@@ -183,10 +206,15 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
   BENCHMARK_CAPTURE(BM_ReadLinesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_ReadLineBytesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_Interpret, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
+#define RAW_RECORDS_BENCH(kind) \
+  BENCHMARK_CAPTURE(BM_RawRecords, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
 
 FIREWALL_BENCH(isa);
+RAW_RECORDS_BENCH(isa);
 FIREWALL_BENCH(netscreen);
+RAW_RECORDS_BENCH(netscreen);
 FIREWALL_BENCH(checkpoint);
+RAW_RECORDS_BENCH(checkpoint);
 FIREWALL_BENCH(cisco);
 
 }  // namespace

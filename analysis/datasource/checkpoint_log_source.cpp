@@ -53,8 +53,10 @@ std::size_t quotedToken(std::basic_string_view<Char> text, std::size_t position,
                         std::basic_string_view<Char>& token) {
   position = skipBlanks(text, position);
   if (position >= text.size() || text[position] != Char('"')) return npos;
-  const std::size_t close = text.find(Char('"'), position + 1);
-  if (close == npos) return npos;
+  // Values are short: a plain loop finds the closing quote faster than a search call.
+  std::size_t close = position + 1;
+  while (close < text.size() && text[close] != Char('"')) ++close;
+  if (close == text.size()) return npos;
   token = text.substr(position + 1, close - position - 1);
   return close + 1;
 }
@@ -100,6 +102,19 @@ int monthNumber(std::wstring_view text) {
 int monthNumber(std::string_view bytes) {
   static constexpr std::string_view kMonthBytes[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto lowered = [](std::string_view text) {
+    std::uint32_t key = 0;
+    for (const char c : text) key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+    return key;
+  };
+  if (bytes.size() == 3) {
+    // Three bytes are a month name only as three ASCII letters (a non-ASCII byte never is
+    // one, and stays out of the key's reach of a name).
+    const std::uint32_t key = lowered(bytes);
+    for (int i = 0; i < 12; ++i)
+      if (key == lowered(kMonthBytes[i])) return i + 1;
+    throwProcessingError();
+  }
   for (int i = 0; i < 12; ++i)
     if (equalNoCaseUtf8(bytes, kMonthBytes[i])) return i + 1;
   throwProcessingError();
@@ -135,7 +150,7 @@ bool CheckPointDataSourceRaw::readHeader() {
 bool CheckPointDataSourceRaw::readSpaceForm(std::string_view line) {
   words_.clear();
   std::string_view word;
-  for (std::size_t position = 0; (position = readSpaceToken(line, position, word)) != npos;)
+  for (std::size_t position = 0; (position = spaceToken(line, position, word)) != npos;)
     words_.push_back(word);
   if (words_.size() < kSpaceFormMinWords) return false;
   std::vector<std::string_view>& v = values();
@@ -191,7 +206,7 @@ bool CheckPointDataSourceRaw::readRecord() {
       std::size_t stored = 0;
       std::string_view token;
       for (std::size_t position = 0;
-           stored < v.size() && (position = readQuotedToken(line, position, token)) != npos;)
+           stored < v.size() && (position = quotedToken(line, position, token)) != npos;)
         v[stored++] = token;
       record = stored == v.size();
     } else {

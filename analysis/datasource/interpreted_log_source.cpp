@@ -133,16 +133,9 @@ void InterpretedLogSource::clearRowTexts() {
   for (TextSpan& value : passThroughValues_) value = TextSpan();
 }
 
-InterpretedLogSource::TextSpan InterpretedLogSource::keep(std::string_view bytes) {
-  const TextSpan span{rowBytes_.size(), bytes.size()};
-  rowBytes_.append(bytes);
-  return span;
-}
-
 Variant InterpretedLogSource::textValue(TextSpan span) const { return Variant(fromUtf8(bytesOf(span))); }
 
-std::string_view InterpretedLogSource::inputBytes(std::int32_t index) {
-  if (rawInput_ != nullptr) return rawInput_->fieldBytes(index);
+std::string_view InterpretedLogSource::narrowedInputText(std::int32_t index) {
   // A table's texts are wide: encoded, they parse as a log's bytes do (every character a
   // table can hold comes back unchanged when the kept bytes are decoded).
   narrowed_ = toUtf8(inputText(index));
@@ -171,15 +164,6 @@ const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
     }
   }
   return scratch_;
-}
-
-InterpretedLogSource::FieldResult InterpretedLogSource::interpretField(int field,
-                                                                       std::string_view bytes) {
-  try {
-    return handleField(field, bytes);
-  } catch (const std::runtime_error&) {
-    return FieldResult::Malformed;  // an impossible date or value: this row only
-  }
 }
 
 InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,7 +123,13 @@ class InterpretedLogSource : public DataSource {
   // handleField and finishRow, with a std::runtime_error they throw (an impossible date, a
   // value the product's conversions refuse) taken as a malformed row. They read no input, so
   // no error of the input is taken for a malformed row.
-  FieldResult interpretField(int field, std::string_view bytes);
+  FieldResult interpretField(int field, std::string_view bytes) {
+    try {
+      return handleField(field, bytes);
+    } catch (const std::runtime_error&) {
+      return FieldResult::Malformed;  // an impossible date or value: this row only
+    }
+  }
   RowResult interpretFinish();
   virtual void resetRecord() = 0;
   // Reads one field from its bytes, which stay valid only during the call: texts the record
@@ -151,7 +158,9 @@ class InterpretedLogSource : public DataSource {
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
   // The same as UTF-8 bytes, valid until the next call or until the input moves.
-  std::string_view inputBytes(std::int32_t index);
+  std::string_view inputBytes(std::int32_t index) {
+    return rawInput_ != nullptr ? rawInput_->fieldBytes(index) : narrowedInputText(index);
+  }
   // True when the text of bytes counts as trusted by the checker with its notExcluded output
   // true.
   bool trustedNotExcluded(std::string_view bytes) const;
@@ -165,7 +174,11 @@ class InterpretedLogSource : public DataSource {
     std::size_t offset = 0;
     std::size_t length = 0;
   };
-  TextSpan keep(std::string_view bytes);
+  TextSpan keep(std::string_view bytes) {
+    const TextSpan span{rowBytes_.size(), bytes.size()};
+    rowBytes_.append(bytes);
+    return span;
+  }
   std::string_view bytesOf(TextSpan span) const noexcept {
     return std::string_view(rowBytes_).substr(span.offset, span.length);
   }
@@ -192,6 +205,7 @@ class InterpretedLogSource : public DataSource {
   std::int32_t dstIPExists_ = 0;
 
  private:
+  std::string_view narrowedInputText(std::int32_t index);
   void readFirstRecord();
   bool parseRow(bool first);
   void requireRecord() const;

@@ -160,11 +160,12 @@ bool IsaDataSourceRaw::readRecord() {
       return true;
     };
     if (line.find('"') == std::string_view::npos) {
-      // No quoted field: the tokenizer's split is a plain split at the delimiter, done here
-      // with one search per field.
+      // No quoted field: the tokenizer's split is a plain split at the delimiter. Fields are
+      // short, so a plain loop finds their ends faster than a search call per field.
+      const char separator = delimiter();
       for (std::size_t position = 0; stored < fieldOrder_.size() && position < line.size();) {
-        std::size_t end = line.find(delimiter(), position);
-        if (end == std::string_view::npos) end = line.size();
+        std::size_t end = position;
+        while (end < line.size() && line[end] != separator) ++end;
         if (!store(line.substr(position, end - position))) {
           damaged = true;
           break;

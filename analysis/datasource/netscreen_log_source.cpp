@@ -56,40 +56,63 @@ struct PairTexts<char> {
   static constexpr std::string_view kMarker = "system-notification-00257";
 };
 
-bool isServiceKey(const std::wstring& key) { return equalNoCase(key, L"service"); }
-bool isServiceKey(const std::string& key) { return equalNoCaseUtf8(key, "service"); }
+// Whether a key as written is "service": blanks of a key, which become underscores, can match
+// no letter of it either way.
+bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
+bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
 
+// The position of the first c at or after position, or the text's size. Keys and values are
+// short: a plain loop finds their ends faster than a search call.
 template <class Char>
-std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
-                     std::basic_string_view<Char>& value) {
+std::size_t scanTo(std::basic_string_view<Char> text, std::size_t position, Char c) {
+  while (position < text.size() && text[position] != c) ++position;
+  return position;
+}
+
+// readKeyValue with the key as written (blanks not yet underscores).
+template <class Char>
+std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
+                        std::basic_string_view<Char>& value) {
   constexpr std::size_t npos = std::basic_string_view<Char>::npos;
-  key.clear();
+  key = {};
   value = {};
   while (position < text.size() && text[position] == Char(' ')) ++position;
   if (position >= text.size()) return npos;
-  const std::size_t equals = text.find(Char('='), position);
-  if (equals == npos || equals == position) return npos;
-  key.assign(text.substr(position, equals - position));
-  std::replace(key.begin(), key.end(), Char(' '), Char('_'));
+  const std::size_t equals = scanTo(text, position, Char('='));
+  if (equals == text.size() || equals == position) return npos;
+  key = text.substr(position, equals - position);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
   if (valueStart < text.size() && text[valueStart] == Char('"')) {
-    const std::size_t close = text.find(Char('"'), valueStart + 1);
-    const std::size_t end = close == npos ? text.size() : close;
-    value = text.substr(valueStart + 1, end - valueStart - 1);
-    next = close == npos ? text.size() : close + 1;
+    const std::size_t close = scanTo(text, valueStart + 1, Char('"'));
+    value = text.substr(valueStart + 1, close - valueStart - 1);
+    next = close == text.size() ? text.size() : close + 1;
   } else {
-    std::size_t end = text.find(Char(' '), valueStart);
-    if (end == npos) end = text.size();
+    std::size_t end = scanTo(text, valueStart, Char(' '));
     if (isServiceKey(key)) {
       // A service name may hold blanks: it is taken whole when proto follows it.
-      const std::size_t proto = text.find(PairTexts<Char>::kProtoPair, end);
-      if (proto != npos) end = proto;
+      constexpr auto proto = PairTexts<Char>::kProtoPair;
+      for (std::size_t blank = end; blank < text.size(); blank = scanTo(text, blank + 1, Char(' '))) {
+        if (text.substr(blank, proto.size()) == proto) {
+          end = blank;
+          break;
+        }
+      }
     }
     value = text.substr(valueStart, end - valueStart);
     next = end;
   }
   return value.empty() ? npos : next;
+}
+
+template <class Char>
+std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
+                     std::basic_string_view<Char>& value) {
+  std::basic_string_view<Char> written;
+  position = readRawPair(text, position, written, value);
+  key.assign(written);
+  std::replace(key.begin(), key.end(), Char(' '), Char('_'));
+  return position;
 }
 
 template <class Char>
@@ -258,9 +281,11 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
   return handler;
 }
 
-int NetScreenDataSource::pairHandler(std::size_t pair, const std::string& key) {
+int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
   if (pair < keyOrder_.size() && keyOrder_[pair].first == key) return keyOrder_[pair].second;
-  const int handler = keyHandler(key);
+  key_.assign(key);
+  std::replace(key_.begin(), key_.end(), ' ', '_');
+  const int handler = keyHandler(key_);
   if (pair < keyOrder_.size()) {
     keyOrder_[pair].first = key;
     keyOrder_[pair].second = handler;
@@ -298,10 +323,11 @@ NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
 NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string_view message) {
   std::size_t position = netScreenPairsStart(message);
   if (position == std::string_view::npos) return RowResult::Dropped;
+  std::string_view key;
   std::string_view value;
-  for (std::size_t pair = 0; (position = readKeyValue(message, position, key_, value)) != std::string_view::npos;
+  for (std::size_t pair = 0; (position = readRawPair(message, position, key, value)) != std::string_view::npos;
        ++pair) {
-    const int handler = pairHandler(pair, key_);
+    const int handler = pairHandler(pair, key);
     if (handler == kIgnoredKey) continue;
     if (handler <= -2) {
       setPassThrough(static_cast<std::size_t>(-2 - handler), value);

@@ -94,10 +94,10 @@ class NetScreenDataSource final : public InterpretedLogSource {
   // The handler of a key as written in a message (mapped through the `second` list, then
   // compared ignoring case): a field, a pass-through column (-2 - index) or -1 (ignored).
   int keyHandler(const std::string& key);
-  // keyHandler of the key of a message's pair-th pair; the messages of a log mostly repeat
-  // the same keys in the same order, so a key equal to the previous message's key at that
-  // position needs no lookup.
-  int pairHandler(std::size_t pair, const std::string& key);
+  // keyHandler of the key (as written) of a message's pair-th pair; the messages of a log
+  // mostly repeat the same keys in the same order, so a key equal to the previous message's
+  // key at that position needs no lookup.
+  int pairHandler(std::size_t pair, std::string_view key);
   FieldResult handleValue(int handler, std::string_view value);
   // The fields of a read message; throws what the field conversions throw.
   RowResult interpretMessage(std::string_view message);
@@ -106,7 +106,8 @@ class NetScreenDataSource final : public InterpretedLogSource {
   std::int32_t messageIndex_ = -1;
   std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
   std::string key_;
-  std::vector<std::pair<std::string, int>> keyOrder_;  // the last message's keys and handlers
+  // The last message's keys as written (blanks not yet underscores) and their handlers.
+  std::vector<std::pair<std::string, int>> keyOrder_;
   struct Record {
     TextSpan service;
     std::int32_t protocol = 0;
