@@ -1,6 +1,10 @@
 #include "analysis/datasource/isa_log_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -38,10 +42,51 @@ bool isFieldsDirective(std::string_view line) {
   return line.substr(0, kFieldsDirective.size()) == kFieldsDirective;
 }
 
-std::unique_ptr<LineReader> openIsaLog(const std::wstring& path) {
+std::FILE* openIsaLog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
   if (file == nullptr) throw std::runtime_error("Could not open IsaIIS log file");
-  return std::make_unique<FgetsLineReader>(file, true);
+  return file;
+}
+
+// Calls onLine with every line of the file that begins with '#', as FgetsLineReader hands it
+// out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
+// end a line are not part of it), until onLine returns false. Reads the descriptor with pread,
+// so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
+// Only the directive lines are taken whole: the others are passed over one search for LF
+// each, far faster than reading every line of a large log.
+template <class OnLine>
+void forEachDirectiveLine(int fd, OnLine onLine) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<char> block(kBlock);
+  std::string directive;
+  bool inDirective = false;
+  bool atLineStart = true;
+  const auto finish = [&] {
+    while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
+    const bool more = onLine(std::string_view(directive));
+    directive.clear();
+    inDirective = false;
+    return more;
+  };
+  for (std::uint64_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const char* at = block.data();
+    const char* const end = at + n;
+    if (offset == 0 && std::string_view(at, static_cast<std::size_t>(n)).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
+    offset += static_cast<std::uint64_t>(n);
+    while (at < end) {
+      if (!inDirective && atLineStart && *at == '#') inDirective = true;
+      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* const stop = lf != nullptr ? lf : end;
+      if (inDirective) directive.append(at, stop);
+      atLineStart = lf != nullptr;
+      at = lf != nullptr ? lf + 1 : end;
+      if (lf != nullptr && inDirective && !finish()) return;
+    }
+  }
+  if (inDirective) finish();
 }
 
 enum Field {
@@ -82,31 +127,31 @@ std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delim
 
 // ---------------------------------------------------------------------------------------------
 
-IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path)
-    : RawLogSource(openIsaLog(path), kRawMessages) {
-  if (!readHeader()) throwProcessingError();
+IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path) : IsaDataSourceRaw(openIsaLog(path)) {}
+
+IsaDataSourceRaw::IsaDataSourceRaw(std::FILE* file)
+    : RawLogSource(std::make_unique<FgetsLineReader>(file, true), kRawMessages) {
+  if (!readHeader(::fileno(file))) throwProcessingError();
 }
 
-bool IsaDataSourceRaw::readHeader() {
+bool IsaDataSourceRaw::readHeader(int fd) {
   columns().clear();
-  const LineBookmark resume = reader().getBookmark();
-  reader().gotoBookmark(0);
   headerState_ = 2;
-  std::string_view bytes;
-  while (reader().readLineBytes(bytes)) {
-    if (bytes[0] != '#') continue;
+  bool read = true;
+  forEachDirectiveLine(fd, [&](std::string_view bytes) {
     headerState_ = 1;
-    if (!isFieldsDirective(bytes)) continue;
+    if (!isFieldsDirective(bytes)) return true;
     fromUtf8(bytes, line_);
     const std::vector<std::wstring> names = splitFieldList(line_.substr(kFieldsDirective.size()), L'\t');
     if (names.empty()) {
       setErrorText("Incorrect IsaIIS entry:\n" + toUtf8(line_));
-      return false;
+      return read = false;
     }
     for (const std::wstring& name : names)
       if (columns().indexOf(name) < 0) columns().push_back(FieldDescriptor(name, FieldType::forText()));
-  }
-  reader().gotoBookmark(resume);
+    return true;
+  });
+  if (!read) return false;
   if (headerState_ != 1) {
     for (const wchar_t* name : kIsaPlainFields) columns().push_back(FieldDescriptor(name, FieldType::forText()));
     usePlainFieldOrder();

@@ -60,7 +60,9 @@ class IsaDataSourceRaw final : public RawLogSource {
   void restart() override;
 
  private:
-  bool readHeader();
+  explicit IsaDataSourceRaw(std::FILE* file);
+  // Reads the file's directive lines for the columns, through fd without moving the reader.
+  bool readHeader(int fd);
   void usePlainFieldOrder();
   // Resolves the names of a "#Fields:" list to column indexes; false when it names nothing.
   bool setFieldOrder(std::string_view bytes);
