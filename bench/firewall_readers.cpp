@@ -1,6 +1,8 @@
 // Firewall log readers: rows per second of each interpreted source over a generated log of one
 // million lines, beside the time to merely read the same file's lines with the same line
-// reader. The ratio of the two is the cost of interpretation (bench/README.md).
+// reader (decoded, and as bytes only) and, for the readers that parse bytes, to split them
+// into the raw source's records. The ratio of these is the cost of interpretation
+// (bench/README.md).
 //
 // The logs are written once per run into a temporary folder and removed at exit.
 #include <benchmark/benchmark.h>
@@ -106,29 +108,27 @@ std::unique_ptr<LineReader> lineReaderOf(const std::string& kind, const std::fil
   return std::make_unique<FgetsLineReader>(std::fopen(path.c_str(), "r"), true);
 }
 
-void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) {
+// The lines read with the reader's own line reader: decoded to wide text, or (Decode false)
+// their bytes only, the line reader alone as the readers that parse bytes use it.
+template <bool Decode>
+void readLinesOnly(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t lines = 0;
   for (auto _ : state) {
     auto reader = lineReaderOf(kind, path);
-    std::wstring line;
-    while (reader->readLine(line)) ++lines;
+    if constexpr (Decode) {
+      std::wstring line;
+      while (reader->readLine(line)) ++lines;
+    } else {
+      std::string_view line;
+      while (reader->readLineBytes(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    }
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
-
-// The line reader alone, as the readers that parse bytes use it: no decoding.
-void BM_ReadLineBytesOnly(benchmark::State& state, const std::string& kind) {
-  const auto path = logFile(kind);
-  std::int64_t lines = 0;
-  for (auto _ : state) {
-    auto reader = lineReaderOf(kind, path);
-    std::string_view line;
-    while (reader->readLineBytes(line)) ++lines;
-    benchmark::DoNotOptimize(line.data());
-  }
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
-}
+void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<true>(state, kind); }
+void BM_ReadLineBytesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<false>(state, kind); }
 
 // The limit the two figures above are measured against: the file's LF bytes counted.
 void BM_CountLinesMemchr(benchmark::State& state, const std::string& kind) {

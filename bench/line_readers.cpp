@@ -36,28 +36,22 @@ const std::string& logFile() {
   return path;
 }
 
-template <class Open>
+// Reads every line, decoded to wide text or (Decode false) as bytes only, as the readers of
+// ASCII log formats take them.
+template <bool Decode, class Open>
 void readAll(benchmark::State& state, Open open) {
   std::size_t lines = 0;
   for (auto _ : state) {
     auto reader = open();
-    std::wstring line;
-    while (reader->readLine(line)) ++lines;
-    benchmark::DoNotOptimize(line.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
-  state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
-}
-
-// The lines' bytes only, as the readers of ASCII log formats take them (no decoding).
-template <class Open>
-void readAllBytes(benchmark::State& state, Open open) {
-  std::size_t lines = 0;
-  for (auto _ : state) {
-    auto reader = open();
-    std::string_view line;
-    while (reader->readLineBytes(line)) ++lines;
-    benchmark::DoNotOptimize(line.data());
+    if constexpr (Decode) {
+      std::wstring line;
+      while (reader->readLine(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    } else {
+      std::string_view line;
+      while (reader->readLineBytes(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
   state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
@@ -73,14 +67,14 @@ void BM_CountLinesMemchr(benchmark::State& state) {
 BENCHMARK(BM_CountLinesMemchr)->Unit(benchmark::kMillisecond);
 
 void BM_FgetsLineReader(benchmark::State& state) {
-  readAll(state, [] {
+  readAll<true>(state, [] {
     return std::make_unique<orvane::FgetsLineReader>(std::fopen(logFile().c_str(), "r"), true);
   });
 }
 BENCHMARK(BM_FgetsLineReader)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFileLineReader(benchmark::State& state) {
-  readAll(state, [] {
+  readAll<true>(state, [] {
     return std::make_unique<orvane::ReadFileLineReader>(
         orvane::openFileForReading(orvane::fromUtf8(logFile())), true);
   });
@@ -91,12 +85,12 @@ FILE* openStream() { return std::fopen(logFile().c_str(), "r"); }
 int openDescriptor() { return orvane::openFileForReading(orvane::fromUtf8(logFile())); }
 
 void BM_FgetsLineReaderBytes(benchmark::State& state) {
-  readAllBytes(state, [] { return std::make_unique<orvane::FgetsLineReader>(openStream(), true); });
+  readAll<false>(state, [] { return std::make_unique<orvane::FgetsLineReader>(openStream(), true); });
 }
 BENCHMARK(BM_FgetsLineReaderBytes)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFileLineReaderBytes(benchmark::State& state) {
-  readAllBytes(state, [] { return std::make_unique<orvane::ReadFileLineReader>(openDescriptor(), true); });
+  readAll<false>(state, [] { return std::make_unique<orvane::ReadFileLineReader>(openDescriptor(), true); });
 }
 BENCHMARK(BM_ReadFileLineReaderBytes)->Unit(benchmark::kMillisecond);
 
