@@ -36,9 +36,7 @@ bool hasTextForm(std::int32_t adoType) {
 }  // namespace
 
 bool equalNoCaseDecoded(std::string_view bytes, std::string_view word) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCase(fromUtf8(bytes), fromUtf8(word));
-  return false;  // all ASCII, and of another length than the word
+  return equalNoCase(fromUtf8(bytes), fromUtf8(word));
 }
 
 InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,

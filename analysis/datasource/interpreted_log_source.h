@@ -57,6 +57,7 @@ namespace orvane {
 // the word's length compare as ASCII (a multi-byte character would decode to fewer characters,
 // a broken byte to U+FFFD, which folds to no ASCII letter); longer bytes are decoded when they
 // are not all ASCII, since a non-ASCII letter may fold to an ASCII one (U+0130 to 'i').
+// equalNoCaseDecoded is that last comparison.
 bool equalNoCaseDecoded(std::string_view bytes, std::string_view word);
 inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexcept {
   const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
@@ -67,8 +68,11 @@ inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexc
     }
     return true;
   }
-  // Decoding never lengthens a text.
-  return bytes.size() > word.size() && equalNoCaseDecoded(bytes, word);
+  // Decoding never lengthens a text, and all-ASCII bytes decode to as many characters.
+  if (bytes.size() < word.size()) return false;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCaseDecoded(bytes, word);
+  return false;
 }
 
 class InterpretedLogSource : public DataSource {

@@ -282,7 +282,13 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
 }
 
 int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
-  if (pair < keyOrder_.size() && keyOrder_[pair].first == key) return keyOrder_[pair].second;
+  if (pair < keyOrder_.size()) {
+    // Keys are a few bytes: compared here rather than by a library call.
+    const std::string& known = keyOrder_[pair].first;
+    if (known.size() == key.size() && std::equal(key.begin(), key.end(), known.begin(),
+                                                  [](char a, char b) { return a == b; }))
+      return keyOrder_[pair].second;
+  }
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
   const int handler = keyHandler(key_);
