@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -36,6 +40,34 @@ template <class Char>
 std::basic_string_view<Char> dropLeadingSpace(std::basic_string_view<Char> field) {
   if (!field.empty() && field.front() == Char(' ')) field.remove_prefix(1);
   return field;
+}
+
+// Calls onField with each field of text split at delimiter (two adjacent delimiters give an
+// empty field, one at the very end no empty last field) until it returns false; false when it
+// did. Delimiters are found sixteen bytes at a time where the processor allows: fields are
+// short, and a search call or a byte loop per field cost more than the splitting.
+template <class OnField>
+bool splitAt(std::string_view text, char delimiter, OnField onField) {
+  std::size_t start = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (!onField(text.substr(start, end - start))) return false;
+      start = end + 1;
+    }
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (text[at] != delimiter) continue;
+    if (!onField(text.substr(start, at - start))) return false;
+    start = at + 1;
+  }
+  return start >= text.size() || onField(text.substr(start));
 }
 
 bool isFieldsDirective(std::string_view line) {
@@ -205,18 +237,12 @@ bool IsaDataSourceRaw::readRecord() {
       return true;
     };
     if (line.find('"') == std::string_view::npos) {
-      // No quoted field: the tokenizer's split is a plain split at the delimiter. Fields are
-      // short, so a plain loop finds their ends faster than a search call per field.
-      const char separator = delimiter();
-      for (std::size_t position = 0; stored < fieldOrder_.size() && position < line.size();) {
-        std::size_t end = position;
-        while (end < line.size() && line[end] != separator) ++end;
-        if (!store(line.substr(position, end - position))) {
-          damaged = true;
-          break;
-        }
-        position = end + 1;
-      }
+      // No quoted field: the tokenizer's split is a plain split at the delimiter.
+      splitAt(line, delimiter(), [&](std::string_view field) {
+        if (stored == fieldOrder_.size()) return false;  // fields beyond the list are ignored
+        damaged = !store(field);
+        return !damaged;
+      });
     } else {
       QuotedByteTokenizer tokens(line, delimiter());
       while (stored < fieldOrder_.size() && !tokens.atEnd()) {
