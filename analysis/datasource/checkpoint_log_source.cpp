@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -281,6 +282,11 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
       return FieldResult::Ok;
     }
     case kTime: {
+      int fields[3];
+      if (readPlainNumbers(text, "::", fields)) {
+        r.hour = fields[0], r.minute = fields[1], r.second = fields[2];
+        return FieldResult::Ok;
+      }
       ByteScanner scan(text);
       return scan.integer(r.hour) && scan.literal(":") && scan.integer(r.minute) &&
                      scan.literal(":") && scan.integer(r.second)
@@ -295,7 +301,7 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
       if (!equalNoCaseUtf8(text, "tcp") && !equalNoCaseUtf8(text, "udp")) return FieldResult::Rejected;
       r.protocol = keep(text);
       return FieldResult::Ok;
-    case kSourcePort: r.sourcePort = text.empty() ? kNoPort : leadingDecimal(text); return FieldResult::Ok;
+    case kSourcePort: r.sourcePort = text.empty() ? kNoPort : fieldDecimal(text); return FieldResult::Ok;
     case kType:
       if (!equalNoCaseUtf8(text, "Log")) return FieldResult::Rejected;
       r.type = keep(text);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -132,6 +133,12 @@ const wchar_t* const kRequired[] = {
 
 // Reads "a<sep>b<sep>c" as scanf's "%d<sep>%d<sep>%d" does (text after c is ignored).
 bool scanThree(std::string_view text, char separator, int& a, int& b, int& c) {
+  const char separators[] = {separator, separator};
+  int values[3];
+  if (readPlainNumbers(text, std::string_view(separators, 2), values)) {
+    a = values[0], b = values[1], c = values[2];
+    return true;
+  }
   ByteScanner scan(text);
   const std::string_view sep(&separator, 1);
   return scan.integer(a) && scan.literal(sep) && scan.integer(b) && scan.literal(sep) &&
@@ -143,7 +150,7 @@ bool splitAddressPort(std::string_view text, std::string_view& address, std::int
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
   address = text.substr(0, colon);
-  port = leadingDecimal(text.substr(colon + 1));
+  port = fieldDecimal(text.substr(colon + 1));
   return true;
 }
 
@@ -347,9 +354,9 @@ IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_vie
       if (!equalNoCaseUtf8(text, "Terminate")) return FieldResult::Rejected;
       r.action = keep(text);
       return FieldResult::Ok;
-    case kBytesSent: r.bytesSent = leadingDecimal(text); return FieldResult::Ok;
-    case kBytesReceived: r.bytesReceived = leadingDecimal(text); return FieldResult::Ok;
-    case kConnectionTime: r.connectionTime = leadingDecimal(text); return FieldResult::Ok;
+    case kBytesSent: r.bytesSent = fieldDecimal(text); return FieldResult::Ok;
+    case kBytesReceived: r.bytesReceived = fieldDecimal(text); return FieldResult::Ok;
+    case kConnectionTime: r.connectionTime = fieldDecimal(text); return FieldResult::Ok;
     default: return FieldResult::Ok;
   }
 }

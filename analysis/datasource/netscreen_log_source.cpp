@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -358,8 +359,15 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
   Record& r = record_;
   switch (field) {
     case kStartTime: {
-      ByteScanner scan(value);
       SystemTime time;
+      int fields[6];
+      if (readPlainNumbers(value, "-- ::", fields)) {
+        time.year = fields[0], time.month = fields[1], time.day = fields[2];
+        time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
+        eventTime_ = DateTime::fromSystemTime(time);
+        return FieldResult::Ok;
+      }
+      ByteScanner scan(value);
       if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) &&
             scan.literal("-") && scan.integer(time.day) && scan.literal(" ") &&
             scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
@@ -370,7 +378,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
     }
     case kService: r.service = keep(value); return FieldResult::Ok;
     case kProto:
-      r.protocol = leadingDecimal(value);
+      r.protocol = fieldDecimal(value);
       if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
       r.protocolAccepted = true;
       return FieldResult::Ok;
@@ -381,12 +389,12 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
       r.action = keep(value);
       r.actionAccepted = true;
       return FieldResult::Ok;
-    case kSent: r.sent = leadingDecimal(value); return FieldResult::Ok;
-    case kRcvd: r.received = leadingDecimal(value); return FieldResult::Ok;
+    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
+    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
     case kSrc: r.source = keep(value); return FieldResult::Ok;
     case kDst: r.destination = keep(value); return FieldResult::Ok;
-    case kSrcPort: r.sourcePort = leadingDecimal(value); return FieldResult::Ok;
-    case kDstPort: r.destinationPort = leadingDecimal(value); return FieldResult::Ok;
+    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
+    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
     default: return FieldResult::Ok;
   }
 }
