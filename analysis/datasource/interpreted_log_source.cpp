@@ -306,9 +306,8 @@ Variant InterpretedLogSource::derivedTailValue(std::int32_t offset) const {
 }
 
 bool InterpretedLogSource::trustedNotExcluded(std::string_view bytes) const {
-  fromUtf8(bytes, hostScratch_);
   bool notExcluded = false;
-  return checker_.isTrusted(hostScratch_, notExcluded) && notExcluded;
+  return checker_.isTrusted(bytes, notExcluded) && notExcluded;
 }
 
 std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(std::string_view destination) const {

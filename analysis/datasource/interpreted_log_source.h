@@ -225,7 +225,6 @@ class InterpretedLogSource : public DataSource {
   std::vector<TextSpan> passThroughValues_;
   std::string rowBytes_;
   std::string narrowed_;               // inputBytes of a table's text
-  mutable std::wstring hostScratch_;   // a host name decoded for the checker
   std::size_t fixedCount_ = 0;
   // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
   std::vector<int> handlers_;
