@@ -185,7 +185,7 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto source = openReader(kind, path);  // ISA reads the whole file once here for its columns
+    auto source = openReader(kind, path);  // ISA scans the whole file here for its field lists
     FieldDescriptors columns;
     const int trafficType = source->fieldDescriptors(columns).indexOf(L"TrafficType");  // once, not per row
     while (!source->atEof()) {

@@ -46,9 +46,9 @@ std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delim
 
 class IsaDataSourceRaw final : public RawLogSource {
  public:
-  // Opens and reads the whole file once for its columns. Throws "Could not open IsaIIS log
-  // file" when the file cannot be opened, and the processing error when a "#Fields:" line
-  // names no field.
+  // Opens the file and scans it once for its "#Fields:" lines (the columns). Throws "Could
+  // not open IsaIIS log file" when the file cannot be opened, and the processing error when a
+  // "#Fields:" line names no field.
   explicit IsaDataSourceRaw(const std::wstring& path);
 
   // 1 for the W3C form, 2 for the plain form.
