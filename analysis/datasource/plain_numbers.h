@@ -18,11 +18,11 @@ namespace orvane {
 // digit is there or more than nine are (a value the scanner may refuse).
 inline bool readPlainNumber(std::string_view text, std::size_t& position, int& value) noexcept {
   std::size_t at = position;
-  int number = 0;
+  std::int64_t number = 0;  // a tenth digit is read only to refuse the text
   while (at < text.size() && at - position < 10 && isDecimalDigit(text[at])) number = number * 10 + (text[at++] - '0');
   const std::size_t digits = at - position;
   if (digits == 0 || digits > 9) return false;
-  value = number;
+  value = static_cast<int>(number);
   position = at;
   return true;
 }
