@@ -1,5 +1,6 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "analysis/base/date_time.h"
@@ -47,9 +48,15 @@ Variant portOrNull(std::int32_t port) {
   return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
 }
 
-std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
+constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
+
+// The stream reads the file in blocks of buffer's size: the C library's default of one page
+// spends more time in system calls than in parsing the lines.
+std::shared_ptr<LineReader> openSyslog(const std::wstring& path, std::unique_ptr<char[]>& buffer) {
   std::FILE* file = openLogFile(path);
   if (file == nullptr) throw std::runtime_error("Could not open Cisco Syslog file");
+  buffer = std::make_unique<char[]>(kStreamBufferSize);
+  std::setvbuf(file, buffer.get(), _IOFBF, kStreamBufferSize);
   return std::make_shared<FgetsLineReader>(file, true);
 }
 
@@ -68,7 +75,7 @@ CiscoPIXDataSource::CiscoPIXDataSource(const std::wstring& path, std::vector<std
                                        const CInterfaceChecker& checker, const ColumnMappingData& mapping,
                                        IMappingTool* tool)
     : CiscoPIXDataSource(std::move(interfaceNamesFirst), std::move(interfaceNamesSecond), checker, mapping) {
-  lineReader_ = openSyslog(path);
+  lineReader_ = openSyslog(path, streamBuffer_);
   startBookmark_ = lineReader_->getBookmark();
   messageReader_ = std::make_shared<CCiscoPIXLogReaderText>(lineReader_, true);
   applyTool(tool);

@@ -106,6 +106,8 @@ class CiscoPIXDataSource final : public DataSource {
   Variant directionNames_[3];
   Variant repeatedText(int slot, const CiscoText& text, bool nullWhenEmpty);
   CInterfaceChecker checker_;
+  // The stream's buffer: declared before the line reader, so it outlives the stream.
+  std::unique_ptr<char[]> streamBuffer_;
   std::shared_ptr<LineReader> lineReader_;
   LineBookmark startBookmark_ = 0;
   std::shared_ptr<CCiscoPIXLogReaderBase> messageReader_;

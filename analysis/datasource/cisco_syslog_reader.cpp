@@ -1,6 +1,7 @@
 #include "analysis/datasource/cisco_syslog_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -30,40 +31,55 @@ constexpr std::basic_string_view<Char> formatText(std::string_view bytes, std::w
 template <class Char>
 using View = std::basic_string_view<Char>;
 
+// The scanner's general forms, out of line so that the fast paths below inline where they are
+// used (a line takes some twenty of them).
+template <class Char>
+[[gnu::noinline]] bool scanLiteral(BasicFormatScanner<Char>& scan, View<Char> pattern) {
+  return scan.literal(pattern);
+}
+
+template <class Char, class T>
+[[gnu::noinline]] bool scanGeneralInteger(BasicFormatScanner<Char>& scan, T& value) {
+  return scan.integer(value);
+}
+
 // scan.literal(pattern), first tried as the exact text: logs write every blank of a format as
 // one space, and comparing the bytes at once costs a fraction of matching them one by one.
 // The exact match is what literal does unless a blank ends the pattern and more white space
 // follows it in the text, which literal would pass over too.
 template <class Char>
-bool scanText(BasicFormatScanner<Char>& scan, View<Char> pattern) {
+[[gnu::always_inline]] inline bool scanText(BasicFormatScanner<Char>& scan, View<Char> pattern) {
   const View<Char> rest = scan.rest();
-  if (rest.size() >= pattern.size() &&
-      std::char_traits<Char>::compare(rest.data(), pattern.data(), pattern.size()) == 0 &&
-      (pattern.empty() || !isScanSpace(pattern.back()) || rest.size() == pattern.size() ||
-       !isScanSpace(rest[pattern.size()]))) {
-    scan.setPosition(scan.position() + pattern.size());
-    return true;
-  }
-  return scan.literal(pattern);
+  const std::size_t n = pattern.size();
+  if (rest.size() < n) return scanLiteral(scan, pattern);
+  // Compared here rather than by memcmp: the patterns are a few characters long.
+  for (std::size_t i = 0; i < n; ++i)
+    if (rest[i] != pattern[i]) return scanLiteral(scan, pattern);
+  if (n > 0 && isScanSpace(pattern[n - 1]) && rest.size() > n && isScanSpace(rest[n]))
+    return scanLiteral(scan, pattern);
+  scan.setPosition(scan.position() + n);
+  return true;
 }
 
-// scan.integer(value), first tried as a run of at most nine digits right at the position: no
+// scan.integer(value), first tried as white space and then a run of at most nine digits: no
 // such number overflows any of the types read here, so the result is the same.
 template <class Char, class T>
-bool scanInteger(BasicFormatScanner<Char>& scan, T& value) {
+[[gnu::always_inline]] inline bool scanInteger(BasicFormatScanner<Char>& scan, T& value) {
   const View<Char> rest = scan.rest();
   std::size_t n = 0;
+  while (n < rest.size() && isScanSpace(rest[n])) ++n;
+  const std::size_t first = n;
   std::uint32_t magnitude = 0;
-  while (n < rest.size() && n < 10 && isDecimalDigit(rest[n])) {
+  while (n < rest.size() && n - first < 10 && isDecimalDigit(rest[n])) {
     magnitude = magnitude * 10 + static_cast<std::uint32_t>(rest[n] - Char('0'));
     ++n;
   }
-  if (n > 0 && n <= 9 && (n == rest.size() || !isDecimalDigit(rest[n]))) {
+  if (n > first && n - first <= 9 && (n == rest.size() || !isDecimalDigit(rest[n]))) {
     value = static_cast<T>(magnitude);
     scan.setPosition(scan.position() + n);
     return true;
   }
-  return scan.integer(value);
+  return scanGeneralInteger(scan, value);
 }
 
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
@@ -179,8 +195,14 @@ std::size_t clockMarkerLength(View<Char> text) {
 }
 
 bool isAscii(std::string_view bytes) {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
   return true;
 }
 
