@@ -57,8 +57,12 @@ class LogGenerator {
     static const char* const forms[] = {"<166>Dec 29 2009 ", "Dec 29 2009 ", "<13>Jan  3 2010 ", "Feb 28 2010 "};
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", (i / 3600) % 24, (i / 7) % 60, (i / 2) % 60);
-    switch (pick(20)) {
+    switch (pick(24)) {
       case 0: return std::string("Dec 29 2009 ") + clock + " PM";
+      case 20: return "Dec 29 2009 24:00:00";                                  // no such hour
+      case 21: return "Dec 29 2009 9:05:0" + std::to_string(pick(10));        // one-digit hour
+      case 22: return std::string("Dec 31 2009 23:59:5") + std::to_string(pick(10));
+      case 23: return std::string("Dec 29 2009  ") + clock;                   // two blanks
       case 1: return std::string("Dec 29 2009 ") + clock + " fw01";
       case 2: return std::string("Dec 29 2009 ") + clock + " fw\xC3\xA9";     // a host name with a non-ASCII letter
       case 3: return std::string("Dec 29 2009 10:05:0\xC3\xA9");             // not a time
@@ -97,6 +101,30 @@ class LogGenerator {
     return pick(400);  // mostly unknown
   }
 
+  // A connection number as written, now and then with leading zeros or a sign.
+  std::string number(std::uint32_t id) {
+    switch (pick(12)) {
+      case 0: {
+        char text[16];
+        std::snprintf(text, sizeof text, "%010u", id);
+        return text;
+      }
+      case 1: return "+" + std::to_string(id);
+      default: return std::to_string(id);
+    }
+  }
+
+  // Blanks of a message now and then doubled or written as tabs, which the formats allow.
+  std::string respaced(std::string text) {
+    if (pick(6) != 0) return text;
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 2)) {
+      const unsigned how = pick(8);
+      if (how == 0) text.insert(at, " ");
+      if (how == 1) text[at] = '\t';
+    }
+    return text;
+  }
+
   Message next(int i) {
     Message m{stamp(i), "", pick(6) == 0 ? "\r\n" : "\n"};
     const std::string duration =
@@ -112,7 +140,7 @@ class LogGenerator {
         const bool udp = pick(3) == 0;
         static const char* const words[] = {"outbound", "inbound", "outbound", "sideways"};
         m.rest = std::string(udp ? "%ASA-6-302015" : (pick(5) == 0 ? "%ASA-session-6-302013" : "%ASA-6-302013")) +
-                 ": Built " + oneOf(words) + (udp ? " UDP" : " TCP") + " connection " + std::to_string(id) +
+                 ": Built " + oneOf(words) + (udp ? " UDP" : " TCP") + " connection " + number(id) +
                  " for " + endpoint() + " (192.0.2.1/80)" + (pick(4) == 0 ? " (LOCAL\\alice)" : "") + " to " +
                  endpoint() + " (198.51.100.1/1034)" + (pick(3) == 0 ? " (bob)" : "");
         break;
@@ -131,7 +159,7 @@ class LogGenerator {
       case 8: {
         const bool udp = pick(3) == 0;
         m.rest = std::string(udp ? "%ASA-6-302016" : "%ASA-6-302014") + ": Teardown " + (udp ? "UDP" : "TCP") +
-                 " connection " + std::to_string(connection()) + " for " + endpoint() + " to " + endpoint() +
+                 " connection " + number(connection()) + " for " + endpoint() + " to " + endpoint() +
                  duration + bytes + (udp ? "" : " TCP FINs");
         break;
       }
@@ -169,6 +197,7 @@ class LogGenerator {
                  "/1034 to outside:198.51.100.1/" + std::to_string(pick(60000));
         break;
     }
+    m.rest = respaced(m.rest);
     return m;
   }
 
@@ -246,7 +275,7 @@ void printWhenAsked(const char* name, const std::string& text) {
 
 class CiscoReadingAgreement : public ::testing::Test {
  protected:
-  CiscoReadingAgreement() : messages_(LogGenerator(23).messages(1500)) {
+  CiscoReadingAgreement() : messages_(LogGenerator(23).messages(2500)) {
     folder_.write("asa.log", logText(messages_));
   }
   std::vector<Message> messages_;
