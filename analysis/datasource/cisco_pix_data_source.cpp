@@ -111,7 +111,8 @@ bool CiscoPIXDataSource::readRecord(bool first) {
     }
   }
   record.dstIPExists = 0;
-  if (record.direction == 0) {
+  // Without trusted entries nothing is trusted: the address need not be decoded.
+  if (record.direction == 0 && checker_.hasTrustedEntries()) {
     record.laddrIP.decodeTo(localAddress_);
     if (checker_.isTrusted(localAddress_, notExcluded) && notExcluded) record.dstIPExists = 1;
   }

@@ -297,24 +297,28 @@ void CiscoConnectionRow::keepTextsIn(CiscoConnection& storage) {
 
 OpenConnectionTable::OpenConnectionTable(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-std::size_t OpenConnectionTable::find(std::uint32_t connectionId) const noexcept {
-  if (slots_.empty()) return kNotFound;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = homeOf(connectionId);; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.serial == 0) return kNotFound;
-    if (slot.connectionId == connectionId) return i;
-  }
-}
-
-void OpenConnectionTable::insert(std::uint32_t connectionId, std::int32_t direction, std::uint64_t serial) {
-  // At most half full, so probes stay short.
-  if (2 * (size_ + 1) > slots_.size()) growSlots();
+std::size_t OpenConnectionTable::probe(std::uint32_t connectionId) const noexcept {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = homeOf(connectionId);
-  while (slots_[i].serial != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{connectionId, direction, serial};
-  ++size_;
+  while (slots_[i].serial != 0 && slots_[i].connectionId != connectionId) i = (i + 1) & mask;
+  return i;
+}
+
+std::size_t OpenConnectionTable::find(std::uint32_t connectionId) const noexcept {
+  if (slots_.empty()) return kNotFound;
+  const std::size_t slot = probe(connectionId);
+  return slots_[slot].serial != 0 ? slot : kNotFound;
+}
+
+void OpenConnectionTable::growSlots() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  const std::size_t count = old.empty() ? kInitialSlots : 2 * old.size();
+  slots_.assign(count, Slot{0, 0, 0});
+  slotShift_ = 32;
+  for (std::size_t n = count; n > 1; n >>= 1) --slotShift_;
+  for (const Slot& slot : old)
+    if (slot.serial != 0) slots_[probe(slot.connectionId)] = slot;
 }
 
 // Backward-shift deletion: later entries of the probe run move up into the hole, so no
@@ -331,18 +335,6 @@ void OpenConnectionTable::erase(std::size_t hole) noexcept {
   }
   slots_[hole].serial = 0;
   --size_;
-}
-
-void OpenConnectionTable::growSlots() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  const std::size_t count = old.empty() ? kInitialSlots : 2 * old.size();
-  slots_.assign(count, Slot{0, 0, 0});
-  slotShift_ = 32;
-  for (std::size_t n = count; n > 1; n >>= 1) --slotShift_;
-  size_ = 0;
-  for (const Slot& slot : old)
-    if (slot.serial != 0) insert(slot.connectionId, slot.direction, slot.serial);
 }
 
 bool OpenConnectionTable::isLive(const Queued& queued) const noexcept {
@@ -362,10 +354,17 @@ void OpenConnectionTable::pushOrder(Queued queued) {
 }
 
 void OpenConnectionTable::add(std::uint32_t connectionId, std::int32_t direction) {
-  if (find(connectionId) != kNotFound) return;
-  if (size_ >= capacity_) evictOldest();
+  // At most half full, so probes stay short.
+  if (2 * (size_ + 1) > slots_.size()) growSlots();
+  std::size_t slot = probe(connectionId);
+  if (slots_[slot].serial != 0) return;
+  if (size_ >= capacity_) {
+    evictOldest();
+    slot = probe(connectionId);
+  }
   const std::uint64_t serial = nextSerial_++;
-  insert(connectionId, direction, serial);
+  slots_[slot] = Slot{connectionId, direction, serial};
+  ++size_;
   pushOrder(Queued{connectionId, serial});
   // Dropped once the queue holds twice the open connections: a day of logs with a few thousand
   // open at a time would otherwise queue every connection up to twice the capacity (tens of MB).

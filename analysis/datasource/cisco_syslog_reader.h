@@ -163,8 +163,9 @@ class OpenConnectionTable {
   std::size_t homeOf(std::uint32_t connectionId) const noexcept {
     return static_cast<std::uint32_t>(connectionId * 2654435769u) >> slotShift_;
   }
+  // The slot holding the number, or the free slot that ends its probe run.
+  std::size_t probe(std::uint32_t connectionId) const noexcept;
   std::size_t find(std::uint32_t connectionId) const noexcept;
-  void insert(std::uint32_t connectionId, std::int32_t direction, std::uint64_t serial);
   void erase(std::size_t slot) noexcept;
   void growSlots();
   bool isLive(const Queued& queued) const noexcept;
