@@ -84,16 +84,28 @@ template <class Char, class T>
 
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
 // the last ':' before it ends the interface name. Without '/', port keeps its value.
+// Where the last c before end lies in text; npos when there is none.
+template <class Char>
+std::size_t lastBefore(View<Char> text, Char c, std::size_t end) {
+  if constexpr (std::is_same_v<Char, char>) {
+    // The C library's backward search reads whole vector words at a time.
+    const void* found = ::memrchr(text.data(), c, std::min(end, text.size()));
+    return found == nullptr ? View<Char>::npos : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  } else {
+    return end == 0 ? View<Char>::npos : text.rfind(c, end - 1);
+  }
+}
+
 template <class Char>
 bool splitEndpoint(View<Char> text, View<Char>& interfaceName, View<Char>& address, std::int32_t& port) {
   std::size_t end = text.size();
-  const std::size_t slash = text.rfind(Char('/'));
+  const std::size_t slash = lastBefore(text, Char('/'), text.size());
   if (slash != View<Char>::npos) {
     BasicFormatScanner<Char> scan(text.substr(slash + 1));
     if (!scanInteger(scan, port)) return false;
     end = slash;
   }
-  const std::size_t colon = end == 0 ? View<Char>::npos : text.rfind(Char(':'), end - 1);
+  const std::size_t colon = lastBefore(text, Char(':'), end);
   if (colon == View<Char>::npos) return false;
   interfaceName = text.substr(0, colon);
   address = text.substr(colon + 1, end - colon - 1);
