@@ -31,6 +31,15 @@ constexpr std::basic_string_view<Char> formatText(std::string_view bytes, std::w
 template <class Char>
 using View = std::basic_string_view<Char>;
 
+// Compared here rather than by memcmp: the prefixes are a few characters long.
+template <class Char>
+[[gnu::always_inline]] inline bool startsWith(View<Char> text, View<Char> prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (text[i] != prefix[i]) return false;
+  return true;
+}
+
 // The scanner's general forms, out of line so that the fast paths below inline where they are
 // used (a line takes some twenty of them).
 template <class Char>
@@ -51,10 +60,7 @@ template <class Char>
 [[gnu::always_inline]] inline bool scanText(BasicFormatScanner<Char>& scan, View<Char> pattern) {
   const View<Char> rest = scan.rest();
   const std::size_t n = pattern.size();
-  if (rest.size() < n) return scanLiteral(scan, pattern);
-  // Compared here rather than by memcmp: the patterns are a few characters long.
-  for (std::size_t i = 0; i < n; ++i)
-    if (rest[i] != pattern[i]) return scanLiteral(scan, pattern);
+  if (!startsWith(rest, pattern)) return scanLiteral(scan, pattern);
   if (n > 0 && isScanSpace(pattern[n - 1]) && rest.size() > n && isScanSpace(rest[n]))
     return scanLiteral(scan, pattern);
   scan.setPosition(scan.position() + n);
@@ -555,16 +561,13 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parseHeader(View<Char> li
   }
   const std::size_t percent = line.find(Char('%'), start);
   if (percent == View<Char>::npos || percent == start) return Parsed::Malformed;
-  static constexpr std::string_view kTags[] = {"%ASA-session-", "%ASA-", "%PIX-"};
+  // "%ASA-session-", else "%ASA-" or "%PIX-".
+  const View<Char> tag = line.substr(percent);
   std::size_t tagLength = 0;
-  for (const std::string_view tag : kTags) {
-    const View<Char> candidate = line.substr(percent, tag.size());
-    if (candidate.size() == tag.size() && std::equal(tag.begin(), tag.end(), candidate.begin(),
-                                                     [](char a, Char b) { return Char(a) == b; })) {
-      tagLength = tag.size();
-      break;
-    }
-  }
+  if (startsWith(tag, CISCO_TEXT("%ASA-")))
+    tagLength = startsWith(tag.substr(5), CISCO_TEXT("session-")) ? 13 : 5;
+  else if (startsWith(tag, CISCO_TEXT("%PIX-")))
+    tagLength = 5;
   if (tagLength == 0) return Parsed::Malformed;
   // Where the stamp ends is counted in characters: bytes count alike only when they are ASCII.
   if constexpr (std::is_same_v<Char, char>) {
