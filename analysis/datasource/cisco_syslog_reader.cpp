@@ -90,6 +90,27 @@ template <class Char, class T>
 
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
 // the last ':' before it ends the interface name. Without '/', port keeps its value.
+// scanUntil(scan, stop, out) inline, so the scanner stays in registers across a message's items.
+template <class Char>
+[[gnu::always_inline]] inline bool scanUntil(BasicFormatScanner<Char>& scan, Char stop, View<Char>& out) {
+  const View<Char> rest = scan.rest();
+  std::size_t n = rest.find(stop);
+  if (n == View<Char>::npos) n = rest.size();
+  if (n == 0) return false;
+  out = rest.substr(0, n);
+  scan.setPosition(scan.position() + n);
+  return true;
+}
+
+// scan.skipSpaces() inline.
+template <class Char>
+[[gnu::always_inline]] inline void skipBlanks(BasicFormatScanner<Char>& scan) {
+  const View<Char> rest = scan.rest();
+  std::size_t n = 0;
+  while (n < rest.size() && isScanSpace(rest[n])) ++n;
+  scan.setPosition(scan.position() + n);
+}
+
 // Where the last c before end lies in text; npos when there is none.
 template <class Char>
 std::size_t lastBefore(View<Char> text, Char c, std::size_t end) {
@@ -182,7 +203,7 @@ template <class Char>
 bool skipParenthesizedGroups(BasicFormatScanner<Char>& scan) {
   for (;;) {
     const std::size_t before = scan.position();
-    scan.skipSpaces();
+    skipBlanks(scan);
     if (scan.atEnd() || scan.rest().front() != Char('(')) {
       scan.setPosition(before);
       return true;
@@ -683,9 +704,9 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
   View<Char> part;
   if (pixForm) {
     std::uint32_t port = 0;
-    if (!(scanText(scan, CISCO_TEXT(" for faddr ")) && scan.until(Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
-          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(" gaddr ")) && scan.until(Char(' '), part) &&
-          scanText(scan, CISCO_TEXT(" laddr ")) && scan.until(Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
+    if (!(scanText(scan, CISCO_TEXT(" for faddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
+          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), part) &&
+          scanText(scan, CISCO_TEXT(" laddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
           scanInteger(scan, port)))
       return Parsed::Malformed;
   } else if (endpoints) {
@@ -694,10 +715,10 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
     // connection behind it, "(LOCAL\user)". Whatever follows the "to" endpoint is not read.
     View<Char> forText, toText;
     std::uint64_t port = 0;
-    if (!(scanText(scan, CISCO_TEXT(" for ")) && scan.until(Char('('), forText) && scanText(scan, CISCO_TEXT("(")) &&
-          scan.until(Char('/'), part) && scanText(scan, CISCO_TEXT("/")) && scanInteger(scan, port) &&
+    if (!(scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char('('), forText) && scanText(scan, CISCO_TEXT("(")) &&
+          scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) && scanInteger(scan, port) &&
           scanText(scan, CISCO_TEXT(")")) && skipParenthesizedGroups(scan) && scanText(scan, CISCO_TEXT(" to ")) &&
-          scan.until(Char('('), toText)))
+          scanUntil(scan, Char('('), toText)))
       return Parsed::Malformed;
     View<Char> interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
@@ -717,9 +738,9 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pixTeardown(View<Char> bo
   View<Char> foreign, global, local;
   std::uint32_t foreignPort = 0, localPort = 0;
   if (!(scanText(scan, CISCO_TEXT("Teardown TCP connection")) && scanInteger(scan, row.connectionId) &&
-        scanText(scan, CISCO_TEXT(" faddr ")) && scan.until(Char('/'), foreign) && scanText(scan, CISCO_TEXT("/")) &&
-        scanInteger(scan, foreignPort) && scanText(scan, CISCO_TEXT(" gaddr ")) && scan.until(Char(' '), global) &&
-        scanText(scan, CISCO_TEXT(" laddr ")) && scan.until(Char('/'), local) && scanText(scan, CISCO_TEXT("/")) &&
+        scanText(scan, CISCO_TEXT(" faddr ")) && scanUntil(scan, Char('/'), foreign) && scanText(scan, CISCO_TEXT("/")) &&
+        scanInteger(scan, foreignPort) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), global) &&
+        scanText(scan, CISCO_TEXT(" laddr ")) && scanUntil(scan, Char('/'), local) && scanText(scan, CISCO_TEXT("/")) &&
         scanInteger(scan, localPort) && scanText(scan, CISCO_TEXT(" duration ")) && scanDuration(scan, row.duration) &&
         scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
@@ -741,8 +762,8 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(View<Char> body,
   View<Char> forText, toText;
   if (!(scanText(scan, CISCO_TEXT("Teardown ")) && scanText(scan, udp ? CISCO_TEXT("UDP") : CISCO_TEXT("TCP")) &&
         scanText(scan, CISCO_TEXT(" connection")) && scanInteger(scan, row.connectionId) &&
-        scanText(scan, CISCO_TEXT(" for ")) && scan.until(Char(' '), forText) && scanText(scan, CISCO_TEXT(" to ")) &&
-        scan.until(Char(' '), toText) && scanText(scan, CISCO_TEXT(" duration ")) &&
+        scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char(' '), forText) && scanText(scan, CISCO_TEXT(" to ")) &&
+        scanUntil(scan, Char(' '), toText) && scanText(scan, CISCO_TEXT(" duration ")) &&
         scanDuration(scan, row.duration) && scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
   if (!parseEndpoint(forText, row.externalInterface, row.faddrIP, row.faddrPort) ||

@@ -23,6 +23,11 @@
 // Teardown near the start of a log must not pair with a Built read at its end in the previous
 // pass, so every pass gives the same rows.
 //
+// Lines of a file are parsed as bytes, the formats being ASCII: a text is decoded only when it
+// is handed out, and reads as it would in the line decoded whole, since every field ends at an
+// ASCII character. A line whose stamp or host holds other bytes is decoded first: character
+// positions there decide where the stamp ends.
+//
 // One thread at a time.
 #pragma once
 
