@@ -1,5 +1,8 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -48,16 +51,20 @@ Variant portOrNull(std::int32_t port) {
   return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
 }
 
-constexpr std::size_t kStreamBufferSize = std::size_t{1} << 18;
-
-// The stream reads the file in blocks of buffer's size: the C library's default of one page
-// spends more time in system calls than in parsing the lines.
-std::shared_ptr<LineReader> openSyslog(const std::wstring& path, std::unique_ptr<char[]>& buffer) {
+// A regular file is read in large blocks whose lines are handed out in place; anything else
+// (a named pipe) through the C stream, which needs no seeking. The two give the same rows: they
+// differ only in trailing CR bytes of a line, which no field handed out can reach. A regular
+// file that cannot be read throws the system's error rather than ending the log early.
+std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
   if (file == nullptr) throw std::runtime_error("Could not open Cisco Syslog file");
-  buffer = std::make_unique<char[]>(kStreamBufferSize);
-  std::setvbuf(file, buffer.get(), _IOFBF, kStreamBufferSize);
-  return std::make_shared<FgetsLineReader>(file, true);
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::make_shared<FgetsLineReader>(file, true);
+  const int fd = ::dup(::fileno(file));
+  std::fclose(file);
+  if (fd < 0) throw std::runtime_error("Could not open Cisco Syslog file");
+  return std::make_shared<ReadFileLineReader>(fd, true);
 }
 
 }  // namespace
@@ -75,7 +82,7 @@ CiscoPIXDataSource::CiscoPIXDataSource(const std::wstring& path, std::vector<std
                                        const CInterfaceChecker& checker, const ColumnMappingData& mapping,
                                        IMappingTool* tool)
     : CiscoPIXDataSource(std::move(interfaceNamesFirst), std::move(interfaceNamesSecond), checker, mapping) {
-  lineReader_ = openSyslog(path, streamBuffer_);
+  lineReader_ = openSyslog(path);
   startBookmark_ = lineReader_->getBookmark();
   messageReader_ = std::make_shared<CCiscoPIXLogReaderText>(lineReader_, true);
   applyTool(tool);

@@ -44,6 +44,7 @@ namespace orvane {
 class CiscoPIXDataSource final : public DataSource {
  public:
   // Over a syslog file; throws "Could not open Cisco Syslog file" when it cannot be opened.
+  // Reading a regular file that fails later throws std::runtime_error with the system's text.
   // The tool (may be null) is asked once for its mapping and is not kept.
   CiscoPIXDataSource(const std::wstring& path, std::vector<std::wstring> interfaceNamesFirst,
                      std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
@@ -106,8 +107,6 @@ class CiscoPIXDataSource final : public DataSource {
   Variant directionNames_[3];
   Variant repeatedText(int slot, const CiscoText& text, bool nullWhenEmpty);
   CInterfaceChecker checker_;
-  // The stream's buffer: declared before the line reader, so it outlives the stream.
-  std::unique_ptr<char[]> streamBuffer_;
   std::shared_ptr<LineReader> lineReader_;
   LineBookmark startBookmark_ = 0;
   std::shared_ptr<CCiscoPIXLogReaderBase> messageReader_;

@@ -126,7 +126,8 @@ class LogGenerator {
   }
 
   Message next(int i) {
-    Message m{stamp(i), "", pick(6) == 0 ? "\r\n" : "\n"};
+    static const char* const lineEnds[] = {"\n", "\n", "\n", "\n", "\r\n", "\r\r\n", " \r\n", "\r\n\r\n"};
+    Message m{stamp(i), "", oneOf(lineEnds)};
     const std::string duration =
         " duration " + std::to_string(pick(30)) + ":" + std::to_string(pick(60)) + ":" + std::to_string(pick(60));
     const std::string bytes = " bytes " + std::to_string(pick(100000));
@@ -210,7 +211,8 @@ std::string lineOf(const Message& m) { return (m.stamp.empty() ? "" : m.stamp + 
 std::string logText(const std::vector<Message>& messages) {
   std::string text;
   for (const Message& m : messages) text += lineOf(m) + m.lineEnd;
-  return text;
+  return text + "Dec 29 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for a:b/1 to c:d/2 duration "
+                "0:0:1 bytes 7\r";  // the last line: no LF, a CR
 }
 
 // Non-ASCII characters as \u{hex}, so the expected texts stay ASCII.

@@ -349,9 +349,10 @@ D40176.038715277777|'ASA-6-302014'|'outbound'|'TCP'|'outside'|'198.51.100.0'|I68
 D40176.039421296293|'ASA-6-302014'|'inbound'|'TCP'|'Inside'|'198.51.100.3'|I64360|'DMZ'|'10.0.0.120'|I44118|NULL|NULL|I0|R57|R36228|R94792|I1|I2|I0
 D40181.03943287037|'ASA-6-302014'|'inbound'|'TCP'|'outside'|'198.51.100.1'|I60821|'cut\u{fffd}\u{fffd}'|'198.51.100.1'|I22976|NULL|NULL|I0|R141|R33066|R76705|I0|I0|I0
 D40176.040150462963|'PIX-6-302002'|'inbound'|'TCP'|NULL|'10.0.2.185'|I80|NULL|'10.0.1.232'|I2004|NULL|NULL|I0|R232|R69903|R80517|I1|I2|I0
+D40176.420173611114|'ASA-6-302014'|'inbound'|'TCP'|'a'|'b'|I1|'c'|'d'|I2|NULL|NULL|I0|R1|R1|R7|I0|I2|I10
 )expected";
 
-inline constexpr const char* kCiscoExpectedFileCounts = R"expected(1432 131
+inline constexpr const char* kCiscoExpectedFileCounts = R"expected(1432 130
 )expected";
 
 inline constexpr const char* kCiscoExpectedSmallTable = R"expected(40176.000763888886|PIX-6-302002|302002|TCP|||192.0.2.165|80||-1024|198.51.100.1|32084|267|25443|58598|0|0
