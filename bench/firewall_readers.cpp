@@ -108,7 +108,8 @@ std::filesystem::path logFile(const std::string& kind) {
 std::wstring widePath(const std::filesystem::path& path) { return fromUtf8(path.string()); }
 
 std::unique_ptr<LineReader> lineReaderOf(const std::string& kind, const std::filesystem::path& path) {
-  if (kind == "checkpoint") return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
+  if (kind == "checkpoint" || kind == "cisco")
+    return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
   return std::make_unique<FgetsLineReader>(std::fopen(path.c_str(), "r"), true);
 }
 
