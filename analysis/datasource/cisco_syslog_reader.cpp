@@ -782,6 +782,8 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pairWithBuilt(CiscoConnec
   return row.direction != -1 ? Parsed::Record : Parsed::NoRecord;
 }
 
+#undef CISCO_TEXT
+
 // ---------------------------------------------------------------------------------------------
 
 CCiscoPIXLogReaderText::CCiscoPIXLogReaderText(std::shared_ptr<LineReader> lineReader, bool doReset,
