@@ -335,13 +335,13 @@ Variant CheckPointDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.interface_);
-    case 2: return textValue(r.type);
-    case 3: return textValue(r.action);
-    case 4: return textValue(r.service);
-    case 5: return textValue(r.source);
-    case 6: return textValue(r.destination);
-    case 7: return textValue(r.protocol);
+    case 1: return textValue(r.interface_, index);
+    case 2: return textValue(r.type, index);
+    case 3: return textValue(r.action, index);
+    case 4: return textValue(r.service, index);
+    case 5: return textValue(r.source, index);
+    case 6: return textValue(r.destination, index);
+    case 7: return textValue(r.protocol, index);
     case 8: return Variant(r.sourcePort);
     default: return derivedTailValue(index - 9);
   }

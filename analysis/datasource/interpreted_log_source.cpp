@@ -127,17 +127,29 @@ void InterpretedLogSource::bindHandlers() {
 }
 
 void InterpretedLogSource::clearRowTexts() {
-  rowBytes_.clear();
   for (TextSpan& value : passThroughValues_) value = TextSpan();
 }
 
-Variant InterpretedLogSource::textValue(TextSpan span) const { return Variant(fromUtf8(bytesOf(span))); }
+Variant InterpretedLogSource::textValue(TextSpan span, std::int32_t column) const {
+  if (lastTexts_.size() != output_.size()) lastTexts_.resize(output_.size());
+  RepeatedText& last = lastTexts_[static_cast<std::size_t>(column)];
+  if (last.value.vt() != VT_BSTR || last.bytes != span) {
+    last.value = Variant(fromUtf8(span));
+    last.bytes.assign(span);
+  }
+  return last.value;
+}
 
 std::string_view InterpretedLogSource::narrowedInputText(std::int32_t index) {
   // A table's texts are wide: encoded, they parse as a log's bytes do (every character a
   // table can hold comes back unchanged when the kept bytes are decoded).
-  narrowed_ = toUtf8(inputText(index));
-  return narrowed_;
+  const auto i = static_cast<std::size_t>(index);
+  // Sized once for every column: growing it later would move the texts of this row (short ones
+  // live inside their strings).
+  if (narrowed_.size() <= i)
+    narrowed_.resize(std::max(i + 1, static_cast<std::size_t>(std::max(input_->fieldCount(), 0))));
+  narrowed_[i] = toUtf8(inputText(index));
+  return narrowed_[i];
 }
 
 const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
@@ -194,14 +206,23 @@ InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
 }
 
 bool InterpretedLogSource::parseRow(bool first) {
-  if (first) input_->moveNext(true);
+  const bool advance = advancePending_;
+  advancePending_ = false;
+  if (first) {
+    input_->moveNext(true);
+  } else if (advance) {
+    input_->moveNext(false);
+  }
   for (;;) {
     if (input_->atEof()) return false;
     // Only rows that do not parse are counted and passed over; errors of the input end the
     // read (readCurrentRow lets them through).
     const RowResult result = readCurrentRow();
+    if (result == RowResult::Accepted) {
+      advancePending_ = true;
+      return true;
+    }
     input_->moveNext(false);
-    if (result == RowResult::Accepted) return true;
     if (result == RowResult::Malformed) ++badRows_;
   }
 }
@@ -253,10 +274,11 @@ Variant InterpretedLogSource::getValueAt(std::int32_t index) {
     throw std::runtime_error(messages_.invalidIndex);
   const auto i = static_cast<std::size_t>(index);
   if (i < fixedCount_) return fixedValue(index);
-  return textValue(passThroughValues_[i - fixedCount_]);
+  return textValue(passThroughValues_[i - fixedCount_], index);
 }
 
 void InterpretedLogSource::close() {
+  advancePending_ = false;
   input_->close();
   firstRow_.settle();
   atEnd_ = true;

@@ -136,8 +136,8 @@ class InterpretedLogSource : public DataSource {
   }
   RowResult interpretFinish();
   virtual void resetRecord() = 0;
-  // Reads one field from its bytes, which stay valid only during the call: texts the record
-  // keeps are kept with keep().
+  // Reads one field from its bytes, which stay valid until the next row is read: texts the
+  // record keeps are kept with keep().
   virtual FieldResult handleField(int field, std::string_view bytes) = 0;
   // Event time, direction code and destination flag of a row whose fields all read; may throw
   // (an impossible date), which counts the row as malformed.
@@ -161,7 +161,7 @@ class InterpretedLogSource : public DataSource {
   }
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
-  // The same as UTF-8 bytes, valid until the next call or until the input moves.
+  // The same as UTF-8 bytes, valid until the next row is read.
   std::string_view inputBytes(std::int32_t index) {
     return rawInput_ != nullptr ? rawInput_->fieldBytes(index) : narrowedInputText(index);
   }
@@ -172,28 +172,23 @@ class InterpretedLogSource : public DataSource {
   // is an address of the excluded list (a host name counts as present).
   std::int32_t destinationFlagUnlessExcluded(std::string_view destination) const;
 
-  // Bytes a row keeps (the input moves on as soon as a row is read), cleared with every row:
-  // a text of the record is a span of them, decoded only when handed out.
-  struct TextSpan {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-  };
-  TextSpan keep(std::string_view bytes) {
-    const TextSpan span{rowBytes_.size(), bytes.size()};
-    rowBytes_.append(bytes);
-    return span;
-  }
-  std::string_view bytesOf(TextSpan span) const noexcept {
-    return std::string_view(rowBytes_).substr(span.offset, span.length);
-  }
-  Variant textValue(TextSpan span) const;
+  // A text of the row: the bytes the input handed out for it, which stay valid until the next
+  // row is read (the input stands on the current row until then, and a table's texts are kept
+  // per column), decoded only when handed out.
+  using TextSpan = std::string_view;
+  static TextSpan keep(std::string_view bytes) noexcept { return bytes; }
+  static std::string_view bytesOf(TextSpan span) noexcept { return span; }
+  // The value of text column index (of the output columns) holding span. While a column's bytes
+  // repeat from one row to the next (protocols, actions, zones, interfaces) the same value is
+  // handed out again, without decoding or allocating.
+  Variant textValue(TextSpan span, std::int32_t column) const;
 
   DataSource& input() { return *input_; }
   const ColumnMappingData& mapping() const noexcept { return mapping_; }
   FieldDescriptors& outputColumns() noexcept { return output_; }
   FieldDescriptors& passThroughColumns() noexcept { return passThrough_; }
   std::vector<std::wstring>& inputNames() noexcept { return inputNames_; }
-  // Starts a new row: its kept bytes and pass-through values are emptied.
+  // Starts a new row: its pass-through values are emptied.
   void clearRowTexts();
   // Sets pass-through column index (of passThroughColumns) of the row to bytes.
   void setPassThrough(std::size_t index, std::string_view bytes) { passThroughValues_[index] = keep(bytes); }
@@ -223,8 +218,17 @@ class InterpretedLogSource : public DataSource {
   FieldDescriptors output_;
   FieldDescriptors passThrough_;
   std::vector<TextSpan> passThroughValues_;
-  std::string rowBytes_;
-  std::string narrowed_;               // inputBytes of a table's text
+  // inputBytes of a table's texts, per input column (kept for the row, as a log's bytes are).
+  std::vector<std::string> narrowed_;
+  // The last text handed out per output column, with its bytes.
+  struct RepeatedText {
+    std::string bytes;
+    Variant value;
+  };
+  mutable std::vector<RepeatedText> lastTexts_;
+  // The row handed out is still the input's current one: the input moves on when the next row
+  // is asked for, so that the row's bytes stay where the input put them.
+  bool advancePending_ = false;
   std::size_t fixedCount_ = 0;
   // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
   std::vector<int> handlers_;

@@ -384,14 +384,14 @@ Variant IsaDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.protocol);
-    case 2: return textValue(r.source);
+    case 1: return textValue(r.protocol, index);
+    case 2: return textValue(r.source, index);
     case 3: return Variant(r.sourcePort);
-    case 4: return textValue(r.destination);
+    case 4: return textValue(r.destination, index);
     case 5: return Variant(r.destinationPort);
-    case 6: return textValue(r.sourceNetwork);
-    case 7: return textValue(r.destinationNetwork);
-    case 8: return textValue(r.action);
+    case 6: return textValue(r.sourceNetwork, index);
+    case 7: return textValue(r.destinationNetwork, index);
+    case 8: return textValue(r.action, index);
     case 9: return Variant(r.bytesSent);
     case 10: return Variant(r.bytesReceived);
     case 11: return Variant(r.connectionTime);

@@ -418,15 +418,15 @@ Variant NetScreenDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.service);
+    case 1: return textValue(r.service, index);
     case 2: return Variant(r.protocol);
-    case 3: return textValue(r.sourceZone);
-    case 4: return textValue(r.destinationZone);
-    case 5: return textValue(r.action);
+    case 3: return textValue(r.sourceZone, index);
+    case 4: return textValue(r.destinationZone, index);
+    case 5: return textValue(r.action, index);
     case 6: return Variant(r.sent);
     case 7: return Variant(r.received);
-    case 8: return textValue(r.source);
-    case 9: return textValue(r.destination);
+    case 8: return textValue(r.source, index);
+    case 9: return textValue(r.destination, index);
     case 10: return Variant(r.sourcePort);
     case 11: return Variant(r.destinationPort);
     default: return derivedTailValue(index - 12);
