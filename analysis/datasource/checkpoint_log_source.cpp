@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -103,17 +104,22 @@ int monthNumber(std::wstring_view text) {
 int monthNumber(std::string_view bytes) {
   static constexpr std::string_view kMonthBytes[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const auto lowered = [](std::string_view text) {
+  static constexpr auto lowered = [](std::string_view text) {
     std::uint32_t key = 0;
     for (const char c : text) key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
     return key;
   };
+  static constexpr auto kMonthKeys = [] {
+    std::array<std::uint32_t, 12> keys{};
+    for (int i = 0; i < 12; ++i) keys[static_cast<std::size_t>(i)] = lowered(kMonthBytes[i]);
+    return keys;
+  }();
   if (bytes.size() == 3) {
     // Three bytes are a month name only as three ASCII letters (a non-ASCII byte never is
     // one, and stays out of the key's reach of a name).
     const std::uint32_t key = lowered(bytes);
     for (int i = 0; i < 12; ++i)
-      if (key == lowered(kMonthBytes[i])) return i + 1;
+      if (key == kMonthKeys[static_cast<std::size_t>(i)]) return i + 1;
     throwProcessingError();
   }
   for (int i = 0; i < 12; ++i)
@@ -321,7 +327,7 @@ void CheckPointDataSource::finishRow() {
   time.month = monthNumber(bytesOf(r.monthText));
   time.day = smallNumber(bytesOf(r.dayDigits));
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
-  eventTime_ = DateTime::fromSystemTime(time);
+  eventTime_ = eventTimeOf(time);
   dstIPExists_ = 0;
   if (trustedNotExcluded(bytesOf(r.interface_))) {
     direction_ = kDirectionInbound;

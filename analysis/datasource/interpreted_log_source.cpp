@@ -39,6 +39,20 @@ bool equalNoCaseDecoded(std::string_view bytes, std::string_view word) {
   return equalNoCase(fromUtf8(bytes), fromUtf8(word));
 }
 
+DateTime EventTimeConverter::convert(const SystemTime& time) {
+  if (year_ == 0 || time.year != year_ || time.month != month_ || time.day != day_) {
+    SystemTime midnight;
+    midnight.year = time.year, midnight.month = time.month, midnight.day = time.day;
+    dayNumber_ = DateTime::fromSystemTime(midnight).value();  // throws for an impossible day
+    year_ = time.year, month_ = time.month, day_ = time.day;
+  }
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59)
+    return DateTime::fromSystemTime(time);  // its error
+  // As the conversion computes it (milliseconds 0), so that the value is the same to the bit.
+  const double fraction = ((time.hour * 60.0 + time.minute) * 60.0 + time.second + 0 / 1000.0) / 86400.0;
+  return DateTime(dayNumber_ >= 0 ? dayNumber_ + fraction : dayNumber_ - fraction);
+}
+
 InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,
                                            const CInterfaceChecker& checker,
                                            const ColumnMappingData& mapping,

@@ -75,6 +75,18 @@ inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexc
   return false;
 }
 
+// DateTime::fromSystemTime with the number of the day kept while the times come from the same
+// day (log rows mostly do): convert gives the same value, to the last bit, and the same error
+// (std::runtime_error for an impossible date or time); milliseconds are ignored. One thread.
+class EventTimeConverter {
+ public:
+  DateTime convert(const SystemTime& time);
+
+ private:
+  int year_ = 0, month_ = 0, day_ = 0;  // year 0: no day read yet
+  double dayNumber_ = 0.0;              // the OLE date of the day's midnight
+};
+
 class InterpretedLogSource : public DataSource {
  public:
   FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
@@ -144,6 +156,8 @@ class InterpretedLogSource : public DataSource {
   virtual void finishRow() = 0;
   // The value of fixed column index (0 .. fixedColumnCount-1).
   virtual Variant fixedValue(std::int32_t index) const = 0;
+
+  DateTime eventTimeOf(const SystemTime& time) { return eventTimes_.convert(time); }
 
   Variant derivedValue(Derived which) const;
   // The five derived columns every product ends its fixed columns with: TrafficType,
@@ -226,6 +240,7 @@ class InterpretedLogSource : public DataSource {
     Variant value;
   };
   mutable std::vector<RepeatedText> lastTexts_;
+  EventTimeConverter eventTimes_;
   // The row handed out is still the input's current one: the input moves on when the next row
   // is asked for, so that the row's bytes stay where the input put them.
   bool advancePending_ = false;

@@ -366,7 +366,7 @@ void IsaDataSource::finishRow() {
   SystemTime time;
   time.year = r.year, time.month = r.month, time.day = r.day;
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
-  eventTime_ = DateTime::fromSystemTime(time);
+  eventTime_ = eventTimeOf(time);
   const bool sourceInternal = isInternalNetwork(bytesOf(r.sourceNetwork));
   const bool destinationInternal = isInternalNetwork(bytesOf(r.destinationNetwork));
   dstIPExists_ = 0;

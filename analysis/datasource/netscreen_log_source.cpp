@@ -364,7 +364,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
       if (readPlainNumbers(value, "-- ::", fields)) {
         time.year = fields[0], time.month = fields[1], time.day = fields[2];
         time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
-        eventTime_ = DateTime::fromSystemTime(time);
+        eventTime_ = eventTimeOf(time);
         return FieldResult::Ok;
       }
       ByteScanner scan(value);
@@ -373,7 +373,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
             scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
             scan.literal(":") && scan.integer(time.second)))
         return FieldResult::Malformed;
-      eventTime_ = DateTime::fromSystemTime(time);
+      eventTime_ = eventTimeOf(time);
       return FieldResult::Ok;
     }
     case kService: r.service = keep(value); return FieldResult::Ok;
