@@ -70,30 +70,46 @@ std::size_t scanTo(std::basic_string_view<Char> text, std::size_t position, Char
   return position;
 }
 
-// readKeyValue with the key as written (blanks not yet underscores).
+// The byte by byte search of readRawPair.
 template <class Char>
+struct PlainSearch {
+  std::basic_string_view<Char> text;
+  std::size_t to(std::size_t position, Char c) const { return scanTo(text, position, c); }
+};
+
+// The same with the positions of the separators found beforehand (the text they were found in).
+struct SeparatorSearch {
+  const BytePositions<'=', ' ', '"'>& positions;
+  std::size_t to(std::size_t position, char c) const {
+    return c == '=' ? positions.next<0>(position) : c == ' ' ? positions.next<1>(position) : positions.next<2>(position);
+  }
+};
+
+// readKeyValue with the key as written (blanks not yet underscores); search finds the next
+// separator of text.
+template <class Char, class Search>
 std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
-                        std::basic_string_view<Char>& value) {
+                        std::basic_string_view<Char>& value, const Search& search) {
   constexpr std::size_t npos = std::basic_string_view<Char>::npos;
   key = {};
   value = {};
   while (position < text.size() && text[position] == Char(' ')) ++position;
   if (position >= text.size()) return npos;
-  const std::size_t equals = scanTo(text, position, Char('='));
+  const std::size_t equals = search.to(position, Char('='));
   if (equals == text.size() || equals == position) return npos;
   key = text.substr(position, equals - position);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
   if (valueStart < text.size() && text[valueStart] == Char('"')) {
-    const std::size_t close = scanTo(text, valueStart + 1, Char('"'));
+    const std::size_t close = search.to(valueStart + 1, Char('"'));
     value = text.substr(valueStart + 1, close - valueStart - 1);
     next = close == text.size() ? text.size() : close + 1;
   } else {
-    std::size_t end = scanTo(text, valueStart, Char(' '));
+    std::size_t end = search.to(valueStart, Char(' '));
     if (isServiceKey(key)) {
       // A service name may hold blanks: it is taken whole when proto follows it.
       constexpr auto proto = PairTexts<Char>::kProtoPair;
-      for (std::size_t blank = end; blank < text.size(); blank = scanTo(text, blank + 1, Char(' '))) {
+      for (std::size_t blank = end; blank < text.size(); blank = search.to(blank + 1, Char(' '))) {
         if (text.substr(blank, proto.size()) == proto) {
           end = blank;
           break;
@@ -110,7 +126,7 @@ template <class Char>
 std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
                      std::basic_string_view<Char>& value) {
   std::basic_string_view<Char> written;
-  position = readRawPair(text, position, written, value);
+  position = readRawPair(text, position, written, value, PlainSearch<Char>{text});
   key.assign(written);
   std::replace(key.begin(), key.end(), Char(' '), Char('_'));
   return position;
@@ -328,11 +344,15 @@ NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
 }
 
 NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string_view message) {
-  std::size_t position = netScreenPairsStart(message);
-  if (position == std::string_view::npos) return RowResult::Dropped;
+  const std::size_t start = netScreenPairsStart(message);
+  if (start == std::string_view::npos) return RowResult::Dropped;
+  const std::string_view pairs = message.substr(start);
+  separators_.scan(pairs);
+  const SeparatorSearch search{separators_};
   std::string_view key;
   std::string_view value;
-  for (std::size_t pair = 0; (position = readRawPair(message, position, key, value)) != std::string_view::npos;
+  std::size_t position = 0;
+  for (std::size_t pair = 0; (position = readRawPair(pairs, position, key, value, search)) != std::string_view::npos;
        ++pair) {
     const int handler = pairHandler(pair, key);
     if (handler == kIgnoredKey) continue;

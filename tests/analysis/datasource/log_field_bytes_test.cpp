@@ -9,6 +9,7 @@
 // byte comparison that misses a non-ASCII letter folding to an ASCII one (U+0130) shows.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/netscreen_log_source.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
@@ -293,6 +295,31 @@ TEST(LogFieldBytes, CheckPointRecordsReadAsTheDecodedLines) {
                                                                   ColumnMappingData{}, nullptr);
                   },
                   expected);
+}
+
+// The positions found sixteen bytes at a time must be those of a plain search from every
+// start, whatever the line's length (chunk and word boundaries, a tail shorter than a chunk)
+// and whatever bytes surround them (bytes above 0x7F, which compare as negative).
+TEST(LogFieldBytes, SeparatorPositionsAreThoseOfAPlainSearch) {
+  const char alphabet[] = {'=', ' ', '"', 'a', '\xC3', '\xFF', '\x80'};
+  std::mt19937 random(5);
+  BytePositions<'=', ' ', '"'> positions;
+  for (const std::size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 200, 1000}) {
+    std::string text(length, 'a');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    positions.scan(text);
+    SCOPED_TRACE(length);
+    for (std::size_t from = 0; from <= length + 1; ++from) {
+      const auto plain = [&](char c) { return std::min(text.find(c, from), length); };
+      EXPECT_EQ(positions.next<0>(from), plain('=')) << from;
+      EXPECT_EQ(positions.next<1>(from), plain(' ')) << from;
+      EXPECT_EQ(positions.next<2>(from), plain('"')) << from;
+    }
+  }
+  positions.scan("a=b");  // a shorter line after longer ones leaves nothing of them behind
+  EXPECT_EQ(positions.next<0>(0), 1u);
+  EXPECT_EQ(positions.next<1>(0), 3u);
+  EXPECT_EQ(positions.next<2>(2), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// BytePositions: where a few chosen ASCII bytes (separators, quotes, blanks) stand in one line
+// of a log, found sixteen bytes at a time, so that a parser jumps from one to the next instead
+// of testing the line byte by byte. The chosen bytes are ASCII, which no byte of a multi-byte
+// UTF-8 character is, so their positions are those of the decoded line's characters.
+//
+// scan(text) takes a line (borrowed only during the call); next<K>(from) then gives the first
+// position at or after from of the K-th chosen byte, or the line's size when none follows.
+// The object keeps its storage from one line to the next (no allocation once lines stop
+// growing). One thread.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvane {
+
+template <char... Bytes>
+class BytePositions {
+ public:
+  static constexpr std::size_t kKinds = sizeof...(Bytes);
+  static_assert(((Bytes != 0) && ...), "a line's tail is padded with NUL bytes");
+
+  void scan(std::string_view text) {
+    size_ = text.size();
+    const std::size_t words = (size_ + 63) / 64;
+    if (masks_.size() < words * kKinds) masks_.resize(words * kKinds);
+    for (std::size_t word = 0; word < words; ++word) {
+      const std::size_t base = word * 64;
+      std::uint64_t found[kKinds] = {};
+      if (base + 64 <= size_) {
+        findIn(text.data() + base, found);
+      } else {
+        char tail[64] = {};
+        std::memcpy(tail, text.data() + base, size_ - base);
+        findIn(tail, found);
+      }
+      for (std::size_t kind = 0; kind < kKinds; ++kind) masks_[word * kKinds + kind] = found[kind];
+    }
+  }
+
+  template <std::size_t K>
+  std::size_t next(std::size_t from) const noexcept {
+    static_assert(K < kKinds);
+    if (from >= size_) return size_;
+    const std::size_t words = (size_ + 63) / 64;
+    std::size_t word = from >> 6;
+    std::uint64_t bits = masks_[word * kKinds + K] & (~std::uint64_t{0} << (from & 63));
+    while (bits == 0) {
+      if (++word == words) return size_;
+      bits = masks_[word * kKinds + K];
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+
+ private:
+  // The positions of each chosen byte among 64 bytes, one bit a byte.
+  static void findIn(const char* bytes, std::uint64_t (&found)[kKinds]) noexcept {
+#if defined(__SSE2__)
+    for (int chunk = 0; chunk < 4; ++chunk) {
+      const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk));
+      std::size_t kind = 0;
+      ((found[kind++] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                             _mm_movemask_epi8(_mm_cmpeq_epi8(data, _mm_set1_epi8(Bytes)))))
+                         << (16 * chunk)),
+       ...);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      std::size_t kind = 0;
+      ((found[kind++] |= static_cast<std::uint64_t>(bytes[i] == Bytes) << i), ...);
+    }
+#endif
+  }
+
+  std::size_t size_ = 0;
+  std::vector<std::uint64_t> masks_;  // word by word, the kinds of a word side by side
+};
+
+}  // namespace orvane
