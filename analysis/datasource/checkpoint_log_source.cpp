@@ -209,12 +209,21 @@ bool CheckPointDataSourceRaw::readRecord() {
     clearValues();
     bool record;
     if (quotedExport_) {
+      // readQuotedToken's rule, value after value, with the quotes found beforehand: blanks
+      // only up to the opening quote, and a closing quote on the line.
       std::vector<std::string_view>& v = values();
+      quotes_.scan(line);
       std::size_t stored = 0;
-      std::string_view token;
-      for (std::size_t position = 0;
-           stored < v.size() && (position = quotedToken(line, position, token)) != npos;)
-        v[stored++] = token;
+      for (std::size_t position = 0; stored < v.size();) {
+        const std::size_t open = quotes_.next<0>(position);
+        if (open == line.size()) break;
+        while (position < open && line[position] == ' ') ++position;
+        if (position != open) break;
+        const std::size_t close = quotes_.next<0>(open + 1);
+        if (close == line.size()) break;
+        v[stored++] = line.substr(open + 1, close - open - 1);
+        position = close + 1;
+      }
       record = stored == v.size();
     } else {
       record = readSpaceForm(line);
@@ -277,10 +286,18 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
   Record& r = record_;
   switch (field) {
     case kDate: {
-      ByteScanner scan(text);
-      std::string_view day, month, year;
-      if (!(scan.digits(day) && scan.nonDigits(month) && scan.digits(year)) ||
-          day.size() > kMaxDateDigits || year.size() > kMaxDateDigits)
+      // Digits, other characters, digits (what follows is not read), as the format "%[0-9]%[^0-9]%[0-9]".
+      std::size_t end = 0;
+      const auto run = [&](bool ofDigits) {
+        const std::size_t first = end;
+        while (end < text.size() && isDecimalDigit(text[end]) == ofDigits) ++end;
+        return text.substr(first, end - first);
+      };
+      const std::string_view day = run(true);
+      const std::string_view month = run(false);
+      const std::string_view year = run(true);
+      if (day.empty() || month.empty() || year.empty() || day.size() > kMaxDateDigits ||
+          year.size() > kMaxDateDigits)
         return FieldResult::Malformed;
       r.dayDigits = keep(day);
       r.monthText = keep(month);

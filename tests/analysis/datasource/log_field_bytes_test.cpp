@@ -297,6 +297,48 @@ TEST(LogFieldBytes, CheckPointRecordsReadAsTheDecodedLines) {
                   expected);
 }
 
+// Damaged quoted lines split as the decoded line splits by readQuotedToken: a record when
+// the line gives at least as many values as there are columns, skipped otherwise.
+TEST(LogFieldBytes, DamagedCheckPointLinesSplitAsTheDecodedLines) {
+  const std::string wideValue(100, 'w');  // values across the 64-byte words of the quote search
+  const std::vector<std::string> lines = {
+      "\"a\" \"b\" \"c\"",           "\"a\"  \"b\"   \"c\" \"extra\"", "\"a\" x\"b\" \"c\"",
+      "\"a\" \"b\" \"c",              "\"a\"\"b\"\"c\"",                " \"a\" \"b\"",
+      "\"a\" \"b\" \"c\" x \"d",    "\"\xC3\xA9\" \"\xFF\" \"\"",       "\"a\tb\"\t\"b\" \"c\"",
+      "\"" + wideValue + "\" \"" + wideValue + "\" \"" + wideValue + "\"",
+      "\"" + wideValue + "\" \"" + wideValue + "\" \"" + wideValue,
+      "\"a\" \"b\"\r",                  "\""};
+  std::string log = "\"A\" \"B\" \"C\"\n";
+  for (const std::string& line : lines) log += line + "\n";
+  ScratchFolder folder;
+  folder.write("cp.log", log);
+
+  std::vector<std::vector<std::wstring>> records;
+  std::uint64_t skipped = 0;
+  for (const std::string& line : lines) {
+    const std::wstring decoded = fromUtf8(line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
+    std::vector<std::wstring> fields;
+    std::wstring_view token;
+    for (std::size_t position = 0;
+         fields.size() < 3 && (position = readQuotedToken(decoded, position, token)) != std::wstring_view::npos;)
+      fields.emplace_back(token);
+    if (fields.size() == 3) {
+      records.push_back(std::move(fields));
+    } else {
+      ++skipped;
+    }
+  }
+  CheckPointDataSourceRaw raw(folder.wide("cp.log"));
+  std::size_t row = 0;
+  for (; !raw.atEof(); raw.moveNext(false), ++row) {
+    ASSERT_LT(row, records.size());
+    for (std::int32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(raw.getValueAt(c).bstr(), records[row][static_cast<std::size_t>(c)]) << "row " << row;
+  }
+  EXPECT_EQ(row, records.size());
+  EXPECT_EQ(raw.skippedLineCount(), skipped);
+}
+
 // The positions found sixteen bytes at a time must be those of a plain search from every
 // start, whatever the line's length (chunk and word boundaries, a tail shorter than a chunk)
 // and whatever bytes surround them (bytes above 0x7F, which compare as negative).
