@@ -206,7 +206,8 @@ bool CheckPointDataSourceRaw::readRecord() {
   std::string_view line;
   for (;;) {
     if (!reader().readLineBytes(line)) return false;
-    clearValues();
+    // The values were cleared before the first line; a skipped line's are all overwritten by
+    // the record that follows it (both forms set every column).
     bool record;
     if (quotedExport_) {
       // readQuotedToken's rule, value after value, with the quotes found beforehand: blanks
@@ -269,6 +270,10 @@ FieldDescriptors CheckPointDataSource::fixedColumns() const {
 
 int CheckPointDataSource::fieldHandler(const std::wstring& name) const {
   return nameIndex(name, kRequired);
+}
+
+CheckPointDataSource::RowResult CheckPointDataSource::readCurrentRow() {
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
 }
 
 void CheckPointDataSource::resetRecord() {

@@ -87,6 +87,8 @@ class CheckPointDataSource final : public InterpretedLogSource {
  protected:
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
+  // The bound fields read without a virtual call per field.
+  RowResult readCurrentRow() override;
   void resetRecord() override;
   FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;

@@ -14,7 +14,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int kIgnore = -1;
 const char* const kInvalidHeader = "Invalid column names header.";
 
 bool containsExact(const std::vector<std::wstring>& names, const std::wstring& name) {
@@ -134,7 +133,7 @@ void InterpretedLogSource::bindHandlers() {
     int handler = fieldHandler(name);
     if (handler < 0) {
       const int index = passThrough_.indexOf(name);
-      handler = index >= 0 ? -2 - index : kIgnore;
+      handler = index >= 0 ? -2 - index : kIgnoredColumn;
     }
     handlers_.push_back(handler);
   }
@@ -200,23 +199,7 @@ InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
 }
 
 InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
-  resetRecord();
-  clearRowTexts();
-  for (std::size_t i = 0; i < handlers_.size(); ++i) {
-    const int handler = handlers_[i];
-    if (handler == kIgnore) continue;
-    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
-    if (handler <= -2) {
-      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
-      continue;
-    }
-    switch (interpretField(handler, bytes)) {
-      case FieldResult::Ok: break;
-      case FieldResult::Rejected: return RowResult::Dropped;
-      case FieldResult::Malformed: return RowResult::Malformed;
-    }
-  }
-  return interpretFinish();
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
 }
 
 bool InterpretedLogSource::parseRow(bool first) {

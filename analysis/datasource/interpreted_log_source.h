@@ -136,17 +136,15 @@ class InterpretedLogSource : public DataSource {
   // columns: resetRecord, handleField per field in input order (stopping at the first result
   // that is not Ok), then finishRow for a row whose fields all read.
   virtual RowResult readCurrentRow();
-  // handleField and finishRow, with a std::runtime_error they throw (an impossible date, a
-  // value the product's conversions refuse) taken as a malformed row. They read no input, so
-  // no error of the input is taken for a malformed row.
-  FieldResult interpretField(int field, std::string_view bytes) {
-    try {
-      return handleField(field, bytes);
-    } catch (const std::runtime_error&) {
-      return FieldResult::Malformed;  // an impossible date or value: this row only
-    }
-  }
+  // finishRow, with a std::runtime_error it throws (an impossible date, a value the product's
+  // conversions refuse) taken as a malformed row, as readBoundFields takes handleField's. They
+  // read no input, so no error of the input is taken for a malformed row.
   RowResult interpretFinish();
+  // The default readCurrentRow with the product's field reader given (readField(field, bytes)
+  // as handleField), so that a final product class reads its fields without a virtual call
+  // per field. Defined below the class.
+  template <class ReadField>
+  RowResult readBoundFields(ReadField readField);
   virtual void resetRecord() = 0;
   // Reads one field from its bytes, which stay valid until the next row is read: texts the
   // record keeps are kept with keep().
@@ -245,7 +243,9 @@ class InterpretedLogSource : public DataSource {
   // is asked for, so that the row's bytes stay where the input put them.
   bool advancePending_ = false;
   std::size_t fixedCount_ = 0;
-  // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
+  // Per input column: a product field (>= 0), a pass-through column (-2 - index) or
+  // kIgnoredColumn.
+  static constexpr int kIgnoredColumn = -1;
   std::vector<int> handlers_;
   std::wstring scratch_;
   std::string errorText_;
@@ -254,5 +254,32 @@ class InterpretedLogSource : public DataSource {
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::uint64_t badRows_ = 0;
 };
+
+template <class ReadField>
+InterpretedLogSource::RowResult InterpretedLogSource::readBoundFields(ReadField readField) {
+  resetRecord();
+  clearRowTexts();
+  for (std::size_t i = 0; i < handlers_.size(); ++i) {
+    const int handler = handlers_[i];
+    if (handler == kIgnoredColumn) continue;
+    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
+    if (handler <= -2) {
+      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
+      continue;
+    }
+    FieldResult result;
+    try {
+      result = readField(handler, bytes);
+    } catch (const std::runtime_error&) {
+      result = FieldResult::Malformed;  // an impossible date or value: this row only
+    }
+    switch (result) {
+      case FieldResult::Ok: break;
+      case FieldResult::Rejected: return RowResult::Dropped;
+      case FieldResult::Malformed: return RowResult::Malformed;
+    }
+  }
+  return interpretFinish();
+}
 
 }  // namespace orvane

@@ -85,15 +85,16 @@ std::FILE* openIsaLog(const std::wstring& path) {
 // out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
 // end a line are not part of it), until onLine returns false. Reads the descriptor with pread,
 // so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
-// Only the directive lines are taken whole: the others are passed over one search for LF
-// each, far faster than reading every line of a large log.
+// Only the directive lines are taken whole: the others are passed over by a search for the
+// next '#' (rare in records) that stands at the start of a line, far faster than reading every
+// line of a large log, or even finding every line's end.
 template <class OnLine>
 void forEachDirectiveLine(int fd, OnLine onLine) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<char> block(kBlock);
   std::string directive;
   bool inDirective = false;
-  bool atLineStart = true;
+  char before = '\n';  // the byte before the block: the file starts a line
   const auto finish = [&] {
     while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
     const bool more = onLine(std::string_view(directive));
@@ -108,16 +109,23 @@ void forEachDirectiveLine(int fd, OnLine onLine) {
     const char* at = block.data();
     const char* const end = at + n;
     if (offset == 0 && std::string_view(at, static_cast<std::size_t>(n)).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
+    const char* const start = at;
     offset += static_cast<std::uint64_t>(n);
     while (at < end) {
-      if (!inDirective && atLineStart && *at == '#') inDirective = true;
-      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      const char* const stop = lf != nullptr ? lf : end;
-      if (inDirective) directive.append(at, stop);
-      atLineStart = lf != nullptr;
-      at = lf != nullptr ? lf + 1 : end;
-      if (lf != nullptr && inDirective && !finish()) return;
+      if (inDirective) {
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        directive.append(at, lf != nullptr ? lf : end);
+        if (lf == nullptr) break;
+        at = lf + 1;
+        if (!finish()) return;
+        continue;
+      }
+      const auto* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<std::size_t>(end - at)));
+      if (hash == nullptr) break;
+      inDirective = (hash == start ? before : hash[-1]) == '\n';
+      at = inDirective ? hash : hash + 1;
     }
+    if (end > start) before = end[-1];
   }
   if (inDirective) finish();
 }
@@ -311,6 +319,10 @@ int IsaDataSource::fieldHandler(const std::wstring& inputName) const {
 
 bool IsaDataSource::isInternalNetwork(std::string_view name) const {
   return equalNoCaseUtf8(name, "Internal") || equalNoCaseUtf8(name, "Local Host");
+}
+
+IsaDataSource::RowResult IsaDataSource::readCurrentRow() {
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
 }
 
 void IsaDataSource::resetRecord() {
