@@ -213,14 +213,16 @@ bool CheckPointDataSourceRaw::readRecord() {
       // readQuotedToken's rule, value after value, with the quotes found beforehand: blanks
       // only up to the opening quote, and a closing quote on the line.
       std::vector<std::string_view>& v = values();
+      // Every quote after a value's closing one is the next value's opening one (or junk).
       quotes_.scan(line);
+      BytePositions<'"'>::Cursor<0> quote(quotes_);
       std::size_t stored = 0;
       for (std::size_t position = 0; stored < v.size();) {
-        const std::size_t open = quotes_.next<0>(position);
+        const std::size_t open = quote.next();
         if (open == line.size()) break;
         while (position < open && line[position] == ' ') ++position;
         if (position != open) break;
-        const std::size_t close = quotes_.next<0>(open + 1);
+        const std::size_t close = quote.next();
         if (close == line.size()) break;
         v[stored++] = line.substr(open + 1, close - open - 1);
         position = close + 1;

@@ -4,7 +4,8 @@
 // UTF-8 character is, so their positions are those of the decoded line's characters.
 //
 // scan(text) takes a line (borrowed only during the call); next<K>(from) then gives the first
-// position at or after from of the K-th chosen byte, or the line's size when none follows.
+// position at or after from of the K-th chosen byte, or the line's size when none follows, and
+// a Cursor<K> walks through them all in order.
 // The object keeps its storage from one line to the next (no allocation once lines stop
 // growing). One thread.
 #pragma once
@@ -60,6 +61,31 @@ class BytePositions {
     }
     return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
   }
+
+  // The positions of the K-th chosen byte in order, from the start of the line: next() gives
+  // one position after the other, then the line's size. Valid while the scan is.
+  template <std::size_t K>
+  class Cursor {
+   public:
+    explicit Cursor(const BytePositions& positions) noexcept
+        : positions_(positions), words_((positions.size_ + 63) / 64),
+          bits_(words_ > 0 ? positions.masks_[K] : 0) {}
+    std::size_t next() noexcept {
+      while (bits_ == 0) {
+        if (word_ + 1 >= words_) return positions_.size_;
+        bits_ = positions_.masks_[++word_ * kKinds + K];
+      }
+      const std::size_t at = word_ * 64 + static_cast<std::size_t>(std::countr_zero(bits_));
+      bits_ &= bits_ - 1;
+      return at;
+    }
+
+   private:
+    const BytePositions& positions_;
+    std::size_t words_;
+    std::size_t word_ = 0;
+    std::uint64_t bits_;
+  };
 
  private:
   // The positions of each chosen byte among 64 bytes, one bit a byte.

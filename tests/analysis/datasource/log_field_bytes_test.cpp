@@ -357,6 +357,14 @@ TEST(LogFieldBytes, SeparatorPositionsAreThoseOfAPlainSearch) {
       EXPECT_EQ(positions.next<1>(from), plain(' ')) << from;
       EXPECT_EQ(positions.next<2>(from), plain('"')) << from;
     }
+    BytePositions<'=', ' ', '"'>::Cursor<2> quotes(positions);
+    for (std::size_t from = 0;; ++from) {
+      const std::size_t expected = std::min(text.find('"', from), length);
+      ASSERT_EQ(quotes.next(), expected);
+      if (expected == length) break;
+      from = expected;
+    }
+    EXPECT_EQ(quotes.next(), length);  // and stays at the end
   }
   positions.scan("a=b");  // a shorter line after longer ones leaves nothing of them behind
   EXPECT_EQ(positions.next<0>(0), 1u);
