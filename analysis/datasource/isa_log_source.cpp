@@ -153,9 +153,17 @@ bool scanThree(std::string_view text, char separator, int& a, int& b, int& c) {
          scan.integer(c);
 }
 
+// The position of the first c in a short text, or npos: a plain loop is faster than a search
+// call over the few bytes of a field.
+std::size_t findInField(std::string_view text, char c) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == c) return i;
+  return std::string_view::npos;
+}
+
 // "address:port": false when there is no ':'.
 bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
-  const std::size_t colon = text.find(':');
+  const std::size_t colon = findInField(text, ':');
   if (colon == std::string_view::npos) return false;
   address = text.substr(0, colon);
   port = fieldDecimal(text.substr(colon + 1));
@@ -341,7 +349,7 @@ IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_vie
   Record& r = record_;
   switch (field) {
     case kDate: {
-      const bool ok = text.find('/') != std::string_view::npos
+      const bool ok = findInField(text, '/') != std::string_view::npos
                           ? scanThree(text, '/', r.month, r.day, r.year)
                           : scanThree(text, '-', r.year, r.month, r.day);
       return ok ? FieldResult::Ok : FieldResult::Malformed;
