@@ -105,23 +105,6 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
   }
 }
 
-void appendNumberList(const float* values, std::size_t count, std::string& out) {
-  // Formatted in place: a string per number was a good part of the time of writing an event.
-  out.reserve(out.size() + count * 14);
-  char text[64];
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t length = doubleTextWithDigits(static_cast<double>(values[i]), 6, text, sizeof text);
-    out.append(text, length);
-    out += ' ';
-  }
-}
-
-std::wstring numberList(const float* values, std::size_t count) {
-  std::string text;
-  appendNumberList(values, count, text);
-  return std::wstring(text.begin(), text.end());  // ASCII
-}
-
 // The rows of the main or the sequence table, written column by column in this order: the
 // result columns both tables have, those of the one table, then the model and raw columns.
 struct ClassifiedEventsInJetDB::TableRows {

@@ -35,6 +35,7 @@
 
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/store/ado_fields.h"
+#include "analysis/store/number_list.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/row_appender.h"
@@ -92,11 +93,6 @@ std::wstring clusterMainTableName(const ConcreteModel& cluster);
 // value's text).
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize);
 
-// Numbers each written as "%g " (a float widened to double, then one blank), independent of
-// the locale.
-std::wstring numberList(const float* values, std::size_t count);
-// The same appended to out (the text is ASCII, so it is its UTF-8 too).
-void appendNumberList(const float* values, std::size_t count, std::string& out);
 
 struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Every commit waits for the disk (a few milliseconds): large transactions keep that out of
