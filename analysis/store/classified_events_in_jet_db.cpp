@@ -184,7 +184,12 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
   connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
 
   mainTable = mainTable_p;
+  // The tables are made in one transaction: one commit (a few waits for the disk) instead of
+  // one per statement, and a failure leaves no table half made. They are committed at once,
+  // so that other connections see them while events are written.
+  begin();
   createTables(modelTypes);
+  flush();
   mainRecordset->open(bracketed(mainTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   seqRecordset->open(bracketed(seqTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic,
@@ -198,7 +203,6 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
   // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
   // reading the row back, unless an older table keeps it apart.
   eventIdIsRowKey_ = ado::equalsAsciiNoCase(connection->backend().rowKeyColumn(mainTable), rc::kEventId);
-  begin();
 }
 
 ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
