@@ -20,7 +20,6 @@
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"
-#include "platform/oleaut/number_format.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 

@@ -93,7 +93,6 @@ std::wstring clusterMainTableName(const ConcreteModel& cluster);
 // value's text).
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize);
 
-
 struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Every commit waits for the disk (a few milliseconds): large transactions keep that out of
   // the time per event, and SQLite spills a large transaction's pages to the file, so memory
