@@ -1,6 +1,8 @@
 #include "analysis/datasource/netscreen_log_source.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -61,6 +63,32 @@ struct PairTexts<char> {
 // no letter of it either way.
 bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
 bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
+
+// a == b for the few bytes of a key, compared a word at a time (overlapping words for the
+// tail) rather than byte by byte or by a library call.
+bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const auto word = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const auto half = [](const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      if (word(a.data() + i) != word(b.data() + i)) return false;
+    return word(a.data() + n - 8) == word(b.data() + n - 8);
+  }
+  if (n >= 4) return half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // The position of the first c at or after position, or the text's size. Keys and values are
 // short: a plain loop finds their ends faster than a search call.
@@ -301,10 +329,7 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
 int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
   if (pair < keyOrder_.size()) {
     // Keys are a few bytes: compared here rather than by a library call.
-    const std::string& known = keyOrder_[pair].first;
-    if (known.size() == key.size() && std::equal(key.begin(), key.end(), known.begin(),
-                                                  [](char a, char b) { return a == b; }))
-      return keyOrder_[pair].second;
+    if (sameShortBytes(key, keyOrder_[pair].first)) return keyOrder_[pair].second;
   }
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
