@@ -28,8 +28,15 @@ bool IPMatchList::matchesHostName(const std::wstring& name) const {
 bool IPMatchList::matchesHostName(std::string_view asciiName) const {
   for (const DnsNameEntry& entry : dnsNameEntries) {
     if (entry.name.size() != asciiName.size()) continue;
+    // ASCII pairs compare as ASCII letters (their case folding); a non-ASCII entry character
+    // may still fold to an ASCII one.
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c | 0x20 : c; };
     std::size_t i = 0;
-    while (i < asciiName.size() && foldCase(static_cast<wchar_t>(asciiName[i])) == foldCase(entry.name[i])) ++i;
+    for (; i < asciiName.size(); ++i) {
+      const auto c = static_cast<wchar_t>(asciiName[i]);
+      const wchar_t e = entry.name[i];
+      if (e < 0x80 ? lower(c) != lower(e) : foldCase(c) != foldCase(e)) break;
+    }
     if (i == asciiName.size()) return true;
   }
   return false;
