@@ -145,12 +145,14 @@ void InterpretedLogSource::clearRowTexts() {
 
 Variant InterpretedLogSource::textValue(TextSpan span, std::int32_t column) const {
   if (lastTexts_.size() != output_.size()) lastTexts_.resize(output_.size());
-  RepeatedText& last = lastTexts_[static_cast<std::size_t>(column)];
-  if (last.value.vt() != VT_BSTR || last.bytes != span) {
-    last.value = Variant(fromUtf8(span));
-    last.bytes.assign(span);
-  }
-  return last.value;
+  RecentTexts& recent = lastTexts_[static_cast<std::size_t>(column)];
+  for (const RepeatedText& text : recent.texts)
+    if (text.value.vt() == VT_BSTR && text.bytes == span) return text.value;
+  RepeatedText& replaced = recent.texts[recent.next];
+  recent.next = (recent.next + 1) % RecentTexts::kKept;
+  replaced.value = Variant(fromUtf8(span));
+  replaced.bytes.assign(span);
+  return replaced.value;
 }
 
 std::string_view InterpretedLogSource::narrowedInputText(std::int32_t index) {

@@ -191,7 +191,7 @@ class InterpretedLogSource : public DataSource {
   static TextSpan keep(std::string_view bytes) noexcept { return bytes; }
   static std::string_view bytesOf(TextSpan span) noexcept { return span; }
   // The value of text column index (of the output columns) holding span. While a column's bytes
-  // repeat from one row to the next (protocols, actions, zones, interfaces) the same value is
+  // are one of its last few texts (protocols, actions, zones, interfaces) the same value is
   // handed out again, without decoding or allocating.
   Variant textValue(TextSpan span, std::int32_t column) const;
 
@@ -232,12 +232,18 @@ class InterpretedLogSource : public DataSource {
   std::vector<TextSpan> passThroughValues_;
   // inputBytes of a table's texts, per input column (kept for the row, as a log's bytes are).
   std::vector<std::string> narrowed_;
-  // The last text handed out per output column, with its bytes.
+  // The last few distinct texts handed out per output column, with their bytes (a column's
+  // texts often alternate among a few: interfaces, zones, protocols).
   struct RepeatedText {
     std::string bytes;
     Variant value;
   };
-  mutable std::vector<RepeatedText> lastTexts_;
+  struct RecentTexts {
+    static constexpr std::size_t kKept = 4;
+    RepeatedText texts[kKept];
+    std::size_t next = 0;  // the one replaced by the next new text
+  };
+  mutable std::vector<RecentTexts> lastTexts_;
   EventTimeConverter eventTimes_;
   // The row handed out is still the input's current one: the input moves on when the next row
   // is asked for, so that the row's bytes stay where the input put them.
