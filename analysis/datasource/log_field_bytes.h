@@ -10,11 +10,11 @@
 // growing). One thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -28,22 +28,15 @@ template <char... Bytes>
 class BytePositions {
  public:
   static constexpr std::size_t kKinds = sizeof...(Bytes);
-  static_assert(((Bytes != 0) && ...), "a line's tail is padded with NUL bytes");
 
   void scan(std::string_view text) {
     size_ = text.size();
     const std::size_t words = (size_ + 63) / 64;
     if (masks_.size() < words * kKinds) masks_.resize(words * kKinds);
     for (std::size_t word = 0; word < words; ++word) {
-      const std::size_t base = word * 64;
       std::uint64_t found[kKinds] = {};
-      if (base + 64 <= size_) {
-        findIn(text.data() + base, found);
-      } else {
-        char tail[64] = {};
-        std::memcpy(tail, text.data() + base, size_ - base);
-        findIn(tail, found);
-      }
+      const std::size_t end = std::min(size_, word * 64 + 64);
+      for (std::size_t at = word * 64; at < end; at += 16) findIn(text, at, found);
       for (std::size_t kind = 0; kind < kKinds; ++kind) masks_[word * kKinds + kind] = found[kind];
     }
   }
@@ -88,23 +81,31 @@ class BytePositions {
   };
 
  private:
-  // The positions of each chosen byte among 64 bytes, one bit a byte.
-  static void findIn(const char* bytes, std::uint64_t (&found)[kKinds]) noexcept {
+  // Adds the positions of each chosen byte among the sixteen bytes of text from at (fewer at
+  // its end) to found, one bit a byte, at bit at % 64.
+  static void findIn(std::string_view text, std::size_t at, std::uint64_t (&found)[kKinds]) noexcept {
+    const unsigned shift = static_cast<unsigned>(at & 63);
 #if defined(__SSE2__)
-    for (int chunk = 0; chunk < 4; ++chunk) {
-      const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk));
+    if (text.size() >= 16) {
+      // A last chunk shorter than sixteen bytes is read as the text's last sixteen bytes, its
+      // bits shifted down to their places: no byte beyond the text is read.
+      const std::size_t from = std::min(at, text.size() - 16);
+      const unsigned drop = static_cast<unsigned>(at - from);
+      const __m128i data = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
       std::size_t kind = 0;
       ((found[kind++] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                             _mm_movemask_epi8(_mm_cmpeq_epi8(data, _mm_set1_epi8(Bytes)))))
-                         << (16 * chunk)),
+                                                        _mm_movemask_epi8(_mm_cmpeq_epi8(data, _mm_set1_epi8(Bytes)))) >>
+                                                    drop)
+                         << shift),
        ...);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-      std::size_t kind = 0;
-      ((found[kind++] |= static_cast<std::uint64_t>(bytes[i] == Bytes) << i), ...);
+      return;
     }
 #endif
+    const std::size_t end = std::min(text.size(), at + 16);
+    for (std::size_t i = at; i < end; ++i) {
+      std::size_t kind = 0;
+      ((found[kind++] |= static_cast<std::uint64_t>(text[i] == Bytes) << (i & 63)), ...);
+    }
   }
 
   std::size_t size_ = 0;
