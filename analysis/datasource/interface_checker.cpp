@@ -1,5 +1,6 @@
 #include "analysis/datasource/interface_checker.h"
 
+#include "analysis/datasource/log_field_bytes.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -72,8 +73,7 @@ bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) c
 }
 
 bool CInterfaceChecker::isTrusted(std::string_view bytes, bool& notExcluded) const {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return isTrusted(fromUtf8(bytes), notExcluded);
+  if (hasNonAsciiByte(bytes)) return isTrusted(fromUtf8(bytes), notExcluded);
   return trustedText(trusted, excluded, bytes, notExcluded);
 }
 

@@ -48,6 +48,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/interface_checker.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/text_case.h"
 
@@ -70,9 +71,7 @@ inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexc
   }
   // Decoding never lengthens a text, and all-ASCII bytes decode to as many characters.
   if (bytes.size() < word.size()) return false;
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCaseDecoded(bytes, word);
-  return false;
+  return hasNonAsciiByte(bytes) && equalNoCaseDecoded(bytes, word);
 }
 
 // DateTime::fromSystemTime with the number of the day kept while the times come from the same

@@ -1,3 +1,7 @@
+// Helpers for parsing a log line's UTF-8 bytes in place.
+//
+// hasNonAsciiByte: whether a field needs decoding before its text can be compared.
+//
 // BytePositions: where a few chosen ASCII bytes (separators, quotes, blanks) stand in one line
 // of a log, found sixteen bytes at a time, so that a parser jumps from one to the next instead
 // of testing the line byte by byte. The chosen bytes are ASCII, which no byte of a multi-byte
@@ -15,6 +19,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +28,25 @@
 #endif
 
 namespace orvane {
+
+// True when a byte of bytes is not ASCII; eight bytes are tested at a time.
+inline bool hasNonAsciiByte(std::string_view bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const auto word = [&](std::size_t at) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+  };
+  const std::size_t n = bytes.size();
+  if (n < 8) {
+    for (const char c : bytes)
+      if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+  }
+  for (std::size_t at = 0; at + 8 <= n; at += 8)
+    if ((word(at) & kHighBits) != 0) return true;
+  return (word(n - 8) & kHighBits) != 0;  // the last bytes, overlapping the words before
+}
 
 template <char... Bytes>
 class BytePositions {

@@ -339,6 +339,22 @@ TEST(LogFieldBytes, DamagedCheckPointLinesSplitAsTheDecodedLines) {
   EXPECT_EQ(raw.skippedLineCount(), skipped);
 }
 
+// A byte above 0x7F is found wherever it stands: in the words read eight bytes at a time, in the
+// overlapping last word and in texts shorter than a word.
+TEST(LogFieldBytes, NonAsciiBytesAreFoundAnywhere) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_FALSE(hasNonAsciiByte(ascii)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char high : {'\x80', '\xC3', '\xFF'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_TRUE(hasNonAsciiByte(text)) << length << " at " << at;
+      }
+    }
+  }
+}
+
 // The positions found sixteen bytes at a time must be those of a plain search from every
 // start, whatever the line's length (chunk and word boundaries, a tail shorter than a chunk)
 // and whatever bytes surround them (bytes above 0x7F, which compare as negative).
