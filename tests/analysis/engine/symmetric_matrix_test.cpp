@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/engine/parallel_for.h"
+#include "mixed_kernel_fixture.h"
+
 namespace orvane {
 namespace {
 
@@ -141,6 +144,32 @@ TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
     std::vector<double> again(y.size());
     m.multiply(x, again);
     EXPECT_EQ(again, y);  // same order of sums every time
+  }
+}
+
+// A kernel matrix of mixed columns and weights like squared memberships: the product (rows in
+// groups, blocks on all cores) agrees with the plain row-by-row sum to 1e-12 of the sum of
+// the terms' magnitudes, and gives the same bits on one thread as on all.
+TEST(SymmetricMatrix, MultiplyOfAMixedColumnKernelAgreesWithThePlainSumOnAnyThreadCount) {
+  const std::int64_t n = 2500;
+  SymmetricMatrix m(n);
+  testing::fillMixedColumnKernel(m, 5);
+  std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), single(x.size());
+  for (std::int64_t i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = 0.05 + 0.9 * static_cast<double>((i * 37) % 101) / 100.0;
+  m.multiply(x, y);
+  {
+    const ParallelThreadLimit oneThread(1);
+    m.multiply(x, single);
+  }
+  EXPECT_EQ(single, y);
+  for (std::int64_t i = 0; i < n; ++i) {
+    double plain = 0.0, magnitude = 0.0;
+    for (std::int64_t j = 0; j < n; ++j) {
+      const double term = static_cast<double>(m.element(i, j)) * x[static_cast<std::size_t>(j)];
+      plain += term;
+      magnitude += std::fabs(term);
+    }
+    ASSERT_LE(std::fabs(y[static_cast<std::size_t>(i)] - plain), 1e-12 * magnitude) << i;
   }
 }
 
