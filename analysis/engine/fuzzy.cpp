@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
@@ -22,6 +27,15 @@ inline float similarity(std::int64_t a, std::int64_t b, float kab, float kaa, fl
   if (a == b) return 1.0f;
   const float s = kab / std::sqrt(product);
   return std::isfinite(s) ? s : 0.0f;
+}
+
+// similarity() of two distinct events, written without branches so that a loop over many
+// pairs runs in vector registers; the same operations give the same bits.
+inline float similarityOfDistinct(float kab, float kaa, float kbb) noexcept {
+  const float product = kaa * kbb;
+  const bool usable = product > 0.0f && product <= FLT_MAX;
+  const float s = kab / std::sqrt(usable ? product : 1.0f);
+  return usable && s >= -FLT_MAX && s <= FLT_MAX ? s : 0.0f;
 }
 
 struct Level {
@@ -47,20 +61,11 @@ struct BasisSearch {
   const INotificator* cancel;
 };
 
-// The score of candidate m (its kernel row given), or 0 when it cannot reach bound: the
-// levels of similarity it adds over the present cover, walked from the highest down while
-// the memberships of the events at or above each level accumulate.
-double candidateScore(const BasisSearch& search, std::int64_t m, const float* row, double bound,
-                      std::vector<Level>& levels) {
-  const auto n = static_cast<std::int64_t>(search.cover.size());
-  const float kmm = search.diagonal[m];
-  levels.clear();
-  for (std::int64_t w = 0; w < n; ++w) {
-    const float s = similarity(m, w, row[static_cast<std::size_t>(w)], kmm, search.diagonal[w]);
-    const float limit = 1.0f - search.cover[static_cast<std::size_t>(w)];
-    const float v = s < limit ? s : limit;
-    if (static_cast<double>(v) >= bound) levels.push_back({v, w});
-  }
+// The score of a candidate from its levels (every event w with its level v >= bound, in any
+// order), or 0 when it cannot reach bound: the levels of similarity it adds over the present
+// cover, walked from the highest down while the memberships of the events at or above each
+// level accumulate. Consumes levels.
+double levelScore(const BasisSearch& search, double bound, std::vector<Level>& levels) {
   std::make_heap(levels.begin(), levels.end(), levelBelow);
   double score = 0.0, acc = 0.0;
   bool firstLevel = true;
@@ -87,31 +92,82 @@ struct Candidate {
   bool stopped = false;
 };
 
-// The unselected event of the highest score, on all cores in chunks of consecutive indices.
+// Appends to levels[k] the level min(similarity, 1 - cover) of every event w at or above
+// bound, for the unselected candidates first + k of a block of consecutive rows. Compiled
+// for AVX2 too where the processor has it (the same operations, so the same levels).
+[[gnu::target_clones("avx2", "default")]]
+void collectLevels(const BasisSearch& search, std::int64_t first, std::int64_t count, double bound,
+                   std::vector<Level>* levels) {
+  constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
+  const float* kcc = search.diagonal.values + first;
+  bool open[kRows];
+  for (std::int64_t k = 0; k < count; ++k) open[k] = !search.isSelected[static_cast<std::size_t>(first + k)];
+  search.kernel.visitColumns(first, count, [&](std::int64_t w, const float* values) {
+    const float kww = search.diagonal[w];
+    const float limit = 1.0f - search.cover[static_cast<std::size_t>(w)];
+    float v[kRows];
+    if (w >= first && w < first + count) {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const float s = similarity(first + k, w, values[k], kcc[k], kww);
+        v[k] = s < limit ? s : limit;
+      }
+    } else {
+      std::int64_t k = 0;
+#if defined(__SSE2__)
+      // similarityOfDistinct four lanes at a time (the compiler keeps the scalar square root,
+      // which must be able to set errno, out of vector registers).
+      const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(FLT_MAX),
+                   lowest = _mm_set1_ps(-FLT_MAX), one = _mm_set1_ps(1.0f),
+                   kbb = _mm_set1_ps(kww), cap = _mm_set1_ps(limit);
+      for (; k + 4 <= count; k += 4) {
+        const __m128 product = _mm_mul_ps(_mm_loadu_ps(kcc + k), kbb);
+        const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(product, zero), _mm_cmple_ps(product, largest));
+        const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(usable, product), _mm_andnot_ps(usable, one)));
+        const __m128 ratio = _mm_div_ps(_mm_loadu_ps(values + k), root);
+        const __m128 finite = _mm_and_ps(_mm_cmpge_ps(ratio, lowest), _mm_cmple_ps(ratio, largest));
+        const __m128 s = _mm_and_ps(ratio, _mm_and_ps(usable, finite));
+        _mm_storeu_ps(v + k, _mm_min_ps(s, cap));  // s < limit ? s : limit
+      }
+#endif
+      for (; k < count; ++k) {
+        const float s = similarityOfDistinct(values[k], kcc[k], kww);
+        v[k] = s < limit ? s : limit;
+      }
+    }
+    for (std::int64_t k = 0; k < count; ++k)
+      if (open[k] && static_cast<double>(v[k]) >= bound) levels[k].push_back({v[k], w});
+  });
+}
+
+// The unselected event of the highest score, on all cores in blocks of consecutive rows.
 // The shared bound only prunes levels that cannot reach it; the chosen event is the lowest
-// index of the highest score whatever the order in which chunks run (see the header).
+// index of the highest score whatever the order in which blocks run (see the header).
 Candidate bestCandidate(const BasisSearch& search) {
   const auto n = static_cast<std::int64_t>(search.cover.size());
-  const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
+  const std::int64_t blockRows = SymmetricMatrix::kVisitRows;
+  const std::int64_t blockCount = (n + blockRows - 1) / blockRows;
   std::atomic<double> sharedBest{0.0};
   std::atomic<bool> stopped{false};
-  std::vector<Candidate> chunkBest(static_cast<std::size_t>(chunkCount));
-  parallelFor(chunkCount, [&](std::int64_t chunk) {
-    const std::int64_t first = n * chunk / chunkCount;
-    const std::int64_t last = n * (chunk + 1) / chunkCount;
-    RowBlockReader rows(search.kernel);
-    std::vector<Level> levels;
-    levels.reserve(static_cast<std::size_t>(n));
+  std::vector<Candidate> blockBest(static_cast<std::size_t>(blockCount));
+  parallelFor(blockCount, [&](std::int64_t block) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (isAborted(search.cancel)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    const std::int64_t first = block * blockRows;
+    const std::int64_t count = std::min(blockRows, n - first);
+    bool any = false;
+    for (std::int64_t k = 0; k < count; ++k) any = any || !search.isSelected[static_cast<std::size_t>(first + k)];
+    if (!any) return;
+    std::vector<Level> levels[SymmetricMatrix::kVisitRows];
+    collectLevels(search, first, count, sharedBest.load(std::memory_order_relaxed), levels);
     Candidate local;
-    for (std::int64_t m = first; m < last; ++m) {
+    for (std::int64_t k = 0; k < count; ++k) {
+      const std::int64_t m = first + k;
       if (search.isSelected[static_cast<std::size_t>(m)]) continue;
-      if (stopped.load(std::memory_order_relaxed)) return;
-      if (isAborted(search.cancel)) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
       const double bound = std::max(local.score, sharedBest.load(std::memory_order_relaxed));
-      const double score = candidateScore(search, m, rows.row(m), bound, levels);
+      const double score = levelScore(search, bound, levels[k]);
       if (local.score < score) {
         local.score = score;
         local.index = m;
@@ -120,11 +176,11 @@ Candidate bestCandidate(const BasisSearch& search) {
         }
       }
     }
-    chunkBest[static_cast<std::size_t>(chunk)] = local;
+    blockBest[static_cast<std::size_t>(block)] = local;
   }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
   Candidate best;
   best.stopped = stopped.load();
-  for (const Candidate& c : chunkBest)
+  for (const Candidate& c : blockBest)
     if (c.index >= 0 && best.score < c.score) {
       best.score = c.score;
       best.index = c.index;

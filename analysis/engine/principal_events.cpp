@@ -35,6 +35,43 @@ bool PrincipalEvents::run() {
   return computeEtta();
 }
 
+namespace {
+
+// sums[k] = sum over the candidates f, ascending, of min(dist(first + k, f), nearest[f]) u2[f],
+// dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) (0 for f = c), for the rows first .. first +
+// count - 1 (count <= SymmetricMatrix::kVisitRows). Every sum gets its terms in that order,
+// as a candidate-by-candidate search adds them. Compiled for AVX2 too where the processor
+// has it: the same operations in the same order, so the same bits.
+[[gnu::target_clones("avx2", "default")]]
+void nearestDistanceSums(const SymmetricMatrix& kernel, std::int64_t first, std::int64_t count,
+                         const std::vector<char>& isCandidate, const std::vector<float>& nearest,
+                         const std::vector<float>& u2, double* sums) {
+  const DiagonalView diagonal = kernel.diagonal();
+  constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
+  double acc[kRows] = {};
+  const float* kcc = diagonal.values + first;
+  kernel.visitColumns(first, count, [&](std::int64_t f, const float* values) {
+    if (!isCandidate[static_cast<std::size_t>(f)]) return;
+    const float nf = nearest[static_cast<std::size_t>(f)];
+    const double uf = u2[static_cast<std::size_t>(f)];
+    const float kff = diagonal[f];
+    if (f >= first && f < first + count) {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const float d = first + k == f ? 0.0f : kcc[k] - 2.0f * values[k] + kff;
+        acc[k] += static_cast<double>(std::min(d, nf)) * uf;
+      }
+      return;
+    }
+    for (std::int64_t k = 0; k < count; ++k) {
+      const float d = kcc[k] - 2.0f * values[k] + kff;
+      acc[k] += static_cast<double>(std::min(d, nf)) * uf;
+    }
+  });
+  for (std::int64_t k = 0; k < count; ++k) sums[k] = acc[k];
+}
+
+}  // namespace
+
 bool PrincipalEvents::select() {
   const std::int64_t n = eventCount_;
   const auto nz = static_cast<std::size_t>(n);
@@ -42,52 +79,55 @@ bool PrincipalEvents::select() {
   std::vector<float> nearest(nz, FLT_MAX);  // dist_f to the nearest chosen event
   std::vector<std::int64_t> candidates(nz);
   for (std::int64_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = i;
+  std::vector<char> isCandidate(nz, 1);
+  std::vector<double> sums(nz, 0.0);
   std::vector<float> bestRow(nz);
   const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
+  const std::int64_t blockRows = SymmetricMatrix::kVisitRows;
+  const std::int64_t blockCount = (n + blockRows - 1) / blockRows;
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
     if (isAborted(cancel_)) return false;
     // Weighted sum of the distances to the nearest chosen event if c were chosen, for every
-    // candidate c; chunks of consecutive candidates keep their own minimum, and the chunks
-    // are combined in index order, so ties go to the lower index as in a sequential search.
+    // candidate c, over the candidates f in ascending order. Blocks of consecutive rows are
+    // visited column by column, so each sum gets its terms in that order on any thread.
+    std::atomic<bool> stopped{false};
+    parallelFor(blockCount, [&](std::int64_t block) {
+      if (stopped.load(std::memory_order_relaxed)) return;
+      if (isAborted(cancel_)) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const std::int64_t first = block * blockRows;
+      const std::int64_t count = std::min(blockRows, n - first);
+      bool any = false;
+      for (std::int64_t k = 0; k < count; ++k) any = any || isCandidate[static_cast<std::size_t>(first + k)];
+      if (!any) return;
+      nearestDistanceSums(kernel_, first, count, isCandidate, nearest, u2_, sums.data() + first);
+    }, 3.0 * static_cast<double>(n) * static_cast<double>(n));
+    if (stopped.load()) return false;
+    // The lowest candidate of the smallest sum, chosen as chunks of consecutive candidates
+    // each keeping their own first minimum and combined in order.
     const auto r = static_cast<std::int64_t>(candidates.size());
     const std::int64_t chunks = std::min(chunkCount, r);
-    std::vector<std::pair<double, std::int64_t>> chunkBest(static_cast<std::size_t>(chunks), {0.0, -1});
-    std::atomic<bool> stopped{false};
-    parallelFor(chunks, [&](std::int64_t chunk) {
-      RowBlockReader rows(kernel_);
+    double best = 0.0;
+    std::int64_t chosen = -1;
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
       double localBest = 0.0;
       std::int64_t localIndex = -1;
       for (std::int64_t k = r * chunk / chunks; k < r * (chunk + 1) / chunks; ++k) {
-        if (stopped.load(std::memory_order_relaxed)) return;
-        if (isAborted(cancel_)) {
-          stopped.store(true, std::memory_order_relaxed);
-          return;
-        }
         const std::int64_t c = candidates[static_cast<std::size_t>(k)];
-        const float* row = rows.row(c);
-        const float kcc = diagonal[c];
-        double sum = 0.0;
-        for (const std::int64_t f : candidates) {
-          const float d = f == c ? 0.0f : kcc - 2.0f * row[static_cast<std::size_t>(f)] + diagonal[f];
-          const float m = std::min(d, nearest[static_cast<std::size_t>(f)]);
-          sum += static_cast<double>(m) * u2_[static_cast<std::size_t>(f)];
-        }
+        const double sum = sums[static_cast<std::size_t>(c)];
         if (localIndex < 0 || sum < localBest) {
           localBest = sum;
           localIndex = c;
         }
       }
-      chunkBest[static_cast<std::size_t>(chunk)] = {localBest, localIndex};
-    }, 3.0 * static_cast<double>(r) * static_cast<double>(r));
-    if (stopped.load()) return false;
-    double best = 0.0;
-    std::int64_t chosen = -1;
-    for (const auto& [sum, index] : chunkBest)
-      if (index >= 0 && (chosen < 0 || sum < best)) {
-        best = sum;
-        chosen = index;
+      if (localIndex >= 0 && (chosen < 0 || localBest < best)) {
+        best = localBest;
+        chosen = localIndex;
       }
+    }
     if (chosen < 0) break;
     basisOut_.push_back(chosen);
 
@@ -104,6 +144,7 @@ bool PrincipalEvents::select() {
       maxDistance = std::max(maxDistance, current);
     }
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
+    isCandidate[static_cast<std::size_t>(chosen)] = 0;
     if (maxDecrease < minDecrease_) {
       if (basisOut_.size() > 1) basisOut_.pop_back();
       break;

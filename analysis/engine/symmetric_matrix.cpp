@@ -139,33 +139,12 @@ void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept {
 
 void SymmetricMatrix::readRows(std::int64_t first, std::int64_t count, float* out) const noexcept {
   const std::int64_t n = size_;
-  // Columns before the block: elements (i, first .. first + count - 1) lie side by side.
-  if (first > 0) {
-    // The stride shrinks by one per row, which the hardware prefetcher does not follow: the
-    // element kAhead rows further down is prefetched explicitly.
-    constexpr std::int64_t kAhead = 16;
-    std::int64_t pos = offDiagonalIndex(0, first);
-    std::int64_t stride = n - 2;
-    std::int64_t ahead = pos, aheadStride = stride;
-    for (std::int64_t i = 0; i < kAhead && i < first; ++i) ahead += aheadStride--;
-    for (std::int64_t i = 0; i < first; ++i) {
-      if (i + kAhead < first) {
-        __builtin_prefetch(offDiagonal_ + ahead);
-        ahead += aheadStride--;
-      }
-      const float* source = offDiagonal_ + pos;
-      for (std::int64_t k = 0; k < count; ++k) out[k * n + i] = source[k];
-      pos += stride;
-      --stride;
-    }
-  }
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t r = first + k;
-    float* row = out + k * n;
-    for (std::int64_t i = first; i < r; ++i) row[i] = offDiagonal_[offDiagonalIndex(i, r)];
-    row[r] = diagonal_[r];
-    const float* tail = upperRow(r);
-    for (std::int64_t j = r + 1; j < n; ++j) row[j] = tail[j - r - 1];
+  for (std::int64_t done = 0; done < count; done += kVisitRows) {
+    const std::int64_t rows = std::min(kVisitRows, count - done);
+    float* block = out + done * n;
+    visitColumns(first + done, rows, [&](std::int64_t j, const float* values) {
+      for (std::int64_t k = 0; k < rows; ++k) block[k * n + j] = values[k];
+    });
   }
 }
 

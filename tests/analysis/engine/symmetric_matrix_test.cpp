@@ -81,6 +81,28 @@ TEST(SymmetricMatrix, BlocksOfRowsMatchSingleRows) {
   }
 }
 
+// Blocks at the start, inside and at the end of the matrix, one row and the widest block,
+// row counts that are and are not multiples of four, and columns past the block that fill
+// whole tiles and part of one.
+TEST(SymmetricMatrix, VisitColumnsHandsOutEveryColumnOfABlockInOrder) {
+  struct Case {
+    std::int64_t n, first, count;
+  };
+  for (const Case c : {Case{1, 0, 1}, {37, 0, 1}, {37, 5, 16}, {37, 30, 7}, {37, 0, 37}, {300, 0, 64},
+                       {300, 100, 64}, {300, 236, 64}, {300, 299, 1}, {300, 130, 5}, {300, 64, 61}}) {
+    SymmetricMatrix m(c.n);
+    fillDistinct(m);
+    std::int64_t next = 0;
+    m.visitColumns(c.first, c.count, [&](std::int64_t j, const float* values) {
+      ASSERT_EQ(j, next) << c.n << " " << c.first << " " << c.count;
+      ++next;
+      for (std::int64_t k = 0; k < c.count; ++k)
+        ASSERT_EQ(values[k], m.element(c.first + k, j)) << c.n << " " << c.first << "+" << k << ", " << j;
+    });
+    EXPECT_EQ(next, c.n);
+  }
+}
+
 TEST(SymmetricMatrix, SecondLiveRowGetsItsOwnArrayAndBufferIsFreedInAnyOrder) {
   SymmetricMatrix m(4);
   fillDistinct(m);
