@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -37,37 +38,65 @@ bool PrincipalEvents::run() {
 
 namespace {
 
-// sums[k] = sum over the candidates f, ascending, of min(dist(first + k, f), nearest[f]) u2[f],
-// dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) (0 for f = c), for the rows first .. first +
-// count - 1 (count <= SymmetricMatrix::kVisitRows). Every sum gets its terms in that order,
-// as a candidate-by-candidate search adds them. Compiled for AVX2 too where the processor
-// has it: the same operations in the same order, so the same bits.
+// What one step of the selection reads: for every event whether it is still a candidate,
+// its distance to the nearest chosen event and its squared membership.
+struct SelectionState {
+  const SymmetricMatrix& kernel;
+  const char* isCandidate;
+  const std::uint64_t* candidateBits;  // all ones for a candidate, 0 otherwise
+  const float* nearest;
+  const double* u2;
+};
+
+// The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
+// rows first .. last - 1 whose row event a is a candidate, dist(c, f) = K(c, c) - 2 K(c, f) +
+// K(f, f) computed in float as a sequential search does. Each element is read once and
+// serves both of its events: c = a, f = b goes into the row sum of a (eight lanes by column
+// position, added in a fixed tree, so the order never depends on the thread count) when b
+// is a candidate; c = b, f = a into part[b] (part indexed from first; entries of events that
+// are no candidates are not read). Compiled for AVX2 too where the processor has it (the
+// same operations, so the same bits).
 [[gnu::target_clones("avx2", "default")]]
-void nearestDistanceSums(const SymmetricMatrix& kernel, std::int64_t first, std::int64_t count,
-                         const std::vector<char>& isCandidate, const std::vector<float>& nearest,
-                         const std::vector<float>& u2, double* sums) {
-  const DiagonalView diagonal = kernel.diagonal();
-  constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
-  double acc[kRows] = {};
-  const float* kcc = diagonal.values + first;
-  kernel.visitColumns(first, count, [&](std::int64_t f, const float* values) {
-    if (!isCandidate[static_cast<std::size_t>(f)]) return;
-    const float nf = nearest[static_cast<std::size_t>(f)];
-    const double uf = u2[static_cast<std::size_t>(f)];
-    const float kff = diagonal[f];
-    if (f >= first && f < first + count) {
-      for (std::int64_t k = 0; k < count; ++k) {
-        const float d = first + k == f ? 0.0f : kcc[k] - 2.0f * values[k] + kff;
-        acc[k] += static_cast<double>(std::min(d, nf)) * uf;
+void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
+                             double* rowSums, double* part) {
+  const SymmetricMatrix& kernel = state.kernel;
+  const std::int64_t n = kernel.size();
+  const float* diagonal = kernel.diagonal().values;
+  constexpr std::int64_t kLanes = 8;
+  for (std::int64_t a = first; a < last; ++a) {
+    if (!state.isCandidate[a]) continue;
+    const float* row = kernel.upperRow(a);
+    const float kaa = diagonal[a], na = state.nearest[a];
+    const double ua = state.u2[a];
+    const std::int64_t len = n - a - 1;
+    const float* kbb = diagonal + a + 1;
+    const float* nb = state.nearest + a + 1;
+    const double* ub = state.u2 + a + 1;
+    const std::uint64_t* cb = state.candidateBits + a + 1;
+    double* pb = part + (a + 1 - first);
+    double lane[kLanes] = {};
+    std::int64_t t = 0;
+    for (; t + kLanes <= len; t += kLanes) {
+      for (std::int64_t l = 0; l < kLanes; ++l) {
+        const float k = row[t + l], kb = kbb[t + l];
+        const float toB = kaa - 2.0f * k + kb;
+        const float toA = kb - 2.0f * k + kaa;
+        // A term of an event that is no candidate becomes +0.0 by its bits (a select the
+        // compiler keeps in vector registers; +0.0 leaves a sum as it is).
+        const double ownTerm = static_cast<double>(std::min(toB, nb[t + l])) * ub[t + l];
+        lane[l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb[t + l]);
+        pb[t + l] += static_cast<double>(std::min(toA, na)) * ua;
       }
-      return;
     }
-    for (std::int64_t k = 0; k < count; ++k) {
-      const float d = kcc[k] - 2.0f * values[k] + kff;
-      acc[k] += static_cast<double>(std::min(d, nf)) * uf;
+    for (std::int64_t l = 0; t < len; ++t, ++l) {
+      const float k = row[t], kb = kbb[t];
+      const float toB = kaa - 2.0f * k + kb;
+      const float toA = kb - 2.0f * k + kaa;
+      if (cb[t] != 0) lane[l] += static_cast<double>(std::min(toB, nb[t])) * ub[t];
+      pb[t] += static_cast<double>(std::min(toA, na)) * ua;
     }
-  });
-  for (std::int64_t k = 0; k < count; ++k) sums[k] = acc[k];
+    rowSums[a] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
+  }
 }
 
 }  // namespace
@@ -80,17 +109,25 @@ bool PrincipalEvents::select() {
   std::vector<std::int64_t> candidates(nz);
   for (std::int64_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = i;
   std::vector<char> isCandidate(nz, 1);
-  std::vector<double> sums(nz, 0.0);
+  std::vector<std::uint64_t> candidateBits(nz, ~std::uint64_t{0});
+  std::vector<double> u2(nz), rowSums(nz, 0.0), sums(nz, 0.0);
+  for (std::size_t i = 0; i < nz; ++i) u2[i] = u2_[i];
   std::vector<float> bestRow(nz);
   const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
-  const std::int64_t blockRows = SymmetricMatrix::kVisitRows;
-  const std::int64_t blockCount = (n + blockRows - 1) / blockRows;
+  // A fixed split of the rows (not one block per thread), so that the sums below are made
+  // in the same order on any number of cores.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
+  const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
+  std::vector<std::vector<double>> parts(static_cast<std::size_t>(blockCount));
+  const SelectionState state{kernel_, isCandidate.data(), candidateBits.data(), nearest.data(), u2.data()};
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
     if (isAborted(cancel_)) return false;
     // Weighted sum of the distances to the nearest chosen event if c were chosen, for every
-    // candidate c, over the candidates f in ascending order. Blocks of consecutive rows are
-    // visited column by column, so each sum gets its terms in that order on any thread.
+    // candidate c, over all candidates f: the packed triangle read once on all cores, each
+    // block of rows adding the terms of its elements' column events into a partial array of
+    // its own; the partials are added in block order, then the term of c itself and c's own
+    // row sum.
     std::atomic<bool> stopped{false};
     parallelFor(blockCount, [&](std::int64_t block) {
       if (stopped.load(std::memory_order_relaxed)) return;
@@ -98,14 +135,24 @@ bool PrincipalEvents::select() {
         stopped.store(true, std::memory_order_relaxed);
         return;
       }
-      const std::int64_t first = block * blockRows;
-      const std::int64_t count = std::min(blockRows, n - first);
-      bool any = false;
-      for (std::int64_t k = 0; k < count; ++k) any = any || isCandidate[static_cast<std::size_t>(first + k)];
-      if (!any) return;
-      nearestDistanceSums(kernel_, first, count, isCandidate, nearest, u2_, sums.data() + first);
-    }, 3.0 * static_cast<double>(n) * static_cast<double>(n));
+      const std::int64_t first = starts[static_cast<std::size_t>(block)];
+      const std::int64_t last = starts[static_cast<std::size_t>(block) + 1];
+      std::vector<double>& part = parts[static_cast<std::size_t>(block)];
+      part.assign(static_cast<std::size_t>(n - first), 0.0);
+      addNearestDistanceTerms(state, first, last, rowSums.data(), part.data());
+    }, 1.5 * static_cast<double>(n) * static_cast<double>(n));
     if (stopped.load()) return false;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (std::int64_t block = 0; block < blockCount; ++block) {
+      const std::int64_t first = starts[static_cast<std::size_t>(block)];
+      const double* part = parts[static_cast<std::size_t>(block)].data() - first;
+      for (std::int64_t c = first; c < n; ++c) sums[static_cast<std::size_t>(c)] += part[c];
+    }
+    for (const std::int64_t c : candidates) {
+      const auto ci = static_cast<std::size_t>(c);
+      sums[ci] += static_cast<double>(std::min(0.0f, nearest[ci])) * u2[ci];
+      sums[ci] += rowSums[ci];
+    }
     // The lowest candidate of the smallest sum, chosen as chunks of consecutive candidates
     // each keeping their own first minimum and combined in order.
     const auto r = static_cast<std::int64_t>(candidates.size());
@@ -145,6 +192,7 @@ bool PrincipalEvents::select() {
     }
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
     isCandidate[static_cast<std::size_t>(chosen)] = 0;
+    candidateBits[static_cast<std::size_t>(chosen)] = 0;
     if (maxDecrease < minDecrease_) {
       if (basisOut_.size() > 1) basisOut_.pop_back();
       break;

@@ -120,22 +120,7 @@ MatrixRow SymmetricMatrix::row(std::int64_t r) const {
   return MatrixRow(out, size_, lender, std::move(own));
 }
 
-void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept {
-  // Columns before r: element (i, r) of each earlier row; the row index advances by a
-  // shrinking stride, which saves the multiplication of the index formula.
-  if (r > 0) {
-    std::int64_t pos = offDiagonalIndex(0, r);
-    std::int64_t stride = size_ - 2;
-    for (std::int64_t i = 0; i < r; ++i) {
-      out[i] = offDiagonal_[pos];
-      pos += stride;
-      --stride;
-    }
-  }
-  out[r] = diagonal_[r];
-  const float* tail = upperRow(r);
-  for (std::int64_t j = r + 1; j < size_; ++j) out[j] = tail[j - r - 1];
-}
+void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept { readRows(r, 1, out); }
 
 void SymmetricMatrix::readRows(std::int64_t first, std::int64_t count, float* out) const noexcept {
   const std::int64_t n = size_;
@@ -220,20 +205,7 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
   // per thread), each block adds its column contributions into a partial vector of its own,
   // and the partials are added in block order: the sums do not depend on the thread count.
   const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
-  std::vector<std::int64_t> starts(static_cast<std::size_t>(blockCount) + 1, n);
-  {
-    const double total = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
-    std::int64_t b = 0;
-    double done = 0;
-    starts[0] = 0;
-    for (std::int64_t i = 0; i < n && b + 1 < blockCount; ++i) {
-      done += static_cast<double>(n - i);
-      if (done >= total * static_cast<double>(b + 1) / static_cast<double>(blockCount)) {
-        starts[static_cast<std::size_t>(++b)] = i + 1;
-      }
-    }
-    for (std::int64_t k = b + 1; k <= blockCount; ++k) starts[static_cast<std::size_t>(k)] = n;
-  }
+  const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
   std::vector<std::vector<double>> partial(static_cast<std::size_t>(blockCount));
   parallelFor(blockCount, [&](std::int64_t blk) {
     const std::int64_t first = starts[static_cast<std::size_t>(blk)];
@@ -268,6 +240,21 @@ void SymmetricMatrix::normalise() noexcept {
     }
   }
   for (std::int64_t i = 0; i < n; ++i) diagonal_[i] = diagonal_[i] != 0.0f ? 1.0f : 0.0f;
+}
+
+std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount) {
+  if (blockCount < 1) blockCount = 1;
+  std::vector<std::int64_t> starts(static_cast<std::size_t>(blockCount) + 1, n);
+  const double total = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
+  std::int64_t b = 0;
+  double done = 0;
+  starts[0] = 0;
+  for (std::int64_t i = 0; i < n && b + 1 < blockCount; ++i) {
+    done += static_cast<double>(n - i);
+    if (done >= total * static_cast<double>(b + 1) / static_cast<double>(blockCount))
+      starts[static_cast<std::size_t>(++b)] = i + 1;
+  }
+  return starts;
 }
 
 // ---- operations on index lists ----

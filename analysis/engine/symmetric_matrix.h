@@ -227,6 +227,12 @@ inline void SymmetricMatrix::visitColumns(std::int64_t first, std::int64_t count
   }
 }
 
+// Splits the rows of an n-event matrix into blockCount (at least 1) blocks of consecutive rows
+// with about equal numbers of stored elements (row i holds n - i): block b is the rows
+// starts[b] .. starts[b + 1] - 1, possibly none. Depends on n and blockCount only, so sums
+// combined block by block in block order do not depend on the thread count.
+std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount);
+
 // Event positions in a kernel matrix (basis events and the like).
 using EventIndexList = std::vector<std::int64_t>;
 

@@ -222,9 +222,10 @@ EventIndexList plainSelection(const SymmetricMatrix& k, const std::vector<float>
   return basis;
 }
 
-// A realistic matrix (mixed columns, 2 500 events): the candidate scoring visits blocks of
-// rows on all cores, and must choose what the plain search chooses, in the same order, with
-// the same weights on one thread as on all.
+// A realistic matrix (mixed columns, 2 500 events): the candidate scoring reads the packed
+// triangle once on all cores and adds each candidate's terms in another order than the plain
+// search; it must still choose the same events in the same order, and give the same bits on
+// one thread as on all.
 TEST(PrincipalEvents, MixedColumnKernelSelectionMatchesThePlainSearchOnAnyThreadCount) {
   const std::int64_t n = 2500;
   SymmetricMatrix k(n);
