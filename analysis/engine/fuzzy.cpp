@@ -92,14 +92,99 @@ struct Candidate {
   bool stopped = false;
 };
 
+// v[k] = min(similarityOfDistinct(values[k], kcc[k], kww), limit) for k < count; returns
+// whether any v[k] >= threshold. The vector forms make the same operations (so the same
+// bits) several lanes at a time; the compiler keeps the scalar form's square root, which
+// must be able to set errno, out of vector registers.
+using DistinctLevels = bool (*)(const float* values, const float* kcc, float kww, float limit,
+                                float threshold, std::int64_t count, float* v);
+
+bool distinctLevelsTail(const float* values, const float* kcc, float kww, float limit,
+                        float threshold, std::int64_t k, std::int64_t count, float* v) {
+  bool any = false;
+  for (; k < count; ++k) {
+    const float s = similarityOfDistinct(values[k], kcc[k], kww);
+    v[k] = s < limit ? s : limit;
+    any = any || v[k] >= threshold;
+  }
+  return any;
+}
+
+#if defined(__SSE2__)
+bool distinctLevels4(const float* values, const float* kcc, float kww, float limit, float threshold,
+                     std::int64_t count, float* v) {
+  const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(FLT_MAX), lowest = _mm_set1_ps(-FLT_MAX),
+               one = _mm_set1_ps(1.0f), kbb = _mm_set1_ps(kww), cap = _mm_set1_ps(limit),
+               floor = _mm_set1_ps(threshold);
+  __m128 reached = zero;
+  std::int64_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128 product = _mm_mul_ps(_mm_loadu_ps(kcc + k), kbb);
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(product, zero), _mm_cmple_ps(product, largest));
+    const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(usable, product), _mm_andnot_ps(usable, one)));
+    const __m128 ratio = _mm_div_ps(_mm_loadu_ps(values + k), root);
+    const __m128 finite = _mm_and_ps(_mm_cmpge_ps(ratio, lowest), _mm_cmple_ps(ratio, largest));
+    const __m128 level = _mm_min_ps(_mm_and_ps(ratio, _mm_and_ps(usable, finite)), cap);  // s < limit ? s : limit
+    _mm_storeu_ps(v + k, level);
+    reached = _mm_or_ps(reached, _mm_cmpge_ps(level, floor));
+  }
+  const bool any = _mm_movemask_ps(reached) != 0;
+  return distinctLevelsTail(values, kcc, kww, limit, threshold, k, count, v) || any;
+}
+
+[[gnu::target("avx")]]
+bool distinctLevels8(const float* values, const float* kcc, float kww, float limit, float threshold,
+                     std::int64_t count, float* v) {
+  const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(FLT_MAX),
+               lowest = _mm256_set1_ps(-FLT_MAX), one = _mm256_set1_ps(1.0f), kbb = _mm256_set1_ps(kww),
+               cap = _mm256_set1_ps(limit), floor = _mm256_set1_ps(threshold);
+  __m256 reached = zero;
+  std::int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 product = _mm256_mul_ps(_mm256_loadu_ps(kcc + k), kbb);
+    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(product, zero, _CMP_GT_OQ),
+                                        _mm256_cmp_ps(product, largest, _CMP_LE_OQ));
+    const __m256 root = _mm256_sqrt_ps(_mm256_blendv_ps(one, product, usable));
+    const __m256 ratio = _mm256_div_ps(_mm256_loadu_ps(values + k), root);
+    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(ratio, lowest, _CMP_GE_OQ),
+                                        _mm256_cmp_ps(ratio, largest, _CMP_LE_OQ));
+    const __m256 level = _mm256_min_ps(_mm256_and_ps(ratio, _mm256_and_ps(usable, finite)), cap);
+    _mm256_storeu_ps(v + k, level);
+    reached = _mm256_or_ps(reached, _mm256_cmp_ps(level, floor, _CMP_GE_OQ));
+  }
+  const bool any = _mm256_movemask_ps(reached) != 0;
+  return distinctLevelsTail(values, kcc, kww, limit, threshold, k, count, v) || any;
+}
+#endif
+
+DistinctLevels chooseDistinctLevels() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? distinctLevels8 : distinctLevels4;
+#else
+  return [](const float* values, const float* kcc, float kww, float limit, float threshold,
+            std::int64_t count, float* v) {
+    return distinctLevelsTail(values, kcc, kww, limit, threshold, 0, count, v);
+  };
+#endif
+}
+
+// The smallest float f with f >= bound exactly when a float v has static_cast<double>(v) >=
+// bound, so that levels can be compared in float.
+float floatThreshold(double bound) noexcept {
+  float f = static_cast<float>(bound);
+  if (static_cast<double>(f) < bound) f = std::nextafter(f, FLT_MAX);
+  return f;
+}
+
 // Appends to levels[k] the level min(similarity, 1 - cover) of every event w at or above
-// bound, for the unselected candidates first + k of a block of consecutive rows. Compiled
-// for AVX2 too where the processor has it (the same operations, so the same levels).
-[[gnu::target_clones("avx2", "default")]]
+// bound, for the unselected candidates first + k of a block of consecutive rows.
 void collectLevels(const BasisSearch& search, std::int64_t first, std::int64_t count, double bound,
                    std::vector<Level>* levels) {
+  static const DistinctLevels distinctLevels = chooseDistinctLevels();
   constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
   const float* kcc = search.diagonal.values + first;
+  const float threshold = floatThreshold(bound);
   bool open[kRows];
   for (std::int64_t k = 0; k < count; ++k) open[k] = !search.isSelected[static_cast<std::size_t>(first + k)];
   search.kernel.visitColumns(first, count, [&](std::int64_t w, const float* values) {
@@ -111,32 +196,33 @@ void collectLevels(const BasisSearch& search, std::int64_t first, std::int64_t c
         const float s = similarity(first + k, w, values[k], kcc[k], kww);
         v[k] = s < limit ? s : limit;
       }
-    } else {
-      std::int64_t k = 0;
-#if defined(__SSE2__)
-      // similarityOfDistinct four lanes at a time (the compiler keeps the scalar square root,
-      // which must be able to set errno, out of vector registers).
-      const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(FLT_MAX),
-                   lowest = _mm_set1_ps(-FLT_MAX), one = _mm_set1_ps(1.0f),
-                   kbb = _mm_set1_ps(kww), cap = _mm_set1_ps(limit);
-      for (; k + 4 <= count; k += 4) {
-        const __m128 product = _mm_mul_ps(_mm_loadu_ps(kcc + k), kbb);
-        const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(product, zero), _mm_cmple_ps(product, largest));
-        const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(usable, product), _mm_andnot_ps(usable, one)));
-        const __m128 ratio = _mm_div_ps(_mm_loadu_ps(values + k), root);
-        const __m128 finite = _mm_and_ps(_mm_cmpge_ps(ratio, lowest), _mm_cmple_ps(ratio, largest));
-        const __m128 s = _mm_and_ps(ratio, _mm_and_ps(usable, finite));
-        _mm_storeu_ps(v + k, _mm_min_ps(s, cap));  // s < limit ? s : limit
-      }
-#endif
-      for (; k < count; ++k) {
-        const float s = similarityOfDistinct(values[k], kcc[k], kww);
-        v[k] = s < limit ? s : limit;
-      }
+    } else if (!distinctLevels(values, kcc, kww, limit, threshold, count, v)) {
+      return;
     }
     for (std::int64_t k = 0; k < count; ++k)
-      if (open[k] && static_cast<double>(v[k]) >= bound) levels[k].push_back({v[k], w});
+      if (open[k] && v[k] >= threshold) levels[k].push_back({v[k], w});
   });
+}
+
+// A bound to prune with from the first block on: the score of the unselected event of the
+// highest membership (likely among the best). Any candidate's score is at most the best one,
+// so the search still finds the best with its exact score; without it the first blocks on
+// every core would keep and sort every level of their rows.
+double seedBound(const BasisSearch& search) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  std::int64_t seed = -1;
+  float top = 0.0f;
+  for (std::int64_t m = 0; m < n; ++m) {
+    const float u = search.memberships[static_cast<std::size_t>(m)];
+    if (!search.isSelected[static_cast<std::size_t>(m)] && (seed < 0 || u > top)) {
+      seed = m;
+      top = u;
+    }
+  }
+  if (seed < 0) return 0.0;
+  std::vector<Level> levels;
+  collectLevels(search, seed, 1, 0.0, &levels);
+  return levelScore(search, 0.0, levels);
 }
 
 // The unselected event of the highest score, on all cores in blocks of consecutive rows.
@@ -146,7 +232,7 @@ Candidate bestCandidate(const BasisSearch& search) {
   const auto n = static_cast<std::int64_t>(search.cover.size());
   const std::int64_t blockRows = SymmetricMatrix::kVisitRows;
   const std::int64_t blockCount = (n + blockRows - 1) / blockRows;
-  std::atomic<double> sharedBest{0.0};
+  std::atomic<double> sharedBest{seedBound(search)};
   std::atomic<bool> stopped{false};
   std::vector<Candidate> blockBest(static_cast<std::size_t>(blockCount));
   parallelFor(blockCount, [&](std::int64_t block) {
