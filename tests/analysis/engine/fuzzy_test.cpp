@@ -218,6 +218,36 @@ TEST(Fuzzy, MixedColumnKernelSelectionMatchesTheLiteralSearchOnAnyThreadCount) {
   testing::expectSameTraining(single, all);
 }
 
+// The search starts from the score of the event of the highest membership. Here that event is
+// an outlier whose score is low, so nearly every pair's level is above it and the search
+// cannot keep the levels of all candidates at once: it must still choose what the literal
+// search chooses.
+TEST(Fuzzy, WeakStartingBoundStillChoosesWhatTheLiteralSearchChooses) {
+  auto points = clusteredPoints({{0, 0}}, 899, 0.3, 11);
+  points.insert(points.begin() + 450, {50, 50});
+  const auto n = static_cast<std::int64_t>(points.size());
+  SymmetricMatrix k(n);
+  fillGaussian(k, points, 1.0);
+  std::vector<float> u(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) u[static_cast<std::size_t>(i)] = 0.02f + 0.02f * static_cast<float>(i % 7) / 7.0f;
+  u[450] = 0.05f;
+  const std::vector<float> pre(static_cast<std::size_t>(n), 0.0f);
+  for (std::int64_t count : {1, 3}) {
+    EventIndexList basis;
+    float q, etta = 0.5f;
+    std::vector<float> work = u;
+    Fuzzy fuzzy(n, count, 0.001f, k, pre, basis, work, q, etta);
+    std::map<std::int64_t, float> selected;
+    ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
+    const auto expected = referenceSelection(k, u, count, etta, 0.001f);
+    ASSERT_EQ(selected.size(), expected.size()) << count;
+    for (const auto& [event, value] : expected) {
+      ASSERT_TRUE(selected.count(event)) << count << " event " << event;
+      EXPECT_NEAR(selected[event], value, 1e-3);
+    }
+  }
+}
+
 TEST(Fuzzy, ZeroSelfKernelsAndZeroMembershipsGiveFiniteWeights) {
   // Event 2's own kernel is 0 (a shorter sequence under the multiplicative kernel).
   SymmetricMatrix k(3);
