@@ -49,54 +49,89 @@ struct SelectionState {
 };
 
 // The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
-// rows first .. last - 1 whose row event a is a candidate, dist(c, f) = K(c, c) - 2 K(c, f) +
-// K(f, f) computed in float as a sequential search does. Each element is read once and
-// serves both of its events: c = a, f = b goes into the row sum of a (eight lanes by column
-// position, added in a fixed tree, so the order never depends on the thread count) when b
-// is a candidate; c = b, f = a into part[b] (part indexed from first; entries of events that
-// are no candidates are not read). Compiled for AVX2 too where the processor has it (the
-// same operations, so the same bits).
-[[gnu::target_clones("avx2", "default")]]
-void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
-                             double* rowSums, double* part) {
+// rows a0 .. a0 + Rows - 1, dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) computed in float as a
+// sequential search does. Each element is read once and serves both of its events: c = a,
+// f = b goes into the row sum of a (in eight lanes by column b mod 8, added in a fixed
+// tree) when b is a candidate; c = b, f = a into part[b - first] when a is a candidate
+// (entries of events that are no candidates are not read). The rows of a group share one
+// pass over their columns, each column's partial taking the rows in ascending order: every
+// sum is made in an order fixed by the number of events alone.
+template <int Rows>
+[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0,
+                                                 std::int64_t first, double* rowSums, double* part) {
+  constexpr std::int64_t kLanes = 8;
   const SymmetricMatrix& kernel = state.kernel;
   const std::int64_t n = kernel.size();
   const float* diagonal = kernel.diagonal().values;
-  constexpr std::int64_t kLanes = 8;
-  for (std::int64_t a = first; a < last; ++a) {
-    if (!state.isCandidate[a]) continue;
-    const float* row = kernel.upperRow(a);
-    const float kaa = diagonal[a], na = state.nearest[a];
-    const double ua = state.u2[a];
-    const std::int64_t len = n - a - 1;
-    const float* kbb = diagonal + a + 1;
-    const float* nb = state.nearest + a + 1;
-    const double* ub = state.u2 + a + 1;
-    const std::uint64_t* cb = state.candidateBits + a + 1;
-    double* pb = part + (a + 1 - first);
-    double lane[kLanes] = {};
-    std::int64_t t = 0;
-    for (; t + kLanes <= len; t += kLanes) {
-      for (std::int64_t l = 0; l < kLanes; ++l) {
-        const float k = row[t + l], kb = kbb[t + l];
-        const float toB = kaa - 2.0f * k + kb;
-        const float toA = kb - 2.0f * k + kaa;
+  const float* row[Rows];  // row[r][b - a0 - r - 1] = K(a0 + r, b)
+  float kaa[Rows], na[Rows];
+  double ua[Rows];
+  std::uint64_t rowBits[Rows];
+  double lane[Rows][kLanes] = {};
+  for (int r = 0; r < Rows; ++r) {
+    row[r] = kernel.upperRow(a0 + r);
+    kaa[r] = diagonal[a0 + r];
+    na[r] = state.nearest[a0 + r];
+    ua[r] = state.u2[a0 + r];
+    rowBits[r] = state.candidateBits[a0 + r];
+  }
+  auto oneTerm = [&](int r, std::int64_t b) {
+    const float k = row[r][b - a0 - r - 1], kb = diagonal[b];
+    const float toB = kaa[r] - 2.0f * k + kb;
+    const float toA = kb - 2.0f * k + kaa[r];
+    if (state.isCandidate[b]) lane[r][b % kLanes] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
+    if (rowBits[r] != 0) part[b - first] += static_cast<double>(std::min(toA, na[r])) * ua[r];
+  };
+  // Columns before every row of the group has begun and the first multiple of eight.
+  const std::int64_t bodyStart = std::max(a0 + Rows, (a0 + 1 + kLanes - 1) / kLanes * kLanes);
+  std::int64_t b = a0 + 1;
+  for (; b < bodyStart && b < n; ++b)
+    for (int r = 0; r < Rows; ++r)
+      if (b > a0 + r) oneTerm(r, b);
+  for (; b + kLanes <= n; b += kLanes) {
+    for (std::int64_t l = 0; l < kLanes; ++l) {
+      const std::int64_t c = b + l;
+      const float kb = diagonal[c], nb = state.nearest[c];
+      const double ub = state.u2[c];
+      const std::uint64_t cb = state.candidateBits[c];
+      double sum = part[c - first];
+      for (int r = 0; r < Rows; ++r) {
+        const float k = row[r][c - a0 - r - 1];
+        const float toB = kaa[r] - 2.0f * k + kb;
+        const float toA = kb - 2.0f * k + kaa[r];
         // A term of an event that is no candidate becomes +0.0 by its bits (a select the
         // compiler keeps in vector registers; +0.0 leaves a sum as it is).
-        const double ownTerm = static_cast<double>(std::min(toB, nb[t + l])) * ub[t + l];
-        lane[l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb[t + l]);
-        pb[t + l] += static_cast<double>(std::min(toA, na)) * ua;
+        const double ownTerm = static_cast<double>(std::min(toB, nb)) * ub;
+        lane[r][l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb);
+        const double givenTerm = static_cast<double>(std::min(toA, na[r])) * ua[r];
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(givenTerm) & rowBits[r]);
       }
+      part[c - first] = sum;
     }
-    for (std::int64_t l = 0; t < len; ++t, ++l) {
-      const float k = row[t], kb = kbb[t];
-      const float toB = kaa - 2.0f * k + kb;
-      const float toA = kb - 2.0f * k + kaa;
-      if (cb[t] != 0) lane[l] += static_cast<double>(std::min(toB, nb[t])) * ub[t];
-      pb[t] += static_cast<double>(std::min(toA, na)) * ua;
-    }
-    rowSums[a] = ((lane[0] + lane[1]) + (lane[2] + lane[3])) + ((lane[4] + lane[5]) + (lane[6] + lane[7]));
   }
+  for (; b < n; ++b)
+    for (int r = 0; r < Rows; ++r) oneTerm(r, b);
+  for (int r = 0; r < Rows; ++r)
+    if (rowBits[r] != 0)
+      rowSums[a0 + r] = ((lane[r][0] + lane[r][1]) + (lane[r][2] + lane[r][3])) +
+                        ((lane[r][4] + lane[r][5]) + (lane[r][6] + lane[r][7]));
+}
+
+// addGroupTerms for the rows first .. last - 1, four at a time; groups without a candidate
+// are skipped. Compiled for AVX2 too where the processor has it (the same operations, so
+// the same bits).
+[[gnu::target_clones("avx2", "default")]]
+void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
+                             double* rowSums, double* part) {
+  constexpr int kGroupRows = 4;
+  std::int64_t a = first;
+  for (; a + kGroupRows <= last; a += kGroupRows) {
+    bool any = false;
+    for (int r = 0; r < kGroupRows; ++r) any = any || state.isCandidate[a + r];
+    if (any) addGroupTerms<kGroupRows>(state, a, first, rowSums, part);
+  }
+  for (; a < last; ++a)
+    if (state.isCandidate[a]) addGroupTerms<1>(state, a, first, rowSums, part);
 }
 
 }  // namespace
