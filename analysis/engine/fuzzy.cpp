@@ -124,7 +124,7 @@ bool pairLevelsTail(const float* values, const float* kbb, float kaa, const floa
 
 #if defined(__SSE2__)
 // The vector forms skip the exact similarity of pairs whose estimate (from the approximate
-// reciprocal square root, relative error below 1.5 2^-12) is below threshold x kLooseFloor:
+// reciprocal square root, relative error at most 2^-11 on x86) is below threshold x kLooseFloor:
 // their exact similarity is below threshold too, and their levels are written as NaN, which
 // reaches no threshold. Only a positive threshold prunes (a pair without a usable similarity
 // has level 0 or less, which a threshold of 0 can keep).
