@@ -29,8 +29,8 @@ inline float similarity(std::int64_t a, std::int64_t b, float kab, float kaa, fl
   return std::isfinite(s) ? s : 0.0f;
 }
 
-// similarity() of two distinct events, written without branches so that a loop over many
-// pairs runs in vector registers; the same operations give the same bits.
+// similarity() of two distinct events in the form of the vector routines below (the same
+// operations, so the same bits, with selects in place of branches).
 inline float similarityOfDistinct(float kab, float kaa, float kbb) noexcept {
   const float product = kaa * kbb;
   const bool usable = product > 0.0f && product <= FLT_MAX;
