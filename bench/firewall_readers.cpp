@@ -1,6 +1,8 @@
 // Firewall log readers: rows per second of each interpreted source over a generated log of one
 // million lines, beside the time to merely read the same file's lines with the same line
-// reader. The ratio of the two is the cost of interpretation (bench/README.md).
+// reader (decoded, and as bytes only) and, for the readers that parse bytes, to split them
+// into the raw source's records. The ratio of these is the cost of interpretation
+// (bench/README.md).
 //
 // The logs are written once per run into a temporary folder and removed at exit.
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
@@ -83,16 +86,23 @@ std::filesystem::path logFile(const std::string& kind) {
           << "\" \"http\" \"" << address(i) << "\" \"192.0.2." << (i % 250) << "\" \"" << (i % 5 ? "tcp" : "icmp")
           << "\" \"" << (1024 + i % 60000) << "\" \"Log\" \"Accept\" \"" << i % 40 << "\"\n";
   } else {
-    // Built and Teardown of the same connection one line apart.
-    for (int i = 0; i < kLines / 2; ++i) {
-      const std::string stamp = "<166>Dec 29 2009 10:" + std::to_string(10 + (i / 60) % 50) + ":" +
-                                std::to_string(10 + i % 50) + ": ";
-      out << stamp << "%ASA-6-302013: Built " << (i % 3 ? "outbound" : "inbound") << " TCP connection " << i
-          << " for outside:192.0.2." << (i % 250) << "/80 (192.0.2." << (i % 250) << "/80) to inside:" << address(i)
-          << "/" << (1024 + i % 60000) << " (198.51.100.1/" << (1024 + i % 60000) << ")\n";
-      out << stamp << "%ASA-6-302014: Teardown TCP connection " << i << " for outside:192.0.2." << (i % 250)
-          << "/80 to inside:" << address(i) << "/" << (1024 + i % 60000) << " duration 0:00:" << (10 + i % 50)
-          << " bytes " << i % 90000 << " TCP FINs\n";
+    // Every connection is torn down kOpenCiscoConnections connections after it was built, so a
+    // few thousand are open at any time, as on a busy firewall.
+    constexpr int kOpenCiscoConnections = 3000;
+    const int connections = kLines / 2;
+    for (int c = 0; c < connections + kOpenCiscoConnections; ++c) {
+      const int s = c < connections ? c : connections - 1;
+      const std::string stamp = "<166>Dec 29 2009 10:" + std::to_string(10 + (s / 60) % 50) + ":" +
+                                std::to_string(10 + s % 50) + ": ";
+      if (c < connections)
+        out << stamp << "%ASA-6-302013: Built " << (c % 3 ? "outbound" : "inbound") << " TCP connection " << c
+            << " for outside:192.0.2." << (c % 250) << "/80 (192.0.2." << (c % 250) << "/80) to inside:"
+            << address(c) << "/" << (1024 + c % 60000) << " (198.51.100.1/" << (1024 + c % 60000) << ")\n";
+      const int t = c - kOpenCiscoConnections;
+      if (t >= 0)
+        out << stamp << "%ASA-6-302014: Teardown TCP connection " << t << " for outside:192.0.2." << (t % 250)
+            << "/80 to inside:" << address(t) << "/" << (1024 + t % 60000) << " duration 0:00:" << (10 + t % 50)
+            << " bytes " << t % 90000 << " TCP FINs\n";
     }
   }
   return path;
@@ -101,20 +111,32 @@ std::filesystem::path logFile(const std::string& kind) {
 std::wstring widePath(const std::filesystem::path& path) { return fromUtf8(path.string()); }
 
 std::unique_ptr<LineReader> lineReaderOf(const std::string& kind, const std::filesystem::path& path) {
-  if (kind == "checkpoint") return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
+  if (kind == "checkpoint" || kind == "cisco")
+    return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
   return std::make_unique<FgetsLineReader>(std::fopen(path.c_str(), "r"), true);
 }
 
-void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) {
+// The lines read with the reader's own line reader: decoded to wide text, or (Decode false)
+// their bytes only, the line reader alone as the readers that parse bytes use it.
+template <bool Decode>
+void readLinesOnly(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t lines = 0;
   for (auto _ : state) {
     auto reader = lineReaderOf(kind, path);
-    std::wstring line;
-    while (reader->readLine(line)) ++lines;
+    if constexpr (Decode) {
+      std::wstring line;
+      while (reader->readLine(line)) ++lines;
+    } else {
+      std::string_view line;
+      while (reader->readLineBytes(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    }
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
+void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<true>(state, kind); }
+void BM_ReadLineBytesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<false>(state, kind); }
 
 // The limit the two figures above are measured against: the file's LF bytes counted.
 void BM_CountLinesMemchr(benchmark::State& state, const std::string& kind) {
@@ -142,13 +164,36 @@ std::unique_ptr<DataSource> openReader(const std::string& kind, const std::files
                                               CInterfaceChecker{}, ColumnMappingData{}, nullptr);
 }
 
+std::shared_ptr<RawLogSource> openRaw(const std::string& kind, const std::filesystem::path& path) {
+  const std::wstring wide = widePath(path);
+  if (kind == "isa") return std::make_shared<IsaDataSourceRaw>(wide);
+  if (kind == "netscreen") return std::make_shared<NetScreenDataSourceRaw>(wide);
+  return std::make_shared<CheckPointDataSourceRaw>(wide);
+}
+
+// The raw source alone: records split into fields, nothing decoded or interpreted.
+void BM_RawRecords(benchmark::State& state, const std::string& kind) {
+  const auto path = logFile(kind);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    auto raw = openRaw(kind, path);
+    for (; !raw->atEof(); raw->moveNext(false)) {
+      benchmark::DoNotOptimize(raw->fieldBytes(0).data());
+      ++rows;
+    }
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["rows"] = static_cast<double>(rows / static_cast<std::int64_t>(state.iterations()));
+}
+
 // Every row is read with three columns (its time, the next column and its direction), as the
 // data compiler reads a few.
 void BM_Interpret(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto source = openReader(kind, path);  // ISA reads the whole file once here for its columns
+    auto source = openReader(kind, path);  // ISA scans the whole file here for its field lists
     FieldDescriptors columns;
     const int trafficType = source->fieldDescriptors(columns).indexOf(L"TrafficType");  // once, not per row
     while (!source->atEof()) {
@@ -167,11 +212,17 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
 #define FIREWALL_BENCH(kind)                                                                   \
   BENCHMARK_CAPTURE(BM_CountLinesMemchr, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_ReadLinesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
+  BENCHMARK_CAPTURE(BM_ReadLineBytesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_Interpret, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
+#define RAW_RECORDS_BENCH(kind) \
+  BENCHMARK_CAPTURE(BM_RawRecords, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
 
 FIREWALL_BENCH(isa);
+RAW_RECORDS_BENCH(isa);
 FIREWALL_BENCH(netscreen);
+RAW_RECORDS_BENCH(netscreen);
 FIREWALL_BENCH(checkpoint);
+RAW_RECORDS_BENCH(checkpoint);
 FIREWALL_BENCH(cisco);
 
 }  // namespace
