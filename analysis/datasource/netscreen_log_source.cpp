@@ -113,11 +113,17 @@ struct SeparatorSearch {
   }
 };
 
+// Whether the key as written is "service", when nothing is known of the key beforehand.
+struct ServiceKeyTest {
+  template <class Char>
+  bool operator()(std::basic_string_view<Char> key) const { return isServiceKey(key); }
+};
+
 // readKeyValue with the key as written (blanks not yet underscores); search finds the next
-// separator of text.
-template <class Char, class Search>
+// separator of text, and onKey(key) is asked, once the key is found, whether it is "service".
+template <class Char, class Search, class OnKey = ServiceKeyTest>
 std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
-                        std::basic_string_view<Char>& value, const Search& search) {
+                        std::basic_string_view<Char>& value, const Search& search, OnKey&& onKey = OnKey()) {
   constexpr std::size_t npos = std::basic_string_view<Char>::npos;
   key = {};
   value = {};
@@ -126,6 +132,7 @@ std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position,
   const std::size_t equals = search.to(position, Char('='));
   if (equals == text.size() || equals == position) return npos;
   key = text.substr(position, equals - position);
+  const bool serviceKey = onKey(key);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
   if (valueStart < text.size() && text[valueStart] == Char('"')) {
@@ -134,7 +141,7 @@ std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position,
     next = close == text.size() ? text.size() : close + 1;
   } else {
     std::size_t end = search.to(valueStart, Char(' '));
-    if (isServiceKey(key)) {
+    if (serviceKey) {
       // A service name may hold blanks: it is taken whole when proto follows it.
       constexpr auto proto = PairTexts<Char>::kProtoPair;
       for (std::size_t blank = end; blank < text.size(); blank = search.to(blank + 1, Char(' '))) {
@@ -326,21 +333,15 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
   return handler;
 }
 
-int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
-  if (pair < keyOrder_.size()) {
-    // Keys are a few bytes: compared here rather than by a library call.
-    if (sameShortBytes(key, keyOrder_[pair].first)) return keyOrder_[pair].second;
-  }
+NetScreenDataSource::KeyEntry NetScreenDataSource::learnKey(std::size_t pair, std::string_view key) {
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
-  const int handler = keyHandler(key_);
-  if (pair < keyOrder_.size()) {
-    keyOrder_[pair].first = key;
-    keyOrder_[pair].second = handler;
-  } else if (pair < kMaxKeyOrder) {
-    keyOrder_.emplace_back(key, handler);
-  }
-  return handler;
+  KeyEntry entry{std::string(key), keyHandler(key_), isServiceKey(key)};
+  if (pair < keyOrder_.size())
+    keyOrder_[pair] = entry;
+  else if (pair < kMaxKeyOrder)
+    keyOrder_.push_back(entry);
+  return entry;
 }
 
 void NetScreenDataSource::resetRecord() {
@@ -377,9 +378,20 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   std::string_view key;
   std::string_view value;
   std::size_t position = 0;
-  for (std::size_t pair = 0; (position = readRawPair(pairs, position, key, value, search)) != std::string_view::npos;
-       ++pair) {
-    const int handler = pairHandler(pair, key);
+  std::size_t pair = 0;
+  int handler = kIgnoredKey;
+  // The key's handler is found as soon as the key is, which also tells whether it is "service".
+  const auto onKey = [&](std::string_view written) {
+    // Keys are a few bytes: compared here rather than by a library call.
+    if (pair < keyOrder_.size() && sameShortBytes(written, keyOrder_[pair].key)) {
+      handler = keyOrder_[pair].handler;
+      return keyOrder_[pair].service;
+    }
+    const KeyEntry entry = learnKey(pair, written);
+    handler = entry.handler;
+    return entry.service;
+  };
+  for (; (position = readRawPair(pairs, position, key, value, search, onKey)) != std::string_view::npos; ++pair) {
     if (handler == kIgnoredKey) continue;
     if (handler <= -2) {
       setPassThrough(static_cast<std::size_t>(-2 - handler), value);

@@ -95,10 +95,17 @@ class NetScreenDataSource final : public InterpretedLogSource {
   // The handler of a key as written in a message (mapped through the `second` list, then
   // compared ignoring case): a field, a pass-through column (-2 - index) or -1 (ignored).
   int keyHandler(const std::string& key);
-  // keyHandler of the key (as written) of a message's pair-th pair; the messages of a log
-  // mostly repeat the same keys in the same order, so a key equal to the previous message's
-  // key at that position needs no lookup.
-  int pairHandler(std::size_t pair, std::string_view key);
+  // What reading a key (as written) needs: its handler, and whether it is "service" (whose
+  // value may hold blanks).
+  struct KeyEntry {
+    std::string key;
+    int handler = -1;
+    bool service = false;
+  };
+  // The entry of the key of a message's pair-th pair, looked up and remembered at that
+  // position; the messages of a log mostly repeat the same keys in the same order, so the
+  // caller first compares a key with the previous message's at that position.
+  KeyEntry learnKey(std::size_t pair, std::string_view key);
   FieldResult handleValue(int handler, std::string_view value);
   // The fields of a read message; throws what the field conversions throw.
   RowResult interpretMessage(std::string_view message);
@@ -109,8 +116,8 @@ class NetScreenDataSource final : public InterpretedLogSource {
   BytePositions<'=', ' ', '"'> separators_;
   std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
   std::string key_;
-  // The last message's keys as written (blanks not yet underscores) and their handlers.
-  std::vector<std::pair<std::string, int>> keyOrder_;
+  // The last message's keys as written (blanks not yet underscores), in order.
+  std::vector<KeyEntry> keyOrder_;
   struct Record {
     TextSpan service;
     std::int32_t protocol = 0;
