@@ -7,8 +7,9 @@
 // Blocks are taken from a shared counter and finished as soon as they and every block before
 // them are worked, while the other threads go on with later blocks: a thread the system holds
 // back delays the hand-off of its own block only, not everybody's work. The calling thread
-// prepares, finishes and, when it has nothing to hand on, works blocks itself. Threads wait on
-// futexes, not spinning, when there is nothing for them (the machine may be shared).
+// prepares (as far ahead as the window allows), finishes and, when it has nothing to hand on,
+// works blocks itself. A thread with nothing to do watches for a moment, then sleeps on a
+// futex; it never yields its core (on a shared machine that costs a whole time slice).
 //
 // window bounds the items between prepare and finish: items i and i + window are never both
 // in that state, so callers keep each item's result in slot i % window of their own ring.
