@@ -1,6 +1,8 @@
 // Firewall log readers: rows per second of each interpreted source over a generated log of one
 // million lines, beside the time to merely read the same file's lines with the same line
-// reader. The ratio of the two is the cost of interpretation (bench/README.md).
+// reader (decoded, and as bytes only) and, for the readers that parse bytes, to split them
+// into the raw source's records. The ratio of these is the cost of interpretation
+// (bench/README.md).
 //
 // The logs are written once per run into a temporary folder and removed at exit.
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
@@ -105,16 +108,27 @@ std::unique_ptr<LineReader> lineReaderOf(const std::string& kind, const std::fil
   return std::make_unique<FgetsLineReader>(std::fopen(path.c_str(), "r"), true);
 }
 
-void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) {
+// The lines read with the reader's own line reader: decoded to wide text, or (Decode false)
+// their bytes only, the line reader alone as the readers that parse bytes use it.
+template <bool Decode>
+void readLinesOnly(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t lines = 0;
   for (auto _ : state) {
     auto reader = lineReaderOf(kind, path);
-    std::wstring line;
-    while (reader->readLine(line)) ++lines;
+    if constexpr (Decode) {
+      std::wstring line;
+      while (reader->readLine(line)) ++lines;
+    } else {
+      std::string_view line;
+      while (reader->readLineBytes(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    }
   }
   state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
+void BM_ReadLinesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<true>(state, kind); }
+void BM_ReadLineBytesOnly(benchmark::State& state, const std::string& kind) { readLinesOnly<false>(state, kind); }
 
 // The limit the two figures above are measured against: the file's LF bytes counted.
 void BM_CountLinesMemchr(benchmark::State& state, const std::string& kind) {
@@ -142,13 +156,36 @@ std::unique_ptr<DataSource> openReader(const std::string& kind, const std::files
                                               CInterfaceChecker{}, ColumnMappingData{}, nullptr);
 }
 
+std::shared_ptr<RawLogSource> openRaw(const std::string& kind, const std::filesystem::path& path) {
+  const std::wstring wide = widePath(path);
+  if (kind == "isa") return std::make_shared<IsaDataSourceRaw>(wide);
+  if (kind == "netscreen") return std::make_shared<NetScreenDataSourceRaw>(wide);
+  return std::make_shared<CheckPointDataSourceRaw>(wide);
+}
+
+// The raw source alone: records split into fields, nothing decoded or interpreted.
+void BM_RawRecords(benchmark::State& state, const std::string& kind) {
+  const auto path = logFile(kind);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    auto raw = openRaw(kind, path);
+    for (; !raw->atEof(); raw->moveNext(false)) {
+      benchmark::DoNotOptimize(raw->fieldBytes(0).data());
+      ++rows;
+    }
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(kLines) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["rows"] = static_cast<double>(rows / static_cast<std::int64_t>(state.iterations()));
+}
+
 // Every row is read with three columns (its time, the next column and its direction), as the
 // data compiler reads a few.
 void BM_Interpret(benchmark::State& state, const std::string& kind) {
   const auto path = logFile(kind);
   std::int64_t rows = 0;
   for (auto _ : state) {
-    auto source = openReader(kind, path);  // ISA reads the whole file once here for its columns
+    auto source = openReader(kind, path);  // ISA scans the whole file here for its field lists
     FieldDescriptors columns;
     const int trafficType = source->fieldDescriptors(columns).indexOf(L"TrafficType");  // once, not per row
     while (!source->atEof()) {
@@ -167,11 +204,17 @@ void BM_Interpret(benchmark::State& state, const std::string& kind) {
 #define FIREWALL_BENCH(kind)                                                                   \
   BENCHMARK_CAPTURE(BM_CountLinesMemchr, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_ReadLinesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
+  BENCHMARK_CAPTURE(BM_ReadLineBytesOnly, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3); \
   BENCHMARK_CAPTURE(BM_Interpret, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
+#define RAW_RECORDS_BENCH(kind) \
+  BENCHMARK_CAPTURE(BM_RawRecords, kind, std::string(#kind))->Unit(benchmark::kMillisecond)->Iterations(3)
 
 FIREWALL_BENCH(isa);
+RAW_RECORDS_BENCH(isa);
 FIREWALL_BENCH(netscreen);
+RAW_RECORDS_BENCH(netscreen);
 FIREWALL_BENCH(checkpoint);
+RAW_RECORDS_BENCH(checkpoint);
 FIREWALL_BENCH(cisco);
 
 }  // namespace

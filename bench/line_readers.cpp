@@ -1,10 +1,12 @@
-// Reading a 32 MiB log of 120-byte lines through both line readers; UTF-8 decoding included.
+// Reading a 32 MiB log of 120-byte lines through both line readers, decoding each line to wide
+// text and (the rows "Bytes") taking its bytes only.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -34,14 +36,22 @@ const std::string& logFile() {
   return path;
 }
 
-template <class Open>
+// Reads every line, decoded to wide text or (Decode false) as bytes only, as the readers of
+// ASCII log formats take them.
+template <bool Decode, class Open>
 void readAll(benchmark::State& state, Open open) {
   std::size_t lines = 0;
   for (auto _ : state) {
     auto reader = open();
-    std::wstring line;
-    while (reader->readLine(line)) ++lines;
-    benchmark::DoNotOptimize(line.data());
+    if constexpr (Decode) {
+      std::wstring line;
+      while (reader->readLine(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    } else {
+      std::string_view line;
+      while (reader->readLineBytes(line)) ++lines;
+      benchmark::DoNotOptimize(line.data());
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (std::int64_t{32} << 20));
   state.counters["lines"] = static_cast<double>(lines) / static_cast<double>(state.iterations());
@@ -57,19 +67,32 @@ void BM_CountLinesMemchr(benchmark::State& state) {
 BENCHMARK(BM_CountLinesMemchr)->Unit(benchmark::kMillisecond);
 
 void BM_FgetsLineReader(benchmark::State& state) {
-  readAll(state, [] {
+  readAll<true>(state, [] {
     return std::make_unique<orvane::FgetsLineReader>(std::fopen(logFile().c_str(), "r"), true);
   });
 }
 BENCHMARK(BM_FgetsLineReader)->Unit(benchmark::kMillisecond);
 
 void BM_ReadFileLineReader(benchmark::State& state) {
-  readAll(state, [] {
+  readAll<true>(state, [] {
     return std::make_unique<orvane::ReadFileLineReader>(
         orvane::openFileForReading(orvane::fromUtf8(logFile())), true);
   });
 }
 BENCHMARK(BM_ReadFileLineReader)->Unit(benchmark::kMillisecond);
+
+FILE* openStream() { return std::fopen(logFile().c_str(), "r"); }
+int openDescriptor() { return orvane::openFileForReading(orvane::fromUtf8(logFile())); }
+
+void BM_FgetsLineReaderBytes(benchmark::State& state) {
+  readAll<false>(state, [] { return std::make_unique<orvane::FgetsLineReader>(openStream(), true); });
+}
+BENCHMARK(BM_FgetsLineReaderBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileLineReaderBytes(benchmark::State& state) {
+  readAll<false>(state, [] { return std::make_unique<orvane::ReadFileLineReader>(openDescriptor(), true); });
+}
+BENCHMARK(BM_ReadFileLineReaderBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -36,42 +37,87 @@ std::unique_ptr<LineReader> openCheckPointLog(const std::wstring& path) {
   return std::make_unique<ReadFileLineReader>(fd, true);
 }
 
-std::size_t skipBlanks(std::wstring_view text, std::size_t position) {
-  while (position < text.size() && text[position] == L' ') ++position;
+template <class Char>
+std::size_t skipBlanks(std::basic_string_view<Char> text, std::size_t position) {
+  while (position < text.size() && text[position] == Char(' ')) ++position;
   return position;
 }
 
-int smallNumber(std::wstring_view digits) {
+int smallNumber(std::string_view digits) {
   int value = 0;
-  for (const wchar_t c : digits) value = value * 10 + (c - L'0');
+  for (const char c : digits) value = value * 10 + (c - '0');
   return value;
 }
 
-}  // namespace
-
-std::size_t readQuotedToken(std::wstring_view text, std::size_t position, std::wstring_view& token) {
+template <class Char>
+std::size_t quotedToken(std::basic_string_view<Char> text, std::size_t position,
+                        std::basic_string_view<Char>& token) {
   position = skipBlanks(text, position);
-  if (position >= text.size() || text[position] != L'"') return npos;
-  const std::size_t close = text.find(L'"', position + 1);
-  if (close == npos) return npos;
+  if (position >= text.size() || text[position] != Char('"')) return npos;
+  // Values are short: a plain loop finds the closing quote faster than a search call.
+  std::size_t close = position + 1;
+  while (close < text.size() && text[close] != Char('"')) ++close;
+  if (close == text.size()) return npos;
   token = text.substr(position + 1, close - position - 1);
   return close + 1;
 }
 
-std::size_t readSpaceToken(std::wstring_view text, std::size_t position, std::wstring_view& token) {
+template <class Char>
+std::size_t spaceToken(std::basic_string_view<Char> text, std::size_t position,
+                       std::basic_string_view<Char>& token) {
   position = skipBlanks(text, position);
   if (position >= text.size()) return npos;
-  std::size_t end = text.find(L' ', position);
+  std::size_t end = text.find(Char(' '), position);
   if (end == npos) end = text.size();
   token = text.substr(position, end - position);
   return end < text.size() ? end + 1 : end;
 }
 
+const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                  L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+
+}  // namespace
+
+std::size_t readQuotedToken(std::wstring_view text, std::size_t position, std::wstring_view& token) {
+  return quotedToken(text, position, token);
+}
+
+std::size_t readQuotedToken(std::string_view text, std::size_t position, std::string_view& token) {
+  return quotedToken(text, position, token);
+}
+
+std::size_t readSpaceToken(std::wstring_view text, std::size_t position, std::wstring_view& token) {
+  return spaceToken(text, position, token);
+}
+
+std::size_t readSpaceToken(std::string_view text, std::size_t position, std::string_view& token) {
+  return spaceToken(text, position, token);
+}
+
 int monthNumber(std::wstring_view text) {
-  static const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
-                                           L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
   for (int i = 0; i < 12; ++i)
     if (equalNoCase(text, kMonths[i])) return i + 1;
+  throwProcessingError();
+}
+
+int monthNumber(std::string_view bytes) {
+  static constexpr std::string_view kMonthBytes[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto lowered = [](std::string_view text) {
+    std::uint32_t key = 0;
+    for (const char c : text) key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+    return key;
+  };
+  if (bytes.size() == 3) {
+    // Three bytes are a month name only as three ASCII letters (a non-ASCII byte never is
+    // one, and stays out of the key's reach of a name).
+    const std::uint32_t key = lowered(bytes);
+    for (int i = 0; i < 12; ++i)
+      if (key == lowered(kMonthBytes[i])) return i + 1;
+    throwProcessingError();
+  }
+  for (int i = 0; i < 12; ++i)
+    if (equalNoCaseUtf8(bytes, kMonthBytes[i])) return i + 1;
   throwProcessingError();
 }
 
@@ -102,28 +148,28 @@ bool CheckPointDataSourceRaw::readHeader() {
   return true;
 }
 
-bool CheckPointDataSourceRaw::readSpaceForm() {
+bool CheckPointDataSourceRaw::readSpaceForm(std::string_view line) {
   words_.clear();
-  std::wstring_view word;
-  for (std::size_t position = 0; (position = readSpaceToken(line_, position, word)) != npos;)
+  std::string_view word;
+  for (std::size_t position = 0; (position = spaceToken(line, position, word)) != npos;)
     words_.push_back(word);
   if (words_.size() < kSpaceFormMinWords) return false;
-  std::vector<std::wstring>& v = values();
-  std::wstring& date = v[kDate];
-  date.assign(words_[8]);
-  date.append(words_[7]);
-  date.append(words_[6]);
-  v[kTime].assign(words_[9]);
-  std::wstring_view protocolNumber;
+  std::vector<std::string_view>& v = values();
+  date_.assign(words_[8]);
+  date_.append(words_[7]);
+  date_.append(words_[6]);
+  v[kDate] = date_;
+  v[kTime] = words_[9];
+  std::string_view protocolNumber;
   bool haveProtocol = false;
   struct Prefix {
-    std::wstring_view prefix;
-    std::wstring_view* target;
+    std::string_view prefix;
+    std::string_view* target;
   };
-  std::wstring_view interfaceName, source, destination, sourcePort, service;
-  const Prefix prefixes[] = {{L"Interface:", &interfaceName}, {L"Src:", &source},
-                             {L"Dst:", &destination},         {L"SPort:", &sourcePort},
-                             {L"DPort:", &service},           {L"IPP:", &protocolNumber}};
+  std::string_view interfaceName, source, destination, sourcePort, service;
+  const Prefix prefixes[] = {{"Interface:", &interfaceName}, {"Src:", &source},
+                             {"Dst:", &destination},         {"SPort:", &sourcePort},
+                             {"DPort:", &service},           {"IPP:", &protocolNumber}};
   for (std::size_t i = 12; i < words_.size(); ++i) {
     for (const Prefix& p : prefixes) {
       if (words_[i].size() > p.prefix.size() && words_[i].substr(0, p.prefix.size()) == p.prefix) {
@@ -133,42 +179,39 @@ bool CheckPointDataSourceRaw::readSpaceForm() {
       }
     }
   }
-  v[kInterface].assign(interfaceName);
-  v[kService].assign(service);
-  v[kSource].assign(source);
-  v[kDestination].assign(destination);
+  v[kInterface] = interfaceName;
+  v[kService] = service;
+  v[kSource] = source;
+  v[kDestination] = destination;
   if (haveProtocol && leadingDecimal(protocolNumber) == 6) {
-    v[kProtocol] = L"tcp";
+    v[kProtocol] = "tcp";
   } else if (haveProtocol && leadingDecimal(protocolNumber) == 17) {
-    v[kProtocol] = L"udp";
+    v[kProtocol] = "udp";
   } else {
-    v[kProtocol].assign(protocolNumber);
+    v[kProtocol] = protocolNumber;
   }
-  v[kSourcePort].assign(sourcePort);
-  v[kType] = L"Log";
-  if (words_[12] == L"Accepted") {
-    v[kAction] = L"Accept";
-  } else {
-    v[kAction].assign(words_[12]);
-  }
+  v[kSourcePort] = sourcePort;
+  v[kType] = "Log";
+  v[kAction] = words_[12] == "Accepted" ? std::string_view("Accept") : words_[12];
   return true;
 }
 
 bool CheckPointDataSourceRaw::readRecord() {
+  std::string_view line;
   for (;;) {
-    if (!reader().readLine(line_)) return false;
+    if (!reader().readLineBytes(line)) return false;
     clearValues();
     bool record;
     if (quotedExport_) {
-      std::vector<std::wstring>& v = values();
+      std::vector<std::string_view>& v = values();
       std::size_t stored = 0;
-      std::wstring_view token;
+      std::string_view token;
       for (std::size_t position = 0;
-           stored < v.size() && (position = readQuotedToken(line_, position, token)) != npos;)
-        v[stored++].assign(token);
+           stored < v.size() && (position = quotedToken(line, position, token)) != npos;)
+        v[stored++] = token;
       record = stored == v.size();
     } else {
-      record = readSpaceForm();
+      record = readSpaceForm(line);
     }
     if (record) return true;
     countSkippedLine();
@@ -215,60 +258,57 @@ int CheckPointDataSource::fieldHandler(const std::wstring& name) const {
 
 void CheckPointDataSource::resetRecord() {
   Record& r = record_;
-  r.dayDigits.clear();
-  r.monthText.clear();
-  r.yearDigits.clear();
+  r.dayDigits = r.monthText = r.yearDigits = TextSpan();
   r.hour = r.minute = r.second = 0;
-  r.interface_.clear();
-  r.type.clear();
-  r.action.clear();
-  r.service.clear();
-  r.source.clear();
-  r.destination.clear();
-  r.protocol.clear();
+  r.interface_ = r.type = r.action = r.service = r.source = r.destination = r.protocol = TextSpan();
   r.sourcePort = kNoPort;
   eventTime_ = DateTime();
   direction_ = kDirectionUndefined;
   dstIPExists_ = 0;
 }
 
-CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, const std::wstring& text) {
+CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
-      FormatScanner scan(text);
-      std::wstring_view day, month, year;
+      ByteScanner scan(text);
+      std::string_view day, month, year;
       if (!(scan.digits(day) && scan.nonDigits(month) && scan.digits(year)) ||
           day.size() > kMaxDateDigits || year.size() > kMaxDateDigits)
         return FieldResult::Malformed;
-      r.dayDigits.assign(day);
-      r.monthText.assign(month);
-      r.yearDigits.assign(year);
+      r.dayDigits = keep(day);
+      r.monthText = keep(month);
+      r.yearDigits = keep(year);
       return FieldResult::Ok;
     }
     case kTime: {
-      FormatScanner scan(text);
-      return scan.integer(r.hour) && scan.literal(L":") && scan.integer(r.minute) &&
-                     scan.literal(L":") && scan.integer(r.second)
+      int fields[3];
+      if (readPlainNumbers(text, "::", fields)) {
+        r.hour = fields[0], r.minute = fields[1], r.second = fields[2];
+        return FieldResult::Ok;
+      }
+      ByteScanner scan(text);
+      return scan.integer(r.hour) && scan.literal(":") && scan.integer(r.minute) &&
+                     scan.literal(":") && scan.integer(r.second)
                  ? FieldResult::Ok
                  : FieldResult::Malformed;
     }
-    case kInterface: r.interface_ = text; return FieldResult::Ok;
-    case kService: r.service = text; return FieldResult::Ok;
-    case kSource: r.source = text; return FieldResult::Ok;
-    case kDestination: r.destination = text; return FieldResult::Ok;
+    case kInterface: r.interface_ = keep(text); return FieldResult::Ok;
+    case kService: r.service = keep(text); return FieldResult::Ok;
+    case kSource: r.source = keep(text); return FieldResult::Ok;
+    case kDestination: r.destination = keep(text); return FieldResult::Ok;
     case kProtocol:
-      if (!equalNoCase(text, L"tcp") && !equalNoCase(text, L"udp")) return FieldResult::Rejected;
-      r.protocol = text;
+      if (!equalNoCaseUtf8(text, "tcp") && !equalNoCaseUtf8(text, "udp")) return FieldResult::Rejected;
+      r.protocol = keep(text);
       return FieldResult::Ok;
-    case kSourcePort: r.sourcePort = text.empty() ? kNoPort : leadingDecimal(text); return FieldResult::Ok;
+    case kSourcePort: r.sourcePort = text.empty() ? kNoPort : fieldDecimal(text); return FieldResult::Ok;
     case kType:
-      if (!equalNoCase(text, L"Log")) return FieldResult::Rejected;
-      r.type = text;
+      if (!equalNoCaseUtf8(text, "Log")) return FieldResult::Rejected;
+      r.type = keep(text);
       return FieldResult::Ok;
     case kAction:
-      if (!equalNoCase(text, L"Accept")) return FieldResult::Rejected;
-      r.action = text;
+      if (!equalNoCaseUtf8(text, "Accept")) return FieldResult::Rejected;
+      r.action = keep(text);
       return FieldResult::Ok;
     default: return FieldResult::Ok;
   }
@@ -277,15 +317,15 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, c
 void CheckPointDataSource::finishRow() {
   const Record& r = record_;
   SystemTime time;
-  time.year = smallNumber(r.yearDigits);
-  time.month = monthNumber(r.monthText);
-  time.day = smallNumber(r.dayDigits);
+  time.year = smallNumber(bytesOf(r.yearDigits));
+  time.month = monthNumber(bytesOf(r.monthText));
+  time.day = smallNumber(bytesOf(r.dayDigits));
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
   eventTime_ = DateTime::fromSystemTime(time);
   dstIPExists_ = 0;
-  if (trustedNotExcluded(r.interface_)) {
+  if (trustedNotExcluded(bytesOf(r.interface_))) {
     direction_ = kDirectionInbound;
-    dstIPExists_ = destinationFlagUnlessExcluded(r.destination);
+    dstIPExists_ = destinationFlagUnlessExcluded(bytesOf(r.destination));
   } else {
     direction_ = kDirectionOutbound;
   }
@@ -295,13 +335,13 @@ Variant CheckPointDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return Variant(r.interface_);
-    case 2: return Variant(r.type);
-    case 3: return Variant(r.action);
-    case 4: return Variant(r.service);
-    case 5: return Variant(r.source);
-    case 6: return Variant(r.destination);
-    case 7: return Variant(r.protocol);
+    case 1: return textValue(r.interface_);
+    case 2: return textValue(r.type);
+    case 3: return textValue(r.action);
+    case 4: return textValue(r.service);
+    case 5: return textValue(r.source);
+    case 6: return textValue(r.destination);
+    case 7: return textValue(r.protocol);
     case 8: return Variant(r.sourcePort);
     default: return derivedTailValue(index - 9);
   }

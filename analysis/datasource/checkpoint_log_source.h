@@ -39,11 +39,15 @@ namespace orvane {
 // The next double-quoted token at or after position (blanks skipped): the position behind its
 // closing quote, or npos when the next character is no quote or the quote is never closed.
 std::size_t readQuotedToken(std::wstring_view text, std::size_t position, std::wstring_view& token);
+std::size_t readQuotedToken(std::string_view text, std::size_t position, std::string_view& token);
 // The next blank-separated word at or after position: the position behind the blank that ends
 // it (or the end of the text), or npos at the end of the text.
 std::size_t readSpaceToken(std::wstring_view text, std::size_t position, std::wstring_view& token);
+std::size_t readSpaceToken(std::string_view text, std::size_t position, std::string_view& token);
 // 1 to 12 for Jan .. Dec (ignoring case); any other text throws the processing error.
 int monthNumber(std::wstring_view text);
+// The same for the UTF-8 bytes of the text.
+int monthNumber(std::string_view bytes);
 
 class CheckPointDataSourceRaw final : public RawLogSource {
  public:
@@ -59,11 +63,12 @@ class CheckPointDataSourceRaw final : public RawLogSource {
 
  private:
   bool readHeader();
-  bool readSpaceForm();
+  bool readSpaceForm(std::string_view line);
 
   bool quotedExport_ = false;
-  std::wstring line_;
-  std::vector<std::wstring_view> words_;
+  std::wstring line_;  // the header, decoded
+  std::vector<std::string_view> words_;
+  std::string date_;   // the space form's date, put together from three words
 };
 
 class CheckPointDataSource final : public InterpretedLogSource {
@@ -81,21 +86,21 @@ class CheckPointDataSource final : public InterpretedLogSource {
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
   void resetRecord() override;
-  FieldResult handleField(int field, const std::wstring& text) override;
+  FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;
   Variant fixedValue(std::int32_t index) const override;
 
  private:
   struct Record {
-    std::wstring dayDigits, monthText, yearDigits;
+    TextSpan dayDigits, monthText, yearDigits;
     int hour = 0, minute = 0, second = 0;
-    std::wstring interface_;
-    std::wstring type;
-    std::wstring action;
-    std::wstring service;
-    std::wstring source;
-    std::wstring destination;
-    std::wstring protocol;
+    TextSpan interface_;
+    TextSpan type;
+    TextSpan action;
+    TextSpan service;
+    TextSpan source;
+    TextSpan destination;
+    TextSpan protocol;
     std::int32_t sourcePort = -1024;
   } record_;
 };

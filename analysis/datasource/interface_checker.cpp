@@ -1,6 +1,7 @@
 #include "analysis/datasource/interface_checker.h"
 
 #include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 
@@ -24,13 +25,27 @@ bool IPMatchList::matchesHostName(const std::wstring& name) const {
   return false;
 }
 
+bool IPMatchList::matchesHostName(std::string_view asciiName) const {
+  for (const DnsNameEntry& entry : dnsNameEntries) {
+    if (entry.name.size() != asciiName.size()) continue;
+    std::size_t i = 0;
+    while (i < asciiName.size() && foldCase(static_cast<wchar_t>(asciiName[i])) == foldCase(entry.name[i])) ++i;
+    if (i == asciiName.size()) return true;
+  }
+  return false;
+}
+
 bool IPMatchList::hasEntries() const {
   return !ipEntries.empty() || !ipWithMaskEntries.empty() || !dnsNameEntries.empty();
 }
 
 namespace InterfaceChecker {
 
-bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) const {
+namespace {
+
+// isTrusted over wide text or ASCII bytes (the address and host-name tests have both forms).
+template <class Text>
+bool trustedText(const IPMatchList& trusted, const IPMatchList& excluded, const Text& text, bool& notExcluded) {
   notExcluded = false;
   std::uint32_t address = 0;
   if (tryParseIPv4(text, address) && address != 0) {
@@ -41,6 +56,18 @@ bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) c
   if (!trusted.matchesHostName(text)) return false;
   notExcluded = !excluded.matchesHostName(text);
   return true;
+}
+
+}  // namespace
+
+bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) const {
+  return trustedText(trusted, excluded, text, notExcluded);
+}
+
+bool CInterfaceChecker::isTrusted(std::string_view bytes, bool& notExcluded) const {
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return isTrusted(fromUtf8(bytes), notExcluded);
+  return trustedText(trusted, excluded, bytes, notExcluded);
 }
 
 bool CInterfaceChecker::isExcluded(std::uint32_t address) const {

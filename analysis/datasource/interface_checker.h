@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/datasource/ipv4_address.h"
@@ -46,6 +47,8 @@ struct IPMatchList {
   bool matchesAddress(std::uint32_t address) const;
   // True when name equals a host name ignoring case (whole names).
   bool matchesHostName(const std::wstring& name) const;
+  // The same for a name given as ASCII bytes (each byte one character).
+  bool matchesHostName(std::string_view asciiName) const;
   bool hasEntries() const;
 
   friend bool operator==(const IPMatchList&, const IPMatchList&) = default;
@@ -66,6 +69,9 @@ class CInterfaceChecker {
   // than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address" and is tested
   // as a host name too.
   bool isTrusted(const std::wstring& text, bool& notExcluded) const;
+  // The same for a text given as its UTF-8 bytes (a log field not yet decoded); decodes only
+  // bytes that are not all ASCII.
+  bool isTrusted(std::string_view bytes, bool& notExcluded) const;
   // False for 0; otherwise true when the address lies in a range or matches an address with
   // mask of `excluded`. Host names of `excluded` play no part.
   bool isExcluded(std::uint32_t address) const;

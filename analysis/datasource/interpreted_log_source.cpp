@@ -35,6 +35,10 @@ bool hasTextForm(std::int32_t adoType) {
 
 }  // namespace
 
+bool equalNoCaseDecoded(std::string_view bytes, std::string_view word) {
+  return equalNoCase(fromUtf8(bytes), fromUtf8(word));
+}
+
 InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,
                                            const CInterfaceChecker& checker,
                                            const ColumnMappingData& mapping,
@@ -54,7 +58,7 @@ void InterpretedLogSource::bindOrThrow(IMappingTool* tool) {
   }
   if (!bound) throwProcessingError();
   fixedCount_ = output_.size() - passThrough_.size();
-  passThroughValues_.assign(passThrough_.size(), std::wstring());
+  passThroughValues_.assign(passThrough_.size(), TextSpan());
 }
 
 bool InterpretedLogSource::bindColumns() {
@@ -122,8 +126,18 @@ void InterpretedLogSource::bindHandlers() {
   }
 }
 
-void InterpretedLogSource::clearPassThroughValues() {
-  for (std::wstring& value : passThroughValues_) value.clear();
+void InterpretedLogSource::clearRowTexts() {
+  rowBytes_.clear();
+  for (TextSpan& value : passThroughValues_) value = TextSpan();
+}
+
+Variant InterpretedLogSource::textValue(TextSpan span) const { return Variant(fromUtf8(bytesOf(span))); }
+
+std::string_view InterpretedLogSource::narrowedInputText(std::int32_t index) {
+  // A table's texts are wide: encoded, they parse as a log's bytes do (every character a
+  // table can hold comes back unchanged when the kept bytes are decoded).
+  narrowed_ = toUtf8(inputText(index));
+  return narrowed_;
 }
 
 const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
@@ -150,15 +164,6 @@ const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
   return scratch_;
 }
 
-InterpretedLogSource::FieldResult InterpretedLogSource::interpretField(int field,
-                                                                       const std::wstring& text) {
-  try {
-    return handleField(field, text);
-  } catch (const std::runtime_error&) {
-    return FieldResult::Malformed;  // an impossible date or value: this row only
-  }
-}
-
 InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
   try {
     finishRow();
@@ -170,16 +175,16 @@ InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
 
 InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
   resetRecord();
-  clearPassThroughValues();
+  clearRowTexts();
   for (std::size_t i = 0; i < handlers_.size(); ++i) {
     const int handler = handlers_[i];
     if (handler == kIgnore) continue;
-    const std::wstring& text = inputText(static_cast<std::int32_t>(i));
+    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
     if (handler <= -2) {
-      passThroughValues_[static_cast<std::size_t>(-2 - handler)] = text;
+      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
       continue;
     }
-    switch (interpretField(handler, text)) {
+    switch (interpretField(handler, bytes)) {
       case FieldResult::Ok: break;
       case FieldResult::Rejected: return RowResult::Dropped;
       case FieldResult::Malformed: return RowResult::Malformed;
@@ -248,7 +253,7 @@ Variant InterpretedLogSource::getValueAt(std::int32_t index) {
     throw std::runtime_error(messages_.invalidIndex);
   const auto i = static_cast<std::size_t>(index);
   if (i < fixedCount_) return fixedValue(index);
-  return Variant(passThroughValues_[i - fixedCount_]);
+  return textValue(passThroughValues_[i - fixedCount_]);
 }
 
 void InterpretedLogSource::close() {
@@ -300,13 +305,12 @@ Variant InterpretedLogSource::derivedTailValue(std::int32_t offset) const {
   return derivedValue(kTail[offset]);
 }
 
-bool InterpretedLogSource::trustedNotExcluded(const std::wstring& text) const {
+bool InterpretedLogSource::trustedNotExcluded(std::string_view bytes) const {
   bool notExcluded = false;
-  return checker_.isTrusted(text, notExcluded) && notExcluded;
+  return checker_.isTrusted(bytes, notExcluded) && notExcluded;
 }
 
-std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(
-    const std::wstring& destination) const {
+std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(std::string_view destination) const {
   std::uint32_t address = 0;
   // A host name is no address; it cannot be on the excluded list of addresses.
   if (tryParseIPv4(destination, address) && address != 0 && checker_.isExcluded(address)) return 0;

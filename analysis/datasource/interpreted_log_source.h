@@ -30,12 +30,17 @@
 // evtDateTime VT_DATE. A value read at the end throws the product's end-of-log message, a
 // bad index its index message, an unknown name "Column '<name>' is unknown".
 //
+// Fields are parsed from their UTF-8 bytes (a raw log source's bytes as read, a table's texts
+// encoded), and text is decoded only for the values handed out.
+//
 // One thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/base/date_time.h"
@@ -47,6 +52,28 @@
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {
+
+// equalNoCase of the text the bytes (UTF-8) decode to and word, which must be ASCII. Bytes of
+// the word's length compare as ASCII (a multi-byte character would decode to fewer characters,
+// a broken byte to U+FFFD, which folds to no ASCII letter); longer bytes are decoded when they
+// are not all ASCII, since a non-ASCII letter may fold to an ASCII one (U+0130 to 'i').
+// equalNoCaseDecoded is that last comparison.
+bool equalNoCaseDecoded(std::string_view bytes, std::string_view word);
+inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexcept {
+  const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
+  if (bytes.size() == word.size()) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c >= 0x80 || lower(c) != lower(static_cast<unsigned char>(word[i]))) return false;
+    }
+    return true;
+  }
+  // Decoding never lengthens a text, and all-ASCII bytes decode to as many characters.
+  if (bytes.size() < word.size()) return false;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCaseDecoded(bytes, word);
+  return false;
+}
 
 class InterpretedLogSource : public DataSource {
  public:
@@ -100,10 +127,18 @@ class InterpretedLogSource : public DataSource {
   // handleField and finishRow, with a std::runtime_error they throw (an impossible date, a
   // value the product's conversions refuse) taken as a malformed row. They read no input, so
   // no error of the input is taken for a malformed row.
-  FieldResult interpretField(int field, const std::wstring& text);
+  FieldResult interpretField(int field, std::string_view bytes) {
+    try {
+      return handleField(field, bytes);
+    } catch (const std::runtime_error&) {
+      return FieldResult::Malformed;  // an impossible date or value: this row only
+    }
+  }
   RowResult interpretFinish();
   virtual void resetRecord() = 0;
-  virtual FieldResult handleField(int field, const std::wstring& text) = 0;
+  // Reads one field from its bytes, which stay valid only during the call: texts the record
+  // keeps are kept with keep().
+  virtual FieldResult handleField(int field, std::string_view bytes) = 0;
   // Event time, direction code and destination flag of a row whose fields all read; may throw
   // (an impossible date), which counts the row as malformed.
   virtual void finishRow() = 0;
@@ -126,19 +161,42 @@ class InterpretedLogSource : public DataSource {
   }
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
-  // True when text counts as trusted by the checker with its notExcluded output true.
-  bool trustedNotExcluded(const std::wstring& text) const;
+  // The same as UTF-8 bytes, valid until the next call or until the input moves.
+  std::string_view inputBytes(std::int32_t index) {
+    return rawInput_ != nullptr ? rawInput_->fieldBytes(index) : narrowedInputText(index);
+  }
+  // True when the text of bytes counts as trusted by the checker with its notExcluded output
+  // true.
+  bool trustedNotExcluded(std::string_view bytes) const;
   // The destination flag of NetScreen and Check Point inbound rows: 1 unless the destination
   // is an address of the excluded list (a host name counts as present).
-  std::int32_t destinationFlagUnlessExcluded(const std::wstring& destination) const;
+  std::int32_t destinationFlagUnlessExcluded(std::string_view destination) const;
+
+  // Bytes a row keeps (the input moves on as soon as a row is read), cleared with every row:
+  // a text of the record is a span of them, decoded only when handed out.
+  struct TextSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  TextSpan keep(std::string_view bytes) {
+    const TextSpan span{rowBytes_.size(), bytes.size()};
+    rowBytes_.append(bytes);
+    return span;
+  }
+  std::string_view bytesOf(TextSpan span) const noexcept {
+    return std::string_view(rowBytes_).substr(span.offset, span.length);
+  }
+  Variant textValue(TextSpan span) const;
 
   DataSource& input() { return *input_; }
   const ColumnMappingData& mapping() const noexcept { return mapping_; }
   FieldDescriptors& outputColumns() noexcept { return output_; }
   FieldDescriptors& passThroughColumns() noexcept { return passThrough_; }
   std::vector<std::wstring>& inputNames() noexcept { return inputNames_; }
-  std::vector<std::wstring>& passThroughValues() noexcept { return passThroughValues_; }
-  void clearPassThroughValues();
+  // Starts a new row: its kept bytes and pass-through values are emptied.
+  void clearRowTexts();
+  // Sets pass-through column index (of passThroughColumns) of the row to bytes.
+  void setPassThrough(std::size_t index, std::string_view bytes) { passThroughValues_[index] = keep(bytes); }
   void setErrorText(std::string text) { errorText_ = std::move(text); }
   // Appends name as a text column to the output and pass-through columns unless the output
   // columns hold it (ignoring case) or it is one of the required names (exact).
@@ -151,6 +209,7 @@ class InterpretedLogSource : public DataSource {
   std::int32_t dstIPExists_ = 0;
 
  private:
+  std::string_view narrowedInputText(std::int32_t index);
   void readFirstRecord();
   bool parseRow(bool first);
   void requireRecord() const;
@@ -163,7 +222,9 @@ class InterpretedLogSource : public DataSource {
   std::vector<std::wstring> inputNames_;
   FieldDescriptors output_;
   FieldDescriptors passThrough_;
-  std::vector<std::wstring> passThroughValues_;
+  std::vector<TextSpan> passThroughValues_;
+  std::string rowBytes_;
+  std::string narrowed_;               // inputBytes of a table's text
   std::size_t fixedCount_ = 0;
   // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
   std::vector<int> handlers_;

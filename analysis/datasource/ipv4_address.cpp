@@ -10,11 +10,12 @@ namespace {
 
 // Reads one decimal part 0-255 at pos, taking every digit there; false when there is no digit
 // or the value is larger (a part above 255 must not carry into its neighbour).
-bool readPart(std::wstring_view text, std::size_t& pos, std::uint32_t& part) {
+template <class Char>
+bool readPart(std::basic_string_view<Char> text, std::size_t& pos, std::uint32_t& part) {
   const std::size_t start = pos;
   std::uint32_t value = 0;
-  while (pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9') {
-    value = value * 10 + static_cast<std::uint32_t>(text[pos] - L'0');
+  while (pos < text.size() && text[pos] >= Char('0') && text[pos] <= Char('9')) {
+    value = value * 10 + static_cast<std::uint32_t>(text[pos] - Char('0'));
     if (value > 255) return false;
     ++pos;
   }
@@ -22,15 +23,14 @@ bool readPart(std::wstring_view text, std::size_t& pos, std::uint32_t& part) {
   return pos > start;
 }
 
-}  // namespace
-
-bool tryParseIPv4(std::wstring_view text, std::uint32_t& address) {
+template <class Char>
+bool parseDotted(std::basic_string_view<Char> text, std::uint32_t& address) {
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == L' ' || text[pos] == L'\t')) ++pos;
+  while (pos < text.size() && (text[pos] == Char(' ') || text[pos] == Char('\t'))) ++pos;
   std::uint32_t result = 0;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
-      if (pos >= text.size() || text[pos] != L'.') return false;
+      if (pos >= text.size() || text[pos] != Char('.')) return false;
       ++pos;
     }
     std::uint32_t part = 0;
@@ -40,6 +40,12 @@ bool tryParseIPv4(std::wstring_view text, std::uint32_t& address) {
   address = result;
   return true;
 }
+
+}  // namespace
+
+bool tryParseIPv4(std::wstring_view text, std::uint32_t& address) { return parseDotted(text, address); }
+
+bool tryParseIPv4(std::string_view text, std::uint32_t& address) { return parseDotted(text, address); }
 
 std::uint32_t parseIPv4(std::wstring_view text) {
   std::uint32_t address = 0;

@@ -16,6 +16,9 @@ namespace orvane {
 // "10.0.0.256", ""). Code that treats "no address" as a case of its own (a log field that may
 // hold a host name) uses this form.
 bool tryParseIPv4(std::wstring_view text, std::uint32_t& address);
+// The same over the UTF-8 bytes of a text (a log field not yet decoded): every byte of an
+// address is ASCII, so the result is that of the decoded text.
+bool tryParseIPv4(std::string_view text, std::uint32_t& address);
 
 // As tryParseIPv4, but a text that is no address throws std::runtime_error
 // "Invalid IPv4 address: <text>": a mistyped address must never become 0.0.0.0.

@@ -1,10 +1,19 @@
 #include "analysis/datasource/isa_log_source.h"
 
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -22,21 +31,95 @@ const std::array<const wchar_t*, 31> kIsaPlainFields = {
 
 namespace {
 
-constexpr std::wstring_view kFieldsDirective = L"#Fields:";
+constexpr std::string_view kFieldsDirective = "#Fields:";
 const LogSourceMessages kRawMessages{"attempt to read past the end of IsaIIS log",
                                      "Invalid index of column specified for IsaDataSourceRaw"};
 const LogSourceMessages kMessages{"attempt to read past the end of IsaIIS log",
                                   "Invalid index of column specified for IsaDataSource"};
 
-std::wstring_view dropLeadingSpace(std::wstring_view field) {
-  if (!field.empty() && field.front() == L' ') field.remove_prefix(1);
+template <class Char>
+std::basic_string_view<Char> dropLeadingSpace(std::basic_string_view<Char> field) {
+  if (!field.empty() && field.front() == Char(' ')) field.remove_prefix(1);
   return field;
 }
 
-std::unique_ptr<LineReader> openIsaLog(const std::wstring& path) {
+// Calls onField with each field of text split at delimiter (two adjacent delimiters give an
+// empty field, one at the very end no empty last field) until it returns false; false when it
+// did. Delimiters are found sixteen bytes at a time where the processor allows: fields are
+// short, and a search call or a byte loop per field cost more than the splitting.
+template <class OnField>
+bool splitAt(std::string_view text, char delimiter, OnField onField) {
+  std::size_t start = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (!onField(text.substr(start, end - start))) return false;
+      start = end + 1;
+    }
+  }
+#endif
+  for (; at < text.size(); ++at) {
+    if (text[at] != delimiter) continue;
+    if (!onField(text.substr(start, at - start))) return false;
+    start = at + 1;
+  }
+  return start >= text.size() || onField(text.substr(start));
+}
+
+bool isFieldsDirective(std::string_view line) {
+  return line.substr(0, kFieldsDirective.size()) == kFieldsDirective;
+}
+
+std::FILE* openIsaLog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
   if (file == nullptr) throw std::runtime_error("Could not open IsaIIS log file");
-  return std::make_unique<FgetsLineReader>(file, true);
+  return file;
+}
+
+// Calls onLine with every line of the file that begins with '#', as FgetsLineReader hands it
+// out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
+// end a line are not part of it), until onLine returns false. Reads the descriptor with pread,
+// so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
+// Only the directive lines are taken whole: the others are passed over one search for LF
+// each, far faster than reading every line of a large log.
+template <class OnLine>
+void forEachDirectiveLine(int fd, OnLine onLine) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::vector<char> block(kBlock);
+  std::string directive;
+  bool inDirective = false;
+  bool atLineStart = true;
+  const auto finish = [&] {
+    while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
+    const bool more = onLine(std::string_view(directive));
+    directive.clear();
+    inDirective = false;
+    return more;
+  };
+  for (std::uint64_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const char* at = block.data();
+    const char* const end = at + n;
+    if (offset == 0 && std::string_view(at, static_cast<std::size_t>(n)).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
+    offset += static_cast<std::uint64_t>(n);
+    while (at < end) {
+      if (!inDirective && atLineStart && *at == '#') inDirective = true;
+      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* const stop = lf != nullptr ? lf : end;
+      if (inDirective) directive.append(at, stop);
+      atLineStart = lf != nullptr;
+      at = lf != nullptr ? lf + 1 : end;
+      if (lf != nullptr && inDirective && !finish()) return;
+    }
+  }
+  if (inDirective) finish();
 }
 
 enum Field {
@@ -49,19 +132,25 @@ const wchar_t* const kRequired[] = {
     L"destination_network", L"action", L"bytes_sent", L"bytes_received", L"connection_time"};
 
 // Reads "a<sep>b<sep>c" as scanf's "%d<sep>%d<sep>%d" does (text after c is ignored).
-bool scanThree(std::wstring_view text, wchar_t separator, int& a, int& b, int& c) {
-  FormatScanner scan(text);
-  const wchar_t sep[2] = {separator, 0};
+bool scanThree(std::string_view text, char separator, int& a, int& b, int& c) {
+  const char separators[] = {separator, separator};
+  int values[3];
+  if (readPlainNumbers(text, std::string_view(separators, 2), values)) {
+    a = values[0], b = values[1], c = values[2];
+    return true;
+  }
+  ByteScanner scan(text);
+  const std::string_view sep(&separator, 1);
   return scan.integer(a) && scan.literal(sep) && scan.integer(b) && scan.literal(sep) &&
          scan.integer(c);
 }
 
 // "address:port": false when there is no ':'.
-bool splitAddressPort(const std::wstring& text, std::wstring& address, std::int32_t& port) {
-  const std::size_t colon = text.find(L':');
-  if (colon == std::wstring::npos) return false;
-  address.assign(text, 0, colon);
-  port = leadingDecimal(std::wstring_view(text).substr(colon + 1));
+bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  address = text.substr(0, colon);
+  port = fieldDecimal(text.substr(colon + 1));
   return true;
 }
 
@@ -70,35 +159,38 @@ bool splitAddressPort(const std::wstring& text, std::wstring& address, std::int3
 std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delimiter) {
   std::vector<std::wstring> fields;
   QuotedFieldTokenizer tokens(text, delimiter);
-  while (!tokens.atEnd()) fields.push_back(spacesToUnderscores(std::wstring(dropLeadingSpace(tokens.next()))));
+  while (!tokens.atEnd())
+    fields.push_back(spacesToUnderscores(std::wstring(dropLeadingSpace<wchar_t>(tokens.next()))));
   return fields;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path)
-    : RawLogSource(openIsaLog(path), kRawMessages) {
-  if (!readHeader()) throwProcessingError();
+IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path) : IsaDataSourceRaw(openIsaLog(path)) {}
+
+IsaDataSourceRaw::IsaDataSourceRaw(std::FILE* file)
+    : RawLogSource(std::make_unique<FgetsLineReader>(file, true), kRawMessages) {
+  if (!readHeader(::fileno(file))) throwProcessingError();
 }
 
-bool IsaDataSourceRaw::readHeader() {
+bool IsaDataSourceRaw::readHeader(int fd) {
   columns().clear();
-  const LineBookmark resume = reader().getBookmark();
-  reader().gotoBookmark(0);
   headerState_ = 2;
-  while (reader().readLine(line_)) {
-    if (line_[0] != L'#') continue;
+  bool read = true;
+  forEachDirectiveLine(fd, [&](std::string_view bytes) {
     headerState_ = 1;
-    if (line_.compare(0, kFieldsDirective.size(), kFieldsDirective) != 0) continue;
+    if (!isFieldsDirective(bytes)) return true;
+    fromUtf8(bytes, line_);
     const std::vector<std::wstring> names = splitFieldList(line_.substr(kFieldsDirective.size()), L'\t');
     if (names.empty()) {
       setErrorText("Incorrect IsaIIS entry:\n" + toUtf8(line_));
-      return false;
+      return read = false;
     }
     for (const std::wstring& name : names)
       if (columns().indexOf(name) < 0) columns().push_back(FieldDescriptor(name, FieldType::forText()));
-  }
-  reader().gotoBookmark(resume);
+    return true;
+  });
+  if (!read) return false;
   if (headerState_ != 1) {
     for (const wchar_t* name : kIsaPlainFields) columns().push_back(FieldDescriptor(name, FieldType::forText()));
     usePlainFieldOrder();
@@ -121,20 +213,21 @@ void IsaDataSourceRaw::restart() {
   }
 }
 
-bool IsaDataSourceRaw::setFieldOrder(const std::wstring& text) {
+bool IsaDataSourceRaw::setFieldOrder(std::string_view bytes) {
   fieldOrder_.clear();
-  for (const std::wstring& name : splitFieldList(text, delimiter())) fieldOrder_.push_back(columns().indexOf(name));
+  fromUtf8(bytes, line_);
+  for (const std::wstring& name : splitFieldList(line_, static_cast<wchar_t>(delimiter())))
+    fieldOrder_.push_back(columns().indexOf(name));
   return !fieldOrder_.empty();
 }
 
 bool IsaDataSourceRaw::readRecord() {
-  std::vector<std::wstring>& vals = values();
+  std::vector<std::string_view>& vals = values();
+  std::string_view line;
   for (;;) {
-    if (!reader().readLine(line_)) return false;
-    if (line_[0] == L'#') {
-      if (line_.compare(0, kFieldsDirective.size(), kFieldsDirective) == 0 &&
-          !setFieldOrder(line_.substr(kFieldsDirective.size())))
-        countSkippedLine();
+    if (!reader().readLineBytes(line)) return false;
+    if (line[0] == '#') {
+      if (isFieldsDirective(line) && !setFieldOrder(line.substr(kFieldsDirective.size()))) countSkippedLine();
       continue;
     }
     if (fieldOrder_.empty()) {
@@ -143,28 +236,22 @@ bool IsaDataSourceRaw::readRecord() {
     }
     std::size_t stored = 0;
     bool damaged = false;
-    auto store = [&](std::wstring_view field) {
+    auto store = [&](std::string_view field) {
       const int column = fieldOrder_[stored];
       if (column < 0) return false;
-      vals[static_cast<std::size_t>(column)].assign(dropLeadingSpace(field));
+      vals[static_cast<std::size_t>(column)] = dropLeadingSpace(field);
       ++stored;
       return true;
     };
-    if (line_.find(L'"') == std::wstring::npos) {
-      // No quoted field: the tokenizer's split is a plain split at the delimiter, done here
-      // with one search per field.
-      const std::wstring_view text(line_);
-      for (std::size_t position = 0; stored < fieldOrder_.size() && position < text.size();) {
-        std::size_t end = text.find(delimiter(), position);
-        if (end == std::wstring_view::npos) end = text.size();
-        if (!store(text.substr(position, end - position))) {
-          damaged = true;
-          break;
-        }
-        position = end + 1;
-      }
+    if (line.find('"') == std::string_view::npos) {
+      // No quoted field: the tokenizer's split is a plain split at the delimiter.
+      splitAt(line, delimiter(), [&](std::string_view field) {
+        if (stored == fieldOrder_.size()) return false;  // fields beyond the list are ignored
+        damaged = !store(field);
+        return !damaged;
+      });
     } else {
-      QuotedFieldTokenizer tokens(line_, delimiter());
+      QuotedByteTokenizer tokens(line, delimiter());
       while (stored < fieldOrder_.size() && !tokens.atEnd()) {
         if (!store(tokens.next())) {
           damaged = true;
@@ -222,63 +309,54 @@ int IsaDataSource::fieldHandler(const std::wstring& inputName) const {
   return nameIndex(inputName, kRequired);
 }
 
-void IsaDataSource::onBound() {
-  if (internalNetworks_.empty()) internalNetworks_ = {L"Internal", L"Local Host"};
-  std::sort(internalNetworks_.begin(), internalNetworks_.end(),
-            [](const std::wstring& a, const std::wstring& b) { return compareNoCase(a, b) < 0; });
-}
-
-bool IsaDataSource::isInternalNetwork(const std::wstring& name) const {
-  return std::binary_search(internalNetworks_.begin(), internalNetworks_.end(), name,
-                            [](const std::wstring& a, const std::wstring& b) { return compareNoCase(a, b) < 0; });
+bool IsaDataSource::isInternalNetwork(std::string_view name) const {
+  return equalNoCaseUtf8(name, "Internal") || equalNoCaseUtf8(name, "Local Host");
 }
 
 void IsaDataSource::resetRecord() {
   Record& r = record_;
   r.year = 1900, r.month = 1, r.day = 1, r.hour = 0, r.minute = 0, r.second = 0;
-  r.protocol.clear();
-  r.source.clear();
+  r.protocol = r.source = r.destination = r.sourceNetwork = r.destinationNetwork = r.action = TextSpan();
   r.sourcePort = 0;
-  r.destination.clear();
   r.destinationPort = 0;
-  r.sourceNetwork.clear();
-  r.destinationNetwork.clear();
-  r.action.clear();
   r.bytesSent = r.bytesReceived = r.connectionTime = 0;
   eventTime_ = DateTime();
   direction_ = kDirectionUndefined;
   dstIPExists_ = 0;
 }
 
-IsaDataSource::FieldResult IsaDataSource::handleField(int field, const std::wstring& text) {
+IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
-      const bool ok = text.find(L'/') != std::wstring::npos
-                          ? scanThree(text, L'/', r.month, r.day, r.year)
-                          : scanThree(text, L'-', r.year, r.month, r.day);
+      const bool ok = text.find('/') != std::string_view::npos
+                          ? scanThree(text, '/', r.month, r.day, r.year)
+                          : scanThree(text, '-', r.year, r.month, r.day);
       return ok ? FieldResult::Ok : FieldResult::Malformed;
     }
     case kTime:
-      return scanThree(text, L':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
+      return scanThree(text, ':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
     case kProtocol:
-      if (!equalNoCase(text, L"udp") && !equalNoCase(text, L"tcp")) return FieldResult::Rejected;
-      r.protocol = text;
+      if (!equalNoCaseUtf8(text, "udp") && !equalNoCaseUtf8(text, "tcp")) return FieldResult::Rejected;
+      r.protocol = keep(text);
       return FieldResult::Ok;
     case kSource:
-      return splitAddressPort(text, r.source, r.sourcePort) ? FieldResult::Ok : FieldResult::Malformed;
-    case kDestination:
-      return splitAddressPort(text, r.destination, r.destinationPort) ? FieldResult::Ok
-                                                                     : FieldResult::Malformed;
-    case kSourceNetwork: r.sourceNetwork = text; return FieldResult::Ok;
-    case kDestinationNetwork: r.destinationNetwork = text; return FieldResult::Ok;
-    case kAction:
-      if (!equalNoCase(text, L"Terminate")) return FieldResult::Rejected;
-      r.action = text;
+    case kDestination: {
+      std::string_view address;
+      std::int32_t& port = field == kSource ? r.sourcePort : r.destinationPort;
+      if (!splitAddressPort(text, address, port)) return FieldResult::Malformed;
+      (field == kSource ? r.source : r.destination) = keep(address);
       return FieldResult::Ok;
-    case kBytesSent: r.bytesSent = leadingDecimal(text); return FieldResult::Ok;
-    case kBytesReceived: r.bytesReceived = leadingDecimal(text); return FieldResult::Ok;
-    case kConnectionTime: r.connectionTime = leadingDecimal(text); return FieldResult::Ok;
+    }
+    case kSourceNetwork: r.sourceNetwork = keep(text); return FieldResult::Ok;
+    case kDestinationNetwork: r.destinationNetwork = keep(text); return FieldResult::Ok;
+    case kAction:
+      if (!equalNoCaseUtf8(text, "Terminate")) return FieldResult::Rejected;
+      r.action = keep(text);
+      return FieldResult::Ok;
+    case kBytesSent: r.bytesSent = fieldDecimal(text); return FieldResult::Ok;
+    case kBytesReceived: r.bytesReceived = fieldDecimal(text); return FieldResult::Ok;
+    case kConnectionTime: r.connectionTime = fieldDecimal(text); return FieldResult::Ok;
     default: return FieldResult::Ok;
   }
 }
@@ -289,14 +367,14 @@ void IsaDataSource::finishRow() {
   time.year = r.year, time.month = r.month, time.day = r.day;
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
   eventTime_ = DateTime::fromSystemTime(time);
-  const bool sourceInternal = isInternalNetwork(r.sourceNetwork);
-  const bool destinationInternal = isInternalNetwork(r.destinationNetwork);
+  const bool sourceInternal = isInternalNetwork(bytesOf(r.sourceNetwork));
+  const bool destinationInternal = isInternalNetwork(bytesOf(r.destinationNetwork));
   dstIPExists_ = 0;
   if (sourceInternal && !destinationInternal) {
     direction_ = kDirectionOutbound;
   } else if (destinationInternal && !sourceInternal) {
     direction_ = kDirectionInbound;
-    dstIPExists_ = trustedNotExcluded(r.destination) ? 1 : 0;
+    dstIPExists_ = trustedNotExcluded(bytesOf(r.destination)) ? 1 : 0;
   } else {
     direction_ = kDirectionUndefined;
   }
@@ -306,14 +384,14 @@ Variant IsaDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return Variant(r.protocol);
-    case 2: return Variant(r.source);
+    case 1: return textValue(r.protocol);
+    case 2: return textValue(r.source);
     case 3: return Variant(r.sourcePort);
-    case 4: return Variant(r.destination);
+    case 4: return textValue(r.destination);
     case 5: return Variant(r.destinationPort);
-    case 6: return Variant(r.sourceNetwork);
-    case 7: return Variant(r.destinationNetwork);
-    case 8: return Variant(r.action);
+    case 6: return textValue(r.sourceNetwork);
+    case 7: return textValue(r.destinationNetwork);
+    case 8: return textValue(r.action);
     case 9: return Variant(r.bytesSent);
     case 10: return Variant(r.bytesReceived);
     case 11: return Variant(r.connectionTime);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
@@ -45,9 +46,9 @@ std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delim
 
 class IsaDataSourceRaw final : public RawLogSource {
  public:
-  // Opens and reads the whole file once for its columns. Throws "Could not open IsaIIS log
-  // file" when the file cannot be opened, and the processing error when a "#Fields:" line
-  // names no field.
+  // Opens the file and scans it once for its "#Fields:" lines (the columns). Throws "Could
+  // not open IsaIIS log file" when the file cannot be opened, and the processing error when a
+  // "#Fields:" line names no field.
   explicit IsaDataSourceRaw(const std::wstring& path);
 
   // 1 for the W3C form, 2 for the plain form.
@@ -59,15 +60,17 @@ class IsaDataSourceRaw final : public RawLogSource {
   void restart() override;
 
  private:
-  bool readHeader();
+  explicit IsaDataSourceRaw(std::FILE* file);
+  // Reads the file's directive lines for the columns, through fd without moving the reader.
+  bool readHeader(int fd);
   void usePlainFieldOrder();
   // Resolves the names of a "#Fields:" list to column indexes; false when it names nothing.
-  bool setFieldOrder(const std::wstring& text);
-  wchar_t delimiter() const noexcept { return headerState_ == 2 ? L',' : L'\t'; }
+  bool setFieldOrder(std::string_view bytes);
+  char delimiter() const noexcept { return headerState_ == 2 ? ',' : '\t'; }
 
   std::int32_t headerState_ = 0;
   std::vector<int> fieldOrder_;  // column index per field of the records now read; -1: no column
-  std::wstring line_;
+  std::wstring line_;            // a directive, decoded
 };
 
 class IsaDataSource final : public InterpretedLogSource {
@@ -88,26 +91,25 @@ class IsaDataSource final : public InterpretedLogSource {
  protected:
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
-  void onBound() override;
   void resetRecord() override;
-  FieldResult handleField(int field, const std::wstring& text) override;
+  FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;
   Variant fixedValue(std::int32_t index) const override;
 
  private:
-  bool isInternalNetwork(const std::wstring& name) const;
+  // "Internal" or "Local Host", ignoring case.
+  bool isInternalNetwork(std::string_view name) const;
 
-  std::vector<std::wstring> internalNetworks_;  // sorted ignoring case
   struct Record {
     int year = 1900, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    std::wstring protocol;
-    std::wstring source;
+    TextSpan protocol;
+    TextSpan source;
     std::int32_t sourcePort = 0;
-    std::wstring destination;
+    TextSpan destination;
     std::int32_t destinationPort = 0;
-    std::wstring sourceNetwork;
-    std::wstring destinationNetwork;
-    std::wstring action;
+    TextSpan sourceNetwork;
+    TextSpan destinationNetwork;
+    TextSpan action;
     std::int32_t bytesSent = 0;
     std::int32_t bytesReceived = 0;
     std::int32_t connectionTime = 0;

@@ -35,41 +35,71 @@ bool LineReader::readLine(std::wstring& line) {
 }
 
 FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile)
-    : file_(file), ownsFile_(ownsFile), atFileStart_(file != nullptr && ::ftello(file) == 0) {}
+    : file_(file), ownsFile_(ownsFile), block_(std::make_unique<char[]>(kBlockSize)) {
+  const off_t start = file != nullptr ? ::ftello(file) : 0;
+  blockOffset_ = nextRead_ = start > 0 ? static_cast<LineBookmark>(start) : 0;
+}
 
 FgetsLineReader::~FgetsLineReader() {
   if (ownsFile_ && file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  ::free(buffer_);
+}
+
+bool FgetsLineReader::refill() {
+  blockOffset_ = nextRead_;
+  begin_ = end_ = 0;
+  // A short count is the end of the stream or a failure: both end the input.
+  end_ = std::fread(block_.get(), 1, kBlockSize, file_);
+  nextRead_ += end_;
+  return end_ > 0;
 }
 
 bool FgetsLineReader::readLineBytes(std::string_view& line) {
   line = {};
   if (file_ == nullptr) return false;
   for (;;) {
-    // getline counts the bytes itself, so NUL bytes and bytes >= 0x80 are ordinary line content.
-    const ssize_t n = ::getline(&buffer_, &bufferSize_, file_);
-    if (n < 0) return false;
-    std::size_t length = static_cast<std::size_t>(n);
-    while (length > 0 && (buffer_[length - 1] == '\n' || buffer_[length - 1] == '\r')) --length;
-    const std::string_view bytes = withoutByteOrderMark(std::string_view(buffer_, length), atFileStart_);
-    atFileStart_ = false;
+    const bool startsFile = position() == 0;
+    gathered_.clear();
+    std::string_view bytes;
+    bool ended = false;  // a line end or the end of the stream was reached with bytes taken
+    bool any = false;
+    // A line within the block is handed out from there; one across blocks is gathered.
+    for (;;) {
+      if (begin_ == end_ && !refill()) break;
+      any = true;
+      const char* const data = block_.get() + begin_;
+      const std::size_t size = end_ - begin_;
+      const auto* const lf = static_cast<const char*>(std::memchr(data, '\n', size));
+      const std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - data) : size;
+      begin_ += lf != nullptr ? take + 1 : take;
+      if (lf != nullptr && gathered_.empty()) {
+        bytes = std::string_view(data, take);
+        ended = true;
+        break;
+      }
+      gathered_.append(data, take);
+      if (lf != nullptr) break;
+    }
+    if (!ended) {
+      if (!any && gathered_.empty()) return false;
+      bytes = gathered_;
+    }
+    while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n')) bytes.remove_suffix(1);
+    bytes = withoutByteOrderMark(bytes, startsFile);
     if (!bytes.empty()) {
       line = bytes;
       return true;
     }
+    if (!any) return false;
   }
 }
 
-LineBookmark FgetsLineReader::getBookmark() {
-  if (file_ == nullptr) return 0;
-  const off_t position = ::ftello(file_);
-  return position > 0 ? static_cast<LineBookmark>(position) : 0;
-}
+LineBookmark FgetsLineReader::getBookmark() { return file_ != nullptr ? position() : 0; }
 
 void FgetsLineReader::gotoBookmark(LineBookmark bookmark) {
-  if (file_ != nullptr && ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET) == 0)
-    atFileStart_ = bookmark == 0;
+  if (file_ == nullptr || ::fseeko(file_, static_cast<off_t>(bookmark), SEEK_SET) != 0) return;
+  blockOffset_ = nextRead_ = bookmark;
+  begin_ = end_ = 0;
 }
 
 ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle)

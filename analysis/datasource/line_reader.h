@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,8 @@ class LineReader {
 // Reads a C stream. Only LF ends a line; every CR and LF at the end of a line is stripped, so
 // CR LF files read as LF files, while a CR inside a line ("x\ry") stays. Read failures count as
 // the end of the input (nothing is thrown). Bookmarks are stream offsets (ftello/fseeko), and
-// any offset of a line start is accepted.
+// any offset of a line start is accepted. The stream is read ahead in blocks of kBlockSize
+// bytes: while the reader reads it, the stream's own position is the end of the block read.
 class FgetsLineReader : public LineReader {
  public:
   // The stream must be open for reading (binary or text mode read the same on this system).
@@ -61,17 +63,25 @@ class FgetsLineReader : public LineReader {
   FgetsLineReader(std::FILE* file, bool ownsFile);
   ~FgetsLineReader() override;
 
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
   bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
 
  private:
+  // Reads the next block of the stream; false at its end or on a read failure.
+  bool refill();
+  LineBookmark position() const noexcept { return blockOffset_ + begin_; }
+
   std::FILE* file_;
   bool ownsFile_;
-  bool atFileStart_;  // the next line starts at offset 0
-  // Grown to the longest line read and kept for all later lines.
-  char* buffer_ = nullptr;
-  std::size_t bufferSize_ = 0;
+  std::unique_ptr<char[]> block_;
+  std::size_t begin_ = 0;          // block_[begin_, end_) is not yet taken
+  std::size_t end_ = 0;
+  LineBookmark blockOffset_ = 0;   // stream offset of block_[0]
+  LineBookmark nextRead_ = 0;      // stream offset the next block is read from
+  std::string gathered_;           // a line that spans blocks
 };
 
 // Reads a file descriptor through a FileBuffer of 64 KiB blocks. LF, and CR followed by LF,

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/plain_numbers.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 
@@ -28,6 +30,8 @@ constexpr int kIgnoredKey = -1;
 // Keys are remembered as written so that a log's keys are looked up once; a log with ever new
 // keys must not grow the cache without end.
 constexpr std::size_t kMaxCachedKeys = 4096;
+// Pairs whose position is remembered with their key (a traffic message has about twenty).
+constexpr std::size_t kMaxKeyOrder = 64;
 
 std::unique_ptr<LineReader> openNetScreenLog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
@@ -37,31 +41,64 @@ std::unique_ptr<LineReader> openNetScreenLog(const std::wstring& path) {
 
 }  // namespace
 
-std::size_t readKeyValue(std::wstring_view text, std::size_t position, std::wstring& key,
-                         std::wstring_view& value) {
-  constexpr std::size_t npos = std::wstring_view::npos;
-  key.clear();
+namespace {
+
+// The texts the pair reader looks for, in the character type read.
+template <class Char>
+struct PairTexts;
+template <>
+struct PairTexts<wchar_t> {
+  static constexpr std::wstring_view kProtoPair = L" proto=";
+  static constexpr std::wstring_view kMarker = kNetScreenTrafficMarker;
+};
+template <>
+struct PairTexts<char> {
+  static constexpr std::string_view kProtoPair = " proto=";
+  static constexpr std::string_view kMarker = "system-notification-00257";
+};
+
+// Whether a key as written is "service": blanks of a key, which become underscores, can match
+// no letter of it either way.
+bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
+bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
+
+// The position of the first c at or after position, or the text's size. Keys and values are
+// short: a plain loop finds their ends faster than a search call.
+template <class Char>
+std::size_t scanTo(std::basic_string_view<Char> text, std::size_t position, Char c) {
+  while (position < text.size() && text[position] != c) ++position;
+  return position;
+}
+
+// readKeyValue with the key as written (blanks not yet underscores).
+template <class Char>
+std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
+                        std::basic_string_view<Char>& value) {
+  constexpr std::size_t npos = std::basic_string_view<Char>::npos;
+  key = {};
   value = {};
-  while (position < text.size() && text[position] == L' ') ++position;
+  while (position < text.size() && text[position] == Char(' ')) ++position;
   if (position >= text.size()) return npos;
-  const std::size_t equals = text.find(L'=', position);
-  if (equals == npos || equals == position) return npos;
-  key.assign(text.substr(position, equals - position));
-  std::replace(key.begin(), key.end(), L' ', L'_');
+  const std::size_t equals = scanTo(text, position, Char('='));
+  if (equals == text.size() || equals == position) return npos;
+  key = text.substr(position, equals - position);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
-  if (valueStart < text.size() && text[valueStart] == L'"') {
-    const std::size_t close = text.find(L'"', valueStart + 1);
-    const std::size_t end = close == npos ? text.size() : close;
-    value = text.substr(valueStart + 1, end - valueStart - 1);
-    next = close == npos ? text.size() : close + 1;
+  if (valueStart < text.size() && text[valueStart] == Char('"')) {
+    const std::size_t close = scanTo(text, valueStart + 1, Char('"'));
+    value = text.substr(valueStart + 1, close - valueStart - 1);
+    next = close == text.size() ? text.size() : close + 1;
   } else {
-    std::size_t end = text.find(L' ', valueStart);
-    if (end == npos) end = text.size();
-    if (equalNoCase(key, L"service")) {
+    std::size_t end = scanTo(text, valueStart, Char(' '));
+    if (isServiceKey(key)) {
       // A service name may hold blanks: it is taken whole when proto follows it.
-      const std::size_t proto = text.find(L" proto=", end);
-      if (proto != npos) end = proto;
+      constexpr auto proto = PairTexts<Char>::kProtoPair;
+      for (std::size_t blank = end; blank < text.size(); blank = scanTo(text, blank + 1, Char(' '))) {
+        if (text.substr(blank, proto.size()) == proto) {
+          end = blank;
+          break;
+        }
+      }
     }
     value = text.substr(valueStart, end - valueStart);
     next = end;
@@ -69,15 +106,43 @@ std::size_t readKeyValue(std::wstring_view text, std::size_t position, std::wstr
   return value.empty() ? npos : next;
 }
 
-std::size_t netScreenPairsStart(std::wstring_view text) {
-  const std::size_t marker = text.find(kNetScreenTrafficMarker);
-  if (marker == std::wstring_view::npos) return std::wstring_view::npos;
-  std::size_t colon = text.find(L':', marker + kNetScreenTrafficMarker.size());
-  if (colon == std::wstring_view::npos) return text.size();
+template <class Char>
+std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
+                     std::basic_string_view<Char>& value) {
+  std::basic_string_view<Char> written;
+  position = readRawPair(text, position, written, value);
+  key.assign(written);
+  std::replace(key.begin(), key.end(), Char(' '), Char('_'));
+  return position;
+}
+
+template <class Char>
+std::size_t pairsStart(std::basic_string_view<Char> text) {
+  constexpr std::size_t npos = std::basic_string_view<Char>::npos;
+  const std::size_t marker = text.find(PairTexts<Char>::kMarker);
+  if (marker == npos) return npos;
+  std::size_t colon = text.find(Char(':'), marker + PairTexts<Char>::kMarker.size());
+  if (colon == npos) return text.size();
   ++colon;
-  while (colon < text.size() && text[colon] == L' ') ++colon;
+  while (colon < text.size() && text[colon] == Char(' ')) ++colon;
   return colon;
 }
+
+}  // namespace
+
+std::size_t readKeyValue(std::wstring_view text, std::size_t position, std::wstring& key,
+                         std::wstring_view& value) {
+  return readPair(text, position, key, value);
+}
+
+std::size_t readKeyValue(std::string_view text, std::size_t position, std::string& key,
+                         std::string_view& value) {
+  return readPair(text, position, key, value);
+}
+
+std::size_t netScreenPairsStart(std::wstring_view text) { return pairsStart(text); }
+
+std::size_t netScreenPairsStart(std::string_view text) { return pairsStart(text); }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -86,7 +151,12 @@ NetScreenDataSourceRaw::NetScreenDataSourceRaw(const std::wstring& path)
   columns().push_back(FieldDescriptor(L"message", FieldType::forText()));
 }
 
-bool NetScreenDataSourceRaw::readRecord() { return reader().readLine(values()[0]); }
+bool NetScreenDataSourceRaw::readRecord() {
+  std::string_view line;
+  if (!reader().readLineBytes(line)) return false;
+  values()[0] = line;
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -133,6 +203,7 @@ int NetScreenDataSource::fieldHandler(const std::wstring& name) const {
 bool NetScreenDataSource::bindColumns() {
   setErrorText({});
   keyCache_.clear();
+  keyOrder_.clear();
   std::vector<std::wstring> required;
   std::vector<std::wstring> optional;
   std::vector<std::wstring> derived;
@@ -198,10 +269,10 @@ bool NetScreenDataSource::bindColumns() {
   return true;
 }
 
-int NetScreenDataSource::keyHandler(const std::wstring& key) {
+int NetScreenDataSource::keyHandler(const std::string& key) {
   const auto cached = keyCache_.find(key);
   if (cached != keyCache_.end()) return cached->second;
-  const std::wstring mapped = mapping().second.mapName(key);
+  const std::wstring mapped = mapping().second.mapName(fromUtf8(key));
   int handler = fieldHandler(mapped);
   if (handler < 0) {
     const int index = passThroughColumns().indexOf(mapped);
@@ -211,16 +282,31 @@ int NetScreenDataSource::keyHandler(const std::wstring& key) {
   return handler;
 }
 
+int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
+  if (pair < keyOrder_.size()) {
+    // Keys are a few bytes: compared here rather than by a library call.
+    const std::string& known = keyOrder_[pair].first;
+    if (known.size() == key.size() && std::equal(key.begin(), key.end(), known.begin(),
+                                                  [](char a, char b) { return a == b; }))
+      return keyOrder_[pair].second;
+  }
+  key_.assign(key);
+  std::replace(key_.begin(), key_.end(), ' ', '_');
+  const int handler = keyHandler(key_);
+  if (pair < keyOrder_.size()) {
+    keyOrder_[pair].first = key;
+    keyOrder_[pair].second = handler;
+  } else if (pair < kMaxKeyOrder) {
+    keyOrder_.emplace_back(key, handler);
+  }
+  return handler;
+}
+
 void NetScreenDataSource::resetRecord() {
   Record& r = record_;
-  r.service.clear();
+  r.service = r.sourceZone = r.destinationZone = r.action = r.source = r.destination = TextSpan();
   r.protocol = 0;
-  r.sourceZone.clear();
-  r.destinationZone.clear();
-  r.action.clear();
   r.sent = r.received = 0;
-  r.source.clear();
-  r.destination.clear();
   r.sourcePort = r.destinationPort = 0;
   r.protocolAccepted = r.actionAccepted = false;
   eventTime_ = DateTime();
@@ -230,10 +316,10 @@ void NetScreenDataSource::resetRecord() {
 
 NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   resetRecord();
-  clearPassThroughValues();
+  clearRowTexts();
   // Errors of reading the message end the read; interpreting it reads no input, so what it
   // throws (an impossible date) makes this row malformed.
-  const std::wstring& message = inputText(messageIndex_);
+  const std::string_view message = inputBytes(messageIndex_);
   try {
     return interpretMessage(message);
   } catch (const std::runtime_error&) {
@@ -241,15 +327,17 @@ NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   }
 }
 
-NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(const std::wstring& message) {
+NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string_view message) {
   std::size_t position = netScreenPairsStart(message);
-  if (position == std::wstring::npos) return RowResult::Dropped;
-  std::wstring_view value;
-  while ((position = readKeyValue(message, position, key_, value)) != std::wstring::npos) {
-    const int handler = keyHandler(key_);
+  if (position == std::string_view::npos) return RowResult::Dropped;
+  std::string_view key;
+  std::string_view value;
+  for (std::size_t pair = 0; (position = readRawPair(message, position, key, value)) != std::string_view::npos;
+       ++pair) {
+    const int handler = pairHandler(pair, key);
     if (handler == kIgnoredKey) continue;
     if (handler <= -2) {
-      passThroughValues()[static_cast<std::size_t>(-2 - handler)].assign(value);
+      setPassThrough(static_cast<std::size_t>(-2 - handler), value);
       continue;
     }
     switch (handleValue(handler, value)) {
@@ -263,57 +351,64 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(const std::
   return RowResult::Accepted;
 }
 
-NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, const std::wstring& text) {
-  return handleValue(field, text);
+NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, std::string_view bytes) {
+  return handleValue(field, bytes);
 }
 
-NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std::wstring_view value) {
+NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std::string_view value) {
   Record& r = record_;
   switch (field) {
     case kStartTime: {
-      FormatScanner scan(value);
       SystemTime time;
-      if (!(scan.integer(time.year) && scan.literal(L"-") && scan.integer(time.month) &&
-            scan.literal(L"-") && scan.integer(time.day) && scan.literal(L" ") &&
-            scan.integer(time.hour) && scan.literal(L":") && scan.integer(time.minute) &&
-            scan.literal(L":") && scan.integer(time.second)))
+      int fields[6];
+      if (readPlainNumbers(value, "-- ::", fields)) {
+        time.year = fields[0], time.month = fields[1], time.day = fields[2];
+        time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
+        eventTime_ = DateTime::fromSystemTime(time);
+        return FieldResult::Ok;
+      }
+      ByteScanner scan(value);
+      if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) &&
+            scan.literal("-") && scan.integer(time.day) && scan.literal(" ") &&
+            scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
+            scan.literal(":") && scan.integer(time.second)))
         return FieldResult::Malformed;
       eventTime_ = DateTime::fromSystemTime(time);
       return FieldResult::Ok;
     }
-    case kService: r.service.assign(value); return FieldResult::Ok;
+    case kService: r.service = keep(value); return FieldResult::Ok;
     case kProto:
-      r.protocol = leadingDecimal(value);
+      r.protocol = fieldDecimal(value);
       if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
       r.protocolAccepted = true;
       return FieldResult::Ok;
-    case kSrcZone: r.sourceZone.assign(value); return FieldResult::Ok;
-    case kDstZone: r.destinationZone.assign(value); return FieldResult::Ok;
+    case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
+    case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
     case kAction:
-      if (!equalNoCase(value, L"Permit")) return FieldResult::Rejected;
-      r.action.assign(value);
+      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
+      r.action = keep(value);
       r.actionAccepted = true;
       return FieldResult::Ok;
-    case kSent: r.sent = leadingDecimal(value); return FieldResult::Ok;
-    case kRcvd: r.received = leadingDecimal(value); return FieldResult::Ok;
-    case kSrc: r.source.assign(value); return FieldResult::Ok;
-    case kDst: r.destination.assign(value); return FieldResult::Ok;
-    case kSrcPort: r.sourcePort = leadingDecimal(value); return FieldResult::Ok;
-    case kDstPort: r.destinationPort = leadingDecimal(value); return FieldResult::Ok;
+    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
+    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
+    case kSrc: r.source = keep(value); return FieldResult::Ok;
+    case kDst: r.destination = keep(value); return FieldResult::Ok;
+    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
+    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
     default: return FieldResult::Ok;
   }
 }
 
 void NetScreenDataSource::finishRow() {
   const Record& r = record_;
-  const bool sourceTrusted = trustedNotExcluded(r.sourceZone);
-  const bool destinationTrusted = trustedNotExcluded(r.destinationZone);
+  const bool sourceTrusted = trustedNotExcluded(bytesOf(r.sourceZone));
+  const bool destinationTrusted = trustedNotExcluded(bytesOf(r.destinationZone));
   dstIPExists_ = 0;
   if (sourceTrusted && !destinationTrusted) {
     direction_ = kDirectionOutbound;
   } else if (destinationTrusted && !sourceTrusted) {
     direction_ = kDirectionInbound;
-    dstIPExists_ = destinationFlagUnlessExcluded(r.destination);
+    dstIPExists_ = destinationFlagUnlessExcluded(bytesOf(r.destination));
   } else {
     direction_ = kDirectionUndefined;
   }
@@ -323,15 +418,15 @@ Variant NetScreenDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return Variant(r.service);
+    case 1: return textValue(r.service);
     case 2: return Variant(r.protocol);
-    case 3: return Variant(r.sourceZone);
-    case 4: return Variant(r.destinationZone);
-    case 5: return Variant(r.action);
+    case 3: return textValue(r.sourceZone);
+    case 4: return textValue(r.destinationZone);
+    case 5: return textValue(r.action);
     case 6: return Variant(r.sent);
     case 7: return Variant(r.received);
-    case 8: return Variant(r.source);
-    case 9: return Variant(r.destination);
+    case 8: return textValue(r.source);
+    case 9: return textValue(r.destination);
     case 10: return Variant(r.sourcePort);
     case 11: return Variant(r.destinationPort);
     default: return derivedTailValue(index - 12);

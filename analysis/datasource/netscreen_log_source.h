@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
@@ -45,11 +46,15 @@ inline constexpr std::wstring_view kNetScreenTrafficMarker = L"system-notificati
 // follows. The key has its blanks turned into underscores.
 std::size_t readKeyValue(std::wstring_view text, std::size_t position, std::wstring& key,
                          std::wstring_view& value);
+// The same over a message's UTF-8 bytes (the key's bytes in key).
+std::size_t readKeyValue(std::string_view text, std::size_t position, std::string& key,
+                         std::string_view& value);
 
 // The position of the first pair of a traffic message (behind the first ':' after the marker
 // and the blanks after it), or npos when text is no traffic message. A traffic message without
 // such a ':' gives text.size() (no pairs).
 std::size_t netScreenPairsStart(std::wstring_view text);
+std::size_t netScreenPairsStart(std::string_view text);
 
 class NetScreenDataSourceRaw final : public RawLogSource {
  public:
@@ -81,32 +86,38 @@ class NetScreenDataSource final : public InterpretedLogSource {
   int fieldHandler(const std::wstring& inputName) const override;
   RowResult readCurrentRow() override;
   void resetRecord() override;
-  FieldResult handleField(int field, const std::wstring& text) override;
+  FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;
   Variant fixedValue(std::int32_t index) const override;
 
  private:
   // The handler of a key as written in a message (mapped through the `second` list, then
   // compared ignoring case): a field, a pass-through column (-2 - index) or -1 (ignored).
-  int keyHandler(const std::wstring& key);
-  FieldResult handleValue(int handler, std::wstring_view value);
+  int keyHandler(const std::string& key);
+  // keyHandler of the key (as written) of a message's pair-th pair; the messages of a log
+  // mostly repeat the same keys in the same order, so a key equal to the previous message's
+  // key at that position needs no lookup.
+  int pairHandler(std::size_t pair, std::string_view key);
+  FieldResult handleValue(int handler, std::string_view value);
   // The fields of a read message; throws what the field conversions throw.
-  RowResult interpretMessage(const std::wstring& message);
+  RowResult interpretMessage(std::string_view message);
 
   std::wstring messageColumn_;
   std::int32_t messageIndex_ = -1;
-  std::unordered_map<std::wstring, int> keyCache_;  // keys as written -> handler
-  std::wstring key_;
+  std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
+  std::string key_;
+  // The last message's keys as written (blanks not yet underscores) and their handlers.
+  std::vector<std::pair<std::string, int>> keyOrder_;
   struct Record {
-    std::wstring service;
+    TextSpan service;
     std::int32_t protocol = 0;
-    std::wstring sourceZone;
-    std::wstring destinationZone;
-    std::wstring action;
+    TextSpan sourceZone;
+    TextSpan destinationZone;
+    TextSpan action;
     std::int32_t sent = 0;
     std::int32_t received = 0;
-    std::wstring source;
-    std::wstring destination;
+    TextSpan source;
+    TextSpan destination;
     std::int32_t sourcePort = 0;
     std::int32_t destinationPort = 0;
     bool protocolAccepted = false;

@@ -6,6 +6,10 @@
 // next delimiter is dropped. Doubled quotes are not unescaped: the first quote after the opening
 // one closes the field. A quote that is never closed makes the rest of the text the field.
 //
+// QuotedFieldTokenizer splits wide text; QuotedByteTokenizer splits a line's UTF-8 bytes by the
+// same rules (the delimiter and the quote are ASCII, and no byte of a multi-byte character is,
+// so the fields are the bytes of the fields of the decoded line).
+//
 // The text is borrowed and must outlive the tokenizer and the fields it returns. One thread.
 #pragma once
 
@@ -15,21 +19,30 @@
 
 namespace orvane {
 
-class QuotedFieldTokenizer {
+template <class Char>
+class BasicQuotedFieldTokenizer {
  public:
-  QuotedFieldTokenizer(const std::wstring& text, wchar_t delimiter) noexcept
+  using View = std::basic_string_view<Char>;
+
+  BasicQuotedFieldTokenizer(View text, Char delimiter) noexcept : delimiter_(delimiter), text_(text) {}
+  BasicQuotedFieldTokenizer(const std::basic_string<Char>& text, Char delimiter) noexcept
       : delimiter_(delimiter), text_(text) {}
-  QuotedFieldTokenizer(std::wstring&& text, wchar_t delimiter) = delete;
+  BasicQuotedFieldTokenizer(std::basic_string<Char>&& text, Char delimiter) = delete;
 
   // True when every field has been taken.
   bool atEnd() const noexcept { return position_ >= text_.size(); }
   // The next field, a view into the text; "" once atEnd().
-  std::wstring_view next() noexcept;
+  View next() noexcept;
 
  private:
-  wchar_t delimiter_;
-  const std::wstring& text_;
+  Char delimiter_;
+  View text_;
   std::size_t position_ = 0;
 };
+
+using QuotedFieldTokenizer = BasicQuotedFieldTokenizer<wchar_t>;
+using QuotedByteTokenizer = BasicQuotedFieldTokenizer<char>;
+extern template class BasicQuotedFieldTokenizer<wchar_t>;
+extern template class BasicQuotedFieldTokenizer<char>;
 
 }  // namespace orvane

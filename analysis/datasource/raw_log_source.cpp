@@ -23,8 +23,19 @@ RawLogSource::RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages
 }
 
 void RawLogSource::clearValues() {
-  values_.resize(columns_.size());
-  for (std::wstring& value : values_) value.clear();
+  values_.assign(columns_.size(), std::string_view());
+  decoded_.resize(columns_.size());
+  decodedIn_.resize(columns_.size(), 0);
+  ++record_;  // every decoded text now belongs to an earlier record
+}
+
+const std::wstring& RawLogSource::fieldText(std::int32_t index) const {
+  const auto i = static_cast<std::size_t>(index);
+  if (decodedIn_[i] != record_) {
+    fromUtf8(values_[i], decoded_[i]);
+    decodedIn_[i] = record_;
+  }
+  return decoded_[i];
 }
 
 void RawLogSource::readFirstRecord() {
@@ -84,13 +95,13 @@ Variant RawLogSource::getValue(const std::wstring& name) {
   requireRecord();
   const int index = columns_.indexOf(name);
   if (index < 0) throwUnknownColumn(name);
-  return Variant(values_[static_cast<std::size_t>(index)]);
+  return Variant(fieldText(index));
 }
 
 Variant RawLogSource::getValueAt(std::int32_t index) {
   requireRecord();
   checkIndex(index);
-  return Variant(values_[static_cast<std::size_t>(index)]);
+  return Variant(fieldText(index));
 }
 
 void RawLogSource::close() {

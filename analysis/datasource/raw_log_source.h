@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
@@ -55,10 +56,14 @@ class RawLogSource : public DataSource {
   Variant getValueAt(std::int32_t index) override;
   void close() override;
 
-  // The text of a column in the current record, without the checks of getValueAt: the caller
-  // has seen atEof() false and passes an index below fieldCount(). Interpreted sources read
-  // their raw input through it, so that no value is built per field.
-  const std::wstring& fieldText(std::int32_t index) const { return values_[index]; }
+  // The bytes (UTF-8, undecoded) of a column in the current record, without the checks of
+  // getValueAt: the caller has seen atEof() false and passes an index below fieldCount(). Valid
+  // until the source moves. Interpreted sources parse their raw input from these, so that
+  // nothing is decoded or built for the fields they do not hand out.
+  std::string_view fieldBytes(std::int32_t index) const { return values_[static_cast<std::size_t>(index)]; }
+  // The same column's text, decoded on first use in a record and kept until the source moves
+  // (the reference too stays valid until then).
+  const std::wstring& fieldText(std::int32_t index) const;
 
   // Lines skipped because they gave no record (damaged or incomplete lines).
   std::uint64_t skippedLineCount() const noexcept { return skippedLines_; }
@@ -69,7 +74,9 @@ class RawLogSource : public DataSource {
   // Takes over the reader; startBookmark is where moveNext(true) goes back to.
   RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages messages);
 
-  // Reads the next record into values() (sized to the columns and emptied by the caller);
+  // Reads the next record into values() (sized to the columns and emptied by the caller): the
+  // bytes of each field, which must stay valid until the next readRecord or restart (views
+  // into the line the reader handed out, into the source's own storage, or static text);
   // false at the end of the file. Skipped lines are counted with countSkippedLine.
   virtual bool readRecord() = 0;
   // Called when reading goes back to the first line of the file (moveNext(true)), before the
@@ -80,7 +87,7 @@ class RawLogSource : public DataSource {
   LineReader& reader() { return *reader_; }
   void setStartBookmark(LineBookmark bookmark) noexcept { startBookmark_ = bookmark; }
   FieldDescriptors& columns() noexcept { return columns_; }
-  std::vector<std::wstring>& values() noexcept { return values_; }
+  std::vector<std::string_view>& values() noexcept { return values_; }
   void clearValues();
   void countSkippedLine() noexcept { ++skippedLines_; }
   void setErrorText(std::string text) { errorText_ = std::move(text); }
@@ -94,7 +101,11 @@ class RawLogSource : public DataSource {
   std::unique_ptr<LineReader> reader_;
   LineBookmark startBookmark_ = 0;
   FieldDescriptors columns_;
-  std::vector<std::wstring> values_;
+  std::vector<std::string_view> values_;
+  // Texts decoded in the current record: decoded_[i] is valid when decodedIn_[i] == record_.
+  mutable std::vector<std::wstring> decoded_;
+  mutable std::vector<std::uint64_t> decodedIn_;
+  std::uint64_t record_ = 0;
   bool atEnd_ = true;
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::string errorText_;

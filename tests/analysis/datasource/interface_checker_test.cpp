@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/oleaut/utf8.h"
+
 namespace orvane {
 namespace {
 
@@ -74,9 +76,13 @@ class InterfaceCheckerTest : public ::testing::Test {
     bool trusted;
     bool notExcluded;
   };
+  // The verdict on the text; the form over its UTF-8 bytes must give the same.
   Verdict check(const wchar_t* text) const {
     bool notExcluded = true;
     const bool trusted = checker.isTrusted(text, notExcluded);
+    bool bytesNotExcluded = !notExcluded;
+    EXPECT_EQ(checker.isTrusted(std::string_view(toUtf8(text)), bytesNotExcluded), trusted) << toUtf8(text);
+    EXPECT_EQ(bytesNotExcluded, notExcluded) << toUtf8(text);
     return {trusted, notExcluded};
   }
 
@@ -101,12 +107,24 @@ TEST_F(InterfaceCheckerTest, DecidesTrustAndExclusionTable) {
       {L"server2", false, false},
       {L"0.0.0.0", false, false},
       {L"", false, false},
+      {L"s\u00E9rver1", false, false},
+      {L"10.2.3.4\u00E9", true, true},
   };
   for (const Case& c : cases) {
     const Verdict v = check(c.text);
     EXPECT_EQ(v.trusted, c.trusted) << "'" << c.text << "'";
     EXPECT_EQ(v.notExcluded, c.notExcluded) << "'" << c.text << "'";
   }
+}
+
+// Host names compare ignoring case as the system folds letters, also where a non-ASCII letter of
+// a listed name folds to the ASCII letter of the text (U+0130 to 'i').
+TEST_F(InterfaceCheckerTest, ListedNamesWithNonAsciiLettersMatchAsciiTexts) {
+  checker.trusted.dnsNameEntries.push_back({L"\u0130nside"});
+  EXPECT_TRUE(check(L"inside").trusted);
+  EXPECT_TRUE(check(L"INSIDE").trusted);
+  EXPECT_TRUE(check(L"\u0130NSIDE").trusted);
+  EXPECT_FALSE(check(L"insid").trusted);
 }
 
 TEST_F(InterfaceCheckerTest, NamesAndAddressesNeverMatchEachOther) {

@@ -13,6 +13,8 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/isa_log_source.h"
 #include "analysis/datasource/netscreen_log_source.h"
+#include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -144,6 +146,26 @@ TEST(InterpretedLogSource, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
     EXPECT_EQ(readAll(*source), reader.headerRows + 1);
     source->moveNext(true);
     EXPECT_EQ(readAll(*source), reader.headerRows + 1);
+  }
+}
+
+// Words of the formats are compared with a field's bytes as the decoded field would compare
+// with equalNoCase: a non-ASCII letter may fold to an ASCII one, broken bytes never match.
+TEST(InterpretedLogSource, WordsCompareWithBytesAsWithTheDecodedText) {
+  struct Case {
+    const char* bytes;
+    const char* word;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"tcp", "tcp", true},           {"TcP", "tcp", true},         {"tc", "tcp", false},
+      {"tcpx", "tcp", false},         {"", "", true},               {"t\xFFp", "tcp", false},
+      {"\xC4\xB0NTERNAL", "Internal", true},                        // U+0130 folds to 'i'
+      {"\xC4\xB0NTERNA", "Internal", false}, {"caf\xC3\xA9", "cafe", false}, {"[cp", "{cp", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(equalNoCaseUtf8(c.bytes, c.word), c.equal) << c.bytes << " / " << c.word;
+    EXPECT_EQ(equalNoCase(fromUtf8(c.bytes), fromUtf8(c.word)), c.equal) << "reference: " << c.bytes;
   }
 }
 

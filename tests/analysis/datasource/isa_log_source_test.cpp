@@ -177,6 +177,35 @@ TEST(IsaLogSource, ColumnsAreTheUnionOfAllFieldLists) {
             (Rows{{L"2009-12-29", L"10.0.0.5:1", L""}, {L"2009-12-30", L"", L"192.0.2.7:80"}}));
 }
 
+// The columns are gathered from the field lists before any record is read, without reading
+// every line: lists are found wherever they lie against the scan's 1 MiB blocks, behind a
+// byte-order mark, with CR bytes before their LF and on a last line without a line end.
+TEST(IsaLogSource, FieldListsAreFoundWhereverTheyLieInTheFile) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  struct Case {
+    std::size_t secondListAt;
+    bool byteOrderMark;
+  };
+  for (const Case c : {Case{kBlock - 4, false}, Case{kBlock - 1, true}, Case{kBlock, false}, Case{kBlock + 1, true}}) {
+    SCOPED_TRACE(c.secondListAt);
+    std::string log = c.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    log += "#Fields: date\ttime\tsource\r\n";
+    const std::string record = "2009-12-29\t10:05:00\t10.0.0.5:1\n";
+    while (log.size() + record.size() + 2 < c.secondListAt) log += record;
+    log += std::string(c.secondListAt - log.size() - 1, 'x') + "\n";
+    ASSERT_EQ(log.size(), c.secondListAt);
+    log += "#Fields: date\tdestination\ttime\r\r\n" + record + "#Fields: zone\r";
+    ScratchFolder folder;
+    folder.write("big.log", log);
+    IsaDataSourceRaw raw(folder.wide("big.log"));
+    EXPECT_EQ(raw.headerState(), 1);
+    std::vector<std::wstring> names;
+    for (std::int32_t i = 0; i < raw.fieldCount(); ++i) names.push_back(raw.fieldName(i));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"date", L"time", L"source", L"destination", L"zone"}));
+    EXPECT_EQ(raw.getValue(L"source").bstr(), L"10.0.0.5:1");
+  }
+}
+
 // A record above the first field list is skipped in every pass, not read in the second pass
 // with the list that ended the first.
 TEST(IsaLogSource, EveryPassReadsUnderTheFieldListsOfItsOwnLines) {

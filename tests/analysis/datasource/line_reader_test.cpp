@@ -219,6 +219,37 @@ TEST(LineReaderCarriageReturns, ReadFileKeepsALoneCrFgetsStripsTrailingOnes) {
   EXPECT_EQ(readAll(*fgets), (Lines{L"a", L"b"}));
 }
 
+// A generated file of mixed lines three blocks long must read as the plain byte-by-byte rule
+// gives it: split on LF, then the CR before the LF dropped (ReadFile: one; Fgets: every one),
+// empty lines skipped.
+void expectMixedFileReadAsByteByByte(Kind kind, const ScratchFolder& dir, std::size_t block) {
+  std::mt19937 rng(3);
+  const char* const pieces[] = {"abc", " 10.0.0.1:80 ", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82", "\xFF", "\n\n"};
+  std::string bytes;
+  while (bytes.size() < 3 * block) bytes += pieces[rng() % std::size(pieces)];
+  Lines expected;
+  ByteLines expectedBytes;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lf = bytes.find('\n', start);
+    std::string piece = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    if (kind == Kind::Fgets) {
+      while (!piece.empty() && piece.back() == '\r') piece.pop_back();
+    } else if (lf != std::string::npos && !piece.empty() && piece.back() == '\r') {
+      piece.pop_back();
+    }
+    if (!piece.empty()) {
+      expected.push_back(fromUtf8(piece));
+      expectedBytes.push_back(piece);
+    }
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  const auto mixed = dir.write("mixed.log", bytes);
+  EXPECT_EQ(readAll(*openReader(kind, mixed)), expected);
+  EXPECT_EQ(readAllBytes(*openReader(kind, mixed)), expectedBytes);
+}
+
 // Spans are taken up to each LF a block at a time: a CR LF, a character and a line split by a
 // block boundary, and a generated file of mixed lines read against the plain byte-by-byte
 // rule (split on LF, one CR before it dropped, empty lines skipped).
@@ -234,27 +265,24 @@ TEST(ReadFileLineReader, BlockBoundariesAndAGeneratedFileReadAsByteByByte) {
             (Lines{std::wstring(kBlock - 1, L'c'), L"next", std::wstring(kBlock - 1, L'e') + L"\u20AC",
                    std::wstring(kBlock - 1, L'l') + L"\rX", std::wstring(2 * kBlock + 5, L'g')}));
 
-  std::mt19937 rng(3);
-  const char* const pieces[] = {"abc", " 10.0.0.1:80 ", "\r", "\n", "\r\n", "\xC3\xA9", "\xE2\x82", "\xFF", "\n\n"};
-  std::string bytes;
-  while (bytes.size() < 3 * kBlock) bytes += pieces[rng() % std::size(pieces)];
-  Lines expected;
-  ByteLines expectedBytes;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t lf = bytes.find('\n', start);
-    std::string piece = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    if (lf != std::string::npos && !piece.empty() && piece.back() == '\r') piece.pop_back();
-    if (!piece.empty()) {
-      expected.push_back(fromUtf8(piece));
-      expectedBytes.push_back(piece);
-    }
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
-  const auto mixed = dir.write("mixed.log", bytes);
-  EXPECT_EQ(readAll(*openReader(Kind::ReadFile, mixed)), expected);
-  EXPECT_EQ(readAllBytes(*openReader(Kind::ReadFile, mixed)), expectedBytes);
+  expectMixedFileReadAsByteByByte(Kind::ReadFile, dir, kBlock);
+}
+
+// The stream reader reads ahead a block at a time too: the same edges, with its own rule
+// (every CR before the LF dropped, also one the block boundary separates from it).
+TEST(FgetsLineReader, BlockBoundariesAndAGeneratedFileReadAsByteByByte) {
+  constexpr std::size_t kBlock = FgetsLineReader::kBlockSize;
+  ScratchFolder dir;
+  const std::string crAtEnd = std::string(kBlock - 1, 'c') + "\r\nnext\n";
+  const std::string crs = std::string(kBlock - 2, 'r') + "\r\r\n";
+  const std::string lone = std::string(kBlock - 1, 'l') + "\rX\n";
+  const std::string lfFirst = std::string(kBlock - 1, 'f') + "\n";
+  const std::string longLine = std::string(2 * kBlock + 5, 'g') + "\r\n";
+  auto fgets = openReader(Kind::Fgets, dir.write("edges.log", crAtEnd + crs + lone + lfFirst + longLine + "last\r"));
+  EXPECT_EQ(readAll(*fgets), (Lines{std::wstring(kBlock - 1, L'c'), L"next", std::wstring(kBlock - 2, L'r'),
+                                    std::wstring(kBlock - 1, L'l') + L"\rX", std::wstring(kBlock - 1, L'f'),
+                                    std::wstring(2 * kBlock + 5, L'g'), L"last"}));
+  expectMixedFileReadAsByteByByte(Kind::Fgets, dir, kBlock);
 }
 
 TEST(ReadFileLineReader, UnknownBookmarkIsRefusedAndReadingGoesOn) {
