@@ -63,8 +63,8 @@ class Signal {
 };
 
 // The state shared by the calling thread and the workers. Every shared atomic uses sequential
-// consistency: a waiter reads an epoch, then the state it waits for, and a changer writes the
-// state, then bumps the epoch; in one total order no wake-up can be lost between the two.
+// consistency: a waiter reads a signal's count, then the state it waits for, and a changer
+// writes the state, then rings; in one total order no wake-up can be lost between the two.
 // They are touched once per block, so the fences cost nothing next to the work.
 class Run {
  public:
