@@ -243,7 +243,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   } off{*this, preprocessor_};
   ClassificationPreprocessor* const preprocessor = preprocessor_;
   preprocessor_ = nullptr;
-  // Why the preparation ended before the last event, when it did.
+  // Why the run ended before the last event, when it did.
   bool stopped = false;
   std::exception_ptr failure;
 
