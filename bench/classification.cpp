@@ -25,7 +25,9 @@
 namespace orvane {
 namespace {
 
-constexpr int kEvents = 2000;
+// A real run stores millions of events in one database: 20 000 per iteration keep the
+// database's creation (file, tables, indexes: a few syncs) from weighing as it never does.
+constexpr int kEvents = 20000;
 constexpr int kStringValues = 60;
 
 // width columns: half continuous, then plain discrete, the last a string column over 60 values.

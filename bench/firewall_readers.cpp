@@ -86,16 +86,23 @@ std::filesystem::path logFile(const std::string& kind) {
           << "\" \"http\" \"" << address(i) << "\" \"192.0.2." << (i % 250) << "\" \"" << (i % 5 ? "tcp" : "icmp")
           << "\" \"" << (1024 + i % 60000) << "\" \"Log\" \"Accept\" \"" << i % 40 << "\"\n";
   } else {
-    // Built and Teardown of the same connection one line apart.
-    for (int i = 0; i < kLines / 2; ++i) {
-      const std::string stamp = "<166>Dec 29 2009 10:" + std::to_string(10 + (i / 60) % 50) + ":" +
-                                std::to_string(10 + i % 50) + ": ";
-      out << stamp << "%ASA-6-302013: Built " << (i % 3 ? "outbound" : "inbound") << " TCP connection " << i
-          << " for outside:192.0.2." << (i % 250) << "/80 (192.0.2." << (i % 250) << "/80) to inside:" << address(i)
-          << "/" << (1024 + i % 60000) << " (198.51.100.1/" << (1024 + i % 60000) << ")\n";
-      out << stamp << "%ASA-6-302014: Teardown TCP connection " << i << " for outside:192.0.2." << (i % 250)
-          << "/80 to inside:" << address(i) << "/" << (1024 + i % 60000) << " duration 0:00:" << (10 + i % 50)
-          << " bytes " << i % 90000 << " TCP FINs\n";
+    // Every connection is torn down kOpenCiscoConnections connections after it was built, so a
+    // few thousand are open at any time, as on a busy firewall.
+    constexpr int kOpenCiscoConnections = 3000;
+    const int connections = kLines / 2;
+    for (int c = 0; c < connections + kOpenCiscoConnections; ++c) {
+      const int s = c < connections ? c : connections - 1;
+      const std::string stamp = "<166>Dec 29 2009 10:" + std::to_string(10 + (s / 60) % 50) + ":" +
+                                std::to_string(10 + s % 50) + ": ";
+      if (c < connections)
+        out << stamp << "%ASA-6-302013: Built " << (c % 3 ? "outbound" : "inbound") << " TCP connection " << c
+            << " for outside:192.0.2." << (c % 250) << "/80 (192.0.2." << (c % 250) << "/80) to inside:"
+            << address(c) << "/" << (1024 + c % 60000) << " (198.51.100.1/" << (1024 + c % 60000) << ")\n";
+      const int t = c - kOpenCiscoConnections;
+      if (t >= 0)
+        out << stamp << "%ASA-6-302014: Teardown TCP connection " << t << " for outside:192.0.2." << (t % 250)
+            << "/80 to inside:" << address(t) << "/" << (1024 + t % 60000) << " duration 0:00:" << (10 + t % 50)
+            << " bytes " << t % 90000 << " TCP FINs\n";
     }
   }
   return path;
@@ -104,7 +111,8 @@ std::filesystem::path logFile(const std::string& kind) {
 std::wstring widePath(const std::filesystem::path& path) { return fromUtf8(path.string()); }
 
 std::unique_ptr<LineReader> lineReaderOf(const std::string& kind, const std::filesystem::path& path) {
-  if (kind == "checkpoint") return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
+  if (kind == "checkpoint" || kind == "cisco")
+    return std::make_unique<ReadFileLineReader>(::open(path.c_str(), O_RDONLY), true);
   return std::make_unique<FgetsLineReader>(std::fopen(path.c_str(), "r"), true);
 }
 

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -163,16 +164,29 @@ BENCHMARK(BM_PrincipalEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->UseReal
 //   kind 0  the limit: the packed triangle's floats summed on all cores (plain reads of an
 //           array of the matrix's size, 16 sums a thread so that only memory bounds it);
 //   kind 1  a coordinate optimisation pass (the matrix-vector product of every iteration);
-//   kind 2  a candidate-scoring pass of Fuzzy and Principal Events: every row read whole, 16
-//           consecutive rows at a time, in 256 chunks on all cores.
+//   kind 2  a Principal Events selection step: every candidate's weighted distance sum
+//           (Principal Events asked for one basis event; its other work is a few rows);
+//   kind 3  a Fuzzy basis search step: every candidate's levels and score (Fuzzy's search
+//           asked for one basis event, with the memberships of a coordinate optimisation);
+//   kind 4  every row expanded into a buffer, 16 consecutive rows at a time, in 256 chunks
+//           on all cores (how both scorings read the matrix before they visited blocks of
+//           rows column by column).
 // GB/s counts the matrix's bytes once per pass.
 void BM_MatrixPass(benchmark::State& state) {
   const std::int64_t n = state.range(0);
   const int kind = static_cast<int>(state.range(1));
   const FilledMatrix filled(n);
+  // threads 0: every core.
+  const ParallelThreadLimit threads(state.range(2) > 0 ? static_cast<unsigned>(state.range(2)) : 1000000u);
   const SymmetricMatrix& matrix = filled.matrix;
   const std::int64_t packed = n * (n - 1) / 2;
   std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
+  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
+  float etta = 0;
+  if (kind == 2 || kind == 3) {
+    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
+    optimiser();
+  }
   for (auto _ : state) {
     if (kind == 0) {
       constexpr std::int64_t kBlocks = 256;
@@ -193,13 +207,33 @@ void BM_MatrixPass(benchmark::State& state) {
     } else if (kind == 1) {
       matrix.multiply(x, y);
       benchmark::DoNotOptimize(y.data());
+    } else if (kind == 2) {
+      std::vector<float> weights = memberships;
+      EventIndexList basis;
+      float q = 0, e = etta;
+      PrincipalEvents pe(n, 1, 0.001f, matrix, basis, weights, q, e);
+      pe.run();
+      benchmark::DoNotOptimize(basis.data());
+    } else if (kind == 3) {
+      std::vector<float> weights = memberships;
+      EventIndexList basis;
+      float q = 0, e = etta;
+      Fuzzy fuzzy(n, 1, 0.001f, matrix, predefined, basis, weights, q, e);
+      std::map<std::int64_t, float> selected;
+      fuzzy.FindBasisEvents(fuzzy.CalcLambda(), etta, selected);
+      benchmark::DoNotOptimize(selected.size());
     } else {
-      constexpr std::int64_t kChunks = 256;
+      constexpr std::int64_t kChunks = 256, kRows = 16;
       std::vector<float> sums(kChunks, 0.0f);
       parallelFor(kChunks, [&](std::int64_t chunk) {
-        RowBlockReader rows(matrix);
+        std::vector<float> rows(static_cast<std::size_t>(kRows * n));
         float total = 0.0f;
-        for (std::int64_t r = n * chunk / kChunks; r < n * (chunk + 1) / kChunks; ++r) total += rows.row(r)[r / 2];
+        const std::int64_t last = n * (chunk + 1) / kChunks;
+        for (std::int64_t r = n * chunk / kChunks; r < last; r += kRows) {
+          const std::int64_t count = std::min(kRows, last - r);
+          matrix.readRows(r, count, rows.data());
+          for (std::int64_t k = 0; k < count; ++k) total += rows[static_cast<std::size_t>(k * n + (r + k) / 2)];
+        }
         sums[static_cast<std::size_t>(chunk)] = total;
       }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
       benchmark::DoNotOptimize(sums.data());
@@ -208,7 +242,10 @@ void BM_MatrixPass(benchmark::State& state) {
   state.counters["GB/s"] = benchmark::Counter(static_cast<double>(packed + n) * 4.0 / 1e9,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind"})->ArgsProduct({{10000, 20000}, {0, 1, 2}})
+BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000, 20000}, {0, 1, 2, 3, 4}, {0}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same passes on one core, for the cost of the arithmetic without the memory's limit.
+BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000}, {0, 1, 2, 3, 4}, {1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<float> randomPacked(std::int64_t m) {

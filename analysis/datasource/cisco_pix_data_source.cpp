@@ -1,5 +1,9 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <stdexcept>
 
 #include "analysis/base/date_time.h"
@@ -41,16 +45,26 @@ const FieldDescriptors& ciscoColumns() {
   return columns;
 }
 
-Variant textOrNull(const std::wstring& text) { return text.empty() ? Variant::null() : Variant(text); }
+Variant textOrNull(const CiscoText& text) { return text.empty() ? Variant::null() : Variant(text.decoded()); }
 
 Variant portOrNull(std::int32_t port) {
   return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
 }
 
+// A regular file is read in large blocks whose lines are handed out in place; anything else
+// (a named pipe) through the C stream, which needs no seeking. The two give the same rows: they
+// differ only in trailing CR bytes of a line, which no field handed out can reach. A regular
+// file that cannot be read throws the system's error rather than ending the log early.
 std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
   std::FILE* file = openLogFile(path);
   if (file == nullptr) throw std::runtime_error("Could not open Cisco Syslog file");
-  return std::make_shared<FgetsLineReader>(file, true);
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
+    return std::make_shared<FgetsLineReader>(file, true);
+  const int fd = ::dup(::fileno(file));
+  std::fclose(file);
+  if (fd < 0) throw std::runtime_error("Could not open Cisco Syslog file");
+  return std::make_shared<ReadFileLineReader>(fd, true);
 }
 
 }  // namespace
@@ -92,17 +106,44 @@ void CiscoPIXDataSource::applyTool(IMappingTool* tool) {
 }
 
 bool CiscoPIXDataSource::readRecord(bool first) {
-  if (!current_) current_ = std::make_shared<CiscoConnection>();
-  if (!messageReader_ || !messageReader_->readNext(*current_, first)) return false;
-  CiscoConnection& record = *current_;
+  hasRow_ = true;
+  if (!messageReader_ || !messageReader_->readNextRow(row_, first)) return false;
+  CiscoConnectionRow& record = row_;
   bool notExcluded = false;
-  if (checker_.hasTrustedEntries() && !checker_.isTrusted(record.laddrIP, notExcluded) &&
-      checker_.isTrusted(record.faddrIP, notExcluded))
-    record.swapSides();
+  if (checker_.hasTrustedEntries()) {
+    record.laddrIP.decodeTo(localAddress_);
+    if (!checker_.isTrusted(localAddress_, notExcluded)) {
+      record.faddrIP.decodeTo(foreignAddress_);
+      if (checker_.isTrusted(foreignAddress_, notExcluded)) record.swapSides();
+    }
+  }
   record.dstIPExists = 0;
-  if (record.direction == 0 && checker_.isTrusted(record.laddrIP, notExcluded) && notExcluded)
-    record.dstIPExists = 1;
+  // Without trusted entries nothing is trusted: the address need not be decoded.
+  if (record.direction == 0 && checker_.hasTrustedEntries()) {
+    record.laddrIP.decodeTo(localAddress_);
+    if (checker_.isTrusted(localAddress_, notExcluded) && notExcluded) record.dstIPExists = 1;
+  }
   return true;
+}
+
+Variant CiscoPIXDataSource::repeatedText(int slot, const CiscoText& text, bool nullWhenEmpty) {
+  if (nullWhenEmpty && text.empty()) return Variant::null();
+  RepeatedText& last = repeated_[slot];
+  const bool same = last.valid && last.isWide == text.isWide() &&
+                    (text.isWide() ? text.wide() == last.wide : text.bytes() == last.bytes);
+  if (!same) {
+    last.isWide = text.isWide();
+    if (text.isWide()) {
+      last.wide.assign(text.wide());
+      last.bytes.clear();
+    } else {
+      last.bytes.assign(text.bytes());
+      last.wide.clear();
+    }
+    last.value = Variant(text.decoded());
+    last.valid = true;
+  }
+  return last.value;
 }
 
 void CiscoPIXDataSource::readFirstRecord() {
@@ -153,21 +194,26 @@ Variant CiscoPIXDataSource::getValue(const std::wstring& name) {
 Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
   checkIndex(index);
   atEof();  // the lazy first read
-  if (!current_) return Variant::null();
-  const CiscoConnection& r = *current_;
+  if (!hasRow_) return Variant::null();
+  const CiscoConnectionRow& r = row_;
   switch (index) {
     case 0: return Variant::fromDate(r.time);
-    case 1: return Variant(r.messageCode);
-    case 2: return Variant(directionName(r.direction));
-    case 3: return Variant(r.protocol);
-    case 4: return textOrNull(r.externalInterface);
+    case 1: return repeatedText(0, r.messageCode, false);
+    case 2: {
+      if (r.direction < -1 || r.direction > 1) return Variant(directionName(r.direction));
+      Variant& name = directionNames_[r.direction + 1];
+      if (name.vt() != VT_BSTR) name = Variant(directionName(r.direction));
+      return name;
+    }
+    case 3: return repeatedText(1, r.protocol, false);
+    case 4: return repeatedText(2, r.externalInterface, true);
     case 5: return textOrNull(r.faddrIP);
     case 6: return portOrNull(r.faddrPort);
-    case 7: return textOrNull(r.internalInterface);
+    case 7: return repeatedText(3, r.internalInterface, true);
     case 8: return textOrNull(r.laddrIP);
     case 9: return portOrNull(r.laddrPort);
-    case 10: return textOrNull(r.gaddrIP);
-    case 11: return portOrNull(r.gaddrPort);
+    case 10: return Variant::null();  // the global address is not read from the messages
+    case 11: return Variant::null();
     case 12: return Variant(r.direction);
     case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
     case 14: return Variant(static_cast<double>(r.duration));
@@ -179,6 +225,8 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
 }
 
 void CiscoPIXDataSource::close() {
+  // The row's texts live in the reader's line: copied before the reader goes.
+  if (messageReader_) row_.keepTextsIn(closedRow_);
   messageReader_.reset();
   firstRow_.settle();
   atEnd_ = true;

@@ -44,6 +44,7 @@ namespace orvane {
 class CiscoPIXDataSource final : public DataSource {
  public:
   // Over a syslog file; throws "Could not open Cisco Syslog file" when it cannot be opened.
+  // Reading a regular file that fails later throws std::runtime_error with the system's text.
   // The tool (may be null) is asked once for its mapping and is not kept.
   CiscoPIXDataSource(const std::wstring& path, std::vector<std::wstring> interfaceNamesFirst,
                      std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
@@ -84,7 +85,27 @@ class CiscoPIXDataSource final : public DataSource {
   std::vector<std::wstring> interfaceNamesSecond_;
   bool atEnd_ = false;
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
-  std::shared_ptr<CiscoConnection> current_;
+  // The current row, its texts borrowed from the line the reader holds; hasRow_ once a read
+  // was tried. close() copies the texts into closedRow_, as the reader goes.
+  CiscoConnectionRow row_;
+  bool hasRow_ = false;
+  CiscoConnection closedRow_;
+  // Addresses decoded for the checker, reused from row to row.
+  std::wstring localAddress_;
+  std::wstring foreignAddress_;
+  // Texts repeat from row to row (message codes, interfaces, protocols): the value handed out
+  // last is handed out again while the text is the same.
+  struct RepeatedText {
+    std::string bytes;
+    std::wstring wide;
+    bool isWide = false;
+    bool valid = false;
+    Variant value;
+  };
+  static constexpr int kRepeatedColumns = 4;  // message code, protocol, external, internal interface
+  RepeatedText repeated_[kRepeatedColumns];
+  Variant directionNames_[3];
+  Variant repeatedText(int slot, const CiscoText& text, bool nullWhenEmpty);
   CInterfaceChecker checker_;
   std::shared_ptr<LineReader> lineReader_;
   LineBookmark startBookmark_ = 0;

@@ -1,13 +1,16 @@
 #include "analysis/datasource/cisco_syslog_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 
@@ -15,58 +18,163 @@ namespace {
 
 bool lessNoCase(const std::wstring& a, const std::wstring& b) { return compareNoCase(a, b) < 0; }
 
+// The fixed texts of the formats, in the character type of the line being read.
+template <class Char>
+constexpr std::basic_string_view<Char> formatText(std::string_view bytes, std::wstring_view wide) noexcept {
+  if constexpr (std::is_same_v<Char, char>)
+    return bytes;
+  else
+    return wide;
+}
+#define CISCO_TEXT(s) formatText<Char>(s, L"" s)
+
+template <class Char>
+using View = std::basic_string_view<Char>;
+
+// Compared here rather than by memcmp: the prefixes are a few characters long.
+template <class Char>
+[[gnu::always_inline]] inline bool startsWith(View<Char> text, View<Char> prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (text[i] != prefix[i]) return false;
+  return true;
+}
+
+// The scanner's general forms, out of line so that the fast paths below inline where they are
+// used (a line takes some twenty of them).
+template <class Char>
+[[gnu::noinline]] bool scanLiteral(BasicFormatScanner<Char>& scan, View<Char> pattern) {
+  return scan.literal(pattern);
+}
+
+template <class Char, class T>
+[[gnu::noinline]] bool scanGeneralInteger(BasicFormatScanner<Char>& scan, T& value) {
+  return scan.integer(value);
+}
+
+// scan.literal(pattern), first tried as the exact text: logs write every blank of a format as
+// one space, and comparing the bytes at once costs a fraction of matching them one by one.
+// The exact match is what literal does unless a blank ends the pattern and more white space
+// follows it in the text, which literal would pass over too.
+template <class Char>
+[[gnu::always_inline]] inline bool scanText(BasicFormatScanner<Char>& scan, View<Char> pattern) {
+  const View<Char> rest = scan.rest();
+  const std::size_t n = pattern.size();
+  if (!startsWith(rest, pattern)) return scanLiteral(scan, pattern);
+  if (n > 0 && isScanSpace(pattern[n - 1]) && rest.size() > n && isScanSpace(rest[n]))
+    return scanLiteral(scan, pattern);
+  scan.setPosition(scan.position() + n);
+  return true;
+}
+
+// scan.integer(value), first tried as white space and then a run of at most nine digits: no
+// such number overflows any of the types read here, so the result is the same.
+template <class Char, class T>
+[[gnu::always_inline]] inline bool scanInteger(BasicFormatScanner<Char>& scan, T& value) {
+  const View<Char> rest = scan.rest();
+  std::size_t n = 0;
+  while (n < rest.size() && isScanSpace(rest[n])) ++n;
+  const std::size_t first = n;
+  std::uint32_t magnitude = 0;
+  while (n < rest.size() && n - first < 10 && isDecimalDigit(rest[n])) {
+    magnitude = magnitude * 10 + static_cast<std::uint32_t>(rest[n] - Char('0'));
+    ++n;
+  }
+  if (n > first && n - first <= 9 && (n == rest.size() || !isDecimalDigit(rest[n]))) {
+    value = static_cast<T>(magnitude);
+    scan.setPosition(scan.position() + n);
+    return true;
+  }
+  return scanGeneralInteger(scan, value);
+}
+
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
 // the last ':' before it ends the interface name. Without '/', port keeps its value.
-bool splitEndpoint(std::wstring_view text, std::wstring_view& interfaceName, std::wstring_view& address,
-                   std::int32_t& port) {
+// scanUntil(scan, stop, out) inline, so the scanner stays in registers across a message's items.
+template <class Char>
+[[gnu::always_inline]] inline bool scanUntil(BasicFormatScanner<Char>& scan, Char stop, View<Char>& out) {
+  const View<Char> rest = scan.rest();
+  std::size_t n = rest.find(stop);
+  if (n == View<Char>::npos) n = rest.size();
+  if (n == 0) return false;
+  out = rest.substr(0, n);
+  scan.setPosition(scan.position() + n);
+  return true;
+}
+
+// scan.skipSpaces() inline.
+template <class Char>
+[[gnu::always_inline]] inline void skipBlanks(BasicFormatScanner<Char>& scan) {
+  const View<Char> rest = scan.rest();
+  std::size_t n = 0;
+  while (n < rest.size() && isScanSpace(rest[n])) ++n;
+  scan.setPosition(scan.position() + n);
+}
+
+// Where the last c before end lies in text; npos when there is none.
+template <class Char>
+std::size_t lastBefore(View<Char> text, Char c, std::size_t end) {
+  if constexpr (std::is_same_v<Char, char>) {
+    // The C library's backward search reads whole vector words at a time.
+    const void* found = ::memrchr(text.data(), c, std::min(end, text.size()));
+    return found == nullptr ? View<Char>::npos : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  } else {
+    return end == 0 ? View<Char>::npos : text.rfind(c, end - 1);
+  }
+}
+
+template <class Char>
+bool splitEndpoint(View<Char> text, View<Char>& interfaceName, View<Char>& address, std::int32_t& port) {
   std::size_t end = text.size();
-  const std::size_t slash = text.rfind(L'/');
-  if (slash != std::wstring_view::npos) {
-    FormatScanner scan(text.substr(slash + 1));
-    if (!scan.integer(port)) return false;
+  const std::size_t slash = lastBefore(text, Char('/'), text.size());
+  if (slash != View<Char>::npos) {
+    BasicFormatScanner<Char> scan(text.substr(slash + 1));
+    if (!scanInteger(scan, port)) return false;
     end = slash;
   }
-  const std::size_t colon = end == 0 ? std::wstring_view::npos : text.rfind(L':', end - 1);
-  if (colon == std::wstring_view::npos) return false;
+  const std::size_t colon = lastBefore(text, Char(':'), end);
+  if (colon == View<Char>::npos) return false;
   interfaceName = text.substr(0, colon);
   address = text.substr(colon + 1, end - colon - 1);
   return true;
 }
 
-bool parseEndpoint(std::wstring_view text, std::wstring& interfaceName, std::wstring& address,
-                   std::int32_t& port) {
-  std::wstring_view name, addressText;
+template <class Char>
+bool parseEndpoint(View<Char> text, CiscoText& interfaceName, CiscoText& address, std::int32_t& port) {
+  View<Char> name, addressText;
   if (!splitEndpoint(text, name, addressText, port)) return false;
-  interfaceName.assign(name);
-  address.assign(addressText);
+  interfaceName.set(name);
+  address.set(addressText);
   return true;
 }
 
 // The common syslog stamp "Mmm d yyyy hh:mm:ss" (English month abbreviation), read without the
 // general date parser; false for any other form, which the general parser then reads.
-bool readSyslogStamp(std::wstring_view text, double& date) {
-  static constexpr std::wstring_view kMonths[] = {L"jan", L"feb", L"mar", L"apr", L"may", L"jun",
-                                                  L"jul", L"aug", L"sep", L"oct", L"nov", L"dec"};
-  while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == L' ') text.remove_suffix(1);
-  if (text.size() < 4 || text[3] != L' ') return false;
+template <class Char>
+bool readSyslogStamp(View<Char> text, double& date) {
+  static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+  while (!text.empty() && text.front() == Char(' ')) text.remove_prefix(1);
+  while (!text.empty() && text.back() == Char(' ')) text.remove_suffix(1);
+  if (text.size() < 4 || text[3] != Char(' ')) return false;
   SystemTime time;
   for (int m = 0; m < 12; ++m) {
     bool same = true;
-    for (std::size_t i = 0; i < 3; ++i) same = same && static_cast<wchar_t>(text[i] | 0x20) == kMonths[m][i];
+    for (std::size_t i = 0; i < 3; ++i)
+      same = same && static_cast<wchar_t>(static_cast<wchar_t>(text[i]) | 0x20) == static_cast<wchar_t>(kMonths[m][i]);
     if (same) time.month = m + 1;
   }
   if (time.month == 0) return false;
-  FormatScanner scan(text.substr(4));
-  std::wstring_view day, year, hour, minute, second;
-  if (!(scan.digits(day) && day.size() <= 2 && scan.literal(L" ") && scan.digits(year) && year.size() == 4 &&
-        scan.literal(L" ") && scan.digits(hour) && hour.size() <= 2 && scan.literal(L":") &&
-        scan.digits(minute) && minute.size() <= 2 && scan.literal(L":") && scan.digits(second) &&
-        second.size() <= 2 && scan.atEnd()))
+  BasicFormatScanner<Char> scan(text.substr(4));
+  View<Char> day, year, hour, minute, second;
+  if (!(scan.digits(day) && day.size() <= 2 && scanText(scan, CISCO_TEXT(" ")) && scan.digits(year) &&
+        year.size() == 4 && scanText(scan, CISCO_TEXT(" ")) && scan.digits(hour) && hour.size() <= 2 &&
+        scanText(scan, CISCO_TEXT(":")) && scan.digits(minute) && minute.size() <= 2 &&
+        scanText(scan, CISCO_TEXT(":")) && scan.digits(second) && second.size() <= 2 && scan.atEnd()))
     return false;
-  auto number = [](std::wstring_view digits) {
+  auto number = [](View<Char> digits) {
     int value = 0;
-    for (const wchar_t c : digits) value = value * 10 + (c - L'0');
+    for (const Char c : digits) value = value * 10 + (c - Char('0'));
     return value;
   };
   time.day = number(day);
@@ -78,9 +186,11 @@ bool readSyslogStamp(std::wstring_view text, double& date) {
 }
 
 // "h:m:s" of a duration in seconds.
-bool scanDuration(FormatScanner& scan, std::int64_t& seconds) {
+template <class Char>
+bool scanDuration(BasicFormatScanner<Char>& scan, std::int64_t& seconds) {
   std::int32_t h = 0, m = 0, s = 0;
-  if (!(scan.integer(h) && scan.literal(L":") && scan.integer(m) && scan.literal(L":") && scan.integer(s)))
+  if (!(scanInteger(scan, h) && scanText(scan, CISCO_TEXT(":")) && scanInteger(scan, m) && scanText(scan, CISCO_TEXT(":")) &&
+        scanInteger(scan, s)))
     return false;
   seconds = std::int64_t{h} * 3600 + std::int64_t{m} * 60 + s;
   return true;
@@ -89,33 +199,56 @@ bool scanDuration(FormatScanner& scan, std::int64_t& seconds) {
 // Passes over groups such as " (LOCAL\user)": each a '(' after optional blanks, up to the next
 // ')'. The scanner stays before the blanks that follow the last group. False when a group is
 // not closed.
-bool skipParenthesizedGroups(FormatScanner& scan) {
+template <class Char>
+bool skipParenthesizedGroups(BasicFormatScanner<Char>& scan) {
   for (;;) {
     const std::size_t before = scan.position();
-    scan.skipSpaces();
-    if (scan.atEnd() || scan.rest().front() != L'(') {
+    skipBlanks(scan);
+    if (scan.atEnd() || scan.rest().front() != Char('(')) {
       scan.setPosition(before);
       return true;
     }
-    const std::size_t close = scan.rest().find(L')');
-    if (close == std::wstring_view::npos) return false;
+    const std::size_t close = scan.rest().find(Char(')'));
+    if (close == View<Char>::npos) return false;
     scan.setPosition(scan.position() + close + 1);
   }
 }
 
-bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+template <class Char>
+bool isAsciiLetter(Char c) {
+  return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z'));
+}
 
 // Length of " AM"/" PM" (blanks, then the marker, not followed by a letter) at the start of
 // text; 0 when there is none.
-std::size_t clockMarkerLength(std::wstring_view text) {
+template <class Char>
+std::size_t clockMarkerLength(View<Char> text) {
   std::size_t i = 0;
-  while (i < text.size() && text[i] == L' ') ++i;
+  while (i < text.size() && text[i] == Char(' ')) ++i;
   if (i + 2 > text.size()) return 0;
-  const wchar_t a = static_cast<wchar_t>(text[i] | 0x20);
-  const wchar_t m = static_cast<wchar_t>(text[i + 1] | 0x20);
-  if ((a != L'a' && a != L'p') || m != L'm') return 0;
+  const Char a = static_cast<Char>(text[i] | 0x20);
+  const Char m = static_cast<Char>(text[i + 1] | 0x20);
+  if ((a != Char('a') && a != Char('p')) || m != Char('m')) return 0;
   if (i + 2 < text.size() && isAsciiLetter(text[i + 2])) return 0;
   return i + 2;
+}
+
+bool isAscii(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  return true;
+}
+
+template <class Char>
+bool isBlankLine(View<Char> line) {
+  return line.empty() || line[0] == Char('#') ||
+         std::all_of(line.begin(), line.end(), [](Char c) { return isScanSpace(c); });
 }
 
 }  // namespace
@@ -150,53 +283,56 @@ void CiscoConnection::swapSides() {
 
 // ---------------------------------------------------------------------------------------------
 
-OpenConnectionTable::OpenConnectionTable(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
-
-void OpenConnectionTable::add(std::uint32_t connectionId, std::int32_t direction) {
-  if (entries_.count(connectionId) != 0) return;
-  if (entries_.size() >= capacity_) evictOldest();
-  const std::uint64_t serial = nextSerial_++;
-  entries_.emplace(connectionId, Entry{direction, serial});
-  order_.emplace_back(connectionId, serial);
-  // Dropped once the queue holds twice the open connections: a day of logs with a few thousand
-  // open at a time would otherwise queue every connection up to twice the capacity (tens of MB).
-  if (order_.size() > 2 * entries_.size() + 64) compactOrder();
+void CiscoText::decodeTo(std::wstring& out) const {
+  if (isWide_)
+    out.assign(wide());
+  else
+    fromUtf8(bytes(), out);
 }
 
-bool OpenConnectionTable::take(std::uint32_t connectionId, std::int32_t& direction) {
-  const auto found = entries_.find(connectionId);
-  if (found == entries_.end()) return false;
-  direction = found->second.direction;
-  entries_.erase(found);
-  return true;
+std::wstring CiscoText::decoded() const {
+  std::wstring out;
+  decodeTo(out);
+  return out;
 }
 
-void OpenConnectionTable::clear() {
-  entries_.clear();
-  order_.clear();
+void CiscoConnectionRow::swapSides() {
+  std::swap(internalInterface, externalInterface);
+  std::swap(faddrIP, laddrIP);
+  std::swap(faddrPort, laddrPort);
 }
 
-void OpenConnectionTable::evictOldest() {
-  while (!order_.empty()) {
-    const auto [id, serial] = order_.front();
-    order_.pop_front();
-    const auto found = entries_.find(id);
-    if (found != entries_.end() && found->second.serial == serial) {
-      entries_.erase(found);
-      ++evicted_;
-      return;
-    }
-  }
+void CiscoConnectionRow::copyTo(CiscoConnection& record) const {
+  record.time = time;
+  messageCode.decodeTo(record.messageCode);
+  record.messageId = messageId;
+  protocol.decodeTo(record.protocol);
+  internalInterface.decodeTo(record.internalInterface);
+  externalInterface.decodeTo(record.externalInterface);
+  faddrIP.decodeTo(record.faddrIP);
+  record.faddrPort = faddrPort;
+  record.gaddrIP.clear();
+  record.gaddrPort = CiscoConnection::kNoPort;
+  laddrIP.decodeTo(record.laddrIP);
+  record.laddrPort = laddrPort;
+  record.connectionId = connectionId;
+  record.duration = duration;
+  record.bytes = bytes;
+  record.direction = direction;
+  record.dstIPExists = dstIPExists;
 }
 
-void OpenConnectionTable::compactOrder() {
-  std::deque<std::pair<std::uint32_t, std::uint64_t>> live;
-  for (const auto& item : order_) {
-    const auto found = entries_.find(item.first);
-    if (found != entries_.end() && found->second.serial == item.second) live.push_back(item);
-  }
-  order_.swap(live);
+void CiscoConnectionRow::keepTextsIn(CiscoConnection& storage) {
+  copyTo(storage);
+  messageCode.set(std::wstring_view(storage.messageCode));
+  protocol.set(std::wstring_view(storage.protocol));
+  internalInterface.set(std::wstring_view(storage.internalInterface));
+  externalInterface.set(std::wstring_view(storage.externalInterface));
+  faddrIP.set(std::wstring_view(storage.faddrIP));
+  laddrIP.set(std::wstring_view(storage.laddrIP));
 }
+
+// ---------------------------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------------------------
 
@@ -209,6 +345,8 @@ void CCiscoPIXLogReaderBase::reset() {
   const std::wstring inside = L"inside";
   internalInterfaces_.insert(
       std::upper_bound(internalInterfaces_.begin(), internalInterfaces_.end(), inside, lessNoCase), inside);
+  knownInterfaceCount_ = 0;
+  nextKnownInterface_ = 0;
 }
 
 bool CCiscoPIXLogReaderBase::isInternalInterface(std::wstring_view name) const {
@@ -216,174 +354,318 @@ bool CCiscoPIXLogReaderBase::isInternalInterface(std::wstring_view name) const {
                             NoCaseLess());
 }
 
-bool CCiscoPIXLogReaderBase::parseLine(CiscoConnection& record) {
-  const std::wstring& line = currentLine_;
-  if (line.empty() || line[0] == L'#' ||
-      std::all_of(line.begin(), line.end(), [](wchar_t c) { return isScanSpace(c); }))
+bool CCiscoPIXLogReaderBase::isInternal(const CiscoText& name) {
+  if (name.isWide()) return isInternalInterface(name.wide());
+  const std::string_view bytes = name.bytes();
+  for (std::size_t k = 0; k < knownInterfaceCount_; ++k)
+    if (knownInterfaces_[k].bytes == bytes) return knownInterfaces_[k].internal;
+  name.decodeTo(interfaceName_);
+  const bool internal = isInternalInterface(interfaceName_);
+  std::size_t at = knownInterfaceCount_;
+  if (knownInterfaceCount_ < kKnownInterfaces) {
+    ++knownInterfaceCount_;
+  } else {
+    at = nextKnownInterface_;
+    nextKnownInterface_ = (nextKnownInterface_ + 1) % kKnownInterfaces;
+  }
+  KnownInterface& slot = knownInterfaces_[at];
+  slot.bytes.assign(bytes);
+  slot.internal = internal;
+  return internal;
+}
+
+bool CCiscoPIXLogReaderBase::readNextRow(CiscoConnectionRow& row, bool first) {
+  if (!readNext(heldRecord_, first)) {
+    row.reset();
     return false;
-  record.reset();
-  const Parsed result = parse(record);
+  }
+  row.time = heldRecord_.time;
+  row.messageCode.set(std::wstring_view(heldRecord_.messageCode));
+  row.messageId = heldRecord_.messageId;
+  row.protocol.set(std::wstring_view(heldRecord_.protocol));
+  row.faddrPort = heldRecord_.faddrPort;
+  row.laddrPort = heldRecord_.laddrPort;
+  row.connectionId = heldRecord_.connectionId;
+  row.duration = heldRecord_.duration;
+  row.bytes = heldRecord_.bytes;
+  row.direction = heldRecord_.direction;
+  row.dstIPExists = heldRecord_.dstIPExists;
+  row.internalInterface.set(std::wstring_view(heldRecord_.internalInterface));
+  row.externalInterface.set(std::wstring_view(heldRecord_.externalInterface));
+  row.faddrIP.set(std::wstring_view(heldRecord_.faddrIP));
+  row.laddrIP.set(std::wstring_view(heldRecord_.laddrIP));
+  return true;
+}
+
+bool CCiscoPIXLogReaderBase::readNextByRow(CiscoConnection& record, bool first) {
+  if (!readNextRow(row_, first)) return false;
+  row_.copyTo(record);
+  return true;
+}
+
+bool CCiscoPIXLogReaderBase::parseLine(CiscoConnection& record) {
+  if (isBlankLine(std::wstring_view(currentLine_))) return false;
+  const bool produced = parseWideLine(currentLine_, row_);
+  row_.copyTo(record);
+  return produced;
+}
+
+bool CCiscoPIXLogReaderBase::parseLineBytes(std::string_view line, CiscoConnectionRow& row) {
+  return parseCounted(line, row);
+}
+
+bool CCiscoPIXLogReaderBase::parseWideLine(std::wstring_view line, CiscoConnectionRow& row) {
+  return parseCounted(line, row);
+}
+
+template <class Char>
+bool CCiscoPIXLogReaderBase::parseCounted(View<Char> line, CiscoConnectionRow& row) {
+  if (isBlankLine(line)) return false;
+  // A line of text leaves in row what it held, as parseLine shows; rows of bytes are handed out
+  // only as records, whose every field the Teardown sets, so they are not cleared line by line.
+  if constexpr (!std::is_same_v<Char, char>) row.reset();
+  Parsed result = parse(line, row);
+  if constexpr (std::is_same_v<Char, char>) {
+    if (result == Parsed::Undecided) {
+      fromUtf8(line, decodedLine_);
+      row.reset();
+      result = parse(std::wstring_view(decodedLine_), row);
+    }
+  }
   if (result == Parsed::Malformed) ++malformedLines_;
   return result == Parsed::Record;
 }
 
-CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parse(CiscoConnection& record) {
-  std::wstring_view body;
-  if (!parseHeader(currentLine_, record, body)) return Parsed::Malformed;
-  switch (record.messageId) {
-    case 302001: return builtMessage(body, L"TCP", false, true);
-    case 302013: return builtMessage(body, L"TCP", true, false);
-    case 302015: return builtMessage(body, L"UDP", true, false);
-    case 302002: return pixTeardown(body, record);
-    case 302014: return teardown(body, record, L"TCP");
-    case 302016: return teardown(body, record, L"UDP");
+template <class Char>
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parse(View<Char> line, CiscoConnectionRow& row) {
+  View<Char> body;
+  const Parsed header = parseHeader(line, row, body);
+  if (header != Parsed::Record) return header;
+  switch (row.messageId) {
+    case 302001: return builtMessage(body, CISCO_TEXT("TCP"), false, true);
+    case 302013: return builtMessage(body, CISCO_TEXT("TCP"), true, false);
+    case 302015: return builtMessage(body, CISCO_TEXT("UDP"), true, false);
+    case 302002: return pixTeardown(body, row);
+    case 302014: return teardown(body, row, false);
+    case 302016: return teardown(body, row, true);
     default: return Parsed::NoRecord;
   }
 }
 
-bool CCiscoPIXLogReaderBase::parseHeader(std::wstring_view line, CiscoConnection& record,
-                                         std::wstring_view& body) {
+// Record when the header was read (body set), Malformed when not; Undecided for a line of
+// bytes whose stamp or host holds non-ASCII bytes, to be read again decoded.
+template <class Char>
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parseHeader(View<Char> line, CiscoConnectionRow& row,
+                                                                   View<Char>& body) {
   std::size_t start = 0;
-  if (!line.empty() && line[0] == L'<') {
-    const std::size_t close = line.find(L'>');
-    if (close == std::wstring_view::npos) return false;
+  if (!line.empty() && line[0] == Char('<')) {
+    const std::size_t close = line.find(Char('>'));
+    if (close == View<Char>::npos) return Parsed::Malformed;
     start = close + 1;
   }
-  const std::size_t percent = line.find(L'%', start);
-  if (percent == std::wstring_view::npos || percent == start) return false;
-  static constexpr std::wstring_view kTags[] = {L"%ASA-session-", L"%ASA-", L"%PIX-"};
+  const std::size_t percent = line.find(Char('%'), start);
+  if (percent == View<Char>::npos || percent == start) return Parsed::Malformed;
+  // "%ASA-session-", else "%ASA-" or "%PIX-".
+  const View<Char> tag = line.substr(percent);
   std::size_t tagLength = 0;
-  for (const std::wstring_view tag : kTags) {
-    if (line.substr(percent, tag.size()) == tag) {
-      tagLength = tag.size();
-      break;
-    }
+  if (startsWith(tag, CISCO_TEXT("%ASA-")))
+    tagLength = startsWith(tag.substr(5), CISCO_TEXT("session-")) ? 13 : 5;
+  else if (startsWith(tag, CISCO_TEXT("%PIX-")))
+    tagLength = 5;
+  if (tagLength == 0) return Parsed::Malformed;
+  // Where the stamp ends is counted in characters: bytes count alike only when they are ASCII.
+  if constexpr (std::is_same_v<Char, char>) {
+    if (!isAscii(line.substr(start, percent - start))) return Parsed::Undecided;
   }
-  if (tagLength == 0) return false;
 
   // The stamp ends two characters behind the last ':' that lies three or more characters before
   // the tag (the seconds), plus a 12-hour clock marker when one follows.
   std::size_t stampEnd = percent;
   if (percent >= start + 3) {
-    const std::size_t colon = line.rfind(L':', percent - 3);
-    if (colon != std::wstring_view::npos && colon >= start) {
+    const std::size_t colon = line.rfind(Char(':'), percent - 3);
+    if (colon != View<Char>::npos && colon >= start) {
       stampEnd = std::min(colon + 3, percent);
       stampEnd += clockMarkerLength(line.substr(stampEnd, percent - stampEnd));
     }
   }
-  if (!readTime(line.substr(start, stampEnd - start), record.time)) return false;
+  if (!readTime(line.substr(start, stampEnd - start), row.time)) return Parsed::Malformed;
 
   const std::size_t severity = percent + tagLength;
-  FormatScanner scan(line.substr(severity));
-  while (!scan.atEnd() && scan.rest()[0] >= L'1' && scan.rest()[0] <= L'7') scan.setPosition(scan.position() + 1);
-  if (scan.position() == 0 || !scan.literal(L"-")) return false;
+  BasicFormatScanner<Char> scan(line.substr(severity));
+  while (!scan.atEnd() && scan.rest()[0] >= Char('1') && scan.rest()[0] <= Char('7'))
+    scan.setPosition(scan.position() + 1);
+  if (scan.position() == 0 || !scanText(scan, CISCO_TEXT("-"))) return Parsed::Malformed;
   std::int32_t number = 0;
-  if (!scan.integer(number)) return false;
+  if (!scanInteger(scan, number)) return Parsed::Malformed;
   const std::size_t numberEnd = severity + scan.position();
-  if (line.substr(numberEnd, 2) != L": ") return false;
-  record.messageId = number;
-  record.messageCode.assign(line.substr(percent + 1, numberEnd - percent - 1));
+  if (line.substr(numberEnd, 2) != CISCO_TEXT(": ")) return Parsed::Malformed;
+  row.messageId = number;
+  row.messageCode.set(line.substr(percent + 1, numberEnd - percent - 1));
   body = line.substr(numberEnd + 2);
-  return true;
+  return Parsed::Record;
 }
 
-bool CCiscoPIXLogReaderBase::readTime(std::wstring_view stamp, double& time) {
-  if (lastStampValid_ && stamp == lastStamp_) {
-    time = lastTime_;
+template <class Char>
+bool CCiscoPIXLogReaderBase::readTime(View<Char> stamp, double& time) {
+  StampCache<Char>& cache = stampCache<Char>();
+  if (cache.valid && stamp == cache.stamp) {
+    time = cache.time;
     return true;
   }
-  lastStamp_.assign(stamp);
-  lastStampValid_ = false;
+  cache.stamp.assign(stamp);
+  cache.valid = false;
   double value = 0.0;
-  if (!readSyslogStamp(stamp, value) && varDateFromStr(lastStamp_, conversionLocale(), 0, value) != S_OK)
-    return false;
-  lastTime_ = time = value;
-  lastStampValid_ = true;
+  if (!convertStamp(stamp, value)) return false;
+  cache.time = time = value;
+  cache.valid = true;
   return true;
 }
 
-CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(std::wstring_view body,
-                                                                    const wchar_t* protocol,
+bool CCiscoPIXLogReaderBase::convertStamp(std::wstring_view stamp, double& value) {
+  return readSyslogStamp(stamp, value) || varDateFromStr(std::wstring(stamp), conversionLocale(), 0, value) == S_OK;
+}
+
+bool CCiscoPIXLogReaderBase::convertStamp(std::string_view stamp, double& value) {
+  if (readSameDay(stamp, value)) return true;
+  if (readSyslogStamp(stamp, value)) {
+    rememberDay(stamp);
+    return true;
+  }
+  return varDateFromStr(fromUtf8(stamp), conversionLocale(), 0, value) == S_OK;
+}
+
+namespace {
+
+// Where a stamp ending in " hh:mm:ss" has its clock; npos for other stamps.
+std::size_t clockStart(std::string_view stamp) {
+  if (stamp.size() < 9) return std::string_view::npos;
+  const std::size_t at = stamp.size() - 8;
+  const char* c = stamp.data() + at;
+  if (stamp[at - 1] != ' ' || c[2] != ':' || c[5] != ':') return std::string_view::npos;
+  for (const int k : {0, 1, 3, 4, 6, 7})
+    if (!isDecimalDigit(c[k])) return std::string_view::npos;
+  return at;
+}
+
+}  // namespace
+
+void CCiscoPIXLogReaderBase::rememberDay(std::string_view stamp) {
+  dayValid_ = false;
+  const std::size_t clock = clockStart(stamp);
+  if (clock == std::string_view::npos) return;
+  dayPrefix_.assign(stamp.substr(0, clock));
+  // Midnight of the day is the day's number itself, as the conversion of any time adds to it.
+  if (readSyslogStamp(std::string_view(dayPrefix_ + "00:00:00"), dayValue_)) dayValid_ = true;
+}
+
+// A stamp of the day read last, but for its clock, converted as readSyslogStamp does
+// (systemTimeToVariantTime: the day's number, then the time of day as a fraction added away
+// from zero) without parsing the date again.
+bool CCiscoPIXLogReaderBase::readSameDay(std::string_view stamp, double& value) const {
+  if (!dayValid_) return false;
+  const std::size_t clock = clockStart(stamp);
+  if (clock == std::string_view::npos || stamp.substr(0, clock) != dayPrefix_) return false;
+  const char* c = stamp.data() + clock;
+  const int hour = (c[0] - '0') * 10 + (c[1] - '0');
+  const int minute = (c[3] - '0') * 10 + (c[4] - '0');
+  const int second = (c[6] - '0') * 10 + (c[7] - '0');
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  const double fraction = ((hour * 60.0 + minute) * 60.0 + second) / 86400.0;
+  value = dayValue_ >= 0 ? dayValue_ + fraction : dayValue_ - fraction;
+  return true;
+}
+
+template <class Char>
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> body, View<Char> protocol,
                                                                     bool endpoints, bool pixForm) {
-  FormatScanner scan(body);
+  BasicFormatScanner<Char> scan(body);
   std::uint32_t id = 0;
-  std::wstring_view directionWord;
-  if (!(scan.literal(L"Built ") && scan.word(directionWord) && scan.literal(L" ") &&
-        scan.literal(protocol) && scan.literal(L" connection") && scan.integer(id)))
+  View<Char> directionWord;
+  if (!(scanText(scan, CISCO_TEXT("Built ")) && scan.word(directionWord) && scanText(scan, CISCO_TEXT(" ")) &&
+        scanText(scan, protocol) && scanText(scan, CISCO_TEXT(" connection")) && scanInteger(scan, id)))
     return Parsed::Malformed;
-  std::wstring_view part;
+  View<Char> part;
   if (pixForm) {
     std::uint32_t port = 0;
-    if (!(scan.literal(L" for faddr ") && scan.until(L'/', part) && scan.literal(L"/") &&
-          scan.integer(port) && scan.literal(L" gaddr ") && scan.until(L' ', part) &&
-          scan.literal(L" laddr ") && scan.until(L'/', part) && scan.literal(L"/") && scan.integer(port)))
+    if (!(scanText(scan, CISCO_TEXT(" for faddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
+          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), part) &&
+          scanText(scan, CISCO_TEXT(" laddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
+          scanInteger(scan, port)))
       return Parsed::Malformed;
   } else if (endpoints) {
     // Read are the two endpoints, each up to the '(' of its mapped address. The "for" side's
     // mapped address is passed over to reach " to ", and newer firewalls put the user of the
     // connection behind it, "(LOCAL\user)". Whatever follows the "to" endpoint is not read.
-    std::wstring_view forText, toText;
+    View<Char> forText, toText;
     std::uint64_t port = 0;
-    if (!(scan.literal(L" for ") && scan.until(L'(', forText) && scan.literal(L"(") &&
-          scan.until(L'/', part) && scan.literal(L"/") && scan.integer(port) && scan.literal(L")") &&
-          skipParenthesizedGroups(scan) && scan.literal(L" to ") && scan.until(L'(', toText)))
+    if (!(scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char('('), forText) && scanText(scan, CISCO_TEXT("(")) &&
+          scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) && scanInteger(scan, port) &&
+          scanText(scan, CISCO_TEXT(")")) && skipParenthesizedGroups(scan) && scanText(scan, CISCO_TEXT(" to ")) &&
+          scanUntil(scan, Char('('), toText)))
       return Parsed::Malformed;
-    std::wstring_view interfaceName, address;
+    View<Char> interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
     if (!splitEndpoint(forText, interfaceName, address, endpointPort) ||
         !splitEndpoint(toText, interfaceName, address, endpointPort))
       return Parsed::Malformed;
   }
-  openConnections_.add(id, directionWord == L"outbound" ? 1 : 0);
+  openConnections_.add(id, directionWord == CISCO_TEXT("outbound") ? 1 : 0);
   return Parsed::NoRecord;
 }
 
-CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pixTeardown(std::wstring_view body,
-                                                                   CiscoConnection& record) {
-  FormatScanner scan(body);
-  std::wstring_view foreign, global, local;
+template <class Char>
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pixTeardown(View<Char> body, CiscoConnectionRow& row) {
+  row.internalInterface.clear();
+  row.externalInterface.clear();
+  BasicFormatScanner<Char> scan(body);
+  View<Char> foreign, global, local;
   std::uint32_t foreignPort = 0, localPort = 0;
-  if (!(scan.literal(L"Teardown TCP connection") && scan.integer(record.connectionId) &&
-        scan.literal(L" faddr ") && scan.until(L'/', foreign) && scan.literal(L"/") &&
-        scan.integer(foreignPort) && scan.literal(L" gaddr ") && scan.until(L' ', global) &&
-        scan.literal(L" laddr ") && scan.until(L'/', local) && scan.literal(L"/") &&
-        scan.integer(localPort) && scan.literal(L" duration ") && scanDuration(scan, record.duration) &&
-        scan.literal(L" bytes ") && scan.integer(record.bytes)))
+  if (!(scanText(scan, CISCO_TEXT("Teardown TCP connection")) && scanInteger(scan, row.connectionId) &&
+        scanText(scan, CISCO_TEXT(" faddr ")) && scanUntil(scan, Char('/'), foreign) && scanText(scan, CISCO_TEXT("/")) &&
+        scanInteger(scan, foreignPort) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), global) &&
+        scanText(scan, CISCO_TEXT(" laddr ")) && scanUntil(scan, Char('/'), local) && scanText(scan, CISCO_TEXT("/")) &&
+        scanInteger(scan, localPort) && scanText(scan, CISCO_TEXT(" duration ")) && scanDuration(scan, row.duration) &&
+        scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
   if (foreignPort > 0x7fffffffu || localPort > 0x7fffffffu) return Parsed::Malformed;
-  record.faddrIP.assign(foreign);
-  record.faddrPort = static_cast<std::int32_t>(foreignPort);
-  record.laddrIP.assign(local);
-  record.laddrPort = static_cast<std::int32_t>(localPort);
-  record.protocol = L"TCP";
-  return pairWithBuilt(record);
+  row.faddrIP.set(foreign);
+  row.faddrPort = static_cast<std::int32_t>(foreignPort);
+  row.laddrIP.set(local);
+  row.laddrPort = static_cast<std::int32_t>(localPort);
+  row.protocol.set(std::wstring_view(L"TCP"));
+  return pairWithBuilt(row);
 }
 
-CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(std::wstring_view body,
-                                                                CiscoConnection& record,
-                                                                const wchar_t* protocol) {
-  FormatScanner scan(body);
-  std::wstring_view forText, toText;
-  if (!(scan.literal(L"Teardown ") && scan.literal(protocol) && scan.literal(L" connection") &&
-        scan.integer(record.connectionId) && scan.literal(L" for ") && scan.until(L' ', forText) &&
-        scan.literal(L" to ") && scan.until(L' ', toText) && scan.literal(L" duration ") &&
-        scanDuration(scan, record.duration) && scan.literal(L" bytes ") && scan.integer(record.bytes)))
+template <class Char>
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(View<Char> body, CiscoConnectionRow& row,
+                                                                bool udp) {
+  row.faddrPort = CiscoConnection::kNoPort;
+  row.laddrPort = CiscoConnection::kNoPort;
+  BasicFormatScanner<Char> scan(body);
+  View<Char> forText, toText;
+  if (!(scanText(scan, CISCO_TEXT("Teardown ")) && scanText(scan, udp ? CISCO_TEXT("UDP") : CISCO_TEXT("TCP")) &&
+        scanText(scan, CISCO_TEXT(" connection")) && scanInteger(scan, row.connectionId) &&
+        scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char(' '), forText) && scanText(scan, CISCO_TEXT(" to ")) &&
+        scanUntil(scan, Char(' '), toText) && scanText(scan, CISCO_TEXT(" duration ")) &&
+        scanDuration(scan, row.duration) && scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
-  if (!parseEndpoint(forText, record.externalInterface, record.faddrIP, record.faddrPort) ||
-      !parseEndpoint(toText, record.internalInterface, record.laddrIP, record.laddrPort))
+  if (!parseEndpoint(forText, row.externalInterface, row.faddrIP, row.faddrPort) ||
+      !parseEndpoint(toText, row.internalInterface, row.laddrIP, row.laddrPort))
     return Parsed::Malformed;
-  if (!isInternalInterface(record.internalInterface) && isInternalInterface(record.externalInterface))
-    record.swapSides();
-  record.protocol = protocol;
-  return pairWithBuilt(record);
+  if (!isInternal(row.internalInterface) && isInternal(row.externalInterface)) row.swapSides();
+  row.protocol.set(std::wstring_view(udp ? L"UDP" : L"TCP"));
+  return pairWithBuilt(row);
 }
 
-CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pairWithBuilt(CiscoConnection& record) {
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pairWithBuilt(CiscoConnectionRow& row) {
   std::int32_t direction = -1;
-  if (!openConnections_.take(record.connectionId, direction)) return Parsed::NoRecord;
-  record.direction = direction;
-  return record.direction != -1 ? Parsed::Record : Parsed::NoRecord;
+  if (!openConnections_.take(row.connectionId, direction)) return Parsed::NoRecord;
+  row.direction = direction;
+  row.dstIPExists = 0;
+  return row.direction != -1 ? Parsed::Record : Parsed::NoRecord;
 }
+
+#undef CISCO_TEXT
 
 // ---------------------------------------------------------------------------------------------
 
@@ -391,10 +673,14 @@ CCiscoPIXLogReaderText::CCiscoPIXLogReaderText(std::shared_ptr<LineReader> lineR
                                                std::size_t openConnectionLimit)
     : CCiscoPIXLogReaderBase(doReset, openConnectionLimit), lineReader_(std::move(lineReader)) {}
 
-bool CCiscoPIXLogReaderText::readNext(CiscoConnection& record, bool) {
-  while (lineReader_->readLine(currentLine_)) {
-    if (parseLine(record)) return true;
+bool CCiscoPIXLogReaderText::readNext(CiscoConnection& record, bool first) { return readNextByRow(record, first); }
+
+bool CCiscoPIXLogReaderText::readNextRow(CiscoConnectionRow& row, bool) {
+  std::string_view line;
+  while (lineReader_->readLineBytes(line)) {
+    if (parseLineBytes(line, row)) return true;
   }
+  row.reset();
   return false;
 }
 
@@ -436,7 +722,9 @@ CCiscoPIXLogReaderDS::CCiscoPIXLogReaderDS(std::shared_ptr<DataSource> input, bo
   if (dateIndex_ < 0 || messageIndex_ < 0) throwProcessingError();
 }
 
-bool CCiscoPIXLogReaderDS::readNext(CiscoConnection& record, bool first) {
+bool CCiscoPIXLogReaderDS::readNext(CiscoConnection& record, bool first) { return readNextByRow(record, first); }
+
+bool CCiscoPIXLogReaderDS::readNextRow(CiscoConnectionRow& row, bool first) {
   if (first) input_->moveNext(true);
   while (!input_->atEof()) {
     // Errors of the table (the database's) and cells without a text form end the read: only
@@ -445,10 +733,11 @@ bool CCiscoPIXLogReaderDS::readNext(CiscoConnection& record, bool first) {
     appendCellText(input_->getValueAt(dateIndex_), L"date_time", currentLine_);
     currentLine_ += L": ";
     appendCellText(input_->getValueAt(messageIndex_), L"message", currentLine_);
-    const bool produced = parseLine(record);
+    const bool produced = parseWideLine(currentLine_, row);
     input_->moveNext(false);
     if (produced) return true;
   }
+  row.reset();
   return false;
 }
 

@@ -23,20 +23,25 @@
 // Teardown near the start of a log must not pair with a Built read at its end in the previous
 // pass, so every pass gives the same rows.
 //
+// Lines of a file are parsed as bytes, the formats being ASCII: a text is decoded only when it
+// is handed out, and reads as it would in the line decoded whole, since every field ends at an
+// ASCII character. A line whose stamp or host holds other bytes is decoded first: character
+// positions there decide where the stamp ends.
+//
 // One thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/line_reader.h"
+#include "analysis/datasource/open_connection_table.h"
 
 namespace orvane {
 
@@ -69,44 +74,57 @@ struct CiscoConnection {
   void swapSides();
 };
 
-// Connections whose Built message was read and whose Teardown was not, by connection number,
-// in a table of bounded size.
-class OpenConnectionTable {
+// A text of the message being read, borrowed from the reader's current line: the line's UTF-8
+// bytes (log files) or its wide characters (stored messages). Decoded only when handed out.
+class CiscoText {
  public:
-  static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
-
-  explicit OpenConnectionTable(std::size_t capacity = kDefaultCapacity);
-
-  // Enters a connection; a number already there keeps its first direction. When the table is
-  // full the oldest entry is dropped first.
-  void add(std::uint32_t connectionId, std::int32_t direction);
-  // Removes the connection and gives its direction; false when it is not there.
-  bool take(std::uint32_t connectionId, std::int32_t& direction);
-  // Forgets every entry (the evicted count stays).
-  void clear();
-
-  std::size_t size() const noexcept { return entries_.size(); }
-  std::size_t capacity() const noexcept { return capacity_; }
-  // Entries dropped because the table was full.
-  std::uint64_t evictedCount() const noexcept { return evicted_; }
-  // Entries of the insertion-order queue, stale ones included: at most about twice size(),
-  // so the memory follows the open connections, not the connections ever seen.
-  std::size_t queuedCount() const noexcept { return order_.size(); }
+  void set(std::string_view bytes) noexcept { data_ = bytes.data(), size_ = bytes.size(), isWide_ = false; }
+  void set(std::wstring_view wide) noexcept { data_ = wide.data(), size_ = wide.size(), isWide_ = true; }
+  void clear() noexcept { data_ = nullptr, size_ = 0, isWide_ = false; }
+  bool empty() const noexcept { return size_ == 0; }
+  bool isWide() const noexcept { return isWide_; }
+  // The bytes of a text that is not wide; the characters of one that is.
+  std::string_view bytes() const noexcept {
+    return isWide_ ? std::string_view() : std::string_view(static_cast<const char*>(data_), size_);
+  }
+  std::wstring_view wide() const noexcept {
+    return isWide_ ? std::wstring_view(static_cast<const wchar_t*>(data_), size_) : std::wstring_view();
+  }
+  // The text as wide characters (bytes decoded as UTF-8, an invalid byte as U+FFFD).
+  void decodeTo(std::wstring& out) const;
+  std::wstring decoded() const;
 
  private:
-  struct Entry {
-    std::int32_t direction;
-    std::uint64_t serial;
-  };
-  void evictOldest();
-  void compactOrder();
+  const void* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool isWide_ = false;
+};
 
-  std::size_t capacity_;
-  std::unordered_map<std::uint32_t, Entry> entries_;
-  // Insertion order; entries taken since are skipped (their serial no longer matches).
-  std::deque<std::pair<std::uint32_t, std::uint64_t>> order_;
-  std::uint64_t nextSerial_ = 0;
-  std::uint64_t evicted_ = 0;
+// One closed connection as read, without copies: numbers, and texts borrowed from the line
+// (valid until the reader reads again). CiscoConnection is the same record with its own texts.
+struct CiscoConnectionRow {
+  double time = 0.0;
+  CiscoText messageCode;
+  std::int32_t messageId = 0;
+  CiscoText protocol;
+  CiscoText internalInterface;
+  CiscoText externalInterface;
+  CiscoText faddrIP;
+  std::int32_t faddrPort = CiscoConnection::kNoPort;
+  CiscoText laddrIP;
+  std::int32_t laddrPort = CiscoConnection::kNoPort;
+  std::uint32_t connectionId = 0;
+  std::int64_t duration = 0;
+  std::uint64_t bytes = CiscoConnection::kNoBytes;
+  std::int32_t direction = -1;
+  std::int32_t dstIPExists = 0;
+
+  void reset() { *this = CiscoConnectionRow(); }
+  void swapSides();
+  // The record with its texts decoded (the global address is never read: empty, no port).
+  void copyTo(CiscoConnection& record) const;
+  // Copies the texts into storage and borrows them from there, so the row outlives the line.
+  void keepTextsIn(CiscoConnection& storage);
 };
 
 class CCiscoPIXLogReaderBase {
@@ -120,6 +138,11 @@ class CCiscoPIXLogReaderBase {
   // Fills record with the next closed connection; false at the end of the input. With first
   // set, a reader over a table starts again at its first row.
   virtual bool readNext(CiscoConnection& record, bool first) = 0;
+  // The same with the texts borrowed from the line just read (valid until the next read or
+  // until the reader is destroyed); at the end of the input row is emptied and false returned.
+  // Readers of files and tables read this way without copying texts; the default reads
+  // through readNext into a record the reader keeps.
+  virtual bool readNextRow(CiscoConnectionRow& row, bool first);
 
   // Parses currentLine into record; true when it is a Teardown of a known connection.
   bool parseLine(CiscoConnection& record);
@@ -138,25 +161,79 @@ class CCiscoPIXLogReaderBase {
   explicit CCiscoPIXLogReaderBase(bool doReset,
                                   std::size_t openConnectionLimit = OpenConnectionTable::kDefaultCapacity);
 
+  // Parse one line into row (its texts borrowed from line); true when it is a Teardown of a
+  // known connection. A line of bytes is UTF-8 and gives the same row as its decoded text.
+  bool parseLineBytes(std::string_view line, CiscoConnectionRow& row);
+  bool parseWideLine(std::wstring_view line, CiscoConnectionRow& row);
+  // readNext over readNextRow: the row's texts copied into record.
+  bool readNextByRow(CiscoConnection& record, bool first);
+
   std::wstring currentLine_;
 
  private:
-  enum class Parsed { Record, NoRecord, Malformed };
-  Parsed parse(CiscoConnection& record);
-  bool parseHeader(std::wstring_view line, CiscoConnection& record, std::wstring_view& body);
-  bool readTime(std::wstring_view stamp, double& time);
-  Parsed builtMessage(std::wstring_view body, const wchar_t* protocol, bool endpoints, bool pixForm);
-  Parsed pixTeardown(std::wstring_view body, CiscoConnection& record);
-  Parsed teardown(std::wstring_view body, CiscoConnection& record, const wchar_t* protocol);
-  Parsed pairWithBuilt(CiscoConnection& record);
+  enum class Parsed { Record, NoRecord, Malformed, Undecided };
+  template <class Char>
+  bool parseCounted(std::basic_string_view<Char> line, CiscoConnectionRow& row);
+  template <class Char>
+  Parsed parse(std::basic_string_view<Char> line, CiscoConnectionRow& row);
+  template <class Char>
+  Parsed parseHeader(std::basic_string_view<Char> line, CiscoConnectionRow& row,
+                     std::basic_string_view<Char>& body);
+  template <class Char>
+  bool readTime(std::basic_string_view<Char> stamp, double& time);
+  bool convertStamp(std::wstring_view stamp, double& value);
+  bool convertStamp(std::string_view stamp, double& value);
+  void rememberDay(std::string_view stamp);
+  bool readSameDay(std::string_view stamp, double& value) const;
+  template <class Char>
+  Parsed builtMessage(std::basic_string_view<Char> body, std::basic_string_view<Char> protocol, bool endpoints,
+                      bool pixForm);
+  template <class Char>
+  Parsed pixTeardown(std::basic_string_view<Char> body, CiscoConnectionRow& row);
+  template <class Char>
+  Parsed teardown(std::basic_string_view<Char> body, CiscoConnectionRow& row, bool udp);
+  Parsed pairWithBuilt(CiscoConnectionRow& row);
+  bool isInternal(const CiscoText& name);
 
   std::vector<std::wstring> internalInterfaces_;  // sorted ignoring case
   OpenConnectionTable openConnections_;
   std::uint64_t malformedLines_ = 0;
   // Consecutive messages mostly share their time stamp: its text is converted once.
-  std::wstring lastStamp_;
-  double lastTime_ = 0.0;
-  bool lastStampValid_ = false;
+  template <class Char>
+  struct StampCache {
+    std::basic_string<Char> stamp;
+    double time = 0.0;
+    bool valid = false;
+  };
+  StampCache<wchar_t> wideStamp_;
+  StampCache<char> byteStamp_;
+  template <class Char>
+  StampCache<Char>& stampCache() {
+    if constexpr (std::is_same_v<Char, char>)
+      return byteStamp_;
+    else
+      return wideStamp_;
+  }
+  // Stamps of one day differ in their clock only: the day's text and number are kept.
+  std::string dayPrefix_;
+  double dayValue_ = 0.0;
+  bool dayValid_ = false;
+  // A line whose header holds non-ASCII bytes is decoded whole and read as text: character
+  // positions there decide where the time stamp ends.
+  std::wstring decodedLine_;
+  // Interface names seen lately with whether they are internal, so a name's bytes are decoded
+  // and compared ignoring case once, not on every message.
+  struct KnownInterface {
+    std::string bytes;
+    bool internal = false;
+  };
+  static constexpr std::size_t kKnownInterfaces = 8;
+  KnownInterface knownInterfaces_[kKnownInterfaces];
+  std::size_t knownInterfaceCount_ = 0;
+  std::size_t nextKnownInterface_ = 0;
+  std::wstring interfaceName_;
+  CiscoConnectionRow row_;
+  CiscoConnection heldRecord_;
 };
 
 // Reads the lines of a syslog file.
@@ -166,6 +243,7 @@ class CCiscoPIXLogReaderText final : public CCiscoPIXLogReaderBase {
                          std::size_t openConnectionLimit = OpenConnectionTable::kDefaultCapacity);
   // first is not used: the owner of the line reader moves it back itself.
   bool readNext(CiscoConnection& record, bool first) override;
+  bool readNextRow(CiscoConnectionRow& row, bool first) override;
 
  private:
   std::shared_ptr<LineReader> lineReader_;
@@ -179,6 +257,7 @@ class CCiscoPIXLogReaderDS final : public CCiscoPIXLogReaderBase {
   CCiscoPIXLogReaderDS(std::shared_ptr<DataSource> input, bool doReset,
                        std::size_t openConnectionLimit = OpenConnectionTable::kDefaultCapacity);
   bool readNext(CiscoConnection& record, bool first) override;
+  bool readNextRow(CiscoConnectionRow& row, bool first) override;
 
  private:
   std::shared_ptr<DataSource> input_;

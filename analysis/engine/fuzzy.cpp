@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
@@ -22,6 +27,15 @@ inline float similarity(std::int64_t a, std::int64_t b, float kab, float kaa, fl
   if (a == b) return 1.0f;
   const float s = kab / std::sqrt(product);
   return std::isfinite(s) ? s : 0.0f;
+}
+
+// similarity() of two distinct events in the form of the vector routines below (the same
+// operations, so the same bits, with selects in place of branches).
+inline float similarityOfDistinct(float kab, float kaa, float kbb) noexcept {
+  const float product = kaa * kbb;
+  const bool usable = product > 0.0f && product <= FLT_MAX;
+  const float s = kab / std::sqrt(usable ? product : 1.0f);
+  return usable && s >= -FLT_MAX && s <= FLT_MAX ? s : 0.0f;
 }
 
 struct Level {
@@ -47,28 +61,18 @@ struct BasisSearch {
   const INotificator* cancel;
 };
 
-// The score of candidate m (its kernel row given), or 0 when it cannot reach bound: the
-// levels of similarity it adds over the present cover, walked from the highest down while
-// the memberships of the events at or above each level accumulate.
-double candidateScore(const BasisSearch& search, std::int64_t m, const float* row, double bound,
-                      std::vector<Level>& levels) {
-  const auto n = static_cast<std::int64_t>(search.cover.size());
-  const float kmm = search.diagonal[m];
-  levels.clear();
-  for (std::int64_t w = 0; w < n; ++w) {
-    const float s = similarity(m, w, row[static_cast<std::size_t>(w)], kmm, search.diagonal[w]);
-    const float limit = 1.0f - search.cover[static_cast<std::size_t>(w)];
-    const float v = s < limit ? s : limit;
-    if (static_cast<double>(v) >= bound) levels.push_back({v, w});
-  }
-  std::make_heap(levels.begin(), levels.end(), levelBelow);
+// The score of a candidate from its levels (every event w with its level v >= bound, in any
+// order), or 0 when it cannot reach bound: the levels of similarity it adds over the present
+// cover, walked from the highest down while the memberships of the events at or above each
+// level accumulate. Consumes levels.
+double levelScore(const BasisSearch& search, double bound, Level* begin, Level* end) {
+  std::make_heap(begin, end, levelBelow);
   double score = 0.0, acc = 0.0;
   bool firstLevel = true;
   float lastValue = 0.0f;
-  while (!levels.empty()) {
-    std::pop_heap(levels.begin(), levels.end(), levelBelow);
-    const Level level = levels.back();
-    levels.pop_back();
+  while (begin != end) {
+    std::pop_heap(begin, end, levelBelow);
+    const Level level = *--end;
     if (!firstLevel && level.value == lastValue) continue;  // the map keeps the first
     firstLevel = false;
     lastValue = level.value;
@@ -81,55 +85,401 @@ double candidateScore(const BasisSearch& search, std::int64_t m, const float* ro
   return score;
 }
 
+double levelScore(const BasisSearch& search, double bound, std::vector<Level>& levels) {
+  return levelScore(search, bound, levels.data(), levels.data() + levels.size());
+}
+
 struct Candidate {
   double score = 0.0;
   std::int64_t index = -1;  // -1: no candidate scores above 0
   bool stopped = false;
 };
 
-// The unselected event of the highest score, on all cores in chunks of consecutive indices.
-// The shared bound only prunes levels that cannot reach it; the chosen event is the lowest
-// index of the highest score whatever the order in which chunks run (see the header).
-Candidate bestCandidate(const BasisSearch& search) {
-  const auto n = static_cast<std::int64_t>(search.cover.size());
-  const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
-  std::atomic<double> sharedBest{0.0};
-  std::atomic<bool> stopped{false};
-  std::vector<Candidate> chunkBest(static_cast<std::size_t>(chunkCount));
-  parallelFor(chunkCount, [&](std::int64_t chunk) {
-    const std::int64_t first = n * chunk / chunkCount;
-    const std::int64_t last = n * (chunk + 1) / chunkCount;
-    RowBlockReader rows(search.kernel);
-    std::vector<Level> levels;
-    levels.reserve(static_cast<std::size_t>(n));
-    Candidate local;
-    for (std::int64_t m = first; m < last; ++m) {
-      if (search.isSelected[static_cast<std::size_t>(m)]) continue;
-      if (stopped.load(std::memory_order_relaxed)) return;
-      if (isAborted(search.cancel)) {
-        stopped.store(true, std::memory_order_relaxed);
-        return;
-      }
-      const double bound = std::max(local.score, sharedBest.load(std::memory_order_relaxed));
-      const double score = candidateScore(search, m, rows.row(m), bound, levels);
-      if (local.score < score) {
-        local.score = score;
-        local.index = m;
-        double seen = sharedBest.load(std::memory_order_relaxed);
-        while (seen < score && !sharedBest.compare_exchange_weak(seen, score, std::memory_order_relaxed)) {
-        }
+// For the pairs of an event a (own kernel kaa, level limit limitA) with events b = 0 .. count
+// - 1 (own kernels kbb[b], limits limitB[b], kernels with a values[b]), s = the similarity of
+// the pair: toB[b] = min(s, limitB[b]) is the level of b for candidate a, toA[b] = min(s,
+// limitA) the level of a for candidate b (skipped when Both is false). A level that cannot
+// reach threshold may be written as NaN instead. Returns whether any level written reaches
+// threshold. The vector forms make the same operations (so the same
+// bits) several lanes at a time; the compiler keeps the scalar form's square root, which
+// must be able to set errno, out of vector registers.
+using PairLevels = bool (*)(const float* values, const float* kbb, float kaa, const float* limitB,
+                            float limitA, float threshold, std::int64_t count, float* toB, float* toA);
+
+template <bool Both>
+bool pairLevelsTail(const float* values, const float* kbb, float kaa, const float* limitB, float limitA,
+                    float threshold, std::int64_t k, std::int64_t count, float* toB, float* toA) {
+  bool any = false;
+  for (; k < count; ++k) {
+    const float s = similarityOfDistinct(values[k], kaa, kbb[k]);
+    toA[k] = s < limitA ? s : limitA;
+    any = any || toA[k] >= threshold;
+    if constexpr (Both) {
+      toB[k] = s < limitB[k] ? s : limitB[k];
+      any = any || toB[k] >= threshold;
+    }
+  }
+  return any;
+}
+
+#if defined(__SSE2__)
+// The vector forms skip the exact similarity of pairs whose estimate (from the approximate
+// reciprocal square root, relative error at most 2^-11 on x86) is below threshold x kLooseFloor:
+// their exact similarity is below threshold too, and their levels are written as NaN, which
+// reaches no threshold. Only a positive threshold prunes (a pair without a usable similarity
+// has level 0 or less, which a threshold of 0 can keep).
+constexpr float kLooseFloor = 0.99f;
+
+template <bool Both>
+bool pairLevels4(const float* values, const float* kbb, float kaa, const float* limitB, float limitA,
+                 float threshold, std::int64_t count, float* toB, float* toA) {
+  const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(FLT_MAX), lowest = _mm_set1_ps(-FLT_MAX),
+               one = _mm_set1_ps(1.0f), own = _mm_set1_ps(kaa), capA = _mm_set1_ps(limitA),
+               floor = _mm_set1_ps(threshold);
+  __m128 reached = zero;
+  const bool prune = threshold > 0.0f;
+  const __m128 loose = _mm_set1_ps(threshold * kLooseFloor), missing = _mm_set1_ps(std::nanf(""));
+  std::int64_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const __m128 product = _mm_mul_ps(own, _mm_loadu_ps(kbb + k));
+    if (prune) {
+      // No level of these pairs can reach the threshold when the estimated similarity (or
+      // both limits) falls clearly below it: then no square root or division is needed.
+      __m128 limitReached = _mm_cmpge_ps(capA, floor);
+      if constexpr (Both) limitReached = _mm_or_ps(limitReached, _mm_cmpge_ps(_mm_loadu_ps(limitB + k), floor));
+      const __m128 estimate = _mm_mul_ps(_mm_loadu_ps(values + k), _mm_rsqrt_ps(product));
+      if (_mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(estimate, loose), limitReached)) == 0) {
+        _mm_storeu_ps(toA + k, missing);
+        if constexpr (Both) _mm_storeu_ps(toB + k, missing);
+        continue;
       }
     }
-    chunkBest[static_cast<std::size_t>(chunk)] = local;
-  }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
+    const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(product, zero), _mm_cmple_ps(product, largest));
+    const __m128 root = _mm_sqrt_ps(_mm_or_ps(_mm_and_ps(usable, product), _mm_andnot_ps(usable, one)));
+    const __m128 ratio = _mm_div_ps(_mm_loadu_ps(values + k), root);
+    const __m128 finite = _mm_and_ps(_mm_cmpge_ps(ratio, lowest), _mm_cmple_ps(ratio, largest));
+    const __m128 similar = _mm_and_ps(ratio, _mm_and_ps(usable, finite));
+    const __m128 levelA = _mm_min_ps(similar, capA);  // s < limit ? s : limit
+    _mm_storeu_ps(toA + k, levelA);
+    reached = _mm_or_ps(reached, _mm_cmpge_ps(levelA, floor));
+    if constexpr (Both) {
+      const __m128 levelB = _mm_min_ps(similar, _mm_loadu_ps(limitB + k));
+      _mm_storeu_ps(toB + k, levelB);
+      reached = _mm_or_ps(reached, _mm_cmpge_ps(levelB, floor));
+    }
+  }
+  const bool any = _mm_movemask_ps(reached) != 0;
+  return pairLevelsTail<Both>(values, kbb, kaa, limitB, limitA, threshold, k, count, toB, toA) || any;
+}
+
+template <bool Both>
+[[gnu::target("avx")]]
+bool pairLevels8(const float* values, const float* kbb, float kaa, const float* limitB, float limitA,
+                 float threshold, std::int64_t count, float* toB, float* toA) {
+  const __m256 zero = _mm256_setzero_ps(), largest = _mm256_set1_ps(FLT_MAX),
+               lowest = _mm256_set1_ps(-FLT_MAX), one = _mm256_set1_ps(1.0f), own = _mm256_set1_ps(kaa),
+               capA = _mm256_set1_ps(limitA), floor = _mm256_set1_ps(threshold);
+  __m256 reached = zero;
+  const bool prune = threshold > 0.0f;
+  const __m256 loose = _mm256_set1_ps(threshold * kLooseFloor), missing = _mm256_set1_ps(std::nanf(""));
+  std::int64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 product = _mm256_mul_ps(own, _mm256_loadu_ps(kbb + k));
+    if (prune) {
+      __m256 limitReached = _mm256_cmp_ps(capA, floor, _CMP_GE_OQ);
+      if constexpr (Both)
+        limitReached = _mm256_or_ps(limitReached, _mm256_cmp_ps(_mm256_loadu_ps(limitB + k), floor, _CMP_GE_OQ));
+      const __m256 estimate = _mm256_mul_ps(_mm256_loadu_ps(values + k), _mm256_rsqrt_ps(product));
+      if (_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(estimate, loose, _CMP_GE_OQ), limitReached)) == 0) {
+        _mm256_storeu_ps(toA + k, missing);
+        if constexpr (Both) _mm256_storeu_ps(toB + k, missing);
+        continue;
+      }
+    }
+    const __m256 usable = _mm256_and_ps(_mm256_cmp_ps(product, zero, _CMP_GT_OQ),
+                                        _mm256_cmp_ps(product, largest, _CMP_LE_OQ));
+    const __m256 root = _mm256_sqrt_ps(_mm256_blendv_ps(one, product, usable));
+    const __m256 ratio = _mm256_div_ps(_mm256_loadu_ps(values + k), root);
+    const __m256 finite = _mm256_and_ps(_mm256_cmp_ps(ratio, lowest, _CMP_GE_OQ),
+                                        _mm256_cmp_ps(ratio, largest, _CMP_LE_OQ));
+    const __m256 similar = _mm256_and_ps(ratio, _mm256_and_ps(usable, finite));
+    const __m256 levelA = _mm256_min_ps(similar, capA);
+    _mm256_storeu_ps(toA + k, levelA);
+    reached = _mm256_or_ps(reached, _mm256_cmp_ps(levelA, floor, _CMP_GE_OQ));
+    if constexpr (Both) {
+      const __m256 levelB = _mm256_min_ps(similar, _mm256_loadu_ps(limitB + k));
+      _mm256_storeu_ps(toB + k, levelB);
+      reached = _mm256_or_ps(reached, _mm256_cmp_ps(levelB, floor, _CMP_GE_OQ));
+    }
+  }
+  const bool any = _mm256_movemask_ps(reached) != 0;
+  return pairLevelsTail<Both>(values, kbb, kaa, limitB, limitA, threshold, k, count, toB, toA) || any;
+}
+#endif
+
+template <bool Both>
+PairLevels choosePairLevels() {
+#if defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? pairLevels8<Both> : pairLevels4<Both>;
+#else
+  return [](const float* values, const float* kbb, float kaa, const float* limitB, float limitA,
+            float threshold, std::int64_t count, float* toB, float* toA) {
+    return pairLevelsTail<Both>(values, kbb, kaa, limitB, limitA, threshold, 0, count, toB, toA);
+  };
+#endif
+}
+
+// The smallest float f with f >= bound exactly when a float v has static_cast<double>(v) >=
+// bound, so that levels can be compared in float.
+float floatThreshold(double bound) noexcept {
+  float f = static_cast<float>(bound);
+  if (static_cast<double>(f) < bound) f = std::nextafter(f, FLT_MAX);
+  return f;
+}
+
+// Appends to levels[k] the level min(similarity, 1 - cover) of every event w at or above
+// bound, for the unselected candidates first + k of a block of consecutive rows.
+void collectLevels(const BasisSearch& search, std::int64_t first, std::int64_t count, double bound,
+                   std::vector<Level>* levels) {
+  static const PairLevels levelsOfColumn = choosePairLevels<false>();
+  constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
+  const float* kcc = search.diagonal.values + first;
+  const float threshold = floatThreshold(bound);
+  bool open[kRows];
+  for (std::int64_t k = 0; k < count; ++k) open[k] = !search.isSelected[static_cast<std::size_t>(first + k)];
+  search.kernel.visitColumns(first, count, [&](std::int64_t w, const float* values) {
+    const float kww = search.diagonal[w];
+    const float limit = 1.0f - search.cover[static_cast<std::size_t>(w)];
+    float v[kRows];
+    if (w >= first && w < first + count) {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const float s = similarity(first + k, w, values[k], kcc[k], kww);
+        v[k] = s < limit ? s : limit;
+      }
+    } else if (!levelsOfColumn(values, kcc, kww, nullptr, limit, threshold, count, nullptr, v)) {
+      return;
+    }
+    for (std::int64_t k = 0; k < count; ++k)
+      if (open[k] && v[k] >= threshold) levels[k].push_back({v[k], w});
+  });
+}
+
+// A bound to prune with from the first block on: the score of the unselected event of the
+// highest membership (likely among the best). Any candidate's score is at most the best one,
+// so the search still finds the best with its exact score; without it the first blocks on
+// every core would keep and sort every level of their rows.
+double seedBound(const BasisSearch& search) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  std::int64_t seed = -1;
+  float top = 0.0f;
+  for (std::int64_t m = 0; m < n; ++m) {
+    const float u = search.memberships[static_cast<std::size_t>(m)];
+    if (!search.isSelected[static_cast<std::size_t>(m)] && (seed < 0 || u > top)) {
+      seed = m;
+      top = u;
+    }
+  }
+  if (seed < 0) return 0.0;
+  std::vector<Level> levels;
+  collectLevels(search, seed, 1, 0.0, &levels);
+  return levelScore(search, 0.0, levels);
+}
+
+// Scores the unselected events first .. last - 1 in ascending order from their levels
+// (levelsOf(m): the range of m's levels, which the scoring consumes), each pruned with the
+// larger of the best score so far and the shared bound, which it raises. Returns the first
+// of the highest scores (index -1 when none is above 0).
+template <class LevelsOf>
+Candidate scoreCandidates(const BasisSearch& search, std::int64_t first, std::int64_t last,
+                          std::atomic<double>& sharedBest, LevelsOf&& levelsOf) {
+  Candidate local;
+  for (std::int64_t m = first; m < last; ++m) {
+    if (search.isSelected[static_cast<std::size_t>(m)]) continue;
+    const double bound = std::max(local.score, sharedBest.load(std::memory_order_relaxed));
+    const auto [begin, end] = levelsOf(m);
+    const double score = levelScore(search, bound, begin, end);
+    if (local.score < score) {
+      local.score = score;
+      local.index = m;
+      double seen = sharedBest.load(std::memory_order_relaxed);
+      while (seen < score && !sharedBest.compare_exchange_weak(seen, score, std::memory_order_relaxed)) {
+      }
+    }
+  }
+  return local;
+}
+
+// The first of the highest scores of consecutive ranges of events, taken in range order.
+Candidate firstBest(const std::vector<Candidate>& ranges) {
   Candidate best;
-  best.stopped = stopped.load();
-  for (const Candidate& c : chunkBest)
+  for (const Candidate& c : ranges)
     if (c.index >= 0 && best.score < c.score) {
       best.score = c.score;
       best.index = c.index;
     }
   return best;
+}
+
+// The unselected event of the highest score, on all cores in blocks of consecutive rows
+// visited column by column (each stored element read twice, for each of its events), from
+// the bound seed. The shared bound only prunes levels that cannot reach it; the chosen event
+// is the lowest index of the highest score whatever the order in which blocks run (see the
+// header).
+Candidate bestCandidateByBlocks(const BasisSearch& search, double seed) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  const std::int64_t blockRows = SymmetricMatrix::kVisitRows;
+  const std::int64_t blockCount = (n + blockRows - 1) / blockRows;
+  std::atomic<double> sharedBest{seed};
+  std::atomic<bool> stopped{false};
+  std::vector<Candidate> blockBest(static_cast<std::size_t>(blockCount));
+  parallelFor(blockCount, [&](std::int64_t block) {
+    if (stopped.load(std::memory_order_relaxed)) return;
+    if (isAborted(search.cancel)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    const std::int64_t first = block * blockRows;
+    const std::int64_t count = std::min(blockRows, n - first);
+    bool any = false;
+    for (std::int64_t k = 0; k < count; ++k) any = any || !search.isSelected[static_cast<std::size_t>(first + k)];
+    if (!any) return;
+    std::vector<Level> levels[SymmetricMatrix::kVisitRows];
+    collectLevels(search, first, count, sharedBest.load(std::memory_order_relaxed), levels);
+    blockBest[static_cast<std::size_t>(block)] =
+        scoreCandidates(search, first, first + count, sharedBest, [&](std::int64_t m) {
+          std::vector<Level>& own = levels[m - first];
+          return std::pair{own.data(), own.data() + own.size()};
+        });
+  }, 4.0 * static_cast<double>(n) * static_cast<double>(n));
+  Candidate best = firstBest(blockBest);
+  best.stopped = stopped.load();
+  return best;
+}
+
+// The levels at or above a bound that one block of rows gives: those of its own rows'
+// candidates (the columns after each row and the diagonal) and those it gives the
+// candidates of the later columns.
+struct BlockLevels {
+  std::vector<Level> own;
+  std::vector<std::size_t> ownEnd;  // the own levels of row first + i end at ownEnd[i]
+  std::vector<std::pair<std::int64_t, Level>> given;
+};
+
+// Fills block for the rows first .. last - 1, reading each stored element once for both of
+// its events (the similarity of a pair is the same both ways, bit for bit). False when the
+// block would hold more than budget levels.
+bool collectPairLevels(const BasisSearch& search, const float* limits, std::int64_t first, std::int64_t last,
+                       float threshold, std::size_t budget, BlockLevels& block) {
+  static const PairLevels levelsOfRow = choosePairLevels<true>();
+  constexpr std::int64_t kStretch = 256;
+  const SymmetricMatrix& kernel = search.kernel;
+  const std::int64_t n = kernel.size();
+  const float* diagonal = search.diagonal.values;
+  float toB[kStretch], toA[kStretch];
+  for (std::int64_t a = first; a < last; ++a) {
+    const float kaa = diagonal[a], limitA = limits[a];
+    const bool openA = !search.isSelected[static_cast<std::size_t>(a)];
+    if (openA) {
+      const float s = similarity(a, a, kaa, kaa, kaa);
+      const float v = s < limitA ? s : limitA;
+      if (v >= threshold) block.own.push_back({v, a});
+    }
+    const float* row = kernel.upperRow(a);
+    for (std::int64_t t0 = a + 1; t0 < n; t0 += kStretch) {
+      const std::int64_t count = std::min(kStretch, n - t0);
+      if (!levelsOfRow(row + (t0 - a - 1), diagonal + t0, kaa, limits + t0, limitA, threshold, count, toB, toA))
+        continue;
+      for (std::int64_t t = 0; t < count; ++t) {
+        const std::int64_t b = t0 + t;
+        if (openA && toB[t] >= threshold) block.own.push_back({toB[t], b});
+        if (toA[t] >= threshold && !search.isSelected[static_cast<std::size_t>(b)])
+          block.given.push_back({b, Level{toA[t], a}});
+      }
+    }
+    block.ownEnd.push_back(block.own.size());
+    if (block.own.size() + block.given.size() > budget) return false;
+  }
+  return true;
+}
+
+// The unselected event of the highest score: the packed triangle read once on all cores,
+// keeping the levels at or above the seed bound of every candidate, then the candidates
+// scored on all cores. When the seed prunes too little for the levels to stay small (more
+// than 64 a candidate on average), the search visits blocks of rows instead, which keeps a
+// few rows' levels at a time. Either way the chosen event is the lowest index of the highest
+// score.
+Candidate bestCandidate(const BasisSearch& search) {
+  const auto n = static_cast<std::int64_t>(search.cover.size());
+  const auto nz = static_cast<std::size_t>(n);
+  const double seed = seedBound(search);
+  if (isAborted(search.cancel)) return Candidate{0.0, -1, true};
+  std::vector<float> limits(nz);
+  for (std::size_t w = 0; w < nz; ++w) limits[w] = 1.0f - search.cover[w];
+  const float threshold = floatThreshold(seed);
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 64);
+  const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
+  const std::size_t budget = nz * 64 / static_cast<std::size_t>(blockCount) + 4096;
+  std::vector<BlockLevels> blocks(static_cast<std::size_t>(blockCount));
+  std::atomic<bool> overflow{false}, stopped{false};
+  parallelFor(blockCount, [&](std::int64_t b) {
+    if (overflow.load(std::memory_order_relaxed) || stopped.load(std::memory_order_relaxed)) return;
+    if (isAborted(search.cancel)) {
+      stopped.store(true, std::memory_order_relaxed);
+      return;
+    }
+    const std::int64_t first = starts[static_cast<std::size_t>(b)], last = starts[static_cast<std::size_t>(b) + 1];
+    if (!collectPairLevels(search, limits.data(), first, last, threshold, budget, blocks[static_cast<std::size_t>(b)]))
+      overflow.store(true, std::memory_order_relaxed);
+  }, 2.0 * static_cast<double>(n) * static_cast<double>(n));
+  if (stopped.load()) return Candidate{0.0, -1, true};
+  if (overflow.load()) {
+    blocks.clear();
+    return bestCandidateByBlocks(search, seed);
+  }
+
+  // Every candidate's levels side by side: its own row's, then those given by earlier rows.
+  std::vector<std::size_t> offset(nz + 1, 0);
+  for (std::int64_t b = 0; b < blockCount; ++b) {
+    const BlockLevels& block = blocks[static_cast<std::size_t>(b)];
+    std::size_t previous = 0;
+    for (std::int64_t a = starts[static_cast<std::size_t>(b)]; a < starts[static_cast<std::size_t>(b) + 1]; ++a) {
+      const std::size_t end = block.ownEnd[static_cast<std::size_t>(a - starts[static_cast<std::size_t>(b)])];
+      offset[static_cast<std::size_t>(a) + 1] += end - previous;
+      previous = end;
+    }
+    for (const auto& [c, level] : block.given) ++offset[static_cast<std::size_t>(c) + 1];
+  }
+  for (std::size_t c = 0; c < nz; ++c) offset[c + 1] += offset[c];
+  std::vector<Level> levels(offset[nz]);
+  {
+    std::vector<std::size_t> fill(offset.begin(), offset.end() - 1);
+    for (std::int64_t b = 0; b < blockCount; ++b) {
+      const BlockLevels& block = blocks[static_cast<std::size_t>(b)];
+      std::size_t previous = 0;
+      for (std::int64_t a = starts[static_cast<std::size_t>(b)]; a < starts[static_cast<std::size_t>(b) + 1]; ++a) {
+        const std::size_t end = block.ownEnd[static_cast<std::size_t>(a - starts[static_cast<std::size_t>(b)])];
+        std::copy(block.own.begin() + static_cast<std::ptrdiff_t>(previous),
+                  block.own.begin() + static_cast<std::ptrdiff_t>(end), levels.begin() + static_cast<std::ptrdiff_t>(fill[static_cast<std::size_t>(a)]));
+        fill[static_cast<std::size_t>(a)] += end - previous;
+        previous = end;
+      }
+      for (const auto& [c, level] : block.given) levels[fill[static_cast<std::size_t>(c)]++] = level;
+    }
+  }
+  blocks.clear();
+
+  const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
+  std::atomic<double> sharedBest{seed};
+  std::vector<Candidate> chunkBest(static_cast<std::size_t>(chunkCount));
+  parallelFor(chunkCount, [&](std::int64_t chunk) {
+    chunkBest[static_cast<std::size_t>(chunk)] = scoreCandidates(
+        search, n * chunk / chunkCount, n * (chunk + 1) / chunkCount, sharedBest, [&](std::int64_t m) {
+          return std::pair{levels.data() + offset[static_cast<std::size_t>(m)],
+                           levels.data() + offset[static_cast<std::size_t>(m) + 1]};
+        });
+  }, static_cast<double>(levels.size()) * 16.0);
+  return firstBest(chunkBest);
 }
 
 }  // namespace

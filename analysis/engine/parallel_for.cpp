@@ -9,10 +9,21 @@
 
 namespace orvane {
 
+namespace {
+std::atomic<unsigned> threadLimit{0};  // 0: no cap
+}  // namespace
+
 unsigned parallelThreadCount() noexcept {
   const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+  const unsigned cores = n == 0 ? 1 : n;
+  const unsigned limit = threadLimit.load(std::memory_order_relaxed);
+  return limit == 0 ? cores : std::min(cores, limit);
 }
+
+ParallelThreadLimit::ParallelThreadLimit(unsigned threads) noexcept
+    : previous_(threadLimit.exchange(threads == 0 ? 1 : threads)) {}
+
+ParallelThreadLimit::~ParallelThreadLimit() { threadLimit.store(previous_); }
 
 void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body,
                  double totalWork, unsigned maxThreads) {

@@ -12,8 +12,24 @@
 
 namespace orvane {
 
-// Number of worker threads parallelFor uses (at least 1).
+// Number of worker threads parallelFor uses (at least 1): the cores, or fewer while a
+// ParallelThreadLimit is alive.
 unsigned parallelThreadCount() noexcept;
+
+// Caps the number of threads parallelFor uses while the object lives, for tests and
+// benchmarks that compare thread counts; the previous cap returns on destruction. The
+// parallel algorithms give the same results whatever the count. Create and destroy it while
+// no parallelFor runs.
+class ParallelThreadLimit {
+ public:
+  explicit ParallelThreadLimit(unsigned threads) noexcept;
+  ~ParallelThreadLimit();
+  ParallelThreadLimit(const ParallelThreadLimit&) = delete;
+  ParallelThreadLimit& operator=(const ParallelThreadLimit&) = delete;
+
+ private:
+  unsigned previous_;
+};
 
 // totalWork: a rough count of the elementary operations of all items together; small jobs
 // use fewer threads (one below about 200 000), since starting a thread costs more than they do.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -35,6 +36,106 @@ bool PrincipalEvents::run() {
   return computeEtta();
 }
 
+namespace {
+
+// What one step of the selection reads: for every event whether it is still a candidate,
+// its distance to the nearest chosen event and its squared membership.
+struct SelectionState {
+  const SymmetricMatrix& kernel;
+  const char* isCandidate;
+  const std::uint64_t* candidateBits;  // all ones for a candidate, 0 otherwise
+  const float* nearest;
+  const double* u2;
+};
+
+// The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
+// rows a0 .. a0 + Rows - 1, dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) computed in float as a
+// sequential search does. Each element is read once and serves both of its events: c = a,
+// f = b goes into the row sum of a (in eight lanes by column b mod 8, added in a fixed
+// tree) when b is a candidate; c = b, f = a into part[b - first] when a is a candidate
+// (entries of events that are no candidates are not read). The rows of a group share one
+// pass over their columns, each column's partial taking the rows in ascending order: every
+// sum is made in an order fixed by the number of events alone.
+template <int Rows>
+[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0,
+                                                 std::int64_t first, double* rowSums, double* part) {
+  constexpr std::int64_t kLanes = 8;
+  const SymmetricMatrix& kernel = state.kernel;
+  const std::int64_t n = kernel.size();
+  const float* diagonal = kernel.diagonal().values;
+  const float* row[Rows];  // row[r][b - a0 - r - 1] = K(a0 + r, b)
+  float kaa[Rows], na[Rows];
+  double ua[Rows];
+  std::uint64_t rowBits[Rows];
+  double lane[Rows][kLanes] = {};
+  for (int r = 0; r < Rows; ++r) {
+    row[r] = kernel.upperRow(a0 + r);
+    kaa[r] = diagonal[a0 + r];
+    na[r] = state.nearest[a0 + r];
+    ua[r] = state.u2[a0 + r];
+    rowBits[r] = state.candidateBits[a0 + r];
+  }
+  auto oneTerm = [&](int r, std::int64_t b) {
+    const float k = row[r][b - a0 - r - 1], kb = diagonal[b];
+    const float toB = kaa[r] - 2.0f * k + kb;
+    const float toA = kb - 2.0f * k + kaa[r];
+    if (state.isCandidate[b]) lane[r][b % kLanes] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
+    if (rowBits[r] != 0) part[b - first] += static_cast<double>(std::min(toA, na[r])) * ua[r];
+  };
+  // Columns before every row of the group has begun and the first multiple of eight.
+  const std::int64_t bodyStart = std::max(a0 + Rows, (a0 + 1 + kLanes - 1) / kLanes * kLanes);
+  std::int64_t b = a0 + 1;
+  for (; b < bodyStart && b < n; ++b)
+    for (int r = 0; r < Rows; ++r)
+      if (b > a0 + r) oneTerm(r, b);
+  for (; b + kLanes <= n; b += kLanes) {
+    for (std::int64_t l = 0; l < kLanes; ++l) {
+      const std::int64_t c = b + l;
+      const float kb = diagonal[c], nb = state.nearest[c];
+      const double ub = state.u2[c];
+      const std::uint64_t cb = state.candidateBits[c];
+      double sum = part[c - first];
+      for (int r = 0; r < Rows; ++r) {
+        const float k = row[r][c - a0 - r - 1];
+        const float toB = kaa[r] - 2.0f * k + kb;
+        const float toA = kb - 2.0f * k + kaa[r];
+        // A term of an event that is no candidate becomes +0.0 by its bits (a select the
+        // compiler keeps in vector registers; +0.0 leaves a sum as it is).
+        const double ownTerm = static_cast<double>(std::min(toB, nb)) * ub;
+        lane[r][l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb);
+        const double givenTerm = static_cast<double>(std::min(toA, na[r])) * ua[r];
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(givenTerm) & rowBits[r]);
+      }
+      part[c - first] = sum;
+    }
+  }
+  for (; b < n; ++b)
+    for (int r = 0; r < Rows; ++r) oneTerm(r, b);
+  for (int r = 0; r < Rows; ++r)
+    if (rowBits[r] != 0)
+      rowSums[a0 + r] = ((lane[r][0] + lane[r][1]) + (lane[r][2] + lane[r][3])) +
+                        ((lane[r][4] + lane[r][5]) + (lane[r][6] + lane[r][7]));
+}
+
+// addGroupTerms for the rows first .. last - 1, four at a time; groups without a candidate
+// are skipped. Compiled for AVX2 too where the processor has it (the same operations, so
+// the same bits).
+[[gnu::target_clones("avx2", "default")]]
+void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
+                             double* rowSums, double* part) {
+  constexpr int kGroupRows = 4;
+  std::int64_t a = first;
+  for (; a + kGroupRows <= last; a += kGroupRows) {
+    bool any = false;
+    for (int r = 0; r < kGroupRows; ++r) any = any || state.isCandidate[a + r];
+    if (any) addGroupTerms<kGroupRows>(state, a, first, rowSums, part);
+  }
+  for (; a < last; ++a)
+    if (state.isCandidate[a]) addGroupTerms<1>(state, a, first, rowSums, part);
+}
+
+}  // namespace
+
 bool PrincipalEvents::select() {
   const std::int64_t n = eventCount_;
   const auto nz = static_cast<std::size_t>(n);
@@ -42,52 +143,78 @@ bool PrincipalEvents::select() {
   std::vector<float> nearest(nz, FLT_MAX);  // dist_f to the nearest chosen event
   std::vector<std::int64_t> candidates(nz);
   for (std::int64_t i = 0; i < n; ++i) candidates[static_cast<std::size_t>(i)] = i;
+  std::vector<char> isCandidate(nz, 1);
+  std::vector<std::uint64_t> candidateBits(nz, ~std::uint64_t{0});
+  std::vector<double> u2(nz), rowSums(nz, 0.0), sums(nz, 0.0);
+  for (std::size_t i = 0; i < nz; ++i) u2[i] = u2_[i];
   std::vector<float> bestRow(nz);
   const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
+  // A fixed split of the rows (not one block per thread), so that the sums below are made
+  // in the same order on any number of cores.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 64);
+  const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
+  std::vector<std::vector<double>> parts(static_cast<std::size_t>(blockCount));
+  const SelectionState state{kernel_, isCandidate.data(), candidateBits.data(), nearest.data(), u2.data()};
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
     if (isAborted(cancel_)) return false;
     // Weighted sum of the distances to the nearest chosen event if c were chosen, for every
-    // candidate c; chunks of consecutive candidates keep their own minimum, and the chunks
-    // are combined in index order, so ties go to the lower index as in a sequential search.
+    // candidate c, over all candidates f: the packed triangle read once on all cores, each
+    // block of rows adding the terms of its elements' column events into a partial array of
+    // its own; the partials are added in block order, then the term of c itself and c's own
+    // row sum.
+    std::atomic<bool> stopped{false};
+    parallelFor(blockCount, [&](std::int64_t block) {
+      if (stopped.load(std::memory_order_relaxed)) return;
+      if (isAborted(cancel_)) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const std::int64_t first = starts[static_cast<std::size_t>(block)];
+      const std::int64_t last = starts[static_cast<std::size_t>(block) + 1];
+      std::vector<double>& part = parts[static_cast<std::size_t>(block)];
+      part.assign(static_cast<std::size_t>(n - first), 0.0);
+      addNearestDistanceTerms(state, first, last, rowSums.data(), part.data());
+    }, 1.5 * static_cast<double>(n) * static_cast<double>(n));
+    if (stopped.load()) return false;
+    // Each stretch of events adds its partials in block order.
+    const std::int64_t stretches = std::min<std::int64_t>(n, 64);
+    parallelFor(stretches, [&](std::int64_t stretch) {
+      const std::int64_t from = n * stretch / stretches, to = n * (stretch + 1) / stretches;
+      std::fill(sums.begin() + from, sums.begin() + to, 0.0);
+      for (std::int64_t block = 0; block < blockCount && starts[static_cast<std::size_t>(block)] < to; ++block) {
+        const std::int64_t first = starts[static_cast<std::size_t>(block)];
+        const double* part = parts[static_cast<std::size_t>(block)].data() - first;
+        for (std::int64_t c = std::max(first, from); c < to; ++c) sums[static_cast<std::size_t>(c)] += part[c];
+      }
+    }, static_cast<double>(blockCount) * static_cast<double>(n) / 2.0);
+    for (const std::int64_t c : candidates) {
+      const auto ci = static_cast<std::size_t>(c);
+      sums[ci] += static_cast<double>(std::min(0.0f, nearest[ci])) * u2[ci];
+      sums[ci] += rowSums[ci];
+    }
+    // The lowest candidate of the smallest sum, chosen as chunks of consecutive candidates
+    // each keeping their own first minimum and combined in order.
     const auto r = static_cast<std::int64_t>(candidates.size());
     const std::int64_t chunks = std::min(chunkCount, r);
-    std::vector<std::pair<double, std::int64_t>> chunkBest(static_cast<std::size_t>(chunks), {0.0, -1});
-    std::atomic<bool> stopped{false};
-    parallelFor(chunks, [&](std::int64_t chunk) {
-      RowBlockReader rows(kernel_);
+    double best = 0.0;
+    std::int64_t chosen = -1;
+    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
       double localBest = 0.0;
       std::int64_t localIndex = -1;
       for (std::int64_t k = r * chunk / chunks; k < r * (chunk + 1) / chunks; ++k) {
-        if (stopped.load(std::memory_order_relaxed)) return;
-        if (isAborted(cancel_)) {
-          stopped.store(true, std::memory_order_relaxed);
-          return;
-        }
         const std::int64_t c = candidates[static_cast<std::size_t>(k)];
-        const float* row = rows.row(c);
-        const float kcc = diagonal[c];
-        double sum = 0.0;
-        for (const std::int64_t f : candidates) {
-          const float d = f == c ? 0.0f : kcc - 2.0f * row[static_cast<std::size_t>(f)] + diagonal[f];
-          const float m = std::min(d, nearest[static_cast<std::size_t>(f)]);
-          sum += static_cast<double>(m) * u2_[static_cast<std::size_t>(f)];
-        }
+        const double sum = sums[static_cast<std::size_t>(c)];
         if (localIndex < 0 || sum < localBest) {
           localBest = sum;
           localIndex = c;
         }
       }
-      chunkBest[static_cast<std::size_t>(chunk)] = {localBest, localIndex};
-    }, 3.0 * static_cast<double>(r) * static_cast<double>(r));
-    if (stopped.load()) return false;
-    double best = 0.0;
-    std::int64_t chosen = -1;
-    for (const auto& [sum, index] : chunkBest)
-      if (index >= 0 && (chosen < 0 || sum < best)) {
-        best = sum;
-        chosen = index;
+      if (localIndex >= 0 && (chosen < 0 || localBest < best)) {
+        best = localBest;
+        chosen = localIndex;
       }
+    }
     if (chosen < 0) break;
     basisOut_.push_back(chosen);
 
@@ -104,6 +231,8 @@ bool PrincipalEvents::select() {
       maxDistance = std::max(maxDistance, current);
     }
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
+    isCandidate[static_cast<std::size_t>(chosen)] = 0;
+    candidateBits[static_cast<std::size_t>(chosen)] = 0;
     if (maxDecrease < minDecrease_) {
       if (basisOut_.size() > 1) basisOut_.pop_back();
       break;

@@ -15,7 +15,8 @@
 // plain mean of the events.
 //
 // Borrows every reference; they must outlive the object. One thread at a time; the scoring of
-// the candidates of a step runs on all cores and chooses the same event whatever their number.
+// the candidates of a step runs on all cores, adds every candidate's terms in an order fixed
+// by the number of events alone, and so chooses the same event whatever the number of cores.
 #pragma once
 
 #include <cstdint>

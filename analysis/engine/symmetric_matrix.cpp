@@ -120,54 +120,83 @@ MatrixRow SymmetricMatrix::row(std::int64_t r) const {
   return MatrixRow(out, size_, lender, std::move(own));
 }
 
-void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept {
-  // Columns before r: element (i, r) of each earlier row; the row index advances by a
-  // shrinking stride, which saves the multiplication of the index formula.
-  if (r > 0) {
-    std::int64_t pos = offDiagonalIndex(0, r);
-    std::int64_t stride = size_ - 2;
-    for (std::int64_t i = 0; i < r; ++i) {
-      out[i] = offDiagonal_[pos];
-      pos += stride;
-      --stride;
-    }
-  }
-  out[r] = diagonal_[r];
-  const float* tail = upperRow(r);
-  for (std::int64_t j = r + 1; j < size_; ++j) out[j] = tail[j - r - 1];
-}
+void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept { readRows(r, 1, out); }
 
 void SymmetricMatrix::readRows(std::int64_t first, std::int64_t count, float* out) const noexcept {
   const std::int64_t n = size_;
-  // Columns before the block: elements (i, first .. first + count - 1) lie side by side.
-  if (first > 0) {
-    // The stride shrinks by one per row, which the hardware prefetcher does not follow: the
-    // element kAhead rows further down is prefetched explicitly.
-    constexpr std::int64_t kAhead = 16;
-    std::int64_t pos = offDiagonalIndex(0, first);
-    std::int64_t stride = n - 2;
-    std::int64_t ahead = pos, aheadStride = stride;
-    for (std::int64_t i = 0; i < kAhead && i < first; ++i) ahead += aheadStride--;
-    for (std::int64_t i = 0; i < first; ++i) {
-      if (i + kAhead < first) {
-        __builtin_prefetch(offDiagonal_ + ahead);
-        ahead += aheadStride--;
-      }
-      const float* source = offDiagonal_ + pos;
-      for (std::int64_t k = 0; k < count; ++k) out[k * n + i] = source[k];
-      pos += stride;
-      --stride;
-    }
-  }
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t r = first + k;
-    float* row = out + k * n;
-    for (std::int64_t i = first; i < r; ++i) row[i] = offDiagonal_[offDiagonalIndex(i, r)];
-    row[r] = diagonal_[r];
-    const float* tail = upperRow(r);
-    for (std::int64_t j = r + 1; j < n; ++j) row[j] = tail[j - r - 1];
+  for (std::int64_t done = 0; done < count; done += kVisitRows) {
+    const std::int64_t rows = std::min(kVisitRows, count - done);
+    float* block = out + done * n;
+    visitColumns(first + done, rows, [&](std::int64_t j, const float* values) {
+      for (std::int64_t k = 0; k < rows; ++k) block[k * n + j] = values[k];
+    });
   }
 }
+
+namespace {
+
+// Rows a .. a + Rows - 1 of the product over the packed triangle: each row's dot product goes
+// into p[row], its column contributions K(row, b) x[row] into p[b] for b > row. The rows of a
+// group share one pass over their columns, which runs every row's dot product as its own
+// chain of additions side by side, while the additions into every dot product and every
+// p[b] come in the same order as row by row: for each p[b] the rows in ascending order,
+// then (for b in the group) its own dot product. So the result keeps its bits.
+template <int Rows>
+[[gnu::always_inline]] inline void addRowGroupProduct(const SymmetricMatrix& matrix, std::int64_t a,
+                                                      const double* x, double* p) noexcept {
+  const std::int64_t n = matrix.size();
+  const DiagonalView diagonal = matrix.diagonal();
+  const float* tail[Rows];  // tail[r][t]: K(a + r, a + Rows + t)
+  double xa[Rows], dot[Rows];
+  for (int r = 0; r < Rows; ++r) {
+    tail[r] = matrix.upperRow(a + r) + (Rows - r - 1);
+    xa[r] = x[a + r];
+    dot[r] = static_cast<double>(diagonal[a + r]) * xa[r];
+  }
+  // The triangle inside the group.
+  for (int r = 0; r < Rows; ++r) {
+    const float* row = matrix.upperRow(a + r);
+    for (std::int64_t b = a + r + 1; b < a + Rows; ++b) {
+      const double kv = row[b - a - r - 1];
+      dot[r] += kv * x[b];
+      p[b] += kv * xa[r];
+    }
+  }
+  // The columns after the group, a stretch at a time: the dot products (chains the compiler
+  // may not reorder) and the column contributions (independent, in vector registers) read
+  // the same stretch, the second time from the cache.
+  constexpr std::int64_t kStretch = 512;
+  const std::int64_t len = n - a - Rows;
+  const double* xt = x + a + Rows;
+  double* pt = p + a + Rows;
+  for (std::int64_t t0 = 0; t0 < len; t0 += kStretch) {
+    const std::int64_t t1 = std::min(len, t0 + kStretch);
+    for (std::int64_t t = t0; t < t1; ++t) {
+      const double xb = xt[t];
+      for (int r = 0; r < Rows; ++r) dot[r] += static_cast<double>(tail[r][t]) * xb;
+    }
+    for (std::int64_t t = t0; t < t1; ++t) {
+      double sum = pt[t];
+      for (int r = 0; r < Rows; ++r) sum += static_cast<double>(tail[r][t]) * xa[r];
+      pt[t] = sum;
+    }
+  }
+  for (int r = 0; r < Rows; ++r) p[a + r] += dot[r];
+}
+
+// Rows first .. last - 1 of the product into p (p[b] for b >= first), in groups of rows.
+// Compiled for AVX2 too where the processor has it: the same operations in the same order,
+// so the same bits, in wider registers.
+[[gnu::target_clones("avx2", "default")]]
+void addBlockProduct(const SymmetricMatrix& matrix, std::int64_t first, std::int64_t last,
+                     const double* x, double* p) noexcept {
+  constexpr int kGroupRows = 8;
+  std::int64_t a = first;
+  for (; a + kGroupRows <= last; a += kGroupRows) addRowGroupProduct<kGroupRows>(matrix, a, x, p);
+  for (; a < last; ++a) addRowGroupProduct<1>(matrix, a, x, p);
+}
+
+}  // namespace
 
 void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) const {
   const std::int64_t n = size_;
@@ -176,20 +205,7 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
   // per thread), each block adds its column contributions into a partial vector of its own,
   // and the partials are added in block order: the sums do not depend on the thread count.
   const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
-  std::vector<std::int64_t> starts(static_cast<std::size_t>(blockCount) + 1, n);
-  {
-    const double total = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
-    std::int64_t b = 0;
-    double done = 0;
-    starts[0] = 0;
-    for (std::int64_t i = 0; i < n && b + 1 < blockCount; ++i) {
-      done += static_cast<double>(n - i);
-      if (done >= total * static_cast<double>(b + 1) / static_cast<double>(blockCount)) {
-        starts[static_cast<std::size_t>(++b)] = i + 1;
-      }
-    }
-    for (std::int64_t k = b + 1; k <= blockCount; ++k) starts[static_cast<std::size_t>(k)] = n;
-  }
+  const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
   std::vector<std::vector<double>> partial(static_cast<std::size_t>(blockCount));
   parallelFor(blockCount, [&](std::int64_t blk) {
     const std::int64_t first = starts[static_cast<std::size_t>(blk)];
@@ -198,20 +214,7 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
     std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
     part.assign(static_cast<std::size_t>(n - first), 0.0);
     double* p = part.data() - first;  // p[b] for b >= first
-    for (std::int64_t a = first; a < last; ++a) {
-      const float* row = upperRow(a);
-      const double xa = x[static_cast<std::size_t>(a)];
-      double dot = static_cast<double>(diagonal_[a]) * xa;
-      const std::int64_t len = n - a - 1;
-      const double* xb = x.data() + a + 1;
-      double* pb = p + a + 1;
-      for (std::int64_t k = 0; k < len; ++k) {
-        const double kv = row[k];
-        dot += kv * xb[k];
-        pb[k] += kv * xa;
-      }
-      p[a] += dot;
-    }
+    addBlockProduct(*this, first, last, x.data(), p);
   }, static_cast<double>(n) * static_cast<double>(n) / 2.0);
   for (std::int64_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = 0.0;
   for (std::int64_t blk = 0; blk < blockCount; ++blk) {
@@ -237,6 +240,21 @@ void SymmetricMatrix::normalise() noexcept {
     }
   }
   for (std::int64_t i = 0; i < n; ++i) diagonal_[i] = diagonal_[i] != 0.0f ? 1.0f : 0.0f;
+}
+
+std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount) {
+  if (blockCount < 1) blockCount = 1;
+  std::vector<std::int64_t> starts(static_cast<std::size_t>(blockCount) + 1, n);
+  const double total = static_cast<double>(n) * static_cast<double>(n + 1) / 2.0;
+  std::int64_t b = 0;
+  double done = 0;
+  starts[0] = 0;
+  for (std::int64_t i = 0; i < n && b + 1 < blockCount; ++i) {
+    done += static_cast<double>(n - i);
+    if (done >= total * static_cast<double>(b + 1) / static_cast<double>(blockCount))
+      starts[static_cast<std::size_t>(++b)] = i + 1;
+  }
+  return starts;
 }
 
 // ---- operations on index lists ----

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace orvane {
 
 class SymmetricMatrix;
@@ -92,6 +96,17 @@ class SymmetricMatrix {
   // row after row), touching no shared state. Reading neighbouring rows together reads each
   // cache line of the scattered part of a row once for all of them.
   void readRows(std::int64_t first, std::int64_t count, float* out) const noexcept;
+  // Visits the rows first .. first + count - 1 column by column: visit(j, values) for every
+  // column j = 0 .. n - 1 in ascending order, where values[k] = K(first + k, j) for k < count
+  // (1 <= count <= kVisitRows). Every stored element of those rows is read once and no row is
+  // expanded: the columns before the block lie side by side in the packed triangle and are
+  // handed out in place; the others are gathered a tile of columns at a time. values is valid
+  // during the call only. Touches no shared state (several threads may visit at once while
+  // nothing writes the matrix).
+  static constexpr std::int64_t kVisitRows = 64;
+  template <class Visit>
+  [[gnu::always_inline]] inline void visitColumns(std::int64_t first, std::int64_t count,
+                                                  Visit&& visit) const;
   // Whether the shared row buffer is lent to a live MatrixRow.
   bool rowBufferInUse() const noexcept { return rowBufferInUse_; }
 
@@ -143,31 +158,80 @@ class SymmetricMatrix {
   mutable bool rowBufferInUse_ = false;
 };
 
-// Serves the rows of a matrix from blocks of consecutive rows (readRows), for loops that read
-// rows in ascending order. Each instance belongs to one thread; the matrix must not be written
-// while it is used. A returned row stays valid until a row outside the current block is asked.
-class RowBlockReader {
- public:
-  explicit RowBlockReader(const SymmetricMatrix& matrix, std::int64_t blockRows = 16)
-      : matrix_(matrix), blockRows_(blockRows > 0 ? blockRows : 1) {}
-  const float* row(std::int64_t r) {
-    const std::int64_t n = matrix_.size();
-    if (r < first_ || r >= first_ + count_) {
-      first_ = r;
-      count_ = std::min(blockRows_, n - r);
-      buffer_.resize(static_cast<std::size_t>(count_ * n));
-      matrix_.readRows(first_, count_, buffer_.data());
+template <class Visit>
+inline void SymmetricMatrix::visitColumns(std::int64_t first, std::int64_t count, Visit&& visit) const {
+  const std::int64_t n = size_;
+  if (first > 0) {
+    // Column j < first is the run of elements (j, first .. first + count - 1) of row j. The
+    // runs are a shrinking stride apart, which the hardware prefetcher does not follow: the
+    // run kAhead columns further on is prefetched explicitly.
+    constexpr std::int64_t kAhead = 8;
+    std::int64_t pos = offDiagonalIndex(0, first);
+    std::int64_t stride = n - 2;
+    std::int64_t ahead = pos, aheadStride = stride;
+    for (std::int64_t j = 0; j < kAhead && j < first; ++j) ahead += aheadStride--;
+    for (std::int64_t j = 0; j < first; ++j) {
+      if (j + kAhead < first) {
+        const char* line = reinterpret_cast<const char*>(offDiagonal_ + ahead);
+        const char* end = reinterpret_cast<const char*>(offDiagonal_ + ahead + count - 1);
+        for (; line <= end; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(end);
+        ahead += aheadStride--;
+      }
+      visit(j, static_cast<const float*>(offDiagonal_ + pos));
+      pos += stride--;
     }
-    return buffer_.data() + (r - first_) * n;
   }
+  // Columns from first on: each row's stored part is copied into a tile a stretch at a time.
+  constexpr std::int64_t kTileColumns = 64;
+  alignas(64) float tile[kTileColumns][kVisitRows];
+  for (std::int64_t j0 = first; j0 < n; j0 += kTileColumns) {
+    const std::int64_t width = std::min(kTileColumns, n - j0);
+    std::int64_t k = 0;
+#if defined(__SSE2__)
+    // Past the block's own columns, four rows by four columns at a time, transposed in
+    // registers.
+    if (j0 >= first + count && width == kTileColumns) {
+      for (; k + 4 <= count; k += 4) {
+        const float* source[4];
+        for (std::int64_t q = 0; q < 4; ++q) {
+          const std::int64_t r = first + k + q;
+          source[q] = upperRow(r) + (j0 - r - 1);
+          // Two tiles ahead (a prefetch past the end of the matrix does no harm).
+          for (std::int64_t line = 0; line < kTileColumns; line += 16)
+            __builtin_prefetch(source[q] + 2 * kTileColumns + line);
+        }
+        for (std::int64_t t = 0; t < kTileColumns; t += 4) {
+          __m128 a = _mm_loadu_ps(source[0] + t), b = _mm_loadu_ps(source[1] + t);
+          __m128 c = _mm_loadu_ps(source[2] + t), d = _mm_loadu_ps(source[3] + t);
+          _MM_TRANSPOSE4_PS(a, b, c, d);
+          _mm_store_ps(&tile[t][k], a);
+          _mm_store_ps(&tile[t + 1][k], b);
+          _mm_store_ps(&tile[t + 2][k], c);
+          _mm_store_ps(&tile[t + 3][k], d);
+        }
+      }
+    }
+#endif
+    for (; k < count; ++k) {
+      const std::int64_t r = first + k;
+      std::int64_t t = 0;
+      for (; t < width && j0 + t <= r; ++t)
+        tile[t][k] = j0 + t == r ? diagonal_[r] : offDiagonal_[offDiagonalIndex(j0 + t, r)];
+      const float* source = upperRow(r) + (j0 - r - 1);
+      for (std::int64_t line = 0; line < kTileColumns; line += 16)
+        __builtin_prefetch(source + 2 * kTileColumns + line);
+      for (; t < width; ++t) tile[t][k] = source[t];
+    }
+    for (std::int64_t t = 0; t < width; ++t) visit(j0 + t, static_cast<const float*>(tile[t]));
+  }
+}
 
- private:
-  const SymmetricMatrix& matrix_;
-  std::int64_t blockRows_;
-  std::int64_t first_ = 0;
-  std::int64_t count_ = 0;
-  std::vector<float> buffer_;
-};
+// Splits the rows of an n-event matrix into blockCount (at least 1) blocks of consecutive rows
+// with about equal numbers of stored elements (row i holds n - i): block b is the rows
+// starts[b] .. starts[b + 1] - 1, possibly none. Depends on n and blockCount only, so sums
+// combined block by block in block order do not depend on the thread count.
+std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount);
 
 // Event positions in a kernel matrix (basis events and the like).
 using EventIndexList = std::vector<std::int64_t>;

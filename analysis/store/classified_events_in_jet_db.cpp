@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -19,7 +18,8 @@
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/catalog.h"
-#include "platform/oleaut/number_format.h"
+#include "platform/ado/connection_string.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -104,47 +104,45 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
   }
 }
 
-std::wstring numberList(const float* values, std::size_t count) {
-  // Formatted in place: a string per number was a good part of the time of writing an event.
-  std::wstring out;
-  out.reserve(count * 14);
-  char text[64];
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t length = doubleTextWithDigits(static_cast<double>(values[i]), 6, text, sizeof text);
-    out.append(text, text + length);
-    out += L' ';
-  }
-  return out;
-}
+// The rows of the main or the sequence table, written column by column in this order: the
+// result columns both tables have, those of the one table, then the model and raw columns.
+struct ClassifiedEventsInJetDB::TableRows {
+  enum Column : std::size_t {
+    kIndex, kMembership, kVariety, kCompiled, kTokenized, kAgent,
+    kCoordinates,                // chart X, Y, Z, polar X, Y, Z
+    kPost = kCoordinates + 6,    // post X, Y, Z
+    kOwn = kPost + 3,
+    kSummary = kOwn, kSequenceLength, kImpacts,  // main table
+    kEventId = kOwn,                             // sequence table
+  };
+  TableRows(ComPtr<ado::Connection> connection, const std::wstring& table, const ModelColumns& columns,
+            const std::vector<std::wstring>& rawNames, bool main)
+      : firstModel(main ? kImpacts + 1 : kEventId + 1),
+        firstRaw(firstModel + columns.size()),
+        rows(std::move(connection), table, columnNames(columns, rawNames, main)) {}
 
-// The fields of the main or the sequence table, looked up once.
-struct ClassifiedEventsInJetDB::TableFields {
-  TableFields(const ado::Recordset& recordset, const ModelColumns& columns,
-              const std::vector<std::wstring>& rawNames, bool main) : rs(&recordset) {
-    const AdoFields fields(recordset);
-    for (const ColumnDefinition& c : columns) model.push_back(fields.field(c.name));
-    for (const std::wstring& name : rawNames) raw.push_back(fields.field(name));
-    eventId.emplace(fields.field(rc::kEventId));
-    indexInSequence.emplace(fields.field(rc::kIndexInSequence));
-    membership.emplace(fields.field(rc::kMembership));
-    variety.emplace(fields.field(rc::kTopmostVariety));
-    compiled.emplace(fields.field(rc::kCompiledData));
-    tokenized.emplace(fields.field(rc::kTokenizedData));
-    agent.emplace(fields.field(rc::kClassifiedByAgent));
-    for (const wchar_t* name : {rc::kChartX, rc::kChartY, rc::kChartZ, rc::kPolarX, rc::kPolarY, rc::kPolarZ})
-      coordinates.push_back(fields.field(name));
-    for (const wchar_t* name : {rc::kPostX, rc::kPostY, rc::kPostZ}) post.push_back(fields.field(name));
-    if (main) {
-      summary.emplace(fields.field(rc::kTopmostSummary));
-      sequenceLength.emplace(fields.field(rc::kSequenceLength));
-      impacts.emplace(fields.field(rc::kImpacts));
-    }
+  static std::vector<std::wstring> columnNames(const ModelColumns& columns, const std::vector<std::wstring>& rawNames,
+                                               bool main) {
+    std::vector<std::wstring> names = {rc::kIndexInSequence, rc::kMembership, rc::kTopmostVariety, rc::kCompiledData,
+                                       rc::kTokenizedData, rc::kClassifiedByAgent, rc::kChartX, rc::kChartY,
+                                       rc::kChartZ, rc::kPolarX, rc::kPolarY, rc::kPolarZ, rc::kPostX, rc::kPostY,
+                                       rc::kPostZ};
+    if (main)
+      names.insert(names.end(), {rc::kTopmostSummary, rc::kSequenceLength, rc::kImpacts});
+    else
+      names.push_back(rc::kEventId);
+    for (const ColumnDefinition& c : columns) names.push_back(c.name);
+    names.insert(names.end(), rawNames.begin(), rawNames.end());
+    return names;
   }
-  const ado::Recordset* rs;
-  std::vector<AdoField> model, raw, coordinates, post;
-  std::optional<AdoField> eventId, indexInSequence, membership, variety, compiled, tokenized, agent,
-      summary, sequenceLength, impacts;
+
+  const std::size_t firstModel;
+  const std::size_t firstRaw;
+  ado::RowAppender rows;
 };
+
+// The aspects table's columns, in the order they are written.
+enum AspectsColumn : std::size_t { kAspectsEventId, kAspectsMembership, kAspectsSummary, kAspectsAgent };
 
 ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePath,
                                                  const std::wstring& mainTable_p,
@@ -185,18 +183,25 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
   connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
 
   mainTable = mainTable_p;
+  // The tables are made in one transaction: one commit (a few waits for the disk) instead of
+  // one per statement, and a failure leaves no table half made. They are committed at once,
+  // so that other connections see them while events are written.
+  begin();
   createTables(modelTypes);
+  flush();
   mainRecordset->open(bracketed(mainTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   seqRecordset->open(bracketed(seqTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic,
                          ado::adCmdTable);
 
-  tables_.emplace_back(*mainRecordset, columns, rawNames_, true);
-  tables_.emplace_back(*seqRecordset, columns, rawNames_, false);
-  const AdoFields aspects(*aspectsRecordset);
-  for (const wchar_t* name : {rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent})
-    aspectsFields_.push_back(aspects.field(name));
-  begin();
+  mainRows_ = std::make_unique<TableRows>(connection, mainTable, columns, rawNames_, true);
+  seqRows_ = std::make_unique<TableRows>(connection, seqTable, columns, rawNames_, false);
+  aspectsRows_ = std::make_unique<ado::RowAppender>(
+      connection, aspectsTable,
+      std::vector<std::wstring>{rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent});
+  // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
+  // reading the row back, unless an older table keeps it apart.
+  eventIdIsRowKey_ = ado::equalsAsciiNoCase(connection->backend().rowKeyColumn(mainTable), rc::kEventId);
 }
 
 ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
@@ -205,6 +210,9 @@ ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
   } catch (...) {
     // The destructor cannot report; what was not committed is lost, as after a crash.
   }
+  aspectsRows_.reset();
+  seqRows_.reset();
+  mainRows_.reset();
   seqRecordset->close();
   mainRecordset->close();
   aspectsRecordset->close();
@@ -294,20 +302,30 @@ const std::vector<std::int32_t>& ClassifiedEventsInJetDB::rawPositions(const Raw
   return rawPositions_;
 }
 
-void ClassifiedEventsInJetDB::writeRow(TableFields& table, const EventAccessor& event, std::int32_t row,
+const std::string& ClassifiedEventsInJetDB::varietyText(const std::wstring& variety) {
+  // The verdict names repeat from event to event: cut and encoded once per name.
+  if (variety != varietySource_) {
+    varietySource_ = variety;
+    varietyUtf8_ = toUtf8(truncateWithSuffix(variety, kVarietyLength, L"..."));
+  }
+  return varietyUtf8_;
+}
+
+void ClassifiedEventsInJetDB::writeRow(TableRows& table, const EventAccessor& event, std::int32_t row,
                                        float membership, const TopmostResult* verdict,
                                        const EventCoordinates& coordinates) {
-  table.indexInSequence->setLong(row);
-  table.membership->setDouble(membership);
-  for (std::size_t c = 0; c < table.model.size(); ++c)
-    table.model[c].setValue(event.value(row, static_cast<std::int32_t>(c)));
+  using T = TableRows;
+  ado::RowAppender& out = table.rows;
+  out.setInteger(T::kIndex, row);
+  out.setDouble(T::kMembership, membership);
+  for (std::size_t c = 0; c < columns_->size(); ++c)
+    out.setValue(table.firstModel + c, event.value(row, static_cast<std::int32_t>(c)));
   const std::vector<std::int32_t>& positions = rawPositions(event.rawColumns());
-  for (std::size_t j = 0; j < table.raw.size(); ++j)
+  for (std::size_t j = 0; j < positions.size(); ++j)
     if (positions[j] >= 0 && positions[j] < event.rawColumnCount())
-      table.raw[j].setValue(event.rawValue(row, positions[j]));
+      out.setValue(table.firstRaw + j, event.rawValue(row, positions[j]));
 
   const std::wstring* variety = nullptr;
-  std::wstring ruleName;
   std::int32_t agent = 0;
   if (verdict == &typicalEventVerdict) {
     variety = &names.typicalEvent, agent = 1;
@@ -316,57 +334,60 @@ void ClassifiedEventsInJetDB::writeRow(TableFields& table, const EventAccessor& 
   } else if (verdict != nullptr && verdict->precedent != nullptr) {
     variety = &names.reclassifiedEvent, agent = 4;
   } else if (verdict != nullptr && verdict->rule != nullptr) {
-    ruleName = verdict->rule->name;
-    variety = &ruleName, agent = 2;
+    variety = &verdict->rule->name, agent = 2;
   }
   if (variety != nullptr) {
-    table.variety->setText(truncateWithSuffix(*variety, kVarietyLength, L"..."));
-    table.agent->setLong(agent);
+    out.text(T::kVariety) = varietyText(*variety);
+    out.setInteger(T::kAgent, agent);
   }
 
   const CompiledEvent& e = event.event();
   const auto width = static_cast<std::size_t>(e.width());
-  table.tokenized->setText(numberList(e.values(row), width));
-  table.compiled->setText(numberList(e.compiledValues(row), width));
+  appendNumberList(e.values(row), width, out.text(T::kTokenized));
+  appendNumberList(e.compiledValues(row), width, out.text(T::kCompiled));
   // In the order of the coordinate columns: chart X, Y, Z, then polar X, Y, Z.
   const float values[6] = {coordinates.chartX, coordinates.chartY, coordinates.chartZ,
                            coordinates.polarX, coordinates.polarY, coordinates.polarZ};
-  for (std::size_t k = 0; k < 6; ++k) table.coordinates[k].setDouble(values[k]);
-  for (AdoField& p : table.post) p.setDouble(0.0);
+  for (std::size_t k = 0; k < 6; ++k) out.setDouble(T::kCoordinates + k, values[k]);
+  for (std::size_t k = 0; k < 3; ++k) out.setDouble(T::kPost + k, 0.0);
+}
+
+std::int32_t ClassifiedEventsInJetDB::eventIdOf(const Variant& rowKey) {
+  if (eventIdIsRowKey_) return toInt32(rowKey);
+  // The first column of a row read back by its key (after the key itself) is the identity.
+  const std::vector<Variant> row = connection->backend().readRow(mainTable, rowKey);
+  return toInt32(row.at(1));
 }
 
 void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
                                   const TopmostResult* verdict, const EventCoordinates& coordinates,
                                   const float* impacts) {
   ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
-  std::wstring summary;
+  using T = TableRows;
   std::int32_t eventId = 0;
   const std::int32_t rows = event.rowCount();
   PendingRecords dropPending{*this};
   for (std::int32_t i = 0; i < rows; ++i) {
-    TableFields& table = tables_[i == 0 ? 0 : 1];
-    ado::Recordset& rs = i == 0 ? *mainRecordset : *seqRecordset;
-    rs.addNew();
+    TableRows& table = i == 0 ? *mainRows_ : *seqRows_;
     writeRow(table, event, i, membership, verdict, coordinates);
     if (i == 0) {
-      table.sequenceLength->setLong(rows);
-      summary = verdict == nullptr || verdict->entries.empty()
-                    ? names.impossibleToEstimate
-                    : verdict->summaryText(3, omitRows, L",");
-      if (impacts != nullptr) table.impacts->setText(numberList(impacts, columns_->size()));
-      table.summary->setText(summary);
+      table.rows.setInteger(T::kSequenceLength, rows);
+      std::string& summary = table.rows.text(T::kSummary);
+      if (verdict == nullptr || verdict->entries.empty())
+        appendUtf8(names.impossibleToEstimate, summary);
+      else
+        appendUtf8(verdict->summaryText(3, omitRows, L","), summary);
+      if (impacts != nullptr) appendNumberList(impacts, columns_->size(), table.rows.text(T::kImpacts));
+      // The aspects row repeats the summary: copied before the main row is appended.
+      aspectsRows_->text(kAspectsSummary) = summary;
+      eventId = eventIdOf(table.rows.append());
+      aspectsRows_->setInteger(kAspectsEventId, eventId);
+      aspectsRows_->setDouble(kAspectsMembership, membership);
+      aspectsRows_->text(kAspectsAgent);  // an empty text, not NULL
+      aspectsRows_->append();
     } else {
-      table.eventId->setLong(eventId);
-    }
-    rs.update();
-    if (i == 0) {
-      eventId = AdoField(mainRecordset->fields().item(0)).asLong();
-      aspectsRecordset->addNew();
-      aspectsFields_[0].setLong(eventId);
-      aspectsFields_[1].setDouble(membership);
-      aspectsFields_[2].setText(summary);
-      aspectsFields_[3].setText(L"");
-      aspectsRecordset->update();
+      table.rows.setInteger(T::kEventId, eventId);
+      table.rows.append();
     }
   }
   dropPending.armed = false;
@@ -375,6 +396,7 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
 
 ClassifiedEventsInJetDB::PendingRecords::~PendingRecords() {
   if (!armed) return;
+  for (ado::RowAppender* rows : {&store.mainRows_->rows, &store.seqRows_->rows, store.aspectsRows_.get()}) rows->clear();
   for (ado::Recordset* rs : {store.mainRecordset.get(), store.seqRecordset.get(), store.aspectsRecordset.get()}) {
     try {
       rs->cancelUpdate();

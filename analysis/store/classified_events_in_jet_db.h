@@ -29,13 +29,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/store/ado_fields.h"
+#include "analysis/store/number_list.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/row_appender.h"
 
 namespace orvane {
 
@@ -90,10 +93,6 @@ std::wstring clusterMainTableName(const ConcreteModel& cluster);
 // value's text).
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize);
 
-// Numbers each written as "%g " (a float widened to double, then one blank), independent of
-// the locale.
-std::wstring numberList(const float* values, std::size_t count);
-
 struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Every commit waits for the disk (a few milliseconds): large transactions keep that out of
   // the time per event, and SQLite spills a large transaction's pages to the file, so memory
@@ -140,7 +139,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::wstring aspectsTable;
 
  private:
-  struct TableFields;
+  struct TableRows;
   // Cancels the records being added unless disarmed: a record left half written would be
   // stored by the next addNew.
   struct PendingRecords {
@@ -152,15 +151,24 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void execute(const std::wstring& sql);
   void begin();
   void commit();
-  void writeRow(TableFields& table, const EventAccessor& event, std::int32_t row, float membership,
+  void writeRow(TableRows& table, const EventAccessor& event, std::int32_t row, float membership,
                 const TopmostResult* verdict, const EventCoordinates& coordinates);
   const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns);
+  // The verdict text of a variety, cut to the column's length, in UTF-8.
+  const std::string& varietyText(const std::wstring& variety);
+  // The orvane_EventID of the main row with that row key.
+  std::int32_t eventIdOf(const Variant& rowKey);
 
   const ModelColumns* columns_;
   std::vector<std::wstring> rawNames_;
   std::vector<std::wstring> rawTypes_;
-  std::vector<TableFields> tables_;  // main, sequence
-  std::vector<AdoField> aspectsFields_;
+  // Events are written through these (statements prepared once, values bound in place); the
+  // recordsets serve startNewSequence.
+  std::unique_ptr<TableRows> mainRows_, seqRows_;
+  std::unique_ptr<ado::RowAppender> aspectsRows_;
+  bool eventIdIsRowKey_ = true;
+  std::wstring varietySource_;
+  std::string varietyUtf8_;
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;
   const RawColumnSet* positionsFor_ = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/cell_value.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
@@ -73,6 +74,17 @@ class MemoryCursor final : public RowCursor {
   std::size_t at_ = 0;
 };
 
+// An INSERT of one table and list of columns, prepared once and run for row after row.
+// Thread rules: those of the back end that made it, which it must not outlive.
+class PreparedAppend {
+ public:
+  virtual ~PreparedAppend() = default;
+  // Inserts one row, *cells[i] into the i-th column named at preparing (the others get their
+  // defaults), and returns its key as Backend::appendRow does. The cells are only read.
+  // Failures throw ComError; nothing of the row is kept then.
+  virtual Variant append(const CellValue* const* cells) = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -106,6 +118,10 @@ class Backend {
     std::vector<Variant> row = insertRow(table, names, values);
     return row.empty() ? Variant() : row.front();
   }
+  // appendRow for many rows of the same columns: engines that keep prepared statements bind
+  // the cells straight into one; the others run appendRow with the cells as Variants.
+  virtual std::unique_ptr<PreparedAppend> prepareAppend(const std::wstring& table,
+                                                        const std::vector<std::wstring>& names);
   // The row with that key as openTable(table, true) reads it. Engines without row keys throw
   // ComError adErrFeatureNotAvailable; a key that names no row throws ComError.
   virtual std::vector<Variant> readRow(const std::wstring& table, const Variant& key);

@@ -71,6 +71,7 @@ void Connection::open(const std::wstring& connectionString, const std::wstring& 
   if (backend_) throw ComError(E_FAIL, L"Operation is not allowed when the connection is open.", kAdoErrorSource);
   maskedString_ = maskSecrets(connectionString);
   backend_ = openBackend(connectionString, user, password, connectionTimeout_);
+  ++session_;
   backend_->setCommandTimeout(commandTimeout_);
 }
 

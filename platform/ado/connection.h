@@ -43,6 +43,8 @@ class Connection : public Unknown {
   // Ends the session; closing a closed connection does nothing.
   void close() noexcept;
   bool isOpen() const noexcept { return backend_ != nullptr; }
+  // Changes with every open: what was prepared on one session is not used on another.
+  std::uint64_t session() const noexcept { return session_; }
 
   // Seconds allowed for opening (default 15) and for each statement (default 30; 0 = none).
   std::int32_t connectionTimeout() const noexcept { return connectionTimeout_; }
@@ -73,6 +75,7 @@ class Connection : public Unknown {
 
  private:
   std::unique_ptr<Backend> backend_;
+  std::uint64_t session_ = 0;
   std::wstring maskedString_;
   std::int32_t connectionTimeout_ = 15;
   std::int32_t commandTimeout_ = 30;

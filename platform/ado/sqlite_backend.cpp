@@ -289,6 +289,29 @@ std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
   return readRow(table, appendRow(table, names, values));
 }
 
+std::wstring SqliteBackend::insertSql(const std::wstring& table, const std::vector<std::wstring>& names) const {
+  std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
+  if (names.empty()) return sql + L" DEFAULT VALUES";
+  std::wstring cols, marks;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
+    marks += i ? L", ?" : L"?";
+  }
+  return sql + L" (" + cols + L") VALUES (" + marks + L")";
+}
+
+Variant SqliteBackend::stepInsert(sqlite3_stmt* insert) {
+  const int rc = sqlite3_step(insert);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    const std::wstring why = errorText(db_);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+    throw ComError(adErrProviderFailed, why, kSqliteErrorSource);
+  }
+  sqlite3_reset(insert);
+  return Variant(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)));
+}
+
 Variant SqliteBackend::appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
                                  const std::vector<Variant>& values) {
   if (values.size() < names.size())
@@ -299,20 +322,7 @@ Variant SqliteBackend::appendRow(const std::wstring& table, const std::vector<st
   insertKey_.assign(table);
   for (const auto& name : names) (insertKey_ += L'\0') += name;
   auto found = insertStatements_.find(insertKey_);
-  if (found == insertStatements_.end()) {
-    std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
-    if (names.empty()) {
-      sql += L" DEFAULT VALUES";
-    } else {
-      std::wstring cols, marks;
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
-        marks += i ? L", ?" : L"?";
-      }
-      sql += L" (" + cols + L") VALUES (" + marks + L")";
-    }
-    found = insertStatements_.emplace(insertKey_, prepareKept(sql)).first;
-  }
+  if (found == insertStatements_.end()) found = insertStatements_.emplace(insertKey_, prepareKept(insertSql(table, names))).first;
   sqlite3_stmt* const insert = found->second;
   try {
     for (std::size_t i = 0; i < names.size(); ++i) bindSqliteValue(insert, static_cast<int>(i + 1), values[i]);
@@ -320,16 +330,40 @@ Variant SqliteBackend::appendRow(const std::wstring& table, const std::vector<st
     sqlite3_clear_bindings(insert);
     throw;
   }
-  const int rc = sqlite3_step(insert);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    const std::wstring why = errorText(db_);
-    sqlite3_reset(insert);
-    sqlite3_clear_bindings(insert);
-    throw ComError(adErrProviderFailed, why, kSqliteErrorSource);
-  }
-  sqlite3_reset(insert);
+  const Variant key = stepInsert(insert);
   sqlite3_clear_bindings(insert);
-  return Variant(static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_)));
+  return key;
+}
+
+namespace {
+
+// Owns its statement; finalising it after the connection closed is allowed (sqlite3_close_v2
+// keeps the handle until its last statement goes).
+class SqlitePreparedAppend final : public PreparedAppend {
+ public:
+  SqlitePreparedAppend(std::function<Variant(sqlite3_stmt*)> step, sqlite3_stmt* insert, int columns)
+      : step_(std::move(step)), insert_(insert), columns_(columns) {}
+  ~SqlitePreparedAppend() override { sqlite3_finalize(insert_); }
+  Variant append(const CellValue* const* cells) override {
+    // Every parameter is bound again for every row, so texts bound in place are never read
+    // after the caller changed them.
+    for (int i = 0; i < columns_; ++i) bindSqliteCell(insert_, i + 1, *cells[i], true);
+    return step_(insert_);
+  }
+
+ private:
+  std::function<Variant(sqlite3_stmt*)> step_;
+  sqlite3_stmt* insert_;
+  int columns_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedAppend> SqliteBackend::prepareAppend(const std::wstring& table,
+                                                             const std::vector<std::wstring>& names) {
+  sqlite3_stmt* insert = prepareKept(insertSql(table, names));
+  return std::make_unique<SqlitePreparedAppend>([this](sqlite3_stmt* s) { return stepInsert(s); }, insert,
+                                                static_cast<int>(names.size()));
 }
 
 std::vector<Variant> SqliteBackend::readRow(const std::wstring& table, const Variant& key) {

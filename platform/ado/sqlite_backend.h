@@ -41,6 +41,9 @@ class SqliteBackend final : public Backend {
                                  const std::vector<Variant>& values) override;
   Variant appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
                     const std::vector<Variant>& values) override;
+  // The INSERT is prepared once and the cells bound in place, texts without a copy.
+  std::unique_ptr<PreparedAppend> prepareAppend(const std::wstring& table,
+                                                const std::vector<std::wstring>& names) override;
   std::vector<Variant> readRow(const std::wstring& table, const Variant& key) override;
   std::wstring rowKeyColumn(const std::wstring& table) override;
   void updateRow(const std::wstring& table, const Variant& key,
@@ -69,6 +72,10 @@ class SqliteBackend final : public Backend {
   // A statement kept across calls; kept statements are always reset after use, so they hold
   // no lock between calls.
   sqlite3_stmt* prepareKept(const std::wstring& sql);
+  // INSERT INTO table (names) VALUES (?, ...), or DEFAULT VALUES without names.
+  std::wstring insertSql(const std::wstring& table, const std::vector<std::wstring>& names) const;
+  // Runs a bound INSERT, resets it and returns the new rowid; a failure resets it and throws.
+  Variant stepInsert(sqlite3_stmt* insert);
   // Finalises the kept INSERT and read-back statements (close).
   void forgetInsertStatements() noexcept;
 

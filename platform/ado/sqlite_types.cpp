@@ -31,12 +31,6 @@ std::wstring fromText(const unsigned char* text, int bytes) {
   return fromUtf8(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)));
 }
 
-double decimalToDouble(const Decimal& d) {
-  double v = static_cast<double>(d.hi32) * 18446744073709551616.0 + static_cast<double>(d.lo64);
-  v /= std::pow(10.0, d.scale);
-  return d.negative ? -v : v;
-}
-
 }  // namespace
 
 ColumnInfo columnFromDeclaredType(const std::wstring& name, const std::wstring& declared,
@@ -177,54 +171,30 @@ Variant readSqliteValue(sqlite3_stmt* stmt, int col, std::int32_t adoType) {
   return Variant(v);
 }
 
-void bindSqliteValue(sqlite3_stmt* stmt, int index, const Variant& value) {
-  const Variant& v = value.deref();
+void bindSqliteCell(sqlite3_stmt* stmt, int index, const CellValue& cell, bool keepsText) {
+  // A cell that outlives the statement's step lends its text; otherwise SQLite copies it.
+  const auto lifetime = keepsText ? SQLITE_STATIC : SQLITE_TRANSIENT;
   int rc = SQLITE_OK;
-  switch (v.vt()) {
-    case VT_EMPTY: case VT_NULL: rc = sqlite3_bind_null(stmt, index); break;
-    case VT_I1: rc = sqlite3_bind_int64(stmt, index, v.i1()); break;
-    case VT_I2: rc = sqlite3_bind_int64(stmt, index, v.i2()); break;
-    case VT_I4: rc = sqlite3_bind_int64(stmt, index, v.i4()); break;
-    case VT_I8: rc = sqlite3_bind_int64(stmt, index, v.i8()); break;
-    case VT_UI1: rc = sqlite3_bind_int64(stmt, index, v.ui1()); break;
-    case VT_UI2: rc = sqlite3_bind_int64(stmt, index, v.ui2()); break;
-    case VT_UI4: rc = sqlite3_bind_int64(stmt, index, v.ui4()); break;
-    case VT_UI8:
-      if (v.ui8() > static_cast<std::uint64_t>(INT64_MAX))
-        rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.ui8()));
-      else
-        rc = sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(v.ui8()));
+  switch (cell.kind) {
+    case CellValue::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
+    case CellValue::Kind::Integer: rc = sqlite3_bind_int64(stmt, index, cell.integer); break;
+    case CellValue::Kind::Real: rc = sqlite3_bind_double(stmt, index, cell.real); break;
+    case CellValue::Kind::Text:
+      rc = sqlite3_bind_text64(stmt, index, cell.bytes.data(), cell.bytes.size(), lifetime, SQLITE_UTF8);
       break;
-    case VT_R4: rc = sqlite3_bind_double(stmt, index, v.r4()); break;
-    case VT_R8: rc = sqlite3_bind_double(stmt, index, v.r8()); break;
-    case VT_DATE: rc = sqlite3_bind_double(stmt, index, v.date()); break;
-    case VT_CY: rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.cy().scaled) / 10000.0); break;
-    case VT_DECIMAL: rc = sqlite3_bind_double(stmt, index, decimalToDouble(v.decimal())); break;
-    case VT_BOOL: rc = sqlite3_bind_int64(stmt, index, v.boolean() ? -1 : 0); break;
-    case VT_ERROR: rc = sqlite3_bind_null(stmt, index); break;
-    case VT_BSTR: {
-      if (v.isNullText()) {
-        rc = sqlite3_bind_null(stmt, index);
-      } else {
-        const std::string utf8 = toUtf8(v.bstr());
-        rc = sqlite3_bind_text64(stmt, index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
+    case CellValue::Kind::Bytes:
+      rc = sqlite3_bind_blob64(stmt, index, cell.bytes.data(), cell.bytes.size(), lifetime);
       break;
-    }
-    default:
-      if (v.vt() == (VT_ARRAY | VT_UI1)) {
-        std::string bytes;
-        for (const Variant& b : v.array().data()) bytes += static_cast<char>(b.ui1());
-        rc = sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
-        break;
-      }
-      throw ComError(DISP_E_TYPEMISMATCH,
-                     L"A value of this type cannot be stored in a database column",
-                     kSqliteErrorSource);
   }
   if (rc != SQLITE_OK)
     throw ComError(adErrProviderFailed,
                    L"Binding a parameter failed: " + fromUtf8(sqlite3_errstr(rc)), kSqliteErrorSource);
+}
+
+void bindSqliteValue(sqlite3_stmt* stmt, int index, const Variant& value) {
+  CellValue cell;
+  setCell(cell, value);
+  bindSqliteCell(stmt, index, cell, false);
 }
 
 }  // namespace orvane::ado

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/ado/backend.h"
+#include "platform/ado/cell_value.h"
 
 namespace orvane::ado {
 
@@ -34,6 +35,10 @@ Variant readSqliteValue(sqlite3_stmt* stmt, int col, std::int32_t adoType);
 // Binds value to the 1-based parameter index. Dates and currency are bound as REAL, booleans
 // as -1/0, text as UTF-8, byte arrays as BLOB, EMPTY and NULL as NULL. Other arrays and
 // objects throw ComError DISP_E_TYPEMISMATCH.
+// Conversion failures (setCell's) throw before anything is bound.
 void bindSqliteValue(sqlite3_stmt* stmt, int index, const Variant& value);
+// Binds a cell to the 1-based parameter index. keepsText: the cell's bytes stay unchanged
+// until the statement has been stepped and reset, so SQLite may read them in place.
+void bindSqliteCell(sqlite3_stmt* stmt, int index, const CellValue& cell, bool keepsText);
 
 }  // namespace orvane::ado

@@ -34,9 +34,13 @@ void append(std::string& out, char32_t c) {
 
 std::string toUtf8(std::wstring_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (wchar_t w : text) append(out, static_cast<char32_t>(w));
+  appendUtf8(text, out);
   return out;
+}
+
+void appendUtf8(std::wstring_view text, std::string& out) {
+  out.reserve(out.size() + text.size());
+  for (wchar_t w : text) append(out, static_cast<char32_t>(w));
 }
 
 std::wstring fromUtf8(std::string_view bytes) {

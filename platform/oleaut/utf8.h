@@ -10,6 +10,8 @@ namespace orvane {
 // Encodes every code point; a value that is not a Unicode scalar (a lone surrogate, or above
 // U+10FFFF) is written as U+FFFD.
 std::string toUtf8(std::wstring_view text);
+// The same appended to out (its storage is reused when out was cleared first).
+void appendUtf8(std::wstring_view text, std::string& out);
 
 // Decodes UTF-8; every byte that does not start a valid sequence (overlong forms and
 // surrogates included) becomes U+FFFD, and decoding goes on with the next byte.

@@ -1,8 +1,13 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -161,6 +166,55 @@ TEST(CiscoPIXDataSource, StoredMessagesAndFailures) {
   auto cisco2 = fromFile(folder, teardown(1));
   // An unmatched Teardown makes no row: a block of no rows.
   EXPECT_EQ(cisco2->getRows(1).array().elementCount(2), 0);
+}
+
+// Rows borrow their texts from the line being read: the row read last stays readable after
+// close(), also when the reader and its line are gone.
+TEST(CiscoPIXDataSource, RowStaysReadableAfterClose) {
+  ScratchFolder folder;
+  auto file = fromFile(folder, built(1, "inbound") + teardown(1));
+  auto table = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"date_time", L"message"},
+      std::vector<std::vector<Variant>>{
+          {Variant(L"Dec 29 2009 10:05:00"), Variant(L"%ASA-6-302013: Built inbound TCP connection 1 for "
+                                                     L"outside:192.0.2.7/80 (1.1.1.1/1) to inside:10.0.0.5/1034 (2.2.2.2/2)")},
+          {Variant(L"Dec 29 2009 22:05:03"), Variant(L"%ASA-6-302014: Teardown TCP connection 1 for "
+                                                     L"outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 0:01:00 bytes 500")}});
+  CiscoPIXDataSource stored(table, {}, {}, {}, {}, nullptr);
+  for (DataSource* source : {static_cast<DataSource*>(file.get()), static_cast<DataSource*>(&stored)}) {
+    ASSERT_FALSE(source->atEof());
+    source->close();
+    EXPECT_EQ(source->getValue(L"PixID").bstr(), L"ASA-6-302014");
+    EXPECT_EQ(source->getValue(L"ExternalInterface").bstr(), L"outside");
+    EXPECT_EQ(source->getValue(L"LaddrIP").bstr(), L"10.0.0.5");
+    EXPECT_EQ(source->getValue(L"Direction").bstr(), L"inbound");
+  }
+}
+
+// A named pipe cannot be read at an offset: it is read as a stream, like any file.
+TEST(CiscoPIXDataSource, ReadsANamedPipe) {
+  ScratchFolder folder;
+  const std::string fifo = (folder.path() / "asa.pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string text = built(3, "outbound") + teardown(3);
+    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
+  });
+  Rows rows;
+  try {
+    CiscoPIXDataSource cisco(folder.wide("asa.pipe"), {}, {}, {}, {}, nullptr);
+    rows = readRows(cisco, {L"ConnectionID", L"Direction"});
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  // A writer still waiting for a reader (the source failed to open) is let go.
+  const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) ::close(release);
+  EXPECT_EQ(rows, (Rows{{L"3", L"outbound"}}));
 }
 
 }  // namespace

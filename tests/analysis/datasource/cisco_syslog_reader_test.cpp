@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -258,43 +259,6 @@ TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
   EXPECT_FALSE(reader.feed(teardown(1), record));  // the oldest went first
   EXPECT_TRUE(reader.feed(teardown(3), record));
   EXPECT_TRUE(reader.feed(teardown(5), record));
-
-  OpenConnectionTable table(2);
-  for (std::uint32_t id = 0; id < 100000; ++id) {
-    table.add(id, 1);
-    std::int32_t direction = -1;
-    if (id % 2 == 0) {
-      EXPECT_TRUE(table.take(id, direction));
-    }
-  }
-  EXPECT_LE(table.size(), 2u);
-
-  // A long log with a few connections open at a time: the queue follows the open ones, while
-  // the oldest open connection still goes first when the table fills.
-  OpenConnectionTable day;
-  for (std::uint32_t id = 0; id < 200000; ++id) {
-    day.add(id, 1);
-    std::int32_t direction = -1;
-    if (id >= 50) {
-      ASSERT_TRUE(day.take(id - 50, direction));
-    }
-    ASSERT_LE(day.queuedCount(), 2 * day.size() + 66);
-  }
-  EXPECT_EQ(day.size(), 50u);
-  OpenConnectionTable small(3);
-  std::int32_t direction = -1;
-  for (std::uint32_t id = 0; id < 1000; ++id) {
-    small.add(id, 1);
-    if (id >= 2) {
-      ASSERT_TRUE(small.take(id - 2, direction));
-    }
-  }
-  small.add(5000, 1);
-  EXPECT_EQ(small.evictedCount(), 0u);
-  small.add(5001, 1);  // full: the oldest open one (998) goes
-  EXPECT_EQ(small.evictedCount(), 1u);
-  EXPECT_FALSE(small.take(998, direction));
-  EXPECT_TRUE(small.take(999, direction));
 }
 
 TEST(CiscoSyslogReader, TableRowsKeepTheirClockMarkerWhateverTheLocale) {

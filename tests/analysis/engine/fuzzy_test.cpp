@@ -7,7 +7,9 @@
 #include <set>
 
 #include "analysis/base/notificator.h"
+#include "analysis/engine/parallel_for.h"
 #include "learning_fixtures.h"
+#include "mixed_kernel_fixture.h"
 
 namespace orvane {
 namespace {
@@ -175,6 +177,73 @@ TEST(Fuzzy, FindBasisEventsAgreesWithTheLiteralCandidateMapSearch) {
         ASSERT_TRUE(selected.count(event)) << seed << " " << count << " event " << event;
         EXPECT_NEAR(selected[event], value, 1e-3);
       }
+    }
+  }
+}
+
+// Realistic matrices (mixed columns): the search visits blocks of rows on all cores and must
+// choose what the literal search chooses (600 events), and the whole training must give the
+// same basis events, order and weights on one thread as on all (2 500 events).
+TEST(Fuzzy, MixedColumnKernelSelectionMatchesTheLiteralSearchOnAnyThreadCount) {
+  {
+    const std::int64_t n = 600;
+    SymmetricMatrix k(n);
+    testing::fillMixedColumnKernel(k, 7);
+    std::vector<float> pre(static_cast<std::size_t>(n), 0.0f), u, d;
+    float etta = 0;
+    coordOpt opt(n, 1e-6f, k, pre, etta, u, 100, d);
+    ASSERT_TRUE(opt());
+    EventIndexList basis;
+    float q;
+    std::vector<float> work = u;
+    Fuzzy fuzzy(n, 6, 0.001f, k, pre, basis, work, q, etta);
+    std::map<std::int64_t, float> selected;
+    ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
+    const auto expected = referenceSelection(k, u, 6, etta, 0.001f);
+    ASSERT_EQ(selected.size(), expected.size());
+    for (const auto& [event, value] : expected) {
+      ASSERT_TRUE(selected.count(event)) << event;
+      EXPECT_NEAR(selected[event], value, 1e-3);
+    }
+  }
+  const std::int64_t n = 2500;
+  SymmetricMatrix k(n);
+  testing::fillMixedColumnKernel(k, 8);
+  const Trained all = trainFuzzy(k, 20, {});
+  Trained single;
+  {
+    const ParallelThreadLimit oneThread(1);
+    single = trainFuzzy(k, 20, {});
+  }
+  testing::expectSameTraining(single, all);
+}
+
+// The search starts from the score of the event of the highest membership. Here that event is
+// an outlier whose score is low, so nearly every pair's level is above it and the search
+// cannot keep the levels of all candidates at once: it must still choose what the literal
+// search chooses.
+TEST(Fuzzy, WeakStartingBoundStillChoosesWhatTheLiteralSearchChooses) {
+  auto points = clusteredPoints({{0, 0}}, 899, 0.3, 11);
+  points.insert(points.begin() + 450, {50, 50});
+  const auto n = static_cast<std::int64_t>(points.size());
+  SymmetricMatrix k(n);
+  fillGaussian(k, points, 1.0);
+  std::vector<float> u(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) u[static_cast<std::size_t>(i)] = 0.02f + 0.02f * static_cast<float>(i % 7) / 7.0f;
+  u[450] = 0.05f;
+  const std::vector<float> pre(static_cast<std::size_t>(n), 0.0f);
+  for (std::int64_t count : {1, 3}) {
+    EventIndexList basis;
+    float q, etta = 0.5f;
+    std::vector<float> work = u;
+    Fuzzy fuzzy(n, count, 0.001f, k, pre, basis, work, q, etta);
+    std::map<std::int64_t, float> selected;
+    ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
+    const auto expected = referenceSelection(k, u, count, etta, 0.001f);
+    ASSERT_EQ(selected.size(), expected.size()) << count;
+    for (const auto& [event, value] : expected) {
+      ASSERT_TRUE(selected.count(event)) << count << " event " << event;
+      EXPECT_NEAR(selected[event], value, 1e-3);
     }
   }
 }

@@ -1,6 +1,8 @@
 // Kernel matrices of small point clouds for the learning tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -40,5 +42,13 @@ struct Trained {
   std::vector<float> weights;
   float q = 0, etta = 0;
 };
+
+// Two runs of the same training (on different thread counts, say) gave the same bits.
+inline void expectSameTraining(const Trained& a, const Trained& b) {
+  EXPECT_EQ(a.basis, b.basis);
+  EXPECT_EQ(a.weights, b.weights);
+  EXPECT_EQ(a.q, b.q);
+  EXPECT_EQ(a.etta, b.etta);
+}
 
 }  // namespace orvane::testing

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <set>
 
 #include "analysis/base/notificator.h"
+#include "analysis/engine/parallel_for.h"
 #include "learning_fixtures.h"
+#include "mixed_kernel_fixture.h"
 
 namespace orvane {
 namespace {
@@ -170,6 +173,83 @@ TEST(PrincipalEvents, NoConvergingDecompositionIsAClearFailure) {
     EXPECT_STREQ(e.what(), "No decomposition of the basis events' kernel matrix converged");
   }
   EXPECT_TRUE(u.empty());  // no weights were left behind for the chosen events
+}
+
+// The selection written out plainly: for every candidate c the sum over all candidates f of
+// min(dist(c, f), nearest[f]) u_f^2, the first smallest sum chosen, the same ends.
+EventIndexList plainSelection(const SymmetricMatrix& k, const std::vector<float>& u, std::int64_t count,
+                              float precision, float minDecrease) {
+  const std::int64_t n = k.size();
+  std::vector<float> nearest(static_cast<std::size_t>(n), FLT_MAX);
+  std::vector<std::int64_t> candidates;
+  for (std::int64_t i = 0; i < n; ++i) candidates.push_back(i);
+  auto dist = [&](std::int64_t c, std::int64_t f) {
+    return f == c ? 0.0f : k.element(c, c) - 2.0f * k.element(c, f) + k.element(f, f);
+  };
+  EventIndexList basis;
+  for (std::int64_t step = 0; step < count && !candidates.empty(); ++step) {
+    double best = 0.0;
+    std::int64_t chosen = -1;
+    for (const std::int64_t c : candidates) {
+      double sum = 0.0;
+      for (const std::int64_t f : candidates) {
+        const float uf = u[static_cast<std::size_t>(f)];
+        sum += static_cast<double>(std::min(dist(c, f), nearest[static_cast<std::size_t>(f)])) * (uf * uf);
+      }
+      if (chosen < 0 || sum < best) {
+        best = sum;
+        chosen = c;
+      }
+    }
+    basis.push_back(chosen);
+    float maxDecrease = 0.0f, maxDistance = 0.0f;
+    for (const std::int64_t f : candidates) {
+      const float d = dist(chosen, f);
+      float& current = nearest[static_cast<std::size_t>(f)];
+      if (d < current) {
+        maxDecrease = std::max(maxDecrease, current - d);
+        current = d;
+      }
+      maxDistance = std::max(maxDistance, current);
+    }
+    candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
+    if (maxDecrease < minDecrease) {
+      if (basis.size() > 1) basis.pop_back();
+      break;
+    }
+    if (maxDistance < precision) break;
+  }
+  return basis;
+}
+
+// A realistic matrix (mixed columns, 2 500 events): the candidate scoring reads the packed
+// triangle once on all cores and adds each candidate's terms in another order than the plain
+// search; it must still choose the same events in the same order, and give the same bits on
+// one thread as on all.
+TEST(PrincipalEvents, MixedColumnKernelSelectionMatchesThePlainSearchOnAnyThreadCount) {
+  const std::int64_t n = 2500;
+  SymmetricMatrix k(n);
+  testing::fillMixedColumnKernel(k, 6);
+  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), u, d;
+  float etta = 0;
+  coordOpt opt(n, 1e-6f, k, predefined, etta, u, 100, d);
+  ASSERT_TRUE(opt());
+  auto train = [&] {
+    Trained t;
+    t.weights = u;
+    t.etta = etta;
+    PrincipalEvents pe(n, 8, 0.001f, k, t.basis, t.weights, t.q, t.etta);
+    EXPECT_TRUE(pe.run());
+    return t;
+  };
+  const Trained all = train();
+  Trained single;
+  {
+    const ParallelThreadLimit oneThread(1);
+    single = train();
+  }
+  EXPECT_EQ(all.basis, plainSelection(k, u, 8, 0.001f, 0.001f * 0.1f));
+  testing::expectSameTraining(single, all);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/engine/parallel_for.h"
+#include "mixed_kernel_fixture.h"
+
 namespace orvane {
 namespace {
 
@@ -78,6 +81,28 @@ TEST(SymmetricMatrix, BlocksOfRowsMatchSingleRows) {
   }
 }
 
+// Blocks at the start, inside and at the end of the matrix, one row and the widest block,
+// row counts that are and are not multiples of four, and columns past the block that fill
+// whole tiles and part of one.
+TEST(SymmetricMatrix, VisitColumnsHandsOutEveryColumnOfABlockInOrder) {
+  struct Case {
+    std::int64_t n, first, count;
+  };
+  for (const Case c : {Case{1, 0, 1}, {37, 0, 1}, {37, 5, 16}, {37, 30, 7}, {37, 0, 37}, {300, 0, 64},
+                       {300, 100, 64}, {300, 236, 64}, {300, 299, 1}, {300, 130, 5}, {300, 64, 61}}) {
+    SymmetricMatrix m(c.n);
+    fillDistinct(m);
+    std::int64_t next = 0;
+    m.visitColumns(c.first, c.count, [&](std::int64_t j, const float* values) {
+      ASSERT_EQ(j, next) << c.n << " " << c.first << " " << c.count;
+      ++next;
+      for (std::int64_t k = 0; k < c.count; ++k)
+        ASSERT_EQ(values[k], m.element(c.first + k, j)) << c.n << " " << c.first << "+" << k << ", " << j;
+    });
+    EXPECT_EQ(next, c.n);
+  }
+}
+
 TEST(SymmetricMatrix, SecondLiveRowGetsItsOwnArrayAndBufferIsFreedInAnyOrder) {
   SymmetricMatrix m(4);
   fillDistinct(m);
@@ -141,6 +166,32 @@ TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
     std::vector<double> again(y.size());
     m.multiply(x, again);
     EXPECT_EQ(again, y);  // same order of sums every time
+  }
+}
+
+// A kernel matrix of mixed columns and weights like squared memberships: the product (rows in
+// groups, blocks on all cores) agrees with the plain row-by-row sum to 1e-12 of the sum of
+// the terms' magnitudes, and gives the same bits on one thread as on all.
+TEST(SymmetricMatrix, MultiplyOfAMixedColumnKernelAgreesWithThePlainSumOnAnyThreadCount) {
+  const std::int64_t n = 2500;
+  SymmetricMatrix m(n);
+  testing::fillMixedColumnKernel(m, 5);
+  std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), single(x.size());
+  for (std::int64_t i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = 0.05 + 0.9 * static_cast<double>((i * 37) % 101) / 100.0;
+  m.multiply(x, y);
+  {
+    const ParallelThreadLimit oneThread(1);
+    m.multiply(x, single);
+  }
+  EXPECT_EQ(single, y);
+  for (std::int64_t i = 0; i < n; ++i) {
+    double plain = 0.0, magnitude = 0.0;
+    for (std::int64_t j = 0; j < n; ++j) {
+      const double term = static_cast<double>(m.element(i, j)) * x[static_cast<std::size_t>(j)];
+      plain += term;
+      magnitude += std::fabs(term);
+    }
+    ASSERT_LE(std::fabs(y[static_cast<std::size_t>(i)] - plain), 1e-12 * magnitude) << i;
   }
 }
 

@@ -1,0 +1,117 @@
+#include "analysis/store/number_list.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/oleaut/number_format.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kDigits = 6;
+
+// The exact form: every float widened to double and rounded to six digits.
+std::size_t exactText(float value, char* buffer) {
+  return doubleTextWithDigits(static_cast<double>(value), kDigits, buffer, 32);
+}
+
+// 10^k for the exponents a normal float's six digits need, as the compiler rounds the
+// literals (correctly).
+constexpr int kLowestPower = -40;
+constexpr double kPowersOfTen[] = {
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28,
+    1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15,
+    1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
+    1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17,
+    1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33,
+    1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45};
+
+double powerOfTen(int k) { return kPowersOfTen[k - kLowestPower]; }
+
+// Writes digits[0..count) (count <= 6, no trailing zero, count >= 1) times 10^exponent for
+// the first digit as "%g" lays it out.
+std::size_t layOut(bool negative, const char* digits, int count, int exponent, char* buffer) {
+  char* out = buffer;
+  if (negative) *out++ = '-';
+  if (exponent < -4 || exponent >= kDigits) {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = '.';
+      std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+      out += count - 1;
+    }
+    *out++ = 'e';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+    *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+  } else if (exponent >= 0) {
+    const int whole = exponent + 1;
+    for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+    if (count > whole) {
+      *out++ = '.';
+      std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
+      out += count - whole;
+    }
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > exponent; --i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    out += count;
+  }
+  return static_cast<std::size_t>(out - buffer);
+}
+
+}  // namespace
+
+std::size_t floatText(float value, char* buffer) {
+  // Rounding the exact value with a double's full expansion is slow. A normal float has 24
+  // bits, so its value times a power of ten, in double, is within 1e-9 of the exact product
+  // for the six digits wanted: rounding it gives the exact digits unless the product is that
+  // close to a half (an exact tie, or nearly so), which takes the exact way, as do
+  // subnormals, zeros, infinities and NaN.
+  const double a = std::fabs(static_cast<double>(value));
+  if (!std::isfinite(value) || a < std::numeric_limits<float>::min()) return exactText(value, buffer);
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int binaryExponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // a in [2^e, 2^(e+1))
+  // floor(e * log10(2)) for |e| < 128, by a multiply and a shift.
+  int exponent = (binaryExponent * 78913) >> 18;
+  if (a >= powerOfTen(exponent + 1)) ++exponent;
+  if (a < powerOfTen(exponent)) --exponent;
+  const double scaled = a * powerOfTen(kDigits - 1 - exponent);
+  double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return exactText(value, buffer);
+  if (fraction > 0.5) whole += 1;
+  if (whole >= 1e6) whole = 1e5, ++exponent;
+  if (whole < 1e5 || whole >= 1e6) return exactText(value, buffer);
+  auto n = static_cast<std::uint32_t>(whole);
+  char digits[kDigits];
+  for (int i = kDigits - 1; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+  int count = kDigits;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  return layOut(value < 0, digits, count, exponent, buffer);
+}
+
+void appendNumberList(const float* values, std::size_t count, std::string& out) {
+  out.reserve(out.size() + count * 14);
+  char text[32];
+  for (std::size_t i = 0; i < count; ++i) {
+    out.append(text, floatText(values[i], text));
+    out += ' ';
+  }
+}
+
+std::wstring numberList(const float* values, std::size_t count) {
+  std::string text;
+  appendNumberList(values, count, text);
+  return std::wstring(text.begin(), text.end());  // ASCII
+}
+
+}  // namespace orvane

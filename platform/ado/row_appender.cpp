@@ -1,0 +1,86 @@
+#include "platform/ado/row_appender.h"
+
+#include <algorithm>
+
+#include "platform/ado/ado_types.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/jet_date.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane::ado {
+
+struct RowAppender::Statement {
+  std::vector<bool> columns;
+  std::vector<std::size_t> positions;
+  std::unique_ptr<PreparedAppend> insert;
+};
+
+RowAppender::RowAppender(ComPtr<Connection> connection, std::wstring table, std::vector<std::wstring> columns)
+    : connection_(std::move(connection)), table_(std::move(table)), columns_(std::move(columns)) {
+  if (!connection_ || !connection_->isOpen())
+    throw ComError(adErrObjectClosed, L"The connection of the rows to add is not open.", kAdoErrorSource);
+  const std::vector<ColumnInfo> tableColumns = connection_->backend().tableColumns(table_);
+  for (const std::wstring& name : columns_) {
+    const auto found = std::find_if(tableColumns.begin(), tableColumns.end(),
+                                    [&](const ColumnInfo& c) { return equalsAsciiNoCase(c.name, name); });
+    if (found == tableColumns.end())
+      throw ComError(adErrItemNotFound,
+                     L"Item cannot be found in the collection corresponding to the requested "
+                     L"name or ordinal ('" + name + L"').",
+                     kAdoErrorSource);
+    dates_.push_back(isDateType(found->type));
+  }
+  cells_.resize(columns_.size());
+  set_.assign(columns_.size(), false);
+  session_ = connection_->session();
+}
+
+RowAppender::~RowAppender() = default;
+
+void RowAppender::setText(std::size_t column, std::wstring_view value) {
+  double date = 0;
+  if (dates_[column] && parseJetDate(value, date)) return setDouble(column, date);
+  appendUtf8(value, text(column));
+}
+
+void RowAppender::setValue(std::size_t column, const Variant& value) {
+  const Variant& v = value.deref();
+  if (v.vt() == VT_BSTR && !v.isNullText()) return setText(column, v.bstr());
+  CellValue& cell = cells_[column];
+  setCell(cell, v);  // a value that cannot be stored leaves the column as it was
+  mark(column);
+}
+
+Variant RowAppender::append() {
+  Backend& backend = connection_->backend();
+  if (connection_->session() != session_) {
+    statements_.clear();
+    session_ = connection_->session();
+  }
+  auto found = std::find_if(statements_.begin(), statements_.end(),
+                            [&](const Statement& s) { return s.columns == set_; });
+  if (found == statements_.end()) {
+    Statement s;
+    s.columns = set_;
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < set_.size(); ++i)
+      if (set_[i]) s.positions.push_back(i), names.push_back(columns_[i]);
+    s.insert = backend.prepareAppend(table_, names);
+    statements_.push_back(std::move(s));
+    found = statements_.end() - 1;
+  }
+  bound_.clear();
+  for (std::size_t i : found->positions) bound_.push_back(&cells_[i]);
+  Variant key = found->insert->append(bound_.data());
+  clear();
+  return key;
+}
+
+void RowAppender::clear() noexcept {
+  if (setCount_ == 0) return;
+  std::fill(set_.begin(), set_.end(), false);
+  setCount_ = 0;
+}
+
+}  // namespace orvane::ado

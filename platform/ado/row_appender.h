@@ -1,0 +1,75 @@
+// RowAppender: adds many rows to one table of an open connection, as a forward-only
+// recordset's AddNew and Update do, without a row object: values are set by column position
+// (numbers as numbers, texts encoded to UTF-8 once, Variants as a Field takes them) and each
+// row is inserted by a statement prepared once per set of columns given. Nothing of a row is
+// kept after append(), so any number of rows takes the same memory.
+//
+// Values are stored exactly as Field::setValue and Recordset::update would store them: a
+// text set into a date column is stored as a date when it reads as one; columns not set get
+// their defaults.
+//
+// Failures are ComError: a closed connection (adErrObjectClosed), a missing table (the
+// engine's error) or column (adErrItemNotFound) at construction; a value that cannot be
+// stored (setValue, DISP_E_TYPEMISMATCH) or the engine's error at append.
+// Lifetime: keeps its connection alive; if the connection is closed and opened again, the
+// statements are prepared again. Thread rules: one thread at a time, as the connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/cell_value.h"
+#include "platform/ado/connection.h"
+
+namespace orvane::ado {
+
+class RowAppender {
+ public:
+  RowAppender(ComPtr<Connection> connection, std::wstring table, std::vector<std::wstring> columns);
+  ~RowAppender();
+  RowAppender(const RowAppender&) = delete;
+  RowAppender& operator=(const RowAppender&) = delete;
+
+  std::size_t columnCount() const noexcept { return cells_.size(); }
+
+  // Each sets the column at that position (of the list given at construction) for the next
+  // row; a position out of range is a programming error (not checked).
+  void setNull(std::size_t column) { mark(column).setNull(); }
+  void setInteger(std::size_t column, std::int64_t value) { mark(column).setInteger(value); }
+  void setDouble(std::size_t column, double value) { mark(column).setReal(value); }
+  void setText(std::size_t column, std::wstring_view value);
+  // The column's text, emptied, for the caller to write UTF-8 into.
+  std::string& text(std::size_t column) { return mark(column).text(); }
+  void setValue(std::size_t column, const Variant& value);
+
+  // Inserts the row of the columns set and unsets them; returns the row key (the rowid for
+  // SQLite, EMPTY for engines without keys). On failure the columns stay set, for the caller
+  // to mend and append again, or clear().
+  Variant append();
+  // Unsets every column: a row half set is dropped.
+  void clear() noexcept;
+
+ private:
+  CellValue& mark(std::size_t column) {
+    if (!set_[column]) set_[column] = true, ++setCount_;
+    return cells_[column];
+  }
+  struct Statement;
+
+  ComPtr<Connection> connection_;
+  std::wstring table_;
+  std::vector<std::wstring> columns_;
+  std::vector<bool> dates_;  // the column is of a date type
+  std::vector<CellValue> cells_;
+  std::vector<bool> set_;
+  std::size_t setCount_ = 0;
+  std::uint64_t session_ = 0;  // the connection's session the statements belong to
+  std::vector<Statement> statements_;  // one per set of columns seen
+  std::vector<const CellValue*> bound_;
+};
+
+}  // namespace orvane::ado

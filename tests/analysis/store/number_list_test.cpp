@@ -1,0 +1,43 @@
+#include "analysis/store/number_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "platform/oleaut/number_format.h"
+
+namespace orvane {
+namespace {
+
+std::string fast(float v) {
+  char text[32];
+  return std::string(text, floatText(v, text));
+}
+
+std::string exact(float v) { return doubleTextWithDigits(static_cast<double>(v), 6); }
+
+// The numbers are taken from the float's shortest decimal; they must be the six digits of its
+// exact value whatever the float. Cases where the two ways could part: ties at the seventh
+// digit, carries into a new digit, the edges of the fixed layout, subnormals.
+TEST(FloatText, WritesTheSixDigitsOfTheExactValue) {
+  const float cases[] = {1234565.0f, 1234575.0f, 0.1234565f, 9.999995f, 9.9999951f, 999999.5f, 999999.4f,
+                         123456.5f,  0.0001f,    0.00009999995f, 1e-5f, 100000.0f, 1e6f, 1e-45f, 1.17549e-38f,
+                         std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), -0.0f, 0.0f,
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), 1.0f / 3, -2.5e-5f, 7.0e22f};
+  for (float v : cases) EXPECT_EQ(fast(v), exact(v)) << v;
+  // A spread over every sign, exponent and mantissa (every 4 099th bit pattern).
+  int differing = 0;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 4099) {
+    const auto b = static_cast<std::uint32_t>(bits);
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    if (fast(v) != exact(v) && ++differing <= 5) ADD_FAILURE() << std::hex << b << ": " << fast(v) << " vs " << exact(v);
+  }
+}
+
+}  // namespace
+}  // namespace orvane

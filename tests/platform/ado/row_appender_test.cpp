@@ -1,0 +1,104 @@
+#include "platform/ado/row_appender.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ado/catalog.h"
+#include "platform/ado/recordset.h"
+#include "platform/oleaut/com_error.h"
+#include "tests/platform/ado/ado_test_support.h"
+
+namespace orvane::ado {
+namespace {
+
+class RowAppenderTest : public testing::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    Catalog::create(jet("db.mdb"));
+    connection = makeCom<Connection>();
+    connection->open(jet("db.mdb"));
+    connection->execute(
+        L"create table t (id int identity, n int, x float, s varchar(50), d datetime, "
+        L"tag varchar(10) default 'none' not null, CONSTRAINT [t_PrimaryKey] PRIMARY KEY (id))");
+  }
+  // Each row's columns as "storage class:value" (typeof and the text SQLite gives).
+  std::vector<std::wstring> stored(const std::wstring& columns) {
+    std::vector<std::wstring> out;
+    auto rs = connection->execute(L"select " + columns + L" as r from t order by id");
+    while (rs && !rs->eof()) {
+      out.push_back(rs->value(L"r").isNull() ? L"NULL" : rs->value(L"r").bstr());
+      rs->moveNext();
+    }
+    return out;
+  }
+  ComPtr<Connection> connection;
+};
+
+TEST_F(RowAppenderTest, StoresEachKindOfValueAndGivesUnsetColumnsTheirDefaults) {
+  RowAppender rows(connection, L"t", {L"N", L"x", L"s", L"d"});
+  rows.setInteger(0, 7);
+  rows.setDouble(1, 0.25);
+  rows.setText(2, L"caf\u00e9");
+  rows.setText(3, L"1/6/2004");  // a date column reads a date text as a date
+  EXPECT_EQ(rows.append(), Variant(std::int64_t{1}));
+  rows.setValue(0, Variant::fromBool(true));
+  rows.setValue(2, Variant(std::int64_t{1} << 40));
+  rows.setText(3, L"not a date");
+  EXPECT_EQ(rows.append(), Variant(std::int64_t{2}));
+  rows.setNull(0);
+  rows.text(2) = "utf-8 \xc3\xa9";
+  rows.setValue(3, Variant::fromDate(37992.5));
+  EXPECT_EQ(rows.append(), Variant(std::int64_t{3}));
+  EXPECT_EQ(rows.append(), Variant(std::int64_t{4}));  // nothing set: every column's default
+
+  EXPECT_EQ(stored(L"typeof(n) || ':' || coalesce(n, '')"),
+            (std::vector<std::wstring>{L"integer:7", L"integer:-1", L"null:", L"null:"}));
+  EXPECT_EQ(stored(L"typeof(x) || ':' || coalesce(x, '')"),
+            (std::vector<std::wstring>{L"real:0.25", L"null:", L"null:", L"null:"}));
+  // The columns' affinities apply as to any INSERT: a number in a text column becomes text, a
+  // whole date a whole number.
+  EXPECT_EQ(stored(L"typeof(s) || ':' || coalesce(s, '')"),
+            (std::vector<std::wstring>{L"text:caf\u00e9", L"text:1099511627776", L"text:utf-8 \u00e9", L"null:"}));
+  EXPECT_EQ(stored(L"typeof(d) || ':' || coalesce(d, '')"),
+            (std::vector<std::wstring>{L"integer:37992", L"text:not a date", L"real:37992.5", L"null:"}));
+  EXPECT_EQ(stored(L"tag"), (std::vector<std::wstring>{L"none", L"none", L"none", L"none"}));
+}
+
+TEST_F(RowAppenderTest, AFailedRowKeepsItsValuesUntilMendedOrCleared) {
+  RowAppender rows(connection, L"t", {L"n", L"tag"});
+  rows.setInteger(0, 1);
+  rows.setNull(1);  // NOT NULL
+  EXPECT_THROW(rows.append(), ComError);
+  rows.setText(1, L"mended");
+  rows.append();
+  rows.setInteger(0, 2);
+  rows.setNull(1);
+  EXPECT_THROW(rows.append(), ComError);
+  rows.clear();
+  rows.setInteger(0, 3);
+  rows.append();
+  EXPECT_EQ(stored(L"n || '/' || tag"), (std::vector<std::wstring>{L"1/mended", L"3/none"}));
+}
+
+TEST_F(RowAppenderTest, RefusesWhatItCannotWriteAndFollowsTheConnection) {
+  EXPECT_THROW(RowAppender(connection, L"t", {L"n", L"no such column"}), ComError);
+  EXPECT_THROW(RowAppender(connection, L"missing", {L"n"}), ComError);
+  RowAppender rows(connection, L"t", {L"n"});
+  EXPECT_THROW(rows.setValue(0, Variant::fromArray(SafeArray::vector(1))), ComError);
+  rows.setInteger(0, 1);
+  rows.append();
+  connection->close();
+  rows.setInteger(0, 2);
+  try {
+    rows.append();
+    ADD_FAILURE() << "appended on a closed connection";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), adErrObjectClosed);
+  }
+  connection->open(jet("db.mdb"));
+  rows.append();  // prepared again on the new session
+  EXPECT_EQ(stored(L"n || ''"), (std::vector<std::wstring>{L"1", L"2"}));
+}
+
+}  // namespace
+}  // namespace orvane::ado
