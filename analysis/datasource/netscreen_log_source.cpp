@@ -113,26 +113,34 @@ struct SeparatorSearch {
   }
 };
 
-// Whether the key as written is "service", when nothing is known of the key beforehand.
-struct ServiceKeyTest {
+// How readRawPair finds a key when nothing is known of the keys beforehand: up to the next '=',
+// then compared with "service".
+struct UnknownKeys {
+  template <class Char, class Search>
+  std::size_t keyEnd(std::basic_string_view<Char>, std::size_t position, const Search& search) const {
+    return search.to(position, Char('='));
+  }
   template <class Char>
-  bool operator()(std::basic_string_view<Char> key) const { return isServiceKey(key); }
+  bool isService(std::basic_string_view<Char> key) const {
+    return isServiceKey(key);
+  }
 };
 
 // readKeyValue with the key as written (blanks not yet underscores); search finds the next
-// separator of text, and onKey(key) is asked, once the key is found, whether it is "service".
-template <class Char, class Search, class OnKey = ServiceKeyTest>
+// separator of text. keys finds the '=' that ends the key at position (keyEnd: the first one
+// there, or the text's size), then tells whether the key found is "service" (isService).
+template <class Char, class Search, class Keys = UnknownKeys>
 std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
-                        std::basic_string_view<Char>& value, const Search& search, OnKey&& onKey = OnKey()) {
+                        std::basic_string_view<Char>& value, const Search& search, Keys&& keys = Keys()) {
   constexpr std::size_t npos = std::basic_string_view<Char>::npos;
   key = {};
   value = {};
   while (position < text.size() && text[position] == Char(' ')) ++position;
   if (position >= text.size()) return npos;
-  const std::size_t equals = search.to(position, Char('='));
+  const std::size_t equals = keys.keyEnd(text, position, search);
   if (equals == text.size() || equals == position) return npos;
   key = text.substr(position, equals - position);
-  const bool serviceKey = onKey(key);
+  const bool serviceKey = keys.isService(key);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
   if (valueStart < text.size() && text[valueStart] == Char('"')) {
@@ -378,20 +386,40 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   std::string_view key;
   std::string_view value;
   std::size_t position = 0;
-  std::size_t pair = 0;
-  int handler = kIgnoredKey;
-  // The key's handler is found as soon as the key is, which also tells whether it is "service".
-  const auto onKey = [&](std::string_view written) {
-    // Keys are a few bytes: compared here rather than by a library call.
-    if (pair < keyOrder_.size() && sameShortBytes(written, keyOrder_[pair].key)) {
-      handler = keyOrder_[pair].handler;
-      return keyOrder_[pair].service;
+  // The messages of a log mostly repeat the same keys in the same order: where the previous
+  // message's key at this position stands with its '=', that is the key (a remembered key holds
+  // no '='), its handler known; any other key is looked up and remembered.
+  struct RememberedKeys {
+    NetScreenDataSource& source;
+    std::size_t pair = 0;
+    int handler = kIgnoredKey;
+    bool remembered = false;
+    std::size_t keyEnd(std::string_view text, std::size_t position, const SeparatorSearch& search) {
+      remembered = false;
+      if (pair < source.keyOrder_.size()) {
+        const std::string& expected = source.keyOrder_[pair].key;
+        const std::size_t end = position + expected.size();
+        // Keys are a few bytes: compared here rather than by a library call.
+        if (end < text.size() && text[end] == '=' && sameShortBytes(text.substr(position, expected.size()), expected)) {
+          remembered = true;
+          return end;
+        }
+      }
+      return search.to(position, '=');
     }
-    const KeyEntry entry = learnKey(pair, written);
-    handler = entry.handler;
-    return entry.service;
-  };
-  for (; (position = readRawPair(pairs, position, key, value, search, onKey)) != std::string_view::npos; ++pair) {
+    bool isService(std::string_view written) {
+      if (remembered) {
+        handler = source.keyOrder_[pair].handler;
+        return source.keyOrder_[pair].service;
+      }
+      const KeyEntry entry = source.learnKey(pair, written);
+      handler = entry.handler;
+      return entry.service;
+    }
+  } keys{*this};
+  for (; (position = readRawPair(pairs, position, key, value, search, keys)) != std::string_view::npos;
+       ++keys.pair) {
+    const int handler = keys.handler;
     if (handler == kIgnoredKey) continue;
     if (handler <= -2) {
       setPassThrough(static_cast<std::size_t>(-2 - handler), value);

@@ -153,6 +153,50 @@ TEST(NetScreenLogSource, KeysThatSwapPlacesKeepTheirColumns) {
   EXPECT_EQ(ns->getValue(L"Direction").bstr(), L"inbound");
 }
 
+// One log whose zones change from row to row among more names than a reader may keep answers
+// for, coming back to earlier ones: each row's direction follows its own zones (Trust and LAN
+// trusted, ignoring case).
+TEST(NetScreenLogSource, DirectionFollowsEachRowsZonesAmongManyZoneNames) {
+  struct Row {
+    const char* source;
+    const char* destination;
+    const wchar_t* direction;
+  };
+  const Row rows[] = {
+      {"Trust", "Untrust", L"outbound"}, {"Untrust", "Trust", L"inbound"}, {"DMZ", "LAN", L"inbound"},
+      {"LAN", "Guest", L"outbound"},     {"Guest", "Wan", L"undefined"},   {"Wan", "TRUST", L"inbound"},
+      {"Untrust", "DMZ", L"undefined"},  {"lan", "Wan", L"outbound"},      {"Trust", "LAN", L"undefined"},
+      {"Guest", "Trust", L"inbound"},    {"Untrust", "Guest", L"undefined"}, {"LAN", "Untrust", L"outbound"},
+  };
+  std::string log;
+  for (const Row& row : rows)
+    log += traffic(std::string("start_time=\"2009-12-29 10:05:00\" service=DNS proto=17 src zone=") + row.source +
+                   " dst zone=" + row.destination +
+                   " action=Permit sent=1 rcvd=2 src=192.0.2.1 dst=192.0.2.2 src_port=1 dst_port=53");
+  ScratchFolder folder;
+  auto ns = fromLines(folder, log, makeChecker({L"Trust", L"LAN"}));
+  std::vector<std::wstring> expected;
+  for (const Row& row : rows) expected.push_back(row.direction);
+  std::vector<std::wstring> directions;
+  for (const auto& row : readRows(*ns, {L"Direction"})) directions.push_back(row[0]);
+  EXPECT_EQ(directions, expected);
+}
+
+// A key that begins like the previous message's key at its place ("src" and "src_port",
+// "dst_port" and "dst") is still read as itself.
+TEST(NetScreenLogSource, KeysThatBeginLikeThePreviousMessagesKeys) {
+  ScratchFolder folder;
+  auto ns = fromLines(folder, traffic(kPermit) +
+                                  traffic("start_time=\"2009-12-29 10:05:00\" duration=5 policy_id=2 service=DNS "
+                                          "proto=17 src zone=Trust dst zone=Untrust action=Permit sent=9 rcvd=7 "
+                                          "src_port=25 dst_port=2000 src=192.0.2.1 dst=10.0.0.9"));
+  ASSERT_TRUE(ns->moveNext(false));
+  EXPECT_EQ(ns->getValue(L"Src").bstr(), L"192.0.2.1");
+  EXPECT_EQ(ns->getValue(L"Dst").bstr(), L"10.0.0.9");
+  EXPECT_EQ(ns->getValue(L"Src_port").i4(), 25);
+  EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 2000);
+}
+
 TEST(NetScreenLogSource, MissingKeysAreEmptyForTheirMessageNotCarriedOver) {
   ScratchFolder folder;
   auto ns = fromLines(folder, traffic(kPermit) +
