@@ -353,7 +353,7 @@ void CheckPointDataSource::finishRow() {
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
   eventTime_ = eventTimeOf(time);
   dstIPExists_ = 0;
-  if (trustedNotExcluded(bytesOf(r.interface_))) {
+  if (repeatedTrustedNotExcluded(bytesOf(r.interface_))) {
     direction_ = kDirectionInbound;
     dstIPExists_ = destinationFlagUnlessExcluded(bytesOf(r.destination));
   } else {

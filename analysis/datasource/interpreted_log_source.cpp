@@ -331,6 +331,18 @@ bool InterpretedLogSource::trustedNotExcluded(std::string_view bytes) const {
   return checker_.isTrusted(bytes, notExcluded) && notExcluded;
 }
 
+bool InterpretedLogSource::repeatedTrustedNotExcluded(std::string_view bytes) const {
+  for (std::size_t i = 0; i < trustAnswersFilled_; ++i)
+    if (trustAnswers_[i].bytes == bytes) return trustAnswers_[i].trusted;
+  const bool trusted = trustedNotExcluded(bytes);
+  TrustAnswer& replaced = trustAnswers_[nextTrustAnswer_];
+  nextTrustAnswer_ = (nextTrustAnswer_ + 1) % kTrustAnswersKept;
+  if (trustAnswersFilled_ < kTrustAnswersKept) ++trustAnswersFilled_;
+  replaced.bytes.assign(bytes);
+  replaced.trusted = trusted;
+  return trusted;
+}
+
 std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(std::string_view destination) const {
   std::uint32_t address = 0;
   // A host name is no address; it cannot be on the excluded list of addresses.

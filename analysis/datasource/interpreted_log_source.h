@@ -36,6 +36,7 @@
 // One thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -179,6 +180,9 @@ class InterpretedLogSource : public DataSource {
   // True when the text of bytes counts as trusted by the checker with its notExcluded output
   // true.
   bool trustedNotExcluded(std::string_view bytes) const;
+  // The same for texts that repeat among a few (zones, interfaces): the answers for the last
+  // few distinct texts are kept, since the checker never changes.
+  bool repeatedTrustedNotExcluded(std::string_view bytes) const;
   // The destination flag of NetScreen and Check Point inbound rows: 1 unless the destination
   // is an address of the excluded list (a host name counts as present).
   std::int32_t destinationFlagUnlessExcluded(std::string_view destination) const;
@@ -243,6 +247,14 @@ class InterpretedLogSource : public DataSource {
     std::size_t next = 0;  // the one replaced by the next new text
   };
   mutable std::vector<RecentTexts> lastTexts_;
+  struct TrustAnswer {
+    std::string bytes;
+    bool trusted = false;
+  };
+  static constexpr std::size_t kTrustAnswersKept = 4;
+  mutable std::array<TrustAnswer, kTrustAnswersKept> trustAnswers_;
+  mutable std::size_t trustAnswersFilled_ = 0;
+  mutable std::size_t nextTrustAnswer_ = 0;  // the one replaced by the next new text
   EventTimeConverter eventTimes_;
   // The row handed out is still the input's current one: the input moves on when the next row
   // is asked for, so that the row's bytes stay where the input put them.

@@ -486,8 +486,8 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
 
 void NetScreenDataSource::finishRow() {
   const Record& r = record_;
-  const bool sourceTrusted = trustedNotExcluded(bytesOf(r.sourceZone));
-  const bool destinationTrusted = trustedNotExcluded(bytesOf(r.destinationZone));
+  const bool sourceTrusted = repeatedTrustedNotExcluded(bytesOf(r.sourceZone));
+  const bool destinationTrusted = repeatedTrustedNotExcluded(bytesOf(r.destinationZone));
   dstIPExists_ = 0;
   if (sourceTrusted && !destinationTrusted) {
     direction_ = kDirectionOutbound;
