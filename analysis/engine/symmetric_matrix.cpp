@@ -204,7 +204,9 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
   // The rows are split into a fixed number of blocks of about equal element counts (not one
   // per thread), each block adds its column contributions into a partial vector of its own,
   // and the partials are added in block order: the sums do not depend on the thread count.
-  const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
+  // Many more blocks than cores, so that a core slowed down by other work holds up the end of
+  // the pass by one small block only.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
   std::vector<std::vector<double>> partial(static_cast<std::size_t>(blockCount));
   parallelFor(blockCount, [&](std::int64_t blk) {
@@ -216,14 +218,7 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) c
     double* p = part.data() - first;  // p[b] for b >= first
     addBlockProduct(*this, first, last, x.data(), p);
   }, static_cast<double>(n) * static_cast<double>(n) / 2.0);
-  for (std::int64_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = 0.0;
-  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
-    const std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
-    if (part.empty()) continue;
-    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
-    for (std::int64_t i = first; i < n; ++i)
-      y[static_cast<std::size_t>(i)] += part[static_cast<std::size_t>(i - first)];
-  }
+  addPartialsInBlockOrder(starts, partial, y);
 }
 
 void SymmetricMatrix::normalise() noexcept {
@@ -255,6 +250,26 @@ std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockC
       starts[static_cast<std::size_t>(++b)] = i + 1;
   }
   return starts;
+}
+
+void addPartialsInBlockOrder(std::span<const std::int64_t> starts,
+                             const std::vector<std::vector<double>>& partials, std::span<double> out) {
+  const auto n = static_cast<std::int64_t>(out.size());
+  const auto blockCount = static_cast<std::int64_t>(partials.size());
+  if (n == 0) return;
+  // Each stretch of events adds its partials in block order, the stretches on all cores.
+  const std::int64_t stretches = std::min<std::int64_t>(n, 64);
+  parallelFor(stretches, [&](std::int64_t stretch) {
+    const std::int64_t from = n * stretch / stretches, to = n * (stretch + 1) / stretches;
+    std::fill(out.begin() + from, out.begin() + to, 0.0);
+    for (std::int64_t blk = 0; blk < blockCount && starts[static_cast<std::size_t>(blk)] < to; ++blk) {
+      const std::vector<double>& part = partials[static_cast<std::size_t>(blk)];
+      const std::int64_t first = starts[static_cast<std::size_t>(blk)];
+      const std::int64_t end = std::min(to, first + static_cast<std::int64_t>(part.size()));
+      for (std::int64_t i = std::max(first, from); i < end; ++i)
+        out[static_cast<std::size_t>(i)] += part[static_cast<std::size_t>(i - first)];
+    }
+  }, static_cast<double>(blockCount) * static_cast<double>(n) / 2.0);
 }
 
 // ---- operations on index lists ----

@@ -233,6 +233,14 @@ inline void SymmetricMatrix::visitColumns(std::int64_t first, std::int64_t count
 // combined block by block in block order do not depend on the thread count.
 std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount);
 
+// out[i] = the sum, in block order, of partials[b][i - starts[b]] over the blocks b with
+// starts[b] <= i < starts[b] + partials[b].size() (0.0 where there is none): the partial
+// vectors of row blocks combined into one result. Stretches of out are filled on all cores;
+// the order of the additions does not depend on the thread count. starts holds at least
+// partials.size() ascending values.
+void addPartialsInBlockOrder(std::span<const std::int64_t> starts,
+                             const std::vector<std::vector<double>>& partials, std::span<double> out);
+
 // Event positions in a kernel matrix (basis events and the like).
 using EventIndexList = std::vector<std::int64_t>;
 

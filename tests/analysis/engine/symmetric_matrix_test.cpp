@@ -195,6 +195,31 @@ TEST(SymmetricMatrix, MultiplyOfAMixedColumnKernelAgreesWithThePlainSumOnAnyThre
   }
 }
 
+// Partials of row blocks cover the events from their block's first row on (a shorter one
+// ends early, an empty one adds nothing); every event gets the sum in block order, on any
+// number of cores, including events no partial reaches.
+TEST(SymmetricMatrix, PartialsOfRowBlocksAddUpPerEventInBlockOrder) {
+  const std::int64_t n = 300;
+  const std::vector<std::int64_t> starts = {0, 0, 7, 150, 299, 300};
+  std::vector<std::vector<double>> partials = {
+      std::vector<double>(300, 1.0), {}, std::vector<double>(100, 0.5), std::vector<double>(150, 1e-17),
+      std::vector<double>(1, 4.0)};
+  std::vector<double> out(static_cast<std::size_t>(n), -1.0), single(out.size(), -1.0);
+  addPartialsInBlockOrder(starts, partials, out);
+  {
+    const ParallelThreadLimit oneThread(1);
+    addPartialsInBlockOrder(starts, partials, single);
+  }
+  EXPECT_EQ(single, out);
+  for (std::int64_t i = 0; i < n; ++i) {
+    double expected = 1.0;
+    if (i >= 7 && i < 107) expected += 0.5;
+    if (i >= 150) expected += 1e-17;  // in block order: lost against 1.0, as a sequential sum
+    if (i == 299) expected += 4.0;
+    EXPECT_EQ(out[static_cast<std::size_t>(i)], expected) << i;
+  }
+}
+
 TEST(SymmetricMatrix, NormaliseGivesCosineFormAndMarksZeroSelfKernels) {
   SymmetricMatrix m(3);
   m.element(0, 0) = 4.0f;
