@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -154,22 +155,60 @@ BENCHMARK(BM_Classification)
     ->UseRealTime();
 
 // The same classification (40 basis events, 8 columns, counting collection) scored on 1 to 8
-// threads, over 16 000 events so that every thread has work.
-void BM_ClassificationThreads(benchmark::State& state) {
-  const auto threads = static_cast<unsigned>(state.range(0));
-  constexpr int kMany = 16000;
-  Model model(8);
-  const CompiledEventList events = makeEvents(kMany, 8, 5);
-  Cluster cluster(model, 40, events);
-  cluster.classificator->setMaxThreads(threads);
-  const RawColumnSet raw;
-  for (auto _ : state) {
+// threads, over 16 000 events so that every thread has work. The CPU column is the time of
+// every thread together: against the real time it shows how many cores the run had.
+constexpr int kThreadEvents = 16000;
+
+struct ThreadsFixture {
+  ThreadsFixture() : model(8), events(makeEvents(kThreadEvents, 8, 5)), cluster(model, 40, events) {}
+  double classify(unsigned threads) {
+    cluster.classificator->setMaxThreads(threads);
     ClassifiedEventCollection sink{StandardTopmostNames()};
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kMany);
+  Model model;
+  const CompiledEventList events;
+  Cluster cluster;
+  const RawColumnSet raw;
+};
+
+void BM_ClassificationThreads(benchmark::State& state) {
+  ThreadsFixture fixture;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) fixture.classify(threads);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kThreadEvents);
 }
-BENCHMARK(BM_ClassificationThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassificationThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The speed-up of n threads over one, measured as a ratio inside each iteration: one run on
+// one thread, then one on n, so that both see the same load of a shared machine. The time
+// reported is the n-thread run's.
+void BM_ClassificationSpeedUp(benchmark::State& state) {
+  ThreadsFixture fixture;
+  const auto threads = static_cast<unsigned>(state.range(0));
+  double one = 0, many = 0;
+  for (auto _ : state) {
+    one += fixture.classify(1);
+    const double t = fixture.classify(threads);
+    many += t;
+    state.SetIterationTime(t);
+  }
+  state.counters["one_thread_events_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kThreadEvents / one);
+  state.counters["speed_up"] = benchmark::Counter(one / many);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kThreadEvents);
+}
+BENCHMARK(BM_ClassificationSpeedUp)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace orvane

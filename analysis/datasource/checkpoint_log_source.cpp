@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <array>
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -103,17 +104,22 @@ int monthNumber(std::wstring_view text) {
 int monthNumber(std::string_view bytes) {
   static constexpr std::string_view kMonthBytes[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const auto lowered = [](std::string_view text) {
+  static constexpr auto lowered = [](std::string_view text) {
     std::uint32_t key = 0;
     for (const char c : text) key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
     return key;
   };
+  static constexpr auto kMonthKeys = [] {
+    std::array<std::uint32_t, 12> keys{};
+    for (int i = 0; i < 12; ++i) keys[static_cast<std::size_t>(i)] = lowered(kMonthBytes[i]);
+    return keys;
+  }();
   if (bytes.size() == 3) {
     // Three bytes are a month name only as three ASCII letters (a non-ASCII byte never is
     // one, and stays out of the key's reach of a name).
     const std::uint32_t key = lowered(bytes);
     for (int i = 0; i < 12; ++i)
-      if (key == lowered(kMonthBytes[i])) return i + 1;
+      if (key == kMonthKeys[static_cast<std::size_t>(i)]) return i + 1;
     throwProcessingError();
   }
   for (int i = 0; i < 12; ++i)
@@ -200,15 +206,27 @@ bool CheckPointDataSourceRaw::readRecord() {
   std::string_view line;
   for (;;) {
     if (!reader().readLineBytes(line)) return false;
-    clearValues();
+    // The values were cleared before the first line; a skipped line's are all overwritten by
+    // the record that follows it (both forms set every column).
     bool record;
     if (quotedExport_) {
+      // readQuotedToken's rule, value after value, with the quotes found beforehand: blanks
+      // only up to the opening quote, and a closing quote on the line.
       std::vector<std::string_view>& v = values();
+      // Every quote after a value's closing one is the next value's opening one (or junk).
+      quotes_.scan(line);
+      BytePositions<'"'>::Cursor<0> quote(quotes_);
       std::size_t stored = 0;
-      std::string_view token;
-      for (std::size_t position = 0;
-           stored < v.size() && (position = quotedToken(line, position, token)) != npos;)
-        v[stored++] = token;
+      for (std::size_t position = 0; stored < v.size();) {
+        const std::size_t open = quote.next();
+        if (open == line.size()) break;
+        while (position < open && line[position] == ' ') ++position;
+        if (position != open) break;
+        const std::size_t close = quote.next();
+        if (close == line.size()) break;
+        v[stored++] = line.substr(open + 1, close - open - 1);
+        position = close + 1;
+      }
       record = stored == v.size();
     } else {
       record = readSpaceForm(line);
@@ -256,6 +274,10 @@ int CheckPointDataSource::fieldHandler(const std::wstring& name) const {
   return nameIndex(name, kRequired);
 }
 
+CheckPointDataSource::RowResult CheckPointDataSource::readCurrentRow() {
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
+}
+
 void CheckPointDataSource::resetRecord() {
   Record& r = record_;
   r.dayDigits = r.monthText = r.yearDigits = TextSpan();
@@ -271,10 +293,18 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
   Record& r = record_;
   switch (field) {
     case kDate: {
-      ByteScanner scan(text);
-      std::string_view day, month, year;
-      if (!(scan.digits(day) && scan.nonDigits(month) && scan.digits(year)) ||
-          day.size() > kMaxDateDigits || year.size() > kMaxDateDigits)
+      // Digits, other characters, digits (what follows is not read), as the format "%[0-9]%[^0-9]%[0-9]".
+      std::size_t end = 0;
+      const auto run = [&](bool ofDigits) {
+        const std::size_t first = end;
+        while (end < text.size() && isDecimalDigit(text[end]) == ofDigits) ++end;
+        return text.substr(first, end - first);
+      };
+      const std::string_view day = run(true);
+      const std::string_view month = run(false);
+      const std::string_view year = run(true);
+      if (day.empty() || month.empty() || year.empty() || day.size() > kMaxDateDigits ||
+          year.size() > kMaxDateDigits)
         return FieldResult::Malformed;
       r.dayDigits = keep(day);
       r.monthText = keep(month);
@@ -321,7 +351,7 @@ void CheckPointDataSource::finishRow() {
   time.month = monthNumber(bytesOf(r.monthText));
   time.day = smallNumber(bytesOf(r.dayDigits));
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
-  eventTime_ = DateTime::fromSystemTime(time);
+  eventTime_ = eventTimeOf(time);
   dstIPExists_ = 0;
   if (trustedNotExcluded(bytesOf(r.interface_))) {
     direction_ = kDirectionInbound;
@@ -335,13 +365,13 @@ Variant CheckPointDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.interface_);
-    case 2: return textValue(r.type);
-    case 3: return textValue(r.action);
-    case 4: return textValue(r.service);
-    case 5: return textValue(r.source);
-    case 6: return textValue(r.destination);
-    case 7: return textValue(r.protocol);
+    case 1: return textValue(r.interface_, index);
+    case 2: return textValue(r.type, index);
+    case 3: return textValue(r.action, index);
+    case 4: return textValue(r.service, index);
+    case 5: return textValue(r.source, index);
+    case 6: return textValue(r.destination, index);
+    case 7: return textValue(r.protocol, index);
     case 8: return Variant(r.sourcePort);
     default: return derivedTailValue(index - 9);
   }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 
 namespace orvane {
@@ -66,6 +67,7 @@ class CheckPointDataSourceRaw final : public RawLogSource {
   bool readSpaceForm(std::string_view line);
 
   bool quotedExport_ = false;
+  BytePositions<'"'> quotes_;  // of the line being split
   std::wstring line_;  // the header, decoded
   std::vector<std::string_view> words_;
   std::string date_;   // the space form's date, put together from three words
@@ -85,6 +87,8 @@ class CheckPointDataSource final : public InterpretedLogSource {
  protected:
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
+  // The bound fields read without a virtual call per field.
+  RowResult readCurrentRow() override;
   void resetRecord() override;
   FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;

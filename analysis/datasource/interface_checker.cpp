@@ -1,5 +1,6 @@
 #include "analysis/datasource/interface_checker.h"
 
+#include "analysis/datasource/log_field_bytes.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -28,8 +29,15 @@ bool IPMatchList::matchesHostName(const std::wstring& name) const {
 bool IPMatchList::matchesHostName(std::string_view asciiName) const {
   for (const DnsNameEntry& entry : dnsNameEntries) {
     if (entry.name.size() != asciiName.size()) continue;
+    // ASCII pairs compare as ASCII letters (their case folding); a non-ASCII entry character
+    // may still fold to an ASCII one.
+    const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c | 0x20 : c; };
     std::size_t i = 0;
-    while (i < asciiName.size() && foldCase(static_cast<wchar_t>(asciiName[i])) == foldCase(entry.name[i])) ++i;
+    for (; i < asciiName.size(); ++i) {
+      const auto c = static_cast<wchar_t>(asciiName[i]);
+      const wchar_t e = entry.name[i];
+      if (e < 0x80 ? lower(c) != lower(e) : foldCase(c) != foldCase(e)) break;
+    }
     if (i == asciiName.size()) return true;
   }
   return false;
@@ -65,8 +73,7 @@ bool CInterfaceChecker::isTrusted(const std::wstring& text, bool& notExcluded) c
 }
 
 bool CInterfaceChecker::isTrusted(std::string_view bytes, bool& notExcluded) const {
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return isTrusted(fromUtf8(bytes), notExcluded);
+  if (hasNonAsciiByte(bytes)) return isTrusted(fromUtf8(bytes), notExcluded);
   return trustedText(trusted, excluded, bytes, notExcluded);
 }
 

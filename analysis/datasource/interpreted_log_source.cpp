@@ -14,7 +14,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int kIgnore = -1;
 const char* const kInvalidHeader = "Invalid column names header.";
 
 bool containsExact(const std::vector<std::wstring>& names, const std::wstring& name) {
@@ -37,6 +36,20 @@ bool hasTextForm(std::int32_t adoType) {
 
 bool equalNoCaseDecoded(std::string_view bytes, std::string_view word) {
   return equalNoCase(fromUtf8(bytes), fromUtf8(word));
+}
+
+DateTime EventTimeConverter::convert(const SystemTime& time) {
+  if (year_ == 0 || time.year != year_ || time.month != month_ || time.day != day_) {
+    SystemTime midnight;
+    midnight.year = time.year, midnight.month = time.month, midnight.day = time.day;
+    dayNumber_ = DateTime::fromSystemTime(midnight).value();  // throws for an impossible day
+    year_ = time.year, month_ = time.month, day_ = time.day;
+  }
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59)
+    return DateTime::fromSystemTime(time);  // its error
+  // As the conversion computes it (milliseconds 0), so that the value is the same to the bit.
+  const double fraction = ((time.hour * 60.0 + time.minute) * 60.0 + time.second + 0 / 1000.0) / 86400.0;
+  return DateTime(dayNumber_ >= 0 ? dayNumber_ + fraction : dayNumber_ - fraction);
 }
 
 InterpretedLogSource::InterpretedLogSource(std::shared_ptr<DataSource> input,
@@ -120,24 +133,38 @@ void InterpretedLogSource::bindHandlers() {
     int handler = fieldHandler(name);
     if (handler < 0) {
       const int index = passThrough_.indexOf(name);
-      handler = index >= 0 ? -2 - index : kIgnore;
+      handler = index >= 0 ? -2 - index : kIgnoredColumn;
     }
     handlers_.push_back(handler);
   }
 }
 
 void InterpretedLogSource::clearRowTexts() {
-  rowBytes_.clear();
   for (TextSpan& value : passThroughValues_) value = TextSpan();
 }
 
-Variant InterpretedLogSource::textValue(TextSpan span) const { return Variant(fromUtf8(bytesOf(span))); }
+Variant InterpretedLogSource::textValue(TextSpan span, std::int32_t column) const {
+  if (lastTexts_.size() != output_.size()) lastTexts_.resize(output_.size());
+  RecentTexts& recent = lastTexts_[static_cast<std::size_t>(column)];
+  for (const RepeatedText& text : recent.texts)
+    if (text.value.vt() == VT_BSTR && text.bytes == span) return text.value;
+  RepeatedText& replaced = recent.texts[recent.next];
+  recent.next = (recent.next + 1) % RecentTexts::kKept;
+  replaced.value = Variant(fromUtf8(span));
+  replaced.bytes.assign(span);
+  return replaced.value;
+}
 
 std::string_view InterpretedLogSource::narrowedInputText(std::int32_t index) {
   // A table's texts are wide: encoded, they parse as a log's bytes do (every character a
   // table can hold comes back unchanged when the kept bytes are decoded).
-  narrowed_ = toUtf8(inputText(index));
-  return narrowed_;
+  const auto i = static_cast<std::size_t>(index);
+  // Sized once for every column: growing it later would move the texts of this row (short ones
+  // live inside their strings).
+  if (narrowed_.size() <= i)
+    narrowed_.resize(std::max(i + 1, static_cast<std::size_t>(std::max(input_->fieldCount(), 0))));
+  narrowed_[i] = toUtf8(inputText(index));
+  return narrowed_[i];
 }
 
 const std::wstring& InterpretedLogSource::inputText(std::int32_t index) {
@@ -174,34 +201,27 @@ InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
 }
 
 InterpretedLogSource::RowResult InterpretedLogSource::readCurrentRow() {
-  resetRecord();
-  clearRowTexts();
-  for (std::size_t i = 0; i < handlers_.size(); ++i) {
-    const int handler = handlers_[i];
-    if (handler == kIgnore) continue;
-    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
-    if (handler <= -2) {
-      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
-      continue;
-    }
-    switch (interpretField(handler, bytes)) {
-      case FieldResult::Ok: break;
-      case FieldResult::Rejected: return RowResult::Dropped;
-      case FieldResult::Malformed: return RowResult::Malformed;
-    }
-  }
-  return interpretFinish();
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
 }
 
 bool InterpretedLogSource::parseRow(bool first) {
-  if (first) input_->moveNext(true);
+  const bool advance = advancePending_;
+  advancePending_ = false;
+  if (first) {
+    input_->moveNext(true);
+  } else if (advance) {
+    input_->moveNext(false);
+  }
   for (;;) {
     if (input_->atEof()) return false;
     // Only rows that do not parse are counted and passed over; errors of the input end the
     // read (readCurrentRow lets them through).
     const RowResult result = readCurrentRow();
+    if (result == RowResult::Accepted) {
+      advancePending_ = true;
+      return true;
+    }
     input_->moveNext(false);
-    if (result == RowResult::Accepted) return true;
     if (result == RowResult::Malformed) ++badRows_;
   }
 }
@@ -253,10 +273,11 @@ Variant InterpretedLogSource::getValueAt(std::int32_t index) {
     throw std::runtime_error(messages_.invalidIndex);
   const auto i = static_cast<std::size_t>(index);
   if (i < fixedCount_) return fixedValue(index);
-  return textValue(passThroughValues_[i - fixedCount_]);
+  return textValue(passThroughValues_[i - fixedCount_], index);
 }
 
 void InterpretedLogSource::close() {
+  advancePending_ = false;
   input_->close();
   firstRow_.settle();
   atEnd_ = true;

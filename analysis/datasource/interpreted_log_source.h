@@ -48,6 +48,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/interface_checker.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/text_case.h"
 
@@ -70,10 +71,20 @@ inline bool equalNoCaseUtf8(std::string_view bytes, std::string_view word) noexc
   }
   // Decoding never lengthens a text, and all-ASCII bytes decode to as many characters.
   if (bytes.size() < word.size()) return false;
-  for (const char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return equalNoCaseDecoded(bytes, word);
-  return false;
+  return hasNonAsciiByte(bytes) && equalNoCaseDecoded(bytes, word);
 }
+
+// DateTime::fromSystemTime with the number of the day kept while the times come from the same
+// day (log rows mostly do): convert gives the same value, to the last bit, and the same error
+// (std::runtime_error for an impossible date or time); milliseconds are ignored. One thread.
+class EventTimeConverter {
+ public:
+  DateTime convert(const SystemTime& time);
+
+ private:
+  int year_ = 0, month_ = 0, day_ = 0;  // year 0: no day read yet
+  double dayNumber_ = 0.0;              // the OLE date of the day's midnight
+};
 
 class InterpretedLogSource : public DataSource {
  public:
@@ -124,26 +135,26 @@ class InterpretedLogSource : public DataSource {
   // columns: resetRecord, handleField per field in input order (stopping at the first result
   // that is not Ok), then finishRow for a row whose fields all read.
   virtual RowResult readCurrentRow();
-  // handleField and finishRow, with a std::runtime_error they throw (an impossible date, a
-  // value the product's conversions refuse) taken as a malformed row. They read no input, so
-  // no error of the input is taken for a malformed row.
-  FieldResult interpretField(int field, std::string_view bytes) {
-    try {
-      return handleField(field, bytes);
-    } catch (const std::runtime_error&) {
-      return FieldResult::Malformed;  // an impossible date or value: this row only
-    }
-  }
+  // finishRow, with a std::runtime_error it throws (an impossible date, a value the product's
+  // conversions refuse) taken as a malformed row, as readBoundFields takes handleField's. They
+  // read no input, so no error of the input is taken for a malformed row.
   RowResult interpretFinish();
+  // The default readCurrentRow with the product's field reader given (readField(field, bytes)
+  // as handleField), so that a final product class reads its fields without a virtual call
+  // per field. Defined below the class.
+  template <class ReadField>
+  RowResult readBoundFields(ReadField readField);
   virtual void resetRecord() = 0;
-  // Reads one field from its bytes, which stay valid only during the call: texts the record
-  // keeps are kept with keep().
+  // Reads one field from its bytes, which stay valid until the next row is read: texts the
+  // record keeps are kept with keep().
   virtual FieldResult handleField(int field, std::string_view bytes) = 0;
   // Event time, direction code and destination flag of a row whose fields all read; may throw
   // (an impossible date), which counts the row as malformed.
   virtual void finishRow() = 0;
   // The value of fixed column index (0 .. fixedColumnCount-1).
   virtual Variant fixedValue(std::int32_t index) const = 0;
+
+  DateTime eventTimeOf(const SystemTime& time) { return eventTimes_.convert(time); }
 
   Variant derivedValue(Derived which) const;
   // The five derived columns every product ends its fixed columns with: TrafficType,
@@ -161,7 +172,7 @@ class InterpretedLogSource : public DataSource {
   }
   // The text of input column index in the current input row ("" for NULL and EMPTY).
   const std::wstring& inputText(std::int32_t index);
-  // The same as UTF-8 bytes, valid until the next call or until the input moves.
+  // The same as UTF-8 bytes, valid until the next row is read.
   std::string_view inputBytes(std::int32_t index) {
     return rawInput_ != nullptr ? rawInput_->fieldBytes(index) : narrowedInputText(index);
   }
@@ -172,28 +183,23 @@ class InterpretedLogSource : public DataSource {
   // is an address of the excluded list (a host name counts as present).
   std::int32_t destinationFlagUnlessExcluded(std::string_view destination) const;
 
-  // Bytes a row keeps (the input moves on as soon as a row is read), cleared with every row:
-  // a text of the record is a span of them, decoded only when handed out.
-  struct TextSpan {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-  };
-  TextSpan keep(std::string_view bytes) {
-    const TextSpan span{rowBytes_.size(), bytes.size()};
-    rowBytes_.append(bytes);
-    return span;
-  }
-  std::string_view bytesOf(TextSpan span) const noexcept {
-    return std::string_view(rowBytes_).substr(span.offset, span.length);
-  }
-  Variant textValue(TextSpan span) const;
+  // A text of the row: the bytes the input handed out for it, which stay valid until the next
+  // row is read (the input stands on the current row until then, and a table's texts are kept
+  // per column), decoded only when handed out.
+  using TextSpan = std::string_view;
+  static TextSpan keep(std::string_view bytes) noexcept { return bytes; }
+  static std::string_view bytesOf(TextSpan span) noexcept { return span; }
+  // The value of text column index (of the output columns) holding span. While a column's bytes
+  // are one of its last few texts (protocols, actions, zones, interfaces) the same value is
+  // handed out again, without decoding or allocating.
+  Variant textValue(TextSpan span, std::int32_t column) const;
 
   DataSource& input() { return *input_; }
   const ColumnMappingData& mapping() const noexcept { return mapping_; }
   FieldDescriptors& outputColumns() noexcept { return output_; }
   FieldDescriptors& passThroughColumns() noexcept { return passThrough_; }
   std::vector<std::wstring>& inputNames() noexcept { return inputNames_; }
-  // Starts a new row: its kept bytes and pass-through values are emptied.
+  // Starts a new row: its pass-through values are emptied.
   void clearRowTexts();
   // Sets pass-through column index (of passThroughColumns) of the row to bytes.
   void setPassThrough(std::size_t index, std::string_view bytes) { passThroughValues_[index] = keep(bytes); }
@@ -223,10 +229,28 @@ class InterpretedLogSource : public DataSource {
   FieldDescriptors output_;
   FieldDescriptors passThrough_;
   std::vector<TextSpan> passThroughValues_;
-  std::string rowBytes_;
-  std::string narrowed_;               // inputBytes of a table's text
+  // inputBytes of a table's texts, per input column (kept for the row, as a log's bytes are).
+  std::vector<std::string> narrowed_;
+  // The last few distinct texts handed out per output column, with their bytes (a column's
+  // texts often alternate among a few: interfaces, zones, protocols).
+  struct RepeatedText {
+    std::string bytes;
+    Variant value;
+  };
+  struct RecentTexts {
+    static constexpr std::size_t kKept = 4;
+    RepeatedText texts[kKept];
+    std::size_t next = 0;  // the one replaced by the next new text
+  };
+  mutable std::vector<RecentTexts> lastTexts_;
+  EventTimeConverter eventTimes_;
+  // The row handed out is still the input's current one: the input moves on when the next row
+  // is asked for, so that the row's bytes stay where the input put them.
+  bool advancePending_ = false;
   std::size_t fixedCount_ = 0;
-  // Per input column: a product field (>= 0), a pass-through column (-2 - index) or kIgnore.
+  // Per input column: a product field (>= 0), a pass-through column (-2 - index) or
+  // kIgnoredColumn.
+  static constexpr int kIgnoredColumn = -1;
   std::vector<int> handlers_;
   std::wstring scratch_;
   std::string errorText_;
@@ -235,5 +259,32 @@ class InterpretedLogSource : public DataSource {
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::uint64_t badRows_ = 0;
 };
+
+template <class ReadField>
+InterpretedLogSource::RowResult InterpretedLogSource::readBoundFields(ReadField readField) {
+  resetRecord();
+  clearRowTexts();
+  for (std::size_t i = 0; i < handlers_.size(); ++i) {
+    const int handler = handlers_[i];
+    if (handler == kIgnoredColumn) continue;
+    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
+    if (handler <= -2) {
+      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
+      continue;
+    }
+    FieldResult result;
+    try {
+      result = readField(handler, bytes);
+    } catch (const std::runtime_error&) {
+      result = FieldResult::Malformed;  // an impossible date or value: this row only
+    }
+    switch (result) {
+      case FieldResult::Ok: break;
+      case FieldResult::Rejected: return RowResult::Dropped;
+      case FieldResult::Malformed: return RowResult::Malformed;
+    }
+  }
+  return interpretFinish();
+}
 
 }  // namespace orvane

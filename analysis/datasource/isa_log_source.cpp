@@ -85,15 +85,16 @@ std::FILE* openIsaLog(const std::wstring& path) {
 // out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
 // end a line are not part of it), until onLine returns false. Reads the descriptor with pread,
 // so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
-// Only the directive lines are taken whole: the others are passed over one search for LF
-// each, far faster than reading every line of a large log.
+// Only the directive lines are taken whole: the others are passed over by a search for the
+// next '#' (rare in records) that stands at the start of a line, far faster than reading every
+// line of a large log, or even finding every line's end.
 template <class OnLine>
 void forEachDirectiveLine(int fd, OnLine onLine) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<char> block(kBlock);
   std::string directive;
   bool inDirective = false;
-  bool atLineStart = true;
+  char before = '\n';  // the byte before the block: the file starts a line
   const auto finish = [&] {
     while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
     const bool more = onLine(std::string_view(directive));
@@ -108,16 +109,23 @@ void forEachDirectiveLine(int fd, OnLine onLine) {
     const char* at = block.data();
     const char* const end = at + n;
     if (offset == 0 && std::string_view(at, static_cast<std::size_t>(n)).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
+    const char* const start = at;
     offset += static_cast<std::uint64_t>(n);
     while (at < end) {
-      if (!inDirective && atLineStart && *at == '#') inDirective = true;
-      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-      const char* const stop = lf != nullptr ? lf : end;
-      if (inDirective) directive.append(at, stop);
-      atLineStart = lf != nullptr;
-      at = lf != nullptr ? lf + 1 : end;
-      if (lf != nullptr && inDirective && !finish()) return;
+      if (inDirective) {
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        directive.append(at, lf != nullptr ? lf : end);
+        if (lf == nullptr) break;
+        at = lf + 1;
+        if (!finish()) return;
+        continue;
+      }
+      const auto* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<std::size_t>(end - at)));
+      if (hash == nullptr) break;
+      inDirective = (hash == start ? before : hash[-1]) == '\n';
+      at = inDirective ? hash : hash + 1;
     }
+    if (end > start) before = end[-1];
   }
   if (inDirective) finish();
 }
@@ -145,9 +153,17 @@ bool scanThree(std::string_view text, char separator, int& a, int& b, int& c) {
          scan.integer(c);
 }
 
+// The position of the first c in a short text, or npos: a plain loop is faster than a search
+// call over the few bytes of a field.
+std::size_t findInField(std::string_view text, char c) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == c) return i;
+  return std::string_view::npos;
+}
+
 // "address:port": false when there is no ':'.
 bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
-  const std::size_t colon = text.find(':');
+  const std::size_t colon = findInField(text, ':');
   if (colon == std::string_view::npos) return false;
   address = text.substr(0, colon);
   port = fieldDecimal(text.substr(colon + 1));
@@ -313,6 +329,10 @@ bool IsaDataSource::isInternalNetwork(std::string_view name) const {
   return equalNoCaseUtf8(name, "Internal") || equalNoCaseUtf8(name, "Local Host");
 }
 
+IsaDataSource::RowResult IsaDataSource::readCurrentRow() {
+  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
+}
+
 void IsaDataSource::resetRecord() {
   Record& r = record_;
   r.year = 1900, r.month = 1, r.day = 1, r.hour = 0, r.minute = 0, r.second = 0;
@@ -329,7 +349,7 @@ IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_vie
   Record& r = record_;
   switch (field) {
     case kDate: {
-      const bool ok = text.find('/') != std::string_view::npos
+      const bool ok = findInField(text, '/') != std::string_view::npos
                           ? scanThree(text, '/', r.month, r.day, r.year)
                           : scanThree(text, '-', r.year, r.month, r.day);
       return ok ? FieldResult::Ok : FieldResult::Malformed;
@@ -366,7 +386,7 @@ void IsaDataSource::finishRow() {
   SystemTime time;
   time.year = r.year, time.month = r.month, time.day = r.day;
   time.hour = r.hour, time.minute = r.minute, time.second = r.second;
-  eventTime_ = DateTime::fromSystemTime(time);
+  eventTime_ = eventTimeOf(time);
   const bool sourceInternal = isInternalNetwork(bytesOf(r.sourceNetwork));
   const bool destinationInternal = isInternalNetwork(bytesOf(r.destinationNetwork));
   dstIPExists_ = 0;
@@ -384,14 +404,14 @@ Variant IsaDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.protocol);
-    case 2: return textValue(r.source);
+    case 1: return textValue(r.protocol, index);
+    case 2: return textValue(r.source, index);
     case 3: return Variant(r.sourcePort);
-    case 4: return textValue(r.destination);
+    case 4: return textValue(r.destination, index);
     case 5: return Variant(r.destinationPort);
-    case 6: return textValue(r.sourceNetwork);
-    case 7: return textValue(r.destinationNetwork);
-    case 8: return textValue(r.action);
+    case 6: return textValue(r.sourceNetwork, index);
+    case 7: return textValue(r.destinationNetwork, index);
+    case 8: return textValue(r.action, index);
     case 9: return Variant(r.bytesSent);
     case 10: return Variant(r.bytesReceived);
     case 11: return Variant(r.connectionTime);

@@ -91,6 +91,8 @@ class IsaDataSource final : public InterpretedLogSource {
  protected:
   FieldDescriptors fixedColumns() const override;
   int fieldHandler(const std::wstring& inputName) const override;
+  // The bound fields read without a virtual call per field.
+  RowResult readCurrentRow() override;
   void resetRecord() override;
   FieldResult handleField(int field, std::string_view bytes) override;
   void finishRow() override;

@@ -1,6 +1,8 @@
 #include "analysis/datasource/netscreen_log_source.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -62,6 +64,32 @@ struct PairTexts<char> {
 bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
 bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
 
+// a == b for the few bytes of a key, compared a word at a time (overlapping words for the
+// tail) rather than byte by byte or by a library call.
+bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const auto word = [](const char* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  const auto half = [](const char* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      if (word(a.data() + i) != word(b.data() + i)) return false;
+    return word(a.data() + n - 8) == word(b.data() + n - 8);
+  }
+  if (n >= 4) return half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The position of the first c at or after position, or the text's size. Keys and values are
 // short: a plain loop finds their ends faster than a search call.
 template <class Char>
@@ -70,30 +98,46 @@ std::size_t scanTo(std::basic_string_view<Char> text, std::size_t position, Char
   return position;
 }
 
-// readKeyValue with the key as written (blanks not yet underscores).
+// The byte by byte search of readRawPair.
 template <class Char>
+struct PlainSearch {
+  std::basic_string_view<Char> text;
+  std::size_t to(std::size_t position, Char c) const { return scanTo(text, position, c); }
+};
+
+// The same with the positions of the separators found beforehand (the text they were found in).
+struct SeparatorSearch {
+  const BytePositions<'=', ' ', '"'>& positions;
+  std::size_t to(std::size_t position, char c) const {
+    return c == '=' ? positions.next<0>(position) : c == ' ' ? positions.next<1>(position) : positions.next<2>(position);
+  }
+};
+
+// readKeyValue with the key as written (blanks not yet underscores); search finds the next
+// separator of text.
+template <class Char, class Search>
 std::size_t readRawPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string_view<Char>& key,
-                        std::basic_string_view<Char>& value) {
+                        std::basic_string_view<Char>& value, const Search& search) {
   constexpr std::size_t npos = std::basic_string_view<Char>::npos;
   key = {};
   value = {};
   while (position < text.size() && text[position] == Char(' ')) ++position;
   if (position >= text.size()) return npos;
-  const std::size_t equals = scanTo(text, position, Char('='));
+  const std::size_t equals = search.to(position, Char('='));
   if (equals == text.size() || equals == position) return npos;
   key = text.substr(position, equals - position);
   std::size_t next;
   const std::size_t valueStart = equals + 1;
   if (valueStart < text.size() && text[valueStart] == Char('"')) {
-    const std::size_t close = scanTo(text, valueStart + 1, Char('"'));
+    const std::size_t close = search.to(valueStart + 1, Char('"'));
     value = text.substr(valueStart + 1, close - valueStart - 1);
     next = close == text.size() ? text.size() : close + 1;
   } else {
-    std::size_t end = scanTo(text, valueStart, Char(' '));
+    std::size_t end = search.to(valueStart, Char(' '));
     if (isServiceKey(key)) {
       // A service name may hold blanks: it is taken whole when proto follows it.
       constexpr auto proto = PairTexts<Char>::kProtoPair;
-      for (std::size_t blank = end; blank < text.size(); blank = scanTo(text, blank + 1, Char(' '))) {
+      for (std::size_t blank = end; blank < text.size(); blank = search.to(blank + 1, Char(' '))) {
         if (text.substr(blank, proto.size()) == proto) {
           end = blank;
           break;
@@ -110,7 +154,7 @@ template <class Char>
 std::size_t readPair(std::basic_string_view<Char> text, std::size_t position, std::basic_string<Char>& key,
                      std::basic_string_view<Char>& value) {
   std::basic_string_view<Char> written;
-  position = readRawPair(text, position, written, value);
+  position = readRawPair(text, position, written, value, PlainSearch<Char>{text});
   key.assign(written);
   std::replace(key.begin(), key.end(), Char(' '), Char('_'));
   return position;
@@ -285,10 +329,7 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
 int NetScreenDataSource::pairHandler(std::size_t pair, std::string_view key) {
   if (pair < keyOrder_.size()) {
     // Keys are a few bytes: compared here rather than by a library call.
-    const std::string& known = keyOrder_[pair].first;
-    if (known.size() == key.size() && std::equal(key.begin(), key.end(), known.begin(),
-                                                  [](char a, char b) { return a == b; }))
-      return keyOrder_[pair].second;
+    if (sameShortBytes(key, keyOrder_[pair].first)) return keyOrder_[pair].second;
   }
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
@@ -328,11 +369,15 @@ NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
 }
 
 NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string_view message) {
-  std::size_t position = netScreenPairsStart(message);
-  if (position == std::string_view::npos) return RowResult::Dropped;
+  const std::size_t start = netScreenPairsStart(message);
+  if (start == std::string_view::npos) return RowResult::Dropped;
+  const std::string_view pairs = message.substr(start);
+  separators_.scan(pairs);
+  const SeparatorSearch search{separators_};
   std::string_view key;
   std::string_view value;
-  for (std::size_t pair = 0; (position = readRawPair(message, position, key, value)) != std::string_view::npos;
+  std::size_t position = 0;
+  for (std::size_t pair = 0; (position = readRawPair(pairs, position, key, value, search)) != std::string_view::npos;
        ++pair) {
     const int handler = pairHandler(pair, key);
     if (handler == kIgnoredKey) continue;
@@ -364,7 +409,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
       if (readPlainNumbers(value, "-- ::", fields)) {
         time.year = fields[0], time.month = fields[1], time.day = fields[2];
         time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
-        eventTime_ = DateTime::fromSystemTime(time);
+        eventTime_ = eventTimeOf(time);
         return FieldResult::Ok;
       }
       ByteScanner scan(value);
@@ -373,7 +418,7 @@ NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std
             scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
             scan.literal(":") && scan.integer(time.second)))
         return FieldResult::Malformed;
-      eventTime_ = DateTime::fromSystemTime(time);
+      eventTime_ = eventTimeOf(time);
       return FieldResult::Ok;
     }
     case kService: r.service = keep(value); return FieldResult::Ok;
@@ -418,15 +463,15 @@ Variant NetScreenDataSource::fixedValue(std::int32_t index) const {
   const Record& r = record_;
   switch (index) {
     case 0: return derivedValue(Derived::EventTime);
-    case 1: return textValue(r.service);
+    case 1: return textValue(r.service, index);
     case 2: return Variant(r.protocol);
-    case 3: return textValue(r.sourceZone);
-    case 4: return textValue(r.destinationZone);
-    case 5: return textValue(r.action);
+    case 3: return textValue(r.sourceZone, index);
+    case 4: return textValue(r.destinationZone, index);
+    case 5: return textValue(r.action, index);
     case 6: return Variant(r.sent);
     case 7: return Variant(r.received);
-    case 8: return textValue(r.source);
-    case 9: return textValue(r.destination);
+    case 8: return textValue(r.source, index);
+    case 9: return textValue(r.destination, index);
     case 10: return Variant(r.sourcePort);
     case 11: return Variant(r.destinationPort);
     default: return derivedTailValue(index - 12);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 
 namespace orvane {
@@ -104,6 +105,8 @@ class NetScreenDataSource final : public InterpretedLogSource {
 
   std::wstring messageColumn_;
   std::int32_t messageIndex_ = -1;
+  // Where the message's pairs have their '=', ' ' and '"'.
+  BytePositions<'=', ' ', '"'> separators_;
   std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
   std::string key_;
   // The last message's keys as written (blanks not yet underscores) and their handlers.

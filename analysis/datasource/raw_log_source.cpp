@@ -1,5 +1,6 @@
 #include "analysis/datasource/raw_log_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -23,9 +24,12 @@ RawLogSource::RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages
 }
 
 void RawLogSource::clearValues() {
-  values_.assign(columns_.size(), std::string_view());
-  decoded_.resize(columns_.size());
-  decodedIn_.resize(columns_.size(), 0);
+  if (values_.size() != columns_.size()) {
+    values_.resize(columns_.size());
+    decoded_.resize(columns_.size());
+    decodedIn_.resize(columns_.size(), 0);
+  }
+  std::fill(values_.begin(), values_.end(), std::string_view());
   ++record_;  // every decoded text now belongs to an earlier record
 }
 

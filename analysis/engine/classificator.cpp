@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "analysis/engine/coordinate_samples.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/event_accessor.h"
+#include "analysis/engine/in_order_run.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/kernel_type.h"
 #include "analysis/engine/learning_results.h"
@@ -28,9 +28,13 @@
 namespace orvane {
 namespace {
 
-// Events scored before they are handed on, and events a thread takes at a time.
-constexpr std::size_t kClassifyChunk = 4096;
+// Events a thread takes at a time, and events at most scored ahead of the one handed on next:
+// room for the other threads to go on for a few time slices while the system holds back the
+// thread that scores it (about 250 bytes each).
 constexpr std::size_t kClassifyBlock = 16;
+constexpr std::size_t kClassifyWindow = 16384;
+// Below this many elementary operations per thread, starting a thread costs more than it saves.
+constexpr double kWorkPerThread = 2e5;
 
 // The untrained form points at these instead of a model.
 const ModelStatistics& emptyStatistics() {
@@ -104,6 +108,28 @@ struct Classificator::Scored {
   TopmostResult explanation;
   const TopmostResult* verdict = nullptr;  // null: ownVerdict
   TopmostResult ownVerdict;
+
+  // Back to the state of a fresh one, keeping the memory of the explanations: the slot is
+  // used again and again, and freeing here what another thread allocated contends for its
+  // allocator.
+  void reset() {
+    stopped = false;
+    error = nullptr;
+    decided = false;
+    decidedMembership = 0.0f;
+    clear(reason);
+    self = d = m = 0.0f;
+    at = EventCoordinates{};
+    clear(explanation);
+    verdict = nullptr;
+    clear(ownVerdict);
+  }
+  static void clear(TopmostResult& result) {
+    result.entries.clear();
+    result.precedent = nullptr;
+    result.rule = nullptr;
+    result.closestBasisEvent = nullptr;
+  }
 };
 
 Classificator::~Classificator() = default;
@@ -193,103 +219,95 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   std::vector<float> impacts(columns_->size(), 0.0f);
   std::int32_t count = 0;
 
-  // Events are scored a chunk at a time on all cores, each thread with its own kernel and
-  // verdict calculators, and handed on here in their order. The preprocessor runs here first
-  // (its rules and precedents are not made for threads), and is off while the threads
-  // measure memberships, as the verdict calculator turns it off for every explanation.
-  std::vector<std::unique_ptr<Scorer>> scorers;
-  std::vector<Scorer*> idle;
-  std::mutex idleLock;
-  // The first is made here: a cluster whose basis events have no memberships fails before any
-  // event, as it always did.
-  scorers.push_back(std::make_unique<Scorer>(*this, statistics));
-  idle.push_back(scorers.back().get());
-  std::vector<Scored> scored(std::min(events.size(), kClassifyChunk));
+  // Events are scored on all cores, each thread with its own kernel and verdict calculators,
+  // and handed on here in their order. The preprocessor runs here, ahead of the scoring (its
+  // rules and precedents are not made for threads), and is off for the whole run, as the
+  // verdict calculator turns it off for every explanation it measures.
+  const unsigned cores = maxThreads_ == 0 ? parallelThreadCount() : maxThreads_;
   const double workPerEvent = static_cast<double>(n + 1) * static_cast<double>(columns_->size()) * 30.0;
-  for (std::size_t first = 0; first < events.size(); first += kClassifyChunk) {
-    const std::size_t size = std::min(kClassifyChunk, events.size() - first);
-    // The events to score end at the first that stops the run or fails its checks.
-    std::size_t end = size;
-    for (std::size_t i = 0; i < size; ++i) {
-      Scored& r = scored[i];
-      r = Scored();
-      const CompiledEvent& e = events[first + i];
-      if (stopRequested()) {
-        r.stopped = true;
-        end = i;
-        break;
-      }
-      try {
-        requireModelWidth(e);
-        if (preprocessor_ != nullptr) {
-          r.decided = skipReasons_ ? preprocessor_->apply(e, statistics, r.decidedMembership)
-                                   : preprocessor_->applyWithReason(e, statistics, r.decidedMembership, r.reason);
-          if (stopRequested()) {
-            r.stopped = true;
-            end = i;
-            break;
-          }
-        }
-      } catch (...) {
-        r.error = std::current_exception();
-        end = i;
-        break;
-      }
-    }
-    struct PreprocessorOff {
-      Classificator& owner;
-      ClassificationPreprocessor* saved;
-      ~PreprocessorOff() { owner.preprocessor_ = saved; }
-    } off{*this, preprocessor_};
-    preprocessor_ = nullptr;
-    const auto blocks = static_cast<std::int64_t>((end + kClassifyBlock - 1) / kClassifyBlock);
-    parallelFor(
-        blocks,
-        [&](std::int64_t block) {
-          Scorer* scorer = nullptr;
-          {
-            std::lock_guard<std::mutex> hold(idleLock);
-            if (!idle.empty()) scorer = idle.back(), idle.pop_back();
-          }
-          if (scorer == nullptr) {
-            auto made = std::make_unique<Scorer>(*this, statistics);
-            std::lock_guard<std::mutex> hold(idleLock);
-            scorers.push_back(std::move(made));
-            scorer = scorers.back().get();
-          }
-          const std::size_t from = static_cast<std::size_t>(block) * kClassifyBlock;
-          for (std::size_t i = from; i < std::min(end, from + kClassifyBlock); ++i) {
-            try {
-              score(events[first + i], *scorer, coordinates, scored[i]);
-            } catch (...) {
-              scored[i].error = std::current_exception();
-            }
-          }
-          std::lock_guard<std::mutex> hold(idleLock);
-          idle.push_back(scorer);
-        },
-        static_cast<double>(end) * workPerEvent, maxThreads_);
-    preprocessor_ = off.saved;
+  const double byWork = static_cast<double>(events.size()) * workPerEvent / kWorkPerThread;
+  const unsigned threads = byWork >= cores ? cores : std::max(1u, static_cast<unsigned>(byWork));
+  std::vector<std::unique_ptr<Scorer>> scorers(threads);
+  // The calling thread's is made first: a cluster whose basis events have no memberships
+  // fails before any event, as it always did.
+  scorers[0] = std::make_unique<Scorer>(*this, statistics);
+  const std::size_t window =
+      std::min(kClassifyWindow, (events.size() + kClassifyBlock - 1) / kClassifyBlock * kClassifyBlock);
+  std::vector<Scored> scored(std::max(window, kClassifyBlock));
+  auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
-    for (std::size_t i = 0; i < size; ++i) {
-      Scored& r = scored[i];
-      if (r.stopped || stopRequested()) return -1;  // also raised by the collection or collector
-      if (r.error) std::rethrow_exception(r.error);
-      const CompiledEvent& e = events[first + i];
-      if (r.decided) {
-        impactsOf(r.reason, coordinates, impacts);
-        collection.add(EventAccessor(e, statistics, &rawColumns), r.decidedMembership, &r.reason, r.at,
-                       impacts.data());
-        ++count;
-        continue;
-      }
-      impactsOf(r.explanation, coordinates, impacts);
-      const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
-      collection.add(EventAccessor(e, statistics, &rawColumns), r.m, verdict, r.at, impacts.data());
-      ++count;
-      if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
+  struct PreprocessorOff {
+    Classificator& owner;
+    ClassificationPreprocessor* saved;
+    ~PreprocessorOff() { owner.preprocessor_ = saved; }
+  } off{*this, preprocessor_};
+  ClassificationPreprocessor* const preprocessor = preprocessor_;
+  preprocessor_ = nullptr;
+  // Why the run ended before the last event, when it did.
+  bool stopped = false;
+  std::exception_ptr failure;
+
+  InOrderStages stages;
+  stages.prepare = [&](std::size_t i) {
+    Scored& r = slot(i);
+    r.reset();
+    const CompiledEvent& e = events[i];
+    if (stopRequested()) {
+      stopped = true;
+      return false;
     }
-  }
+    try {
+      requireModelWidth(e);
+      if (preprocessor != nullptr) {
+        r.decided = skipReasons_ ? preprocessor->apply(e, statistics, r.decidedMembership)
+                                 : preprocessor->applyWithReason(e, statistics, r.decidedMembership, r.reason);
+        if (stopRequested()) {
+          stopped = true;
+          return false;
+        }
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      return false;
+    }
+    return true;
+  };
+  stages.work = [&](std::size_t first, std::size_t end, unsigned worker) {
+    std::unique_ptr<Scorer>& scorer = scorers[worker];
+    if (!scorer) scorer = std::make_unique<Scorer>(*this, statistics);
+    for (std::size_t i = first; i < end; ++i) {
+      try {
+        score(events[i], *scorer, coordinates, slot(i));
+      } catch (...) {
+        slot(i).error = std::current_exception();
+      }
+    }
+  };
+  stages.finish = [&](std::size_t i) {
+    Scored& r = slot(i);
+    if (r.stopped || stopRequested()) {  // also raised by the collection or collector
+      stopped = true;
+      return false;
+    }
+    if (r.error) std::rethrow_exception(r.error);
+    const CompiledEvent& e = events[i];
+    if (r.decided) {
+      impactsOf(r.reason, coordinates, impacts);
+      collection.add(EventAccessor(e, statistics, &rawColumns), r.decidedMembership, &r.reason, r.at,
+                     impacts.data());
+      ++count;
+      return true;
+    }
+    impactsOf(r.explanation, coordinates, impacts);
+    const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
+    collection.add(EventAccessor(e, statistics, &rawColumns), r.m, verdict, r.at, impacts.data());
+    ++count;
+    if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
+    return true;
+  };
+  runInOrder(events.size(), kClassifyBlock, scored.size(), threads, stages);
+  if (stopped) return -1;
+  if (failure) std::rethrow_exception(failure);
   return count;
 }
 

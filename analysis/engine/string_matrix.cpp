@@ -1,7 +1,6 @@
 #include "analysis/engine/string_matrix.h"
 
 #include <atomic>
-#include <mutex>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -82,23 +81,23 @@ float StringMatrix::similarity(std::int32_t a, std::int32_t b) {
   }
   float& element = matrix_.at(a, b);
   if (complete_) return element;
-  // Classification threads share the matrix: an element is read and written atomically, and
-  // computed under one lock (the comparer's scratch buffers are not shared). The value does
-  // not depend on which thread computes it.
+  // Classification threads share the matrix and compute elements at once, each with its own
+  // copy of the comparer (its scratch buffers cannot be shared; the copy of one never used is
+  // cheap). An element comes out the same whichever thread computes it, so the first store
+  // wins and a thread that lost the race returns the same bits.
   std::atomic_ref<float> shared(element);
   if (const float known = shared.load(std::memory_order_acquire); known >= 0.0f) return known;
-  static std::mutex computing;
-  const std::lock_guard<std::mutex> hold(computing);
-  if (const float known = shared.load(std::memory_order_acquire); known >= 0.0f) return known;
+  const StringComparer comparer = comparer_;
   float v;
   if (!keyIndex_.empty()) {
-    v = comparer_.similarity(rows_[a], rows_[b]);
+    v = comparer.similarity(rows_[a], rows_[b]);
   } else if (b < knownCount_) {
-    v = comparer_.similarity(rows_[a], columns_[b]);
+    v = comparer.similarity(rows_[a], columns_[b]);
   } else {
-    v = comparer_.similarity(rows_[a], rows_[a]);
+    v = comparer.similarity(rows_[a], rows_[a]);
   }
-  shared.store(v, std::memory_order_release);
+  float expected = kNotComputed;
+  shared.compare_exchange_strong(expected, v, std::memory_order_acq_rel, std::memory_order_acquire);
   return v;
 }
 

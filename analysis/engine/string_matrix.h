@@ -11,8 +11,8 @@
 // An element not yet computed holds -1.
 //
 // Thread rule: similarity() may be called from several threads at once (classification
-// scores events on all cores): elements of an incomplete matrix are computed one at a time
-// under a lock and stored atomically. Everything else, one thread at a time.
+// scores events on all cores): elements of an incomplete matrix are computed without a lock,
+// by several threads at once, and stored atomically. Everything else, one thread at a time.
 #pragma once
 
 #include <cstddef>

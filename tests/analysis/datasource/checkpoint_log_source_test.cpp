@@ -166,5 +166,27 @@ TEST(CheckPointLogSource, OpenAndBindingFailures) {
   EXPECT_EQ(readRows(cp, {L"Interface", L"Source_Port", L"Direction"}), (Rows{{L"", L"-1024", L"outbound"}}));
 }
 
+// Text values are handed out again while a column's bytes are one of its last few texts: a
+// column cycling through more texts than are kept, texts of the same length that differ in
+// one byte, "" and a pass-through column must still give every row its own text.
+TEST(CheckPointLogSource, RepeatedTextsGiveEachRowItsOwnText) {
+  const std::vector<std::wstring> interfaces = {L"eth0", L"eth1", L"eth0", L"eth2", L"eth3", L"eth4", L"eth5",
+                                                L"eth0", L"", L"eth1", L"\u00E9th0", L"eth1", L"eth6", L"eth0"};
+  std::vector<std::vector<Variant>> rows;
+  Rows expected;
+  for (std::size_t i = 0; i < 3 * interfaces.size(); ++i) {
+    const std::wstring& name = interfaces[(i * 5) % interfaces.size()];
+    const std::wstring rule = L"r" + std::to_wstring(i % 6);
+    rows.push_back({L"29Dec2009", L"10:05:00", name, L"80", L"1.1.1.1", L"2.2.2.2", L"tcp", L"1", L"Log", L"Accept", rule});
+    expected.push_back({name, rule});
+  }
+  auto table = std::make_shared<TableSource>(
+      std::vector<std::wstring>{L"Date", L"Time", L"Interface", L"Service", L"Source", L"Destination", L"Protocol",
+                                L"Source Port", L"Type", L"Action", L"Rule"},
+      rows);
+  CheckPointDataSource cp(table, {}, {}, nullptr);
+  EXPECT_EQ(readRows(cp, {L"Interface", L"Rule"}), expected);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -2,6 +2,7 @@
 // record (lines cut anywhere), very long lines, and lines of nothing but separators or quotes.
 // Every reader must skip what it cannot read and go on; run under the sanitizer build, this is
 // also the check that no reader reads or writes outside a line.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,6 +167,44 @@ TEST(InterpretedLogSource, WordsCompareWithBytesAsWithTheDecodedText) {
   for (const Case& c : cases) {
     EXPECT_EQ(equalNoCaseUtf8(c.bytes, c.word), c.equal) << c.bytes << " / " << c.word;
     EXPECT_EQ(equalNoCase(fromUtf8(c.bytes), fromUtf8(c.word)), c.equal) << "reference: " << c.bytes;
+  }
+}
+
+// One converter across a sequence of times, as rows bring them: a kept day must never leak
+// into a time of another day, nor hide an impossible time, and days before 1899-12-30 (whose
+// dates count the time backwards) must come out as the plain conversion gives them.
+TEST(EventTimeConverter, GivesThePlainConversionsValueAndError) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {2009, 12, 29, 10, 5, 1}, {2009, 12, 29, 23, 59, 59}, {2009, 12, 29, 0, 0, 0},
+      {2009, 12, 29, 24, 0, 0},  // impossible time on the day just kept
+      {2009, 12, 29, 9, 60, 0}, {2009, 12, 29, 9, 0, -1}, {2009, 12, 30, 9, 0, 0},
+      {2008, 2, 29, 12, 0, 0},  {2009, 2, 29, 12, 0, 0},  // 29 February outside a leap year
+      {2009, 2, 28, 12, 0, 0},  {1899, 12, 30, 6, 0, 0},  {1899, 12, 29, 6, 0, 0},
+      {1850, 6, 1, 18, 30, 15}, {1850, 6, 1, 6, 30, 15},  {99, 1, 1, 0, 0, 0},
+      {2009, 13, 1, 0, 0, 0},   {2009, 12, 29, 10, 5, 1}};
+  EventTimeConverter converter;
+  for (const Case& c : cases) {
+    SystemTime time;
+    time.year = c.year, time.month = c.month, time.day = c.day;
+    time.hour = c.hour, time.minute = c.minute, time.second = c.second;
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
+                 std::to_string(c.hour) + ":" + std::to_string(c.minute) + ":" + std::to_string(c.second));
+    bool plainFails = false;
+    double plain = 0.0;
+    try {
+      plain = DateTime::fromSystemTime(time).value();
+    } catch (const std::runtime_error&) {
+      plainFails = true;
+    }
+    if (plainFails) {
+      EXPECT_THROW(converter.convert(time), std::runtime_error);
+    } else {
+      const double converted = converter.convert(time).value();
+      EXPECT_EQ(std::memcmp(&converted, &plain, sizeof plain), 0) << converted << " vs " << plain;
+    }
   }
 }
 

@@ -206,6 +206,25 @@ TEST(IsaLogSource, FieldListsAreFoundWhereverTheyLieInTheFile) {
   }
 }
 
+// A '#' inside a record is no field list, also where it is the first byte of a read block.
+TEST(IsaLogSource, AHashInsideARecordIsNoFieldList) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  for (const std::size_t hashAt : {kBlock - 1, kBlock, kBlock + 1}) {
+    SCOPED_TRACE(hashAt);
+    std::string log = "#Fields: date\ttime\tsource\n";
+    const std::string record = "2009-12-29\t10:05:00\t10.0.0.5:1\n";
+    while (log.size() + 2 * record.size() < hashAt) log += record;
+    log += "2009-12-29\t10:05:00\t";
+    log += std::string(hashAt - log.size(), 'x') + "#Fields: bogus\tzone\n" + record;
+    ScratchFolder folder;
+    folder.write("hash.log", log);
+    IsaDataSourceRaw raw(folder.wide("hash.log"));
+    std::vector<std::wstring> names;
+    for (std::int32_t i = 0; i < raw.fieldCount(); ++i) names.push_back(raw.fieldName(i));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"date", L"time", L"source"}));
+  }
+}
+
 // A record above the first field list is skipped in every pass, not read in the second pass
 // with the list that ended the first.
 TEST(IsaLogSource, EveryPassReadsUnderTheFieldListsOfItsOwnLines) {

@@ -9,6 +9,7 @@
 // byte comparison that misses a non-ASCII letter folding to an ASCII one (U+0130) shows.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/netscreen_log_source.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
@@ -293,6 +295,97 @@ TEST(LogFieldBytes, CheckPointRecordsReadAsTheDecodedLines) {
                                                                   ColumnMappingData{}, nullptr);
                   },
                   expected);
+}
+
+// Damaged quoted lines split as the decoded line splits by readQuotedToken: a record when
+// the line gives at least as many values as there are columns, skipped otherwise.
+TEST(LogFieldBytes, DamagedCheckPointLinesSplitAsTheDecodedLines) {
+  const std::string wideValue(100, 'w');  // values across the 64-byte words of the quote search
+  const std::vector<std::string> lines = {
+      "\"a\" \"b\" \"c\"",           "\"a\"  \"b\"   \"c\" \"extra\"", "\"a\" x\"b\" \"c\"",
+      "\"a\" \"b\" \"c",              "\"a\"\"b\"\"c\"",                " \"a\" \"b\"",
+      "\"a\" \"b\" \"c\" x \"d",    "\"\xC3\xA9\" \"\xFF\" \"\"",       "\"a\tb\"\t\"b\" \"c\"",
+      "\"" + wideValue + "\" \"" + wideValue + "\" \"" + wideValue + "\"",
+      "\"" + wideValue + "\" \"" + wideValue + "\" \"" + wideValue,
+      "\"a\" \"b\"\r",                  "\""};
+  std::string log = "\"A\" \"B\" \"C\"\n";
+  for (const std::string& line : lines) log += line + "\n";
+  ScratchFolder folder;
+  folder.write("cp.log", log);
+
+  std::vector<std::vector<std::wstring>> records;
+  std::uint64_t skipped = 0;
+  for (const std::string& line : lines) {
+    const std::wstring decoded = fromUtf8(line.back() == '\r' ? line.substr(0, line.size() - 1) : line);
+    std::vector<std::wstring> fields;
+    std::wstring_view token;
+    for (std::size_t position = 0;
+         fields.size() < 3 && (position = readQuotedToken(decoded, position, token)) != std::wstring_view::npos;)
+      fields.emplace_back(token);
+    if (fields.size() == 3) {
+      records.push_back(std::move(fields));
+    } else {
+      ++skipped;
+    }
+  }
+  CheckPointDataSourceRaw raw(folder.wide("cp.log"));
+  std::size_t row = 0;
+  for (; !raw.atEof(); raw.moveNext(false), ++row) {
+    ASSERT_LT(row, records.size());
+    for (std::int32_t c = 0; c < 3; ++c)
+      EXPECT_EQ(raw.getValueAt(c).bstr(), records[row][static_cast<std::size_t>(c)]) << "row " << row;
+  }
+  EXPECT_EQ(row, records.size());
+  EXPECT_EQ(raw.skippedLineCount(), skipped);
+}
+
+// A byte above 0x7F is found wherever it stands: in the words read eight bytes at a time, in the
+// overlapping last word and in texts shorter than a word.
+TEST(LogFieldBytes, NonAsciiBytesAreFoundAnywhere) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_FALSE(hasNonAsciiByte(ascii)) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char high : {'\x80', '\xC3', '\xFF'}) {
+        std::string text = ascii;
+        text[at] = high;
+        EXPECT_TRUE(hasNonAsciiByte(text)) << length << " at " << at;
+      }
+    }
+  }
+}
+
+// The positions found sixteen bytes at a time must be those of a plain search from every
+// start, whatever the line's length (chunk and word boundaries, a tail shorter than a chunk)
+// and whatever bytes surround them (bytes above 0x7F, which compare as negative).
+TEST(LogFieldBytes, SeparatorPositionsAreThoseOfAPlainSearch) {
+  const char alphabet[] = {'=', ' ', '"', 'a', '\xC3', '\xFF', '\x80'};
+  std::mt19937 random(5);
+  BytePositions<'=', ' ', '"'> positions;
+  for (const std::size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 200, 1000}) {
+    std::string text(length, 'a');
+    for (char& c : text) c = alphabet[random() % sizeof alphabet];
+    positions.scan(text);
+    SCOPED_TRACE(length);
+    for (std::size_t from = 0; from <= length + 1; ++from) {
+      const auto plain = [&](char c) { return std::min(text.find(c, from), length); };
+      EXPECT_EQ(positions.next<0>(from), plain('=')) << from;
+      EXPECT_EQ(positions.next<1>(from), plain(' ')) << from;
+      EXPECT_EQ(positions.next<2>(from), plain('"')) << from;
+    }
+    BytePositions<'=', ' ', '"'>::Cursor<2> quotes(positions);
+    for (std::size_t from = 0;; ++from) {
+      const std::size_t expected = std::min(text.find('"', from), length);
+      ASSERT_EQ(quotes.next(), expected);
+      if (expected == length) break;
+      from = expected;
+    }
+    EXPECT_EQ(quotes.next(), length);  // and stays at the end
+  }
+  positions.scan("a=b");  // a shorter line after longer ones leaves nothing of them behind
+  EXPECT_EQ(positions.next<0>(0), 1u);
+  EXPECT_EQ(positions.next<1>(0), 3u);
+  EXPECT_EQ(positions.next<2>(2), 3u);
 }
 
 }  // namespace

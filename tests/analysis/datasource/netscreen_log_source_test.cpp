@@ -132,6 +132,27 @@ TEST(NetScreenLogSource, MessagesTable) {
   }
 }
 
+// Keys of the same length swap places from one message to the next (keys of under four,
+// four to seven and eight bytes, differing in their first or last byte): each value must land
+// in its own column, not in the one the previous message had at that place.
+TEST(NetScreenLogSource, KeysThatSwapPlacesKeepTheirColumns) {
+  ScratchFolder folder;
+  auto ns = fromLines(folder, traffic(kPermit) +
+                                  traffic("start_time=\"2009-12-29 10:05:00\" duration=5 policy_id=2 service=DNS "
+                                          "proto=17 dst zone=Trust src zone=Untrust action=Permit rcvd=7 sent=9 "
+                                          "dst=10.0.0.9 src=192.0.2.1 dst_port=2000 src_port=25"));
+  ASSERT_TRUE(ns->moveNext(false));
+  EXPECT_EQ(ns->getValue(L"Src_zone").bstr(), L"Untrust");
+  EXPECT_EQ(ns->getValue(L"Dst_zone").bstr(), L"Trust");
+  EXPECT_EQ(ns->getValue(L"Sent").i4(), 9);
+  EXPECT_EQ(ns->getValue(L"Rcvd").i4(), 7);
+  EXPECT_EQ(ns->getValue(L"Src").bstr(), L"192.0.2.1");
+  EXPECT_EQ(ns->getValue(L"Dst").bstr(), L"10.0.0.9");
+  EXPECT_EQ(ns->getValue(L"Src_port").i4(), 25);
+  EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 2000);
+  EXPECT_EQ(ns->getValue(L"Direction").bstr(), L"inbound");
+}
+
 TEST(NetScreenLogSource, MissingKeysAreEmptyForTheirMessageNotCarriedOver) {
   ScratchFolder folder;
   auto ns = fromLines(folder, traffic(kPermit) +

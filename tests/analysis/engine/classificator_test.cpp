@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include "analysis/base/notificator.h"
 #include "analysis/datasource/stl_based_data_source.h"
@@ -322,48 +324,43 @@ TEST(Classificator, GroupedSequencesAreCompiledAcrossBatchesByOneCompiler) {
 namespace orvane {
 namespace {
 
-// Scoring on many threads must give, event for event and in input order, exactly what one
-// thread gives: memberships, verdicts, explanations, coordinates and impacts to the bit. The
-// fixture spans more than one chunk of events, with sequences of one to three rows, basis
-// events above and below the candidate threshold and events equal to basis events.
-TEST(Classificator, ManyThreadsHandOnWhatOneThreadDoesInTheSameOrder) {
-  testing::TinyModel model(4);
-  std::mt19937 rng(7);
-  std::normal_distribution<float> value(0.0f, 1.5f);
-  std::uniform_real_distribution<float> share(0.0f, 1.0f);
-  auto randomRows = [&](int rows) {
-    Rows r(static_cast<std::size_t>(rows));
-    for (auto& row : r)
-      for (int c = 0; c < 4; ++c) row.push_back(value(rng) + static_cast<float>(c % 2) * 3.0f);
-    return r;
-  };
-  constexpr int kBasis = 24;
-  for (int b = 0; b < kBasis; ++b) {
-    model.addBasis(randomRows(1 + b % 2), 1.0f / kBasis, share(rng));
-    for (auto* axis : {&model.results.xweights, &model.results.yweights, &model.results.zweights})
-      axis->push_back(share(rng) - 0.5f);
+// A cluster of 24 basis events over four columns and events to classify: sequences of one to
+// three rows, basis events above and below the candidate threshold and events equal to basis
+// events.
+struct ManyEvents {
+  explicit ManyEvents(int count = 9000) {
+    std::mt19937 rng(7);
+    std::normal_distribution<float> value(0.0f, 1.5f);
+    std::uniform_real_distribution<float> share(0.0f, 1.0f);
+    auto randomRows = [&](int rows) {
+      Rows r(static_cast<std::size_t>(rows));
+      for (auto& row : r)
+        for (int c = 0; c < 4; ++c) row.push_back(value(rng) + static_cast<float>(c % 2) * 3.0f);
+      return r;
+    };
+    constexpr int kBasis = 24;
+    for (int b = 0; b < kBasis; ++b) {
+      model.addBasis(randomRows(1 + b % 2), 1.0f / kBasis, share(rng));
+      for (auto* axis : {&model.results.xweights, &model.results.yweights, &model.results.zweights})
+        axis->push_back(share(rng) - 0.5f);
+    }
+    model.results.etta = 2.0f;  // one-row events are mostly typical, longer ones not
+    model.results.quadraticForm = 0.2f;
+    for (int e = 0; e < count; ++e)
+      events.push_back(e % 97 == 0 ? model.basis[static_cast<std::size_t>(e % kBasis)] : makeEvent(randomRows(1 + e % 3)));
   }
-  model.results.etta = 2.0f;  // one-row events are mostly typical, longer ones not
-  model.results.quadraticForm = 0.2f;
-  CompiledEventList events;
-  for (int e = 0; e < 9000; ++e)
-    events.push_back(e % 97 == 0 ? model.basis[static_cast<std::size_t>(e % kBasis)] : makeEvent(randomRows(1 + e % 3)));
 
-  auto classify = [&](unsigned threads) {
-    auto c = model.classificator(kRunSettings);
-    c->setMaxThreads(threads);
-    RecordingCollection sink;
-    CoordinateSamples samples(true);
-    EXPECT_EQ(c->classifyEvents(events, model.statistics, RawColumnSet(), sink, &samples), 9000);
-    EXPECT_EQ(samples.membership.size(), sink.received.size());
-    return sink.received;
-  };
-  const auto one = classify(1);
-  const auto many = classify(8);
-  ASSERT_EQ(one.size(), many.size());
+  testing::TinyModel model{4};
+  CompiledEventList events;
+};
+
+// Every field of the first n results, to the bit.
+void expectSameResults(const std::vector<testing::Received>& one, const std::vector<testing::Received>& many,
+                       std::size_t n) {
+  ASSERT_GE(one.size(), n);
+  ASSERT_GE(many.size(), n);
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-  int explained = 0;
-  for (std::size_t i = 0; i < one.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const auto& a = one[i];
     const auto& b = many[i];
@@ -374,18 +371,131 @@ TEST(Classificator, ManyThreadsHandOnWhatOneThreadDoesInTheSameOrder) {
     ASSERT_EQ(a.impacts.size(), b.impacts.size());
     for (std::size_t k = 0; k < a.impacts.size(); ++k) EXPECT_EQ(bits(a.impacts[k]), bits(b.impacts[k]));
     EXPECT_EQ(a.verdict.closestBasisEvent, b.verdict.closestBasisEvent);
+    EXPECT_EQ(a.verdict.rule, b.verdict.rule);
     ASSERT_EQ(a.verdict.entries.size(), b.verdict.entries.size());
     for (std::size_t k = 0; k < a.verdict.entries.size(); ++k) {
       EXPECT_EQ(a.verdict.entries[k].column, b.verdict.entries[k].column);
       EXPECT_EQ(a.verdict.entries[k].row, b.verdict.entries[k].row);
       EXPECT_EQ(bits(a.verdict.entries[k].share), bits(b.verdict.entries[k].share));
     }
-    if (!a.verdict.entries.empty()) ++explained;
   }
+}
+
+// Scoring on many threads must give, event for event and in input order, exactly what one
+// thread gives: memberships, verdicts, explanations, coordinates and impacts to the bit.
+TEST(Classificator, ManyThreadsHandOnWhatOneThreadDoesInTheSameOrder) {
+  ManyEvents fixture;
+  auto classify = [&](unsigned threads) {
+    auto c = fixture.model.classificator(kRunSettings);
+    c->setMaxThreads(threads);
+    RecordingCollection sink;
+    CoordinateSamples samples(true);
+    EXPECT_EQ(c->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), sink, &samples), 9000);
+    EXPECT_EQ(samples.membership.size(), sink.received.size());
+    return sink.received;
+  };
+  const auto one = classify(1);
+  const auto many = classify(8);
+  ASSERT_EQ(one.size(), many.size());
+  expectSameResults(one, many, one.size());
   // The fixture exercises every kind of verdict.
-  EXPECT_GT(explained, 100);
+  EXPECT_GT(std::count_if(one.begin(), one.end(), [](const auto& r) { return !r.verdict.entries.empty(); }), 100);
   EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const auto& r) { return r.marker == &typicalEventVerdict; }));
   EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const auto& r) { return r.marker != nullptr && r.marker != &typicalEventVerdict; }));
+}
+
+// Decides the events whose first value is above 2.5, and checks that it is asked on one thread,
+// about every event once, in input order.
+struct OrderCheckingPreprocessor : ClassificationPreprocessor {
+  explicit OrderCheckingPreprocessor(const CompiledEventList& events_p) : events(events_p) {}
+  bool applyWithReason(const CompiledEvent& event, const ModelStatistics&, float& membership,
+                       TopmostResult& reason) override {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    EXPECT_EQ(&event, &events[asked]) << "asked out of order";
+    if (++asked == stopAfter && stop != nullptr) stop->requestStop();
+    if (!decides || event.values(0)[0] <= 2.5f) return false;
+    membership = 0.25f;
+    reason.rule = &rule;
+    return true;
+  }
+  bool apply(const CompiledEvent& event, const ModelStatistics& statistics, float& membership) override {
+    TopmostResult ignored;
+    return applyWithReason(event, statistics, membership, ignored);
+  }
+  const CompiledEventList& events;
+  std::thread::id caller = std::this_thread::get_id();
+  std::size_t asked = 0;
+  bool decides = true;
+  std::size_t stopAfter = 0;
+  StopFlagNotificator* stop = nullptr;
+  EventRule rule;
+};
+
+TEST(Classificator, ManyThreadsAskThePreprocessorOnTheCallingThreadInOrder) {
+  ManyEvents fixture(20000);  // more than the events scored ahead of the one handed on next
+  auto classify = [&](unsigned threads) {
+    OrderCheckingPreprocessor preprocessor(fixture.events);
+    auto c = fixture.model.classificator(kRunSettings, &preprocessor);
+    c->setMaxThreads(threads);
+    RecordingCollection sink;
+    EXPECT_EQ(c->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), sink, nullptr), 20000);
+    EXPECT_EQ(preprocessor.asked, 20000u);
+    EXPECT_EQ(c->preprocessor(), &preprocessor);  // back after the run
+    return sink.received;
+  };
+  const auto one = classify(1);
+  const auto many = classify(8);
+  ASSERT_EQ(one.size(), many.size());
+  expectSameResults(one, many, one.size());
+  const auto decided = std::count_if(one.begin(), one.end(), [](const auto& r) { return r.verdict.rule != nullptr; });
+  EXPECT_GT(decided, 100);
+  EXPECT_LT(decided, 18000);
+}
+
+// A stop in mid-run, from the collection or while events are still being prepared, and an
+// event that cannot be scored end the run with exactly a prefix of the events handed on.
+TEST(Classificator, ManyThreadsEndingEarlyHandOnExactlyAPrefix) {
+  ManyEvents fixture;
+  RecordingCollection all;
+  fixture.model.classificator(kRunSettings)->classifyEvents(fixture.events, fixture.model.statistics,
+                                                            RawColumnSet(), all, nullptr);
+  for (const char* what : {"collection", "preprocessor"}) {
+    SCOPED_TRACE(what);
+    StopFlagNotificator stop;
+    OrderCheckingPreprocessor preprocessor(fixture.events);
+    preprocessor.decides = false;  // so that the results are those of the run without it
+    preprocessor.stop = &stop;
+    auto c = fixture.model.classificator(kRunSettings, nullptr, &stop);
+    c->setMaxThreads(8);
+    RecordingCollection sink;
+    if (std::string(what) == "collection") {
+      sink.onAdd = [&] {
+        if (sink.count == 5000) stop.requestStop();
+      };
+    } else {
+      c->setPreprocessor(&preprocessor);
+      preprocessor.stopAfter = 3000;
+    }
+    EXPECT_EQ(c->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), sink, nullptr), -1);
+    if (std::string(what) == "collection") {
+      EXPECT_EQ(sink.received.size(), 5000u);
+    } else {
+      EXPECT_EQ(preprocessor.asked, 3000u);
+      EXPECT_LT(sink.received.size(), 3000u);
+    }
+    expectSameResults(all.received, sink.received, sink.received.size());
+  }
+
+  CompiledEventList damaged;
+  for (std::size_t e = 0; e < fixture.events.size(); ++e)
+    damaged.push_back(e == 7000 ? makeEvent({{1, 2, 3}}) : fixture.events[e]);
+  auto c = fixture.model.classificator(kRunSettings);
+  c->setMaxThreads(8);
+  RecordingCollection sink;
+  EXPECT_THROW(c->classifyEvents(damaged, fixture.model.statistics, RawColumnSet(), sink, nullptr),
+               std::invalid_argument);
+  EXPECT_EQ(sink.received.size(), 7000u);
+  expectSameResults(all.received, sink.received, sink.received.size());
 }
 
 }  // namespace

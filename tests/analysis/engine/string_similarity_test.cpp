@@ -235,9 +235,8 @@ namespace {
 
 // Threads scoring events share one matrix computed on demand: every element they ask for at
 // once comes out as one thread computing them in turn gives it.
-TEST(StringMatrix, ElementsAskedByManyThreadsAtOnceEqualThoseOfOne) {
+void expectThreadsAtOnceGiveTheSerialElements(const float coeffs[4]) {
   const float weights[2] = {0.5f, 0.5f};
-  const float coeffs[4] = {1, 1, 0, 0};
   const StringComparer comparer(weights, coeffs);
   std::vector<std::wstring> current, trained;
   for (int v = 0; v < 60; ++v) current.push_back(L"host" + std::to_wstring(v * 7) + L"/net" + std::to_wstring(v % 5));
@@ -265,6 +264,15 @@ TEST(StringMatrix, ElementsAskedByManyThreadsAtOnceEqualThoseOfOne) {
       const std::int32_t at = (k + static_cast<std::int32_t>(t) * 97) % (rows * columns);
       ASSERT_EQ(seen[t][static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(at)]) << t << " " << at;
     }
+}
+
+TEST(StringMatrix, ElementsAskedByManyThreadsAtOnceEqualThoseOfOne) {
+  // The second set uses every measure, and so every scratch buffer of the comparer.
+  const float coefficientSets[2][4] = {{1, 1, 0, 0}, {0.25f, 0.5f, 1, 2}};
+  for (const float* coeffs : coefficientSets) {
+    SCOPED_TRACE(coeffs[2]);
+    expectThreadsAtOnceGiveTheSerialElements(coeffs);
+  }
 }
 
 }  // namespace
