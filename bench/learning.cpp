@@ -185,6 +185,7 @@ void BM_MatrixPass(benchmark::State& state) {
   const SymmetricMatrix& matrix = filled.matrix;
   const std::int64_t packed = n * (n - 1) / 2;
   std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
+  std::vector<double> workspace;  // kept across passes, as coordinate optimisation keeps it
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
   float etta = 0;
   if (kind == 2 || kind == 3) {
@@ -209,7 +210,7 @@ void BM_MatrixPass(benchmark::State& state) {
       });
       benchmark::DoNotOptimize(sums.data());
     } else if (kind == 1) {
-      matrix.multiply(x, y);
+      matrix.multiply(x, y, workspace);
       benchmark::DoNotOptimize(y.data());
     } else if (kind == 2) {
       std::vector<float> weights = memberships;

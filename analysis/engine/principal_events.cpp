@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -155,6 +156,7 @@ bool PrincipalEvents::select() {
   const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
   std::vector<std::vector<double>> parts(static_cast<std::size_t>(blockCount));
+  std::vector<std::span<const double>> partViews(parts.size());
   const SelectionState state{kernel_, isCandidate.data(), candidateBits.data(), nearest.data(), u2.data()};
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
@@ -178,7 +180,8 @@ bool PrincipalEvents::select() {
       addNearestDistanceTerms(state, first, last, rowSums.data(), part.data());
     }, 1.5 * static_cast<double>(n) * static_cast<double>(n));
     if (stopped.load()) return false;
-    addPartialsInBlockOrder(starts, parts, sums);
+    for (std::size_t block = 0; block < parts.size(); ++block) partViews[block] = parts[block];
+    addPartialsInBlockOrder(starts, partViews, sums);
     for (const std::int64_t c : candidates) {
       const auto ci = static_cast<std::size_t>(c);
       sums[ci] += static_cast<double>(std::min(0.0f, nearest[ci])) * u2[ci];

@@ -169,6 +169,24 @@ TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
   }
 }
 
+// A workspace passed again keeps the values of the previous product (another matrix, other x):
+// none of them may leak into the next one.
+TEST(SymmetricMatrix, MultiplyWithAReusedWorkspaceGivesTheSameBits) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::vector<double> workspace;
+  for (std::int64_t n : {300, 33, 300, 1}) {
+    SymmetricMatrix m(n);
+    for (std::int64_t i = 0; i < n; ++i)
+      for (std::int64_t j = i; j < n; ++j) m.element(i, j) = dist(rng);
+    std::vector<double> x(static_cast<std::size_t>(n)), fresh(x.size()), reused(x.size());
+    for (auto& v : x) v = dist(rng);
+    m.multiply(x, fresh);
+    m.multiply(x, reused, workspace);
+    EXPECT_EQ(reused, fresh) << n;
+  }
+}
+
 // A kernel matrix of mixed columns and weights like squared memberships: the product (rows in
 // groups, blocks on all cores) agrees with the plain row-by-row sum to 1e-12 of the sum of
 // the terms' magnitudes, and gives the same bits on one thread as on all.
@@ -204,11 +222,12 @@ TEST(SymmetricMatrix, PartialsOfRowBlocksAddUpPerEventInBlockOrder) {
   std::vector<std::vector<double>> partials = {
       std::vector<double>(300, 1.0), {}, std::vector<double>(100, 0.5), std::vector<double>(150, 1e-17),
       std::vector<double>(1, 4.0)};
+  const std::vector<std::span<const double>> views(partials.begin(), partials.end());
   std::vector<double> out(static_cast<std::size_t>(n), -1.0), single(out.size(), -1.0);
-  addPartialsInBlockOrder(starts, partials, out);
+  addPartialsInBlockOrder(starts, views, out);
   {
     const ParallelThreadLimit oneThread(1);
-    addPartialsInBlockOrder(starts, partials, single);
+    addPartialsInBlockOrder(starts, views, single);
   }
   EXPECT_EQ(single, out);
   for (std::int64_t i = 0; i < n; ++i) {
