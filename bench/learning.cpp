@@ -171,6 +171,10 @@ BENCHMARK(BM_PrincipalEvents)->Arg(5000)->Unit(benchmark::kMillisecond)->UseReal
 //   kind 4  every row expanded into a buffer, 16 consecutive rows at a time, in 256 chunks
 //           on all cores (how both scorings read the matrix before they visited blocks of
 //           rows column by column).
+//   kind 5  the limit's reads in the passes' order: the floats summed eight consecutive rows
+//           side by side (eight streams a row apart, as the product and the scorings read
+//           them), in 256 blocks of rows on all cores. The gap to kind 0 is what the order
+//           of the reads alone costs.
 // GB/s counts the matrix's bytes once per pass.
 void BM_MatrixPass(benchmark::State& state) {
   const std::int64_t n = state.range(0);
@@ -181,6 +185,7 @@ void BM_MatrixPass(benchmark::State& state) {
   const SymmetricMatrix& matrix = filled.matrix;
   const std::int64_t packed = n * (n - 1) / 2;
   std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
+  std::vector<double> workspace;  // kept across passes, as coordinate optimisation keeps it
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
   float etta = 0;
   if (kind == 2 || kind == 3) {
@@ -205,7 +210,7 @@ void BM_MatrixPass(benchmark::State& state) {
       });
       benchmark::DoNotOptimize(sums.data());
     } else if (kind == 1) {
-      matrix.multiply(x, y);
+      matrix.multiply(x, y, workspace);
       benchmark::DoNotOptimize(y.data());
     } else if (kind == 2) {
       std::vector<float> weights = memberships;
@@ -222,6 +227,28 @@ void BM_MatrixPass(benchmark::State& state) {
       std::map<std::int64_t, float> selected;
       fuzzy.FindBasisEvents(fuzzy.CalcLambda(), etta, selected);
       benchmark::DoNotOptimize(selected.size());
+    } else if (kind == 5) {
+      constexpr std::int64_t kBlocks = 256, kRows = 8;
+      const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, kBlocks);
+      std::vector<float> sums(kBlocks, 0.0f);
+      parallelFor(kBlocks, [&](std::int64_t b) {
+        float acc[kRows][8] = {};
+        const std::int64_t last = starts[static_cast<std::size_t>(b) + 1];
+        std::int64_t a = starts[static_cast<std::size_t>(b)];
+        for (; a + kRows <= last; a += kRows) {
+          const float* tail[kRows];  // tail[r][t]: K(a + r, a + kRows + t)
+          for (std::int64_t r = 0; r < kRows; ++r) tail[r] = matrix.upperRow(a + r) + (kRows - r - 1);
+          const std::int64_t len = n - a - kRows;
+          for (std::int64_t t = 0; t + 8 <= len; t += 8)
+            for (std::int64_t r = 0; r < kRows; ++r)
+              for (int k = 0; k < 8; ++k) acc[r][k] += tail[r][t + k];
+        }
+        float total = 0.0f;
+        for (const auto& row : acc)
+          for (float v : row) total += v;
+        sums[static_cast<std::size_t>(b)] = total;
+      });
+      benchmark::DoNotOptimize(sums.data());
     } else {
       constexpr std::int64_t kChunks = 256, kRows = 16;
       std::vector<float> sums(kChunks, 0.0f);
@@ -242,10 +269,10 @@ void BM_MatrixPass(benchmark::State& state) {
   state.counters["GB/s"] = benchmark::Counter(static_cast<double>(packed + n) * 4.0 / 1e9,
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000, 20000}, {0, 1, 2, 3, 4}, {0}})
+BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000, 20000}, {0, 1, 2, 3, 4, 5}, {0}})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same passes on one core, for the cost of the arithmetic without the memory's limit.
-BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000}, {0, 1, 2, 3, 4}, {1}})
+BENCHMARK(BM_MatrixPass)->ArgNames({"n", "kind", "threads"})->ArgsProduct({{10000}, {0, 1, 2, 3, 4, 5}, {1}})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<float> randomPacked(std::int64_t m) {

@@ -42,7 +42,7 @@ float coordOpt::evaluate() {
     total = static_cast<double>(n);
   }
   std::vector<double> s(n);
-  kernel_.multiply(q, s);
+  kernel_.multiply(q, s, productWorkspace_);
   if (isAborted(cancel_)) return -1.0f;
   const DiagonalView diagonal = kernel_.diagonal();
   double centreNorm = 0.0;

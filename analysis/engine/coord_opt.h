@@ -60,6 +60,7 @@ class coordOpt {
   std::vector<float>& distances_;
   const INotificator* cancel_;
   std::int32_t iterations_ = 0;
+  std::vector<double> productWorkspace_;  // kept from one iteration's product to the next
 };
 
 }  // namespace orvane

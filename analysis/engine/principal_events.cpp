@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -150,10 +151,12 @@ bool PrincipalEvents::select() {
   std::vector<float> bestRow(nz);
   const std::int64_t chunkCount = std::min<std::int64_t>(n, 256);
   // A fixed split of the rows (not one block per thread), so that the sums below are made
-  // in the same order on any number of cores.
-  const std::int64_t blockCount = std::min<std::int64_t>(n, 64);
+  // in the same order on any number of cores; many more blocks than cores, so that a core
+  // slowed down by other work holds up the end of a step by one small block only.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
   std::vector<std::vector<double>> parts(static_cast<std::size_t>(blockCount));
+  std::vector<std::span<const double>> partViews(parts.size());
   const SelectionState state{kernel_, isCandidate.data(), candidateBits.data(), nearest.data(), u2.data()};
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
@@ -177,17 +180,8 @@ bool PrincipalEvents::select() {
       addNearestDistanceTerms(state, first, last, rowSums.data(), part.data());
     }, 1.5 * static_cast<double>(n) * static_cast<double>(n));
     if (stopped.load()) return false;
-    // Each stretch of events adds its partials in block order.
-    const std::int64_t stretches = std::min<std::int64_t>(n, 64);
-    parallelFor(stretches, [&](std::int64_t stretch) {
-      const std::int64_t from = n * stretch / stretches, to = n * (stretch + 1) / stretches;
-      std::fill(sums.begin() + from, sums.begin() + to, 0.0);
-      for (std::int64_t block = 0; block < blockCount && starts[static_cast<std::size_t>(block)] < to; ++block) {
-        const std::int64_t first = starts[static_cast<std::size_t>(block)];
-        const double* part = parts[static_cast<std::size_t>(block)].data() - first;
-        for (std::int64_t c = std::max(first, from); c < to; ++c) sums[static_cast<std::size_t>(c)] += part[c];
-      }
-    }, static_cast<double>(blockCount) * static_cast<double>(n) / 2.0);
+    for (std::size_t block = 0; block < parts.size(); ++block) partViews[block] = parts[block];
+    addPartialsInBlockOrder(starts, partViews, sums);
     for (const std::int64_t c : candidates) {
       const auto ci = static_cast<std::size_t>(c);
       sums[ci] += static_cast<double>(std::min(0.0f, nearest[ci])) * u2[ci];

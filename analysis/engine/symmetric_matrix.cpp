@@ -199,31 +199,44 @@ void addBlockProduct(const SymmetricMatrix& matrix, std::int64_t first, std::int
 }  // namespace
 
 void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y) const {
+  std::vector<double> workspace;
+  multiply(x, y, workspace);
+}
+
+void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y,
+                               std::vector<double>& workspace) const {
   const std::int64_t n = size_;
   if (n == 0) return;
   // The rows are split into a fixed number of blocks of about equal element counts (not one
   // per thread), each block adds its column contributions into a partial vector of its own,
   // and the partials are added in block order: the sums do not depend on the thread count.
-  const std::int64_t blockCount = std::min<std::int64_t>(n, 32);
+  // Many more blocks than cores, so that a core slowed down by other work holds up the end of
+  // the pass by one small block only.
+  const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
-  std::vector<std::vector<double>> partial(static_cast<std::size_t>(blockCount));
+  // Block b's partial covers the events from its first row on, at offset[b] in workspace.
+  std::vector<std::size_t> offset(static_cast<std::size_t>(blockCount) + 1, 0);
+  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
+    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
+    const std::int64_t last = starts[static_cast<std::size_t>(blk) + 1];
+    offset[static_cast<std::size_t>(blk) + 1] =
+        offset[static_cast<std::size_t>(blk)] + static_cast<std::size_t>(first < last ? n - first : 0);
+  }
+  if (workspace.size() < offset.back()) workspace.resize(offset.back());
+  std::vector<std::span<const double>> partials(static_cast<std::size_t>(blockCount));
+  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
+    const auto b = static_cast<std::size_t>(blk);
+    partials[b] = std::span<const double>(workspace.data() + offset[b], offset[b + 1] - offset[b]);
+  }
   parallelFor(blockCount, [&](std::int64_t blk) {
     const std::int64_t first = starts[static_cast<std::size_t>(blk)];
     const std::int64_t last = starts[static_cast<std::size_t>(blk) + 1];
     if (first >= last) return;
-    std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
-    part.assign(static_cast<std::size_t>(n - first), 0.0);
-    double* p = part.data() - first;  // p[b] for b >= first
-    addBlockProduct(*this, first, last, x.data(), p);
+    double* part = workspace.data() + offset[static_cast<std::size_t>(blk)];
+    std::fill(part, part + (n - first), 0.0);
+    addBlockProduct(*this, first, last, x.data(), part - first);  // p[b] for b >= first
   }, static_cast<double>(n) * static_cast<double>(n) / 2.0);
-  for (std::int64_t i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = 0.0;
-  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
-    const std::vector<double>& part = partial[static_cast<std::size_t>(blk)];
-    if (part.empty()) continue;
-    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
-    for (std::int64_t i = first; i < n; ++i)
-      y[static_cast<std::size_t>(i)] += part[static_cast<std::size_t>(i - first)];
-  }
+  addPartialsInBlockOrder(starts, partials, y);
 }
 
 void SymmetricMatrix::normalise() noexcept {
@@ -255,6 +268,26 @@ std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockC
       starts[static_cast<std::size_t>(++b)] = i + 1;
   }
   return starts;
+}
+
+void addPartialsInBlockOrder(std::span<const std::int64_t> starts,
+                             std::span<const std::span<const double>> partials, std::span<double> out) {
+  const auto n = static_cast<std::int64_t>(out.size());
+  const auto blockCount = static_cast<std::int64_t>(partials.size());
+  if (n == 0) return;
+  // Each stretch of events adds its partials in block order, the stretches on all cores.
+  const std::int64_t stretches = std::min<std::int64_t>(n, 64);
+  parallelFor(stretches, [&](std::int64_t stretch) {
+    const std::int64_t from = n * stretch / stretches, to = n * (stretch + 1) / stretches;
+    std::fill(out.begin() + from, out.begin() + to, 0.0);
+    for (std::int64_t blk = 0; blk < blockCount && starts[static_cast<std::size_t>(blk)] < to; ++blk) {
+      const std::span<const double> part = partials[static_cast<std::size_t>(blk)];
+      const std::int64_t first = starts[static_cast<std::size_t>(blk)];
+      const std::int64_t end = std::min(to, first + static_cast<std::int64_t>(part.size()));
+      for (std::int64_t i = std::max(first, from); i < end; ++i)
+        out[static_cast<std::size_t>(i)] += part[static_cast<std::size_t>(i - first)];
+    }
+  }, static_cast<double>(blockCount) * static_cast<double>(n) / 2.0);
 }
 
 // ---- operations on index lists ----

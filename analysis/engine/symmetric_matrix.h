@@ -128,8 +128,12 @@ class SymmetricMatrix {
   float* diagonalData() noexcept { return diagonal_; }
 
   // y = K x over all n events, summed in double precision in a fixed order (so the result does
-  // not depend on the thread count). x and y hold n values each.
+  // not depend on the thread count). x and y hold n values each. The second form keeps its
+  // partial vectors in workspace, which a caller that multiplies many times passes again so
+  // that they are not allocated (and their pages faulted in) on every call; a workspace
+  // serves one call at a time.
   void multiply(std::span<const double> x, std::span<double> y) const;
+  void multiply(std::span<const double> x, std::span<double> y, std::vector<double>& workspace) const;
 
   // Turns K into the cosine form K(i, j)/sqrt(K(i, i) K(j, j)). A pair that involves an event
   // whose own kernel is 0 gets the marker value 2.0 (never a division by zero); the diagonal
@@ -232,6 +236,14 @@ inline void SymmetricMatrix::visitColumns(std::int64_t first, std::int64_t count
 // starts[b] .. starts[b + 1] - 1, possibly none. Depends on n and blockCount only, so sums
 // combined block by block in block order do not depend on the thread count.
 std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount);
+
+// out[i] = the sum, in block order, of partials[b][i - starts[b]] over the blocks b with
+// starts[b] <= i < starts[b] + partials[b].size() (0.0 where there is none): the partial
+// vectors of row blocks combined into one result. Stretches of out are filled on all cores;
+// the order of the additions does not depend on the thread count. starts holds at least
+// partials.size() ascending values.
+void addPartialsInBlockOrder(std::span<const std::int64_t> starts,
+                             std::span<const std::span<const double>> partials, std::span<double> out);
 
 // Event positions in a kernel matrix (basis events and the like).
 using EventIndexList = std::vector<std::int64_t>;

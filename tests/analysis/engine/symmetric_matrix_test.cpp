@@ -169,6 +169,24 @@ TEST(SymmetricMatrix, MultiplyMatchesRowByRowProductInDouble) {
   }
 }
 
+// A workspace passed again keeps the values of the previous product (another matrix, other x):
+// none of them may leak into the next one.
+TEST(SymmetricMatrix, MultiplyWithAReusedWorkspaceGivesTheSameBits) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  std::vector<double> workspace;
+  for (std::int64_t n : {300, 33, 300, 1}) {
+    SymmetricMatrix m(n);
+    for (std::int64_t i = 0; i < n; ++i)
+      for (std::int64_t j = i; j < n; ++j) m.element(i, j) = dist(rng);
+    std::vector<double> x(static_cast<std::size_t>(n)), fresh(x.size()), reused(x.size());
+    for (auto& v : x) v = dist(rng);
+    m.multiply(x, fresh);
+    m.multiply(x, reused, workspace);
+    EXPECT_EQ(reused, fresh) << n;
+  }
+}
+
 // A kernel matrix of mixed columns and weights like squared memberships: the product (rows in
 // groups, blocks on all cores) agrees with the plain row-by-row sum to 1e-12 of the sum of
 // the terms' magnitudes, and gives the same bits on one thread as on all.
@@ -192,6 +210,32 @@ TEST(SymmetricMatrix, MultiplyOfAMixedColumnKernelAgreesWithThePlainSumOnAnyThre
       magnitude += std::fabs(term);
     }
     ASSERT_LE(std::fabs(y[static_cast<std::size_t>(i)] - plain), 1e-12 * magnitude) << i;
+  }
+}
+
+// Partials of row blocks cover the events from their block's first row on (a shorter one
+// ends early, an empty one adds nothing); every event gets the sum in block order, on any
+// number of cores, including events no partial reaches.
+TEST(SymmetricMatrix, PartialsOfRowBlocksAddUpPerEventInBlockOrder) {
+  const std::int64_t n = 300;
+  const std::vector<std::int64_t> starts = {0, 0, 7, 150, 299, 300};
+  std::vector<std::vector<double>> partials = {
+      std::vector<double>(300, 1.0), {}, std::vector<double>(100, 0.5), std::vector<double>(150, 1e-17),
+      std::vector<double>(1, 4.0)};
+  const std::vector<std::span<const double>> views(partials.begin(), partials.end());
+  std::vector<double> out(static_cast<std::size_t>(n), -1.0), single(out.size(), -1.0);
+  addPartialsInBlockOrder(starts, views, out);
+  {
+    const ParallelThreadLimit oneThread(1);
+    addPartialsInBlockOrder(starts, views, single);
+  }
+  EXPECT_EQ(single, out);
+  for (std::int64_t i = 0; i < n; ++i) {
+    double expected = 1.0;
+    if (i >= 7 && i < 107) expected += 0.5;
+    if (i >= 150) expected += 1e-17;  // in block order: lost against 1.0, as a sequential sum
+    if (i == 299) expected += 4.0;
+    EXPECT_EQ(out[static_cast<std::size_t>(i)], expected) << i;
   }
 }
 
