@@ -31,23 +31,22 @@ std::unique_ptr<LineReader> openReader(Kind kind, const std::filesystem::path& f
   return std::make_unique<ReadFileLineReader>(openFileForReading(fromUtf8(file.string())), true);
 }
 
-Lines readAll(LineReader& reader) {
-  Lines lines;
-  std::wstring line;
-  while (reader.readLine(line)) lines.push_back(line);
-  EXPECT_TRUE(line.empty());
-  return lines;
-}
-
 using ByteLines = std::vector<std::string>;
 
-ByteLines readAllBytes(LineReader& reader) {
-  ByteLines lines;
-  std::string_view line;
-  while (reader.readLineBytes(line)) lines.emplace_back(line);
+// Every line to the end through read (decoded or as bytes); the line is left empty at the end.
+template <class Stored, class Line>
+std::vector<Stored> collectLines(LineReader& reader, bool (LineReader::*read)(Line&)) {
+  std::vector<Stored> lines;
+  Line line;
+  while ((reader.*read)(line)) lines.emplace_back(line);
   EXPECT_TRUE(line.empty());
   return lines;
 }
+Lines readAll(LineReader& reader) { return collectLines<std::wstring>(reader, &LineReader::readLine); }
+ByteLines readAllBytes(LineReader& reader) {
+  return collectLines<std::string>(reader, &LineReader::readLineBytes);
+}
+
 
 class LineReaders : public ::testing::TestWithParam<Kind> {
  protected:
