@@ -23,6 +23,7 @@
 #include "analysis/engine/string_matrix.h"
 #include "analysis/engine/svd.h"
 #include "bench/peak_memory.h"
+#include "tests/analysis/engine/mixed_kernel_fixture.h"
 
 namespace orvane {
 namespace {
@@ -30,51 +31,10 @@ namespace {
 using bench::peakMegabytes;
 using bench::resetPeak;
 
-// 8 columns: 4 continuous, 3 plain discrete and 1 string column over 60 values.
-struct Model {
-  ModelColumns columns;
-  ModelStatistics statistics;
-  Model() {
-    for (int c = 0; c < 8; ++c) {
-      ColumnDefinition d;
-      d.type = c < 4 ? MiningDataType::kContinuousFloat : MiningDataType::kDiscreteText;
-      d.useSmartStrings = c == 7;
-      d.name = L"c" + std::to_wstring(c);
-      columns.push_back(d);
-    }
-    statistics = ModelStatistics(columns);
-    for (int c = 0; c < 4; ++c) statistics[c].weightDivSigma = 0.1f;
-    statistics[7].stringStatistics.weighDivNColumns = 0.05f;
-    auto matrix = std::make_unique<StringMatrix>(60, 60);
-    for (int a = 0; a < 60; ++a)
-      for (int b = 0; b < 60; ++b) matrix->matrix().at(a, b) = a == b ? 10.0f : 10.0f / (1.0f + std::abs(a - b));
-    statistics[7].stringStatistics.setMatrix(std::move(matrix));
-  }
-};
+using testing::mixedColumnEvents;
+using Model = testing::MixedColumnModel;
 
-CompiledEventList makeEvents(std::int64_t n, int rows) {
-  std::mt19937 rng(42);
-  std::normal_distribution<float> num(0.0f, 2.0f);
-  std::uniform_int_distribution<int> disc(0, 5), str(0, 59);
-  CompiledEventList list;
-  for (std::int64_t e = 0; e < n; ++e) {
-    CompiledEvent& event = list.addEvent(8, 0);
-    const int group = static_cast<int>(e % 3);
-    for (int r = 0; r < rows; ++r) {
-      EventRow row(8, 0);
-      float compiled[8];
-      for (int c = 0; c < 4; ++c) row.values[c] = compiled[c] = num(rng) + 4.0f * group;
-      for (int c = 4; c < 7; ++c) {
-        const int v = disc(rng);
-        row.values[c] = static_cast<float>(v);
-        compiled[c] = 0.05f * static_cast<float>(v + 1);
-      }
-      row.values[7] = compiled[7] = static_cast<float>(str(rng));
-      event.appendRow(row, compiled);
-    }
-  }
-  return list;
-}
+CompiledEventList makeEvents(std::int64_t n, int rows) { return mixedColumnEvents(n, rows, 42); }
 
 void BM_KernelMatrixFill(benchmark::State& state) {
   resetPeak();
