@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 #include "automation/automation_object.h"
 #include "idl/automation.h"
 

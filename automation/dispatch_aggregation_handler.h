@@ -6,7 +6,7 @@
 // no truth value, throws the ComError of the call or conversion. One thread, as the handler.
 #pragma once
 
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 #include "platform/com/call_by_name.h"
 
 namespace orvane {

@@ -3,7 +3,7 @@
 #include "automation/data_source_object.h"
 #include "automation/object_argument.h"
 #include "automation/text_property.h"
-#include "automation/periodic_sequence_search.h"
+#include "analysis/streams/periodic_sequence_search.h"
 #include "automation/script_run_notificator.h"
 #include "automation/slow_scan_recognizer.h"
 #include "platform/com/call_by_name.h"

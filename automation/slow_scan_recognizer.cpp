@@ -1,6 +1,6 @@
 #include "automation/slow_scan_recognizer.h"
 
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 #include "automation/data_source_object.h"
 #include "automation/object_argument.h"
 #include "automation/text_property.h"

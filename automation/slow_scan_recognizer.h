@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/smeared_recognizer.h"
+#include "analysis/streams/smeared_recognizer.h"
 #include "automation/automation_object.h"
 #include "idl/automation.h"
 #include "platform/com/call_by_name.h"

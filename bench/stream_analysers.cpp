@@ -20,9 +20,9 @@
 
 #include "analysis/base/date_time.h"
 #include "analysis/datasource/data_source.h"
-#include "automation/aggregation_engine.h"
-#include "automation/periodic_sequence_search.h"
-#include "automation/smeared_recognizer.h"
+#include "analysis/streams/aggregation_engine.h"
+#include "analysis/streams/periodic_sequence_search.h"
+#include "analysis/streams/smeared_recognizer.h"
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {

@@ -14,7 +14,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
 #include "tests/automation/automation_test_support.h"
-#include "tests/automation/table_source.h"
+#include "tests/analysis/streams/table_source.h"
 
 namespace orvane::testing {
 

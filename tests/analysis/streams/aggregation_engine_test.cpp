@@ -1,4 +1,4 @@
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "analysis/engine/event_sampler.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
-#include "tests/automation/table_source.h"
+#include "tests/analysis/streams/table_source.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "automation/smeared_recognizer.h"
+#include "analysis/streams/smeared_recognizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "automation/smeared_pattern.h"
+#include "analysis/streams/smeared_pattern.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "automation/aggregating_logic.h"
+#include "analysis/streams/aggregating_logic.h"
 
 #include <algorithm>
 #include <cstdlib>

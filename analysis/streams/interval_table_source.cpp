@@ -1,4 +1,4 @@
-#include "automation/interval_table_source.h"
+#include "analysis/streams/interval_table_source.h"
 
 #include <stdexcept>
 

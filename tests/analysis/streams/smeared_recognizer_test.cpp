@@ -1,4 +1,4 @@
-#include "automation/smeared_recognizer.h"
+#include "analysis/streams/smeared_recognizer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "analysis/engine/event_sampler.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
-#include "tests/automation/table_source.h"
+#include "tests/analysis/streams/table_source.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "automation/chain_index.h"
+#include "analysis/streams/chain_index.h"
 
 #include <utility>
 

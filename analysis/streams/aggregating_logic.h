@@ -13,7 +13,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/base/date_time.h"
 #include "analysis/engine/event_sampler.h"
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 
 namespace orvane {
 

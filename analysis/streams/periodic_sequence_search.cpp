@@ -1,9 +1,9 @@
-#include "automation/periodic_sequence_search.h"
+#include "analysis/streams/periodic_sequence_search.h"
 
 #include <algorithm>
 
-#include "automation/interval_recognizer.h"
-#include "automation/interval_table_source.h"
+#include "analysis/streams/interval_recognizer.h"
+#include "analysis/streams/interval_table_source.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {

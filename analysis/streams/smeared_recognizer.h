@@ -33,8 +33,8 @@
 #include "analysis/base/notificator.h"
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/engine/event_sampler.h"
-#include "automation/chain_index.h"
-#include "automation/smeared_pattern.h"
+#include "analysis/streams/chain_index.h"
+#include "analysis/streams/smeared_pattern.h"
 
 namespace orvane {
 

@@ -1,10 +1,10 @@
-#include "automation/aggregation_engine.h"
+#include "analysis/streams/aggregation_engine.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "analysis/base/variant_compare.h"
-#include "automation/aggregating_logic.h"
+#include "analysis/streams/aggregating_logic.h"
 #include "platform/oleaut/safe_array.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "automation/smeared_pattern.h"
+#include "analysis/streams/smeared_pattern.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
-#include "automation/interval_grouper.h"
+#include "analysis/streams/interval_grouper.h"
 
 namespace orvane {
 

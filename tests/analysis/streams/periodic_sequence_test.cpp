@@ -8,11 +8,11 @@
 
 #include "analysis/base/notificator.h"
 #include "platform/oleaut/com_error.h"
-#include "automation/interval_grouper.h"
-#include "automation/interval_recognizer.h"
-#include "automation/interval_table_source.h"
-#include "automation/periodic_sequence_search.h"
-#include "tests/automation/table_source.h"
+#include "analysis/streams/interval_grouper.h"
+#include "analysis/streams/interval_recognizer.h"
+#include "analysis/streams/interval_table_source.h"
+#include "analysis/streams/periodic_sequence_search.h"
+#include "tests/analysis/streams/table_source.h"
 
 namespace orvane {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/base/notificator.h"
-#include "automation/interval_grouper.h"
+#include "analysis/streams/interval_grouper.h"
 
 namespace orvane {
 

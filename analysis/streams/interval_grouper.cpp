@@ -1,4 +1,4 @@
-#include "automation/interval_grouper.h"
+#include "analysis/streams/interval_grouper.h"
 
 #include <cmath>
 #include <limits>

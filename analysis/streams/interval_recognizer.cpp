@@ -1,4 +1,4 @@
-#include "automation/interval_recognizer.h"
+#include "analysis/streams/interval_recognizer.h"
 
 #include <algorithm>
 
