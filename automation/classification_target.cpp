@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/store_loan.h"
 #include "analysis/store/xml_serializer.h"
 #include "automation/data_source_object.h"

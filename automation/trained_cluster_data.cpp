@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "automation/model_family_access.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/oleaut/text_case.h"

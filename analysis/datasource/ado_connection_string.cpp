@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/text_backend.h"

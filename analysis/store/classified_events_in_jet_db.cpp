@@ -11,7 +11,7 @@
 #include "analysis/base/win32_result.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/raw_column_set.h"

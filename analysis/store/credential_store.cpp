@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/base/guid_string.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"

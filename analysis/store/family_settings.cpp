@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/profile/private_profile.h"

@@ -6,7 +6,7 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"

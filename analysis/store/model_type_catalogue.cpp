@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "analysis/base/diagnostic_log.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"

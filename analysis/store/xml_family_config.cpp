@@ -4,7 +4,7 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/ado_connection_string.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/filter/filter_xml.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/dictionary_xml.h"

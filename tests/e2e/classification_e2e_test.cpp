@@ -12,7 +12,7 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/engine/chart_axes.h"
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/coord_opt.h"

@@ -10,7 +10,7 @@
 
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"

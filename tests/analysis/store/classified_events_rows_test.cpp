@@ -18,7 +18,7 @@
 #include "analysis/base/model_columns.h"
 #include "analysis/base/text_utilities.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/model_statistics.h"

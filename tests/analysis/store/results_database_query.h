@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 

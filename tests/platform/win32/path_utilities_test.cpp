@@ -1,4 +1,4 @@
-#include "analysis/datasource/path_utilities.h"
+#include "platform/win32/path_utilities.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
