@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/store_loan.h"
 #include "analysis/store/xml_serializer.h"
 #include "automation/data_source_object.h"
@@ -16,6 +15,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/script/ado_objects.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {

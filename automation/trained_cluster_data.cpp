@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "platform/win32/path_utilities.h"
 #include "automation/model_family_access.h"
-#include "platform/oleaut/utf8.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {

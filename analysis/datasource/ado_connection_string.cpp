@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "platform/win32/path_utilities.h"
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/text_backend.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {

@@ -11,7 +11,6 @@
 #include "analysis/base/win32_result.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/raw_column_set.h"
@@ -22,6 +21,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 
@@ -178,7 +178,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
 
   const std::string file = toUtf8(databasePath);
   if (!keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
-  const std::wstring connectionString = makeJetConnectionString(databasePath);
+  const std::wstring connectionString = ado::makeJetConnectionString(databasePath);
   if (::access(file.c_str(), F_OK) != 0) ado::Catalog::create(connectionString);
   connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
 

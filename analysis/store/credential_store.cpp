@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "analysis/base/guid_string.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {

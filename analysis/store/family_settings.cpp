@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/profile/private_profile.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 

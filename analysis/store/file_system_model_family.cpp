@@ -6,12 +6,12 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 

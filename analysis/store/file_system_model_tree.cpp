@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
@@ -13,6 +12,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {

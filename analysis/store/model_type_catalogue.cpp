@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "analysis/base/diagnostic_log.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 #include "platform/xml/xml_element.h"
 
 namespace orvane {

@@ -4,13 +4,13 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/ado_connection_string.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/filter/filter_xml.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/dictionary_xml.h"
 #include "analysis/store/model_column_binder.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 

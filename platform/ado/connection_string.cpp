@@ -144,4 +144,19 @@ std::wstring maskSecrets(const std::wstring& connectionString) {
   return out;
 }
 
+std::wstring makeJetConnectionString(const std::wstring& path) {
+  std::wstring value = path;
+  const bool needsQuotes = path.find_first_of(L";\"'") != std::wstring::npos ||
+                           (!path.empty() && (path.front() == L' ' || path.back() == L' '));
+  if (needsQuotes) {
+    value = L"\"";
+    for (wchar_t c : path) {
+      if (c == L'"') value += L'"';
+      value += c;
+    }
+    value += L'"';
+  }
+  return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + value;
+}
+
 }  // namespace orvane::ado

@@ -38,6 +38,11 @@ std::wstring quoteValue(const std::wstring& value);
 // any of ; = { } or surrounding blanks; else unchanged.
 std::wstring quoteOdbcValue(const std::wstring& value);
 
+// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" and the path of a database the system writes
+// itself; a path holding ';', a quote or leading or trailing blanks is written in double quotes
+// with inner double quotes doubled, so it cannot add attributes to the connection string.
+std::wstring makeJetConnectionString(const std::wstring& path);
+
 // The connection string with the values of password keys (PWD, Password, and the two
 // forms "Jet OLEDB:Database Password") replaced by "****", for diagnostics and error texts.
 // Text that does not parse is replaced by "(connection string not shown)".

@@ -17,7 +17,7 @@ void createDirectoryTree(const std::wstring& folder) {
     while (trimmed.size() > 1 && trimmed.back() == L'/') trimmed.pop_back();
     return createDirectoryTree(trimmed);
   }
-  const std::wstring parent = getDirectory(folder);
+  const std::wstring parent = parentFolder(folder);
   if (parent != folder) createDirectoryTree(parent);
   createDirectory(folder);
 }
@@ -111,21 +111,6 @@ std::wstring fileUrlToPath(const std::wstring& url) {
   flush();
   if (extra != std::wstring_view::npos) out.append(rest.substr(extra));
   return out;
-}
-
-std::wstring makeJetConnectionString(const std::wstring& path) {
-  std::wstring value = path;
-  const bool needsQuotes = path.find_first_of(L";\"'") != std::wstring::npos ||
-                           (!path.empty() && (path.front() == L' ' || path.back() == L' '));
-  if (needsQuotes) {
-    value = L"\"";
-    for (wchar_t c : path) {
-      if (c == L'"') value += L'"';
-      value += c;
-    }
-    value += L'"';
-  }
-  return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + value;
 }
 
 }  // namespace orvane

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/engine/chart_axes.h"
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/coord_opt.h"
@@ -24,6 +23,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
 #include "tests/analysis/store/results_database_query.h"
 #include "tests/e2e/e2e_training.h"
@@ -35,7 +35,7 @@ using namespace e2e;
 
 std::set<std::wstring> columnNames(const std::wstring& path, const std::wstring& table) {
   auto connection = makeCom<ado::Connection>();
-  connection->open(makeJetConnectionString(path));
+  connection->open(ado::makeJetConnectionString(path));
   auto rs = makeCom<ado::Recordset>();
   rs->open(L"[" + table + L"]", connection, ado::adOpenStatic, ado::adLockReadOnly, ado::adCmdTable);
   std::set<std::wstring> names;

@@ -10,6 +10,7 @@
 
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/field_descriptors.h"
+#include "platform/ado/connection_string.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/compiled_event.h"
@@ -308,7 +309,7 @@ TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnything
 TEST_F(StoreFixture, TablesHaveTheResultColumnsInOrderWithTheirTypes) {
   { auto store = open(false); }
   auto connection = makeCom<ado::Connection>();
-  connection->open(makeJetConnectionString(path));
+  connection->open(ado::makeJetConnectionString(path));
   const ado::Catalog catalog(connection);
   using Column = std::pair<std::wstring, std::int32_t>;
   auto columnsOf = [&](const std::wstring& table) {

@@ -18,7 +18,6 @@
 #include "analysis/base/model_columns.h"
 #include "analysis/base/text_utilities.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "platform/win32/path_utilities.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/model_statistics.h"
@@ -28,8 +27,10 @@
 #include "analysis/store/ado_fields.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 namespace {
@@ -51,7 +52,7 @@ void writeThroughRecordsets(const std::wstring& path, const ModelColumns& column
                             const ModelStatistics& statistics, const StandardTopmostNames& names,
                             const std::vector<Added>& events) {
   auto connection = makeCom<ado::Connection>();
-  connection->open(makeJetConnectionString(path));
+  connection->open(ado::makeJetConnectionString(path));
   ComPtr<ado::Recordset> main = makeCom<ado::Recordset>(), seq = makeCom<ado::Recordset>(),
                          aspects = makeCom<ado::Recordset>();
   for (auto [rs, table] : {std::pair{main, L"[M_ref]"}, {seq, L"[M_ref_Seq]"}, {aspects, L"[M_ref_Aspects]"}})

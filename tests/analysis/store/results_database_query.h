@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/path_utilities.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
 
 namespace orvane::testing {
@@ -14,7 +14,7 @@ namespace orvane::testing {
 inline std::vector<std::vector<Variant>> queryResults(const std::wstring& databasePath, const std::wstring& sql,
                                                       const std::vector<std::wstring>& names) {
   auto connection = makeCom<ado::Connection>();
-  connection->open(makeJetConnectionString(databasePath));
+  connection->open(ado::makeJetConnectionString(databasePath));
   auto rs = connection->execute(sql);
   std::vector<std::vector<Variant>> out;
   while (rs && !rs->eof()) {

@@ -34,6 +34,15 @@ TEST(ConnectionString, QuotedValuesCannotInjectKeywords) {
   EXPECT_EQ(quoteValue(L"plain"), L"plain");
 }
 
+TEST(ConnectionString, JetConnectionStringQuotesPathsThatCouldAddAttributes) {
+  EXPECT_EQ(makeJetConnectionString(L"/m/cluster-a.mdb"),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/m/cluster-a.mdb");
+  EXPECT_EQ(makeJetConnectionString(L"/m/x;Password=y.mdb"),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/x;Password=y.mdb\"");
+  EXPECT_EQ(makeJetConnectionString(L"/m/say \"hi\".mdb"),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/say \"\"hi\"\".mdb\"");
+}
+
 TEST(ConnectionString, MaskSecretsHidesEveryPasswordForm) {
   const std::wstring masked = maskSecrets(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=\"s;cret\";pwd=p2");
   EXPECT_EQ(masked.find(L"s;cret"), std::wstring::npos);

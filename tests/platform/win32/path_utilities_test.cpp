@@ -96,14 +96,5 @@ TEST(PathUtilities, FileUrlsBecomeLocalPaths) {
   }
 }
 
-TEST(PathUtilities, JetConnectionStringQuotesPathsThatCouldAddAttributes) {
-  EXPECT_EQ(makeJetConnectionString(L"/m/cluster-a.mdb"),
-            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/m/cluster-a.mdb");
-  EXPECT_EQ(makeJetConnectionString(L"/m/x;Password=y.mdb"),
-            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/x;Password=y.mdb\"");
-  EXPECT_EQ(makeJetConnectionString(L"/m/say \"hi\".mdb"),
-            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/say \"\"hi\"\".mdb\"");
-}
-
 }  // namespace
 }  // namespace orvane
