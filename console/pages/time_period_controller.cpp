@@ -6,8 +6,8 @@
 
 #include "analysis/store/family_config.h"
 #include "analysis/store/family_settings.h"
-#include "console/shell/page_items.h"
-#include "console/shell/property_access.h"
+#include "console/pages/page_items.h"
+#include "console/pages/property_access.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"

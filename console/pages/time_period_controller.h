@@ -20,7 +20,7 @@
 #include "analysis/base/date_time.h"
 #include "analysis/base/time_period.h"
 #include "analysis/datasource/field_descriptors.h"
-#include "console/shell/abstract_controller.h"
+#include "console/pages/abstract_controller.h"
 
 namespace orvane {
 

@@ -1,10 +1,10 @@
 // The controller base through a real property list: the observer's routing by item kind, the
 // defaults, failures shown at the boundary, the id rules of page items and the enable helpers.
-#include "console/shell/abstract_controller.h"
+#include "console/pages/abstract_controller.h"
 
 #include <gtest/gtest.h>
 
-#include "console/shell/page_items.h"
+#include "console/pages/page_items.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/scripted_dialogs.h"

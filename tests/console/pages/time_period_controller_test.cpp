@@ -9,7 +9,7 @@
 
 #include "analysis/store/family_settings.h"
 #include "analysis/store/file_system_model_tree.h"
-#include "console/shell/page_items.h"
+#include "console/pages/page_items.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"

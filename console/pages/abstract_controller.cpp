@@ -1,4 +1,4 @@
-#include "console/shell/abstract_controller.h"
+#include "console/pages/abstract_controller.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "console/shell/page_items.h"
+#include "console/pages/page_items.h"
 
 #include <limits>
 #include <stdexcept>

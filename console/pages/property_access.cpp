@@ -1,4 +1,4 @@
-#include "console/shell/property_access.h"
+#include "console/pages/property_access.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 // Reading a page's properties through a category object reached by name.
-#include "console/shell/property_access.h"
+#include "console/pages/property_access.h"
 
 #include <gtest/gtest.h>
 
