@@ -63,14 +63,19 @@ function(orvane_layer_violation user used out)
   set(${out} "${reason}" PARENT_SCOPE)
 endfunction()
 
-# The ctest tests "layering" (the source tree against cmake/layers.txt) and "layering_check"
-# (the check itself on small trees with known offences), both labelled layering.
+# The ctest tests "layering" (the source tree against cmake/layers.txt), "layering_links" (the
+# built folder libraries against the folders they stand on) and "layering_check" (both checks
+# on small trees with known offences), all labelled layering.
 function(orvane_layer_tests)
   add_test(NAME layering
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DLAYERS=${CMAKE_SOURCE_DIR}/cmake/layers.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+  add_test(NAME layering_links
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layering/folder_links.cmake
+      -DNM=${CMAKE_NM} -P ${CMAKE_SOURCE_DIR}/cmake/check_links.cmake)
   add_test(NAME layering_check
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DWORK_DIR=${CMAKE_BINARY_DIR}/layering_check -P ${CMAKE_SOURCE_DIR}/tests/cmake/check_layers_test.cmake)
-  set_tests_properties(layering layering_check PROPERTIES LABELS layering)
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/layering_check -DCXX=${CMAKE_CXX_COMPILER} -DNM=${CMAKE_NM}
+      -P ${CMAKE_SOURCE_DIR}/tests/cmake/check_layers_test.cmake)
+  set_tests_properties(layering layering_links layering_check PROPERTIES LABELS layering)
 endfunction()

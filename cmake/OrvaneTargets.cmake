@@ -33,6 +33,15 @@ function(orvane_folder_library folder)
       list(APPEND folder_deps ${dep_name})
     endif()
   endforeach()
+  # The folders this one stands on, directly or through others: what the link check
+  # (check_links.cmake) lets its objects use.
+  set(stands_on ${folder})
+  foreach(dep IN LISTS F_DEPENDS)
+    get_property(dep_stands_on GLOBAL PROPERTY ORVANE_FOLDER_STANDS_ON_${dep})
+    list(APPEND stands_on ${dep} ${dep_stands_on})
+  endforeach()
+  list(REMOVE_DUPLICATES stands_on)
+  set_property(GLOBAL PROPERTY ORVANE_FOLDER_STANDS_ON_${folder} ${stands_on})
   string(REPLACE "/" "_" name "orvane_${folder}")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
@@ -42,6 +51,7 @@ function(orvane_folder_library folder)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${folder_deps} ${ORVANE_DEPS_${folder}})
   set(ORVANE_CORE_LIBRARIES ${ORVANE_CORE_LIBRARIES} ${name} PARENT_SCOPE)
+  set(ORVANE_CORE_FOLDERS ${ORVANE_CORE_FOLDERS} ${folder} PARENT_SCOPE)
   set(ORVANE_CORE_EXTERNALS ${ORVANE_CORE_EXTERNALS} ${ORVANE_DEPS_${folder}} PARENT_SCOPE)
 endfunction()
 
@@ -49,13 +59,20 @@ endfunction()
 # so that the process-wide state of the core exists once however many modules load it. Tests,
 # benchmarks, modules and programs link it. No symbol may stay undefined: a folder that uses
 # an external library without declaring it fails here rather than at a user's load time.
+# One library hides which folder calls which, so the folders' objects and what each stands on
+# go to layering/folder_links.cmake in the build folder for the link check (check_links.cmake).
 function(orvane_core_library)
   add_library(orvane_core SHARED)
   set_target_properties(orvane_core PROPERTIES LINKER_LANGUAGE CXX)
   target_include_directories(orvane_core PUBLIC ${CMAKE_SOURCE_DIR})
-  foreach(library IN LISTS ORVANE_CORE_LIBRARIES)
+  set(manifest "set(ORVANE_LINK_FOLDERS \"${ORVANE_CORE_FOLDERS}\")\n")
+  foreach(library folder IN ZIP_LISTS ORVANE_CORE_LIBRARIES ORVANE_CORE_FOLDERS)
     target_sources(orvane_core PRIVATE $<TARGET_OBJECTS:${library}>)
+    get_property(stands_on GLOBAL PROPERTY ORVANE_FOLDER_STANDS_ON_${folder})
+    string(APPEND manifest "set(\"ORVANE_LINK_OBJECTS_${folder}\" \"$<TARGET_OBJECTS:${library}>\")\n"
+      "set(\"ORVANE_LINK_ALLOWED_${folder}\" \"${stands_on}\")\n")
   endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layering/folder_links.cmake CONTENT "${manifest}")
   set(externals ${ORVANE_CORE_EXTERNALS})
   if(externals)
     list(REMOVE_DUPLICATES externals)

@@ -1,13 +1,17 @@
-# Tests of the layer check (cmake/check_layers.cmake) on small trees made here:
+# Tests of the layer checks on small trees made here: the include check
+# (cmake/check_layers.cmake) on source trees, the link check (cmake/check_links.cmake) on folders
+# of objects compiled here with CXX and read with NM.
 #
-#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> -P check_layers_test.cmake
+#   cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder> -DCXX=<c++> -DNM=<nm>
+#         -P check_layers_test.cmake
 #
 # Every case is a clean tree plus at most one file; the check must accept the clean tree and
 # reject each added offence with a message naming the file and the reason.
 
 cmake_minimum_required(VERSION 3.25)
-if(NOT SOURCE_DIR OR NOT WORK_DIR)
-  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<dir> -P check_layers_test.cmake")
+if(NOT SOURCE_DIR OR NOT WORK_DIR OR NOT CXX OR NOT NM)
+  message(FATAL_ERROR
+    "usage: cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<dir> -DCXX=<c++> -DNM=<nm> -P check_layers_test.cmake")
 endif()
 
 set(table [=[
@@ -44,6 +48,7 @@ set(clean_files
 set(cases
   "upward|analysis/filter/g.h|#include \"analysis/engine/e.h\"\n|analysis/filter/g.h: includes analysis/engine/e.h: analysis/engine \\(level 60\\) stands above analysis/filter \\(level 50\\)"
   "upward relative|analysis/filter/g.h|#include \"../store/s.h\"\n|analysis/filter/g.h: includes ../store/s.h: analysis/store \\(level 70\\) stands above"
+  "upward through a parent step|analysis/engine/g.h|#include \"analysis/engine/../store/s.h\"\n|analysis/engine/g.h: includes analysis/engine/../store/s.h: analysis/store \\(level 70\\) stands above"
   "upward from a subfolder|analysis/base/deep/g.cpp|#include <analysis/filter/f.h>\n|analysis/base/deep/g.cpp: includes analysis/filter/f.h: analysis/filter"
   "upward into the platform|platform/oleaut/g.h|#include \"platform/win32/path.h\"\n|platform/oleaut/g.h: includes platform/win32/path.h: platform/win32"
   "Qt header|analysis/base/g.cpp|#include <QString>\n|analysis/base/g.cpp: includes QString: Qt is not used in analysis/base"
@@ -73,6 +78,19 @@ function(run_check dir result output)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
+# A check run on a tree with one offence must fail with exactly that offence, described as
+# expected; anything else is added to failures.
+function(judge_offence name code out expected)
+  if(code EQUAL 0)
+    list(APPEND failures "${name}: accepted")
+  elseif(NOT out MATCHES "${expected}")
+    list(APPEND failures "${name}: the message does not say \"${expected}\":\n${out}")
+  elseif(NOT out MATCHES "1 offence\\(s\\) against")
+    list(APPEND failures "${name}: more than the one offence reported:\n${out}")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 set(failures "")
 
 make_tree(${WORK_DIR}/clean)
@@ -93,17 +111,94 @@ foreach(entry IN LISTS cases)
   math(EXPR index "${index} + 1")
   make_tree(${WORK_DIR}/case${index} "${path}|${content}")
   run_check(${WORK_DIR}/case${index} code out)
-  if(code EQUAL 0)
-    list(APPEND failures "${name}: accepted")
-  elseif(NOT out MATCHES "${expected}")
-    list(APPEND failures "${name}: the message does not say \"${expected}\":\n${out}")
-  elseif(NOT out MATCHES "1 offence\\(s\\) against")
-    list(APPEND failures "${name}: more than the one offence reported:\n${out}")
+  judge_offence("${name}" ${code} "${out}" "${expected}")
+endforeach()
+
+# The link check. Folders low < high, and side beside them standing on nothing; each folder's
+# objects are compiled from "path|content" sources, with '~' standing for ';' (which would split
+# the lists). A call to the C library is nobody's here.
+set(link_stands_on_low low)
+set(link_stands_on_high "high;low")
+set(link_stands_on_side side)
+set(clean_link_sources
+  "low/low.cpp|int lowValue() { return 1~ }\n"
+  "high/high.cpp|int lowValue()~\nint highValue() { return lowValue() + 1~ }\n"
+  "high/text.cpp|#include <cstring>\nunsigned long highLength(const char* s) { return std::strlen(s)~ }\n"
+  "side/side.cpp|inline int sideTwice(int v) { return 2 * v~ }\nint sideValue() { return sideTwice(3)~ }\n")
+
+# name|path|content|what the message must say[|path|content of one more source]
+set(link_cases
+  "upward call|low/planted.cpp|int highValue()~\nint lowCallsUp() { return highValue()~ }\n|low/planted.cpp.o uses highValue\\(\\), defined only in high, which low does not stand on"
+  "call into a folder not stood on|side/planted.cpp|int lowValue()~\nint sideCallsLow() { return lowValue()~ }\n|side/planted.cpp.o uses lowValue\\(\\), defined only in low"
+  "upward variable|low/planted.cpp|extern int highCounter~\nint lowReads() { return highCounter~ }\n|uses highCounter, defined only in high|high/counter.cpp|int highCounter = 4~\n")
+
+function(make_link_tree dir)
+  file(REMOVE_RECURSE ${dir})
+  set(manifest "set(ORVANE_LINK_FOLDERS \"low;high;side\")\n")
+  foreach(folder low high side)
+    set(objects_${folder} "")
+  endforeach()
+  foreach(entry IN LISTS clean_link_sources ARGN)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 path)
+    list(GET parts 1 content)
+    string(REPLACE "\\n" "\n" content "${content}")
+    string(REPLACE "~" ";" content "${content}")
+    file(WRITE ${dir}/${path} "${content}")
+    string(REGEX REPLACE "/.*" "" folder "${path}")
+    execute_process(COMMAND ${CXX} -std=c++20 -O1 -c ${dir}/${path} -o ${dir}/${path}.o
+      RESULT_VARIABLE code ERROR_VARIABLE errors)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "cannot compile ${path}: ${errors}")
+    endif()
+    list(APPEND objects_${folder} ${dir}/${path}.o)
+  endforeach()
+  foreach(folder low high side)
+    string(APPEND manifest "set(ORVANE_LINK_OBJECTS_${folder} \"${objects_${folder}}\")\n"
+      "set(ORVANE_LINK_ALLOWED_${folder} \"${link_stands_on_${folder}}\")\n")
+  endforeach()
+  file(WRITE ${dir}/folder_links.cmake "${manifest}")
+endfunction()
+
+function(run_link_check dir result output)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${dir}/folder_links.cmake -DNM=${NM}
+      -P ${SOURCE_DIR}/cmake/check_links.cmake
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+make_link_tree(${WORK_DIR}/links_clean)
+run_link_check(${WORK_DIR}/links_clean code out)
+if(NOT code EQUAL 0)
+  list(APPEND failures "the clean link tree was refused:\n${out}")
+elseif(NOT out MATCHES "layering links: 3 folder libraries")
+  list(APPEND failures "the clean link tree was not read whole:\n${out}")
+endif()
+
+set(link_index 0)
+foreach(entry IN LISTS link_cases)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 path)
+  list(GET parts 2 content)
+  list(GET parts 3 expected)
+  set(extra "")
+  list(LENGTH parts part_count)
+  if(part_count GREATER 4)
+    list(GET parts 4 extra_path)
+    list(GET parts 5 extra_content)
+    set(extra "${extra_path}|${extra_content}")
   endif()
+  math(EXPR link_index "${link_index} + 1")
+  make_link_tree(${WORK_DIR}/links${link_index} "${path}|${content}" ${extra})
+  run_link_check(${WORK_DIR}/links${link_index} code out)
+  judge_offence("${name}" ${code} "${out}" "${expected}")
 endforeach()
 
 if(failures)
   string(JOIN "\n" text ${failures})
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "layer check: the clean tree and ${index} offences judged as expected")
+message(STATUS "layer checks: the clean trees, ${index} include and ${link_index} link offences judged as expected")
