@@ -99,16 +99,23 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
 }
 
-TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersIsNotDeletedAndStaysInTheTree) {
+TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersRefusesTheDeleteNamingItAndLosesNothing) {
   FileSystemSimpleModelTree tree(typeFolder);
   auto net = tree.createModel(L"Net1");
   net->second->createCluster(nullptr, L"Other");
   writeFile(root / "types" / "Net1" / "notes.txt", "mine");
-  EXPECT_THROW(tree.deleteModel(net), std::runtime_error);
+  try {
+    tree.deleteModel(net);
+    ADD_FAILURE() << "the delete went through";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("notes.txt"), std::string::npos) << e.what();
+  }
   ASSERT_NE(tree.find(L"Net1"), tree.end());
   EXPECT_TRUE(exists(root / "types" / "Net1.xml"));
-  EXPECT_TRUE(tree.find(L"Net1")->second->isEmpty());
+  EXPECT_FALSE(tree.find(L"Net1")->second->isEmpty());
+  EXPECT_FALSE(tree.find(L"Net1")->second->hasNoClassifications());
   EXPECT_TRUE(exists(root / "types" / "Net1" / "notes.txt"));
+  EXPECT_FALSE(exists(root / "types" / ".Net1.intent"));
 }
 
 TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
