@@ -146,6 +146,35 @@ TEST_F(XmlPersistenceTest, NamesThatAreNotXmlNamesAreKeptExactly) {
   }
 }
 
+TEST_F(XmlPersistenceTest, ColumnsOfOneNameAreStoredApartAndReadBackAsThemselves) {
+  // A query such as "SELECT a, a, b AS a" gives a recordset these columns.
+  std::vector<ColumnInfo> columns;
+  for (const wchar_t* name : {L"a", L"a", L"c1", L"a", L"first name", L"first name"}) {
+    ColumnInfo c;
+    c.name = name;
+    c.type = adVarWChar;
+    columns.push_back(c);
+  }
+  std::vector<Variant> row;
+  for (std::size_t i = 0; i < columns.size(); ++i) row.push_back(Variant(L"value " + std::to_wstring(i)));
+  saveRecordsetXml(path("same.xmldata"), columns, {row});
+  const LoadedRows back = loadRecordsetXml(path("same.xmldata"));
+  ASSERT_EQ(back.columns.size(), columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(back.columns[i].name, columns[i].name);
+    EXPECT_TRUE(back.rows.at(0)[i] == row[i]) << i;
+  }
+  // A file that describes one attribute twice would give both fields one value: refused.
+  const std::string twice =
+      "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+      "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+      "<s:ElementType name='row' content='eltOnly'>"
+      "<s:AttributeType name='a'><s:datatype dt:type='string' dt:maxLength='9'/></s:AttributeType>"
+      "<s:AttributeType name='a'><s:datatype dt:type='string' dt:maxLength='9'/></s:AttributeType>"
+      "</s:ElementType></s:Schema><rs:data><z:row a='x'/></rs:data></xml>";
+  EXPECT_THROW(parseRecordsetXml(twice, L"twice"), ComError);
+}
+
 TEST_F(XmlPersistenceTest, SqliteTableSavedAndReopenedWithChangesInMemory) {
   Catalog::create(jet("data.mdb"));
   auto connection = makeCom<Connection>();
