@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   window.restoreLayout();
   window.show();
   window.openRoot();
+  if (const auto notice = takeLastCrashNotice(defaultCrashReportPath()))
+    userDialogs().showMessage(&window, MessageIcon::Warning, L"Orvane Console", QString::fromStdString(*notice).toStdWString());
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(500, &window, [&window, screenshot] {
       if (!window.grab().save(screenshot)) std::fprintf(stderr, "orvane-console: cannot save %s\n", qPrintable(screenshot));

@@ -1,10 +1,13 @@
 // The console's one crash handler. On a fatal signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
-// an uncaught exception included) it writes a report (the signal and the call stack) to
-// reportPath, tells on standard error where the report is, and lets the signal end the process
-// as it would have. Only async-signal-safe calls run in the handler; the path is fixed when
+// an uncaught exception included) it writes a report to reportPath: the program's version and
+// build id, the time (UTC), the signal and the call stack. It tells on standard error where the
+// report is, leaves a note for the next start, and lets the signal end the process as it would
+// have. The handler runs on a stack of its own, so a stack overflow is reported too. Only
+// async-signal-safe calls run in the handler; the path, version and build id are fixed when
 // installed. Install once, from main, before the window opens.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -13,5 +16,9 @@ namespace orvane {
 // created.
 std::string defaultCrashReportPath();
 void installCrashHandler(const std::string& reportPath);
+
+// When the run before this one crashed (its note lies beside reportPath), the text telling the
+// user so and where its report is; the note is removed, so it is told once. Nothing otherwise.
+std::optional<std::string> takeLastCrashNotice(const std::string& reportPath);
 
 }  // namespace orvane

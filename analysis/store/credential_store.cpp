@@ -1,12 +1,15 @@
 #include "analysis/store/credential_store.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <cwctype>
+#include <memory>
 #include <stdexcept>
 
 #include "analysis/base/guid_string.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/profile/profile_document.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/path_utilities.h"
 
@@ -14,6 +17,8 @@ namespace orvane {
 namespace {
 
 constexpr unsigned kCredentialsMode = 0600;
+constexpr wchar_t kPasswordKey[] = L"password";
+constexpr wchar_t kOwnerKey[] = L"owner";
 
 std::wstring toHex(const std::string& bytes) {
   static const wchar_t digits[] = L"0123456789ABCDEF";
@@ -42,6 +47,13 @@ std::string fromHex(const std::wstring& text) {
   return bytes;
 }
 
+// The file's path, after making its folder for a writer (before the lock would make it with
+// the umask's mode).
+std::wstring credentialsFile(bool forWriting) {
+  if (forWriting) createSettingsFolder();
+  return getCredentialsFilePath();
+}
+
 }  // namespace
 
 std::wstring newCredentialKey() { return createGuidString(kGuidWithoutBraces); }
@@ -55,22 +67,62 @@ bool isCredentialKey(const std::wstring& key) noexcept {
   return true;
 }
 
-void storePassword(const std::wstring& key, const std::wstring& password) {
-  if (!isCredentialKey(key)) throw std::invalid_argument("Not a credentials key");
-  const std::wstring path = getCredentialsFilePath();
-  createDirectoryTree(getSettingsFolder());
-  ProfileDocument document = ProfileDocument::load(path);
-  if (password.empty())
-    document.deleteSection(key);
-  else
-    document.setString(key, L"password", toHex(toUtf8(password)));
-  saveFileAtomically(path, document.serialize(), kCredentialsMode);
+std::wstring credentialOwner(const std::wstring& familyFolder) {
+  const std::wstring parent = parentFolder(familyFolder);
+  std::unique_ptr<char, decltype(&::free)> resolved(
+      ::realpath(toUtf8(parent.empty() ? L"." : parent).c_str(), nullptr), &::free);
+  return resolved ? joinPath(fromUtf8(resolved.get()), fileName(familyFolder)) : familyFolder;
 }
 
-std::wstring loadPassword(const std::wstring& key) {
-  if (!isCredentialKey(key)) return {};
-  const auto value = ProfileDocument::load(getCredentialsFilePath()).find(key, L"password");
+CredentialFile::CredentialFile(bool forWriting)
+    : lock_(credentialsFile(forWriting), forWriting, "the credentials file"),
+      document_(ProfileDocument::load(getCredentialsFilePath())) {}
+
+std::wstring CredentialFile::password(const std::wstring& key, const std::wstring& owner) const {
+  if (!isCredentialKey(key) || document_.find(key, kOwnerKey) != owner) return {};
+  const auto value = document_.find(key, kPasswordKey);
   return value ? fromUtf8(fromHex(*value)) : std::wstring();
+}
+
+void CredentialFile::store(const std::wstring& key, const std::wstring& owner, const std::wstring& password) {
+  if (!isCredentialKey(key)) throw std::invalid_argument("Not a credentials key");
+  document_.setString(key, kOwnerKey, owner);
+  document_.setString(key, kPasswordKey, toHex(toUtf8(password)));
+  changed_ = true;
+}
+
+bool CredentialFile::remove(const std::wstring& key, const std::wstring& owner) {
+  if (!isCredentialKey(key) || document_.find(key, kOwnerKey) != owner) return false;
+  changed_ |= document_.deleteSection(key);
+  return true;
+}
+
+std::vector<std::wstring> CredentialFile::keysOf(const std::wstring& owner) const {
+  std::vector<std::wstring> keys;
+  for (const std::wstring& key : document_.sectionNames())
+    if (document_.find(key, kOwnerKey) == owner) keys.push_back(key);
+  return keys;
+}
+
+std::vector<std::wstring> CredentialFile::owners() const {
+  std::vector<std::wstring> result;
+  for (const std::wstring& key : document_.sectionNames())
+    if (const auto owner = document_.find(key, kOwnerKey))
+      if (std::find(result.begin(), result.end(), *owner) == result.end()) result.push_back(*owner);
+  return result;
+}
+
+void CredentialFile::rebind(const std::wstring& oldOwner, const std::wstring& newOwner) {
+  for (const std::wstring& key : keysOf(oldOwner)) {
+    document_.setString(key, kOwnerKey, newOwner);
+    changed_ = true;
+  }
+}
+
+void CredentialFile::save() {
+  if (!changed_) return;
+  saveFileAtomically(getCredentialsFilePath(), document_.serialize(), kCredentialsMode);
+  changed_ = false;
 }
 
 }  // namespace orvane

@@ -4,7 +4,7 @@
 
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/text_case.h"
-#include "platform/profile/private_profile.h"
+#include "platform/profile/profile_document.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -67,10 +67,10 @@ void MailConfig::loadFromIni() {
   clear();
   constexpr std::size_t kMaxValue = 2047;
   try {
-    const std::wstring path = iniPath();
-    MailFrom = getPrivateProfileString(L"MailConfig", L"MailFrom", L"", path).substr(0, kMaxValue);
-    MailTo = getPrivateProfileString(L"MailConfig", L"MailTo", L"", path).substr(0, kMaxValue);
-    MailSmtp = getPrivateProfileString(L"MailConfig", L"MailSmtp", L"", path).substr(0, kMaxValue);
+    const ProfileDocument document = ProfileDocument::load(iniPath());
+    MailFrom = document.getString(L"MailConfig", L"MailFrom", L"").substr(0, kMaxValue);
+    MailTo = document.getString(L"MailConfig", L"MailTo", L"").substr(0, kMaxValue);
+    MailSmtp = document.getString(L"MailConfig", L"MailSmtp", L"").substr(0, kMaxValue);
   } catch (const std::exception&) {
     // an unreadable file reads as empty; the keys read before the failure stay
   }
@@ -78,11 +78,14 @@ void MailConfig::loadFromIni() {
 
 bool MailConfig::saveToIni() const {
   try {
-    createDirectoryTree(getSettingsFolder());
+    createSettingsFolder();
+    // One save of the whole record: a crash leaves the three values of one generation.
     const std::wstring path = iniPath();
-    writePrivateProfileString(L"MailConfig", L"MailFrom", MailFrom, path);
-    writePrivateProfileString(L"MailConfig", L"MailTo", MailTo, path);
-    writePrivateProfileString(L"MailConfig", L"MailSmtp", MailSmtp, path);
+    ProfileDocument document = ProfileDocument::load(path);
+    document.setString(L"MailConfig", L"MailFrom", MailFrom);
+    document.setString(L"MailConfig", L"MailTo", MailTo);
+    document.setString(L"MailConfig", L"MailSmtp", MailSmtp);
+    document.save(path);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -65,8 +65,8 @@ struct MailConfig {
   // From "mailsettings.ini" in the settings folder (section "MailConfig"); a missing or
   // unreadable file, section or key gives empty texts; values are cut to 2047 characters.
   void loadFromIni();
-  // Writes MailFrom, MailTo, MailSmtp in that order (creating the settings folder when
-  // missing); false at the first write that fails (earlier keys stay written). Never throws.
+  // Writes MailFrom, MailTo and MailSmtp in one atomic save (creating the settings folder 0700
+  // when missing); false when it fails, and then the file is as it was. Never throws.
   bool saveToIni() const;
   // The file both use.
   static std::wstring iniPath();

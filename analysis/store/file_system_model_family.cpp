@@ -6,6 +6,8 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
+#include "analysis/store/store_folder_removal.h"
+#include "analysis/store/store_intent.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
@@ -44,10 +46,31 @@ void deleteIfPresent(const std::wstring& path) { deleteFile(path); }
 }  // namespace
 
 bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
-  if (renamePath(oldPath, newPath) != 0) return false;
-  if (renamePath(oldPath + extension, newPath + extension) == 0) return true;
-  renamePath(newPath, oldPath);
-  return false;
+  bool moved = false;
+  if (renamePath(oldPath, newPath) == 0) {
+    moved = renamePath(oldPath + extension, newPath + extension) == 0;
+    if (!moved) renamePath(newPath, oldPath);
+  }
+  syncFolder(orvane::parentFolder(newPath));
+  return moved;
+}
+
+bool completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
+  auto moveIfLeft = [](const std::wstring& from, const std::wstring& to) {
+    if (entryKindNoFollow(from) != EntryKind::Missing && entryKindNoFollow(to) == EntryKind::Missing)
+      renamePath(from, to);
+  };
+  moveIfLeft(oldPath, newPath);
+  moveIfLeft(oldPath + extension, newPath + extension);
+  const bool complete = entryKindNoFollow(oldPath) == EntryKind::Missing &&
+                        entryKindNoFollow(oldPath + extension) == EntryKind::Missing;
+  if (!complete) {
+    // Something already took a new name: the move goes back instead.
+    moveIfLeft(newPath, oldPath);
+    moveIfLeft(newPath + extension, oldPath + extension);
+  }
+  syncFolder(orvane::parentFolder(newPath));
+  return complete;
 }
 
 bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name) {
@@ -107,6 +130,7 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
       problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
     }
   }
+  repairReportFolders();
   bool anyReport = false;
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     anyReport = true;
@@ -120,6 +144,34 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
   }
   if (!anyReport) createClassification(L"Report1");
   for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
+  for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
+}
+
+void FileSystemModelFamily::repairReportFolders() {
+  // A report exists by its descriptor. A folder without one is what a crash leaves of a report
+  // being created or deleted: it goes, unless it holds something this program did not make. A
+  // descriptor without its folder gets the folder back, or the report could hold no cluster.
+  for (const std::wstring& entry : listEntries(folder_)) {
+    const std::wstring path = concatPath(folder_, entry);
+    if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
+    try {
+      removeReportFolder(path);
+      repairs_.push_back(L"removed the folder '" + path + L"' of a report that was never completed");
+    } catch (const std::exception& e) {
+      problems_.push_back(path + L": " + fromUtf8(e.what()));
+    }
+  }
+  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
+    const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
+    if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
+    try {
+      createDirectory(reportFolder);
+      syncFolder(folder_);
+      repairs_.push_back(L"restored the missing folder '" + reportFolder + L"' of a report");
+    } catch (const std::exception& e) {
+      problems_.push_back(reportFolder + L": " + fromUtf8(e.what()));
+    }
+  }
 }
 
 FileSystemModelFamily::~FileSystemModelFamily() = default;
@@ -214,7 +266,12 @@ void FileSystemModelFamily::deleteCluster(ModelIterator position) {
   deleteFile(clusterFilePath(*model, L"clu"));
   models_.erase(position);
   deleteFile(clusterFilePath(*model, L"xml"));
-  deleteMatchingFiles(folder_, L"*-" + model->clusterGUID() + L".xmldata");
+  // Side files too: "<document>.<GUID>" of the model document and of each trained data file.
+  const std::wstring& guid = model->clusterGUID();
+  for (const std::wstring& pattern :
+       {clusterFileName(guid, L"xml") + L".*", L"*-" + guid + L".xmldata", L"*-" + guid + L".xmldata.*"})
+    deleteMatchingFiles(folder_, pattern);
+  syncFolder(folder_);
 }
 
 bool FileSystemModelFamily::isClassificationNameFree(const std::wstring& candidate) const {
@@ -230,6 +287,7 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
   const std::wstring descriptorPath = reportFolder + L".cln";
   if (!createDirectory(reportFolder))
     throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
+  syncFolder(folder_);
   try {
     XmlDocument(descriptorPath, true, true, L"Classification").save();
   } catch (...) {
@@ -243,15 +301,15 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
 void FileSystemModelFamily::deleteClassification(ClassificationIterator position) {
   const auto report = std::static_pointer_cast<FileSystemClassification>(position->second);
   const std::wstring reportFolder = report->folderPath();
-  if (directoryExists(reportFolder)) {
-    // Markers and results of clusters deleted earlier go too, or the folder could never go.
-    for (const wchar_t* pattern : {L"cluster-*.mdb", L"cluster-*.ldb", L"cluster-*.clu"})
-      deleteMatchingFiles(reportFolder, pattern);
-    removeDirectory(reportFolder);
-  }
+  // Refused before anything changes when the folder holds a file of the user's.
+  checkReportFolderRemovable(reportFolder);
+  const std::wstring intentFolder = parentFolder();
+  writeIntent(intentFolder, {IntentOperation::DeleteReport, name(), position->first, L""});
   config_->forgetPasswords(report.get());
   deleteFile(report->descriptorPath());
   classifications_.erase(position);
+  removeReportFolder(reportFolder);
+  clearIntent(intentFolder, name());
 }
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
@@ -260,7 +318,11 @@ bool FileSystemModelFamily::renameClassification(ClassificationIterator position
   const std::wstring oldName = position->first;
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;
-  if (!moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln")) return false;
+  const std::wstring intentFolder = parentFolder();
+  writeIntent(intentFolder, {IntentOperation::RenameReport, name(), oldName, newName});
+  const bool moved = moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln");
+  clearIntent(intentFolder, name());
+  if (!moved) return false;
   moveClassification(position, newName);
   return true;
 }

@@ -17,7 +17,13 @@
 // deleting, and a half-made object is removed again.
 //
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
-// read is skipped and described in problems(), so one damaged file does not hide the family.
+// read is skipped and described in problems(), so one damaged file does not hide the family. A
+// report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
+// descriptor without its folder gets one; repairs() says what was done.
+//
+// Renaming and deleting a report write an intent record beside the family (store_intent.h)
+// first, so that the tree completes them at its next start when a crash cuts them. Deleting a
+// report checks its folder first: a file this program did not make refuses the delete.
 //
 // Failures: std::runtime_error with the system's text for file operations, the XML layer's
 // errors for documents. One thread at a time.
@@ -83,6 +89,8 @@ class FileSystemModelFamily final : public ModelFamily {
   SerializerPtr familySerializer() const { return serializer_; }
   // Files skipped while opening, each with its reason.
   const std::vector<std::wstring>& problems() const noexcept { return problems_; }
+  // What opening repaired (report folders left by a crash), one readable line each.
+  const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
 
   // <family folder>/cluster-<GUID>.<extension>
   std::wstring clusterFilePath(const ConcreteModel& model, const wchar_t* extension) const;
@@ -91,6 +99,7 @@ class FileSystemModelFamily final : public ModelFamily {
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   void addReport(const std::wstring& name);
+  void repairReportFolders();
 
   std::wstring familyFile_;
   std::wstring folder_;
@@ -98,11 +107,17 @@ class FileSystemModelFamily final : public ModelFamily {
   std::unique_ptr<XmlFamilyConfig> config_;
   std::optional<bool> hasTypeName_;
   std::vector<std::wstring> problems_;
+  std::vector<std::wstring> repairs_;
 };
 
 // Renames the folder oldPath to newPath, then the file oldPath+extension beside it, never over
 // an existing target; when the file cannot follow, the folder is moved back. True when both moved.
+// The folder holding them is flushed to disk.
 bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+// Finishes a moveFolderAndFile that a crash cut: what is left under the old name moves to the new
+// one; when a new name is taken, what moved goes back instead. True when both are at the new
+// names afterwards.
+bool completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
 
 // True when an entry of folder is called name (ignoring case); a missing folder has none.
 bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name);

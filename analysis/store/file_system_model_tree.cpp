@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/store/settings_paths.h"
+#include "analysis/store/store_folder_removal.h"
+#include "analysis/store/store_intent.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -62,18 +66,23 @@ const std::vector<std::wstring>& FileSystemSimpleModelTree::portListFiles() {
 
 FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder) : folder_(std::move(folder)) {
   createDirectoryTree(folder_);
+  completeCutOperations();
   std::vector<std::wstring> files;
   for (std::wstring& name : listFiles(folder_))
     if (matchesWildcard(name, L"*.xml")) files.push_back(std::move(name));
   std::sort(files.begin(), files.end());
   for (const std::wstring& file : files) {
     try {
-      insertFamily(fileNameWithoutExtension(file));
+      const auto position = insertFamily(fileNameWithoutExtension(file));
+      const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
+      repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
     } catch (const std::exception& e) {
       problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
       debugLogText(L"Model tree: skipped " + problems_.back());
     }
   }
+  dropUnusedCredentials();
+  for (const std::wstring& repair : repairs_) debugLogText(L"Model tree: " + repair);
 }
 
 FileSystemSimpleModelTree::FamilyIterator FileSystemSimpleModelTree::insertFamily(const std::wstring& name) {
@@ -91,35 +100,48 @@ void FileSystemSimpleModelTree::checkNewName(const std::wstring& name) const {
   if (!isNameFree(name)) throw std::runtime_error("A model named '" + toUtf8(name) + "' already exists");
 }
 
-SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModel(const std::wstring& name) {
+SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const std::wstring& name,
+                                                                        const std::wstring* sourceFile) {
   checkNewName(name);
+  // Until the intent record goes, a crash undoes the creation at the next start.
+  writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L""});
   const std::wstring familyFolder = concatPath(folder_, name);
-  if (!createDirectory(familyFolder))
-    throw std::runtime_error("A model named '" + toUtf8(name) + "' already exists");
+  bool created = false;
   try {
-    XmlSerializer(familyFolder + L".xml", true, true).commit();
+    created = createDirectory(familyFolder);
+    if (!created) throw std::runtime_error("A model named '" + toUtf8(name) + "' already exists");
+    syncFolder(folder_);
+    const std::wstring familyFile = familyFolder + L".xml";
+    // Written whole under a temporary name and renamed last, as every save: never a torn copy.
+    if (sourceFile) {
+      const std::optional<std::string> bytes = readFileBytes(*sourceFile);
+      if (!bytes) throw std::runtime_error("Cannot read '" + toUtf8(*sourceFile) + "': No such file or directory");
+      saveFileAtomically(familyFile, *bytes);
+    } else {
+      XmlSerializer(familyFile, true, true).commit();
+    }
+    const FamilyIterator position = insertFamily(name);
+    if (sourceFile) copyPortLists(static_cast<FileSystemModelFamily&>(*position->second));
+    syncFolder(familyFolder);
+    clearIntent(folder_, name);
+    return position;
   } catch (...) {
-    removeDirectory(familyFolder);
+    families_.erase(name);
+    if (created)
+      undoCreation(name);
+    else
+      clearIntent(folder_, name);
     throw;
   }
-  return insertFamily(name);
+}
+
+SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModel(const std::wstring& name) {
+  return createFamily(name, nullptr);
 }
 
 SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModelFromFile(const std::wstring& name,
                                                                                const std::wstring& sourceFile) {
-  checkNewName(name);
-  const std::wstring familyFolder = concatPath(folder_, name);
-  if (!createDirectory(familyFolder))
-    throw std::runtime_error("A model named '" + toUtf8(name) + "' already exists");
-  try {
-    copyFileNoReplace(sourceFile, familyFolder + L".xml");
-  } catch (...) {
-    removeDirectory(familyFolder);
-    throw;
-  }
-  const FamilyIterator position = insertFamily(name);
-  copyPortLists(static_cast<FileSystemModelFamily&>(*position->second));
-  return position;
+  return createFamily(name, &sourceFile);
 }
 
 void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {
@@ -139,16 +161,29 @@ void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {
 }
 
 void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
+  const std::wstring name = position->first;
   const auto family = std::static_pointer_cast<FileSystemModelFamily>(position->second);
-  while (!family->hasNoClassifications()) family->deleteClassification(family->classificationsBegin());
-  while (!family->isEmpty()) family->deleteCluster(family->modelsBegin());
-  // The family stays in the tree until its folder is gone, so a folder that cannot be removed
-  // (a file of the user's in it) leaves an empty family in memory and on disk.
-  deleteMatchingFiles(family->folderPath(), L"*.csv");
-  removeDirectory(family->folderPath());
-  static_cast<XmlFamilyConfig&>(family->configuration()).forgetPasswords(nullptr);
-  deleteFile(family->familyFile());
+  // Refused before anything changes when the folder holds a file of the user's.
+  checkFolderRemovable(family->folderPath());
+  writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L""});
+  try {
+    finishDeletion(name);
+  } catch (...) {
+    if (!fileExists(family->familyFile())) families_.erase(position);
+    throw;
+  }
   families_.erase(position);
+  clearIntent(folder_, name);
+}
+
+void FileSystemSimpleModelTree::finishDeletion(const std::wstring& name) {
+  const std::wstring familyFolder = concatPath(folder_, name);
+  forgetFamilyPasswords(familyFolder);
+  // The family file goes first: without it the family no longer exists, whatever stays of its
+  // folder until the intent record has it removed.
+  deleteFile(familyFolder + L".xml");
+  syncFolder(folder_);
+  removeFamilyFolder(familyFolder);
 }
 
 bool FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
@@ -158,10 +193,20 @@ bool FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isNameFree(newName)) return false;
   const std::wstring oldFolder = concatPath(folder_, oldName);
-  if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) return false;
+  writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName});
+  if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
+    clearIntent(folder_, oldName);
+    return false;
+  }
   const FamilyIterator moved = moveFamily(position, newName);
-  repointPortLists(static_cast<FileSystemModelFamily&>(*moved->second), oldFolder);
+  finishRename(static_cast<FileSystemModelFamily&>(*moved->second), oldFolder);
+  clearIntent(folder_, oldName);
   return true;
+}
+
+void FileSystemSimpleModelTree::finishRename(FileSystemModelFamily& family, const std::wstring& oldFolder) {
+  repointPortLists(family, oldFolder);
+  rebindFamilyPasswords(oldFolder, family.folderPath());
 }
 
 void FileSystemSimpleModelTree::repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder) {

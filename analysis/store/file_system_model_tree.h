@@ -11,6 +11,17 @@
 // back when the file cannot follow; only then does the family in memory change. A family that
 // cannot be opened is skipped and described in problems().
 //
+// Creating, renaming and deleting a family change several files and folders; each writes an
+// intent record first (store_intent.h) and flushes what it changes. Opening the tree finishes
+// what a crash cut before it reads any family: a creation is undone, a rename or deletion (of a
+// family or a report) is completed (a rename whose new name is taken goes back), and passwords
+// of the credentials file that no document of their family names any more are removed.
+// repairs() lists what was done.
+//
+// A delete never follows a symbolic link and removes only what the program put into the
+// family's folder; a file of the user's there refuses the delete before anything changes
+// (store_folder_removal.h).
+//
 // Failures: std::runtime_error with the system's text; the XML layer's errors. One thread at a
 // time.
 #pragma once
@@ -19,6 +30,7 @@
 #include <vector>
 
 #include "analysis/store/file_system_model_family.h"
+#include "analysis/store/store_intent.h"
 
 namespace orvane {
 
@@ -31,7 +43,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   FamilyIterator createModel(const std::wstring& name) override;
   // A family whose file is a copy of sourceFile, with the port lists (see above).
   FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) override;
-  // Deletes the family's reports, clusters, "*.csv" files, folder and family file, in that order.
+  // Deletes the family's passwords, its family file, then its folder with everything in it; a
+  // folder holding a file the program did not make throws, naming it, and nothing changes.
   void deleteModel(FamilyIterator position) override;
   // Empty newName: true, nothing changes. Taken name or a failed move on disk: false, nothing
   // changes. An invalid name throws.
@@ -42,18 +55,36 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Families and files skipped while opening, each with its reason (the skipped files of the
   // families that opened are in their own problems()).
   const std::vector<std::wstring>& problems() const noexcept { return problems_; }
+  // What opening repaired after a crash, one readable line each (operations completed or
+  // undone, report folders, unused passwords removed).
+  const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
 
   // The port-list file names, in the order they are copied.
   static const std::vector<std::wstring>& portListFiles();
 
  private:
   FamilyIterator insertFamily(const std::wstring& name);
+  // sourceFile: the model type's file to copy, or null for an empty family.
+  FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile);
   void copyPortLists(FileSystemModelFamily& family);
   void repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder);
   void checkNewName(const std::wstring& name) const;
+  // The steps after the intent record, shared by the operation and its completion at start.
+  void finishDeletion(const std::wstring& name);
+  void finishRename(FileSystemModelFamily& family, const std::wstring& oldFolder);
+
+  // Start-time repairs (file_system_model_tree_repair.cpp).
+  void completeCutOperations();
+  void completeIntent(const StoreIntent& intent);
+  // Removes what a creation made and its intent record; failures are logged, never thrown.
+  void undoCreation(const std::wstring& name) noexcept;
+  void dropUnusedCredentials();
+  static void forgetFamilyPasswords(const std::wstring& familyFolder);
+  static void rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder);
 
   std::wstring folder_;
   std::vector<std::wstring> problems_;
+  std::vector<std::wstring> repairs_;
 };
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/win32/path_utilities.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/registry/registry.h"
 #include "platform/win32/file_ops.h"
@@ -55,5 +56,13 @@ std::wstring getBuiltinModelTypesFolder() {
 std::wstring getSettingsFolder() { return joinPath(xdgFolder("XDG_CONFIG_HOME", L".config"), L"orvane"); }
 
 std::wstring getCredentialsFilePath() { return joinPath(getSettingsFolder(), L"credentials.ini"); }
+
+void createSettingsFolder() {
+  const std::wstring folder = getSettingsFolder();
+  if (directoryExists(folder)) return;
+  const std::wstring parent = parentFolder(folder);
+  if (!parent.empty()) createDirectoryTree(parent);
+  createDirectory(folder, 0700);
+}
 
 }  // namespace orvane

@@ -27,5 +27,9 @@ std::wstring getBuiltinModelTypesFolder();
 std::wstring getSettingsFolder();
 // getSettingsFolder() joined with "credentials.ini".
 std::wstring getCredentialsFilePath();
+// Creates the settings folder when missing, for the owner only (0700, whatever the umask: it
+// holds the credentials file), and every missing folder above it. Throws std::runtime_error
+// "Cannot create the folder '<path>': <system text>" when it cannot be created.
+void createSettingsFolder();
 
 }  // namespace orvane

@@ -36,66 +36,52 @@ XmlNode findDataSourceEntry(XmlNode root, std::int32_t purpose, bool create) {
 void setText(XmlElement& e, const wchar_t* name, const std::wstring& text) { e.ensureAttribute(name).setString(text); }
 std::wstring getText(const XmlElement& e, const wchar_t* name) { return e.attribute(name).getString(); }
 
-// The password goes to the credentials file under the entry's key; the entry keeps the key only.
-void writePassword(XmlElement& entry, const std::wstring& previousKey, const std::wstring& password) {
-  if (password.empty()) {
-    if (isCredentialKey(previousKey)) storePassword(previousKey, L"");
-    return;
-  }
-  const std::wstring key = isCredentialKey(previousKey) ? previousKey : newCredentialKey();
-  storePassword(key, password);
-  setText(entry, L"credentialId", key);
-}
-
-// A password still written in clear text is moved to the credentials file; true when the entry
-// changed (its document must then be saved).
-bool readPassword(XmlElement& entry, std::wstring& password) {
+// A password written in clear text by an older version is read as it is; the next save of the
+// entry moves it to the credentials file (loading never writes, so a family the user cannot
+// write still loads). Otherwise the entry's key is looked up for the family owning it.
+void readPassword(const XmlElement& entry, const std::wstring& owner, std::wstring& password) {
   if (!entry.isAttributeMissing(L"password")) {
     password = getText(entry, L"password");
-    const std::wstring key = newCredentialKey();
-    if (!password.empty()) {
-      storePassword(key, password);
-      setText(entry, L"credentialId", key);
-    }
-    entry.node().remove_attribute("password");
-    return true;
+    return;
   }
   const std::wstring key = entry.readString(L"credentialId", L"");
-  password = key.empty() ? std::wstring() : loadPassword(key);
-  return false;
+  password = isCredentialKey(key) ? CredentialFile(false).password(key, owner) : std::wstring();
 }
 
-void writeConnection(XmlElement& entry, const AdoConnectionString& connection, const std::wstring& credentialKey) {
+// Writes every setting but the password, which is returned for the credentials file ("" for
+// connections without one).
+std::wstring writeConnection(XmlElement& entry, const AdoConnectionString& connection) {
   entry.ensureAttribute(L"providerType").setLong(connection.kind);
   if (auto* c = dynamic_cast<const MsSQLConnString*>(&connection)) {
     entry.ensureAttribute(L"useIntegratedSequrity").setBool(c->integratedSecurity);
     setText(entry, L"server", c->server);
     setText(entry, L"login", c->login);
-    writePassword(entry, credentialKey, c->password);
     setText(entry, L"initialCatalog", c->initialCatalog);
+    return c->password;
   } else if (auto* a = dynamic_cast<const MsAccessConnString*>(&connection)) {
     setText(entry, L"filePath", a->filePath);
     setText(entry, L"login", a->login);
-    writePassword(entry, credentialKey, a->password);
+    return a->password;
   } else if (auto* o = dynamic_cast<const OracleConnString*>(&connection)) {
     setText(entry, L"server", o->server);
     setText(entry, L"login", o->login);
-    writePassword(entry, credentialKey, o->password);
+    return o->password;
   } else if (auto* t = dynamic_cast<const TextConnString*>(&connection)) {
     setText(entry, L"folder", t->folder);
     entry.ensureAttribute(L"hasHeaders").setBool(t->hasHeaders);
   } else if (auto* m = dynamic_cast<const MySQLConnString*>(&connection)) {
     setText(entry, L"server", m->server);
     setText(entry, L"login", m->login);
-    writePassword(entry, credentialKey, m->password);
     setText(entry, L"database", m->database);
+    return m->password;
   }
+  return {};
 }
 
-// The connection an entry describes; null for provider types without one. migrated is set
-// when a clear-text password was moved out of the entry.
-std::shared_ptr<AdoConnectionString> readConnection(XmlElement& entry, const std::wstring& tableOrView,
-                                                    bool& migrated) {
+// The connection an entry describes; null for provider types without one. owner: the family's
+// credentialOwner.
+std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, const std::wstring& tableOrView,
+                                                    const std::wstring& owner) {
   const std::int32_t type = entry.attribute(L"providerType").getLong();
   switch (type) {
     case kProviderSqlServer: {
@@ -103,7 +89,7 @@ std::shared_ptr<AdoConnectionString> readConnection(XmlElement& entry, const std
       c->integratedSecurity = entry.attribute(L"useIntegratedSequrity").getBool();
       c->server = getText(entry, L"server");
       c->login = getText(entry, L"login");
-      migrated |= readPassword(entry, c->password);
+      readPassword(entry, owner, c->password);
       c->initialCatalog = getText(entry, L"initialCatalog");
       return c;
     }
@@ -111,21 +97,21 @@ std::shared_ptr<AdoConnectionString> readConnection(XmlElement& entry, const std
       auto a = std::make_shared<MsAccessConnString>();
       a->filePath = getText(entry, L"filePath");
       a->login = getText(entry, L"login");
-      migrated |= readPassword(entry, a->password);
+      readPassword(entry, owner, a->password);
       return a;
     }
     case kProviderOracle: {
       auto o = std::make_shared<OracleConnString>();
       o->server = getText(entry, L"server");
       o->login = getText(entry, L"login");
-      migrated |= readPassword(entry, o->password);
+      readPassword(entry, owner, o->password);
       return o;
     }
     case kProviderMySql: {
       auto m = std::make_shared<MySQLConnString>();
       m->server = getText(entry, L"server");
       m->login = getText(entry, L"login");
-      migrated |= readPassword(entry, m->password);
+      readPassword(entry, owner, m->password);
       m->database = getText(entry, L"database");
       return m;
     }
@@ -296,16 +282,38 @@ void XmlFamilyConfig::saveDataSource(const DataSourceDescription& description, b
   const XmlNode entryNode =
       findDataSourceEntry(document->documentElement(), dataSourcePurpose(training, classification), true);
   XmlElement entry(entryNode);
-  const std::wstring credentialKey = entry.readString(L"credentialId", L"");
+  const std::wstring previousKey = entry.readString(L"credentialId", L"");
   entry.removeAttributesExcept(L"purpose");
   entry.ensureAttribute(L"variety").setLong(description.variety);
-  if (description.variety == kSourceDatabase) writeConnection(entry, *description.connection, credentialKey);
+  std::wstring password;
+  if (description.variety == kSourceDatabase) password = writeConnection(entry, *description.connection);
   setText(entry, L"tableOrView", description.tableOrView);
   if (description.familyVariety != 0) {
     saveColumnMapping(entryNode, L"ColumnMappingData1", description.columnMapping.first);
     saveColumnMapping(entryNode, L"ColumnMappingData2", description.columnMapping.second);
   }
+  if (password.empty() && !isCredentialKey(previousKey)) {
+    document->save();
+    return;
+  }
+  // Server, login and password change together: the new password goes under a new key before
+  // the document points at it, and the old entry goes only after. A crash in between leaves an
+  // entry nothing names, which the next start removes. The lock keeps other writers out for the
+  // whole change.
+  CredentialFile credentials(true);
+  const std::wstring owner = credentialOwner(folder_);
+  if (!password.empty()) {
+    const std::wstring key = newCredentialKey();
+    credentials.store(key, owner, password);
+    credentials.save();
+    setText(entry, L"credentialId", key);
+  }
   document->save();
+  try {
+    if (credentials.remove(previousKey, owner)) credentials.save();
+  } catch (const std::exception& e) {
+    debugLogText(L"A replaced password stays in the credentials file until the next start: " + fromUtf8(e.what()));
+  }
 }
 
 bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool training, bool classification,
@@ -320,16 +328,13 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
     entryNode = findDataSourceEntry(document->documentElement(), purpose, false);
   }
   if (!entryNode) return false;
-  XmlElement entry(entryNode);
+  const XmlElement entry(entryNode);
   description.variety = entry.attribute(L"variety").getDataSourceVariety();
   if (entry.isAttributeMissing(L"tableOrView")) return false;
   description.tableOrView = getText(entry, L"tableOrView");
-  if (description.variety == kSourceDatabase) {
-    bool migrated = false;
-    if (auto connection = readConnection(entry, description.tableOrView, migrated))
+  if (description.variety == kSourceDatabase)
+    if (auto connection = readConnection(entry, description.tableOrView, credentialOwner(folder_)))
       description.connection = std::move(connection);
-    if (migrated) document->save();
-  }
   if (description.familyVariety != 0) {
     loadColumnMapping(entryNode, L"ColumnMappingData1", description.columnMapping.first);
     loadColumnMapping(entryNode, L"ColumnMappingData2", description.columnMapping.second);
@@ -337,14 +342,35 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
   return true;
 }
 
-void XmlFamilyConfig::forgetPasswords(const Classification* report) {
-  // Best effort: a damaged document must not keep its report or family from being deleted.
-  try {
-    const auto document = report ? openReport(*report) : openFamilyFile();
-    for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource")) {
-      const std::wstring key = XmlElement(entry).readString(L"credentialId", L"");
-      if (isCredentialKey(key)) storePassword(key, L"");
+std::vector<std::wstring> XmlFamilyConfig::credentialKeysInUse() const {
+  std::vector<std::wstring> keys;
+  auto collect = [&keys](const XmlDocument& document) {
+    for (const XmlNode& entry : descendantElements(document.documentElement(), L"DataSource")) {
+      std::wstring key = XmlElement(entry).readString(L"credentialId", L"");
+      if (isCredentialKey(key)) keys.push_back(std::move(key));
     }
+  };
+  collect(*openFamilyFile());
+  if (directoryExists(folder_))
+    for (const std::wstring& file : listFiles(folder_))
+      if (matchesWildcard(file, L"*.cln")) collect(XmlDocument(concatPath(folder_, file), false, false, L""));
+  return keys;
+}
+
+void XmlFamilyConfig::forgetPasswords(const Classification* report) {
+  // Best effort: a damaged document must not keep its report or family from being deleted, and
+  // the next start removes what stays.
+  try {
+    const std::wstring owner = credentialOwner(folder_);
+    CredentialFile credentials(true);
+    if (report) {
+      const auto document = openReport(*report);
+      for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource"))
+        credentials.remove(XmlElement(entry).readString(L"credentialId", L""), owner);
+    } else {
+      for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
+    }
+    credentials.save();
   } catch (const std::exception& e) {
     debugLogText(L"Passwords of a deleted data source stay in the credentials file: " + fromUtf8(e.what()));
   }

@@ -10,9 +10,10 @@
 // saves the whole document (atomically) as its last step, so a failing save writes nothing.
 //
 // Passwords of database sources are never written into these documents: they are kept in the
-// per-user credentials file (credential_store.h) under a key that the "DataSource" entry holds
-// in its attribute "credentialId". An entry that still holds a "password" attribute in clear
-// text is moved there the first time it is read (the document is saved without it).
+// per-user credentials file (credential_store.h), bound to the family, under a key that the
+// "DataSource" entry holds in its attribute "credentialId". An entry that still holds a
+// "password" attribute in clear text is read as it is and moved there by the entry's next save:
+// loading never writes.
 //
 // Failures: the XML layer's (load errors, attribute_missing, ComError for conversions and
 // missing elements), "Invalid Value <n> for enum DataSourceVariety". One thread at a time;
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/store/family_config.h"
 #include "analysis/store/forwarding_serializers.h"
@@ -56,9 +58,13 @@ class XmlFamilyConfig final : public ModelFamilyConfig {
   void loadDefaultKnownPorts(std::vector<std::wstring>& ports) override;
   SerializerPtr document() override { return serializer_; }
 
-  // Removes from the credentials file the passwords that the report's descriptor (or, without
-  // a report, the family file) refers to; for a report or family about to be deleted.
+  // Removes from the credentials file the passwords of the family that the report's descriptor
+  // refers to, or without a report every password of the family; for a report or family about
+  // to be deleted. Failures are logged, not thrown (the next start removes what stays).
   void forgetPasswords(const Classification* report);
+  // The credential keys the family file and every report descriptor in the family folder name.
+  // Throws when one of them cannot be read.
+  std::vector<std::wstring> credentialKeysInUse() const;
 
   // 2 for training plus 1 for classification.
   static std::int32_t dataSourcePurpose(bool training, bool classification) {

@@ -1,5 +1,6 @@
 // XmlSerializer: the trained-cluster sections.
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,16 @@ std::size_t cellCount(std::int32_t rows, std::int32_t width, const char* what, s
     throw std::runtime_error(std::string(what) + " " + std::to_string(position + 1) + " has an impossible size (" +
                              std::to_string(rows) + " rows of " + std::to_string(width) + " values)");
   return static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+}
+
+// Refuses a count of values that the stored arrays cannot hold, before room for it is made: a
+// few hundred bytes of document must not make the loader allocate and zero gigabytes.
+void requirePresent(const XmlElement& e, std::initializer_list<const wchar_t*> arrays, std::size_t cells,
+                    const char* what, std::size_t position) {
+  for (const wchar_t* name : arrays)
+    if (!e.mayHoldArray(name, cells, sizeof(float)))
+      throw std::runtime_error(std::string(what) + " " + std::to_string(position + 1) + " claims " +
+                               std::to_string(cells) + " values, more than its '" + toUtf8(name) + "' holds");
 }
 
 void requireCount(const std::vector<float>& v, std::size_t n, const char* name) {
@@ -184,6 +195,7 @@ void XmlSerializer::loadBasisEventsList(const ModelStatistics& statistics, Learn
     const XmlElement e(elements[i]);
     const std::int32_t length = e.attribute(L"length").getLong();
     const std::size_t cells = cellCount(length, w, "Basis event", i);
+    requirePresent(e, {L"Values", L"CompiledValues"}, cells, "Basis event", i);
     CompiledEvent& event = events[i];
     event.resize(length);
     e.readFloatArray(L"Values", cells ? event.values(0) : nullptr, cells);
@@ -255,6 +267,7 @@ void XmlSerializer::loadPrecedents(PrecedentSet& precedents) {
     const bool includeInTraining = e.attribute(L"includeInTraining").getBool();
     const float membership = e.attribute(L"membership").getFloat();
     const std::size_t cells = cellCount(length, width, "Precedent", i);
+    requirePresent(e, {L"Values"}, cells, "Precedent", i);
     Precedent p(width, membership, includeInTraining, creationTime);
     p.resize(length);
     e.readFloatArray(L"Values", cells ? p.values(0) : nullptr, cells);

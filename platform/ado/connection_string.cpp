@@ -1,5 +1,7 @@
 #include "platform/ado/connection_string.h"
 
+#include <algorithm>
+
 #include "platform/ado/ado_types.h"
 #include "platform/ado/quoting.h"
 #include "platform/oleaut/com_error.h"
@@ -125,23 +127,63 @@ std::wstring quoteOdbcValue(const std::wstring& value) {
   return quoteDoubling(value, L'{', L'}');
 }
 
-std::wstring maskSecrets(const std::wstring& connectionString) {
-  ConnectionString cs;
+namespace {
+
+constexpr int kMaxNesting = 4;
+
+std::wstring maskPairs(const std::wstring& connectionString, int depth);
+
+// A value may hold a connection string of its own ("Extended Properties", a DSN-less ODBC
+// string inside an OLE DB one), and a password inside it must not show either. Such a value
+// need not parse as a whole ("text;HDR=Yes"), so it is masked piece by piece.
+std::wstring maskValue(const std::wstring& value, int depth) {
+  if (value.find(L'=') == std::wstring::npos) return value;
+  if (depth >= kMaxNesting) return L"(not shown)";
   try {
-    cs = ConnectionString::parse(connectionString);
+    ConnectionString::parse(value);
+    return maskPairs(value, depth + 1);
   } catch (const ComError&) {
-    return L"(connection string not shown)";
   }
+  std::wstring out;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t end = std::min(value.find(L';', start), value.size());
+    const std::wstring piece = value.substr(start, end - start);
+    const std::size_t equals = piece.find(L'=');
+    if (equals != std::wstring::npos) {
+      const std::wstring key = piece.substr(0, equals);
+      out += isPasswordKey(trim(key)) ? key + L"=****" : key + L"=" + maskValue(piece.substr(equals + 1), depth + 1);
+    } else {
+      out += piece;
+    }
+    if (end < value.size()) out += L";";
+    start = end + 1;
+  }
+  return out;
+}
+
+std::wstring maskPairs(const std::wstring& connectionString, int depth) {
+  const ConnectionString cs = ConnectionString::parse(connectionString);
   std::wstring out;
   for (const auto& [key, value] : cs.pairs()) {
     out += key + L"=";
     if (isPasswordKey(key))
       out += L"****";
     else
-      out += quoteValue(value);
+      out += quoteValue(maskValue(value, depth));
     out += L";";
   }
   return out;
+}
+
+}  // namespace
+
+std::wstring maskSecrets(const std::wstring& connectionString) {
+  try {
+    return maskPairs(connectionString, 0);
+  } catch (const ComError&) {
+    return L"(connection string not shown)";
+  }
 }
 
 std::wstring makeJetConnectionString(const std::wstring& path) {

@@ -44,8 +44,10 @@ std::wstring quoteOdbcValue(const std::wstring& value);
 std::wstring makeJetConnectionString(const std::wstring& path);
 
 // The connection string with the values of password keys (PWD, Password, and the two
-// forms "Jet OLEDB:Database Password") replaced by "****", for diagnostics and error texts.
-// Text that does not parse is replaced by "(connection string not shown)".
+// forms "Jet OLEDB:Database Password") replaced by "****", for diagnostics and error texts,
+// also inside values that hold key=value lists of their own ("Extended Properties"), nested up
+// to four deep (deeper lists show as "(not shown)"). Text that does not parse is replaced by
+// "(connection string not shown)".
 std::wstring maskSecrets(const std::wstring& connectionString);
 
 // ASCII case folding of identifiers and keys (locale-independent).

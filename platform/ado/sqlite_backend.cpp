@@ -126,6 +126,11 @@ bool isJetDatabaseFile(const std::wstring& path) {
 
 SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   sqlite3_extended_result_codes(db_, 1);
+  // Every name is quoted as an identifier; SQLite would read a quoted name that is no column as
+  // a text, and a filter on a missing column would then compare a constant and match every row
+  // or none. Without that fallback such a statement fails, naming the column.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
   sqlite3_busy_timeout(db_, 30000);
   if (const LikeMatcher& m = registeredLikeMatcher()) {
     auto* copy = new LikeMatcher(m);

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -106,15 +107,18 @@ bool isPlainXmlName(const std::wstring& name) {
   return !(name.size() >= 3 && equalsAsciiNoCase(name.substr(0, 3), L"xml"));
 }
 
-// The attribute name of each column: its own name when that is a plain XML name, else
-// "c<number>" made unique among all names of the row.
+// The attribute name of each column: its own name when that is a plain XML name not taken by
+// an earlier column, else "c<number>" made unique among all names of the row (the real name
+// then goes to rs:name). A recordset may hold two columns of one name; a row cannot hold two
+// attributes of one name.
 std::vector<std::string> attributeNames(const std::vector<ColumnInfo>& columns) {
   std::set<std::string> used;
   for (const ColumnInfo& c : columns)
     if (isPlainXmlName(c.name)) used.insert(toUtf8(c.name));
+  std::set<std::string> taken;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (isPlainXmlName(columns[i].name)) {
+    if (isPlainXmlName(columns[i].name) && taken.insert(toUtf8(columns[i].name)).second) {
       names.push_back(toUtf8(columns[i].name));
       continue;
     }
@@ -327,7 +331,7 @@ std::string recordsetXmlText(const std::vector<ColumnInfo>& columns,
     const TypeForm& form = *forms[i];
     pugi::xml_node a = rowType.append_child("s:AttributeType");
     a.append_attribute("name") = names[i].c_str();
-    if (!isPlainXmlName(c.name)) a.append_attribute("rs:name") = toUtf8(c.name).c_str();
+    if (names[i] != toUtf8(c.name)) a.append_attribute("rs:name") = toUtf8(c.name).c_str();
     a.append_attribute("rs:number") = static_cast<unsigned long long>(i + 1);
     if (c.nullable) a.append_attribute("rs:nullable") = "true";
     if (c.autoIncrement) a.append_attribute("rs:autoincrement") = "true";
@@ -401,6 +405,8 @@ LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where)
     if (name.empty() || !form)
       fail(L"The recordset file '" + where + L"' describes a field it cannot read ('" + fromUtf8(name) +
            L"', type '" + fromUtf8(attribute(d, "type").value()) + L"').");
+    if (std::find(names.begin(), names.end(), name) != names.end())
+      fail(L"The recordset file '" + where + L"' describes the field '" + fromUtf8(name) + L"' twice.");
     ColumnInfo c;
     c.name = fromUtf8(realName ? realName.value() : name.c_str());
     c.type = form->type;

@@ -77,8 +77,10 @@ std::string ProfileDocument::newLine() const {
 }
 
 void ProfileDocument::terminateLastLine() {
-  // The old last line had no line end; it gets the file's own.
-  if (!finalNewLine_ && !lines_.empty() && !newLine().empty()) lines_.back() += newLine();
+  // The old last line had no line end; it gets the file's own. A last line ending in a bare CR
+  // has the CR of a CRLF already: it needs only the LF, or its value would gain a CR.
+  const bool endsInCr = !lines_.empty() && !lines_.back().empty() && lines_.back().back() == '\r';
+  if (!finalNewLine_ && !lines_.empty() && !newLine().empty() && !endsInCr) lines_.back() += newLine();
   finalNewLine_ = true;
 }
 

@@ -1,52 +1,17 @@
 #include "platform/registry/registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/file_lock.h"
 #include "platform/win32/file_ops.h"
-#include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
 
 namespace orvane {
 
 namespace {
-
-// Holds the advisory lock of a registry file for one read or one read-change-save.
-class FileLock {
- public:
-  FileLock(const std::wstring& file, bool exclusive) {
-    const std::string lockPath = toUtf8(file) + ".lock";
-    if (exclusive) {
-      const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
-      std::error_code ignored;
-      if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-    }
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      // A reader in a folder it cannot write to still reads; a writer could not save anyway.
-      if (!exclusive) return;
-      throwSystemError(errno, "Cannot lock the registry file '" + toUtf8(file) + "'");
-    }
-    while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
 
 RegistryTree load(const std::wstring& file) {
   const std::optional<std::string> bytes = readFileBytes(file);
@@ -60,14 +25,14 @@ RegistryTree load(const std::wstring& file) {
 
 template <class Read>
 auto readTree(const std::wstring& file, Read read) {
-  FileLock lock(file, false);
+  FileLock lock(file, false, "the registry file");
   RegistryTree tree = load(file);
   return read(tree);
 }
 
 template <class Change>
 auto changeTree(const std::wstring& file, Change change) {
-  FileLock lock(file, true);
+  FileLock lock(file, true, "the registry file");
   RegistryTree tree = load(file);
   auto result = change(tree);
   saveFileAtomically(file, tree.serialize());
@@ -150,7 +115,7 @@ std::optional<RegistryKey> RegistryKey::openKey(std::wstring_view subkey) const 
 bool RegistryKey::deleteKey(std::wstring_view subkey) const {
   const std::vector<std::wstring> names = joined(names_, subkey);
   if (names.empty()) throw std::invalid_argument("A root key cannot be deleted");
-  FileLock lock(file_, true);
+  FileLock lock(file_, true, "the registry file");
   RegistryTree tree = load(file_);
   if (!tree.remove(root_, names)) return false;
   saveFileAtomically(file_, tree.serialize());
@@ -210,7 +175,7 @@ void RegistryKey::setDword(std::wstring_view name, std::uint32_t number) const {
 }
 
 bool RegistryKey::deleteValue(std::wstring_view name) const {
-  FileLock lock(file_, true);
+  FileLock lock(file_, true, "the registry file");
   RegistryTree tree = load(file_);
   RegistryNode* node = tree.find(root_, names_);
   if (node == nullptr) return false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <memory>
 
 #include "platform/oleaut/utf8.h"
@@ -70,8 +71,8 @@ bool deleteFile(const std::wstring& path) {
   fail(errno, "Cannot delete", path);
 }
 
-bool createDirectory(const std::wstring& path) {
-  if (::mkdir(toUtf8(path).c_str(), 0777) == 0) return true;
+bool createDirectory(const std::wstring& path, unsigned mode) {
+  if (::mkdir(toUtf8(path).c_str(), static_cast<mode_t>(mode)) == 0) return true;
   const int code = errno;
   if (code == EEXIST && directoryExists(path)) return false;
   fail(code, "Cannot create the folder", path);
@@ -102,12 +103,36 @@ void copyFileNoReplace(const std::wstring& from, const std::wstring& to) {
   if (!bytes) fail(ENOENT, "Cannot read", from);
   const int fd = ::open(toUtf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) fail(errno, "Cannot create", to);
-  const bool written = writeAll(fd, *bytes);
+  const bool written = writeAll(fd, *bytes) && ::fsync(fd) == 0;
   const int code = errno;
   if (::close(fd) != 0 || !written) {
     ::unlink(toUtf8(to).c_str());
     fail(written ? errno : code, "Cannot write", to);
   }
+}
+
+bool syncFolder(const std::wstring& folder) noexcept {
+  try {
+    const int fd = ::open(folder.empty() ? "." : toUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+  } catch (const std::exception&) {
+    return false;  // a path that does not encode names no folder
+  }
+}
+
+EntryKind entryKindNoFollow(const std::wstring& path) noexcept {
+  struct stat st {};
+  try {
+    if (path.empty() || ::lstat(toUtf8(path).c_str(), &st) != 0) return EntryKind::Missing;
+  } catch (const std::exception&) {
+    return EntryKind::Missing;
+  }
+  if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+  if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+  return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
 }
 
 std::vector<std::wstring> listEntries(const std::wstring& folder) {

@@ -22,9 +22,10 @@ bool directoryExists(const std::wstring& path);
 // nothing to delete; throws on any other failure (a folder, no permission ...).
 bool deleteFile(const std::wstring& path);
 
-// Creates one folder (mode 0777 less the umask). Returns false when it exists already as a
-// folder; throws when the parent is missing, the name is taken by a file, or on any other failure.
-bool createDirectory(const std::wstring& path);
+// Creates one folder (mode less the umask). Returns false when it exists already as a folder
+// (its mode is left as it is); throws when the parent is missing, the name is taken by a file,
+// or on any other failure.
+bool createDirectory(const std::wstring& path, unsigned mode = 0777);
 
 // Renames a file or folder without ever replacing an existing target. Returns 0 on success,
 // otherwise the errno value (EEXIST when the target exists, ENOENT when the source is missing ...).
@@ -34,9 +35,19 @@ int renameNoReplace(const std::wstring& from, const std::wstring& to);
 // failure (a folder that is not empty, no permission ...).
 bool removeDirectory(const std::wstring& path);
 // Copies a file's bytes into a new file (mode 0666 less the umask, so a read-only source gives a
-// writable copy); never replaces an existing target (throws "Cannot create '<to>': File exists").
-// A copy that fails half-way is removed. Throws when the source cannot be read.
+// writable copy), flushed to disk before it returns; never replaces an existing target (throws
+// "Cannot create '<to>': File exists"). A copy that fails half-way is removed. Throws when the
+// source cannot be read.
 void copyFileNoReplace(const std::wstring& from, const std::wstring& to);
+// Flushes a folder's entries (creations, renames, deletions in it) to disk, as fsync does for
+// a file's bytes. False when the folder cannot be opened or flushed; nothing throws, because a
+// caller has finished its change by then and can only report it.
+bool syncFolder(const std::wstring& folder) noexcept;
+
+// What a path names, without following a symbolic link at its end.
+enum class EntryKind { Missing, File, Folder, Link, Other };
+EntryKind entryKindNoFollow(const std::wstring& path) noexcept;
+
 // Names (not paths) of every entry of a folder, folders included, sorted by their code points.
 // Throws when the folder cannot be read.
 std::vector<std::wstring> listEntries(const std::wstring& folder);

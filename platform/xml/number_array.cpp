@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -148,6 +150,24 @@ void XmlElement::writeArray(const std::wstring& name, const T* values, std::size
   owner.noteSideFileWritten(path);
   target.setString(fileName(path));
   noteReplaced();
+}
+
+bool XmlElement::mayHoldArray(const std::wstring& name, std::size_t count, std::size_t elementSize) const {
+  if (count == 0 || isAttributeMissing(name)) return true;
+  const std::string text = pugi::xml_attribute(element_.attribute(toUtf8(name).c_str())).value();
+  // Inline, each number takes a character and a blank after all but the last.
+  if (count <= kMaxInlineArray) return text.size() >= 2 * count - 1;
+  const XmlDocument* document = XmlDocument::owning(element_);
+  if (!document) return false;
+  try {
+    const std::wstring path = confinedSideFile(*document, fromUtf8(text), where(element_, name));
+    struct stat info {};
+    return ::lstat(toUtf8(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) / elementSize == count &&
+           static_cast<std::uint64_t>(info.st_size) % elementSize == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 template <typename T>

@@ -61,6 +61,11 @@ class XmlElement {
   void readFloatArray(const std::wstring& name, float* values, std::size_t count) const;
   void readDoubleArray(const std::wstring& name, double* values, std::size_t count) const;
   void readBoolArray(const std::wstring& name, bool* values, std::size_t count) const;
+  // False when the attribute certainly holds fewer than count values of elementSize bytes (text
+  // too short for count numbers, a side file of another size or missing), so a caller can refuse
+  // a damaged count before it allocates room for it. True otherwise, a missing attribute
+  // included (the read then says what is wrong).
+  bool mayHoldArray(const std::wstring& name, std::size_t count, std::size_t elementSize) const;
   // The path the next side-file write of the attribute uses: the document's path, "." and a
   // new GUID (36 upper-case characters).
   std::wstring sideFilePath(const std::wstring& name) const;

@@ -99,16 +99,23 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
 }
 
-TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersIsNotDeletedAndStaysInTheTree) {
+TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersRefusesTheDeleteNamingItAndLosesNothing) {
   FileSystemSimpleModelTree tree(typeFolder);
   auto net = tree.createModel(L"Net1");
   net->second->createCluster(nullptr, L"Other");
   writeFile(root / "types" / "Net1" / "notes.txt", "mine");
-  EXPECT_THROW(tree.deleteModel(net), std::runtime_error);
+  try {
+    tree.deleteModel(net);
+    ADD_FAILURE() << "the delete went through";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("notes.txt"), std::string::npos) << e.what();
+  }
   ASSERT_NE(tree.find(L"Net1"), tree.end());
   EXPECT_TRUE(exists(root / "types" / "Net1.xml"));
-  EXPECT_TRUE(tree.find(L"Net1")->second->isEmpty());
+  EXPECT_FALSE(tree.find(L"Net1")->second->isEmpty());
+  EXPECT_FALSE(tree.find(L"Net1")->second->hasNoClassifications());
   EXPECT_TRUE(exists(root / "types" / "Net1" / "notes.txt"));
+  EXPECT_FALSE(exists(root / "types" / ".Net1.intent"));
 }
 
 TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
@@ -165,6 +172,178 @@ TEST_F(TreeFixture, AMissingTypeFileLeavesNoFolderBehind) {
   EXPECT_THROW(tree.createModelFromFile(L"Net1", (root / "missing.xml").wstring()), std::runtime_error);
   EXPECT_FALSE(exists(root / "types" / "Net1"));
   EXPECT_EQ(tree.size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+using TreeRepairFixture = StoreFolderFixture;
+
+DataSourceDescription passwordSource(const wchar_t* password) {
+  DataSourceDescription source;
+  source.variety = kSourceDatabase;
+  auto oracle = std::make_shared<OracleConnString>();
+  oracle->server = L"ora";
+  oracle->password = password;
+  source.connection = oracle;
+  source.tableOrView = L"t";
+  return source;
+}
+
+std::wstring loadedPassword(ModelFamily& family) {
+  DataSourceDescription loaded;
+  if (!family.configuration().loadDataSource(loaded, true, true)) return L"<none>";
+  return dynamic_cast<OracleConnString&>(*loaded.connection).password;
+}
+
+TEST_F(TreeRepairFixture, AReportFolderWithoutDescriptorIsRemovedAtOpeningInsteadOfHidingTheFamily) {
+  // What a crash leaves between the new family's "Report1" folder and its descriptor.
+  writeFile(root / "types" / "Net1.xml", "<MiningModel/>");
+  fs::create_directories(root / "types" / "Net1" / "Report1");
+  // A report whose folder went missing gets it back.
+  writeFile(root / "types" / "Net2.xml", "<MiningModel/>");
+  writeFile(root / "types" / "Net2" / "Weekly.cln", "<Classification/>");
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_TRUE(tree.problems().empty());
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree.find(L"Net1")->second->classificationCount(), 1u);
+  EXPECT_TRUE(exists(root / "types" / "Net1" / "Report1.cln"));
+  EXPECT_TRUE(fs::is_directory(root / "types" / "Net2" / "Weekly"));
+  EXPECT_EQ(tree.repairs().size(), 2u);
+}
+
+TEST_F(TreeRepairFixture, IntentRecordsOfCutOperationsAreCompletedOrUndoneAtOpening) {
+  {
+    FileSystemSimpleModelTree tree(typeFolder);
+    tree.createModel(L"Half");
+    tree.createModel(L"Moving");
+    tree.createModel(L"Going");
+  }
+  const fs::path types = root / "types";
+  // A creation cut after its folder and file: undone.
+  writeFile(types / ".Half.intent", "[Intent]\noperation=create-family\nfamily=Half\n");
+  // A rename cut between the folder and the file: completed.
+  fs::rename(types / "Moving", types / "Moved");
+  writeFile(types / ".Moving.intent", "[Intent]\noperation=rename-family\nfamily=Moving\nto=Moved\n");
+  // A deletion cut after the family file went: completed.
+  fs::remove(types / "Going.xml");
+  writeFile(types / ".Going.intent", "[Intent]\noperation=delete-family\nfamily=Going\n");
+  // A hostile record changes nothing and is reported.
+  writeFile(types / ".Evil.intent", "[Intent]\noperation=delete-family\nfamily=../../x\n");
+
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_EQ(tree.size(), 1u);
+  EXPECT_NE(tree.find(L"Moved"), tree.end());
+  EXPECT_FALSE(exists(types / "Half"));
+  EXPECT_FALSE(exists(types / "Half.xml"));
+  EXPECT_FALSE(exists(types / "Going"));
+  EXPECT_FALSE(exists(types / "Moving.xml"));
+  EXPECT_EQ(tree.repairs().size(), 3u);
+  ASSERT_EQ(tree.problems().size(), 1u);
+  EXPECT_NE(tree.problems().front().find(L".Evil.intent"), std::wstring::npos);
+  EXPECT_TRUE(exists(types / ".Evil.intent"));
+}
+
+TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeftButNeverFollowLinks) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto net = tree.createModel(L"Net1");
+  const fs::path folder = root / "types" / "Net1";
+  auto cluster = net->second->createCluster(nullptr, L"Other");
+  const std::wstring guid = (*cluster)->clusterGUID();
+  // A side file of the model document and of trained data: deleting the cluster takes them.
+  writeFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.0F0E0D0C"), "side");
+  writeFile(folder / ("stats-" + fs::path(guid).string() + ".xmldata.0F0E0D0C"), "side");
+  net->second->deleteCluster(cluster);
+  EXPECT_TRUE(fs::is_empty(folder / "Report1"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().string().find(fs::path(guid).string()), std::string::npos) << entry.path();
+
+  // What a crash leaves of other work: an orphan document, a temporary file, a report folder
+  // without descriptor, a journal of a results database.
+  writeFile(folder / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.xml", "<MiningModel/>");
+  writeFile(folder / ".Report1.cln.Ab12Cd", "half");
+  writeFile(folder / "Lost" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu", "x");
+  writeFile(folder / "Report1" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.mdb-journal", "x");
+  tree.deleteModel(tree.find(L"Net1"));
+  EXPECT_TRUE(fs::is_empty(root / "types"));
+
+  // A family folder that is a link: the link goes, the folder it points at keeps every file.
+  auto linked = tree.createModel(L"Linked");
+  (void)linked;
+  writeFile(root / "elsewhere" / "list.csv", "mine");
+  fs::remove_all(root / "types" / "Linked");
+  fs::create_directory_symlink(root / "elsewhere", root / "types" / "Linked");
+  tree.deleteModel(tree.find(L"Linked"));
+  EXPECT_FALSE(fs::is_symlink(root / "types" / "Linked"));
+  EXPECT_TRUE(exists(root / "elsewhere" / "list.csv"));
+  // A link inside is a user's entry: refused, nothing removed.
+  auto inner = tree.createModel(L"Inner");
+  fs::create_symlink(root / "elsewhere" / "list.csv", root / "types" / "Inner" / "publicSevicePorts.csv");
+  EXPECT_THROW(tree.deleteModel(inner), std::runtime_error);
+  EXPECT_TRUE(exists(root / "types" / "Inner.xml"));
+  EXPECT_TRUE(exists(root / "elsewhere" / "list.csv"));
+}
+
+TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
+  const fs::path credentials = root / "config" / "orvane" / "credentials.ini";
+  auto countEntries = [&] {
+    const std::string text = readFile(credentials);
+    std::size_t n = 0;
+    for (std::size_t at = text.find('['); at != std::string::npos; at = text.find('[', at + 1)) ++n;
+    return n;
+  };
+  {
+    FileSystemSimpleModelTree tree(typeFolder);
+    auto net = tree.createModel(L"Net1");
+    net->second->configuration().saveDataSource(passwordSource(L"tiger"), true, true);
+    net->second->configuration().saveDataSource(passwordSource(L"lion"), true, true);
+    EXPECT_EQ(countEntries(), 1u);  // the replaced password went
+    ASSERT_TRUE(tree.renameModel(net, L"Net2"));
+    EXPECT_EQ(loadedPassword(*tree.find(L"Net2")->second), L"lion");
+
+    // A source that stops using a password drops it.
+    DataSourceDescription text;
+    text.variety = kSourceDatabase;
+    auto csv = std::make_shared<CsvConnString>();
+    csv->folder = root.wstring();
+    text.connection = csv;
+    text.tableOrView = L"t.csv";
+    tree.find(L"Net2")->second->configuration().saveDataSource(text, true, true);
+    EXPECT_EQ(countEntries(), 0u);
+    tree.find(L"Net2")->second->configuration().saveDataSource(passwordSource(L"puma"), true, true);
+  }
+  // An entry nothing names (a crash between the two saves of a password change) goes at the
+  // next start.
+  std::string text = readFile(credentials);
+  writeFile(credentials, text + "[01234567-89AB-CDEF-0123-456789ABCDEF]\nowner=" +
+                             (fs::canonical(root / "types") / "Net2").string() + "\npassword=41\n");
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_EQ(countEntries(), 1u);
+  EXPECT_EQ(tree.repairs().size(), 1u);
+  EXPECT_EQ(loadedPassword(*tree.find(L"Net2")->second), L"puma");
+}
+
+// Hostile family files: one that names another family's key reads no password of it.
+TEST_F(TreeRepairFixture, AFamilyFileNamingAnotherFamilysKeyGetsNoPassword) {
+  FileSystemSimpleModelTree tree(typeFolder);
+  auto owner = tree.createModel(L"Owner");
+  owner->second->configuration().saveDataSource(passwordSource(L"secret"), true, true);
+  const std::string ownerText = readFile(root / "types" / "Owner.xml");
+  const std::size_t at = ownerText.find("credentialId=\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string key = ownerText.substr(at + 14, 36);
+  writeFile(root / "types" / "Thief.xml",
+            "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"2\" server=\"s\" "
+            "login=\"u\" credentialId=\"" + key + "\" tableOrView=\"t\"/></KnownDataSources></MiningModel>");
+  FileSystemSimpleModelTree reopened(typeFolder);
+  EXPECT_EQ(loadedPassword(*reopened.find(L"Thief")->second), L"");
+  EXPECT_EQ(loadedPassword(*reopened.find(L"Owner")->second), L"secret");
+  // Deleting the thief does not take the owner's password with it.
+  reopened.deleteModel(reopened.find(L"Thief"));
+  EXPECT_EQ(loadedPassword(*reopened.find(L"Owner")->second), L"secret");
 }
 
 }  // namespace

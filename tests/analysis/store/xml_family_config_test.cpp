@@ -17,6 +17,7 @@ namespace orvane {
 namespace {
 
 using store_testing::StoreFolderFixture;
+namespace fs = std::filesystem;
 
 struct ConfigFixture : StoreFolderFixture {
   ConfigFixture() {
@@ -72,13 +73,27 @@ TEST_F(ConfigFixture, DataSourcesRoundTripByPurposeWithTheirPasswordsOutsideTheF
   EXPECT_EQ(config().loadDataSourceFor(loaded, false), std::make_pair(true, kSourceOriginShared));
 }
 
-TEST_F(ConfigFixture, AClearTextPasswordIsMovedToTheCredentialsFileOnFirstRead) {
-  writeFile(root / "types" / "Net1.xml",
-            "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"4\" server=\"m\" "
-            "login=\"u\" password=\"old-secret\" database=\"d\" tableOrView=\"t\"/></KnownDataSources></MiningModel>");
+TEST_F(ConfigFixture, AClearTextPasswordIsReadWithoutWritingAndMovedToTheCredentialsFileByTheNextSave) {
+  const std::string clearText =
+      "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"4\" server=\"m\" "
+      "login=\"u\" password=\"old-secret\" database=\"d\" tableOrView=\"t\"/></KnownDataSources></MiningModel>";
+  writeFile(root / "types" / "Net1.xml", clearText);
+  const fs::path credentials = root / "config" / "orvane" / "credentials.ini";
+  // A family file the user cannot write still loads, and loading adds no credentials entry.
+  fs::permissions(root / "types" / "Net1.xml", fs::perms::owner_read, fs::perm_options::replace);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DataSourceDescription loaded;
+    ASSERT_TRUE(config().loadDataSource(loaded, true, true));
+    EXPECT_EQ(dynamic_cast<MySQLConnString&>(*loaded.connection).password, L"old-secret");
+  }
+  EXPECT_EQ(familyText(), clearText);
+  EXPECT_FALSE(fs::exists(credentials));
+
+  fs::permissions(root / "types" / "Net1.xml", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
   DataSourceDescription loaded;
   ASSERT_TRUE(config().loadDataSource(loaded, true, true));
-  EXPECT_EQ(dynamic_cast<MySQLConnString&>(*loaded.connection).password, L"old-secret");
+  config().saveDataSource(loaded, true, true);
   EXPECT_EQ(familyText().find("old-secret"), std::string::npos);
   DataSourceDescription again;
   ASSERT_TRUE(config().loadDataSource(again, true, true));

@@ -51,6 +51,18 @@ TEST(ConnectionString, MaskSecretsHidesEveryPasswordForm) {
   EXPECT_EQ(maskSecrets(L"pwd=\"broken"), L"(connection string not shown)");
 }
 
+TEST(ConnectionString, PasswordsInsideNestedPropertiesAreMaskedToo) {
+  for (const wchar_t* text :
+       {L"Provider=MSDASQL;Extended Properties=\"DSN=logs;UID=u;PWD=hidden1\"",
+        L"Provider=Microsoft.Jet.OLEDB.4.0;Extended Properties=\"text;HDR=Yes;Password=hidden1\"",
+        L"Provider=MSDASQL;Extended Properties='Driver={x};Extra=\"PWD=hidden1;a=b\"'"}) {
+    const std::wstring masked = maskSecrets(text);
+    EXPECT_EQ(masked.find(L"hidden1"), std::wstring::npos) << ::testing::PrintToString(masked);
+    EXPECT_NE(masked.find(L"Extended Properties"), std::wstring::npos);
+  }
+  EXPECT_NE(maskSecrets(L"Extended Properties=\"text;HDR=Yes\"").find(L"HDR=Yes"), std::wstring::npos);
+}
+
 TEST(OdbcMapping, SqlServerIntegratedSecurityIsRefusedClearly) {
   try {
     odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;Integrated Security=SSPI;"), {}, {});

@@ -46,6 +46,24 @@ TEST_F(SqliteBackendTest, TextComparesWithoutCaseAsJetDoes) {
   EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{1}));
 }
 
+TEST_F(SqliteBackendTest, AQuotedNameThatIsNoColumnIsAnErrorNamingItNotAText) {
+  auto c = openNew();
+  c->execute(L"create table t (name varchar(50))");
+  c->execute(L"insert into t values ('Alpha')");
+  c->execute(L"insert into t values ('Beta')");
+  for (const wchar_t* sql : {L"select * from t where [nmae] <> 'x'", L"select * from t where [nmae] = 'nmae'"}) {
+    try {
+      c->execute(sql);
+      ADD_FAILURE() << "ran: " << ::testing::PrintToString(std::wstring(sql));
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"nmae"), std::wstring::npos) << ::testing::PrintToString(e.description());
+    }
+  }
+  // Jet's double-quoted texts stay texts.
+  auto rs = c->execute(L"select count(*) as n from t where name = \"alpha\"");
+  EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{1}));
+}
+
 TEST_F(SqliteBackendTest, IdentityIsReadableAfterUpdate) {
   auto c = openNew();
   c->execute(L"create table [M_x] (orvane_EventID int identity, membership float, note varchar(250), "

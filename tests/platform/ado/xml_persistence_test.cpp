@@ -126,24 +126,52 @@ TEST_F(XmlPersistenceTest, EveryColumnTypeReadsBackAsItselfWithItsValueAndNulls)
     EXPECT_TRUE(back->value(i).isNull()) << "field " << i;
 }
 
-TEST_F(XmlPersistenceTest, NamesThatAreNotXmlNamesAreKeptExactly) {
+std::vector<ColumnInfo> textColumns(std::initializer_list<const wchar_t*> names) {
   std::vector<ColumnInfo> columns;
-  for (const wchar_t* name : {L"first name", L"c1", L"1st", L"xmlish", L"Gr\u00fc\u00dfe", L"a:b"}) {
+  for (const wchar_t* name : names) {
     ColumnInfo c;
     c.name = name;
     c.type = adVarWChar;
     columns.push_back(c);
   }
-  std::vector<Variant> row;
-  for (const ColumnInfo& c : columns) row.push_back(Variant(L"value of " + c.name));
-  buildRecordset(columns, {row})->save(path("names.xmldata"));
+  return columns;
+}
 
-  const LoadedRows back = loadRecordsetXml(path("names.xmldata"));
+// One row of a distinct text per column, which the file at path must give back.
+void expectEachColumnReadBack(const std::wstring& path, const std::vector<ColumnInfo>& columns,
+                              const std::vector<Variant>& row) {
+  const LoadedRows back = loadRecordsetXml(path);
   ASSERT_EQ(back.columns.size(), columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) {
     EXPECT_EQ(back.columns[i].name, columns[i].name);
-    EXPECT_TRUE(back.rows.at(0)[i] == row[i]) << toUtf8(columns[i].name);
+    EXPECT_TRUE(back.rows.at(0)[i] == row[i]) << i << " " << toUtf8(columns[i].name);
   }
+}
+
+TEST_F(XmlPersistenceTest, NamesThatAreNotXmlNamesAreKeptExactly) {
+  const auto columns = textColumns({L"first name", L"c1", L"1st", L"xmlish", L"Gr\u00fc\u00dfe", L"a:b"});
+  std::vector<Variant> row;
+  for (const ColumnInfo& c : columns) row.push_back(Variant(L"value of " + c.name));
+  buildRecordset(columns, {row})->save(path("names.xmldata"));
+  expectEachColumnReadBack(path("names.xmldata"), columns, row);
+}
+
+TEST_F(XmlPersistenceTest, ColumnsOfOneNameAreStoredApartAndReadBackAsThemselves) {
+  // A query such as "SELECT a, a, b AS a" gives a recordset these columns.
+  const auto columns = textColumns({L"a", L"a", L"c1", L"a", L"first name", L"first name"});
+  std::vector<Variant> row;
+  for (std::size_t i = 0; i < columns.size(); ++i) row.push_back(Variant(L"value " + std::to_wstring(i)));
+  saveRecordsetXml(path("same.xmldata"), columns, {row});
+  expectEachColumnReadBack(path("same.xmldata"), columns, row);
+  // A file that describes one attribute twice would give both fields one value: refused.
+  const std::string twice =
+      "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+      "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+      "<s:ElementType name='row' content='eltOnly'>"
+      "<s:AttributeType name='a'><s:datatype dt:type='string' dt:maxLength='9'/></s:AttributeType>"
+      "<s:AttributeType name='a'><s:datatype dt:type='string' dt:maxLength='9'/></s:AttributeType>"
+      "</s:ElementType></s:Schema><rs:data><z:row a='x'/></rs:data></xml>";
+  EXPECT_THROW(parseRecordsetXml(twice, L"twice"), ComError);
 }
 
 TEST_F(XmlPersistenceTest, SqliteTableSavedAndReopenedWithChangesInMemory) {

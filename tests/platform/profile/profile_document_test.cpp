@@ -103,6 +103,18 @@ TEST(ProfileDocument, NewSectionIsAppendedInTheFilesLineEnds) {
   EXPECT_EQ(empty.getInt(L"MAIL", L"Port", 0), 25);
 }
 
+TEST(ProfileDocument, ALastLineEndingInABareCrGainsNoSecondCrWhenKeysAreAdded) {
+  for (const char* text : {"[a]\r\nx=1\r", "[a]\nx=1\r"}) {
+    ProfileDocument doc = ProfileDocument::parse(text);
+    doc.setString(L"a", L"y", L"2");
+    doc.setString(L"b", L"z", L"3");
+    const ProfileDocument back = ProfileDocument::parse(doc.serialize());
+    EXPECT_EQ(back.find(L"a", L"x"), L"1") << ::testing::PrintToString(doc.serialize());
+    EXPECT_EQ(back.find(L"a", L"y"), L"2");
+    EXPECT_EQ(back.find(L"b", L"z"), L"3");
+  }
+}
+
 TEST(ProfileDocument, DeletingKeysAndSections) {
   ProfileDocument doc = ProfileDocument::parse(kSchema);
   EXPECT_TRUE(doc.deleteKey(L"events.csv", L"col1"));

@@ -1,0 +1,132 @@
+// What opening the tree repairs after a crash (see file_system_model_tree.h).
+#include <algorithm>
+#include <exception>
+
+#include "analysis/base/diagnostic_log.h"
+#include "platform/win32/path_utilities.h"
+#include "analysis/store/credential_store.h"
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "analysis/store/store_folder_removal.h"
+#include "analysis/store/xml_family_config.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+void FileSystemSimpleModelTree::completeCutOperations() {
+  // Temporary files of family-file and intent saves that a crash cut before their rename.
+  std::size_t temporaries = 0;
+  for (const std::wstring& name : listFiles(folder_))
+    if (isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????")))
+      temporaries += deleteFile(concatPath(folder_, name)) ? 1 : 0;
+  if (temporaries) {
+    syncFolder(folder_);
+    repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");
+  }
+  for (const std::wstring& record : intentRecords(folder_)) {
+    try {
+      const StoreIntent intent = readIntent(record);
+      completeIntent(intent);
+      repairs_.push_back(describeIntent(intent));
+    } catch (const std::exception& e) {
+      // The record stays, so the next start tries again and says so again.
+      problems_.push_back(record + L": " + fromUtf8(e.what()));
+    }
+  }
+}
+
+void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
+  const std::wstring familyFolder = concatPath(folder_, intent.family);
+  switch (intent.operation) {
+    case IntentOperation::CreateFamily:
+      undoCreation(intent.family);
+      if (fileExists(intentPath(folder_, intent.family)))
+        throw std::runtime_error("The cut creation could not be undone");
+      return;
+    case IntentOperation::DeleteFamily:
+      finishDeletion(intent.family);
+      break;
+    case IntentOperation::RenameFamily: {
+      const std::wstring newFolder = concatPath(folder_, intent.to);
+      if (completeFolderAndFileMove(familyFolder, newFolder, L".xml")) {
+        FileSystemModelFamily family(newFolder + L".xml");
+        finishRename(family, familyFolder);
+      }
+      break;
+    }
+    case IntentOperation::RenameReport:
+      completeFolderAndFileMove(concatPath(familyFolder, intent.from), concatPath(familyFolder, intent.to), L".cln");
+      break;
+    case IntentOperation::DeleteReport: {
+      // Its passwords go with the unused ones below, once the descriptor naming them is gone.
+      const std::wstring reportFolder = concatPath(familyFolder, intent.from);
+      deleteFile(reportFolder + L".cln");
+      syncFolder(familyFolder);
+      removeReportFolder(reportFolder);
+      break;
+    }
+  }
+  clearIntent(folder_, intent.family);
+}
+
+void FileSystemSimpleModelTree::undoCreation(const std::wstring& name) noexcept {
+  try {
+    const std::wstring familyFolder = concatPath(folder_, name);
+    forgetFamilyPasswords(familyFolder);
+    deleteFile(familyFolder + L".xml");
+    syncFolder(folder_);
+    removeFamilyFolder(familyFolder);
+    clearIntent(folder_, name);
+  } catch (const std::exception& e) {
+    debugLogText(L"Model tree: a cut creation of '" + name + L"' stays until the next start: " +
+                 fromUtf8(e.what()));
+  }
+}
+
+void FileSystemSimpleModelTree::forgetFamilyPasswords(const std::wstring& familyFolder) {
+  if (!fileExists(getCredentialsFilePath())) return;
+  const std::wstring owner = credentialOwner(familyFolder);
+  CredentialFile credentials(true);
+  for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
+  credentials.save();
+}
+
+void FileSystemSimpleModelTree::rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder) {
+  if (!fileExists(getCredentialsFilePath())) return;
+  CredentialFile credentials(true);
+  credentials.rebind(credentialOwner(oldFolder), credentialOwner(newFolder));
+  credentials.save();
+}
+
+void FileSystemSimpleModelTree::dropUnusedCredentials() {
+  if (!fileExists(getCredentialsFilePath())) return;
+  try {
+    CredentialFile credentials(true);
+    const std::wstring here = parentFolder(credentialOwner(concatPath(folder_, L"-")));
+    std::size_t dropped = 0;
+    for (const std::wstring& owner : credentials.owners()) {
+      if (parentFolder(owner) != here) continue;  // a family of another folder
+      std::vector<std::wstring> inUse;
+      const auto family = families_.find(fileName(owner));
+      if (family != families_.end()) {
+        try {
+          inUse = static_cast<XmlFamilyConfig&>(family->second->configuration()).credentialKeysInUse();
+        } catch (const std::exception&) {
+          continue;  // a document that does not read may still name some: they stay
+        }
+      } else if (fileExists(owner + L".xml")) {
+        continue;  // a family that did not open keeps its passwords until it does
+      }
+      for (const std::wstring& key : credentials.keysOf(owner))
+        if (std::find(inUse.begin(), inUse.end(), key) == inUse.end() && credentials.remove(key, owner)) ++dropped;
+    }
+    credentials.save();
+    if (dropped)
+      repairs_.push_back(L"removed " + std::to_wstring(dropped) +
+                         L" password(s) that no data source uses any more from the credentials file");
+  } catch (const std::exception& e) {
+    problems_.push_back(getCredentialsFilePath() + L": " + fromUtf8(e.what()));
+  }
+}
+
+}  // namespace orvane

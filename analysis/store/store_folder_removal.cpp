@@ -1,0 +1,110 @@
+#include "analysis/store/store_folder_removal.h"
+
+#include <stdexcept>
+
+#include "platform/win32/path_utilities.h"
+#include "analysis/store/file_system_model_tree.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+bool isReportEntry(const std::wstring& name) {
+  return matchesWildcard(name, L"cluster-*") || isTemporaryOfSave(name);
+}
+
+bool isFamilyFile(const std::wstring& name) {
+  for (const std::wstring& portList : FileSystemSimpleModelTree::portListFiles())
+    if (name == portList) return true;
+  for (const wchar_t* pattern : {L"cluster-*", L"*.xmldata", L"*.xmldata.*", L"*.cln"})
+    if (matchesWildcard(name, pattern)) return true;
+  return isTemporaryOfSave(name);
+}
+
+std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder) {
+  for (const std::wstring& name : listEntries(reportFolder)) {
+    const std::wstring path = concatPath(reportFolder, name);
+    if (entryKindNoFollow(path) != EntryKind::File || !isReportEntry(name)) return path;
+  }
+  return std::nullopt;
+}
+
+void removeCheckedReport(const std::wstring& reportFolder) {
+  for (const std::wstring& name : listEntries(reportFolder)) deleteFile(concatPath(reportFolder, name));
+  removeDirectory(reportFolder);
+}
+
+[[noreturn]] void refuse(const std::wstring& folder, const std::wstring& entry) {
+  throw std::runtime_error("The folder '" + toUtf8(folder) + "' holds '" + toUtf8(entry) +
+                           "', which this program did not make; nothing was deleted");
+}
+
+}  // namespace
+
+bool isTemporaryOfSave(const std::wstring& name) {
+  return !name.empty() && name.front() == L'.' && matchesWildcard(name, L".*.??????");
+}
+
+std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
+  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return std::nullopt;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    switch (entryKindNoFollow(path)) {
+      case EntryKind::File:
+        if (!isFamilyFile(name)) return path;
+        break;
+      case EntryKind::Folder:
+        if (auto foreign = foreignInReport(path)) return foreign;
+        break;
+      case EntryKind::Missing:
+        break;
+      default:
+        return path;
+    }
+  }
+  return std::nullopt;
+}
+
+void checkFolderRemovable(const std::wstring& familyFolder) {
+  if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
+}
+
+void checkReportFolderRemovable(const std::wstring& reportFolder) {
+  if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
+  if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
+}
+
+void removeFamilyFolder(const std::wstring& familyFolder) {
+  const EntryKind kind = entryKindNoFollow(familyFolder);
+  if (kind == EntryKind::Missing) return;
+  if (kind != EntryKind::Folder) {
+    // A link (or anything else) where the folder should be: only the entry itself goes.
+    deleteFile(familyFolder);
+    syncFolder(parentFolder(familyFolder));
+    return;
+  }
+  checkFolderRemovable(familyFolder);
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) == EntryKind::Folder)
+      removeCheckedReport(path);
+    else
+      deleteFile(path);
+  }
+  removeDirectory(familyFolder);
+  syncFolder(parentFolder(familyFolder));
+}
+
+void removeReportFolder(const std::wstring& reportFolder) {
+  const EntryKind kind = entryKindNoFollow(reportFolder);
+  if (kind == EntryKind::Missing) return;
+  if (kind != EntryKind::Folder) {
+    deleteFile(reportFolder);
+  } else {
+    checkReportFolderRemovable(reportFolder);
+    removeCheckedReport(reportFolder);
+  }
+  syncFolder(parentFolder(reportFolder));
+}
+
+}  // namespace orvane

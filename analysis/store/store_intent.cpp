@@ -1,0 +1,107 @@
+#include "analysis/store/store_intent.h"
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/win32/path_utilities.h"
+#include "analysis/store/store_names.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/profile/profile_document.h"
+#include "platform/win32/atomic_save.h"
+
+namespace orvane {
+namespace {
+
+constexpr wchar_t kSection[] = L"Intent";
+
+struct OperationName {
+  IntentOperation operation;
+  const wchar_t* name;
+};
+constexpr OperationName kOperations[] = {
+    {IntentOperation::CreateFamily, L"create-family"}, {IntentOperation::RenameFamily, L"rename-family"},
+    {IntentOperation::DeleteFamily, L"delete-family"}, {IntentOperation::RenameReport, L"rename-report"},
+    {IntentOperation::DeleteReport, L"delete-report"},
+};
+
+const wchar_t* nameOf(IntentOperation operation) {
+  for (const OperationName& o : kOperations)
+    if (o.operation == operation) return o.name;
+  throw std::logic_error("An intent without a name");
+}
+
+bool isRename(IntentOperation operation) {
+  return operation == IntentOperation::RenameFamily || operation == IntentOperation::RenameReport;
+}
+bool isReportOperation(IntentOperation operation) {
+  return operation == IntentOperation::RenameReport || operation == IntentOperation::DeleteReport;
+}
+
+}  // namespace
+
+std::wstring intentPath(const std::wstring& folder, const std::wstring& family) {
+  return concatPath(folder, L"." + checkStoreName(family, "model") + L".intent");
+}
+
+void writeIntent(const std::wstring& folder, const StoreIntent& intent) {
+  ProfileDocument document;
+  document.setString(kSection, L"operation", nameOf(intent.operation));
+  document.setString(kSection, L"family", intent.family);
+  if (isReportOperation(intent.operation)) document.setString(kSection, L"from", intent.from);
+  if (isRename(intent.operation)) document.setString(kSection, L"to", intent.to);
+  saveFileAtomically(intentPath(folder, intent.family), document.serialize());
+}
+
+void clearIntent(const std::wstring& folder, const std::wstring& family) {
+  deleteFile(intentPath(folder, family));
+  syncFolder(folder);
+}
+
+std::vector<std::wstring> intentRecords(const std::wstring& folder) {
+  std::vector<std::wstring> records;
+  for (const std::wstring& name : listFiles(folder))
+    if (name.size() > 8 && name.front() == L'.' && matchesWildcard(name, L".*.intent"))
+      records.push_back(concatPath(folder, name));
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+StoreIntent readIntent(const std::wstring& path) {
+  const ProfileDocument document = ProfileDocument::load(path);
+  const std::wstring operation = document.getString(kSection, L"operation", L"");
+  auto known = std::find_if(std::begin(kOperations), std::end(kOperations),
+                            [&](const OperationName& o) { return operation == o.name; });
+  if (known == std::end(kOperations))
+    throw std::runtime_error("The intent record '" + toUtf8(path) + "' names no known operation");
+  StoreIntent intent;
+  intent.operation = known->operation;
+  intent.family = checkStoreName(document.getString(kSection, L"family", L""), "model");
+  if (intentPath(parentFolder(path), intent.family) != path)
+    throw std::runtime_error("The intent record '" + toUtf8(path) + "' names another family");
+  const bool report = isReportOperation(intent.operation);
+  if (report) intent.from = checkStoreName(document.getString(kSection, L"from", L""), "report");
+  if (isRename(intent.operation))
+    intent.to = checkStoreName(document.getString(kSection, L"to", L""), report ? "report" : "model");
+  return intent;
+}
+
+std::wstring describeIntent(const StoreIntent& intent) {
+  switch (intent.operation) {
+    case IntentOperation::CreateFamily:
+      return L"the creation of the model '" + intent.family + L"' was cut and has been undone";
+    case IntentOperation::RenameFamily:
+      return L"the renaming of the model '" + intent.family + L"' to '" + intent.to + L"' has been completed";
+    case IntentOperation::DeleteFamily:
+      return L"the deletion of the model '" + intent.family + L"' has been completed";
+    case IntentOperation::RenameReport:
+      return L"the renaming of the report '" + intent.from + L"' of the model '" + intent.family + L"' to '" +
+             intent.to + L"' has been completed";
+    case IntentOperation::DeleteReport:
+      return L"the deletion of the report '" + intent.from + L"' of the model '" + intent.family +
+             L"' has been completed";
+  }
+  return {};
+}
+
+}  // namespace orvane

@@ -1,0 +1,73 @@
+#include "analysis/store/credential_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "analysis/store/settings_paths.h"
+#include "platform/profile/profile_document.h"
+#include "store_folder_fixture.h"
+
+namespace orvane {
+namespace {
+
+using store_testing::StoreFolderFixture;
+using CredentialFixture = StoreFolderFixture;
+
+TEST_F(CredentialFixture, EntriesAreBoundToTheirOwnerAndTheSettingsFolderIsTheUsersOnly) {
+  const mode_t previous = ::umask(0);
+  {
+    CredentialFile credentials(true);
+    credentials.store(L"01234567-89AB-CDEF-0123-456789ABCDEF", L"/models/Net1", L" a=b;\"c\" ");
+    credentials.save();
+  }
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat((root / "config" / "orvane").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((root / "config" / "orvane" / "credentials.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  CredentialFile credentials(true);
+  const std::wstring key = L"01234567-89AB-CDEF-0123-456789ABCDEF";
+  EXPECT_EQ(credentials.password(key, L"/models/Net1"), L" a=b;\"c\" ");
+  EXPECT_EQ(credentials.password(key, L"/models/Net2"), L"");
+  EXPECT_FALSE(credentials.remove(key, L"/models/Net2"));
+  credentials.rebind(L"/models/Net1", L"/models/Net2");
+  EXPECT_EQ(credentials.password(key, L"/models/Net2"), L" a=b;\"c\" ");
+  EXPECT_TRUE(credentials.remove(key, L"/models/Net2"));
+  EXPECT_TRUE(credentials.keysOf(L"/models/Net2").empty());
+  // An entry written without an owner is given to nobody.
+  credentials.store(key, L"", L"x");
+  EXPECT_EQ(credentials.password(key, L"/models/Net1"), L"");
+}
+
+TEST_F(CredentialFixture, WritersInTwoProcessesKeepEveryEntry) {
+  constexpr int kEntriesPerWriter = 60;
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kEntriesPerWriter; ++i) {
+        CredentialFile credentials(true);
+        credentials.store(newCredentialKey(), L"/models/Net" + std::to_wstring(writer), L"p");
+        credentials.save();
+      }
+      ::_exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ProfileDocument::load(getCredentialsFilePath()).sectionNames().size(), 2u * kEntriesPerWriter);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,137 @@
+// Every multi-file operation of the store, cut right after each of its file-system calls: the
+// next start must find every family old or new, loadable, renamable and deletable, with
+// passwords and mail settings of one generation (tests/crash/harness).
+//
+// CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
+// tries every one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOperations{
+    "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
+    "delete-family",  "delete-report", "mail",             "rename-family", "rename-report",
+};
+constexpr long kSampledPoints = 8;
+
+struct Outcome {
+  int status = 0;
+  std::string errors;
+  bool exitedWith(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+  bool killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the writer with the environment of the test plus extra settings; stderr is collected.
+Outcome runWriter(const std::string& command, const std::string& operation, const fs::path& root,
+                  const std::vector<std::string>& extraEnvironment) {
+  std::vector<std::string> environment(extraEnvironment);
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ORVANE_CRASH_WRITER, rootText = root.string(), commandText = command,
+              operationText = operation;
+  char* argv[] = {program.data(), commandText.data(), operationText.data(), rootText.data(), nullptr};
+
+  const fs::path errors = root.string() + ".stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  Outcome outcome;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+    outcome.status = -1;
+    outcome.errors = "cannot start the writer";
+  } else {
+    ::waitpid(pid, &outcome.status, 0);
+    outcome.errors = readText(errors);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  fs::remove(errors);
+  return outcome;
+}
+
+// The points to cut at: all of 1..count, or first, last and an even spread between.
+std::vector<long> cutPoints(long count) {
+  std::vector<long> points;
+  const char* all = ::getenv("ORVANE_CRASH_ALL");
+  if ((all && std::string(all) == "1") || count <= kSampledPoints) {
+    for (long n = 1; n <= count; ++n) points.push_back(n);
+    return points;
+  }
+  for (long i = 0; i < kSampledPoints; ++i) points.push_back(1 + i * (count - 1) / (kSampledPoints - 1));
+  return points;
+}
+
+class CrashPoints : public ::testing::TestWithParam<std::string> {
+ protected:
+  CrashPoints() {
+    base = fs::temp_directory_path() / ("orvane-crash-" + std::to_string(::getpid()) + "-" + GetParam());
+    fs::remove_all(base);
+    fs::create_directories(base);
+    root = base / "store";
+    prepared = base / "prepared";
+    const Outcome outcome = runWriter("prepare", GetParam(), root, {});
+    EXPECT_TRUE(outcome.exitedWith(0)) << outcome.errors;
+    fs::copy(root, prepared, fs::copy_options::recursive);
+  }
+  ~CrashPoints() override { fs::remove_all(base); }
+
+  // Back to the prepared store, at the same path (documents hold absolute paths).
+  void restore() {
+    fs::remove_all(root);
+    fs::copy(prepared, root, fs::copy_options::recursive);
+  }
+
+  fs::path base, root, prepared;
+};
+
+TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
+  const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
+  const fs::path countFile = base / "count";
+  const Outcome whole = runWriter("run", GetParam(), root, {preload, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
+  ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
+  const long count = std::stol(readText(countFile));
+  ASSERT_GT(count, 0);
+  const Outcome afterWhole = runWriter("check", GetParam(), root, {});
+  EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
+
+  for (long point : cutPoints(count)) {
+    restore();
+    const Outcome cut = runWriter("run", GetParam(), root, {preload, "ORVANE_CRASH_AT=" + std::to_string(point)});
+    EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
+    const Outcome checked = runWriter("check", GetParam(), root, {});
+    EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include "crash_scenario.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "analysis/datasource/ado_connection_string.h"
+#include "analysis/store/family_settings.h"
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "analysis/store/xml_family_config.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/profile/profile_document.h"
+
+namespace orvane::crash_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path root;
+
+std::wstring typeFolder() { return getModelsFolder() + L"/Firewall"; }
+fs::path templateFile() { return root / "template.xml"; }
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Login {
+  const wchar_t* server;
+  const wchar_t* login;
+  const wchar_t* password;
+};
+constexpr Login kFamilySource1{L"s1", L"l1", L"p1"}, kFamilySource2{L"s2", L"l2", L"p2"};
+constexpr Login kReportSource{L"w1", L"wl1", L"wp1"};
+
+DataSourceDescription sqlSource(const Login& login) {
+  DataSourceDescription d;
+  d.variety = kSourceDatabase;
+  auto c = std::make_shared<MsSQLConnString>();
+  c->server = login.server;
+  c->login = login.login;
+  c->password = login.password;
+  c->initialCatalog = L"Logs";
+  d.connection = c;
+  d.tableOrView = L"Events";
+  return d;
+}
+
+MailConfig mail(const wchar_t* generation) {
+  MailConfig m;
+  m.MailFrom = std::wstring(L"from") + generation;
+  m.MailTo = std::wstring(L"to") + generation;
+  m.MailSmtp = std::wstring(L"smtp") + generation;
+  return m;
+}
+
+ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
+  const auto position = tree.find(name);
+  if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
+  return *position->second;
+}
+
+// ---- what the checker sees ----
+
+std::string describeSource(ModelFamily& family, bool training, const Classification* report) {
+  DataSourceDescription d;
+  if (!family.configuration().loadDataSource(d, training, !training, report)) return "none";
+  auto* c = dynamic_cast<MsSQLConnString*>(d.connection.get());
+  if (!c) return "other";
+  return toUtf8(c->server + L"," + c->login + L"," + c->password);
+}
+
+std::string describePorts(FileSystemModelFamily& family) {
+  CustomSchemaMap schemas;
+  family.configuration().document()->loadCustomSchemas(getModelsFolder(), schemas);
+  if (schemas.empty()) return "none";
+  for (const auto& [key, value] : schemas.begin()->second)
+    if (key == L"knownServicePorts") {
+      const std::wstring own = family.folderPath() + L"/knownSevicePorts.csv";
+      return value.vt() == VT_BSTR && value.bstr() == own && fs::exists(own) ? "own" : "other";
+    }
+  return "unset";
+}
+
+std::string describeFamily(FileSystemModelFamily& family) {
+  std::string text = toUtf8(family.name()) + " clusters=" + std::to_string(family.modelCount()) + " reports=";
+  for (auto it = family.classificationsBegin(); it != family.classificationsEnd(); ++it) {
+    text += toUtf8(it->first);
+    const std::string own = describeSource(family, false, it->second.get());
+    if (own != "none") text += "(" + own + ")";
+    text += ";";
+  }
+  text += " source=" + describeSource(family, true, nullptr) + " ports=" + describePorts(family);
+  if (!family.problems().empty()) text += " problems=" + toUtf8(family.problems().front());
+  return text;
+}
+
+std::string describeMail() {
+  MailConfig m;
+  m.loadFromIni();
+  return "mail=" + toUtf8(m.MailFrom + L"," + m.MailTo + L"," + m.MailSmtp);
+}
+
+std::size_t credentialEntries() {
+  return ProfileDocument::load(getCredentialsFilePath()).sectionNames().size();
+}
+
+// ---- the store before and after each operation ----
+
+const std::string kAlpha =
+    "Alpha clusters=2 reports=Report1;Weekly(w1,wl1,wp1); source=s1,l1,p1 ports=own";
+const std::string kMail1 = "mail=from1,to1,smtp1";
+
+struct Operation {
+  std::function<void(FileSystemSimpleModelTree&)> prepareCut;  // before arming (may be empty)
+  std::function<void(FileSystemSimpleModelTree&)> run;
+  std::vector<std::string> after;  // the families after the whole operation, then the mail
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+void leaveWhatInterruptedWorkLeaves(FileSystemSimpleModelTree& tree) {
+  const fs::path folder(familyOf(tree, L"Alpha").folderPath());
+  writeFile(folder / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.xml", "<MiningModel/>");
+  writeFile(folder / ".cluster-0F0E0D0C-0B0A-0908-0706-050403020100.xml.Ab12Cd", "half");
+  writeFile(folder / "Lost" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu", "<ClusterDescriptor/>");
+  writeFile(folder / "Weekly" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.mdb-journal", "journal");
+}
+
+const std::map<std::string, Operation>& operations() {
+  static const std::map<std::string, Operation> table{
+      {"credentials",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          familyOf(tree, L"Alpha").configuration().saveDataSource(sqlSource(kFamilySource2), true, false);
+        },
+        {replaced(kAlpha, "source=s1,l1,p1", "source=s2,l2,p2"), kMail1}}},
+      {"mail", {{}, [](FileSystemSimpleModelTree&) { mail(L"2").saveToIni(); }, {kAlpha, "mail=from2,to2,smtp2"}}},
+      {"create-family",
+       {{},
+        [](FileSystemSimpleModelTree& tree) { tree.createModel(L"Beta"); },
+        {kAlpha, "Beta clusters=0 reports=Report1; source=none ports=none", kMail1}}},
+      {"create-from-type",
+       {{},
+        [](FileSystemSimpleModelTree& tree) { tree.createModelFromFile(L"Beta", templateFile().wstring()); },
+        {kAlpha, "Beta clusters=0 reports=Report1; source=none ports=own", kMail1}}},
+      {"rename-family",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          if (!tree.renameModel(tree.find(L"Alpha"), L"Gamma")) throw std::runtime_error("rename refused");
+        },
+        {replaced(kAlpha, "Alpha", "Gamma"), kMail1}}},
+      {"delete-family",
+       {leaveWhatInterruptedWorkLeaves, [](FileSystemSimpleModelTree& tree) { tree.deleteModel(tree.find(L"Alpha")); },
+        {kMail1}}},
+      {"create-report",
+       {{},
+        [](FileSystemSimpleModelTree& tree) { familyOf(tree, L"Alpha").createClassification(L"Monthly"); },
+        {replaced(kAlpha, "reports=", "reports=Monthly;"), kMail1}}},
+      {"rename-report",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          ModelFamily& alpha = familyOf(tree, L"Alpha");
+          if (!alpha.renameClassification(alpha.findClassification(L"Weekly"), L"Daily"))
+            throw std::runtime_error("rename refused");
+        },
+        {replaced(kAlpha, "Report1;Weekly(w1,wl1,wp1);", "Daily(w1,wl1,wp1);Report1;"), kMail1}}},
+      {"delete-report",
+       {leaveWhatInterruptedWorkLeaves,
+        [](FileSystemSimpleModelTree& tree) {
+          ModelFamily& alpha = familyOf(tree, L"Alpha");
+          alpha.deleteClassification(alpha.findClassification(L"Weekly"));
+        },
+        {replaced(kAlpha, "Weekly(w1,wl1,wp1);", ""), kMail1}}},
+      {"create-cluster",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          auto definition = std::make_shared<SingleCluster>();
+          definition->values.emplace(L"proto", Variant(std::wstring(L"udp")));
+          familyOf(tree, L"Alpha").createCluster(definition, L"");
+        },
+        {replaced(kAlpha, "clusters=2", "clusters=3"), kMail1}}},
+      {"delete-cluster",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          ModelFamily& alpha = familyOf(tree, L"Alpha");
+          alpha.deleteCluster(alpha.modelsBegin());
+        },
+        {replaced(kAlpha, "clusters=2", "clusters=1"), kMail1}}},
+  };
+  return table;
+}
+
+const Operation& operationNamed(const std::string& name) {
+  const auto it = operations().find(name);
+  if (it == operations().end()) throw std::runtime_error("unknown operation " + name);
+  return it->second;
+}
+
+std::vector<std::string> describeStore(FileSystemSimpleModelTree& tree) {
+  std::vector<std::string> lines;
+  for (auto it = tree.begin(); it != tree.end(); ++it)
+    lines.push_back(describeFamily(static_cast<FileSystemModelFamily&>(*it->second)));
+  lines.push_back(describeMail());
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+// Every family renames and deletes, and nothing of them stays behind.
+std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
+  std::vector<std::wstring> names;
+  for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->first);
+  for (const std::wstring& name : names) {
+    if (!tree.renameModel(tree.find(name), name + L"Z")) return "cannot rename " + toUtf8(name);
+    if (!tree.renameModel(tree.find(name + L"Z"), name)) return "cannot rename " + toUtf8(name) + " back";
+    tree.deleteModel(tree.find(name));
+  }
+  std::string left;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(tree.folder())))
+    left += " " + entry.path().string();
+  if (!left.empty()) return "after deleting every family the folder still holds" + left;
+  if (credentialEntries() != 0) return "passwords stay after deleting every family";
+  return {};
+}
+
+}  // namespace
+
+void useRoot(const std::string& folder) {
+  root = fs::absolute(folder);
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  ::setenv("ORVANE_REGISTRY", (root / "registry.ini").c_str(), 1);
+}
+
+void prepare() {
+  const fs::path models(getModelsFolder());
+  writeFile(models / "Scripts" / "ports.wsc", "<component/>");
+  writeFile(templateFile(),
+            "<MiningModel typeName=\"Firewall Traffic\"><CustomSchemas><CustomSchema progId=\"Scripts/ports.wsc\">"
+            "<Properties name=\"knownServicePorts\" vt=\"8\">/elsewhere/list.csv</Properties>"
+            "</CustomSchema></CustomSchemas></MiningModel>");
+  FileSystemSimpleModelTree tree(typeFolder());
+  ModelFamily& alpha = *tree.createModelFromFile(L"Alpha", templateFile().wstring())->second;
+  alpha.createCluster(nullptr, L"Other");
+  auto definition = std::make_shared<SingleCluster>();
+  definition->values.emplace(L"proto", Variant(std::wstring(L"tcp")));
+  alpha.createCluster(definition, L"");
+  const Classification& weekly = *alpha.createClassification(L"Weekly")->second;
+  alpha.configuration().saveDataSource(sqlSource(kFamilySource1), true, false);
+  alpha.configuration().saveDataSource(sqlSource(kReportSource), false, true, &weekly);
+  if (!mail(L"1").saveToIni()) throw std::runtime_error("cannot save the mail settings");
+}
+
+std::vector<std::string> operationNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, operation] : operations()) names.push_back(name);
+  return names;
+}
+
+void runOperation(const std::string& name, void (*arm)()) {
+  const Operation& operation = operationNamed(name);
+  FileSystemSimpleModelTree tree(typeFolder());
+  if (operation.prepareCut) operation.prepareCut(tree);
+  arm();
+  operation.run(tree);
+}
+
+std::string check(const std::string& name) {
+  const Operation& operation = operationNamed(name);
+  FileSystemSimpleModelTree tree(typeFolder());
+  if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(tree.folder())))
+    if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+
+  const std::vector<std::string> found = describeStore(tree);
+  const std::vector<std::string> before{kAlpha, kMail1};
+  if (found != before && found != operation.after)
+    return "the store is neither as before nor as after '" + name + "':\n" + joined(found) + "before:\n" +
+           joined(before) + "after:\n" + joined(operation.after);
+
+  std::size_t keysInUse = 0;
+  for (auto it = tree.begin(); it != tree.end(); ++it)
+    keysInUse += static_cast<XmlFamilyConfig&>(it->second->configuration()).credentialKeysInUse().size();
+  if (credentialEntries() != keysInUse)
+    return "the credentials file holds " + std::to_string(credentialEntries()) + " entries for " +
+           std::to_string(keysInUse) + " passwords in use";
+  return renameAndDeleteEverything(tree);
+}
+
+}  // namespace orvane::crash_testing

@@ -1,0 +1,31 @@
+// The crash test's store: what the writer prepares, the operations it cuts, and what the checker
+// accepts afterwards (the state before the operation or after it, never a mix).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane::crash_testing {
+
+// Points the process's settings (models folder, settings folder, registry) into root.
+void useRoot(const std::string& root);
+
+// The store before every operation: the family "Alpha" made from a model type, with two
+// clusters, the reports "Report1" and "Weekly", a database source of the family and of "Weekly"
+// with their passwords, and mail settings (all of generation 1).
+void prepare();
+
+// Names of the operations the writer can run.
+std::vector<std::string> operationNames();
+
+// Opens the store (which repairs), then calls arm() and runs the operation; throws for an
+// unknown name or a failure of the operation.
+void runOperation(const std::string& name, void (*arm)());
+
+// Opens the store (which repairs) and checks it after the operation ran whole, was cut
+// anywhere, or did not run: every family is the old or the new one, loads, renames and
+// deletes, with passwords and mail settings of one generation and no unused password left.
+// Returns "" when everything holds, else what did not.
+std::string check(const std::string& name);
+
+}  // namespace orvane::crash_testing

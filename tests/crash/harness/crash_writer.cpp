@@ -1,0 +1,52 @@
+// The crash test's writer: "crash_writer prepare|run|check <operation> <root folder>".
+//
+// prepare builds the store in root; run opens it and runs the operation (the preloaded
+// kill_after_call library may kill it at any file-system call of the operation); check opens
+// the store as the next start does and prints what is wrong. Exit 0 when all went well, 1 with
+// the reason on stderr otherwise.
+#include <dlfcn.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "crash_scenario.h"
+
+namespace {
+
+void armPreloadedKiller() {
+  using Arm = void (*)();
+  if (auto arm = reinterpret_cast<Arm>(::dlsym(RTLD_DEFAULT, "orvane_crash_arm"))) arm();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace orvane::crash_testing;
+  if (argc != 4) {
+    std::cerr << "usage: crash_writer prepare|run|check <operation> <root folder>\n";
+    return 2;
+  }
+  const std::string command = argv[1], operation = argv[2];
+  try {
+    useRoot(argv[3]);
+    if (command == "prepare") {
+      prepare();
+    } else if (command == "run") {
+      runOperation(operation, &armPreloadedKiller);
+    } else if (command == "check") {
+      const std::string problem = check(operation);
+      if (!problem.empty()) {
+        std::cerr << problem << "\n";
+        return 1;
+      }
+    } else {
+      std::cerr << "unknown command " << command << "\n";
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << command << " " << operation << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

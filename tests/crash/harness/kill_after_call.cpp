@@ -1,0 +1,164 @@
+// Preloaded into the crash-test writer (LD_PRELOAD): kills the process with SIGKILL right after
+// the n-th file-system call that changes the disk, so a test can cut an operation at every step.
+//
+// Counted calls: creating a file (open with O_CREAT, creat, mkstemp and kin), rename, unlink,
+// mkdir, rmdir, fsync and fdatasync, each counted when it returns, whatever it returned.
+// Counting starts when the writer calls orvane_crash_arm() (found with dlsym), so preparing
+// and opening the store before the operation are not cut.
+//
+//   ORVANE_CRASH_AT=<n>          kill after the n-th counted call (none, or 0: never)
+//   ORVANE_CRASH_COUNT_FILE=<p>  on a normal exit, write the number of counted calls there
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<long> counted{0};
+
+long crashPoint() {
+  static const long point = [] {
+    const char* text = ::getenv("ORVANE_CRASH_AT");
+    return text ? ::atol(text) : 0L;
+  }();
+  return point;
+}
+
+template <class Function>
+Function next(const char* name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// Called after each counted call has returned.
+void afterCall() {
+  if (!armed.load()) return;
+  const long n = ++counted;
+  if (n == crashPoint()) ::kill(::getpid(), SIGKILL);
+}
+
+template <class Result>
+Result counting(Result result) {
+  afterCall();
+  return result;
+}
+
+mode_t modeArgument(int flags, va_list& arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+bool creates(int flags) { return (flags & (O_CREAT | O_TMPFILE)) != 0; }
+
+__attribute__((destructor)) void reportCount() {
+  const char* path = ::getenv("ORVANE_CRASH_COUNT_FILE");
+  if (!path || !armed.exchange(false)) return;
+  if (FILE* file = ::fopen(path, "w")) {
+    ::fprintf(file, "%ld\n", counted.load());
+    ::fclose(file);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void orvane_crash_arm() { armed = true; }
+
+#define ORVANE_OPEN_LIKE(name)                                                          \
+  __attribute__((visibility("default"))) int name(const char* path, int flags, ...) {   \
+    va_list arguments;                                                                  \
+    va_start(arguments, flags);                                                         \
+    const mode_t mode = modeArgument(flags, arguments);                                 \
+    va_end(arguments);                                                                  \
+    static auto real = next<int (*)(const char*, int, ...)>(#name);                     \
+    const int fd = real(path, flags, mode);                                             \
+    return creates(flags) ? counting(fd) : fd;                                          \
+  }
+ORVANE_OPEN_LIKE(open)
+ORVANE_OPEN_LIKE(open64)
+#undef ORVANE_OPEN_LIKE
+
+#define ORVANE_OPENAT_LIKE(name)                                                                \
+  __attribute__((visibility("default"))) int name(int dirfd, const char* path, int flags, ...) { \
+    va_list arguments;                                                                          \
+    va_start(arguments, flags);                                                                 \
+    const mode_t mode = modeArgument(flags, arguments);                                         \
+    va_end(arguments);                                                                          \
+    static auto real = next<int (*)(int, const char*, int, ...)>(#name);                        \
+    const int fd = real(dirfd, path, flags, mode);                                              \
+    return creates(flags) ? counting(fd) : fd;                                                  \
+  }
+ORVANE_OPENAT_LIKE(openat)
+ORVANE_OPENAT_LIKE(openat64)
+#undef ORVANE_OPENAT_LIKE
+
+__attribute__((visibility("default"))) int creat(const char* path, mode_t mode) {
+  static auto real = next<int (*)(const char*, mode_t)>("creat");
+  return counting(real(path, mode));
+}
+__attribute__((visibility("default"))) int mkstemp(char* pattern) {
+  static auto real = next<int (*)(char*)>("mkstemp");
+  return counting(real(pattern));
+}
+__attribute__((visibility("default"))) int mkostemp(char* pattern, int flags) {
+  static auto real = next<int (*)(char*, int)>("mkostemp");
+  return counting(real(pattern, flags));
+}
+__attribute__((visibility("default"))) int mkstemps(char* pattern, int suffix) {
+  static auto real = next<int (*)(char*, int)>("mkstemps");
+  return counting(real(pattern, suffix));
+}
+__attribute__((visibility("default"))) int mkostemps(char* pattern, int suffix, int flags) {
+  static auto real = next<int (*)(char*, int, int)>("mkostemps");
+  return counting(real(pattern, suffix, flags));
+}
+__attribute__((visibility("default"))) int rename(const char* from, const char* to) {
+  static auto real = next<int (*)(const char*, const char*)>("rename");
+  return counting(real(from, to));
+}
+__attribute__((visibility("default"))) int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+  return counting(real(fromDir, from, toDir, to));
+}
+__attribute__((visibility("default"))) int renameat2(int fromDir, const char* from, int toDir, const char* to,
+                                                     unsigned flags) {
+  static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return counting(real(fromDir, from, toDir, to, flags));
+}
+__attribute__((visibility("default"))) int unlink(const char* path) {
+  static auto real = next<int (*)(const char*)>("unlink");
+  return counting(real(path));
+}
+__attribute__((visibility("default"))) int unlinkat(int dirfd, const char* path, int flags) {
+  static auto real = next<int (*)(int, const char*, int)>("unlinkat");
+  return counting(real(dirfd, path, flags));
+}
+__attribute__((visibility("default"))) int mkdir(const char* path, mode_t mode) {
+  static auto real = next<int (*)(const char*, mode_t)>("mkdir");
+  return counting(real(path, mode));
+}
+__attribute__((visibility("default"))) int mkdirat(int dirfd, const char* path, mode_t mode) {
+  static auto real = next<int (*)(int, const char*, mode_t)>("mkdirat");
+  return counting(real(dirfd, path, mode));
+}
+__attribute__((visibility("default"))) int rmdir(const char* path) {
+  static auto real = next<int (*)(const char*)>("rmdir");
+  return counting(real(path));
+}
+__attribute__((visibility("default"))) int fsync(int fd) {
+  static auto real = next<int (*)(int)>("fsync");
+  return counting(real(fd));
+}
+__attribute__((visibility("default"))) int fdatasync(int fd) {
+  static auto real = next<int (*)(int)>("fdatasync");
+  return counting(real(fd));
+}
+
+}  // extern "C"
