@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/path_utilities.h"
+#include "analysis/store/load_failure.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
@@ -52,6 +54,25 @@ void syncSchemaPorts(CustomSchemaMap& schemas) {
   setProperty(second->second, L"impl__isUsed", used ? changeType(*used, VT_I2) : Variant(std::int16_t{0}));
 }
 
+// What the store writes into a family folder, reports first, then the folder; a file of the
+// user's in it makes the removal fail, as deleting a healthy family does. Used where the
+// family's documents cannot be read, so nothing here opens one.
+void deleteStoreFilesAndFolder(const std::wstring& familyFolder) {
+  for (const std::wstring& entry : listFiles(familyFolder)) {
+    if (!matchesWildcard(entry, L"*.cln")) continue;
+    const std::wstring reportFolder = concatPath(familyFolder, fileNameWithoutExtension(entry));
+    if (directoryExists(reportFolder)) {
+      for (const wchar_t* pattern : {L"cluster-*.mdb", L"cluster-*.ldb", L"cluster-*.clu"})
+        deleteMatchingFiles(reportFolder, pattern);
+      removeDirectory(reportFolder);
+    }
+    deleteFile(concatPath(familyFolder, entry));
+  }
+  for (const wchar_t* pattern : {L"cluster-*.clu", L"cluster-*.xml", L"*.xmldata", L"*.csv"})
+    deleteMatchingFiles(familyFolder, pattern);
+  removeDirectory(familyFolder);
+}
+
 }  // namespace
 
 const std::vector<std::wstring>& FileSystemSimpleModelTree::portListFiles() {
@@ -62,18 +83,53 @@ const std::vector<std::wstring>& FileSystemSimpleModelTree::portListFiles() {
 
 FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder) : folder_(std::move(folder)) {
   createDirectoryTree(folder_);
-  std::vector<std::wstring> files;
-  for (std::wstring& name : listFiles(folder_))
-    if (matchesWildcard(name, L"*.xml")) files.push_back(std::move(name));
-  std::sort(files.begin(), files.end());
-  for (const std::wstring& file : files) {
-    try {
-      insertFamily(fileNameWithoutExtension(file));
-    } catch (const std::exception& e) {
-      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
-      debugLogText(L"Model tree: skipped " + problems_.back());
-    }
+  const std::vector<std::wstring> entries = listEntries(folder_);
+  std::set<std::wstring> familyFiles;
+  for (const std::wstring& entry : entries)
+    if (matchesWildcard(entry, L"*.xml") && !directoryExists(concatPath(folder_, entry))) familyFiles.insert(entry);
+  for (const std::wstring& file : familyFiles) openFamily(file);
+  for (const std::wstring& entry : entries) {
+    const std::wstring path = concatPath(folder_, entry);
+    if (!familyFiles.contains(entry + L".xml") && directoryExists(path))
+      problems_.push_back(path + L": A model folder without its model file '" + entry + L".xml'; it is not shown.");
   }
+  for (const std::wstring& problem : problems_) debugLogText(L"Model tree: " + problem);
+}
+
+void FileSystemSimpleModelTree::openFamily(const std::wstring& fileName) {
+  const std::wstring path = concatPath(folder_, fileName);
+  const std::wstring name = fileNameWithoutExtension(fileName);
+  if (!isValidStoreName(name)) {
+    problems_.push_back(path + L": The name cannot be a model's name; the file is not shown.");
+    return;
+  }
+  try {
+    insertFamily(name);
+  } catch (const std::exception& e) {
+    damaged_.push_back({name, path, loadFailureText(e)});
+    problems_.push_back(path + L": " + damaged_.back().reason);
+  }
+}
+
+std::vector<std::wstring> FileSystemSimpleModelTree::problems() const {
+  std::vector<std::wstring> lines = problems_;
+  for (const auto& [name, family] : families_)
+    for (const std::wstring& line : static_cast<const FileSystemModelFamily&>(*family).problems()) lines.push_back(line);
+  return lines;
+}
+
+std::shared_ptr<SimpleModelTree> FileSystemSimpleModelTree::reopened() const {
+  return std::make_shared<FileSystemSimpleModelTree>(folder_);
+}
+
+bool FileSystemSimpleModelTree::deleteDamagedModel(const std::wstring& name) {
+  const auto damaged = std::find_if(damaged_.begin(), damaged_.end(), [&](const DamagedFamily& f) { return f.name == name; });
+  if (damaged == damaged_.end()) return false;
+  const std::wstring familyFolder = concatPath(folder_, name);
+  if (directoryExists(familyFolder)) deleteStoreFilesAndFolder(familyFolder);
+  deleteFile(damaged->familyFile);
+  damaged_.erase(damaged);
+  return true;
 }
 
 FileSystemSimpleModelTree::FamilyIterator FileSystemSimpleModelTree::insertFamily(const std::wstring& name) {

@@ -8,8 +8,12 @@
 //
 // Names are checked (store_names.h) and must be free in memory and on disk, ignoring case.
 // A rename moves the folder, then the file, never over an existing target, and puts the folder
-// back when the file cannot follow; only then does the family in memory change. A family that
-// cannot be opened is skipped and described in problems().
+// back when the file cannot follow; only then does the family in memory change.
+//
+// Opening never stops at one bad item: a family whose file or folder cannot be read is kept
+// aside as damaged (damagedFamilies(), untouched on disk until the user deletes it), a family
+// file whose name the store cannot use and a family folder without its family file are
+// skipped, and each is described in problems().
 //
 // Failures: std::runtime_error with the system's text; the XML layer's errors. One thread at a
 // time.
@@ -38,15 +42,25 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   bool renameModel(FamilyIterator position, const std::wstring& newName) override;
   bool isNameFree(const std::wstring& name) const override;
 
+  std::vector<DamagedFamily> damagedFamilies() const override { return damaged_; }
+  // Deletes what the store keeps in the family's folder (reports, cluster files, port lists),
+  // the folder (a file of the user's left in it throws, and the family stays), then the
+  // family file. Passwords of its data sources stay
+  // in the credentials file: the damaged file no longer says which they are.
+  bool deleteDamagedModel(const std::wstring& name) override;
+  // What opening found, in this order: the folder's own items, then the skipped files of the
+  // families that opened. Lines of damaged families stay after they are deleted.
+  std::vector<std::wstring> problems() const override;
+  // The folder opened again (see the constructor).
+  std::shared_ptr<SimpleModelTree> reopened() const override;
+
   const std::wstring& folder() const noexcept { return folder_; }
-  // Families and files skipped while opening, each with its reason (the skipped files of the
-  // families that opened are in their own problems()).
-  const std::vector<std::wstring>& problems() const noexcept { return problems_; }
 
   // The port-list file names, in the order they are copied.
   static const std::vector<std::wstring>& portListFiles();
 
  private:
+  void openFamily(const std::wstring& fileName);
   FamilyIterator insertFamily(const std::wstring& name);
   void copyPortLists(FileSystemModelFamily& family);
   void repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder);
@@ -54,6 +68,7 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
 
   std::wstring folder_;
   std::vector<std::wstring> problems_;
+  std::vector<DamagedFamily> damaged_;
 };
 
 }  // namespace orvane

@@ -166,7 +166,7 @@ TEST_F(ConsoleWindowTest, GeometryAndSplitterAreKeptBetweenRuns) {
   EXPECT_NEAR(again->findChild<QSplitter*>()->sizes().at(0), 300, 2);  // handle rounding
 }
 
-TEST_F(ConsoleWindowTest, MissingHelpFileIsAClearMessage) {
+TEST_F(ConsoleWindowTest, HelpOpensTheShippedPageAndAboutNamesVersionBuildAndQt) {
   auto window = open();
   QMenu* help = nullptr;
   for (QAction* menu : window->menuBar()->actions())
@@ -174,10 +174,15 @@ TEST_F(ConsoleWindowTest, MissingHelpFileIsAClearMessage) {
   ASSERT_NE(help, nullptr);
   help->actions().at(0)->trigger();
   ASSERT_EQ(dialogs_.shown.size(), 1u);
-  EXPECT_EQ(dialogs_.shown[0].caption, L"Orvane Help");
-  EXPECT_TRUE(dialogs_.shown[0].text.starts_with(L"The help file is not installed:\n"));
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Shown::Kind::Document);
+  EXPECT_TRUE(dialogs_.shown[0].text.ends_with(L"/orvane-help.html"));
+  EXPECT_TRUE(std::filesystem::exists(toUtf8(dialogs_.shown[0].text)));
   help->actions().at(1)->trigger();
-  EXPECT_NE(dialogs_.shown.at(1).text.find(L"Orvane 2.0"), std::wstring::npos);
+  const std::wstring about = dialogs_.shown.at(1).text;
+  EXPECT_NE(about.find(L"Orvane 2.0"), std::wstring::npos);
+  EXPECT_NE(about.find(L"Console version " + fromUtf8(ORVANE_VERSION) + L", build "), std::wstring::npos);
+  EXPECT_EQ(about.find(L"build unknown"), std::wstring::npos);  // the linker's build id
+  EXPECT_NE(about.find(L"Qt " + fromUtf8(qVersion())), std::wstring::npos);
 }
 
 }  // namespace
