@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "analysis/store/settings_paths.h"
 #include "host/build_id.h"
@@ -184,17 +185,28 @@ void ConsoleWindow::buildMenus() {
 
 void ConsoleWindow::followStatusTips(QMenu& menu) {
   // A context menu is a window of its own, so its status tips would not reach this status bar
-  // by themselves.
-  connect(&menu, &QMenu::hovered, this, [this](QAction* action) {
-    if (action->statusTip().isEmpty()) statusBar()->clearMessage();
-    else statusBar()->showMessage(action->statusTip());
-  });
-  connect(&menu, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage);
+  // by themselves. Menus filled again are connected again: each connection is made once.
+  QList<QMenu*> menus = menu.findChildren<QMenu*>();
+  menus << &menu;
+  for (QMenu* each : menus) {
+    connect(each, &QMenu::hovered, this, &ConsoleWindow::showStatusTip, Qt::UniqueConnection);
+    connect(each, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage, Qt::UniqueConnection);
+  }
+}
+
+void ConsoleWindow::showStatusTip(QAction* action) {
+  if (action->statusTip().isEmpty()) statusBar()->clearMessage();
+  else statusBar()->showMessage(action->statusTip());
 }
 
 QString ConsoleWindow::idleStatusText() const { return folderStatus_->text(); }
 
-void ConsoleWindow::showProblems(const std::vector<std::wstring>& lines) { problems_->setLines(lines); }
+void ConsoleWindow::showProblems(const std::vector<std::wstring>& lines) {
+  problems_->setLines(lines);
+  // Room for a few lines; the panes keep the rest of the window.
+  const int visibleLines = static_cast<int>(std::min<std::size_t>(lines.size(), 4)) + 3;
+  resizeDocks({problems_}, {fontMetrics().height() * visibleLines}, Qt::Vertical);
+}
 
 void ConsoleWindow::runHostCommand(ScopeItem id, int command) {
   if (command == kRenameCommand) startRename();
@@ -375,13 +387,16 @@ void ConsoleWindow::fillContextMenu(QMenu& menu, ScopeItem item) {
       QAction* remove = menu.addAction(QStringLiteral("Delete"));
       remove->setData(kDeleteCommand);
       remove->setShortcut(QKeySequence::Delete);
+      remove->setStatusTip(QStringLiteral("Deletes the selected item"));
     }
     if (host_.renameEnabled()) {
       QAction* rename = menu.addAction(QStringLiteral("Rename"));
       rename->setData(kRenameCommand);
       rename->setShortcut(Qt::Key_F2);
+      rename->setStatusTip(QStringLiteral("Renames the selected item"));
     }
   }
+  followStatusTips(menu);
 }
 
 void ConsoleWindow::showContextMenu(const QPoint& position) {
@@ -397,7 +412,6 @@ void ConsoleWindow::showListContextMenu(const QPoint& position) {
 
 void ConsoleWindow::openContextMenu(ScopeItem id, QPoint globalPosition) {
   QMenu menu(this);
-  followStatusTips(menu);
   fillContextMenu(menu, id);
   if (menu.isEmpty()) return;
   runHostCommand(id, userDialogs().trackMenu(menu, globalPosition));

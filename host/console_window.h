@@ -16,6 +16,7 @@
 #include "host/problems_panel.h"
 #include "host/scope_host.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -67,6 +68,7 @@ class ConsoleWindow : public QMainWindow, public ScopeHostListener {
   void openContextMenu(ScopeItem id, QPoint globalPosition);
   void runHostCommand(ScopeItem id, int command);
   void followStatusTips(QMenu& menu);
+  void showStatusTip(QAction* action);
   bool runDefaultEntry(ScopeItem id);
   void runDefaultItem(ScopeItem id);
   void activateRow(QTreeWidgetItem* row);

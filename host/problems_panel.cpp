@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
+#include <QSize>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -17,11 +18,14 @@ ProblemsPanel::ProblemsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Prob
   setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
   auto* body = new QWidget(this);
   auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
+  const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin) / 2;
+  layout->setContentsMargins(margin, 0, margin, margin);
   auto* heading = new QLabel(QStringLiteral("Found while opening the models folder:"), body);
   list_ = new QListWidget(body);
   list_->setAccessibleName(QStringLiteral("Problems"));
   list_->setWordWrap(true);
+  const int small = style()->pixelMetric(QStyle::PM_SmallIconSize);
+  list_->setIconSize(QSize(small, small));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   heading->setBuddy(list_);
   layout->addWidget(heading);

@@ -30,8 +30,7 @@ StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder
     } catch (const std::exception& e) {
       // One type folder that cannot be opened (a file in its place, no permission) costs
       // that type only; the user is told which and why.
-      problems_.push_back(folder + L": " + fromUtf8(e.what()) + L" The model type '" + type.typeName +
-                          L"' is not shown.");
+      problems_.push_back(folder + L": The model type '" + type.typeName + L"' is not shown: " + fromUtf8(e.what()));
       continue;
     }
     auto group = std::make_shared<ModelFamilyGroupNode>(type, std::move(tree));

@@ -81,7 +81,7 @@ TEST_F(DamagedModels, StartsAndListsEachProblemOnceWithItsReason) {
     const wchar_t* reason;
   };
   const Expected expected[] = {
-      {"Database Events", L"The model type 'Database Events' is not shown."},
+      {"Database Events", L"The model type 'Database Events' is not shown: "},
       {"Firewall Traffic/Garbage.xml", L"No document element found"},
       {"Firewall Traffic/Empty.xml", L"No document element found"},
       {"Firewall Traffic/Truncated.xml", L"(line 3)"},
