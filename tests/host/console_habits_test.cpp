@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +15,7 @@
 #include <fstream>
 
 #include "tests/host/console_fixture.h"
+#include "tests/host/tree_editor.h"
 
 namespace orvane {
 namespace {
@@ -181,12 +181,7 @@ TEST_F(ConsoleHabits, KeyboardOnlyWalk) {
 
   // F2 renames in place.
   QTest::keyClick(&tree, Qt::Key_F2);
-  auto* editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Branch east"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Branch east")));
   EXPECT_TRUE(fs::exists(models() / "Firewall Traffic" / "Branch east.xml"));
 
   // Down to the damaged family; Delete asks, and Yes removes it.

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "tests/host/console_fixture.h"
+#include "tests/host/tree_editor.h"
 
 namespace orvane {
 namespace {
@@ -70,12 +71,7 @@ TEST_F(ConsoleWindowTest, NewFamilyByTheDefaultItemIsSelectedWithItsNameOpenForE
   QCoreApplication::processEvents();
   ASSERT_TRUE(texts(tree).contains(QStringLiteral("Model1")));
   EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Model1"));
-  auto* editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Lab copy"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Lab copy")));
   EXPECT_TRUE(std::filesystem::exists(models() / "Custom Model" / "Lab copy.xml"));
   QTreeWidgetItem* made = row(*window, {L"Custom Model", L"Lab copy"});
   ASSERT_NE(made, nullptr);
@@ -97,22 +93,12 @@ TEST_F(ConsoleWindowTest, F2EditsOnlyWhereRenameIsEnabledAndTheEditorRenames) {
   QTreeWidgetItem* family = row(*window, {L"Firewall Traffic", L"Branch office"});
   tree.setCurrentItem(family);
   QTest::keyClick(&tree, Qt::Key_F2);
-  auto* editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Perimeter"));  // taken: refused, the old name comes back
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();  // the delegate commits from the event loop
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // and drops its editor
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Perimeter")));  // taken: refused, the old name comes back
   EXPECT_EQ(family->text(0), QStringLiteral("Branch office"));
   EXPECT_EQ(dialogs_.messageTexts().size(), 1u);
 
   QTest::keyClick(&tree, Qt::Key_F2);
-  editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Branch West"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();  // the delegate commits from the event loop
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // and drops its editor
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Branch West")));
   EXPECT_EQ(family->text(0), QStringLiteral("Branch West"));
   EXPECT_TRUE(std::filesystem::exists(models() / "Firewall Traffic" / "Branch West.xml"));
 }
