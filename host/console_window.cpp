@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -12,9 +12,13 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
-#include <QUrl>
+#include <QtGlobal>
+#include <algorithm>
 
+#include "analysis/store/settings_paths.h"
+#include "host/build_id.h"
 #include "platform/com/activation.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/ui/control.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
@@ -26,6 +30,18 @@ namespace {
 // Commands of the host itself in a context menu (the snap-in's are positive).
 constexpr int kRenameCommand = -1;
 constexpr int kDeleteCommand = -2;
+constexpr int kRefreshCommand = -3;
+
+bool opensContextMenu(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
+// Where a menu opened from the keyboard goes: below the focused row, or the view's corner.
+QPoint keyboardMenuPosition(const QTreeWidget& view) {
+  const QTreeWidgetItem* current = view.currentItem();
+  const QRect row = current ? view.visualItemRect(current) : QRect();
+  return view.viewport()->mapToGlobal(row.isValid() ? row.bottomLeft() : QPoint(0, 0));
+}
 
 void addEntries(QMenu& menu, const std::vector<HostMenuEntry>& entries) {
   for (const HostMenuEntry& entry : entries) {
@@ -76,11 +92,25 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   list_->setHeaderLabels({QStringLiteral("Name")});
   list_->setRootIsDecorated(false);
   list_->setAccessibleName(QStringLiteral("Result list"));
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_->installEventFilter(this);
   resultPane_->addWidget(list_);
+  // The pane that has the keyboard is framed, so a keyboard user knows where keys go.
+  for (QTreeWidget* pane : {tree_, list_})
+    pane->setStyleSheet(QStringLiteral("QTreeWidget:focus { border: 2px solid palette(highlight); }"));
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 3);
   setCentralWidget(splitter_);
-  statusBar();
+  problems_ = new ProblemsPanel(this);
+  addDockWidget(Qt::BottomDockWidgetArea, problems_);
+  problems_->hide();
+  folderStatus_ = new QLabel(this);
+  statusBar()->addWidget(folderStatus_, 1);
+  try {
+    folderStatus_->setText(QStringLiteral("Models folder: ") + toQString(getModelsFolder()));
+  } catch (const std::exception& e) {
+    folderStatus_->setText(QStringLiteral("Models folder unknown: ") + QString::fromUtf8(e.what()));
+  }
   buildMenus();
 
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -116,6 +146,7 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
       tree_->setCurrentItem(item);
     }
   });
+  connect(list_, &QTreeWidget::customContextMenuRequested, this, &ConsoleWindow::showListContextMenu);
   host_.setListener(this);
 }
 
@@ -134,15 +165,54 @@ void ConsoleWindow::buildMenus() {
     if (host_.selected()) fillContextMenu(*actionMenu_, host_.selected());
     if (actionMenu_->isEmpty()) actionMenu_->addAction(QStringLiteral("(No actions)"))->setEnabled(false);
   });
-  connect(actionMenu_, &QMenu::triggered, this, [this](QAction* action) {
-    const int command = action->data().toInt();
-    if (command == kRenameCommand) startRename();
-    else if (command == kDeleteCommand) deleteSelected();
-    else if (command > 0) host_.command(host_.selected(), command);
-  });
+  connect(actionMenu_, &QMenu::triggered, this,
+          [this](QAction* action) { runHostCommand(host_.selected(), action->data().toInt()); });
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addAction(QStringLiteral("&Help Topics"), this, &ConsoleWindow::showHelp)->setShortcut(QKeySequence::HelpContents);
-  help->addAction(QStringLiteral("&About Orvane"), this, &ConsoleWindow::showAbout);
+  QAction* topics = help->addAction(QStringLiteral("&Help Topics"), this, &ConsoleWindow::showHelp);
+  topics->setShortcut(QKeySequence::HelpContents);
+  topics->setStatusTip(QStringLiteral("Opens the Orvane help page"));
+  help->addAction(QStringLiteral("&About Orvane"), this, &ConsoleWindow::showAbout)
+      ->setStatusTip(QStringLiteral("Shows the version of the console, its build and Qt"));
+  for (QMenu* menu : {file, actionMenu_, help}) followStatusTips(*menu);
+
+  // F5 works wherever the focus is, as in other consoles; the verb decides whether it acts.
+  auto* refresh = new QAction(QStringLiteral("Refresh"), this);
+  refresh->setShortcut(QKeySequence::Refresh);
+  refresh->setShortcutContext(Qt::WindowShortcut);
+  connect(refresh, &QAction::triggered, this, &ConsoleWindow::refreshSelected);
+  addAction(refresh);
+}
+
+void ConsoleWindow::followStatusTips(QMenu& menu) {
+  // A context menu is a window of its own, so its status tips would not reach this status bar
+  // by themselves. Menus filled again are connected again: each connection is made once.
+  QList<QMenu*> menus = menu.findChildren<QMenu*>();
+  menus << &menu;
+  for (QMenu* each : menus) {
+    connect(each, &QMenu::hovered, this, &ConsoleWindow::showStatusTip, Qt::UniqueConnection);
+    connect(each, &QMenu::aboutToHide, statusBar(), &QStatusBar::clearMessage, Qt::UniqueConnection);
+  }
+}
+
+void ConsoleWindow::showStatusTip(QAction* action) {
+  if (action->statusTip().isEmpty()) statusBar()->clearMessage();
+  else statusBar()->showMessage(action->statusTip());
+}
+
+QString ConsoleWindow::idleStatusText() const { return folderStatus_->text(); }
+
+void ConsoleWindow::showProblems(const std::vector<std::wstring>& lines) {
+  problems_->setLines(lines);
+  // Room for a few lines; the panes keep the rest of the window.
+  const int visibleLines = static_cast<int>(std::min<std::size_t>(lines.size(), 4)) + 3;
+  resizeDocks({problems_}, {fontMetrics().height() * visibleLines}, Qt::Vertical);
+}
+
+void ConsoleWindow::runHostCommand(ScopeItem id, int command) {
+  if (command == kRenameCommand) startRename();
+  else if (command == kDeleteCommand) deleteSelected();
+  else if (command == kRefreshCommand) refreshSelected();
+  else if (command > 0) host_.command(id, command);
 }
 
 void ConsoleWindow::restoreLayout() {
@@ -166,6 +236,7 @@ void ConsoleWindow::openRoot() {
     root->setExpanded(true);
     tree_->setCurrentItem(root);
   }
+  showProblems(host_.problems());
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event) {
@@ -178,14 +249,28 @@ void ConsoleWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyPress) {  // the editor, when open, has the keys
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_F2) {
+  if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  if (watched == tree_) {  // the editor, when open, has the keys
+    if (key.key() == Qt::Key_F2) {
       startRename();
       return true;
     }
-    if (key == Qt::Key_Delete) {
+    if (key.key() == Qt::Key_Delete) {
       deleteSelected();
+      return true;
+    }
+    if (opensContextMenu(key)) {
+      if (QTreeWidgetItem* current = tree_->currentItem()) openContextMenu(idOf(current), keyboardMenuPosition(*tree_));
+      return true;
+    }
+  } else if (watched == list_) {
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+      activateRow(list_->currentItem());
+      return true;
+    }
+    if (opensContextMenu(key)) {
+      if (QTreeWidgetItem* current = list_->currentItem()) openContextMenu(idOf(current), keyboardMenuPosition(*list_));
       return true;
     }
   }
@@ -274,52 +359,91 @@ void ConsoleWindow::showSelection(ScopeItem id) {
     return;
   }
   resultPane_->setCurrentWidget(list_);
-  for (const HostResultView::Row& row : view.rows) {
+  fillList(view.rows);
+}
+
+void ConsoleWindow::fillList(const std::vector<HostResultView::Row>& rows) {
+  list_->clear();
+  for (const HostResultView::Row& row : rows) {
     auto* line = new QTreeWidgetItem(list_);
     line->setText(0, toQString(row.text));
     line->setIcon(0, host_.image(row.image));
     line->setData(0, Qt::UserRole, static_cast<qlonglong>(row.item));
   }
+  if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
 }
 
 void ConsoleWindow::fillContextMenu(QMenu& menu, ScopeItem item) {
   addEntries(menu, host_.contextMenu(item));
-  if (item == host_.selected() && (host_.renameEnabled() || host_.deleteEnabled())) {
+  if (item == host_.selected() && (host_.renameEnabled() || host_.deleteEnabled() || host_.refreshEnabled())) {
     if (!menu.isEmpty()) menu.addSeparator();
+    if (host_.refreshEnabled()) {
+      QAction* refresh = menu.addAction(QStringLiteral("Refresh"));
+      refresh->setData(kRefreshCommand);
+      refresh->setShortcut(QKeySequence::Refresh);
+      refresh->setStatusTip(QStringLiteral("Reads the folder again"));
+    }
     if (host_.deleteEnabled()) {
       QAction* remove = menu.addAction(QStringLiteral("Delete"));
       remove->setData(kDeleteCommand);
       remove->setShortcut(QKeySequence::Delete);
+      remove->setStatusTip(QStringLiteral("Deletes the selected item"));
     }
     if (host_.renameEnabled()) {
       QAction* rename = menu.addAction(QStringLiteral("Rename"));
       rename->setData(kRenameCommand);
       rename->setShortcut(Qt::Key_F2);
+      rename->setStatusTip(QStringLiteral("Renames the selected item"));
     }
   }
+  followStatusTips(menu);
 }
 
 void ConsoleWindow::showContextMenu(const QPoint& position) {
   QTreeWidgetItem* row = tree_->itemAt(position);
   if (!row) return;
   tree_->setCurrentItem(row);  // the verbs belong to the selection
-  const ScopeItem id = idOf(row);
+  openContextMenu(idOf(row), tree_->viewport()->mapToGlobal(position));
+}
+
+void ConsoleWindow::showListContextMenu(const QPoint& position) {
+  if (QTreeWidgetItem* row = list_->itemAt(position)) openContextMenu(idOf(row), list_->viewport()->mapToGlobal(position));
+}
+
+void ConsoleWindow::openContextMenu(ScopeItem id, QPoint globalPosition) {
   QMenu menu(this);
   fillContextMenu(menu, id);
   if (menu.isEmpty()) return;
-  const int command = userDialogs().trackMenu(menu, tree_->viewport()->mapToGlobal(position));
-  if (command == kRenameCommand) startRename();
-  else if (command == kDeleteCommand) deleteSelected();
-  else if (command > 0) host_.command(id, command);
+  runHostCommand(id, userDialogs().trackMenu(menu, globalPosition));
+}
+
+bool ConsoleWindow::runDefaultEntry(ScopeItem id) {
+  const std::vector<HostMenuEntry> menu = host_.contextMenu(id);  // the entry points into it
+  const HostMenuEntry* entry = defaultEntry(menu);
+  if (entry) host_.command(id, entry->commandId);
+  return entry != nullptr;
 }
 
 void ConsoleWindow::runDefaultItem(ScopeItem id) {
-  const std::vector<HostMenuEntry> menu = host_.contextMenu(id);  // the entry points into it
-  if (const HostMenuEntry* entry = defaultEntry(menu)) {
-    host_.command(id, entry->commandId);
-    return;
-  }
+  if (runDefaultEntry(id)) return;
   if (QTreeWidgetItem* row = treeItem(id)) row->setExpanded(!row->isExpanded());
+}
+
+void ConsoleWindow::activateRow(QTreeWidgetItem* row) {
+  if (!row) return;
+  const ScopeItem id = idOf(row);
+  if (runDefaultEntry(id)) return;
+  if (QTreeWidgetItem* item = treeItem(id)) {
+    if (item->parent()) item->parent()->setExpanded(true);
+    tree_->setCurrentItem(item);
+  }
+}
+
+void ConsoleWindow::refreshSelected() {
+  const ScopeItem id = host_.selected();
+  if (!host_.refreshEnabled() || host_.refresh(id) == S_FALSE) return;
+  // The node may have removed and inserted children; the default list shows them as they are.
+  if (!control_ && host_.selected() == id) fillList(host_.defaultRows(id));
 }
 
 void ConsoleWindow::startRename() {
@@ -342,13 +466,19 @@ void ConsoleWindow::showHelp() {
                               L"The help file is not installed:\n" + *topic);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(*topic)));
+  if (!userDialogs().openDocument(*topic))
+    userDialogs().showMessage(this, MessageIcon::Information, L"Orvane Help",
+                              L"No program to show web pages was found. Open the help page yourself:\n" + *topic);
 }
 
 void ConsoleWindow::showAbout() {
   const std::optional<std::wstring> text = host_.aboutText();
+  const std::string build = programBuildId();
+  const std::wstring console = L"\n\nConsole version " + fromUtf8(ORVANE_VERSION) + L", build " +
+                               (build.empty() ? std::wstring(L"unknown") : fromUtf8(build)) + L"\nQt " +
+                               fromUtf8(qVersion()) + L" (built with Qt " + fromUtf8(QT_VERSION_STR) + L")";
   userDialogs().showMessage(this, MessageIcon::Information, L"About Orvane",
-                            text ? *text : L"The snap-in has no About information.");
+                            (text ? *text : L"The snap-in has no About information.") + console);
 }
 
 }  // namespace orvane

@@ -137,8 +137,10 @@ HostResultView ScopeHost::select(ScopeItem id) {
       component_->Notify(before.get(), MMCN_SHOW, hide);
     }
   }
-  renameEnabled_ = deleteEnabled_ = false;
+  renameEnabled_ = deleteEnabled_ = refreshEnabled_ = false;
   selected_ = 0;
+  if (!item(id)) return view;
+  if (item(id)->hasChildren && item(id)->children.empty()) expand(id);
   const HostScopeItem* it = item(id);
   if (!it) return view;
   selected_ = id;
@@ -150,13 +152,7 @@ HostResultView ScopeHost::select(ScopeItem id) {
     images.imageList = this;
     images.param = id;
     component_->Notify(data.get(), MMCN_ADD_IMAGES, images);
-    for (ScopeItem child : it->children) {
-      ResultDataItem row;
-      row.mask = RDI_STR | RDI_IMAGE;
-      row.param = item(child)->cookie;
-      component_->GetDisplayInfo(row);
-      view.rows.push_back({child, row.text, row.image});
-    }
+    view.rows = defaultRows(id);
   }
   NotifyArgs show;
   show.arg = 1;
@@ -166,6 +162,36 @@ HostResultView ScopeHost::select(ScopeItem id) {
   selectArgs.arg = 1 | (1 << 16);  // a scope item, selected
   component_->Notify(data.get(), MMCN_SELECT, selectArgs);
   return view;
+}
+
+std::vector<HostResultView::Row> ScopeHost::defaultRows(ScopeItem id) {
+  std::vector<HostResultView::Row> rows;
+  const HostScopeItem* it = item(id);
+  if (!it || !component_) return rows;
+  for (ScopeItem child : it->children) {
+    ResultDataItem row;
+    row.mask = RDI_STR | RDI_IMAGE;
+    row.param = item(child)->cookie;
+    component_->GetDisplayInfo(row);
+    rows.push_back({child, row.text, row.image});
+  }
+  return rows;
+}
+
+HRESULT ScopeHost::refresh(ScopeItem id) {
+  if (id != selected_ || !refreshEnabled_ || !component_) return S_FALSE;
+  ComPtr<IDataObject> data = dataObjectOf(id);
+  if (!data) return E_FAIL;
+  NotifyArgs args;
+  args.param = id;
+  return component_->Notify(data.get(), MMCN_REFRESH, args);
+}
+
+std::vector<std::wstring> ScopeHost::problems() {
+  std::vector<std::wstring> lines;
+  auto* source = snapinInterface<ISnapinProblems>(snapIn_.get());
+  if (!source || FAILED(source->GetProblems(lines))) lines.clear();
+  return lines;
 }
 
 HRESULT ScopeHost::controlCreated(const ComPtr<Dispatch>& control) {
@@ -329,7 +355,7 @@ void ScopeHost::removeTree(ScopeItem id) {
   for (ScopeItem child : std::vector<ScopeItem>(found->second.children)) removeTree(child);
   if (selected_ == id) {
     selected_ = 0;
-    renameEnabled_ = deleteEnabled_ = false;
+    renameEnabled_ = deleteEnabled_ = refreshEnabled_ = false;
   }
   items_.erase(id);
   if (listener_) listener_->itemRemoved(id);
@@ -353,6 +379,7 @@ HRESULT ScopeHost::SetVerbState(ConsoleVerb verb, VerbState state, bool on) {
   if (state != ENABLED) return S_OK;
   if (verb == MMC_VERB_RENAME) renameEnabled_ = on;
   else if (verb == MMC_VERB_DELETE) deleteEnabled_ = on;
+  else if (verb == MMC_VERB_REFRESH) refreshEnabled_ = on;
   else return E_INVALIDARG;
   return S_OK;
 }

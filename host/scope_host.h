@@ -3,8 +3,8 @@
 // rename, delete) into the snap-in's notifications, as the console host does. The main window
 // (console_window.h) shows it; tests drive it directly (the headless driver).
 //
-// One view, one component. Rename and delete run only while the snap-in has enabled their
-// verb for the selected item; the verbs are reset at every selection change.
+// One view, one component. Rename, delete and refresh run only while the snap-in has enabled
+// their verb for the selected item; the verbs are reset at every selection change.
 //
 // Errors: start throws ComError (activation, or a snap-in that lacks the console interfaces)
 // or what the snap-in's creation throws. Other members report through results. GUI thread
@@ -95,8 +95,13 @@ class ScopeHost : public IConsole2, IConsoleNameSpace2, IConsoleVerb, IImageList
   // Asks the snap-in to insert the item's children (MMCN_EXPAND).
   HRESULT expand(ScopeItem id);
   // Makes id the selected item: MMCN_SHOW(FALSE) to the one before, then the result view of
-  // id, MMCN_SHOW(TRUE) and MMCN_SELECT. A control's view is reported by controlCreated.
+  // id, MMCN_SHOW(TRUE) and MMCN_SELECT. A control's view is reported by controlCreated. An
+  // item that has children none of which is inserted yet is expanded first, so that its
+  // default list is never empty by mistake.
   HostResultView select(ScopeItem id);
+  // The rows of the default list of an item: its children's names and images as the snap-in
+  // gives them now.
+  std::vector<HostResultView::Row> defaultRows(ScopeItem id);
   ScopeItem selected() const noexcept { return selected_; }
   // The view's control was created: MMCN_INITOCX with it.
   HRESULT controlCreated(const ComPtr<Dispatch>& control);
@@ -107,6 +112,10 @@ class ScopeHost : public IConsole2, IConsoleNameSpace2, IConsoleVerb, IImageList
 
   bool renameEnabled() const noexcept { return renameEnabled_; }
   bool deleteEnabled() const noexcept { return deleteEnabled_; }
+  bool refreshEnabled() const noexcept { return refreshEnabled_; }
+  // Sends MMCN_REFRESH for the selected item when the snap-in has enabled the verb; S_FALSE
+  // when it has not.
+  HRESULT refresh(ScopeItem id);
   // Renames the selected item to name: true when the snap-in accepted (S_OK), false when it
   // refused or the verb is off; the item's text follows the snap-in's display name either way.
   bool rename(ScopeItem id, const std::wstring& name);
@@ -115,6 +124,10 @@ class ScopeHost : public IConsole2, IConsoleNameSpace2, IConsoleVerb, IImageList
   // The snap-in asked to start the editor on this item (RenameScopeItem); 0 when it did not.
   ScopeItem lastRenameRequest() const noexcept { return lastRenameRequest_; }
   int viewChanges() const noexcept { return viewChanges_; }
+
+  // What the snap-in skipped or found damaged while starting, one line each; none when it
+  // does not say.
+  std::vector<std::wstring> problems();
 
   // Help and About, from the snap-in's help interface and its About object.
   std::optional<std::wstring> helpTopic();
@@ -154,6 +167,7 @@ class ScopeHost : public IConsole2, IConsoleNameSpace2, IConsoleVerb, IImageList
   ScopeItem selected_ = 0;
   bool renameEnabled_ = false;
   bool deleteEnabled_ = false;
+  bool refreshEnabled_ = false;
   ScopeItem lastRenameRequest_ = 0;
   int viewChanges_ = 0;
   ScopeHostListener* listener_ = nullptr;

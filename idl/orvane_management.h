@@ -38,6 +38,7 @@ inline constexpr const wchar_t* kModuleVersion = L"2.0.71.0";
 inline constexpr const wchar_t* kModuleDate = L"29/12/2009";
 inline constexpr const wchar_t* kProvider = L"Tarrowind, Inc.";
 inline constexpr const wchar_t* kLegalNotice = L"Copyright (C) Tarrowind, Inc. All rights reserved.";
-inline constexpr const wchar_t* kHelpFileName = L"Orvane_HelpFile.chm";
+// The help page shipped beside the module (or in share/orvane of the installation).
+inline constexpr const wchar_t* kHelpFileName = L"orvane-help.html";
 
 }  // namespace orvane

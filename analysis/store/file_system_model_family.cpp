@@ -6,8 +6,10 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
+#include "analysis/store/load_failure.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_intent.h"
+#include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
@@ -121,13 +123,19 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
       serializer_(std::make_shared<DisconnectedXmlSerializer>(familyFile, false, false)),
       config_(std::make_unique<XmlFamilyConfig>(serializer_, folder_)) {
   checkStoreName(name(), "model");
-  if (!directoryExists(folder_)) createDirectory(folder_);
+  // The family file is read before anything is written, so a family whose file is damaged
+  // (or not readable at all) is left on disk exactly as it was found.
+  hasTypeName_ = readTypeName();
+  if (!directoryExists(folder_)) {
+    createDirectory(folder_);
+    problems_.push_back(folder_ + L": The model folder was missing; an empty one was made.");
+  }
 
   for (const std::wstring& file : sortedMatches(folder_, L"cluster-*.clu")) {
     try {
       loadCluster(concatPath(folder_, file));
     } catch (const std::exception& e) {
-      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
+      problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
     }
   }
   repairReportFolders();
@@ -139,7 +147,7 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
       checkStoreName(reportName, "report");
       addReport(reportName);
     } catch (const std::exception& e) {
-      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
+      problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
     }
   }
   if (!anyReport) createClassification(L"Report1");
@@ -342,12 +350,11 @@ void FileSystemModelFamily::rename(const std::wstring& newName) {
   }
 }
 
-bool FileSystemModelFamily::hasTypeName() {
-  if (!hasTypeName_) {
-    const auto document = serializer_->openDocument(false, false);
-    hasTypeName_ = !XmlElement(document->documentElement()).isAttributeMissing(L"typeName");
-  }
-  return *hasTypeName_;
+bool FileSystemModelFamily::hasTypeName() { return hasTypeName_; }
+
+bool FileSystemModelFamily::readTypeName() const {
+  const auto document = serializer_->openDocument(false, false);
+  return !XmlElement(document->documentElement()).isAttributeMissing(L"typeName");
 }
 
 }  // namespace orvane

@@ -30,7 +30,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,9 @@ class FileSystemClassification final : public Classification {
 class FileSystemModelFamily final : public ModelFamily {
  public:
   // Opens the family of familyFile (<type folder>/<name>.xml), creating its folder when missing
-  // and the report "Report1" when it has none.
+  // (described in problems()) and the report "Report1" when it has none. A family file that
+  // cannot be read as a document throws what the XML layer throws (xml_load_error) before
+  // anything is written.
   explicit FileSystemModelFamily(const std::wstring& familyFile);
   ~FileSystemModelFamily() override;
 
@@ -87,7 +88,7 @@ class FileSystemModelFamily final : public ModelFamily {
 
   const std::wstring& familyFile() const noexcept { return familyFile_; }
   SerializerPtr familySerializer() const { return serializer_; }
-  // Files skipped while opening, each with its reason.
+  // Files skipped while opening and the folder made again, each "<path>: <reason>".
   const std::vector<std::wstring>& problems() const noexcept { return problems_; }
   // What opening repaired (report folders left by a crash), one readable line each.
   const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
@@ -100,12 +101,13 @@ class FileSystemModelFamily final : public ModelFamily {
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   void addReport(const std::wstring& name);
   void repairReportFolders();
+  bool readTypeName() const;
 
   std::wstring familyFile_;
   std::wstring folder_;
   std::shared_ptr<DisconnectedXmlSerializer> serializer_;
   std::unique_ptr<XmlFamilyConfig> config_;
-  std::optional<bool> hasTypeName_;
+  bool hasTypeName_ = false;
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/store/load_failure.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_intent.h"
@@ -67,22 +69,57 @@ const std::vector<std::wstring>& FileSystemSimpleModelTree::portListFiles() {
 FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder) : folder_(std::move(folder)) {
   createDirectoryTree(folder_);
   completeCutOperations();
-  std::vector<std::wstring> files;
-  for (std::wstring& name : listFiles(folder_))
-    if (matchesWildcard(name, L"*.xml")) files.push_back(std::move(name));
-  std::sort(files.begin(), files.end());
-  for (const std::wstring& file : files) {
-    try {
-      const auto position = insertFamily(fileNameWithoutExtension(file));
-      const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
-      repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
-    } catch (const std::exception& e) {
-      problems_.push_back(concatPath(folder_, file) + L": " + fromUtf8(e.what()));
-      debugLogText(L"Model tree: skipped " + problems_.back());
-    }
+  const std::vector<std::wstring> entries = listEntries(folder_);
+  std::set<std::wstring> familyFiles;
+  for (const std::wstring& entry : entries)
+    if (matchesWildcard(entry, L"*.xml") && !directoryExists(concatPath(folder_, entry))) familyFiles.insert(entry);
+  for (const std::wstring& file : familyFiles) openFamily(file);
+  for (const std::wstring& entry : entries) {
+    const std::wstring path = concatPath(folder_, entry);
+    if (!familyFiles.contains(entry + L".xml") && directoryExists(path))
+      problems_.push_back(path + L": A model folder without its model file '" + entry + L".xml'; it is not shown.");
   }
   dropUnusedCredentials();
+  for (const std::wstring& problem : problems_) debugLogText(L"Model tree: " + problem);
   for (const std::wstring& repair : repairs_) debugLogText(L"Model tree: " + repair);
+}
+
+void FileSystemSimpleModelTree::openFamily(const std::wstring& fileName) {
+  const std::wstring path = concatPath(folder_, fileName);
+  const std::wstring name = fileNameWithoutExtension(fileName);
+  if (!isValidStoreName(name)) {
+    problems_.push_back(path + L": The name cannot be a model's name; the file is not shown.");
+    return;
+  }
+  try {
+    const auto position = insertFamily(name);
+    const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
+    repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
+  } catch (const std::exception& e) {
+    damaged_.push_back({name, path, loadFailureText(e)});
+    problems_.push_back(path + L": " + damaged_.back().reason);
+  }
+}
+
+std::vector<std::wstring> FileSystemSimpleModelTree::problems() const {
+  std::vector<std::wstring> lines = problems_;
+  for (const auto& [name, family] : families_)
+    for (const std::wstring& line : static_cast<const FileSystemModelFamily&>(*family).problems()) lines.push_back(line);
+  return lines;
+}
+
+std::shared_ptr<SimpleModelTree> FileSystemSimpleModelTree::reopened() const {
+  return std::make_shared<FileSystemSimpleModelTree>(folder_);
+}
+
+bool FileSystemSimpleModelTree::deleteDamagedModel(const std::wstring& name) {
+  const auto damaged = std::find_if(damaged_.begin(), damaged_.end(), [&](const DamagedFamily& f) { return f.name == name; });
+  if (damaged == damaged_.end()) return false;
+  const std::wstring familyFolder = concatPath(folder_, name);
+  removeFamilyFolder(familyFolder);
+  deleteFile(damaged->familyFile);
+  damaged_.erase(damaged);
+  return true;
 }
 
 FileSystemSimpleModelTree::FamilyIterator FileSystemSimpleModelTree::insertFamily(const std::wstring& name) {

@@ -8,8 +8,12 @@
 //
 // Names are checked (store_names.h) and must be free in memory and on disk, ignoring case.
 // A rename moves the folder, then the file, never over an existing target, and puts the folder
-// back when the file cannot follow; only then does the family in memory change. A family that
-// cannot be opened is skipped and described in problems().
+// back when the file cannot follow; only then does the family in memory change.
+//
+// Opening never stops at one bad item: a family whose file or folder cannot be read is kept
+// aside as damaged (damagedFamilies(), untouched on disk until the user deletes it), a family
+// file whose name the store cannot use and a family folder without its family file are
+// skipped, and each is described in problems().
 //
 // Creating, renaming and deleting a family change several files and folders; each writes an
 // intent record first (store_intent.h) and flushes what it changes. Opening the tree finishes
@@ -51,10 +55,19 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   bool renameModel(FamilyIterator position, const std::wstring& newName) override;
   bool isNameFree(const std::wstring& name) const override;
 
+  std::vector<DamagedFamily> damagedFamilies() const override { return damaged_; }
+  // Deletes what the store keeps in the family's folder (reports, cluster files, port lists),
+  // the folder (a file of the user's left in it throws, and the family stays), then the
+  // family file. Passwords of its data sources stay
+  // in the credentials file: the damaged file no longer says which they are.
+  bool deleteDamagedModel(const std::wstring& name) override;
+  // What opening found, in this order: the folder's own items, then the skipped files of the
+  // families that opened. Lines of damaged families stay after they are deleted.
+  std::vector<std::wstring> problems() const override;
+  // The folder opened again (see the constructor).
+  std::shared_ptr<SimpleModelTree> reopened() const override;
+
   const std::wstring& folder() const noexcept { return folder_; }
-  // Families and files skipped while opening, each with its reason (the skipped files of the
-  // families that opened are in their own problems()).
-  const std::vector<std::wstring>& problems() const noexcept { return problems_; }
   // What opening repaired after a crash, one readable line each (operations completed or
   // undone, report folders, unused passwords removed).
   const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
@@ -63,6 +76,7 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   static const std::vector<std::wstring>& portListFiles();
 
  private:
+  void openFamily(const std::wstring& fileName);
   FamilyIterator insertFamily(const std::wstring& name);
   // sourceFile: the model type's file to copy, or null for an empty family.
   FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile);
@@ -85,6 +99,7 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   std::wstring folder_;
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
+  std::vector<DamagedFamily> damaged_;
 };
 
 }  // namespace orvane

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/store/concrete_model.h"
 #include "analysis/store/family_config.h"
@@ -98,6 +99,14 @@ class ModelFamily {
 
 using ModelFamilyPtr = std::shared_ptr<ModelFamily>;
 
+// A family found on disk whose files could not be opened: listed so that the user sees it and
+// can delete it, never opened.
+struct DamagedFamily {
+  std::wstring name;
+  std::wstring familyFile;
+  std::wstring reason;  // readable, without the file's bytes (load_failure.h)
+};
+
 class SimpleModelTree {
  public:
   using FamilyMap = std::map<std::wstring, ModelFamilyPtr>;
@@ -116,6 +125,17 @@ class SimpleModelTree {
   virtual std::wstring uniqueModelName(const std::wstring& prefix) const;
   // No family has that name, ignoring case.
   virtual bool isNameFree(const std::wstring& name) const;
+
+  // The families that could not be opened, in name order; none in a tree that keeps no files.
+  virtual std::vector<DamagedFamily> damagedFamilies() const { return {}; }
+  // Deletes the files of the damaged family of that name; false when there is none. Failures
+  // of the file system throw and leave the family listed.
+  virtual bool deleteDamagedModel(const std::wstring& /*name*/) { return false; }
+  // Every item skipped or found damaged while opening, one line each: "<path>: <reason>".
+  virtual std::vector<std::wstring> problems() const { return {}; }
+  // A new tree over the same storage as it is now; nullptr for a tree that keeps nothing to
+  // read again. This tree is left as it is.
+  virtual std::shared_ptr<SimpleModelTree> reopened() const { return nullptr; }
 
   FamilyIterator begin() noexcept { return families_.begin(); }
   FamilyIterator end() noexcept { return families_.end(); }

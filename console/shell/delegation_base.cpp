@@ -39,6 +39,14 @@ HRESULT DelegationBase::OnAddImages(IImageList* images, ScopeItem) {
   return images->ImageListSetStrip(strips.small, strips.large, 0, kScopeStripMask);
 }
 
+HRESULT enableVerbsOnSelect(IConsole2* console, bool select, std::initializer_list<ConsoleVerb> verbs) {
+  if (!console || !select) return S_FALSE;
+  IConsoleVerb* offered = console->QueryConsoleVerb();
+  if (!offered) return E_FAIL;
+  for (ConsoleVerb verb : verbs) offered->SetVerbState(verb, ENABLED, true);
+  return S_OK;
+}
+
 void ScopeChildren::append(DelegationBase& owner, std::shared_ptr<DelegationBase> child) {
   child->setParent(&owner);
   entries_.push_back({std::move(child), 0});

@@ -12,6 +12,7 @@
 // GUI thread only.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +93,14 @@ class ScopeChildren {
   std::vector<Entry> entries_;
 };
 
+// What a node's OnSelect does to offer verbs: on selection, each of verbs is enabled. S_FALSE
+// without a console or when the node is being deselected, E_FAIL when the console has no verbs.
+HRESULT enableVerbsOnSelect(IConsole2* console, bool select, std::initializer_list<ConsoleVerb> verbs);
+
 // The image every scope node shows, and when open.
 inline constexpr int kClosedFolderImage = 4;
 inline constexpr int kOpenFolderImage = 5;
+// The red cross: something on disk that could not be read.
+inline constexpr int kDamagedImage = 6;
 
 }  // namespace orvane

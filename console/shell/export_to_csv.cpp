@@ -1,7 +1,5 @@
 #include "console/shell/export_to_csv.h"
 
-#include <filesystem>
-
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
 
@@ -10,12 +8,6 @@ namespace {
 
 bool needsQuotes(const std::wstring& field) {
   return field.find_first_of(L".,\"\r\n") != std::wstring::npos;
-}
-
-std::wstring withCsvExtension(const std::wstring& chosen) {
-  const std::filesystem::path path(chosen);
-  if (path.has_extension()) return chosen;
-  return chosen + L".csv";
 }
 
 }  // namespace
@@ -43,10 +35,9 @@ bool Export2Csv::open(const std::wstring& fileName, std::int32_t rowCount,
   separator_ = separator;
   lineEnd_ = L"\r\n";
   if (fileName_.empty()) {
-    const auto chosen = userDialogs().chooseSaveFile(nullptr, L"Export", L"",
-                                                     L"*.csv (*.csv);;*.* (*)");
+    const auto chosen = userDialogs().chooseSaveFile(nullptr, L"Export", L"", L"*.csv (*.csv);;*.* (*)", L"csv");
     if (!chosen || chosen->empty()) return false;
-    fileName_ = withCsvExtension(*chosen);
+    fileName_ = *chosen;
   }
   file_ = std::fopen(toUtf8(fileName_).c_str(), "wb");
   if (!file_) return false;

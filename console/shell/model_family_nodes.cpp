@@ -5,6 +5,7 @@
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/store/serializer.h"
 #include "analysis/store/store_names.h"
+#include "console/shell/damaged_family_node.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
@@ -57,8 +58,41 @@ TrainingSettings initialTrainingSettings() {
 
 ModelFamilyGroupNode::ModelFamilyGroupNode(ModelTypeDescriptor type, std::shared_ptr<SimpleModelTree> tree)
     : type_(std::move(type)), tree_(std::move(tree)) {
-  for (auto it = tree_->begin(); it != tree_->end(); ++it)
+  addFamilyNodes();
+}
+
+void ModelFamilyGroupNode::addFamilyNodes() {
+  // Both lists are in name order; merged, a damaged family shows where its name puts it.
+  const std::vector<DamagedFamily> damaged = tree_->damagedFamilies();
+  auto nextDamaged = damaged.begin();
+  for (auto it = tree_->begin(); it != tree_->end(); ++it) {
+    for (; nextDamaged != damaged.end() && nextDamaged->name < it->first; ++nextDamaged)
+      children_.append(*this, std::make_shared<DamagedFamilyNode>(*nextDamaged));
     children_.append(*this, std::make_shared<ModelFamilyNode>(it->second));
+  }
+  for (; nextDamaged != damaged.end(); ++nextDamaged)
+    children_.append(*this, std::make_shared<DamagedFamilyNode>(*nextDamaged));
+}
+
+HRESULT ModelFamilyGroupNode::OnSelect(IConsole2* console, bool, bool select) {
+  return enableVerbsOnSelect(console, select, {MMC_VERB_REFRESH});
+}
+
+HRESULT ModelFamilyGroupNode::OnRefresh() {
+  std::shared_ptr<SimpleModelTree> fresh;
+  try {
+    fresh = tree_->reopened();
+  } catch (const std::exception& failed) {
+    userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Refresh", fromUtf8(failed.what()),
+                              Modality::Application);
+    return E_FAIL;
+  }
+  if (!fresh) return S_FALSE;
+  while (children_.count() > 0) children_.remove(children_.entries().back().node.get(), nameSpace_);
+  tree_ = std::move(fresh);
+  addFamilyNodes();
+  if (expanded_ && nameSpace_ && item_) return children_.insertAll(*nameSpace_, item_);
+  return S_OK;
 }
 
 std::wstring ModelFamilyGroupNode::GetDisplayName(int) { return type_.typeName; }
@@ -226,12 +260,7 @@ HRESULT ModelFamilyNode::OnMenuCommand(IConsole2* console, IConsoleNameSpace2*, 
 }
 
 HRESULT ModelFamilyNode::OnSelect(IConsole2* console, bool, bool select) {
-  if (!console || !select) return S_FALSE;
-  IConsoleVerb* verbs = console->QueryConsoleVerb();
-  if (!verbs) return E_FAIL;
-  verbs->SetVerbState(MMC_VERB_RENAME, ENABLED, true);
-  verbs->SetVerbState(MMC_VERB_DELETE, ENABLED, true);
-  return S_OK;
+  return enableVerbsOnSelect(console, select, {MMC_VERB_RENAME, MMC_VERB_DELETE});
 }
 
 HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {

@@ -20,7 +20,8 @@ class ModelFamilyGroupNode : public DelegationBase {
  public:
   static constexpr long kCreateFamilyCommand = 4;
 
-  // Makes a node for every family of the tree, in the tree's order.
+  // Makes a node for every family of the tree and for every damaged one (damaged_family_node.h),
+  // in name order.
   ModelFamilyGroupNode(ModelTypeDescriptor type, std::shared_ptr<SimpleModelTree> tree);
 
   const ModelTypeDescriptor& type() const noexcept { return type_; }
@@ -33,6 +34,12 @@ class ModelFamilyGroupNode : public DelegationBase {
   int GetChildCount() const override { return children_.count(); }
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
+  // Enables the refresh verb.
+  HRESULT OnSelect(IConsole2* console, bool scope, bool select) override;
+  // Reads the type's folder again and puts a new node for every family found in place of the
+  // ones shown, so that families added, removed or repaired outside the console show as they
+  // are. A folder that cannot be read is reported and the nodes stay: E_FAIL.
+  HRESULT OnRefresh() override;
   // "Analysis" ("Model" for the custom model type) in the console's "New" group, the default item.
   HRESULT OnAddMenuItems(IContextMenuCallback* callback, long* allowed) override;
   // Creates a family named by the type's prefix and the first free number, writes its initial
@@ -51,6 +58,8 @@ class ModelFamilyGroupNode : public DelegationBase {
   virtual void InitNewModel(ModelFamily& family);
 
  private:
+  void addFamilyNodes();
+
   ModelTypeDescriptor type_;
   std::shared_ptr<SimpleModelTree> tree_;
   ScopeChildren children_;

@@ -9,6 +9,7 @@
 #include "console/shell/scope_strips.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/win32/debug_output.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
 
@@ -156,12 +157,24 @@ HRESULT MMCSnapIn::Command(long commandId, IDataObject* data) {
 
 HRESULT MMCSnapIn::GetHelpTopic(std::wstring& path) {
   try {
-    path = joinPath(moduleDirectory(reinterpret_cast<const void*>(&managementModule)), kHelpFileName);
+    const std::wstring moduleFolder = moduleDirectory(reinterpret_cast<const void*>(&managementModule));
+    path = joinPath(moduleFolder, kHelpFileName);
+    const std::wstring installed = joinPath(parentFolder(moduleFolder), std::wstring(L"share/orvane/") + kHelpFileName);
+    if (!fileExists(path) && fileExists(installed)) path = installed;
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const std::exception&) {
     return E_FAIL;
+  }
+}
+
+HRESULT MMCSnapIn::GetProblems(std::vector<std::wstring>& lines) {
+  try {
+    lines = root_->problems();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
 }
 

@@ -31,10 +31,11 @@ struct MMCSnapInSpec {
 class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
                   public IComponentData,
                   public IExtendContextMenu,
-                  public ISnapinHelp {
+                  public ISnapinHelp,
+                  public ISnapinProblems {
  public:
-  // Builds the root node over the model-type catalogue and the models folder. Throws what the
-  // model tree throws when a type folder cannot be made or read.
+  // Builds the root node over the model-type catalogue and the models folder. A type folder or
+  // family that cannot be opened does not stop it (GetProblems lists them).
   MMCSnapIn();
   // For tests: the root over any shelf and folder.
   MMCSnapIn(const ModelShelf& shelf, const std::wstring& modelsFolder);
@@ -53,8 +54,11 @@ class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
   // IExtendContextMenu
   HRESULT AddMenuItems(IDataObject* data, IContextMenuCallback* callback, long* allowed) override;
   HRESULT Command(long commandId, IDataObject* data) override;
-  // ISnapinHelp: the help file beside the module.
+  // ISnapinHelp: the help page beside the module, else the installed one in share/orvane; the
+  // path beside the module when neither exists.
   HRESULT GetHelpTopic(std::wstring& path) override;
+  // ISnapinProblems: what opening the models folder skipped or found damaged (StaticNode).
+  HRESULT GetProblems(std::vector<std::wstring>& lines) override;
 
   StaticNode& root() const noexcept { return *root_; }
   std::uint64_t instance() const noexcept { return instance_; }

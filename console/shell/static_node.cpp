@@ -6,6 +6,7 @@
 #include "console/shell/model_family_nodes.h"
 #include "console/shell/scope_strips.h"
 #include "idl/orvane_management.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
@@ -22,7 +23,17 @@ StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder
   std::shared_ptr<ModelFamilyGroupNode> custom;
   for (const ModelTypeDescriptor& type : shelf.modelTypes()) {
     // Plain concatenation: the tree of a type lives where the models folder says, as typed.
-    auto group = std::make_shared<ModelFamilyGroupNode>(type, shelf.openTypeFolder(modelsFolder + L"/" + type.typeName));
+    const std::wstring folder = modelsFolder + L"/" + type.typeName;
+    std::shared_ptr<SimpleModelTree> tree;
+    try {
+      tree = shelf.openTypeFolder(folder);
+    } catch (const std::exception& e) {
+      // One type folder that cannot be opened (a file in its place, no permission) costs
+      // that type only; the user is told which and why.
+      problems_.push_back(folder + L": The model type '" + type.typeName + L"' is not shown: " + fromUtf8(e.what()));
+      continue;
+    }
+    auto group = std::make_shared<ModelFamilyGroupNode>(type, std::move(tree));
     group->setParent(this);
     if (type.typeName == kCustomModelTypeName)
       custom = std::move(group);
@@ -33,6 +44,14 @@ StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder
 }
 
 StaticNode::~StaticNode() { releaseScopeStrips(); }
+
+std::vector<std::wstring> StaticNode::problems() const {
+  std::vector<std::wstring> lines = problems_;
+  for (const auto& entry : children_.entries())
+    for (std::wstring& line : static_cast<const ModelFamilyGroupNode&>(*entry.node).tree().problems())
+      lines.push_back(std::move(line));
+  return lines;
+}
 
 std::wstring StaticNode::GetDisplayName(int) { return kProductName; }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/shell/delegation_base.h"
 #include "analysis/store/family_settings.h"
@@ -19,7 +21,8 @@ class StaticNode : public DelegationBase {
   static constexpr long kReportDistributionCommand = 4;
 
   // Reads the shelf's types and opens the folder "<modelsFolder>/<typeName>" of each (plain
-  // concatenation, as the folder is typed).
+  // concatenation, as the folder is typed). A type whose folder cannot be opened is left out
+  // and described in problems().
   StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder);
   ~StaticNode() override;
 
@@ -34,6 +37,9 @@ class StaticNode : public DelegationBase {
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
 
   const ScopeChildren& children() const noexcept { return children_; }
+  // What opening the models folder skipped or found damaged, one line each ("<path>:
+  // <reason>"): type folders left out, then each type's own.
+  std::vector<std::wstring> problems() const;
 
   // How the settings are edited: the dialog, unless a test puts another editor in place. The
   // editor answers true for OK.
@@ -42,6 +48,7 @@ class StaticNode : public DelegationBase {
 
  private:
   ScopeChildren children_;
+  std::vector<std::wstring> problems_;
   ScopeItem item_ = 0;
   IConsoleNameSpace2* nameSpace_ = nullptr;
 };

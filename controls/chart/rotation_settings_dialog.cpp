@@ -26,6 +26,16 @@ QSpinBox* integerField(const QString& name) {
   return field;
 }
 
+// Puts a value set by the program into its field without taking it as the user's edit. A
+// value beyond the field's range widens the range, so the field shows what the chart uses.
+template <class SpinBox, class Value>
+void showValue(SpinBox& field, Value value) {
+  const QSignalBlocker quiet(&field);
+  if (value < field.minimum()) field.setMinimum(value);
+  if (value > field.maximum()) field.setMaximum(value);
+  field.setValue(value);
+}
+
 }  // namespace
 
 RotationSettingsDialog::RotationSettingsDialog(QWidget* parent) : QDialog(parent) {
@@ -45,18 +55,27 @@ RotationSettingsDialog::RotationSettingsDialog(QWidget* parent) : QDialog(parent
     center_[i]->setKeyboardTracking(false);
     center_[i]->setAccessibleName(QStringLiteral("Rotation center ") + axes[i]);
     centerForm->addRow(axes[i] + QLatin1Char(':'), center_[i]);
-    connect(center_[i], &QDoubleSpinBox::valueChanged, this, [this] { markChanged(); });
+    connect(center_[i], &QDoubleSpinBox::valueChanged, this, [this, i](double value) {
+      center(values_, i) = value;
+      markChanged();
+    });
 
     angle_[i] = integerField(QStringLiteral("Euler angle ") + axes[i]);
     angleForm->addRow(axes[i] + QLatin1Char(':'), angle_[i]);
-    connect(angle_[i], &QSpinBox::valueChanged, this, [this] { markChanged(); });
+    connect(angle_[i], &QSpinBox::valueChanged, this, [this, i](int value) {
+      angle(values_, i) = value;
+      markChanged();
+    });
   }
 
   auto* scalingBox = new QGroupBox(QStringLiteral("Scaling"));
   auto* scalingLayout = new QHBoxLayout(scalingBox);
   static const QString names[] = {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Top"),
                                   QStringLiteral("Bottom")};
-  for (int i = 0; i < 4; ++i) scaling_[i] = integerField(names[i]);
+  for (int i = 0; i < 4; ++i) {
+    scaling_[i] = integerField(names[i]);
+    connect(scaling_[i], &QSpinBox::valueChanged, this, [this, i](int value) { scaling(values_, i) = value; });
+  }
   horAuto_ = new QCheckBox(QStringLiteral("Auto"));
   horAuto_->setAccessibleName(QStringLiteral("Horizontal auto"));
   verAuto_ = new QCheckBox(QStringLiteral("Auto"));
@@ -71,6 +90,8 @@ RotationSettingsDialog::RotationSettingsDialog(QWidget* parent) : QDialog(parent
     scalingLayout->addWidget(box);
     for (int i = first; i < first + 2; ++i)
       connect(scaling_[i], &QSpinBox::editingFinished, this, [this, horizontal] { commitScaling(horizontal); });
+    connect(horizontal ? horAuto_ : verAuto_, &QCheckBox::toggled, this,
+            [this, horizontal](bool on) { (horizontal ? values_.horAuto : values_.verAuto) = on ? 1 : 0; });
     connect(horizontal ? horAuto_ : verAuto_, &QCheckBox::clicked, this,
             [this, horizontal] { commitScaling(horizontal); });
   }
@@ -97,40 +118,34 @@ RotationSettingsDialog::RotationSettingsDialog(QWidget* parent) : QDialog(parent
   updateScalingControls();
 }
 
-RotationSettings RotationSettingsDialog::values() const {
-  RotationSettings s;
-  s.centerX = center_[0]->value();
-  s.centerY = center_[1]->value();
-  s.centerZ = center_[2]->value();
-  s.angleX = angle_[0]->value();
-  s.angleY = angle_[1]->value();
-  s.angleZ = angle_[2]->value();
-  s.horAuto = horAuto_->isChecked() ? 1 : 0;
-  s.left = scaling_[0]->value();
-  s.right = scaling_[1]->value();
-  s.verAuto = verAuto_->isChecked() ? 1 : 0;
-  s.top = scaling_[2]->value();
-  s.bottom = scaling_[3]->value();
-  return s;
-}
+RotationSettings RotationSettingsDialog::values() const { return values_; }
 
 void RotationSettingsDialog::setCenter(double x, double y, double z) {
-  const double values[] = {x, y, z};
-  for (int i = 0; i < 3; ++i) center_[i]->setValue(values[i]);
+  const double given[] = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    center(values_, i) = given[i];
+    showValue(*center_[i], given[i]);
+  }
   markChanged();
 }
 
 void RotationSettingsDialog::setAngles(int x, int y, int z) {
-  const int values[] = {x, y, z};
-  for (int i = 0; i < 3; ++i) angle_[i]->setValue(values[i]);
+  const int given[] = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    angle(values_, i) = given[i];
+    showValue(*angle_[i], given[i]);
+  }
   markChanged();
 }
 
 void RotationSettingsDialog::setScaling(int horAuto, int left, int right, int verAuto, int top, int bottom) {
   if (horAuto != -1) horAuto_->setChecked(horAuto != 0);
   if (verAuto != -1) verAuto_->setChecked(verAuto != 0);
-  const int values[] = {left, right, top, bottom};
-  for (int i = 0; i < 4; ++i) scaling_[i]->setValue(values[i]);
+  const int given[] = {left, right, top, bottom};
+  for (int i = 0; i < 4; ++i) {
+    scaling(values_, i) = given[i];
+    showValue(*scaling_[i], given[i]);
+  }
   markChanged();
   updateScalingControls();
 }
@@ -166,11 +181,13 @@ void RotationSettingsDialog::markPushed() {
 }
 
 void RotationSettingsDialog::commitScaling(bool horizontal) {
-  QSpinBox* low = scaling_[horizontal ? 0 : 2];
-  QSpinBox* high = scaling_[horizontal ? 1 : 3];
+  const int lowIndex = horizontal ? 0 : 2;
   updateScalingControls();
-  if (low->value() >= high->value()) {
-    low->setValue(high->value() - 1);
+  int& low = scaling(values_, lowIndex);
+  const int high = scaling(values_, lowIndex + 1);
+  if (low >= high) {
+    low = high - 1;
+    showValue(*scaling_[lowIndex], low);
     markChanged();
     userDialogs().showMessage(this, MessageIcon::Warning, L"3D Rotation",
                               horizontal ? kHorizontalScalingError : kVerticalScalingError);
@@ -185,8 +202,8 @@ void RotationSettingsDialog::updateScalingControls() {
     const int first = horizontal ? 0 : 2;
     for (int i = first; i < first + 2; ++i) {
       if (automatic) {
-        const QSignalBlocker quiet(scaling_[i]);
-        scaling_[i]->setValue(range_[i]);
+        scaling(values_, i) = range_[i];
+        showValue(*scaling_[i], range_[i]);
       }
       scaling_[i]->setEnabled(!automatic);
     }

@@ -1,6 +1,8 @@
 // The "3D Rotation" dialog of a 3D chart: rotation centre, Euler angles and the scaling of the
-// drawing. It is an ordinary non-modal dialog on the GUI thread; while it exists its fields are
-// the chart's settings (values()). Edits reach the chart through a one-second timer: a tick
+// drawing. It is an ordinary non-modal dialog on the GUI thread; while it exists it holds the
+// chart's settings (values()): exactly the values set by the program (a centre finer than the
+// three decimals the field shows, an angle beyond the field's range) until the user edits that
+// field. Edits reach the chart through a one-second timer: a tick
 // that finds the values changed since the last push emits settingsChanged, so typing does not
 // redraw on every keystroke. Scaling is checked when a value is committed (field left, Enter,
 // Auto clicked): left must stay below right and top below bottom, else the lower side becomes
@@ -66,6 +68,22 @@ class RotationSettingsDialog : public QDialog {
   QSpinBox* scaling_[4];
   QCheckBox* horAuto_;
   QCheckBox* verAuto_;
+  // The settings by index, as the fields are: centre and angle 0-2 (x, y, z), scaling 0-3
+  // (left, right, top, bottom).
+  static double& center(RotationSettings& s, int axis) {
+    double* const fields[] = {&s.centerX, &s.centerY, &s.centerZ};
+    return *fields[axis];
+  }
+  static std::int32_t& angle(RotationSettings& s, int axis) {
+    std::int32_t* const fields[] = {&s.angleX, &s.angleY, &s.angleZ};
+    return *fields[axis];
+  }
+  static std::int32_t& scaling(RotationSettings& s, int index) {
+    std::int32_t* const fields[] = {&s.left, &s.right, &s.top, &s.bottom};
+    return *fields[index];
+  }
+
+  RotationSettings values_;
   int range_[4] = {-32767, 32767, -32767, 32767};
   bool changed_ = false;
   RotationSettings pushed_;

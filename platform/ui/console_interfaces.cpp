@@ -14,6 +14,7 @@ IComponent::~IComponent() = default;
 IComponentData::~IComponentData() = default;
 IExtendContextMenu::~IExtendContextMenu() = default;
 ISnapinHelp::~ISnapinHelp() = default;
+ISnapinProblems::~ISnapinProblems() = default;
 ISnapinAbout::~ISnapinAbout() = default;
 
 }  // namespace orvane

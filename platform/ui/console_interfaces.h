@@ -5,7 +5,7 @@
 // Host side (IConsole2, IConsoleNameSpace2, IConsoleVerb, IImageList, IContextMenuCallback):
 // objects of the host that live as long as the host; a snap-in keeps plain pointers to them
 // between Initialize and Destroy. Snap-in side: the snap-in object is a Dispatch made by class
-// id that also implements IComponentData, IExtendContextMenu, ISnapinHelp (snapinInterface
+// id that also implements IComponentData, IExtendContextMenu, ISnapinHelp, ISnapinProblems (snapinInterface
 // finds them); components and data objects are reference counted (ComPtr).
 //
 // Items: a scope item (ScopeItem) is the host's id of a row of the scope tree, never 0. A cookie
@@ -74,7 +74,7 @@ inline constexpr long MF_GRAYED = 0x1;
 inline constexpr long MF_CHECKED = 0x8;
 inline constexpr long CCM_SPECIAL_DEFAULT_ITEM = 0x4;
 
-enum ConsoleVerb { MMC_VERB_DELETE = 0x8001, MMC_VERB_RENAME = 0x8003 };
+enum ConsoleVerb { MMC_VERB_DELETE = 0x8001, MMC_VERB_RENAME = 0x8003, MMC_VERB_REFRESH = 0x8006 };
 enum VerbState { ENABLED = 1, CHECKED = 2, HIDDEN = 3, INDETERMINATE = 4, BUTTONPRESSED = 5 };
 
 // Formats a data object answers: the console's names, and the private format of a snap-in.
@@ -227,6 +227,14 @@ class ISnapinHelp {
  public:
   virtual ~ISnapinHelp();
   virtual HRESULT GetHelpTopic(std::wstring& path) = 0;
+};
+
+// What a snap-in skipped or found damaged while starting, so that the host can show it where
+// the user sees it at once. One readable line per item, naming the file and the reason.
+class ISnapinProblems {
+ public:
+  virtual ~ISnapinProblems();
+  virtual HRESULT GetProblems(std::vector<std::wstring>& lines) = 0;
 };
 
 class ISnapinAbout {

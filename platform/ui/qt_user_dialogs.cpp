@@ -1,9 +1,11 @@
 #include "platform/ui/qt_user_dialogs.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "platform/ui/qt_text.h"
 
@@ -61,16 +63,34 @@ std::optional<std::wstring> QtUserDialogs::chooseOpenFile(QWidget* owner, const 
                                              toQString(filter)));
 }
 
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const std::wstring& caption,
+                                                const std::wstring& start, const std::wstring& filter,
+                                                const std::wstring& defaultSuffix) {
+  auto dialog = std::make_unique<QFileDialog>(owner, toQString(caption), toQString(start), toQString(filter));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  // QFileDialog adds the suffix itself, before its check for an existing file; adding it to the
+  // answer afterwards would replace that file without asking.
+  dialog->setDefaultSuffix(toQString(defaultSuffix));
+  return dialog;
+}
+
 std::optional<std::wstring> QtUserDialogs::chooseSaveFile(QWidget* owner, const std::wstring& caption,
-                                                          const std::wstring& start,
-                                                          const std::wstring& filter) {
-  return chosen(QFileDialog::getSaveFileName(owner, toQString(caption), toQString(start),
-                                             toQString(filter)));
+                                                          const std::wstring& start, const std::wstring& filter,
+                                                          const std::wstring& defaultSuffix) {
+  const std::unique_ptr<QFileDialog> dialog = makeSaveFileDialog(owner, caption, start, filter, defaultSuffix);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return chosen(dialog->selectedFiles().constFirst());
 }
 
 std::optional<std::wstring> QtUserDialogs::chooseFolder(QWidget* owner, const std::wstring& caption,
                                                         const std::wstring& start) {
   return chosen(QFileDialog::getExistingDirectory(owner, toQString(caption), toQString(start)));
+}
+
+bool QtUserDialogs::openDocument(const std::wstring& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(path)));
 }
 
 int QtUserDialogs::trackMenu(QMenu& menu, QPoint globalPosition) {

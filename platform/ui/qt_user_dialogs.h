@@ -1,8 +1,12 @@
-// QtUserDialogs: the real dialogs of UserDialogs (user_dialogs.h) on QMessageBox, QFileDialog
-// and QMenu::exec. GUI thread only.
+// QtUserDialogs: the real dialogs of UserDialogs (user_dialogs.h) on QMessageBox, QFileDialog,
+// QDesktopServices and QMenu::exec. GUI thread only.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/user_dialogs.h"
+
+class QFileDialog;
 
 namespace orvane {
 
@@ -16,11 +20,19 @@ class QtUserDialogs final : public UserDialogs {
                                              const std::wstring& start,
                                              const std::wstring& filter) override;
   std::optional<std::wstring> chooseSaveFile(QWidget* owner, const std::wstring& caption,
-                                             const std::wstring& start,
-                                             const std::wstring& filter) override;
+                                             const std::wstring& start, const std::wstring& filter,
+                                             const std::wstring& defaultSuffix) override;
   std::optional<std::wstring> chooseFolder(QWidget* owner, const std::wstring& caption,
                                            const std::wstring& start) override;
+  bool openDocument(const std::wstring& path) override;
   int trackMenu(QMenu& menu, QPoint globalPosition) override;
 };
+
+// The save dialog chooseSaveFile runs: accepting a save, asking before a file is replaced, the
+// first filter of filter selected and defaultSuffix added to a bare name. The dialog checks
+// for an existing file after adding the suffix. Separate so that tests can drive it.
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const std::wstring& caption,
+                                                const std::wstring& start, const std::wstring& filter,
+                                                const std::wstring& defaultSuffix);
 
 }  // namespace orvane

@@ -44,9 +44,16 @@ std::optional<std::wstring> ScriptedDialogs::chooseOpenFile(QWidget*, const std:
 }
 
 std::optional<std::wstring> ScriptedDialogs::chooseSaveFile(QWidget*, const std::wstring& caption,
-                                                            const std::wstring& start,
-                                                            const std::wstring&) {
-  return nextPath(Shown::Kind::SaveFile, caption, start);
+                                                            const std::wstring& start, const std::wstring&,
+                                                            const std::wstring& defaultSuffix) {
+  std::optional<std::wstring> path = nextPath(Shown::Kind::SaveFile, caption, start);
+  shown.back().defaultSuffix = defaultSuffix;
+  return path;
+}
+
+bool ScriptedDialogs::openDocument(const std::wstring& path) {
+  shown.push_back({Shown::Kind::Document, MessageIcon::Information, Modality::Window, L"", path});
+  return true;
 }
 
 std::optional<std::wstring> ScriptedDialogs::chooseFolder(QWidget*, const std::wstring& caption,

@@ -15,12 +15,13 @@ namespace orvane {
 class ScriptedDialogs final : public UserDialogs {
  public:
   struct Shown {
-    enum class Kind { Message, Question, OpenFile, SaveFile, Folder };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Document };
     Kind kind;
     MessageIcon icon = MessageIcon::Information;
     Modality modality = Modality::Window;
     std::wstring caption;
-    std::wstring text;  // the message, or the start path of a chooser
+    std::wstring text;  // the message, the start path of a chooser, or the document opened
+    std::wstring defaultSuffix = {};  // of a save chooser
   };
   // One item of a tracked menu as the user saw it: a separator has an empty text and command 0.
   struct MenuItem {
@@ -50,9 +51,12 @@ class ScriptedDialogs final : public UserDialogs {
   std::optional<std::wstring> chooseOpenFile(QWidget* owner, const std::wstring& caption,
                                              const std::wstring& start,
                                              const std::wstring& filter) override;
+  // The path answered is returned as it is: a test scripts what the real chooser would return.
   std::optional<std::wstring> chooseSaveFile(QWidget* owner, const std::wstring& caption,
-                                             const std::wstring& start,
-                                             const std::wstring& filter) override;
+                                             const std::wstring& start, const std::wstring& filter,
+                                             const std::wstring& defaultSuffix) override;
+  // Records the document; true (opened).
+  bool openDocument(const std::wstring& path) override;
   std::optional<std::wstring> chooseFolder(QWidget* owner, const std::wstring& caption,
                                            const std::wstring& start) override;
   // Records the menu's items; the next queued command is chosen when the menu has an enabled

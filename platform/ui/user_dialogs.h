@@ -1,4 +1,5 @@
-// UserDialogs: every message box, question, file or folder chooser and pop-up menu the
+// UserDialogs: every message box, question, file or folder chooser, pop-up menu and document
+// opened on the desktop that the
 // console and the controls show goes through this one service, so that tests replace it with
 // scripted answers (scripted_dialogs.h) and nothing blocks without a screen.
 //
@@ -43,11 +44,18 @@ class UserDialogs {
   virtual std::optional<std::wstring> chooseOpenFile(QWidget* owner, const std::wstring& caption,
                                                      const std::wstring& start,
                                                      const std::wstring& filter) = 0;
+  // defaultSuffix ("csv", no dot), when not empty, is added to a name typed without one before
+  // the chooser asks whether an existing file may be replaced, so the question is about the
+  // file that will really be written.
   virtual std::optional<std::wstring> chooseSaveFile(QWidget* owner, const std::wstring& caption,
                                                      const std::wstring& start,
-                                                     const std::wstring& filter) = 0;
+                                                     const std::wstring& filter,
+                                                     const std::wstring& defaultSuffix = {}) = 0;
   virtual std::optional<std::wstring> chooseFolder(QWidget* owner, const std::wstring& caption,
                                                    const std::wstring& start) = 0;
+  // Opens a local file (a help page) in the desktop's program for it; false when none could
+  // be started.
+  virtual bool openDocument(const std::wstring& path) = 0;
   // Shows menu at a global position and returns the command of the chosen action (its data(),
   // an int), or 0 when the menu was dismissed or the chosen action carries no command.
   virtual int trackMenu(QMenu& menu, QPoint globalPosition) = 0;

@@ -30,8 +30,9 @@ constexpr unsigned kParseOptions =
 
 [[noreturn]] void throwLoadError(const std::wstring& path, const std::string& reason, long line,
                                  const std::string& source) {
-  throw std::runtime_error("Loading XML from [" + toUtf8(path) + "] produced the error " + reason +
-                           " at the line " + std::to_string(line) + "\n. " + source + "\n");
+  throw xml_load_error("Loading XML from [" + toUtf8(path) + "] produced the error " + reason + " at the line " +
+                           std::to_string(line) + "\n. " + source + "\n",
+                       path, reason, line);
 }
 
 std::string nodeNameUtf8(const std::wstring& name) { return xmlTextUtf8(name, "An element name"); }

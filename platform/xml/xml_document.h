@@ -38,6 +38,24 @@ class attribute_missing : public std::runtime_error {
   explicit attribute_missing(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Thrown when a file cannot be loaded as a document. what() is the full text below, the
+// offending line included; path(), reason() and line() are the parts a user can be shown
+// without the file's own bytes.
+class xml_load_error : public std::runtime_error {
+ public:
+  xml_load_error(const std::string& message, std::wstring path, std::string reason, long line)
+      : std::runtime_error(message), path_(std::move(path)), reason_(std::move(reason)), line_(line) {}
+  const std::wstring& path() const noexcept { return path_; }
+  const std::string& reason() const noexcept { return reason_; }
+  // 1 for the first line; 0 when the file could not be read at all.
+  long line() const noexcept { return line_; }
+
+ private:
+  std::wstring path_;
+  std::string reason_;
+  long line_;
+};
+
 class XmlDocument {
  public:
   // create true: a new document in memory holding the declaration (version 1.0, utf-8) and the
@@ -46,7 +64,7 @@ class XmlDocument {
   // and is left alone; without it an existing file stays as it is until save() replaces it
   // whole (so a failure before the save loses nothing).
   // create false: loads path (rootName is not used, the root's name is not checked). A file
-  // that is missing or not well formed throws std::runtime_error
+  // that is missing or not well formed throws xml_load_error
   // "Loading XML from [<path>] produced the error <reason> at the line <n>\n. <source line>\n"
   // and no document is made.
   XmlDocument(std::wstring path, bool create, bool failIfExists, const std::wstring& rootName);

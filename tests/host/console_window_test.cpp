@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "tests/host/console_fixture.h"
+#include "tests/host/tree_editor.h"
 
 namespace orvane {
 namespace {
@@ -70,12 +71,7 @@ TEST_F(ConsoleWindowTest, NewFamilyByTheDefaultItemIsSelectedWithItsNameOpenForE
   QCoreApplication::processEvents();
   ASSERT_TRUE(texts(tree).contains(QStringLiteral("Model1")));
   EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Model1"));
-  auto* editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Lab copy"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Lab copy")));
   EXPECT_TRUE(std::filesystem::exists(models() / "Custom Model" / "Lab copy.xml"));
   QTreeWidgetItem* made = row(*window, {L"Custom Model", L"Lab copy"});
   ASSERT_NE(made, nullptr);
@@ -97,22 +93,12 @@ TEST_F(ConsoleWindowTest, F2EditsOnlyWhereRenameIsEnabledAndTheEditorRenames) {
   QTreeWidgetItem* family = row(*window, {L"Firewall Traffic", L"Branch office"});
   tree.setCurrentItem(family);
   QTest::keyClick(&tree, Qt::Key_F2);
-  auto* editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Perimeter"));  // taken: refused, the old name comes back
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();  // the delegate commits from the event loop
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // and drops its editor
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Perimeter")));  // taken: refused, the old name comes back
   EXPECT_EQ(family->text(0), QStringLiteral("Branch office"));
   EXPECT_EQ(dialogs_.messageTexts().size(), 1u);
 
   QTest::keyClick(&tree, Qt::Key_F2);
-  editor = tree.findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(QStringLiteral("Branch West"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  QCoreApplication::processEvents();  // the delegate commits from the event loop
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // and drops its editor
+  ASSERT_TRUE(testing::typeIntoEditor(tree, QStringLiteral("Branch West")));
   EXPECT_EQ(family->text(0), QStringLiteral("Branch West"));
   EXPECT_TRUE(std::filesystem::exists(models() / "Firewall Traffic" / "Branch West.xml"));
 }
@@ -166,7 +152,7 @@ TEST_F(ConsoleWindowTest, GeometryAndSplitterAreKeptBetweenRuns) {
   EXPECT_NEAR(again->findChild<QSplitter*>()->sizes().at(0), 300, 2);  // handle rounding
 }
 
-TEST_F(ConsoleWindowTest, MissingHelpFileIsAClearMessage) {
+TEST_F(ConsoleWindowTest, HelpOpensTheShippedPageAndAboutNamesVersionBuildAndQt) {
   auto window = open();
   QMenu* help = nullptr;
   for (QAction* menu : window->menuBar()->actions())
@@ -174,10 +160,15 @@ TEST_F(ConsoleWindowTest, MissingHelpFileIsAClearMessage) {
   ASSERT_NE(help, nullptr);
   help->actions().at(0)->trigger();
   ASSERT_EQ(dialogs_.shown.size(), 1u);
-  EXPECT_EQ(dialogs_.shown[0].caption, L"Orvane Help");
-  EXPECT_TRUE(dialogs_.shown[0].text.starts_with(L"The help file is not installed:\n"));
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Shown::Kind::Document);
+  EXPECT_TRUE(dialogs_.shown[0].text.ends_with(L"/orvane-help.html"));
+  EXPECT_TRUE(std::filesystem::exists(toUtf8(dialogs_.shown[0].text)));
   help->actions().at(1)->trigger();
-  EXPECT_NE(dialogs_.shown.at(1).text.find(L"Orvane 2.0"), std::wstring::npos);
+  const std::wstring about = dialogs_.shown.at(1).text;
+  EXPECT_NE(about.find(L"Orvane 2.0"), std::wstring::npos);
+  EXPECT_NE(about.find(L"Console version " + fromUtf8(ORVANE_VERSION) + L", build "), std::wstring::npos);
+  EXPECT_EQ(about.find(L"build unknown"), std::wstring::npos);  // the linker's build id
+  EXPECT_NE(about.find(L"Qt " + fromUtf8(qVersion())), std::wstring::npos);
 }
 
 }  // namespace

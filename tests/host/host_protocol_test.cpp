@@ -177,8 +177,9 @@ TEST_F(HostProtocol, SelectSendsShowThenSelectAndHidesThePreviousItem) {
   ComPtr<Dispatch> control = createControl(childView.controlClassId, &pane);
   EXPECT_EQ(host_.controlCreated(control), S_OK);
   EXPECT_EQ(log_.initocx.get(), control.get());
+  // The child says it has children and none is inserted yet: it is expanded before it shows.
   const std::vector<std::pair<Notification, std::int64_t>> childNotes = {
-      {MMCN_SHOW, 0}, {MMCN_SHOW, 1}, {MMCN_SELECT, 1 | (1 << 16)}, {MMCN_INITOCX, 0}};
+      {MMCN_SHOW, 0}, {MMCN_EXPAND, 1}, {MMCN_SHOW, 1}, {MMCN_SELECT, 1 | (1 << 16)}, {MMCN_INITOCX, 0}};
   EXPECT_EQ(log_.notes, childNotes);
 }
 

@@ -38,8 +38,9 @@ TEST_F(HeadlessConsole, StartsWithAnUnreadableFamilyAndShowsTheFamiliesOfEveryTy
   const ScopeItem firewall = itemAt({L"Firewall Traffic"});
   host_.expand(firewall);
   host_.expand(firewall);
-  // The tree opens a family's file only when it is used: the broken one is listed like the others.
-  EXPECT_EQ(childTexts(firewall), (std::vector<std::wstring>{L"Branch office", L"Broken", L"Perimeter"}));
+  // The broken family is listed in its place, marked, without children.
+  EXPECT_EQ(childTexts(firewall), (std::vector<std::wstring>{L"Branch office", L"Broken (damaged)", L"Perimeter"}));
+  EXPECT_FALSE(host_.item(itemAt({L"Firewall Traffic", L"Broken (damaged)"}))->hasChildren);
   const ScopeItem custom = itemAt({L"Custom Model"});
   host_.expand(custom);
   EXPECT_EQ(childTexts(custom), std::vector<std::wstring>{L"Lab"});
@@ -130,7 +131,7 @@ TEST_F(HeadlessConsole, HelpAndAboutComeFromTheSnapIn) {
   start();
   const auto topic = host_.helpTopic();
   ASSERT_TRUE(topic);
-  EXPECT_TRUE(topic->ends_with(L"/Orvane_HelpFile.chm"));
+  EXPECT_TRUE(topic->ends_with(L"/orvane-help.html"));
   const auto about = host_.aboutText();
   ASSERT_TRUE(about);
   EXPECT_NE(about->find(L"Version: 2.0.71.0"), std::wstring::npos);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/datasource/ado_connection_string.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/oleaut/utf8.h"
 #include "store_folder_fixture.h"
 
 namespace orvane {
@@ -41,7 +43,108 @@ TEST_F(TreeFixture, AFamilyThatCannotBeOpenedIsReportedAndTheOthersOpen) {
   FileSystemSimpleModelTree tree(typeFolder);
   EXPECT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree.begin()->first, L"Good");
-  EXPECT_EQ(tree.problems().size(), 2u);
+  // The two skipped, and Good's folder made again.
+  EXPECT_EQ(tree.problems().size(), 3u);
+  ASSERT_EQ(tree.damagedFamilies().size(), 1u);
+  EXPECT_EQ(tree.damagedFamilies()[0].name, L"Blocked");
+}
+
+TEST_F(TreeFixture, ADamagedFamilyFileIsListedWithItsReasonAndNothingIsWrittenIntoIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"Garbage", std::string("\x01\x02secret=hunter2\xff\xfe", 19), L"(line 1)"},
+      {"Empty", "", L"No document element found"},
+      {"Truncated", "<MiningModel>\n<Sequence maxLength=\"1\"/>\n<Train", L"(line 3)"},
+  };
+  for (const Case& c : cases) {
+    writeFile(root / "types" / (std::string(c.name) + ".xml"), c.bytes);
+    fs::create_directories(root / "types" / c.name);
+  }
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_EQ(tree.size(), 0u);
+  const std::vector<DamagedFamily> damaged = tree.damagedFamilies();
+  ASSERT_EQ(damaged.size(), std::size(cases));
+  EXPECT_EQ(tree.problems().size(), std::size(cases));
+  std::size_t i = 0;
+  for (const char* name : {"Empty", "Garbage", "Truncated"}) {  // name order
+    const DamagedFamily& family = damaged[i];
+    const std::string line = toUtf8(tree.problems()[i++]);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(family.familyFile, (root / "types" / (std::string(name) + ".xml")).wstring());
+    EXPECT_EQ(line, toUtf8(family.familyFile + L": " + family.reason));
+    EXPECT_EQ(line.find("hunter2"), std::string::npos);
+    EXPECT_EQ(line.find("<Train"), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    // Opening wrote nothing: no report folder, no descriptor.
+    EXPECT_TRUE(fs::is_empty(root / "types" / name));
+  }
+  for (const Case& c : cases) {
+    const auto found = std::find_if(damaged.begin(), damaged.end(),
+                                    [&](const DamagedFamily& f) { return toUtf8(f.name) == c.name; });
+    ASSERT_NE(found, damaged.end());
+    EXPECT_NE(found->reason.find(c.reason), std::wstring::npos) << toUtf8(found->reason);
+  }
+  // Their names stay taken.
+  EXPECT_FALSE(tree.isNameFree(L"garbage"));
+}
+
+TEST_F(TreeFixture, FolderWithoutItsFileIsReportedAndAFileWithoutItsFolderGetsOne) {
+  writeFile(root / "types" / "Orphan" / "cluster-1.clu", "<ClusterDescriptor/>");
+  writeFile(root / "types" / "Lonely.xml", "<MiningModel/>");
+  FileSystemSimpleModelTree tree(typeFolder);
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->first, L"Lonely");
+  EXPECT_TRUE(tree.damagedFamilies().empty());
+  const std::vector<std::wstring> problems = tree.problems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0], (root / "types" / "Orphan").wstring() +
+                             L": A model folder without its model file 'Orphan.xml'; it is not shown.");
+  EXPECT_EQ(problems[1], (root / "types" / "Lonely").wstring() + L": The model folder was missing; an empty one was made.");
+  EXPECT_TRUE(exists(root / "types" / "Orphan" / "cluster-1.clu"));  // left as it was
+}
+
+TEST_F(TreeFixture, DeletingADamagedFamilyRemovesWhatTheStoreWroteButNotTheUsersFiles) {
+  for (const char* name : {"Broken", "Kept"}) {
+    const fs::path folder = root / "types" / name;
+    writeFile(root / "types" / (std::string(name) + ".xml"), "<MiningModel");
+    writeFile(folder / "cluster-A1.clu", "<ClusterDescriptor/>");
+    writeFile(folder / "cluster-A1.xml", "<MiningModel/>");
+    writeFile(folder / "trained-A1.xmldata", "<xml/>");
+    writeFile(folder / "knownSevicePorts.csv", "Port\n");
+    writeFile(folder / "Report1.cln", "<Classification/>");
+    writeFile(folder / "Report1" / "cluster-A1.mdb", "results");
+  }
+  writeFile(root / "types" / "Kept" / "notes.txt", "the user's own file");
+  FileSystemSimpleModelTree tree(typeFolder);
+  ASSERT_EQ(tree.damagedFamilies().size(), 2u);
+
+  EXPECT_FALSE(tree.deleteDamagedModel(L"Missing"));
+  EXPECT_TRUE(tree.deleteDamagedModel(L"Broken"));
+  EXPECT_FALSE(exists(root / "types" / "Broken"));
+  EXPECT_FALSE(exists(root / "types" / "Broken.xml"));
+
+  EXPECT_THROW(tree.deleteDamagedModel(L"Kept"), std::runtime_error);
+  EXPECT_TRUE(exists(root / "types" / "Kept" / "notes.txt"));
+  EXPECT_TRUE(exists(root / "types" / "Kept.xml"));  // the family file goes last
+  ASSERT_EQ(tree.damagedFamilies().size(), 1u);
+  EXPECT_EQ(tree.damagedFamilies()[0].name, L"Kept");
+}
+
+TEST_F(TreeFixture, ReopenedTreeSeesWhatChangedOnDisk) {
+  writeFile(root / "types" / "A.xml", "<MiningModel/>");
+  FileSystemSimpleModelTree tree(typeFolder);
+  writeFile(root / "types" / "B.xml", "<MiningModel/>");
+  writeFile(root / "types" / "C.xml", "garbage");
+  const std::shared_ptr<SimpleModelTree> again = tree.reopened();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(tree.size(), 1u);
+  EXPECT_EQ(again->size(), 2u);
+  ASSERT_EQ(again->damagedFamilies().size(), 1u);
+  EXPECT_EQ(again->damagedFamilies()[0].name, L"C");
 }
 
 TEST_F(TreeFixture, CreateRenameAndDeleteAFamily) {

@@ -139,10 +139,13 @@ TEST_F(CsvExport, CancelledChooserOpensNothingAndCreatesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
 }
 
-TEST_F(CsvExport, ChosenNameWithoutExtensionGetsCsvAndCloseForgetsTheName) {
+TEST_F(CsvExport, ChooserAddsCsvToABareNameAndCloseForgetsTheName) {
   Export2Csv csv;
-  dialogs.paths.push_back(path("report"));
+  // The chooser adds the suffix before it asks about replacing a file; the export writes to
+  // exactly the file the user was asked about.
+  dialogs.paths.push_back(path("report.csv"));
   ASSERT_TRUE(csv.open(L"", 0, {L"A"}, L","));
+  EXPECT_EQ(dialogs.shown[0].defaultSuffix, L"csv");
   EXPECT_EQ(csv.fileName(), path("report.csv"));
   csv.close();
   EXPECT_TRUE(std::filesystem::exists(dir.filePath("report.csv").toStdString()));
@@ -151,6 +154,15 @@ TEST_F(CsvExport, ChosenNameWithoutExtensionGetsCsvAndCloseForgetsTheName) {
   dialogs.paths.push_back(std::nullopt);
   EXPECT_FALSE(csv.open(L"", 0, {L"A"}, L","));
   EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(CsvExport, ChosenNameIsNeverChangedAfterTheChooser) {
+  Export2Csv csv;
+  dialogs.paths.push_back(path("report"));  // "All files" and a bare name: the user's choice
+  ASSERT_TRUE(csv.open(L"", 0, {L"A"}, L","));
+  EXPECT_EQ(csv.fileName(), path("report"));
+  csv.close();
+  EXPECT_FALSE(std::filesystem::exists(dir.filePath("report.csv").toStdString()));
 }
 
 TEST_F(CsvExport, FileThatCannotBeCreatedFailsOpenWithoutThrowing) {

@@ -8,7 +8,9 @@
 
 #include "console/shell/data_object.h"
 #include "console/shell/model_family_nodes.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/win32/file_ops.h"
 #include "tests/console/shell/fake_model_shelf.h"
 
 namespace orvane {
@@ -227,10 +229,11 @@ TEST_F(SnapIn, DeleteAsksFirstAndRemovesTheNodeAfterItsHandler) {
   EXPECT_EQ(snapIn_->Notify(families[0].get(), MMCN_DELETE, NotifyArgs{}), S_FALSE);
 }
 
-TEST_F(SnapIn, HelpTopicIsTheHelpFileBesideTheModule) {
+TEST_F(SnapIn, HelpTopicIsTheHelpPageShippedBesideTheModule) {
   std::wstring path;
   ASSERT_EQ(snapIn_->GetHelpTopic(path), S_OK);
-  EXPECT_TRUE(path.ends_with(L"/Orvane_HelpFile.chm")) << path;
+  EXPECT_TRUE(path.ends_with(L"/orvane-help.html")) << toUtf8(path);
+  EXPECT_TRUE(fileExists(path)) << toUtf8(path);
   EXPECT_TRUE(snapIn_->answers(IID_ISnapinHelp));
   EXPECT_TRUE(snapIn_->answers(IID_IComponentData));
   EXPECT_TRUE(snapIn_->answers(IID_IMMCSnapIn));

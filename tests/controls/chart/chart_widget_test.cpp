@@ -235,6 +235,31 @@ TEST_F(ChartWidgetTest, ScalingIsCheckedWhenCommitted) {
   EXPECT_EQ(dialog.scalingField(1)->value(), 640);
 }
 
+TEST_F(ChartWidgetTest, SettingsDialogKeepsTheValuesTheProgramSet) {
+  RotationSettingsDialog dialog;
+  dialog.setCenter(0.00012345, 5e12, -3.5);
+  dialog.setAngles(40000, -40000, 45);
+  dialog.setScaling(0, -50000, 50000, 0, 10, 20);
+  const RotationSettings kept = dialog.values();
+  EXPECT_EQ(kept.centerX, 0.00012345);
+  EXPECT_EQ(kept.centerY, 5e12);
+  EXPECT_EQ(kept.centerZ, -3.5);
+  EXPECT_EQ(kept.angleX, 40000);
+  EXPECT_EQ(kept.angleY, -40000);
+  EXPECT_EQ(kept.left, -50000);
+  EXPECT_EQ(kept.right, 50000);
+  // The fields show them (the centre with its three decimals) ...
+  EXPECT_EQ(dialog.angleField(0)->value(), 40000);
+  EXPECT_EQ(dialog.centerField(1)->value(), 5e12);
+  // ... and an edit of one field changes that value only.
+  dialog.angleField(2)->setValue(90);
+  EXPECT_EQ(dialog.values().angleZ, 90);
+  EXPECT_EQ(dialog.values().centerX, 0.00012345);
+  EXPECT_EQ(dialog.values().angleX, 40000);
+  dialog.centerField(0)->setValue(1.25);
+  EXPECT_EQ(dialog.values().centerX, 1.25);
+}
+
 TEST_F(ChartWidgetTest, MenusZoomAndShowTheDialog) {
   fillClusters();
   chart.setArea(0, 0, 100, 100);

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <new>
 #include <stdexcept>
 
 #include "platform/com/error_guard.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/qt_test_application.h"
@@ -102,6 +109,42 @@ TEST(ScriptedDialogs, MenusAreRecordedAndOnlyOfferedEnabledCommandsAreChosen) {
       {L"Open", 7, false, true, true}, {L"", 0, true, false, true}, {L"Off", 8, false, false, false}};
   EXPECT_EQ(dialogs.menus[0], expected);
   EXPECT_EQ(dialogs.menuPositions[0], QPoint(3, 4));
+}
+
+TEST(QtSaveChooser, ABareNameGetsItsSuffixBeforeTheQuestionAboutReplacingAFile) {
+  QTemporaryDir dir;
+  QFile existing(dir.filePath(QStringLiteral("report.csv")));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("results the user keeps");
+  existing.close();
+
+  const auto dialog = makeSaveFileDialog(nullptr, L"Export", fromQString(dir.path()), L"*.csv (*.csv);;*.* (*)", L"csv");
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);  // the one that runs offscreen
+  dialog->selectFile(QStringLiteral("report"));
+  EXPECT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("report.csv"))});
+
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  dialog->show();
+  static_cast<QDialog&>(*dialog).accept();  // what the dialog's Save button does
+  EXPECT_TRUE(asked.contains(QStringLiteral("report.csv already exists"))) << asked.toStdString();
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
+TEST(ScriptedDialogs, RecordsTheSaveSuffixAndTheDocumentsOpened) {
+  ScriptedDialogs dialogs;
+  dialogs.paths = {std::wstring(L"/tmp/out.csv")};
+  EXPECT_EQ(dialogs.chooseSaveFile(nullptr, L"Export", L"", L"*.csv (*.csv)", L"csv"), L"/tmp/out.csv");
+  EXPECT_TRUE(dialogs.openDocument(L"/opt/orvane/help.html"));
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0].defaultSuffix, L"csv");
+  EXPECT_EQ(dialogs.shown[1].kind, ScriptedDialogs::Shown::Kind::Document);
+  EXPECT_EQ(dialogs.shown[1].text, L"/opt/orvane/help.html");
 }
 
 }  // namespace

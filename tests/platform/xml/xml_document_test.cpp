@@ -49,21 +49,29 @@ TEST(XmlDocument, LoadErrorsNameTheFileTheLineAndTheReason) {
     std::string file;
     std::string expectedStart;
     std::string expectedLine;
+    std::string reason;
+    long line;
   } cases[] = {
       {"bad.xml", "Loading XML from [" + bad + "] produced the error Start-end tags mismatch at the line 4\n",
-       ". </a>\n"},
-      {"empty.xml", "Loading XML from [" + (folder.path() / "empty.xml").string() + "] produced the error ", ""},
-      {"missing.xml", "Loading XML from [" + (folder.path() / "missing.xml").string() + "] produced the error ", ""},
+       ". </a>\n", "Start-end tags mismatch", 4},
+      {"empty.xml", "Loading XML from [" + (folder.path() / "empty.xml").string() + "] produced the error ", "",
+       "No document element found", 1},
+      {"missing.xml", "Loading XML from [" + (folder.path() / "missing.xml").string() + "] produced the error ", "",
+       "The system cannot find the file specified.", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     try {
       XmlDocument(folder.wide(c.file), false, false, L"");
       FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
+    } catch (const xml_load_error& e) {
       const std::string message = e.what();
       EXPECT_EQ(message.substr(0, c.expectedStart.size()), c.expectedStart) << message;
       EXPECT_NE(message.find(c.expectedLine), std::string::npos) << message;
+      // The parts a user is shown, without the file's own bytes.
+      EXPECT_EQ(e.path(), folder.wide(c.file));
+      EXPECT_EQ(e.reason(), c.reason);
+      EXPECT_EQ(e.line(), c.line);
     }
   }
 }
