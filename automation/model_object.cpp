@@ -65,7 +65,8 @@ Variant CModel::dataSource(const Variant& clusterGuid, std::int32_t, std::int32_
 }
 
 void CModel::copyClassifiedData(const Variant& ds, const Variant& target, std::int32_t updateDictionaries) {
-  DataSource& source = resolveDataSourceArgument(ds);
+  const HeldDataSource held(ds);
+  DataSource& source = *held;
   CClassificationTarget& into = resolveClassificationTargetArgument(target);
   const ComPtr<ado::Connection> connection = into.storeConnection();
   createDictionaryTables(columns_, connection.get());

@@ -86,6 +86,20 @@ std::vector<std::wstring> installedDrivers() {
   return names;
 }
 
+// The installed driver of that name. The driver manager loads any library a DRIVER value
+// names by path, and connection strings come from data (family files, reports, schemas): a
+// name that is not in the driver list is refused before anything is loaded.
+std::wstring installedDriverNamed(const std::wstring& name) {
+  if (name.find(L'/') == std::wstring::npos)
+    for (const std::wstring& installed : installedDrivers())
+      if (equalsAsciiNoCase(installed, name)) return installed;
+  throw ComError(adErrProviderNotFound,
+                 L"The ODBC driver '" + name +
+                     L"' is not installed. A connection string names a driver of the ODBC driver list "
+                     L"(odbcinst -q -d), never a library file.",
+                 kOdbcErrorSource);
+}
+
 std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
   const std::vector<std::wstring> drivers = installedDrivers();
   for (const wchar_t* w : wanted)
@@ -98,11 +112,6 @@ std::wstring pair(const std::wstring& key, const std::wstring& value) {
   return key + L"=" + quoteOdbcValue(value) + L";";
 }
 
-std::wstring scrub(std::wstring text, const std::wstring& secret) {
-  if (secret.empty()) return text;
-  for (std::size_t p; (p = text.find(secret)) != std::wstring::npos;) text.replace(p, secret.size(), L"****");
-  return text;
-}
 
 // The driver's messages about the handle's last call, the secret masked. Read them before the
 // handle is freed: they go with it.
@@ -115,7 +124,7 @@ std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring&
     if (!out.empty()) out += L" ";
     out += fromUtf8(reinterpret_cast<const char*>(message));
   }
-  return scrub(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
+  return maskPassword(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
 }
 
 // An automation date as an ODBC time stamp, to the millisecond (dates are kept to the
@@ -477,6 +486,35 @@ std::int32_t adoTypeOfOdbc(int sqlType, bool isUnsigned) {
   }
 }
 
+namespace {
+
+// Letters, digits and '_' (any character beyond ASCII counts as a letter): what a word is
+// made of, read the same in every locale.
+bool isWordCharacter(wchar_t c) noexcept {
+  return c > 0x7f || c == L'_' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+}  // namespace
+
+std::wstring maskPassword(const std::wstring& text, const std::wstring& password) {
+  if (password.empty()) return text;
+  const auto joins = [](wchar_t outside, wchar_t edge) { return isWordCharacter(outside) && isWordCharacter(edge); };
+  std::wstring out;
+  std::size_t copied = 0;
+  for (std::size_t p = text.find(password); p != std::wstring::npos; p = text.find(password, p)) {
+    const std::size_t end = p + password.size();
+    const bool alone = (p == 0 || !joins(text[p - 1], password.front())) &&
+                       (end == text.size() || !joins(text[end], password.back()));
+    if (!alone) {
+      ++p;
+      continue;
+    }
+    out.append(text, copied, p - copied).append(L"****");
+    copied = p = end;
+  }
+  return out.append(text, copied);
+}
+
 std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring& user,
                                   const std::wstring& password) {
   const std::wstring provider = lowerAscii(cs.get(L"Provider"));
@@ -526,6 +564,8 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
     if (installed.empty())
       throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
     driver = installed;
+  } else if (!driver.empty()) {
+    driver = installedDriverNamed(driver);
   }
   if (!driver.empty()) out += L"DRIVER={" + driver + L"};";
   for (const auto& [key, value] : cs.pairs()) {
