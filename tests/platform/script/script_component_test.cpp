@@ -60,7 +60,6 @@ class Counter : public DispatchObject<Counter> {
   }
 
   std::int32_t stopAt = 0;
-
   std::chrono::milliseconds pause{0};  // each add takes this long
   std::shared_ptr<std::atomic<bool>> stop;
 
