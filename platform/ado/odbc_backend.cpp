@@ -3,8 +3,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/ado/ado_types.h"
@@ -14,9 +19,12 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane::ado {
 namespace {
+
+constexpr std::chrono::milliseconds kInterruptionPollInterval{50};
 
 bool containsNoCase(const std::wstring& text, const std::wstring& part) {
   return lowerAscii(text).find(lowerAscii(part)) != std::wstring::npos;
@@ -127,6 +135,36 @@ std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring&
   return maskPassword(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
 }
 
+// Runs a driver's call on stmt that nothing inside our code can interrupt (a query may never end
+// on its own). When this thread's work is interruptible (interruption.h), a watcher cancels the
+// statement once the interruption asks for it; the failed call then ends with the
+// interruption's E_ABORT instead of the driver's message.
+SQLRETURN cancelledOnInterruption(SQLHSTMT stmt, const std::function<SQLRETURN()>& call) {
+  const InterruptionScope* scope = currentInterruptionScope();
+  if (!scope) return call();
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watcher([&] {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, kInterruptionPollInterval, [&] { return done; })) {
+      if (scope->requested()) {
+        SQLCancel(stmt);
+        return;
+      }
+    }
+  });
+  const SQLRETURN rc = call();
+  {
+    const std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watcher.join();
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throwIfInterruptionRequested();
+  return rc;
+}
+
 // An automation date as an ODBC time stamp, to the millisecond (dates are kept to the
 // millisecond everywhere). A date outside years 100..9999, or NaN, is refused.
 SQL_TIMESTAMP_STRUCT odbcTimestamp(double oleDate) {
@@ -149,6 +187,7 @@ class OdbcCursor final : public RowCursor {
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
   bool next(std::vector<Variant>& row) override {
+    throwIfInterruptionRequested();
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) return false;
     if (!SQL_SUCCEEDED(rc)) fail();
@@ -284,7 +323,9 @@ class OdbcBackend final : public Backend {
     SQLCHAR* const sqlText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
     if (!params.empty() && !SQL_SUCCEEDED(SQLPrepareA(stmt, sqlText, SQL_NTS))) fail(statement);
     for (std::size_t i = 0; i < params.size(); ++i) bind(statement, i, params[i].deref(), bound);
-    const SQLRETURN rc = params.empty() ? SQLExecDirectA(stmt, sqlText, SQL_NTS) : SQLExecute(stmt);
+    const SQLRETURN rc = cancelledOnInterruption(stmt, [&] {
+      return params.empty() ? SQLExecDirectA(stmt, sqlText, SQL_NTS) : SQLExecute(stmt);
+    });
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(statement);
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);

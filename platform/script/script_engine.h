@@ -121,7 +121,8 @@ class ScriptEngine {
   std::shared_ptr<ScriptEngine*> liveness_ = std::make_shared<ScriptEngine*>(this);
   int depth_ = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
-  mutable bool timedOut_ = false;
+  // Set from the thread of a driver's call watcher too (interruption.h).
+  mutable std::atomic<bool> timedOut_{false};
 };
 
 }  // namespace orvane

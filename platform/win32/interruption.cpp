@@ -22,6 +22,8 @@ bool InterruptionScope::requested() const noexcept {
   return false;
 }
 
+const InterruptionScope* currentInterruptionScope() noexcept { return innermost; }
+
 bool interruptionRequested() noexcept { return innermost && innermost->requested(); }
 
 void throwIfInterruptionRequested() {

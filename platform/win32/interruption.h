@@ -18,7 +18,8 @@ namespace orvane {
 
 class InterruptionScope {
  public:
-  // check answers whether the work must end; it is called with context and must not throw.
+  // check answers whether the work must end; it is called with context, must not throw, and
+  // may be called from another thread (see currentInterruptionScope).
   using Check = bool (*)(const void* context) noexcept;
 
   InterruptionScope(Check check, const void* context) noexcept;
@@ -36,6 +37,12 @@ class InterruptionScope {
   const void* context_;
   const InterruptionScope* outer_;
 };
+
+// The innermost scope of this thread, or null. While this thread waits in a call it cannot
+// leave by itself (a database driver's), another thread may ask that scope (requested) and
+// cancel the call; so the checks of scopes must be safe to run from another thread while the
+// thread that opened them waits.
+const InterruptionScope* currentInterruptionScope() noexcept;
 
 // Whether the innermost scope of this thread (or one around it) asks the work to end; false
 // when the thread has no scope.

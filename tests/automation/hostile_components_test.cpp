@@ -133,6 +133,15 @@ std::vector<HostileCase> hostileCases() {
           return rs.Fields(0).Value;
         })",
        E_ABORT, L"ran longer than 1 s"},
+      {"recursive SQL query through an ODBC driver",
+       R"(function run(ds, database) {
+          var connection = new ActiveXObject("ADODB.Connection");
+          connection.CommandTimeout = 0;
+          connection.Open(database.replace("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=", "DRIVER={SQLite3};Database="));
+          var rs = connection.Execute("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS c FROM n");
+          return rs.Fields(0).Value;
+        })",
+       E_ABORT, L"ran longer than 1 s"},
       {"named pipe as a saved recordset",
        R"(function run(ds, database, fifo) {
           var rs = new ActiveXObject("ADODB.Recordset");
@@ -165,8 +174,9 @@ std::vector<HostileCase> hostileCases() {
       {"finalizer looping when the component is released",
        "var kept = {};\nDuktape.fin(kept, function () { for (;;) {} });\nfunction run() { return 1; }", S_OK, L"1",
        ScriptEngine::kReleaseBudget, 0ms, true},
+      // A budget long enough that the memory limit, not the clock, ends it on a slow machine.
       {"string doubled towards 2 GB", "function run() { var s = \"x\"; for (;;) s = s + s; }", E_OUTOFMEMORY,
-       L"needed more than 64 MB of memory"},
+       L"needed more than 64 MB of memory", 30000ms},
   };
 }
 
