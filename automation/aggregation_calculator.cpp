@@ -6,6 +6,7 @@
 #include "automation/object_argument.h"
 #include "automation/text_property.h"
 #include "automation/dispatch_aggregation_handler.h"
+#include "automation/handler_call_scope.h"
 #include "platform/oleaut/safe_array_vector.h"
 
 namespace orvane {
@@ -16,21 +17,6 @@ struct CAggregationCalculator::Running {
   DispatchAggregationHandler handler;
   AggregationEngine engine;
 };
-
-namespace {
-
-// Marks the calculator busy while its handler runs, so that the handler cannot pull the engine
-// from under the call it is answering.
-class CallingScope {
- public:
-  explicit CallingScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~CallingScope() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
 
 std::vector<std::wstring> columnNamesOf(const Variant& value) {
   Variant copy = value;
@@ -120,9 +106,10 @@ std::int32_t CAggregationCalculator::processRow(Variant ds) {
   }
   if (!running_) build();
   const ComPtr<Dispatch> object = optionalObject(ds);
-  CallingScope calling(callingHandler_);
-  if (object) return running_->engine.processRow(resolveDataSourceArgument(object.get())) ? -1 : 0;
-  return running_->engine.endOfData() ? 1 : 0;
+  HandlerCallScope calling(callingHandler_);
+  if (!object) return running_->engine.endOfData() ? 1 : 0;
+  const HeldDataSource source(object.get());
+  return running_->engine.processRow(*source) ? -1 : 0;
 }
 
 }  // namespace orvane

@@ -107,8 +107,8 @@ void CClassificationTarget::startNewSequence(const Variant& ds, const Variant& t
 
 void CClassificationTarget::setModelName(const Variant& value) { modelName_ = requiredText(value); }
 void CClassificationTarget::setClusterGuid(const Variant& value) { clusterGuid_ = requiredText(value); }
-void CClassificationTarget::setModelFolder(const Variant& value) { modelFolder_ = requiredText(value); }
-void CClassificationTarget::setTargetFolder(const Variant& value) { targetFolder_ = requiredText(value); }
+void CClassificationTarget::setModelFolder(const Variant& value) { modelFolder_ = requiredModelsFolderPath(value); }
+void CClassificationTarget::setTargetFolder(const Variant& value) { targetFolder_ = requiredModelsFolderPath(value); }
 
 void CClassificationTarget::setStandardTopmostNames(const Variant& basis, const Variant& typical,
                                                     const Variant& reclassified, const Variant& byRule,

@@ -13,8 +13,9 @@
 // Members run under the method guard (automation_object.h): set-up messages, lookup failures
 // and document errors are E_FAIL; database errors keep their code and are shown; a malformed
 // token array is E_UNEXPECTED; an argument that is no DataSource of this process, or a handle
-// that names no lent store, is E_INVALIDARG; empty texts given to the four text properties are
-// E_INVALIDARG and change nothing.
+// that names no lent store, is E_INVALIDARG; empty texts given to the four text properties, and a
+// modelFolder or targetFolder outside the models folder (settings_paths.h), are E_INVALIDARG
+// and change nothing.
 //
 // Single-apartment: the object and its store belong to the thread that made them.
 #pragma once

@@ -25,6 +25,9 @@ void CDataSource::close() { requireSource().close(); }
 
 void CDataSource::open(const Variant& source, const Variant& activeConnection, std::int32_t cursorType,
                        std::int32_t lockType) {
+  if (readers_ > 0)
+    throw ComError(E_UNEXPECTED, L"The DataSource object cannot be reopened while an analyser is reading it.",
+                   L"OrvaneAutomation.DataSource");
   if (source_) {
     std::shared_ptr<DataSource> old = std::move(source_);
     old->close();
@@ -70,10 +73,28 @@ DataSource& resolveDataSourceArgument(Dispatch* object) {
   return *dataSource->source();
 }
 
-DataSource& resolveDataSourceArgument(const Variant& argument) {
+namespace {
+
+Dispatch* dispatchOfArgument(const Variant& argument) {
   const Variant& value = argument.deref();
   if (value.vt() != VT_DISPATCH && value.vt() != VT_UNKNOWN) throw ComError(E_INVALIDARG);
-  return resolveDataSourceArgument(dynamic_cast<Dispatch*>(value.object()));
+  return dynamic_cast<Dispatch*>(value.object());
 }
+
+}  // namespace
+
+DataSource& resolveDataSourceArgument(const Variant& argument) {
+  return resolveDataSourceArgument(dispatchOfArgument(argument));
+}
+
+HeldDataSource::HeldDataSource(Dispatch* object) : owner_(getInProcInstance(object)) {
+  if (!owner_ || !owner_->source()) throw ComError(E_INVALIDARG);
+  stream_ = owner_->source();
+  ++owner_->readers_;
+}
+
+HeldDataSource::HeldDataSource(const Variant& argument) : HeldDataSource(dispatchOfArgument(argument)) {}
+
+HeldDataSource::~HeldDataSource() { --owner_->readers_; }
 
 }  // namespace orvane

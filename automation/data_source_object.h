@@ -6,6 +6,9 @@
 // argument reach the stream inside through resolveDataSourceArgument. The object owns its
 // stream; close() closes it but keeps it, Open closes and replaces it.
 //
+// While another object reads the stream in a call (HeldDataSource), Open is refused with
+// E_UNEXPECTED: a handler or dumpEvent that the reader calls must not free the stream under it.
+//
 // Every member runs under the method guard (automation_object.h): a runtime error of the
 // stream (an unknown column name, a reader error) is E_FAIL; database errors keep their code
 // and are shown with their description. Members needing a stream on an object that holds none
@@ -38,7 +41,8 @@ class CDataSource : public AutomationObject<CDataSource, idl::DataSourceClass> {
   std::int32_t moveNext();
   Variant getValue(const std::wstring& columnName);
   void close();
-  // Closes and drops the held stream, then holds a new stream over a recordset opened with
+  // Refused (E_UNEXPECTED, nothing changes) while a HeldDataSource holds the stream. Else
+  // closes and drops the held stream, then holds a new stream over a recordset opened with
   // these arguments as the scriptable Recordset's Open reads them (platform/script/ado_objects.h):
   // source a statement, a table name or a saved recordset file, activeConnection a connection
   // string or a Connection object. After a failure the object holds no stream.
@@ -51,9 +55,11 @@ class CDataSource : public AutomationObject<CDataSource, idl::DataSourceClass> {
   Variant fieldDescriptors();
 
  private:
+  friend class HeldDataSource;
   DataSource& requireSource() const;
 
   std::shared_ptr<DataSource> source_;
+  int readers_ = 0;
 };
 
 // The CDataSource object behind a Dispatch object: itself when it is one, else the object that
@@ -65,5 +71,24 @@ CDataSource* getInProcInstance(Dispatch* object);
 // when the argument is no DataSource object or holds no stream.
 DataSource& resolveDataSourceArgument(Dispatch* object);
 DataSource& resolveDataSourceArgument(const Variant& argument);
+
+// The stream inside a DataSource argument, held for the call that reads it: the object and the
+// stream stay alive, and Open on the object is refused, until the holder goes. Fails as
+// resolveDataSourceArgument does.
+class HeldDataSource {
+ public:
+  explicit HeldDataSource(Dispatch* object);
+  explicit HeldDataSource(const Variant& argument);
+  ~HeldDataSource();
+  HeldDataSource(const HeldDataSource&) = delete;
+  HeldDataSource& operator=(const HeldDataSource&) = delete;
+
+  DataSource& operator*() const noexcept { return *stream_; }
+  DataSource* operator->() const noexcept { return stream_.get(); }
+
+ private:
+  ComPtr<CDataSource> owner_;
+  std::shared_ptr<DataSource> stream_;
+};
 
 }  // namespace orvane

@@ -65,7 +65,7 @@ void CDT05102006::setTargetConnection(Variant connection) {
 }
 
 void CDT05102006::analizeDataSource(Variant pds, std::int32_t, Variant sequencesDumper) {
-  DataSource& source = resolveDataSourceArgument(optionalObject(pds).get());
+  const HeldDataSource source(optionalObject(pds).get());
   const ComPtr<Dispatch> dumperObject = optionalObject(sequencesDumper);
   if (!dumperObject) {
     throw ComError(E_INVALIDARG, L"analizeDataSource needs an object with a dumpEvent method",
@@ -93,7 +93,7 @@ void CDT05102006::analizeDataSource(Variant pds, std::int32_t, Variant sequences
   settings.shortestSeconds = minIntervalSeconds_;
   settings.shortestSequenceLength = shortestSequenceLength_;
   const ScriptRunNotificator stop(stop_, dumperObject.get());
-  if (findPeriodicSequences(source, settings, dumper, &stop).stopped) throw ComError(E_ABORT);
+  if (findPeriodicSequences(*source, settings, dumper, &stop).stopped) throw ComError(E_ABORT);
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/store/settings_paths.h"
 #include "automation/classification_target.h"
 #include "automation/data_source_object.h"
 #include "automation/dictionary_tables.h"
@@ -20,6 +21,14 @@ std::wstring requiredText(const Variant& value) {
   std::wstring text = v.vt() == VT_BSTR ? v.bstr() : toText(v);
   if (text.empty()) throw ComError(E_INVALIDARG);
   return text;
+}
+
+std::wstring requiredModelsFolderPath(const Variant& value) {
+  std::wstring path = requiredText(value);
+  if (!isInModelsFolder(path))
+    throw ComError(E_INVALIDARG,
+                   L"'" + path + L"' is not inside the models folder: model folders and databases are kept there only.");
+  return path;
 }
 
 Variant CModel::tokenizeData(const Variant& ds, const Variant& jetTarget) {
@@ -65,7 +74,8 @@ Variant CModel::dataSource(const Variant& clusterGuid, std::int32_t, std::int32_
 }
 
 void CModel::copyClassifiedData(const Variant& ds, const Variant& target, std::int32_t updateDictionaries) {
-  DataSource& source = resolveDataSourceArgument(ds);
+  const HeldDataSource held(ds);
+  DataSource& source = *held;
   CClassificationTarget& into = resolveClassificationTargetArgument(target);
   const ComPtr<ado::Connection> connection = into.storeConnection();
   createDictionaryTables(columns_, connection.get());
@@ -106,6 +116,6 @@ std::int32_t CModel::hasTrainedClusterData(const std::wstring& clusterKey, const
   return fileExists(trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety)) ? -1 : 0;
 }
 
-void CModel::setModelFolder(const Variant& value) { modelFolder_ = requiredText(value); }
+void CModel::setModelFolder(const Variant& value) { modelFolder_ = requiredModelsFolderPath(value); }
 
 }  // namespace orvane

@@ -9,8 +9,8 @@
 //
 // Members run under the method guard (automation_object.h): lookup failures and other runtime
 // errors are E_FAIL without a message; database errors keep their code and are shown with
-// their description; empty texts given to name or modelFolder are E_INVALIDARG and change
-// nothing. samplingPercentage and holdoutPercentage are single-precision values changed in
+// their description; empty texts given to name or modelFolder, and a modelFolder outside the
+// models folder, are E_INVALIDARG and change nothing. samplingPercentage and holdoutPercentage are single-precision values changed in
 // the object only (0 before name is put); nothing is written back.
 //
 // Single-apartment: the object belongs to the thread that made it.
@@ -39,8 +39,11 @@ class CModel : public AutomationObject<CModel, idl::ModelClass> {
   // Always EMPTY.
   Variant namedParameter(const Variant& paramName) const;
   // A new DataSource over the family's training source, restricted to the cluster when
-  // clusterGuid is a text (null, EMPTY or omitted: the whole source); null when the family has
-  // no training source. The two flags are accepted and do not change the result.
+  // clusterGuid is a text (null, EMPTY or omitted: the whole source). A family without a
+  // training source is no failure: the call succeeds with a null object (VT_DISPATCH, null),
+  // which a script sees as null (`ds === null`). Our dispatch has no success codes besides
+  // success itself, so that null is all that tells this case apart. The two flags are
+  // accepted and do not change the result.
   Variant dataSource(const Variant& clusterGuid, std::int32_t forTraining, std::int32_t forClassification);
   // Creates the dictionary tables of the model's discrete columns in the target's database,
   // then writes every remaining row of ds into the ClassificationTarget target, each with its
@@ -73,5 +76,9 @@ class CModel : public AutomationObject<CModel, idl::ModelClass> {
 
 // The text of a text setter's argument; ComError E_INVALIDARG for null, EMPTY or "".
 std::wstring requiredText(const Variant& value);
+// The path a folder setter's argument names; ComError E_INVALIDARG as requiredText, and for a
+// path outside the models folder (settings_paths.h): the objects create folders and delete
+// databases where they are pointed, and scripts point them.
+std::wstring requiredModelsFolderPath(const Variant& value);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "analysis/streams/aggregation_engine.h"
 #include "automation/data_source_object.h"
+#include "automation/handler_call_scope.h"
 #include "automation/object_argument.h"
 #include "automation/text_property.h"
 #include "automation/script_run_notificator.h"
@@ -32,13 +33,22 @@ Variant CSlowScanRecognizer::dumperCallback() const {
   return Variant::fromDispatch(ComPtr<Unknown>(callback_));
 }
 
+void CSlowScanRecognizer::refuseWhileDumping(const wchar_t* what) const {
+  if (dumping_)
+    throw ComError(E_UNEXPECTED, std::wstring(what) + L" cannot be called from the recognizer's own dumpEvent",
+                   L"SlowScanRecognizer");
+}
+
 void CSlowScanRecognizer::setDumperCallback(Variant callback) {
+  refuseWhileDumping(L"dumperCallback");
   ComPtr<Dispatch> object = optionalObject(callback);
   dumpEvent_ = object ? NamedMember(object, L"dumpEvent") : NamedMember();
   callback_ = std::move(object);
 }
 
 Variant CSlowScanRecognizer::processRow(Variant ds) {
+  // The engine's chains and history are in use while dumpEvent runs.
+  refuseWhileDumping(L"processRow");
   const ComPtr<Dispatch> object = optionalObject(ds);
   if (!engine_) {
     if (!object) return Variant();
@@ -50,8 +60,10 @@ Variant CSlowScanRecognizer::processRow(Variant ds) {
     engine->bind(source);
     engine_ = std::move(engine);
   }
+  HandlerCallScope dumping(dumping_);
   if (object) {
-    engine_->process_row(resolveDataSourceArgument(object.get()), *this);
+    const HeldDataSource source(object.get());
+    engine_->process_row(*source, *this);
   } else {
     // Ending a long history is the one long loop here; a stopped run (asked through the
     // script's callback) leaves the rest unread.

@@ -55,7 +55,8 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
   Variant dumperCallback() const;
   void setDumperCallback(Variant callback);
   // A DataSource object positioned on a row: processes it and gives -1. Null: flushes and gives
-  // -1, or gives EMPTY without doing anything before the first row. A source that is not a
+  // -1, or gives EMPTY without doing anything before the first row. Called from this object's
+  // own dumpEvent (as is a put of dumperCallback) it is ComError E_UNEXPECTED. A source that is not a
   // DataSource with an open source is ComError E_INVALIDARG; a column missing from the first
   // source gives E_FAIL and leaves the object without an engine.
   Variant processRow(Variant ds);
@@ -65,6 +66,7 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
  private:
   bool should_dump(const smeared_chain& chain, const smeared_pattern& pattern) override;
   bool dump(const smeared_chain& chain, const smeared_pattern& pattern) override;
+  void refuseWhileDumping(const wchar_t* what) const;
 
   SlowScanSettings settings_;
   std::int32_t minChainLength_ = 3;
@@ -73,6 +75,7 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
   ComPtr<Dispatch> callback_;
   NamedMember dumpEvent_;
   std::unique_ptr<smeared_recognizer> engine_;
+  bool dumping_ = false;
 };
 
 // A VT_ARRAY | VT_VARIANT value of 32-bit integers, one dimension from 0.

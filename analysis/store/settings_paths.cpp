@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "platform/win32/path_utilities.h"
 #include "platform/oleaut/utf8.h"
@@ -43,6 +44,26 @@ std::wstring getModelsFolder() {
   std::wstring folder = registryModelsFolder();
   if (!folder.empty()) return folder;
   return joinPath(xdgFolder("XDG_DATA_HOME", L".local/share"), L"orvane/Models");
+}
+
+bool isInModelsFolder(const std::wstring& path) {
+  namespace fs = std::filesystem;
+  const fs::path wanted(toUtf8(path));
+  const fs::path models(toUtf8(getModelsFolder()));
+  if (!wanted.is_absolute() || !models.is_absolute()) return false;
+  std::error_code ec;
+  const fs::path realWanted = fs::weakly_canonical(wanted, ec);
+  if (ec) return false;
+  const fs::path realModels = fs::weakly_canonical(models, ec);
+  if (ec) return false;
+  // Compared part by part, so that "Models2" is not taken for a folder inside "Models".
+  auto part = realWanted.begin();
+  for (const fs::path& modelsPart : realModels) {
+    if (modelsPart.empty()) continue;  // a trailing separator
+    if (part == realWanted.end() || *part != modelsPart) return false;
+    ++part;
+  }
+  return true;
 }
 
 std::wstring getBuiltinModelTypesFolder() {

@@ -23,6 +23,10 @@ namespace orvane {
 constexpr std::size_t kMaxModelsFolderLength = 519;
 
 std::wstring getModelsFolder();
+// Whether path is the models folder or lies inside it, once "." and "..", repeated separators
+// and the symbolic links of the parts that exist are resolved. Folders that scripts and
+// documents name are used only there. A relative path or an empty one is not inside.
+bool isInModelsFolder(const std::wstring& path);
 std::wstring getBuiltinModelTypesFolder();
 std::wstring getSettingsFolder();
 // getSettingsFolder() joined with "credentials.ini".

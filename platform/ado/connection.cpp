@@ -24,6 +24,18 @@ bool isTextProperties(const std::wstring& extended) {
   return startsWithNoCase(e, L"text");
 }
 
+// Keys with which a driver loads a library or reads connection settings from a file that could
+// name one. Connection strings come from data (family files, reports, schemas), so none of them
+// may turn into native code.
+void refuseNativeCodeKeys(const ConnectionString& cs) {
+  for (const wchar_t* key : {L"LoadExt", L"FILEDSN", L"SAVEFILE", L"PLUGIN_DIR"})
+    if (cs.has(key))
+      throw ComError(adErrProviderFailed,
+                     L"The connection string is refused: its key '" + std::wstring(key) +
+                         L"' would load code or settings from a file, which connection strings may not do.",
+                     kAdoErrorSource);
+}
+
 }  // namespace
 
 std::wstring jetDatabasePath(const std::wstring& connectionString) {
@@ -35,6 +47,7 @@ std::wstring jetDatabasePath(const std::wstring& connectionString) {
 std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const std::wstring& user,
                                      const std::wstring& password, std::int32_t timeoutSeconds) {
   const ConnectionString cs = ConnectionString::parse(connectionString);
+  refuseNativeCodeKeys(cs);
   const std::wstring provider = cs.get(L"Provider");
   if (isJetProvider(provider)) {
     const std::wstring source = cs.get(L"Data Source");

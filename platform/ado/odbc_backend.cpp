@@ -3,8 +3,13 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/ado/ado_types.h"
@@ -14,9 +19,12 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane::ado {
 namespace {
+
+constexpr std::chrono::milliseconds kInterruptionPollInterval{50};
 
 bool containsNoCase(const std::wstring& text, const std::wstring& part) {
   return lowerAscii(text).find(lowerAscii(part)) != std::wstring::npos;
@@ -86,6 +94,20 @@ std::vector<std::wstring> installedDrivers() {
   return names;
 }
 
+// The installed driver of that name. The driver manager loads any library a DRIVER value
+// names by path, and connection strings come from data (family files, reports, schemas): a
+// name that is not in the driver list is refused before anything is loaded.
+std::wstring installedDriverNamed(const std::wstring& name) {
+  if (name.find(L'/') == std::wstring::npos)
+    for (const std::wstring& installed : installedDrivers())
+      if (equalsAsciiNoCase(installed, name)) return installed;
+  throw ComError(adErrProviderNotFound,
+                 L"The ODBC driver '" + name +
+                     L"' is not installed. A connection string names a driver of the ODBC driver list "
+                     L"(odbcinst -q -d), never a library file.",
+                 kOdbcErrorSource);
+}
+
 std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
   const std::vector<std::wstring> drivers = installedDrivers();
   for (const wchar_t* w : wanted)
@@ -98,11 +120,6 @@ std::wstring pair(const std::wstring& key, const std::wstring& value) {
   return key + L"=" + quoteOdbcValue(value) + L";";
 }
 
-std::wstring scrub(std::wstring text, const std::wstring& secret) {
-  if (secret.empty()) return text;
-  for (std::size_t p; (p = text.find(secret)) != std::wstring::npos;) text.replace(p, secret.size(), L"****");
-  return text;
-}
 
 // The driver's messages about the handle's last call, the secret masked. Read them before the
 // handle is freed: they go with it.
@@ -115,7 +132,37 @@ std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring&
     if (!out.empty()) out += L" ";
     out += fromUtf8(reinterpret_cast<const char*>(message));
   }
-  return scrub(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
+  return maskPassword(out.empty() ? L"The ODBC driver reported a failure." : out, secret);
+}
+
+// Runs a driver's call on stmt that nothing inside our code can interrupt (a query may never end
+// on its own). When this thread's work is interruptible (interruption.h), a watcher cancels the
+// statement once the interruption asks for it; the failed call then ends with the
+// interruption's E_ABORT instead of the driver's message.
+SQLRETURN cancelledOnInterruption(SQLHSTMT stmt, const std::function<SQLRETURN()>& call) {
+  const InterruptionScope* scope = currentInterruptionScope();
+  if (!scope) return call();
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watcher([&] {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, kInterruptionPollInterval, [&] { return done; })) {
+      if (scope->requested()) {
+        SQLCancel(stmt);
+        return;
+      }
+    }
+  });
+  const SQLRETURN rc = call();
+  {
+    const std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watcher.join();
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throwIfInterruptionRequested();
+  return rc;
 }
 
 // An automation date as an ODBC time stamp, to the millisecond (dates are kept to the
@@ -140,6 +187,7 @@ class OdbcCursor final : public RowCursor {
   const std::vector<ColumnInfo>& columns() const override { return columns_; }
 
   bool next(std::vector<Variant>& row) override {
+    throwIfInterruptionRequested();
     const SQLRETURN rc = SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) return false;
     if (!SQL_SUCCEEDED(rc)) fail();
@@ -275,7 +323,9 @@ class OdbcBackend final : public Backend {
     SQLCHAR* const sqlText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
     if (!params.empty() && !SQL_SUCCEEDED(SQLPrepareA(stmt, sqlText, SQL_NTS))) fail(statement);
     for (std::size_t i = 0; i < params.size(); ++i) bind(statement, i, params[i].deref(), bound);
-    const SQLRETURN rc = params.empty() ? SQLExecDirectA(stmt, sqlText, SQL_NTS) : SQLExecute(stmt);
+    const SQLRETURN rc = cancelledOnInterruption(stmt, [&] {
+      return params.empty() ? SQLExecDirectA(stmt, sqlText, SQL_NTS) : SQLExecute(stmt);
+    });
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(statement);
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
@@ -477,6 +527,35 @@ std::int32_t adoTypeOfOdbc(int sqlType, bool isUnsigned) {
   }
 }
 
+namespace {
+
+// Letters, digits and '_' (any character beyond ASCII counts as a letter): what a word is
+// made of, read the same in every locale.
+bool isWordCharacter(wchar_t c) noexcept {
+  return c > 0x7f || c == L'_' || (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+}  // namespace
+
+std::wstring maskPassword(const std::wstring& text, const std::wstring& password) {
+  if (password.empty()) return text;
+  const auto joins = [](wchar_t outside, wchar_t edge) { return isWordCharacter(outside) && isWordCharacter(edge); };
+  std::wstring out;
+  std::size_t copied = 0;
+  for (std::size_t p = text.find(password); p != std::wstring::npos; p = text.find(password, p)) {
+    const std::size_t end = p + password.size();
+    const bool alone = (p == 0 || !joins(text[p - 1], password.front())) &&
+                       (end == text.size() || !joins(text[end], password.back()));
+    if (!alone) {
+      ++p;
+      continue;
+    }
+    out.append(text, copied, p - copied).append(L"****");
+    copied = p = end;
+  }
+  return out.append(text, copied);
+}
+
 std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring& user,
                                   const std::wstring& password) {
   const std::wstring provider = lowerAscii(cs.get(L"Provider"));
@@ -526,6 +605,8 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
     if (installed.empty())
       throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
     driver = installed;
+  } else if (!driver.empty()) {
+    driver = installedDriverNamed(driver);
   }
   if (!driver.empty()) out += L"DRIVER={" + driver + L"};";
   for (const auto& [key, value] : cs.pairs()) {

@@ -32,6 +32,11 @@ std::unique_ptr<Backend> openOdbcBackend(const ConnectionString& connection, con
 std::wstring odbcConnectionString(const ConnectionString& connection, const std::wstring& user,
                                   const std::wstring& password);
 
+// text with each place where the whole password stands replaced by "****", read once from
+// left to right (so a password of '*' characters ends too). A place inside a longer word (the
+// password "vail" in "Unavailable") is no password and stays.
+std::wstring maskPassword(const std::wstring& text, const std::wstring& password);
+
 // The ADO type of an ODBC SQL type (SQL_INTEGER ...), widening unsigned types.
 std::int32_t adoTypeOfOdbc(int sqlType, bool isUnsigned);
 

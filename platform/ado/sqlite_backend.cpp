@@ -11,11 +11,24 @@
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane::ado {
 namespace {
 
 std::wstring errorText(sqlite3* db) { return fromUtf8(sqlite3_errmsg(db)); }
+
+// A statement stopped by the progress handler fails with the work's interruption (E_ABORT),
+// not as a database error.
+void throwIfInterrupted(sqlite3* db) {
+  if ((sqlite3_errcode(db) & 0xff) == SQLITE_INTERRUPT) throwIfInterruptionRequested();
+}
+
+// Asked by SQLite every few thousand virtual-machine steps: a recursive query may never end
+// on its own.
+int progressHandler(void*) { return interruptionRequested() ? 1 : 0; }
+
+constexpr int kStepsBetweenInterruptionChecks = 4096;
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const LikeMatcher* matcher = static_cast<const LikeMatcher*>(sqlite3_user_data(ctx));
@@ -102,6 +115,7 @@ class SqliteCursor final : public RowCursor {
       hasRow_ = false;
     } else {
       hasRow_ = false;
+      throwIfInterrupted(db_);
       throw ComError(adErrProviderFailed, errorText(db_), kSqliteErrorSource);
     }
   }
@@ -132,6 +146,9 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
   sqlite3_busy_timeout(db_, 30000);
+  sqlite3_progress_handler(db_, kStepsBetweenInterruptionChecks, progressHandler, nullptr);
+  // Database names come from data: no statement may load a library (load_extension()).
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   if (const LikeMatcher& m = registeredLikeMatcher()) {
     auto* copy = new LikeMatcher(m);
     const auto destroy = [](void* p) { delete static_cast<LikeMatcher*>(p); };
@@ -169,6 +186,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
   const bool exists = std::filesystem::exists(p, ec);
   if (!exists && !create)
     throw ComError(adErrProviderFailed, L"Could not find file '" + path + L"'.", kSqliteErrorSource);
+  // A named pipe or a device would block the first read or feed it without end.
+  if (exists && !std::filesystem::is_regular_file(p, ec))
+    throw ComError(adErrProviderFailed, L"'" + path + L"' is not a database file.", kSqliteErrorSource);
   if (exists && isJetDatabaseFile(path))
     throw ComError(adErrProviderFailed,
                    L"'" + path + L"' is a Microsoft Access (Jet) database file; such files cannot be "
@@ -202,6 +222,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openMemory() {
 }
 
 void SqliteBackend::fail(const std::wstring& what) const {
+  throwIfInterrupted(db_);
   throw ComError(adErrProviderFailed, what.empty() ? errorText(db_) : what + L": " + errorText(db_),
                  kSqliteErrorSource);
 }
@@ -309,8 +330,10 @@ Variant SqliteBackend::stepInsert(sqlite3_stmt* insert) {
   const int rc = sqlite3_step(insert);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     const std::wstring why = errorText(db_);
+    const bool interrupted = (rc & 0xff) == SQLITE_INTERRUPT;
     sqlite3_reset(insert);
     sqlite3_clear_bindings(insert);
+    if (interrupted) throwIfInterruptionRequested();
     throw ComError(adErrProviderFailed, why, kSqliteErrorSource);
   }
   sqlite3_reset(insert);

@@ -1,5 +1,7 @@
 #include "platform/ado/text_backend.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +122,7 @@ class RecordReader {
   }
 
   bool next(std::vector<std::wstring>& fields) {
+    if (++records_ % kRecordsBetweenInterruptionChecks == 0) throwIfInterruptionRequested();
     fields.clear();
     std::wstring text;
     for (;;) {
@@ -182,7 +187,10 @@ class RecordReader {
     return true;
   }
 
+  static constexpr std::uint64_t kRecordsBetweenInterruptionChecks = 4096;
+
   std::ifstream in_;
+  std::uint64_t records_ = 0;
   wchar_t delimiter_;
   bool w3c_;
   bool first_ = true;
@@ -292,6 +300,15 @@ Guess scannedType(const std::vector<std::vector<std::wstring>>& rows, std::size_
   return g == Guess::Unknown ? Guess::Text : g;
 }
 
+// A named pipe or a device among the files would block the reader or feed it without end.
+void requireRegularFile(const fs::path& path) {
+  try {
+    ::close(openRegularFileForReading(fromUtf8(path.string())));
+  } catch (const std::runtime_error& e) {
+    textError(fromUtf8(e.what()));
+  }
+}
+
 // Works out the layout of a text file from its Schema.ini section and its first rows (all
 // rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN entries are ignored,
 // so names and types are the file's own.
@@ -305,6 +322,7 @@ TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName
   layout.delimiter = options.delimiter;
   layout.decimal = options.decimal;
 
+  requireRegularFile(path);
   const std::string first = RecordReader::firstLine(path);
   layout.w3c = first.rfind("#Software:", 0) == 0 || first.rfind("#Version:", 0) == 0 ||
                first.rfind("#Fields:", 0) == 0 || first.rfind("#Date:", 0) == 0;

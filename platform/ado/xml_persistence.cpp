@@ -18,6 +18,7 @@
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/file_ops.h"
 
 namespace orvane::ado {
 namespace {
@@ -444,12 +445,15 @@ LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where)
 }
 
 LoadedRows loadRecordsetXml(const std::wstring& path) {
-  std::ifstream in(toUtf8(path), std::ios::binary);
-  if (!in) fail(L"The recordset file '" + path + L"' cannot be opened: " + fromUtf8(std::strerror(errno)) + L".");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) fail(L"The recordset file '" + path + L"' cannot be read.");
-  return parseRecordsetXml(text.str(), path);
+  std::string text;
+  try {
+    text = readRegularFile(path, kLargestRecordsetFileBytes);
+  } catch (const ComError&) {
+    throw;  // the read was interrupted
+  } catch (const std::runtime_error& e) {
+    fail(L"The recordset file cannot be read: " + fromUtf8(e.what()) + L".");
+  }
+  return parseRecordsetXml(text, path);
 }
 
 }  // namespace orvane::ado

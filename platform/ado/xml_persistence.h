@@ -35,6 +35,7 @@
 // system's text). Stateless; thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,14 @@ void saveRecordsetXml(const std::wstring& path, const std::vector<ColumnInfo>& c
 std::string recordsetXmlText(const std::vector<ColumnInfo>& columns,
                              const std::vector<std::vector<Variant>>& rows);
 
-// Reads a file written by saveRecordsetXml.
+// The largest recordset file loadRecordsetXml reads (its rows are held in memory several times
+// over while they are parsed).
+inline constexpr std::uint64_t kLargestRecordsetFileBytes = 512ull << 20;
+
+// Reads a file written by saveRecordsetXml. Only a regular file of at most
+// kLargestRecordsetFileBytes is read (a named pipe or a device is refused before reading);
+// those and unreadable or malformed files throw ComError E_FAIL, and an interrupted read
+// (interruption.h) E_ABORT.
 LoadedRows loadRecordsetXml(const std::wstring& path);
 // Reads the document from text; where names the source in error texts.
 LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where);

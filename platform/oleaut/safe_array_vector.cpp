@@ -31,10 +31,9 @@ SafeArrayVector SafeArrayVector::attach(Variant& value, VarType elementType) {
     return vector;
   }
   SafeArray converted(elementType, {{array.size(), array.lowerBound(1)}});
-  for (std::int64_t i = 0; i < array.size(); ++i) {
-    const Variant& item = array.data()[i];
-    converted.data()[i] = array.elementType() == VT_VARIANT ? item : vector.element(item);
-  }
+  // A script's array arrives as VT_VARIANT elements of any type: each is converted too, or a
+  // vector claiming VT_BSTR would hand numbers to readers that take its elements as texts.
+  for (std::int64_t i = 0; i < array.size(); ++i) converted.data()[i] = vector.element(array.data()[i]);
   vector.array_.emplace(std::move(converted));
   return vector;
 }

@@ -27,9 +27,9 @@ class SafeArrayVector {
 
   // Takes over the array of value (held directly or by reference): EMPTY gives an empty
   // vector; an array of the element type is moved out of value, which is left EMPTY; an array
-  // of another type is copied element by element, each converted to the element type in the
-  // conversion locale (elements of a VT_VARIANT array are taken as they are), and value is
-  // left as it was.
+  // of another type (a VT_VARIANT array included) is copied element by element, each converted
+  // to the element type in the conversion locale, and value is left as it was. An element that
+  // does not convert throws its ComError and nothing is taken.
   static SafeArrayVector attach(Variant& value, VarType elementType = VT_VARIANT);
 
   VarType elementType() const noexcept { return elementType_; }

@@ -13,6 +13,7 @@
 #include "platform/script/host_call.h"
 #include "platform/script/script_engine.h"
 #include "platform/script/script_objects.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 namespace {
@@ -93,14 +94,44 @@ void pushDate(duk_context* ctx, double oleDate) {
   duk_new(ctx, 7);
 }
 
-Variant arrayToVariant(duk_context* ctx, duk_idx_t index) {
+// What one conversion of a script value may still make in host memory, and how deep it is in
+// nested arrays.
+struct Conversion {
+  std::size_t bytesLeft;
+  int depth = 0;
+
+  void take(std::size_t bytes) {
+    if (bytes > bytesLeft)
+      throw ComError(E_OUTOFMEMORY,
+                     L"The value is too large to pass to the host: it would take more memory than the script's "
+                     L"heap may hold.",
+                     kScriptEngineSource);
+    bytesLeft -= bytes;
+  }
+};
+
+constexpr std::int64_t kElementsBetweenInterruptionChecks = 4096;
+
+Variant toVariant(duk_context* ctx, duk_idx_t index, Conversion& conversion);
+
+Variant arrayToVariant(duk_context* ctx, duk_idx_t index, Conversion& conversion) {
+  if (conversion.depth >= kDeepestScriptArray)
+    throw ComError(DISP_E_TYPEMISMATCH,
+                   L"Arrays nested more than " + std::to_wstring(kDeepestScriptArray) +
+                       L" deep (or an array holding itself) cannot be passed to the host.",
+                   kScriptEngineSource);
+  // A sparse array's length costs the script nothing; its elements would cost the host.
   const auto n = static_cast<std::int64_t>(duk_get_length(ctx, index));
+  conversion.take(static_cast<std::size_t>(n) * sizeof(Variant));
   SafeArray array = SafeArray::vector(n);
+  ++conversion.depth;
   for (std::int64_t i = 0; i < n; ++i) {
+    if (i % kElementsBetweenInterruptionChecks == 0) throwIfInterruptionRequested();
     duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i));
-    array.data()[static_cast<std::size_t>(i)] = jsToVariant(ctx, -1);
+    array.data()[static_cast<std::size_t>(i)] = toVariant(ctx, -1, conversion);
     duk_pop(ctx);
   }
+  --conversion.depth;
   return Variant::fromArray(std::move(array));
 }
 
@@ -146,6 +177,7 @@ duk_ret_t vbArrayToArray(duk_context* ctx) {
     const duk_idx_t out = duk_push_array(ctx);
     duk_uarridx_t i = 0;
     for (const Variant& v : array.data()) {
+      if (i % kElementsBetweenInterruptionChecks == 0) throwIfInterruptionRequested();
       pushVariant(ctx, v);
       duk_put_prop_index(ctx, out, i++);
     }
@@ -209,6 +241,13 @@ void throwIntoScript(duk_context* ctx, const ComError& err) {
 void checkStopFromScript(duk_context* ctx) { ScriptEngine::of(ctx).checkStop(); }
 
 Variant jsToVariant(duk_context* ctx, int index) {
+  Conversion conversion{ScriptEngine::of(ctx).limits().memoryLimitBytes};
+  return toVariant(ctx, index, conversion);
+}
+
+namespace {
+
+Variant toVariant(duk_context* ctx, duk_idx_t index, Conversion& conversion) {
   const duk_idx_t i = duk_normalize_index(ctx, index);
   switch (duk_get_type(ctx, i)) {
     case DUK_TYPE_NONE:
@@ -227,17 +266,20 @@ Variant jsToVariant(duk_context* ctx, int index) {
     case DUK_TYPE_STRING: {
       duk_size_t length = 0;
       const char* s = duk_get_lstring(ctx, i, &length);
+      conversion.take(length * sizeof(wchar_t));
       return Variant(fromScriptText(std::string_view(s, length)));
     }
     default:
       break;
   }
   if (const SharedArray* array = arrayOf(ctx, i)) return Variant::fromArray(**array);
-  if (duk_is_array(ctx, i)) return arrayToVariant(ctx, i);
+  if (duk_is_array(ctx, i)) return arrayToVariant(ctx, i, conversion);
   if (isDate(ctx, i)) return dateToVariant(ctx, i);
   if (duk_is_object(ctx, i) || duk_is_lightfunc(ctx, i)) return scriptObjectToVariant(ctx, i);
   throw ComError(DISP_E_TYPEMISMATCH, L"This script value cannot be passed to the host.", kScriptEngineSource);
 }
+
+}  // namespace
 
 void pushVariant(duk_context* ctx, const Variant& value) {
   const Variant& v = value.deref();

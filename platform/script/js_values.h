@@ -11,6 +11,10 @@
 // script reaches by name, VT_ERROR (a missing argument) as undefined.
 //
 // Conversions run inside a script call (ScriptEngine::guarded); failures are script errors.
+// A script value becomes host memory outside the heap's limit, so one conversion may make no
+// more than the heap's memory limit of elements and text (ComError E_OUTOFMEMORY, nothing
+// converted), arrays nest at most kDeepestScriptArray deep (an array holding itself is
+// DISP_E_TYPEMISMATCH), and long conversions end when the call is interrupted (E_ABORT).
 #pragma once
 
 #include "platform/oleaut/variant.h"
@@ -18,6 +22,8 @@
 struct duk_hthread;
 
 namespace orvane {
+
+inline constexpr int kDeepestScriptArray = 32;
 
 Variant jsToVariant(duk_hthread* ctx, int index);
 void pushVariant(duk_hthread* ctx, const Variant& value);

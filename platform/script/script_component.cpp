@@ -36,6 +36,18 @@ ScriptComponent::ScriptComponent(ComponentFile file, ScriptHostContext context)
     : file_(std::move(file)), context_(std::move(context)) {}
 
 ComPtr<ScriptComponent> ScriptComponent::load(const std::wstring& path, const ScriptHostContext& context) {
+  // A component whose global code binds itself (or a ring of components binding each other)
+  // would nest until the stack runs out.
+  thread_local int bindingDepth = 0;
+  if (bindingDepth >= kDeepestBinding)
+    throw ComError(E_FAIL,
+                   L"The script component '" + fileName(path) + L"' is not bound: components bind each other more than " +
+                       std::to_wstring(kDeepestBinding) + L" deep while they load.",
+                   kScriptComponentSource);
+  ++bindingDepth;
+  const struct Unnest {
+    ~Unnest() { --bindingDepth; }
+  } unnest;
   ComPtr<ScriptComponent> component(new ScriptComponent(readComponentFile(path), context));
   component->engine_ = std::make_unique<ScriptEngine>(fileName(path), context.limits);
   duk_context* ctx = component->engine_->context();

@@ -38,7 +38,12 @@ struct ScriptHostContext {
 
 class ScriptComponent : public Dispatch {
  public:
+  // How deep components may bind each other from their global code.
+  static constexpr int kDeepestBinding = 8;
+
   // Binds the component at path (already checked against the roots: see bindScriptComponent).
+  // Binding from the global code of components being bound more than kDeepestBinding deep on
+  // this thread is ComError E_FAIL naming the file.
   static ComPtr<ScriptComponent> load(const std::wstring& path, const ScriptHostContext& context);
 
   std::optional<DispId> findName(std::wstring_view name) const override;

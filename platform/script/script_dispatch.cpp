@@ -43,10 +43,14 @@ ScriptObjectDispatch::ScriptObjectDispatch(duk_context* ctx, int index)
 
 ScriptObjectDispatch::~ScriptObjectDispatch() {
   if (!*engine_) return;
-  duk_context* ctx = (*engine_)->context();
-  pushHeldObjects(ctx);
-  duk_del_prop_string(ctx, -1, key_.c_str());
-  duk_pop(ctx);
+  ScriptEngine& engine = **engine_;
+  duk_context* ctx = engine.context();
+  // Letting go may run the object's finalizer: script code, which must end.
+  engine.releasing([&] {
+    pushHeldObjects(ctx);
+    duk_del_prop_string(ctx, -1, key_.c_str());
+    duk_pop(ctx);
+  });
 }
 
 ScriptEngine& ScriptObjectDispatch::engine() const {

@@ -10,12 +10,31 @@
 #include "platform/script/script_text.h"
 #include "platform/script/host_call.h"
 #include "platform/script/js_values.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
-// Asked by the interpreter every few hundred thousand instructions (see OrvaneDuktape.cmake).
+// Asked by the interpreter every few hundred thousand instructions and by the regular-expression
+// matcher every few thousand steps (see OrvaneDuktape.cmake). A call of another component
+// around this one may have been stopped too.
 bool scriptInterruptRequested(void* heapData) noexcept {
-  return heapData && static_cast<const ScriptEngine*>(heapData)->interruptRequested();
+  return heapData && (static_cast<const ScriptEngine*>(heapData)->interruptRequested() || interruptionRequested());
+}
+
+void* ScriptEngine::allocate(void* heapData, std::size_t size) noexcept {
+  return static_cast<ScriptEngine*>(heapData)->memory_.allocate(size);
+}
+
+void* ScriptEngine::reallocate(void* heapData, void* block, std::size_t size) noexcept {
+  return static_cast<ScriptEngine*>(heapData)->memory_.reallocate(block, size);
+}
+
+void ScriptEngine::release(void* heapData, void* block) noexcept {
+  static_cast<ScriptEngine*>(heapData)->memory_.release(block);
+}
+
+bool ScriptEngine::interruptionCheck(const void* engine) noexcept {
+  return static_cast<const ScriptEngine*>(engine)->interruptRequested();
 }
 
 namespace {
@@ -50,6 +69,9 @@ std::wstring stringProperty(duk_context* ctx, duk_idx_t index, const char* name)
   return text;
 }
 
+// "256 MB".
+std::wstring megabytesText(std::size_t bytes) { return std::to_wstring(bytes >> 20) + L" MB"; }
+
 // "2 s", "0.25 s".
 std::wstring secondsText(std::chrono::milliseconds budget) {
   std::wstring text = std::to_wstring(budget.count() / 1000);
@@ -66,8 +88,8 @@ std::wstring secondsText(std::chrono::milliseconds budget) {
 }  // namespace
 
 ScriptEngine::ScriptEngine(std::wstring sourceName, ScriptLimits limits)
-    : sourceName_(std::move(sourceName)), limits_(std::move(limits)) {
-  ctx_ = duk_create_heap(nullptr, nullptr, nullptr, this, fatal);
+    : sourceName_(std::move(sourceName)), limits_(std::move(limits)), memory_(limits_.memoryLimitBytes) {
+  ctx_ = duk_create_heap(allocate, reallocate, release, this, fatal);
   if (!ctx_) throw ComError(E_OUTOFMEMORY, L"No script heap could be made.", kScriptEngineSource);
   // The engine is reachable from every native function of this heap.
   duk_push_heap_stash(ctx_);
@@ -81,7 +103,11 @@ ScriptEngine::~ScriptEngine() {
   // Objects finalized while the heap goes may release host objects that hold script objects
   // of this heap: they must find the engine gone.
   *liveness_ = nullptr;
-  if (ctx_) duk_destroy_heap(ctx_);
+  if (!ctx_) return;
+  // Destroying the heap runs the finalizers of what is left in it.
+  timedOut_ = false;
+  deadline_ = std::chrono::steady_clock::now() + kReleaseBudget;
+  duk_destroy_heap(ctx_);
 }
 
 ScriptEngine& ScriptEngine::of(duk_context* ctx) {
@@ -95,11 +121,8 @@ ScriptEngine& ScriptEngine::of(duk_context* ctx) {
 bool ScriptEngine::stopRequested() const noexcept { return limits_.stop && limits_.stop->load(std::memory_order_relaxed); }
 
 bool ScriptEngine::interruptRequested() const noexcept {
-  if (stopRequested()) return true;
-  if (depth_ > 0 && limits_.timeBudget.count() > 0 && std::chrono::steady_clock::now() > deadline_) {
-    const_cast<ScriptEngine*>(this)->timedOut_ = true;
-    return true;
-  }
+  if (stopRequested() || timedOut_) return true;
+  if (deadline_ && std::chrono::steady_clock::now() > *deadline_) timedOut_ = true;
   return timedOut_;
 }
 
@@ -108,17 +131,42 @@ void ScriptEngine::checkStop() const {
     throw ComError(E_ABORT, L"The script '" + sourceName_ + L"' was stopped: the run was cancelled.", kScriptEngineSource);
 }
 
+// The outermost call of an engine: its deadline and its interruption scope, from the first
+// guarded call until that call returns.
+class ScriptEngine::OutermostCall {
+ public:
+  explicit OutermostCall(ScriptEngine& engine, std::chrono::milliseconds budget) : engine_(engine) {
+    engine_.timedOut_ = false;
+    engine_.memory_.forgetRefusals();
+    if (budget.count() > 0) engine_.deadline_ = std::chrono::steady_clock::now() + budget;
+    scope_.emplace(interruptionCheck, &engine_);
+  }
+  ~OutermostCall() { engine_.deadline_.reset(); }
+  OutermostCall(const OutermostCall&) = delete;
+  OutermostCall& operator=(const OutermostCall&) = delete;
+
+ private:
+  ScriptEngine& engine_;
+  std::optional<InterruptionScope> scope_;
+};
+
+namespace {
+
+struct Depth {
+  int& d;
+  explicit Depth(int& depth) : d(depth) { ++d; }
+  ~Depth() { --d; }
+  Depth(const Depth&) = delete;
+  Depth& operator=(const Depth&) = delete;
+};
+
+}  // namespace
+
 void ScriptEngine::guarded(const std::function<void()>& body) {
   checkStop();
-  if (depth_ == 0) {
-    timedOut_ = false;
-    deadline_ = std::chrono::steady_clock::now() + limits_.timeBudget;
-  }
-  struct Depth {
-    int& d;
-    explicit Depth(int& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-  } depth(depth_);
+  std::optional<OutermostCall> outermost;
+  if (depth_ == 0) outermost.emplace(*this, limits_.timeBudget);
+  const Depth depth(depth_);
   const duk_idx_t top = duk_get_top(ctx_);
   SafeCall call{&body, nullptr};
   const duk_int_t rc = duk_safe_call(ctx_, runSafeCall, &call, 0, 1);
@@ -131,23 +179,57 @@ void ScriptEngine::guarded(const std::function<void()>& body) {
     }
   }
   duk_set_top(ctx_, top);
-  if (call.hostError) std::rethrow_exception(call.hostError);
-  // A script may catch the E_ABORT of an object it called and return before the interpreter
-  // next asks to stop: the stopped run still ends with E_ABORT.
+  // A stopped or overrun call ends with E_ABORT, whatever the host's work that overran it
+  // answered, and also when a script caught the E_ABORT of an object it called and returned
+  // before the interpreter next asked to stop.
   throwIfInterrupted();
+  if (call.hostError) std::rethrow_exception(call.hostError);
+}
+
+void ScriptEngine::releasing(const std::function<void()>& body) noexcept {
+  const bool outermost = depth_ == 0;
+  if (outermost) {
+    timedOut_ = false;
+    deadline_ = std::chrono::steady_clock::now() + kReleaseBudget;
+  }
+  {
+    const Depth depth(depth_);
+    const duk_idx_t top = duk_get_top(ctx_);
+    SafeCall call{&body, nullptr};
+    try {
+      duk_safe_call(ctx_, runSafeCall, &call, 0, 1);
+    } catch (...) {
+      // The heap's fatal error: nothing is left to release.
+    }
+    duk_set_top(ctx_, top);
+  }
+  if (outermost) {
+    deadline_.reset();
+    timedOut_ = false;
+  }
 }
 
 void ScriptEngine::throwIfInterrupted() const {
   checkStop();
-  if (timedOut_)
+  if (interruptRequested())
     throw ComError(E_ABORT,
                    L"The script '" + sourceName_ + L"' was stopped: it ran longer than " + secondsText(limits_.timeBudget) +
                        L".",
+                   kScriptEngineSource);
+  if (interruptionRequested())
+    throw ComError(E_ABORT, L"The script '" + sourceName_ + L"' was stopped with the call that reached it.",
                    kScriptEngineSource);
 }
 
 void ScriptEngine::throwScriptError() {
   throwIfInterrupted();
+  if (memory_.refusedForLimit() && stringProperty(ctx_, -1, "message").find(L"alloc") != std::wstring::npos) {
+    duk_pop(ctx_);
+    throw ComError(E_OUTOFMEMORY,
+                   L"The script '" + sourceName_ + L"' was stopped: it needed more than " +
+                       megabytesText(memory_.limit()) + L" of memory.",
+                   kScriptEngineSource);
+  }
   std::wstring message;
   int line = 0;
   if (duk_is_error(ctx_, -1) || duk_is_object(ctx_, -1)) {

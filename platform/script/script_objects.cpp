@@ -10,6 +10,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/dispatch.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/registry/registry.h"
 #include "platform/script/script_text.h"
 #include "platform/script/ado_objects.h"
 #include "platform/script/host_call.h"
@@ -312,8 +313,26 @@ void pushHandler(duk_context* ctx) {
   duk_remove(ctx, -2);
 }
 
+// Scripts get the system's non-visual classes only. A control makes a window, which needs the
+// program's user interface and its thread: a script may run on the worker thread of a run or
+// in a program without a user interface, where making one would end the process. Refused
+// before the control's module is loaded.
+void refuseControlClass(const std::wstring& progId) {
+  Guid clsid;
+  try {
+    clsid = clsidFromProgId(progId);
+  } catch (const ComError&) {
+    return;  // not registered: creating it reports that
+  }
+  if (Registry().root(RootKey::ClassesRoot).openKey(L"CLSID\\" + guidText(clsid) + L"\\Control"))
+    throw ComError(E_ACCESSDENIED,
+                   L"'" + progId + L"' is a control, which makes a window: scripts cannot create controls.",
+                   kScriptEngineSource);
+}
+
 ComPtr<Dispatch> createByProgId(const std::wstring& progId) {
   if (ComPtr<Dispatch> ado = createAdoObject(progId)) return ado;
+  refuseControlClass(progId);
   return createInstance(progId);
 }
 

@@ -1,9 +1,20 @@
 #include "platform/ui/control.h"
 
+#include <QApplication>
+#include <QThread>
+
 #include "platform/com/activation.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {
+
+Control::Control() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!qobject_cast<const QApplication*>(application))
+    throw ComError(E_FAIL, L"A control cannot be made: this program has no user interface.");
+  if (QThread::currentThread() != application->thread())
+    throw ComError(E_FAIL, L"A control cannot be made on this thread: windows belong to the user-interface thread.");
+}
 
 Control::~Control() {
   if (!widget_) return;

@@ -13,7 +13,7 @@
 // container and deletes it when the event loop next runs (it may be inside one of the widget's
 // own handlers).
 //
-// GUI thread only.
+// GUI thread only: made elsewhere, a control refuses to be made.
 #pragma once
 
 #include <QPointer>
@@ -26,7 +26,10 @@ namespace orvane {
 
 class Control {
  public:
-  Control() = default;
+  // Refuses (ComError E_FAIL, before the control makes its widget) in a program without a
+  // user interface (no QApplication) and on any thread but the user-interface thread, where
+  // making a widget would end the process.
+  Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
   virtual ~Control();

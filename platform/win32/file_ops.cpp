@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/last_error.h"
 
 namespace orvane {
@@ -180,6 +182,51 @@ int openFileForReading(const std::wstring& path) {
   const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fail(errno, "Cannot open", path);
   return fd;
+}
+
+int openRegularFileForReading(const std::wstring& path) {
+  // O_NONBLOCK: opening a named pipe for reading would wait for a writer.
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(errno, "Cannot open", path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    fail(code, "Cannot open", path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("Cannot open '" + toUtf8(path) + "': it is not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string readRegularFile(const std::wstring& path, std::uint64_t maxBytes) {
+  struct Descriptor {
+    int fd;
+    ~Descriptor() { ::close(fd); }
+  } const file{openRegularFileForReading(path)};
+  const int fd = file.fd;
+  const auto tooLarge = [&] {
+    throw std::runtime_error("Cannot read '" + toUtf8(path) + "': the file is larger than " +
+                             std::to_string(maxBytes) + " bytes");
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge();
+  std::string bytes;
+  char block[65536];
+  for (;;) {
+    throwIfInterruptionRequested();
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno, "Cannot read", path);
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) tooLarge();
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  return bytes;
 }
 
 }  // namespace orvane

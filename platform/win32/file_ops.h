@@ -5,6 +5,7 @@
 // system itself is the only shared state).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,5 +67,18 @@ bool writeAll(int fd, std::string_view bytes) noexcept;
 // Opens an existing file for reading and returns its descriptor (close-on-exec); the caller
 // closes it. Throws when it cannot be opened.
 int openFileForReading(const std::wstring& path);
+
+// Opens a regular file (symbolic links followed) for reading without waiting on it and returns
+// its descriptor (close-on-exec); the caller closes it. A named pipe, a device or a folder is
+// refused before a byte is read: data-borne paths must not block the program or feed it
+// without end. Throws std::runtime_error "Cannot open '<path>': ..." for those and for a file
+// that cannot be opened.
+int openRegularFileForReading(const std::wstring& path);
+
+// The whole content of a regular file (as openRegularFileForReading) of at most maxBytes;
+// a larger file throws std::runtime_error "Cannot read '<path>': the file is larger than N
+// bytes". Between blocks the thread's interruption (interruption.h) is asked: it ends the read
+// with ComError E_ABORT.
+std::string readRegularFile(const std::wstring& path, std::uint64_t maxBytes);
 
 }  // namespace orvane

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/com/call_by_name.h"
+#include "tests/automation/inline_component.h"
 #include "tests/automation/script_fakes.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
@@ -64,6 +68,23 @@ TEST(AggregationCalculator, CallsTheHandlerByNameInStreamOrder) {
             (Log{L"groupInitiated([a])", L"centerComplete(1,3)", L"centerComplete(2,4)",
                  L"centerComplete(3,4)", L"centerComplete(4,3)", L"centerComplete(5,1)",
                  L"groupComplete([a])"}));
+}
+
+TEST(AggregationCalculator, GroupingColumnsOfAScriptArrayGroupTheRows) {
+  ScratchFolder folder;
+  ScriptHostContext context;
+  context.allowedRoots = {folder.wide()};
+  ComPtr<ScriptComponent> script = bindInlineComponent(
+      folder.path(), "grouping", "function run(calculator) { calculator.groupingColumns = [\"host\", \"PORT\"]; }",
+      context);
+  Calculator calc;
+  callMethod(*script, L"run", {objectValue(calc.object)});
+  calc.all(connections({{L"a", 0, 1, L"80"}, {L"a", 1, 2, L"443"}, {L"b", 2, 3, L"80"}}));
+  Log groups;
+  for (const std::wstring& call : calc.handler->log)
+    if (call.rfind(L"groupInitiated", 0) == 0) groups.push_back(call);
+  std::sort(groups.begin(), groups.end());
+  EXPECT_EQ(groups, (Log{L"groupInitiated([a,443])", L"groupInitiated([a,80])", L"groupInitiated([b,80])"}));
 }
 
 TEST(AggregationCalculator, DistinctCountsGoToCenterCompleteExOnlyWhenTheHandlerHasIt) {

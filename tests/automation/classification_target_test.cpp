@@ -10,6 +10,7 @@
 #include "automation/model_object.h"
 #include "platform/com/handle_table.h"
 #include "tests/automation/automation_test_support.h"
+#include "tests/automation/inline_component.h"
 #include "tests/automation/model_store_fixture.h"
 
 namespace orvane {
@@ -80,6 +81,26 @@ TEST_F(ClassificationTarget, StartNewSequenceSetsItselfUpFromTheFirstSource) {
   EXPECT_EQ(failureOf([&] { callMethod(*t, L"startNewSequence", {ds, Variant(L"1 2")}); }), E_UNEXPECTED);
   EXPECT_EQ(failureOf([&] { callMethod(*t, L"startNewSequence", {asObject(model)}); }), E_INVALIDARG);
   EXPECT_EQ(rowCount(*t), 2);
+}
+
+TEST_F(ClassificationTarget, TokensOfAScriptArrayAreConvertedToSingles) {
+  auto t = makeCom<CClassificationTarget>();
+  configure(*t, L"Web", kFirstCluster);
+  ScriptHostContext context;
+  context.allowedRoots = {store.modelFolder()};
+  ComPtr<ScriptComponent> script = testing::bindInlineComponent(
+      store.scratch.path(), "tokens",
+      "function run(target, ds, tokens) { target.startNewSequence(ds, tokens || [1.5, 2, \"3\"]); }", context);
+  callMethod(*script, L"run", {asObject(t), source()});
+  auto rs = t->storeConnection()->execute(L"select orvane_TokenizedData as k from [" + t->store().mainTableName() + L"]");
+  EXPECT_EQ(rs->value(L"k"), Variant(L"1.5 2 3 "));
+
+  // An element that is no number is refused, and no row is written.
+  SafeArray text = SafeArray::vector(1);
+  text.data()[0] = Variant(L"many");
+  EXPECT_EQ(failureOf([&] { callMethod(*t, L"startNewSequence", {source(), Variant::fromArray(text)}); }),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(rowCount(*t), 1);
 }
 
 TEST_F(ClassificationTarget, ItsConnectionServesScriptsAndDataSourcesOfTheModule) {

@@ -55,6 +55,27 @@ class ModelObject : public ::testing::Test {
   ComPtr<CModel> model = makeCom<CModel>();
 };
 
+TEST_F(ModelObject, FoldersOutsideTheModelsFolderAreRefusedAndNothingIsMadeThere) {
+  // A folder beside the models folder, and a link inside it that leads out.
+  testing::ScratchFolder outside;
+  std::filesystem::create_directory_symlink(outside.path(), store.scratch.path() / "link");
+  const std::wstring inside = store.modelFolder();
+  auto target = makeCom<CClassificationTarget>();
+  for (const std::wstring& folder :
+       {outside.wide("made/here"), inside + L"/../" + fromUtf8(outside.path().filename().string()) + L"/made", inside + L"/link/made",
+        std::wstring(L"relative/made"), inside + L"2"}) {
+    SCOPED_TRACE(toUtf8(folder));
+    EXPECT_EQ(failureOf([&] { putProperty(*model, L"modelFolder", Variant(folder)); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { putProperty(*target, L"modelFolder", Variant(folder)); }), E_INVALIDARG);
+    EXPECT_EQ(failureOf([&] { putProperty(*target, L"targetFolder", Variant(folder)); }), E_INVALIDARG);
+  }
+  EXPECT_EQ(getProperty(*model, L"modelFolder"), Variant(inside));
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  // The models folder itself and any folder inside it are taken.
+  putProperty(*model, L"modelFolder", Variant(inside + L"/types/../types"));
+  putProperty(*target, L"targetFolder", Variant(inside));
+}
+
 TEST_F(ModelObject, NameFindsTheFamilyIgnoringCaseAndAFailedPutKeepsIt) {
   EXPECT_EQ(getProperty(*model, L"name"), Variant(L"WEB"));
   EXPECT_EQ(model->modelColumns().size(), 3u);

@@ -21,6 +21,9 @@ using testing::failureOf;
 // host "alpha", one for port 25 and the miscellaneous cluster.
 struct ModelTreeFamilies : store_testing::StoreFolderFixture {
   ModelTreeFamilies() {
+    Registry().root(RootKey::CurrentUser)
+        .createKey(testing::ModelsFolderScope::kOrvaneKey)
+        .setString(L"ModelsFolder", root.wstring());
     const std::wstring database = (root / "events.mdb").wstring();
     const std::wstring connectionString = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + database;
     ado::Catalog::create(connectionString);

@@ -4,6 +4,7 @@
 
 #include "platform/ado/odbc_backend.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane::ado {
 namespace {
@@ -41,6 +42,23 @@ TEST(ConnectionString, JetConnectionStringQuotesPathsThatCouldAddAttributes) {
             L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/x;Password=y.mdb\"");
   EXPECT_EQ(makeJetConnectionString(L"/m/say \"hi\".mdb"),
             L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/m/say \"\"hi\"\".mdb\"");
+}
+
+TEST(ConnectionString, DriverMessagesHideThePasswordOnceWhereItStandsWhole) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* password;
+    const wchar_t* masked;
+  } cases[] = {
+      {L"Login failed: password 'hunter2' is wrong, hunter2!", L"hunter2", L"Login failed: password '****' is wrong, ****!"},
+      {L"Access denied (using password: ***)", L"***", L"Access denied (using password: ****)"},
+      {L"a*b**", L"*", L"a****b********"},
+      {L"The server is Unavailable", L"vail", L"The server is Unavailable"},
+      {L"secretive secret", L"secret", L"secretive ****"},
+      {L"pw=x;y", L"x;y", L"pw=****"},
+      {L"nothing to hide", L"", L"nothing to hide"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(maskPassword(c.text, c.password), c.masked) << toUtf8(c.text);
 }
 
 TEST(ConnectionString, MaskSecretsHidesEveryPasswordForm) {

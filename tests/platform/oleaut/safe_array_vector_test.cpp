@@ -35,6 +35,29 @@ TEST(SafeArrayVector, AttachTakesOverOrConverts) {
   EXPECT_TRUE(SafeArrayVector::attach(empty).empty());
 }
 
+TEST(SafeArrayVector, AttachConvertsEachElementOfAVariantArray) {
+  // What a script's array is: VT_VARIANT elements of mixed types.
+  SafeArray mixed = SafeArray::vector(3);
+  mixed.data()[0] = Variant(std::int32_t{1});
+  mixed.data()[1] = Variant(2.5);
+  mixed.data()[2] = Variant(L"3");
+  Variant held = Variant::fromArray(mixed);
+  const SafeArrayVector singles = SafeArrayVector::attach(held, VT_R4);
+  EXPECT_EQ(elementsOf(singles), (std::vector<Variant>{Variant(1.0f), Variant(2.5f), Variant(3.0f)}));
+  const SafeArrayVector texts = SafeArrayVector::attach(held, VT_BSTR);
+  EXPECT_EQ(elementsOf(texts), (std::vector<Variant>{Variant(L"1"), Variant(L"2.5"), Variant(L"3")}));
+
+  mixed.data()[2] = Variant(L"three");
+  Variant bad = Variant::fromArray(mixed);
+  try {
+    SafeArrayVector::attach(bad, VT_R4);
+    FAIL();
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), DISP_E_TYPEMISMATCH);
+  }
+  EXPECT_EQ(bad, Variant::fromArray(mixed));  // nothing taken
+}
+
 TEST(SafeArrayVector, AttachRefusesWhatIsNoVector) {
   Variant number(std::int32_t{5});
   Variant matrix = Variant::fromArray(SafeArray::matrix(2, 2));

@@ -44,6 +44,7 @@ class Counter : public DispatchObject<Counter> {
   std::int32_t count() const { return count_; }
   void setCount(std::int32_t v) { count_ = v; }
   std::int32_t add(std::int32_t step) {
+    std::this_thread::sleep_for(pause);
     count_ += step;
     if (stopAt && count_ >= stopAt) stop->store(true);
     return count_;
@@ -59,6 +60,7 @@ class Counter : public DispatchObject<Counter> {
   }
 
   std::int32_t stopAt = 0;
+  std::chrono::milliseconds pause{0};  // each add takes this long
   std::shared_ptr<std::atomic<bool>> stop;
 
  private:
@@ -220,6 +222,21 @@ TEST_F(ScriptComponentTest, RunawayScriptsAreStopped) {
   stopper.join();
   EXPECT_NE(description.find(L"cancelled"), std::wstring::npos);
   EXPECT_EQ(failureOf([&] { getProperty(*d, L"version"); }), E_ABORT);
+}
+
+TEST_F(ScriptComponentTest, ACallWhoseHostWorkOverranTheBudgetEndsWithAbort) {
+  // Nothing interrupts the host's own work here; the call still may not report success.
+  context_.limits.timeBudget = std::chrono::milliseconds(200);
+  auto c = sample();
+  auto counter = makeCom<Counter>();
+  counter->pause = std::chrono::milliseconds(400);
+  std::wstring description;
+  EXPECT_EQ(failureOf([&] {
+              callMethod(*c, L"callHost", {Variant::fromDispatch(ComPtr<Unknown>(counter)), Variant(std::int32_t{1})});
+            }, &description),
+            E_ABORT);
+  EXPECT_NE(description.find(L"ran longer than 0.2 s."), std::wstring::npos) << toUtf8(description);
+  EXPECT_EQ(counter->count(), 1);
 }
 
 TEST_F(ScriptComponentTest, EveryCallIntoHostObjectsChecksTheStopFlag) {

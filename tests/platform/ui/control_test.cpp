@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/com/activation.h"
 #include "platform/com/class_factory.h"
@@ -52,6 +54,39 @@ TEST_F(ControlTest, ControlsAreCreatedIntoTheirContainerAndObjectsThatAreNoneRef
       EXPECT_EQ(e.hr(), r.hr);
     }
   }
+}
+
+TEST_F(ControlTest, AControlIsRefusedOffTheUserInterfaceThread) {
+  HRESULT hr = S_OK;
+  std::wstring text;
+  std::thread worker([&] {
+    try {
+      createInstance(L"Test.LabelControl.1");
+    } catch (const ComError& e) {
+      hr = e.hr();
+      text = e.description();
+    }
+  });
+  worker.join();
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_NE(text.find(L"user-interface thread"), std::wstring::npos);
+  // The same class is made on this thread.
+  EXPECT_TRUE(createInstance(L"Test.LabelControl.1"));
+}
+
+TEST_F(ControlTest, AControlIsRefusedInAProgramWithoutAUserInterface) {
+  // In a child process whose application is gone, as in a program that never had one.
+  EXPECT_EXIT(
+      {
+        delete QCoreApplication::instance();
+        try {
+          createInstance(L"Test.LabelControl.1");
+        } catch (const ComError& e) {
+          std::_Exit(e.hr() == E_FAIL && e.description().find(L"no user interface") != std::wstring::npos ? 3 : 4);
+        }
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(ControlTest, TheWidgetGoesWithTheControlOrBeforeIt) {

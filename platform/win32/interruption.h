@@ -1,0 +1,54 @@
+// Interruption of long native work on a thread.
+//
+// Whoever runs work that must end on request (a script's call with its stop flag and time
+// budget, platform/script) opens an InterruptionScope on its thread for the work's duration.
+// The long loops of the layers below, which a script can start without the interpreter being
+// able to interrupt them (an SQLite statement, a file read, the conversion of a large array),
+// ask interruptionRequested now and then and end with throwIfInterruptionRequested.
+//
+// Scopes nest: an inner scope (a component called by another) answers for itself and for every
+// scope around it, so the outermost budget holds for the whole call. Without a scope nothing is
+// ever interrupted.
+//
+// Thread rules: a scope belongs to the thread that opened it and must close on it, innermost
+// first (it is a stack object).
+#pragma once
+
+namespace orvane {
+
+class InterruptionScope {
+ public:
+  // check answers whether the work must end; it is called with context, must not throw, and
+  // may be called from another thread (see currentInterruptionScope).
+  using Check = bool (*)(const void* context) noexcept;
+
+  InterruptionScope(Check check, const void* context) noexcept;
+  ~InterruptionScope();
+  InterruptionScope(const InterruptionScope&) = delete;
+  InterruptionScope& operator=(const InterruptionScope&) = delete;
+
+  // Whether this scope, or one around it, asks the work to end.
+  bool requested() const noexcept;
+  // The scope around this one on its thread, or null.
+  const InterruptionScope* outer() const noexcept { return outer_; }
+
+ private:
+  Check check_;
+  const void* context_;
+  const InterruptionScope* outer_;
+};
+
+// The innermost scope of this thread, or null. While this thread waits in a call it cannot
+// leave by itself (a database driver's), another thread may ask that scope (requested) and
+// cancel the call; so the checks of scopes must be safe to run from another thread while the
+// thread that opened them waits.
+const InterruptionScope* currentInterruptionScope() noexcept;
+
+// Whether the innermost scope of this thread (or one around it) asks the work to end; false
+// when the thread has no scope.
+bool interruptionRequested() noexcept;
+
+// ComError E_ABORT ("The work was stopped: ...") when interruptionRequested.
+void throwIfInterruptionRequested();
+
+}  // namespace orvane
