@@ -204,7 +204,7 @@ QString ConsoleWindow::idleStatusText() const { return folderStatus_->text(); }
 void ConsoleWindow::showProblems(const std::vector<std::wstring>& lines) {
   problems_->setLines(lines);
   // Room for a few lines; the panes keep the rest of the window.
-  const int visibleLines = static_cast<int>(std::min<std::size_t>(lines.size(), 4)) + 3;
+  const int visibleLines = static_cast<int>(std::min<std::size_t>(lines.size(), 6)) + 3;
   resizeDocks({problems_}, {fontMetrics().height() * visibleLines}, Qt::Vertical);
 }
 

@@ -194,5 +194,17 @@ TEST_F(ConsoleHabits, KeyboardOnlyWalk) {
   EXPECT_EQ(row(*window, {L"Firewall Traffic", L"Garbled (damaged)"}), nullptr);
 }
 
+TEST_F(ConsoleHabits, EnterInTheListRunsTheRowsDefaultItem) {
+  auto window = open();
+  QTreeWidget& list = window->resultList();
+  EXPECT_EQ(listTexts(list), (QStringList{"Firewall Traffic", "Custom Model"}));  // the root's
+  list.setFocus();
+  list.setCurrentItem(list.topLevelItem(1));
+  QTest::keyClick(&list, Qt::Key_Return);  // "Model", the bold item of a type's menu
+  EXPECT_TRUE(fs::exists(models() / "Custom Model" / "Model1.xml"));
+  ASSERT_NE(window->scopeTree().currentItem(), nullptr);
+  EXPECT_EQ(window->scopeTree().currentItem()->text(0), QStringLiteral("Model1"));
+}
+
 }  // namespace
 }  // namespace orvane
