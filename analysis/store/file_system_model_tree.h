@@ -70,7 +70,7 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   const std::wstring& folder() const noexcept { return folder_; }
   // What opening repaired after a crash, one readable line each (operations completed or
   // undone, report folders, unused passwords removed).
-  const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
+  std::vector<std::wstring> repairs() const override { return repairs_; }
 
   // The port-list file names, in the order they are copied.
   static const std::vector<std::wstring>& portListFiles();

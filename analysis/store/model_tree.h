@@ -133,6 +133,8 @@ class SimpleModelTree {
   virtual bool deleteDamagedModel(const std::wstring& /*name*/) { return false; }
   // Every item skipped or found damaged while opening, one line each: "<path>: <reason>".
   virtual std::vector<std::wstring> problems() const { return {}; }
+  // What opening repaired after a crash cut an operation, one readable line each.
+  virtual std::vector<std::wstring> repairs() const { return {}; }
   // A new tree over the same storage as it is now; nullptr for a tree that keeps nothing to
   // read again. This tree is left as it is.
   virtual std::shared_ptr<SimpleModelTree> reopened() const { return nullptr; }

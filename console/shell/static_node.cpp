@@ -50,6 +50,9 @@ std::vector<std::wstring> StaticNode::problems() const {
   for (const auto& entry : children_.entries())
     for (std::wstring& line : static_cast<const ModelFamilyGroupNode&>(*entry.node).tree().problems())
       lines.push_back(std::move(line));
+  for (const auto& entry : children_.entries())
+    for (const std::wstring& repair : static_cast<const ModelFamilyGroupNode&>(*entry.node).tree().repairs())
+      lines.push_back(L"Repaired after an interrupted operation: " + repair);
   return lines;
 }
 

@@ -38,7 +38,8 @@ class StaticNode : public DelegationBase {
 
   const ScopeChildren& children() const noexcept { return children_; }
   // What opening the models folder skipped or found damaged, one line each ("<path>:
-  // <reason>"): type folders left out, then each type's own.
+  // <reason>"): type folders left out, then each type's own; last, what each type's opening
+  // repaired after a crash.
   std::vector<std::wstring> problems() const;
 
   // How the settings are edited: the dialog, unless a test puts another editor in place. The

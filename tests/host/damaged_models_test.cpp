@@ -189,5 +189,17 @@ TEST_F(DamagedModels, RefreshReadsTheTypeFolderAgainWhereTheNodeOffersIt) {
   EXPECT_TRUE(host_.item(itemAt({L"Firewall Traffic", L"Garbage"}))->hasChildren);
 }
 
+// What a start repaired after a crash is said in the same list as what it could not open.
+TEST_F(DamagedModels, WhatTheStartRepairedIsListedBesideTheProblems) {
+  write("Custom Model/.Lab.xml.Ab12Cd", "<MiningModel");
+  start();
+  const std::vector<std::wstring> problems = host_.problems();
+  const auto repaired = std::find_if(problems.begin(), problems.end(), [](const std::wstring& line) {
+    return line.starts_with(L"Repaired after an interrupted operation: ") && line.find(L"temporary") != std::wstring::npos;
+  });
+  EXPECT_NE(repaired, problems.end());
+  EXPECT_FALSE(fs::exists(models() / "Custom Model" / ".Lab.xml.Ab12Cd"));
+}
+
 }  // namespace
 }  // namespace orvane
