@@ -262,6 +262,11 @@ TEST_F(DataSourcePage, AStructureListNumbersItsRowsAndNamesTypes) {
   EXPECT_EQ(rows[8][0], L" 9");
   EXPECT_EQ(rows[11][0], L"12");
   EXPECT_EQ(rows[11][3], L"not null");
+  // Another kind empties the list; the stored source's columns can be shown again.
+  ASSERT_TRUE(chooseKind(kKindCsv)) << lastMessage();
+  EXPECT_TRUE(structureRows().empty());
+  page->ShowTableStructure();
+  EXPECT_EQ(structureRows().size(), 12u);
 }
 
 TEST_F(DataSourcePage, ADroppedTableIsReportedOnceAndThePageStillOpens) {
