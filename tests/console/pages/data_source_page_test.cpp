@@ -11,6 +11,7 @@
 
 #include "analysis/datasource/ado_connection_string.h"
 #include "console/pages/data_source_kinds.h"
+#include "console/pages/data_source_node.h"
 #include "console/pages/data_source_strings.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/pages/data_source_page_fixture.h"
@@ -185,6 +186,30 @@ TEST_F(DataSourcePage, ACsvFileWithoutAModelColumnIsRefusedListingEveryRequiredC
   EXPECT_TRUE(structureRows().empty());
 }
 
+TEST_F(DataSourcePage, ATableWithoutAModelColumnIsRefusedAndThePreviousTableStays) {
+  ModelFamily& family = makeFamily(kModelColumns);
+  const std::wstring database = makeDatabase(scratch, "two.mdb",
+                                             "create table events (Protocol text, Bytes int);"
+                                             "create table other (Protocol text);");
+  open(family);
+  ASSERT_TRUE(chooseKind(kKindAccess)) << lastMessage();
+  ASSERT_TRUE(choosePath(kItemAccessFile, database));
+  EXPECT_EQ(choicesOf(item(kItemAccessTable)), (std::vector<std::wstring>{L"Choose a table or a view", L"events", L"other"}));
+  putProperty(*item(kItemAccessTable), L"value", Variant(std::int32_t{1}));
+  commit(item(kItemAccessTable));
+  EXPECT_EQ(storedTraining(family).tableOrView, L"events");
+  const auto before = modelFiles();
+  const auto shown = structureRows();
+
+  putProperty(*item(kItemAccessTable), L"value", Variant(std::int32_t{2}));
+  EXPECT_FALSE(commit(item(kItemAccessTable)));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"The table or view selected has incompatible structure");
+  EXPECT_EQ(selectedOf(item(kItemAccessTable)), 1);
+  EXPECT_EQ(modelFiles(), before);
+  EXPECT_EQ(structureRows(), shown);
+}
+
 TEST_F(DataSourcePage, ACsvFileWithHeadersIsSavedWithItsSchemaSection) {
   ModelFamily& family = makeFamily(kModelColumns);
   const std::wstring csv = fromUtf8(scratch.write("data.csv", "Protocol,Bytes\ntcp,1\n").string());
@@ -279,6 +304,24 @@ TEST_F(DataSourcePage, ADroppedTableIsReportedOnceAndThePageStillOpens) {
   EXPECT_EQ(dialogs.shown[0].caption, L"Table or view could not be found.");
   EXPECT_EQ(dialogs.shown[0].text, L"System could not find the specified table or view named 'gone'. ");
   EXPECT_EQ(enabledIds(), (std::vector<std::int32_t>{9, 10, 11, 12}));
+}
+
+TEST_F(DataSourcePage, BaselineSettingsShowsTheTrainingSourcePageInASplitter) {
+  ModelFamily& family = makeFamily(kModelColumns);
+  BaselineSettingsNode node(family);
+  EXPECT_EQ(node.GetDisplayName(0), L"Baseline Settings");
+  EXPECT_EQ(node.dataSourceNode().GetDisplayName(0), L"Data Sources");
+  std::wstring view;
+  long options = 0;
+  EXPECT_EQ(node.GetResultViewType(view, options), S_OK);
+  EXPECT_EQ(view, L"{3F8EF113-C226-4E85-B98D-75286D5173E1}");
+  EXPECT_EQ(options, 16);
+  ComPtr<Dispatch> shown = createControl(view, &host);
+  ASSERT_EQ(node.OnInitOCX(shown), S_OK);
+  ComPtr<Dispatch> title = dispatchOf(getProperty(*shown, L"upperDecorator"));
+  EXPECT_EQ(toText(getProperty(*title, L"titleText")), L"          Select Data Source for the Model");
+  EXPECT_EQ(node.dataSourceNode().pageController()->propertyList(),
+            dispatchOf(getProperty(*shown, L"upperControl")));
 }
 
 TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
