@@ -54,6 +54,10 @@ FilterConditionDialog::FilterConditionDialog(const FilterNodeFields& fields, boo
   cutNote_ = new QLabel;
   cutNote_->setWordWrap(true);
   cutNote_->hide();
+  join_->setAccessibleName(QStringLiteral("Join"));
+  column_->setAccessibleName(QStringLiteral("Column"));
+  operator_->setAccessibleName(QStringLiteral("Operator"));
+  value_->setAccessibleName(QStringLiteral("Value"));
   row->addWidget(join_, 0, 0);
   row->addWidget(not_, 0, 1);
   row->addWidget(column_, 0, 2);

@@ -120,6 +120,7 @@ FilterEditorDialog::FilterEditorDialog(const std::wstring& text, const ModelColu
   auto* layout = new QVBoxLayout(this);
   tree_ = new QTreeWidget;
   tree_->setHeaderHidden(true);
+  tree_->setAccessibleName(QStringLiteral("Filter tree"));
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   tree_->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 12);
   layout->addWidget(tree_, 3);

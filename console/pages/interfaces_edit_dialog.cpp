@@ -50,6 +50,7 @@ InterfacesEditDialog::InterfacesEditDialog(CInterfaceChecker& checker, DistinctV
     auto* row = new QHBoxLayout(group);
     auto* view = new QTreeWidget;
     lists_[list] = view;
+    view->setAccessibleName(group->title());
     view->setRootIsDecorated(false);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setAllColumnsShowFocus(true);
