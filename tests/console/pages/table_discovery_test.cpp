@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/pages/data_source_kinds.h"
+#include "platform/ado/connection.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "tests/console/pages/data_source_page_fixture.h"
+#include "tests/mariadb_test_server.h"
 
 namespace orvane {
 namespace {
@@ -44,6 +48,34 @@ TEST(ListTables, AnSqliteFileListsItsTablesAndViewsButNotTheEnginesOwn) {
   MsAccessConnString connection;
   connection.filePath = fromUtf8(path);
   EXPECT_EQ(listTables(connection, true), (std::vector<std::wstring>{L"Order", L"Orders", L"recent"}));
+}
+
+TEST(ListTables, ACaseSensitiveServerListsTablesThatDifferOnlyInCase) {
+  auto settings = test_services::mariaDbSettings();
+  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings["ODBCSYSINI"].c_str(), 1);
+  MySQLConnString connection;
+  connection.server = fromUtf8(settings["SERVER"]);
+  connection.database = fromUtf8(settings["DATABASE"]);
+  connection.login = fromUtf8(settings["USER"]);
+  connection.password = fromUtf8(settings["PASSWORD"]);
+  auto db = makeCom<ado::Connection>();
+  db->open(connection.connectionString());
+  const std::vector<std::wstring> ours = {L"dsp_Order", L"dsp_Orders", L"dsp_orders", L"dsp_recent"};
+  auto drop = [&] {
+    db->execute(L"DROP VIEW IF EXISTS `dsp_recent`");
+    for (const wchar_t* table : {L"dsp_Order", L"dsp_Orders", L"dsp_orders"})
+      db->execute(std::wstring(L"DROP TABLE IF EXISTS `") + table + L"`");
+  };
+  drop();
+  for (const wchar_t* table : {L"dsp_orders", L"dsp_Order", L"dsp_Orders"})
+    db->execute(std::wstring(L"CREATE TABLE `") + table + L"` (n int)");
+  db->execute(L"CREATE VIEW `dsp_recent` AS SELECT n FROM `dsp_Orders`");
+  std::vector<std::wstring> listed;
+  for (const std::wstring& name : listTables(connection, false))
+    if (name.rfind(L"dsp_", 0) == 0) listed.push_back(name);
+  drop();
+  EXPECT_EQ(listed, ours);
 }
 
 class Discovery : public DataSourcePageTest {
@@ -88,6 +120,46 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
   EXPECT_TRUE(dropdown(kItemSqlDatabase).empty());
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, L"Please specify a valid account name for this Data Source.");
+}
+
+TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
+  auto settings = test_services::mariaDbSettings();
+  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings["ODBCSYSINI"].c_str(), 1);
+  MySQLConnString server;
+  server.server = fromUtf8(settings["SERVER"]);
+  server.database = fromUtf8(settings["DATABASE"]);
+  server.login = fromUtf8(settings["USER"]);
+  server.password = fromUtf8(settings["PASSWORD"]);
+  auto db = makeCom<ado::Connection>();
+  db->open(server.connectionString());
+  db->execute(L"DROP TABLE IF EXISTS `dsp_events`");
+  db->execute(L"CREATE TABLE `dsp_events` (Protocol varchar(10), Bytes int)");
+
+  ModelFamily& family = makeFamily({L"Protocol", L"Bytes"});
+  open(family);
+  ASSERT_TRUE(chooseKind(kKindMySql)) << lastMessage();
+  putProperty(*item(kItemMySqlServer), L"value", Variant(server.server));
+  putProperty(*item(kItemMySqlUser), L"value", Variant(server.login));
+  putProperty(*item(kItemMySqlPassword), L"value", Variant(server.password));
+  putProperty(*item(kItemMySqlDatabase), L"value", Variant(server.database));
+  const std::vector<std::wstring> tables = dropdown(kItemMySqlTable);
+  ASSERT_FALSE(tables.empty()) << lastMessage();
+  EXPECT_EQ(tables.front(), L"Choose a table or a view");
+  const auto at = std::find(tables.begin(), tables.end(), L"dsp_events");
+  ASSERT_NE(at, tables.end());
+  setChoices(*item(kItemMySqlTable), tables, static_cast<std::int32_t>(at - tables.begin()));
+  commit(item(kItemMySqlTable));
+  db->execute(L"DROP TABLE IF EXISTS `dsp_events`");
+  EXPECT_TRUE(dialogs.shown.empty()) << lastMessage();
+
+  DataSourceDescription stored;
+  ASSERT_TRUE(family.configuration().loadDataSourceFor(stored, true).first);
+  EXPECT_EQ(stored.tableOrView, L"dsp_events");
+  ASSERT_TRUE(stored.connection);
+  EXPECT_EQ(static_cast<MySQLConnString&>(*stored.connection).password, server.password);
+  for (const auto& [path, bytes] : modelFiles())
+    EXPECT_EQ(bytes.find(settings["PASSWORD"]), std::string::npos) << path;
 }
 
 TEST_F(Discovery, SqlServersComeFromTheSettingsOrThereAreNone) {
