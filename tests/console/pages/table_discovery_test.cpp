@@ -50,15 +50,21 @@ TEST(ListTables, AnSqliteFileListsItsTablesAndViewsButNotTheEnginesOwn) {
   EXPECT_EQ(listTables(connection, true), (std::vector<std::wstring>{L"Order", L"Orders", L"recent"}));
 }
 
-TEST(ListTables, ACaseSensitiveServerListsTablesThatDifferOnlyInCase) {
-  auto settings = test_services::mariaDbSettings();
-  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
-  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings["ODBCSYSINI"].c_str(), 1);
+// The connection to the test server (its ODBC settings put in place).
+MySQLConnString testServerConnection(const std::map<std::string, std::string>& settings) {
+  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings.at("ODBCSYSINI").c_str(), 1);
   MySQLConnString connection;
-  connection.server = fromUtf8(settings["SERVER"]);
-  connection.database = fromUtf8(settings["DATABASE"]);
-  connection.login = fromUtf8(settings["USER"]);
-  connection.password = fromUtf8(settings["PASSWORD"]);
+  connection.server = fromUtf8(settings.at("SERVER"));
+  connection.database = fromUtf8(settings.at("DATABASE"));
+  connection.login = fromUtf8(settings.at("USER"));
+  connection.password = fromUtf8(settings.at("PASSWORD"));
+  return connection;
+}
+
+TEST(ListTables, ACaseSensitiveServerListsTablesThatDifferOnlyInCase) {
+  const auto settings = test_services::mariaDbSettings();
+  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  const MySQLConnString connection = testServerConnection(settings);
   auto db = makeCom<ado::Connection>();
   db->open(connection.connectionString());
   const std::vector<std::wstring> ours = {L"dsp_Order", L"dsp_Orders", L"dsp_orders", L"dsp_recent"};
@@ -123,14 +129,9 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
 }
 
 TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
-  auto settings = test_services::mariaDbSettings();
+  const auto settings = test_services::mariaDbSettings();
   if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
-  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings["ODBCSYSINI"].c_str(), 1);
-  MySQLConnString server;
-  server.server = fromUtf8(settings["SERVER"]);
-  server.database = fromUtf8(settings["DATABASE"]);
-  server.login = fromUtf8(settings["USER"]);
-  server.password = fromUtf8(settings["PASSWORD"]);
+  const MySQLConnString server = testServerConnection(settings);
   auto db = makeCom<ado::Connection>();
   db->open(server.connectionString());
   db->execute(L"DROP TABLE IF EXISTS `dsp_events`");
@@ -159,7 +160,7 @@ TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
   ASSERT_TRUE(stored.connection);
   EXPECT_EQ(static_cast<MySQLConnString&>(*stored.connection).password, server.password);
   for (const auto& [path, bytes] : modelFiles())
-    EXPECT_EQ(bytes.find(settings["PASSWORD"]), std::string::npos) << path;
+    EXPECT_EQ(bytes.find(settings.at("PASSWORD")), std::string::npos) << path;
 }
 
 TEST_F(Discovery, SqlServersComeFromTheSettingsOrThereAreNone) {
