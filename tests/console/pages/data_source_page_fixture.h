@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +163,18 @@ class DataSourcePageTest : public PageTest {
       rows.push_back(row);
     }
     return rows;
+  }
+
+  // Shows the page's splitter on its own and saves its picture under the build folder.
+  void saveScreenshot(const char* name) {
+    QWidget* view = controlOf(*splitter)->widget();
+    view->setParent(nullptr);
+    view->resize(760, 620);
+    view->show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    EXPECT_TRUE(view->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") +
+                                  QString::fromLatin1(name)));
   }
 
   // Every file under the models folder with its bytes.

@@ -136,6 +136,7 @@ TEST_F(DataSourcePage, ANewFamilyOffersTheSqlServerPlaceholders) {
   EXPECT_EQ(choicesOf(item(kItemSqlTable)), std::vector<std::wstring>{L"Choose a table or a view"});
   EXPECT_FALSE(toBool(getProperty(*item(kItemSqlLogon), L"value")));
   EXPECT_TRUE(structureRows().empty());
+  saveScreenshot("data_source_page_new_family.png");
 }
 
 TEST_F(DataSourcePage, APasswordIsShownMaskedAndKeptOutOfTheModelsFolder) {
@@ -359,14 +360,7 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
   EXPECT_EQ(selectedOf(kindItem()), kKindAccess);
   EXPECT_EQ(selectedOf(item(kItemAccessTable)), 1);
 
-  QWidget* view = controlOf(*splitter)->widget();
-  view->setParent(nullptr);
-  view->resize(760, 620);
-  view->show();
-  QCoreApplication::processEvents();
-  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-  EXPECT_TRUE(view->grab().save(QCoreApplication::applicationDirPath() +
-                                QStringLiteral("/screenshots/data_source_page.png")));
+  saveScreenshot("data_source_page.png");
 }
 
 }  // namespace
