@@ -7,7 +7,6 @@
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/isa_log_source.h"
 #include "analysis/datasource/netscreen_log_source.h"
-#include "analysis/datasource/path_utilities.h"
 #include "analysis/datasource/source_factory.h"
 #include "console/pages/data_source_controller.h"
 #include "console/pages/data_source_kinds.h"
@@ -22,6 +21,7 @@
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
 #include "platform/win32/string_resources.h"
 
 namespace orvane {
@@ -236,9 +236,9 @@ bool DataSourceController::acceptTextFile(Dispatch& details, const ComPtr<Dispat
                                           std::shared_ptr<TextConnString> connection, std::int32_t headerId) {
   const bool header = fileHasHeaderRow(file);
   PropCategoryRef(ComPtr<Dispatch>(&details))[headerId].setBool(header);
-  connection->folder = getDirectory(file);
+  connection->folder = parentFolder(file);
   connection->hasHeaders = header;
-  connection->updateSchemaIni(getFileName(file, true), false);
+  connection->updateSchemaIni(fileName(file), false);
   const std::wstring table = jetTableNameOfFile(file);
   FieldDescriptors fields;
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
@@ -303,9 +303,9 @@ bool DataSourceController::changeCsvHeader(Dispatch& details, bool header) {
   const std::wstring path = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemCsvFile].getText();
   if (path.empty() || !fileExists(path) || directoryExists(path)) return false;
   auto connection = std::make_shared<CsvConnString>();
-  connection->folder = getDirectory(path);
+  connection->folder = parentFolder(path);
   connection->hasHeaders = header;
-  connection->updateSchemaIni(getFileName(path, true), true);
+  connection->updateSchemaIni(fileName(path), true);
   const std::wstring table = jetTableNameOfFile(path);
   FieldDescriptors fields;
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "analysis/datasource/path_utilities.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/profile/private_profile.h"
+#include "platform/win32/path.h"
 
 namespace orvane {
 namespace {
@@ -34,7 +34,7 @@ std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::
 }  // namespace
 
 std::vector<std::wstring> listSqlServers() {
-  const std::wstring path = concatPath(getSettingsFolder(), kServersFile);
+  const std::wstring path = joinPath(getSettingsFolder(), kServersFile);
   std::vector<std::wstring> servers;
   for (const std::wstring& key : getPrivateProfileKeyNames(kServersSection, path)) {
     const std::wstring server = trimmed(getPrivateProfileString(kServersSection, key, L"", path));

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "analysis/datasource/path_utilities.h"
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
 
 namespace orvane {
 namespace {
@@ -91,7 +91,7 @@ bool fileHasHeaderRow(const std::wstring& path) {
 }
 
 std::wstring jetTableNameOfFile(const std::wstring& path) {
-  std::wstring name = getFileName(path, true);
+  std::wstring name = fileName(path);
   for (wchar_t& c : name)
     if (c == L'.') c = L'#';
   return name;
