@@ -321,6 +321,8 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
   const auto familyDocument = openFamilyFile();
   auto document = report ? openReport(*report) : familyDocument;
   description.familyVariety = XmlElement(familyDocument->documentElement()).readInt(L"f_variety", 0);
+  // The family's format is also how the source factory reads a firewall log kept in a table.
+  description.formatVariety = description.familyVariety;
   const std::int32_t purpose = dataSourcePurpose(training, classification);
   XmlNode entryNode = findDataSourceEntry(document->documentElement(), purpose, false);
   if (!entryNode && report) {

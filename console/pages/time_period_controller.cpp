@@ -7,6 +7,7 @@
 #include "analysis/store/family_config.h"
 #include "analysis/store/family_settings.h"
 #include "console/pages/page_items.h"
+#include "console/pages/period_defaults.h"
 #include "console/pages/property_access.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
@@ -15,23 +16,7 @@
 namespace orvane {
 namespace {
 
-bool isDateOrTimeType(std::int32_t adoType) {
-  switch (adoType) {
-    case 7:    // date
-    case 64:   // file time
-    case 133:  // database date
-    case 134:  // database time
-    case 135:  // database time stamp
-      return true;
-    default:
-      return false;
-  }
-}
-
-DateTime defaultStart() {
-  // The first day of 2000, whatever the user's own date order.
-  return DateTime(changeType(Variant(L"1/1/2000"), VT_DATE, 1033));
-}
+DateTime defaultStart() { return DateTime(defaultPeriodDate(true)); }
 
 std::wstring dateText(const DateTime& date) { return toText(date.toVariant(), LOCALE_USER_DEFAULT); }
 
@@ -83,7 +68,7 @@ void TimePeriodController::RefreshPeriodProperties(Dispatch& categories, const F
   std::int32_t selected = 0;
   bool matched = false;
   for (const FieldDescriptor& field : fields) {
-    if (!matched && (current.empty() ? isDateOrTimeType(field.type.adoType) : equalNoCase(field.name, current))) {
+    if (!matched && (current.empty() ? isDateTimeFieldType(field.type.adoType) : equalNoCase(field.name, current))) {
       selected = static_cast<std::int32_t>(columns.size());
       matched = true;
     }
@@ -114,10 +99,11 @@ void TimePeriodController::RefreshPeriodProperties(Dispatch& categories, const F
   setText(*findStringItem(*category, fromId_), start);
   setText(*findStringItem(*category, toId_), finish);
 
-  std::int32_t days = 100;
-  if (selection) days = selection->nDays;
-  else if (hasPeriod && !period.isEmpty() && period.variety() == TimePeriod::kLastDays) days = period.nDays();
-  setText(*findStringItem(*category, lastDaysId_), toText(Variant(days)));
+  std::wstring days = defaultLastDaysText();
+  if (selection) days = toText(Variant(selection->nDays));
+  else if (hasPeriod && !period.isEmpty() && period.variety() == TimePeriod::kLastDays)
+    days = toText(Variant(period.nDays()));
+  setText(*findStringItem(*category, lastDaysId_), days);
 
   enableForType(*category, type);
 }

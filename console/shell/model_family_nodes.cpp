@@ -5,6 +5,7 @@
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/store/serializer.h"
 #include "analysis/store/store_names.h"
+#include "console/pages/data_source_node.h"
 #include "console/shell/damaged_family_node.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
@@ -179,7 +180,7 @@ void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
 std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(ModelFamily& family) {
   if (familyChildFactory()) return familyChildFactory()(family);
   std::vector<std::shared_ptr<DelegationBase>> children;
-  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Baseline Settings"));
+  children.push_back(std::make_shared<BaselineSettingsNode>(family));
   children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
   bool typed = true;
   try {

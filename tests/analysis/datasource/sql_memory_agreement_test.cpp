@@ -21,6 +21,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/filter/clause_test_helpers.h"
+#include "tests/mariadb_test_server.h"
 
 namespace orvane {
 namespace {
@@ -174,18 +175,7 @@ TEST_F(JetAgreement, HostileNamesStayNames) {
   EXPECT_THROW(access.selectStatement(q), std::invalid_argument);
 }
 
-// The MariaDB server that scripts/test-services started for this build, if any. The test does
-// not start one itself, so that test binaries running side by side never share a server start.
-std::map<std::string, std::string> mariaDbSettings() {
-  std::map<std::string, std::string> settings;
-  std::ifstream in("test-services/mariadb.env");
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) settings[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return settings;
-}
+using test_services::mariaDbSettings;
 
 TEST(MySqlAgreement, GeneratedFiltersSelectTheSameRows) {
   auto settings = mariaDbSettings();

@@ -9,20 +9,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
+
+#include "tests/modal_dialog_script.h"
 
 namespace orvane {
 namespace {
 
-// Runs work on the dialog once it is open.
-template <class Work>
-void whenOpen(Work work) {
-  QTimer::singleShot(0, [work] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    work(*dialog);
-  });
-}
+using testing_qt::whenOpen;
 
 TEST(MailSettingsDialog, ShowsTheSettingsAndOkTakesTheEditedTexts) {
   MailConfig settings{L"soc@example.org", L"orvane@example.org", L"smtp.example.org"};

@@ -1,0 +1,60 @@
+// The scope nodes that show a data-source page: DataSourceNode ("Data Sources"), which owns the
+// page's controller, and DataSourceNodeHolder, the base of the nodes that lend it their result
+// view: "Baseline Settings" (the family's training source) and, later, each report. GUI thread
+// only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "analysis/store/model_tree.h"
+#include "console/pages/data_source_controller.h"
+#include "console/shell/delegation_base.h"
+
+namespace orvane {
+
+class DataSourceNode : public DelegationBase {
+ public:
+  // The family must outlive the node.
+  DataSourceNode(ModelFamily& family, ClassificationPtr report, bool forTraining);
+
+  std::wstring GetDisplayName(int column) override;
+  Guid GetNodeType() const override;
+  int GetBitmapIndex() const override { return kClosedFolderImage; }
+  // A RichSplitter, created anew each time the page is shown.
+  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
+
+  const std::shared_ptr<DataSourceController>& pageController() const noexcept { return controller_; }
+
+ private:
+  std::shared_ptr<DataSourceController> controller_;
+};
+
+class DataSourceNodeHolder : public DelegationBase {
+ public:
+  DataSourceNodeHolder(ModelFamily& family, ClassificationPtr report, bool forTraining)
+      : page_(family, std::move(report), forTraining) {}
+
+  HRESULT GetResultViewType(std::wstring& viewType, long& options) override {
+    return page_.GetResultViewType(viewType, options);
+  }
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override { return page_.OnInitOCX(control); }
+
+  DataSourceNode& dataSourceNode() noexcept { return page_; }
+
+ private:
+  DataSourceNode page_;
+};
+
+// "Baseline Settings": the family's training source (its other settings come in later).
+class BaselineSettingsNode : public DataSourceNodeHolder {
+ public:
+  explicit BaselineSettingsNode(ModelFamily& family) : DataSourceNodeHolder(family, nullptr, true) {}
+
+  std::wstring GetDisplayName(int column) override;
+  Guid GetNodeType() const override;
+  int GetBitmapIndex() const override { return kClosedFolderImage; }
+};
+
+}  // namespace orvane
