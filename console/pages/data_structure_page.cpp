@@ -1,13 +1,11 @@
 #include "console/pages/data_structure_page.h"
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <algorithm>
 #include <array>
 #include <limits>
 
 #include "analysis/datasource/source_factory.h"
 #include "console/pages/code_choices.h"
+#include "console/pages/column_widths.h"
 #include "console/pages/model_shape_strings.h"
 #include "console/pages/model_structure_rows.h"
 #include "console/pages/page_numbers.h"
@@ -19,7 +17,6 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/variant_arrays.h"
-#include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
@@ -60,11 +57,9 @@ std::int32_t typeIndexOfAdoType(std::int32_t adoType) {
 }
 
 // The list's columns are at least as wide as the texts they usually hold, so that the type
-// names and the default settings summary read whole at any font size.
+// names and the settings summary read whole at any font size.
 std::int32_t fittedWidth(ShapeText widthId, const std::wstring& widestText) {
-  const QFontMetrics metrics(QApplication::font());
-  const std::int32_t textWidth = metrics.horizontalAdvance(toQString(widestText)) + 2 * metrics.averageCharWidth();
-  return std::max(parseWholeNumber(shapeText(widthId)).value_or(100), textWidth);
+  return fittedColumnWidth(parseWholeNumber(shapeText(widthId)).value_or(100), widestText);
 }
 
 void enableStringSettings(Dispatch& category, std::int32_t base, bool on) {

@@ -6,8 +6,11 @@
 
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -25,6 +28,38 @@
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane::testing {
+
+// Two model columns over the training table: "bytes" (a continuous float) and "url" (discrete
+// text).
+inline ModelColumns bytesAndUrlColumns() {
+  ColumnDefinition bytes;
+  bytes.type = 0x202;
+  bytes.name = L"bytes";
+  ColumnDefinition url;
+  url.type = 0x108;
+  url.name = L"url";
+  return ModelColumns({bytes, url});
+}
+
+// Runs work on the modal dialog once it is open; a dialog that work leaves open is cancelled,
+// so no test waits for a user.
+template <class Work>
+void whenDialogOpens(Work work) {
+  QTimer::singleShot(0, [work] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    work(*dialog);
+    if (dialog->isVisible()) dialog->reject();
+  });
+}
+
+// Saves a picture of widget, at size, under the build folder's "screenshots".
+inline void saveScreenshot(QWidget* widget, const char* name, QSize size) {
+  widget->resize(size);
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(folder);
+  widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
 
 class ModelShapeTest : public PageTest {
  protected:
@@ -92,12 +127,8 @@ class ModelShapeTest : public PageTest {
     return commit(i);
   }
 
-  // Saves a picture of widget under the build folder's "screenshots".
   static void screenshot(QWidget* widget, const char* name, QSize size = QSize(760, 520)) {
-    widget->resize(size);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+    saveScreenshot(widget, name, size);
   }
 
   // Every message box caption shown so far.
