@@ -9,6 +9,7 @@
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/console_interfaces.h"
 #include "platform/ui/control.h"
+#include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 
@@ -44,6 +45,21 @@ void PriorsListNode::setRows(std::shared_ptr<TabularRowSource> rows) {
 
 std::weak_ptr<PriorsListNode> PriorsListNode::weakSelf() {
   return std::static_pointer_cast<PriorsListNode>(weak_from_this().lock());
+}
+
+QWidget* listOwner(const std::weak_ptr<PriorsListNode>& node) {
+  const auto alive = node.lock();
+  return alive ? alive->viewWindow() : nullptr;
+}
+
+void runListCommand(const std::weak_ptr<PriorsListNode>& node, const std::wstring& caption,
+                    const std::function<void()>& command) {
+  try {
+    command();
+  } catch (...) {
+    reportError(listOwner(node), caption, std::current_exception());
+  }
+  if (const auto alive = node.lock()) alive->refreshView();
 }
 
 void addMenuItem(Dispatch& menu, const std::wstring& text, std::int32_t command, bool isDefault) {

@@ -5,6 +5,7 @@
 // list that outlives its node refreshes nothing. GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ class PriorsListNode : public DelegationBase {
  private:
   ComPtr<Dispatch> view_;
 };
+
+// The window of node's view, the owner of its rows' boxes and dialogs; null without one.
+QWidget* listOwner(const std::weak_ptr<PriorsListNode>& node);
+
+// Runs a command of node's list: a failure is shown under caption with the view as owner, and
+// the view is refreshed either way.
+void runListCommand(const std::weak_ptr<PriorsListNode>& node, const std::wstring& caption,
+                    const std::function<void()>& command);
 
 // Adds an item to a list's pop-up menu (a MenuDefinition reached by name).
 void addMenuItem(Dispatch& menu, const std::wstring& text, std::int32_t command, bool isDefault = false);

@@ -7,7 +7,6 @@
 #include "console/pages/rule_dialog.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/variant_arrays.h"
-#include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 namespace {
@@ -61,12 +60,7 @@ bool RuleListCallback::onRightClick(const ComPtr<Dispatch>& menu) {
 }
 
 void RuleListCallback::handleMenuCommand(std::int32_t command, std::int32_t row) {
-  try {
-    run(command, row);
-  } catch (...) {
-    reportError(owner(), shapeText(kTextRules), std::current_exception());
-  }
-  if (const auto node = node_.lock()) node->refreshView();
+  runListCommand(node_, shapeText(kTextRules), [&] { run(command, row); });
 }
 
 void RuleListCallback::onDblClick(std::int32_t row) { handleMenuCommand(kPropertiesCommand, row); }
@@ -107,10 +101,7 @@ void RuleListCallback::keep(EventRuleList rules) {
   rules_ = std::move(rules);
 }
 
-QWidget* RuleListCallback::owner() const {
-  const auto node = node_.lock();
-  return node ? node->viewWindow() : nullptr;
-}
+QWidget* RuleListCallback::owner() const { return listOwner(node_); }
 
 std::wstring RulesNode::GetDisplayName(int) { return shapeText(kTextRules); }
 

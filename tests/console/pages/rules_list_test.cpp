@@ -5,32 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "analysis/filter/filter_grammar.h"
 #include "console/pages/rule_dialog.h"
-#include "idl/orvane_dotfield.h"
-#include "console/shell/property_access.h"
-#include "tests/console/pages/model_shape_fixture.h"
+#include "tests/console/pages/priors_list_fixture.h"
 
 namespace orvane {
 namespace {
 
 using Rows = RuleListCallback;
 
-class RulesList : public testing::ModelShapeTest {
+class RulesList : public testing::PriorsListTest {
  protected:
   void SetUp() override {
-    ModelShapeTest::SetUp();
+    PriorsListTest::SetUp();
     columns = testing::bytesAndUrlColumns();
     document()->saveModelColumns(columns);
   }
@@ -52,33 +46,7 @@ class RulesList : public testing::ModelShapeTest {
   }
   void show() {
     node = std::make_shared<RulesNode>(family);
-    view = createControl(guidToBstr(kDotfieldViewClass.clsid), &host);
-    ASSERT_EQ(node->OnInitOCX(view), S_OK);
-    host.resize(800, 400);
-    controlOf(*view)->widget()->resize(800, 400);
-    host.show();
-    for (auto* area : controlOf(*view)->widget()->findChildren<QAbstractScrollArea*>())
-      if (area->inherits("orvane::VirtualListView")) list = area;
-    ASSERT_NE(list, nullptr);
-  }
-  ComPtr<Dispatch> rows() { return dispatchOf(getProperty(*view, L"dataSource")); }
-  std::int32_t rowCount() { return toInt32(getProperty(*rows(), L"rowCount")); }
-  std::vector<std::wstring> row(std::int32_t r) {
-    std::vector<std::wstring> cells;
-    const Variant fetched = callMethod(*rows(), L"fetchRow", {Variant(r)});
-    for (const Variant& cell : fetched.array().data()) cells.push_back(toText(cell, 1033));
-    return cells;
-  }
-  // Right-clicks the list below its rows and chooses command from the menu.
-  void rightClickBelowTheRows(std::int32_t command) {
-    dialogs.menuChoices = {command};
-    const QPoint at(10, list->viewport()->height() - 5);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(list->viewport(), &event);
-  }
-  // What the list does with a command chosen on row r.
-  void choose(std::int32_t command, std::int32_t r) {
-    callMethod(*rows(), L"handleMenuCommand", {Variant(command), Variant(r)});
+    showList(*node);
   }
   template <class Work>
   static void whenOpen(Work work) {
@@ -87,8 +55,6 @@ class RulesList : public testing::ModelShapeTest {
 
   ModelColumns columns;
   std::shared_ptr<RulesNode> node;
-  ComPtr<Dispatch> view;
-  QAbstractScrollArea* list = nullptr;
 };
 
 TEST_F(RulesList, AnEmptyListStillOffersCreateRule) {
