@@ -15,15 +15,13 @@
 #include <memory>
 #include <string>
 
-#include "analysis/datasource/ado_connection_string.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "console/shell/model_family_nodes.h"
 #include "console/shell/page_items.h"
-#include "platform/ado/catalog.h"
-#include "platform/ado/connection.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/console/pages/jet_table_source.h"
 #include "tests/console/pages/page_fixture.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -83,19 +81,7 @@ class ModelShapeTest : public PageTest {
   // Makes a new table (columns: its column list) the family's training source.
   void useTrainingTable(const std::wstring& table = L"events",
                         const std::wstring& columns = L"id int, bytes float, url varchar(200), seen datetime") {
-    const std::wstring database = scratch.wide("events.mdb");
-    const std::wstring connectionString = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + database;
-    if (!std::filesystem::exists(scratch.path() / "events.mdb")) ado::Catalog::create(connectionString);
-    auto connection = makeCom<ado::Connection>();
-    connection->open(connectionString);
-    connection->execute(L"create table " + table + L" (" + columns + L")");
-    connection->close();
-    DataSourceDescription description;
-    description.variety = kSourceDatabase;
-    auto access = std::make_shared<MsAccessConnString>();
-    access->filePath = database;
-    description.connection = access;
-    description.tableOrView = table;
+    const DataSourceDescription description = makeJetTableSource(scratch.wide("events.mdb"), table, columns);
     family->configuration().saveDataSource(description, true, false);
   }
 
