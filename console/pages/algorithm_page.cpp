@@ -53,46 +53,44 @@ void AlgorithmCfgController::fill(Dispatch& categories) {
   addStringItem(*fuzzy, kIterationsId, shapeText(kTextIterations), std::to_wstring(stored.maxIterationsNum));
   addStringItem(*fuzzy, kPrecisionId, shapeText(kTextPrecision), floatText(stored.maxOptimizationPrecision));
 
-  savedTexts_ = SavedTexts();
-  savedTexts_.remember(categories, kSettingsCategory, kBasisCountId);
-  for (std::int32_t id : {kIterationsId, kPrecisionId}) savedTexts_.remember(categories, kFuzzyCategory, id);
+  savedValues_ = SavedValues();
+  for (std::int32_t id : {kAlgorithmTypeId, kAutomaticBasisId, kBasisCountId})
+    savedValues_.remember(categories, kSettingsCategory, id);
+  for (std::int32_t id : {kIterationsId, kPrecisionId}) savedValues_.remember(categories, kFuzzyCategory, id);
 }
 
 void AlgorithmCfgController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
-  ComPtr<Dispatch> settings = findCategory(categories, kSettingsCategory);
-  ComPtr<Dispatch> fuzzy = findCategory(categories, kFuzzyCategory);
-  const PropCategoryRef settingsItems(settings);
-  const PropCategoryRef fuzzyItems(fuzzy);
-
-  SerializerPtr document = family_->configuration().document();
-  TrainingSettings stored;
-  document->loadTrainingSettings(stored);
-  TrainingSettings changed = stored;
   try {
-    changed.algorithmType = codeOfChoice(kAlgorithmCodes, settingsItems[kAlgorithmTypeId].getInteger(), stored.algorithmType);
-    if (settingsItems[kAutomaticBasisId].getBool()) {
+    const PropCategoryRef settings(findCategory(categories, kSettingsCategory));
+    const PropCategoryRef fuzzy(findCategory(categories, kFuzzyCategory));
+    SerializerPtr document = family_->configuration().document();
+    TrainingSettings stored;
+    document->loadTrainingSettings(stored);
+    TrainingSettings changed = stored;
+    changed.algorithmType = codeOfChoice(kAlgorithmCodes, settings[kAlgorithmTypeId].getInteger(), stored.algorithmType);
+    if (settings[kAutomaticBasisId].getBool()) {
       if (!isAutomatic(stored.basisEventCount)) changed.basisEventCount = kAutomaticBasisCount;
     } else {
-      changed.basisEventCount = readWholeNumber(settingsItems[kBasisCountId].getText(), shapeText(kTextBasisEventsNumber),
-                                                1, std::numeric_limits<std::int32_t>::max());
+      changed.basisEventCount = readWholeNumber(settings[kBasisCountId].getText(), shapeText(kTextBasisEventsNumber), 1,
+                                                std::numeric_limits<std::int32_t>::max());
     }
-    changed.maxIterationsNum = readWholeNumber(fuzzyItems[kIterationsId].getText(), shapeText(kTextIterations), 1,
+    changed.maxIterationsNum = readWholeNumber(fuzzy[kIterationsId].getText(), shapeText(kTextIterations), 1,
                                                std::numeric_limits<std::int32_t>::max());
-    const std::wstring precisionText = fuzzyItems[kPrecisionId].getText();
+    const std::wstring precisionText = fuzzy[kPrecisionId].getText();
     const auto precision = static_cast<float>(readDecimalNumber(
         precisionText, shapeText(kTextPrecision), 0.0, std::numeric_limits<float>::max(), true));
     // A number above 0 so small that a float holds it as 0 would stop the optimisation at once.
     if (!(precision > 0.0f)) refuseEntry(shapeText(kTextPrecision), precisionText, L"enter a number above 0.");
     changed.maxOptimizationPrecision = precision;
+    document->saveTrainingSettings(changed);
   } catch (...) {
     // The page goes back to what the model holds, so it never shows a value that was not saved.
-    savedTexts_.restore(categories);
+    savedValues_.restore(categories);
     throw;
   }
-  document->saveTrainingSettings(changed);
-  savedTexts_.rememberAgain(categories);
+  savedValues_.rememberAgain(categories);
 }
 
 bool AlgorithmCfgController::OnChoiceChanged(const ComPtr<Dispatch>&) {
@@ -108,8 +106,8 @@ bool AlgorithmCfgController::OnBoolChanged(const ComPtr<Dispatch>& item) {
   const bool automatic = itemNumber(*item) != 0;
   ComPtr<Dispatch> category = categoryOf(*item);
   if (!automatic) setStringText(*category, kBasisCountId, std::to_wstring(kProposedBasisCount));
-  enableStringProperty(*category, kBasisCountId, !automatic);
   save();
+  enableStringProperty(*category, kBasisCountId, !automatic);
   return true;
 }
 

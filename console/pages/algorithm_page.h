@@ -9,7 +9,8 @@
 // stored count of 0 or below shows as automatic and is saved back unchanged while it stays so.
 // Turning it off proposes 40, the first count the run itself would try. An explicit count and
 // the iteration count must be whole numbers of at least 1, the precision a number above 0;
-// anything else is refused (page_numbers.h) and the model stays as it was. GUI thread only.
+// anything else is refused (page_numbers.h) and the model stays as it was. After a refused or
+// failed save the page shows the saved values again. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -50,7 +51,7 @@ class AlgorithmCfgController : public AbstractController {
 
   ModelFamilyPtr family_;
   ComPtr<Dispatch> propertyList_;
-  SavedTexts savedTexts_;
+  SavedValues savedValues_;
 };
 
 class TrainingNode : public FamilyPageNode {

@@ -150,14 +150,29 @@ void DataCompilingController::fill(Dispatch& categories) {
                                               unlistedCodeText(training.discretePower));
   addChoiceItem(*advanced, kDiscretePowerId, shapeText(kTextDiscreteCoefficient), discrete.texts, discrete.selected);
 
-  savedTexts_ = SavedTexts();
-  for (std::int32_t id : {kMinimumSecondsId, kMaximumSecondsId}) savedTexts_.remember(categories, kSequenceCategory, id);
-  savedTexts_.remember(categories, kGroupingCategory, kRowSpreadId);
+  savedValues_ = SavedValues();
+  for (std::int32_t id : {kSequenceLengthId, kMinimumSecondsId, kMaximumSecondsId, kTimeColumnId})
+    savedValues_.remember(categories, kSequenceCategory, id);
+  for (std::int32_t id : {kFirstGroupingId, kSecondGroupingId, kThirdGroupingId, kUseSortingId, kRowSpreadId})
+    savedValues_.remember(categories, kGroupingCategory, id);
+  savedValues_.remember(categories, kKernelCategory, kKernelVarietyId);
+  for (std::int32_t id : {kNumericPowerId, kDiscretePowerId}) savedValues_.remember(categories, kAdvancedKernelCategory, id);
 }
 
 void DataCompilingController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
+  try {
+    write(categories);
+  } catch (...) {
+    // The page goes back to what the model holds, so it never shows a value that was not saved.
+    savedValues_.restore(categories);
+    throw;
+  }
+  savedValues_.rememberAgain(categories);
+}
+
+void DataCompilingController::write(Dispatch& categories) {
   const PropCategoryRef usage(findCategory(categories, kSequenceCategory));
   const PropCategoryRef grouping(findCategory(categories, kGroupingCategory));
   const PropCategoryRef kernel(findCategory(categories, kKernelCategory));
@@ -171,38 +186,33 @@ void DataCompilingController::save() {
 
   SequenceSettings sequence = stored;
   sequence.groupingColumns.clear();
-  sequence.timeColumnName.clear();
-  try {
-    const std::int32_t lengthIndex = usage[kSequenceLengthId].getInteger();
-    sequence.maxLength = lengthIndex < kLongestListedSequence ? lengthIndex + 1 : stored.maxLength;
-    sequence.isTrivial = sequence.maxLength <= 1;
-    if (!sequence.isTrivial) {
-      const std::int32_t timeIndex = usage[kTimeColumnId].getInteger();
-      if (noTimeColumnIndex_ < 0 || timeIndex != noTimeColumnIndex_) sequence.timeColumnName = usage[kTimeColumnId].getText();
-      constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
-      const std::wstring minimumText = usage[kMinimumSecondsId].getText();
-      sequence.minimalSecondsBetweenEvents = readWholeNumber(minimumText, shapeText(kTextMinimumSeconds), 0, kMost);
-      sequence.maximalSecondsBetweenEvents =
-          readWholeNumber(usage[kMaximumSecondsId].getText(), shapeText(kTextMaximumSeconds), 0, kMost);
-      if (sequence.minimalSecondsBetweenEvents > sequence.maximalSecondsBetweenEvents)
-        refuseEntry(shapeText(kTextMinimumSeconds), minimumText,
-                    L"the minimum must not exceed the maximum of " +
-                        std::to_wstring(sequence.maximalSecondsBetweenEvents) + L" seconds.");
-      const std::wstring spreadText = grouping[kRowSpreadId].getText();
-      const bool noSpread = spreadText.find_first_not_of(L" \t") == std::wstring::npos;
-      sequence.maximalRowSpread = noSpread ? 0 : readWholeNumber(spreadText, shapeText(kTextMaximumRowSpread), 0, kMost);
-      sequence.useDataSorting = grouping[kUseSortingId].getBool();
-      for (std::int32_t id : kGroupingIds)
-        if (grouping[id].getInteger() > 0) sequence.groupingColumns.push_back(grouping[id].getText());
-    }
-    training.kernelVariety = 1;
-    training.kernelAlgorithm = codeOfChoice(kKernelAlgorithmCodes, kernel[kKernelVarietyId].getInteger(), training.kernelAlgorithm);
-    training.numericPower = codeOfChoice(kNumericPowerCodes, advanced[kNumericPowerId].getInteger(), training.numericPower);
-    training.discretePower = codeOfChoice(kDiscretePowerCodes, advanced[kDiscretePowerId].getInteger(), training.discretePower);
-  } catch (...) {
-    savedTexts_.restore(categories);
-    throw;
+
+  const std::int32_t lengthIndex = usage[kSequenceLengthId].getInteger();
+  sequence.maxLength = lengthIndex < kLongestListedSequence ? lengthIndex + 1 : stored.maxLength;
+  sequence.isTrivial = sequence.maxLength <= 1;
+  if (!sequence.isTrivial) {
+    const std::int32_t timeIndex = usage[kTimeColumnId].getInteger();
+    if (noTimeColumnIndex_ < 0 || timeIndex != noTimeColumnIndex_) sequence.timeColumnName = usage[kTimeColumnId].getText();
+    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+    const std::wstring minimumText = usage[kMinimumSecondsId].getText();
+    sequence.minimalSecondsBetweenEvents = readWholeNumber(minimumText, shapeText(kTextMinimumSeconds), 0, kMost);
+    sequence.maximalSecondsBetweenEvents =
+        readWholeNumber(usage[kMaximumSecondsId].getText(), shapeText(kTextMaximumSeconds), 0, kMost);
+    if (sequence.minimalSecondsBetweenEvents > sequence.maximalSecondsBetweenEvents)
+      refuseEntry(shapeText(kTextMinimumSeconds), minimumText,
+                  L"the minimum must not exceed the maximum of " +
+                      std::to_wstring(sequence.maximalSecondsBetweenEvents) + L" seconds.");
+    const std::wstring spreadText = grouping[kRowSpreadId].getText();
+    const bool noSpread = spreadText.find_first_not_of(L" \t") == std::wstring::npos;
+    sequence.maximalRowSpread = noSpread ? 0 : readWholeNumber(spreadText, shapeText(kTextMaximumRowSpread), 0, kMost);
+    sequence.useDataSorting = grouping[kUseSortingId].getBool();
+    for (std::int32_t id : kGroupingIds)
+      if (grouping[id].getInteger() > 0) sequence.groupingColumns.push_back(grouping[id].getText());
   }
+  training.kernelVariety = 1;
+  training.kernelAlgorithm = codeOfChoice(kKernelAlgorithmCodes, kernel[kKernelVarietyId].getInteger(), training.kernelAlgorithm);
+  training.numericPower = codeOfChoice(kNumericPowerCodes, advanced[kNumericPowerId].getInteger(), training.numericPower);
+  training.discretePower = codeOfChoice(kDiscretePowerCodes, advanced[kDiscretePowerId].getInteger(), training.discretePower);
 
   ModelColumns columns;
   document->loadModelColumns(columns);
@@ -212,10 +222,10 @@ void DataCompilingController::save() {
   document->saveSequenceSettings(sequence);
   document->saveTrainingSettings(training);
   document->saveModelColumns(columns);
-  savedTexts_.rememberAgain(categories);
 }
 
 bool DataCompilingController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
+  save();
   const bool lengthChanged = uniqueIdOf(*item) == kSequenceLengthId;
   if (lengthChanged) {
     const bool used = itemNumber(*item) > 0;
@@ -227,7 +237,6 @@ bool DataCompilingController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
     putProperty(*findCategory(categories, kGroupingCategory), L"Visible", Variant::fromBool(used));
     enableChoiceProperty(*findCategory(categories, kKernelCategory), kKernelVarietyId, used);
   }
-  save();
   return lengthChanged;
 }
 

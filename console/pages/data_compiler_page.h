@@ -10,9 +10,10 @@
 // shown as an entry of its own and saved back unchanged while selected. Grouping and time
 // columns are matched ignoring case. The seconds between events are whole numbers from 0, the
 // minimum at most the maximum, the row spread empty or a whole number from 0; anything else is
-// refused (page_numbers.h) and the model stays as it was. With single events the grouping list
-// and the time column are saved empty and the other sequence fields as they were stored.
-// GUI thread only.
+// refused (page_numbers.h) and the model stays as it was; after a refused or failed save the
+// page shows the saved values again. With single events the grouping list and the time column
+// are saved empty and the other sequence fields as they were stored. The kernel variety shows
+// the stored code even for single events, whose kernel depends on it too. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -61,13 +62,15 @@ class DataCompilingController : public AbstractController {
 
  private:
   void fill(Dispatch& categories);
+  // Reads the page and writes it; the page goes back to the saved values when that fails.
   void save();
+  void write(Dispatch& categories);
 
   ModelFamilyPtr family_;
   ComPtr<Dispatch> propertyList_;
   // The index of "Do not restrict sequence length by date" in the time list, -1 when absent.
   std::int32_t noTimeColumnIndex_ = -1;
-  SavedTexts savedTexts_;
+  SavedValues savedValues_;
 };
 
 // Shows the page only when the family has a training source.

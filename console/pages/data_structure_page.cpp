@@ -158,7 +158,7 @@ void ModelStructureController::fill(Dispatch& categories) {
   family_->configuration().document()->loadModelColumns(columns);
   const FieldDescriptors fields = getDataSourceFields(description);
   const std::wstring prefix = shapeText(kTextCategoryPrefix);
-  savedTexts_ = SavedTexts();
+  savedValues_ = SavedValues();
 
   std::int32_t base = 0;
   for (const FieldDescriptor& field : fields) {
@@ -198,9 +198,9 @@ void ModelStructureController::fill(Dispatch& categories) {
     addStringItem(*category, base + kUnorderedWeightOffset, shapeText(kTextUnorderedWeight), strings.unorderedWeight);
     enableStringSettings(*category, base, isString);
 
-    savedTexts_.remember(categories, base, base + kWeightOffset);
-    for (std::int32_t offset : kStringOffsets)
-      if (offset != kSortPartsOffset && offset != kCaseSensitiveOffset) savedTexts_.remember(categories, base, base + offset);
+    savedValues_.rememberCheck(categories, base);
+    for (std::int32_t offset = kDataTypeOffset; offset < kIdsPerColumn; ++offset)
+      savedValues_.remember(categories, base, base + offset);
     base += kIdsPerColumn;
   }
 
@@ -233,6 +233,19 @@ void ModelStructureController::include(Dispatch& category, bool included, bool r
 void ModelStructureController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
+  try {
+    write(categories);
+  } catch (...) {
+    // The page goes back to what the model holds, so it never shows a value that was not saved.
+    savedValues_.restore(categories);
+    for (const ComPtr<Dispatch>& category : allCategories(categories))
+      include(*category, toBool(getProperty(*category, L"checked")), false);
+    throw;
+  }
+  savedValues_.rememberAgain(categories);
+}
+
+void ModelStructureController::write(Dispatch& categories) {
   SerializerPtr document = family_->configuration().document();
   ModelColumns stored;
   document->loadModelColumns(stored);
@@ -240,46 +253,40 @@ void ModelStructureController::save() {
   document->loadTrainingSettings(training);
 
   ModelColumns columns;
-  try {
-    for (const ComPtr<Dispatch>& category : allCategories(categories)) {
-      if (!toBool(getProperty(*category, L"checked"))) continue;
-      const std::int32_t base = uniqueIdOf(*category);
-      const PropCategoryRef items(category);
-      ColumnDefinition column;
-      column.name = columnNameOf(*category);
-      const std::int32_t typeIndex = items[base + kDataTypeOffset].getInteger();
-      const std::int32_t storedType =
-          stored.hasColumn(column.name) ? stored[static_cast<std::size_t>(stored.columnIndex(column.name))].type : 0;
-      column.type = codeOfChoice(kTypeCodes, typeIndex, storedType);
-      column.weight = static_cast<float>(
-          readDecimalNumber(items[base + kWeightOffset].getText(), shapeText(kTextColumnWeight), 0.0, kMostWeightPercent) /
-          100.0);
-      column.discreteAlgorithm = 1;
-      column.rangeNumber = 0;
-      column.useSmartStrings = typeIndex == kStringTypeIndex;
-      if (column.useSmartStrings) {
-        column.stringDelimiters = items[base + kDelimitersOffset].getText();
-        column.sortedParts = items[base + kSortPartsOffset].getBool();
-        column.caseSensitive = items[base + kCaseSensitiveOffset].getBool();
-        column.maxLength = readWholeNumber(items[base + kMaxLengthOffset].getText(), shapeText(kTextIgnoreAfterLength), 1,
-                                           kLongestStringLength);
-        column.stringAlgorithmWeights[0] = readFraction(items, base + kOrderedWeightOffset, kTextOrderedWeight);
-        column.stringAlgorithmWeights[1] = readFraction(items, base + kUnorderedWeightOffset, kTextUnorderedWeight);
-        column.stringAlgorithmCoeffs[0] = readFraction(items, base + kOrderedCoefficientOffset, kTextOrderedCoefficient);
-        column.stringAlgorithmCoeffs[1] = readFraction(items, base + kUnorderedCoefficientOffset, kTextUnorderedCoefficient);
-        column.stringAlgorithmCoeffs[2] = readFraction(items, base + kWholeOrderedOffset, kTextWholeOrderedCoefficient);
-        column.stringAlgorithmCoeffs[3] = readFraction(items, base + kWholeUnorderedOffset, kTextWholeUnorderedCoefficient);
-      }
-      column.kindFactor = defaultKindFactor(column.type);
-      column.sigmaPower = column.isDiscrete() ? training.discretePower : training.numericPower;
-      columns.push_back(std::move(column));
+  for (const ComPtr<Dispatch>& category : allCategories(categories)) {
+    if (!toBool(getProperty(*category, L"checked"))) continue;
+    const std::int32_t base = uniqueIdOf(*category);
+    const PropCategoryRef items(category);
+    ColumnDefinition column;
+    column.name = columnNameOf(*category);
+    const std::int32_t typeIndex = items[base + kDataTypeOffset].getInteger();
+    const std::int32_t storedType =
+        stored.hasColumn(column.name) ? stored[static_cast<std::size_t>(stored.columnIndex(column.name))].type : 0;
+    column.type = codeOfChoice(kTypeCodes, typeIndex, storedType);
+    column.weight = static_cast<float>(
+        readDecimalNumber(items[base + kWeightOffset].getText(), shapeText(kTextColumnWeight), 0.0, kMostWeightPercent) /
+        100.0);
+    column.discreteAlgorithm = 1;
+    column.rangeNumber = 0;
+    column.useSmartStrings = typeIndex == kStringTypeIndex;
+    if (column.useSmartStrings) {
+      column.stringDelimiters = items[base + kDelimitersOffset].getText();
+      column.sortedParts = items[base + kSortPartsOffset].getBool();
+      column.caseSensitive = items[base + kCaseSensitiveOffset].getBool();
+      column.maxLength = readWholeNumber(items[base + kMaxLengthOffset].getText(), shapeText(kTextIgnoreAfterLength), 1,
+                                         kLongestStringLength);
+      column.stringAlgorithmWeights[0] = readFraction(items, base + kOrderedWeightOffset, kTextOrderedWeight);
+      column.stringAlgorithmWeights[1] = readFraction(items, base + kUnorderedWeightOffset, kTextUnorderedWeight);
+      column.stringAlgorithmCoeffs[0] = readFraction(items, base + kOrderedCoefficientOffset, kTextOrderedCoefficient);
+      column.stringAlgorithmCoeffs[1] = readFraction(items, base + kUnorderedCoefficientOffset, kTextUnorderedCoefficient);
+      column.stringAlgorithmCoeffs[2] = readFraction(items, base + kWholeOrderedOffset, kTextWholeOrderedCoefficient);
+      column.stringAlgorithmCoeffs[3] = readFraction(items, base + kWholeUnorderedOffset, kTextWholeUnorderedCoefficient);
     }
-  } catch (...) {
-    savedTexts_.restore(categories);
-    throw;
+    column.kindFactor = defaultKindFactor(column.type);
+    column.sigmaPower = column.isDiscrete() ? training.discretePower : training.numericPower;
+    columns.push_back(std::move(column));
   }
   document->saveModelColumns(columns);
-  savedTexts_.rememberAgain(categories);
 }
 
 void ModelStructureController::refreshColumnView() {
@@ -303,10 +310,10 @@ bool ModelStructureController::OnCategoryChanged(const ComPtr<Dispatch>& categor
 }
 
 bool ModelStructureController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
+  saveAndShow();
   const std::int32_t id = uniqueIdOf(*item);
   const bool isDataType = id % kIdsPerColumn == kDataTypeOffset;
   if (isDataType) enableStringSettings(*categoryOf(*item), id - kDataTypeOffset, itemNumber(*item) == kStringTypeIndex);
-  saveAndShow();
   return isDataType;
 }
 
@@ -327,9 +334,14 @@ void ModelStructureController::onButtonClicked(std::int32_t, bool) {
     putProperty(*category, L"checked", Variant::fromBool(nextCheckAll_));
     include(*category, nextCheckAll_, false);
   }
+  try {
+    saveAndShow();
+  } catch (...) {
+    callMethod(*propertyList_, L"RefreshNow");
+    throw;
+  }
   callMethod(*propertyList_, L"RefreshNow");
   nextCheckAll_ = !nextCheckAll_;
-  saveAndShow();
 }
 
 ModelStructureNode::ModelStructureNode(ModelFamilyPtr family)

@@ -8,7 +8,8 @@
 //
 // Weights are percent texts from 0 to 10000 (saved divided by 100), the string coefficients and
 // substring weights numbers from 0 to 1, the length a whole number from 1 to 1048576, all in the
-// fixed locale (page_numbers.h); a refused text leaves the model as it was. A stored type the
+// fixed locale (page_numbers.h); a refused text leaves the model as it was, and after a refused
+// or failed save the page shows the saved values again. A stored type the
 // data-type list lacks shows as an entry of its own and is saved back unchanged. A model column
 // the source no longer has is named in a warning when the page is filled: the next change
 // drops it. GUI thread only.
@@ -62,7 +63,9 @@ class ModelStructureController : public AbstractController, public SplitDecorato
  private:
   void fill(Dispatch& categories);
   void include(Dispatch& category, bool included, bool refresh);
+  // Reads the page and writes it; the page goes back to the saved values when that fails.
   void save();
+  void write(Dispatch& categories);
   void saveAndShow();
   void refreshColumnView();
 
@@ -70,7 +73,7 @@ class ModelStructureController : public AbstractController, public SplitDecorato
   ComPtr<Dispatch> propertyList_;
   ComPtr<Dispatch> columnView_;
   bool nextCheckAll_ = true;
-  SavedTexts savedTexts_;
+  SavedValues savedValues_;
 };
 
 // Shows the page only when the family has a training source.

@@ -1,6 +1,6 @@
 // Small reads and writes of page items the shaping pages share, beside those of page_items.h
-// and property_access.h: a string item's text put back, an item's category, the value of a
-// committed item. Errors are the list's ComError. GUI thread only.
+// and property_access.h: values put back, an item's category, the value of a committed item.
+// Errors are the list's ComError. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/com/dispatch.h"
+#include "platform/oleaut/variant.h"
 
 namespace orvane {
 
@@ -19,19 +20,26 @@ ComPtr<Dispatch> categoryOf(Dispatch& item);
 // The value of a committed check box or choice item as a number (a choice's index).
 std::int32_t itemNumber(Dispatch& item);
 
-// The texts of a page's string items as last saved, so that a refused change can show the
-// saved texts again instead of one the model does not hold.
-class SavedTexts {
+// The values of a page's items as last saved (texts, choice indexes, check boxes, and the
+// checks of categories), so that after a refused or failed change the page shows what the model
+// holds again instead of a value that was not saved.
+class SavedValues {
  public:
-  // Reads the current text of the item id of the category categoryId.
+  // Reads the current value of the item id (any kind) of the category categoryId.
   void remember(Dispatch& categories, std::int32_t categoryId, std::int32_t id);
-  // Reads the current texts of every item remembered before.
+  // Reads the current check of the category categoryId.
+  void rememberCheck(Dispatch& categories, std::int32_t categoryId);
+  // Reads again everything remembered before.
   void rememberAgain(Dispatch& categories);
-  // Puts every remembered text back.
+  // Puts every remembered value back.
   void restore(Dispatch& categories) const;
 
  private:
-  std::map<std::pair<std::int32_t, std::int32_t>, std::wstring> texts_;
+  // Category id and item id; kCheck as item id stands for the category's check.
+  using Key = std::pair<std::int32_t, std::int32_t>;
+  static constexpr std::int32_t kCheck = -65536;
+
+  std::map<Key, Variant> values_;
 };
 
 }  // namespace orvane

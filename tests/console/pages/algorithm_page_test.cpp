@@ -152,6 +152,18 @@ TEST_F(AlgorithmPage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical) {
   }
 }
 
+TEST_F(AlgorithmPage, AChoiceThatCannotBeSavedIsShownAndPutBack) {
+  show();
+  scratch.write("Custom Model/Model1.xml", "<damaged");
+  EXPECT_FALSE(setAndCommit(algorithm(), Variant(std::int32_t{1})));
+  EXPECT_FALSE(setAndCommit(automatic(), Variant::fromBool(false)));
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(valueNumber(algorithm()), 0);
+  EXPECT_NE(valueNumber(automatic()), 0);
+  EXPECT_FALSE(enabled(basisCount()));
+  EXPECT_EQ(familyFile(), "<damaged");
+}
+
 TEST_F(AlgorithmPage, TheNodeAlwaysShowsANewPropertyList) {
   TrainingNode node(family);
   std::wstring view;

@@ -238,6 +238,17 @@ TEST_F(DataCompilerPage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical)
   }
 }
 
+TEST_F(DataCompilerPage, AChangeThatCannotBeSavedIsShownAndPutBack) {
+  show();
+  scratch.write("Custom Model/Model1.xml", "<damaged");
+  EXPECT_FALSE(setAndCommit(length(), Variant(std::int32_t{2})));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(valueNumber(length()), 0);
+  EXPECT_FALSE(groupingVisible());
+  EXPECT_FALSE(enabled(minimum()));
+  EXPECT_EQ(familyFile(), "<damaged");
+}
+
 TEST_F(DataCompilerPage, TheNodeWarnsWithoutATrainingSource) {
   DataSettingsNode withSource(family);
   std::wstring view;

@@ -55,6 +55,11 @@ class DataStructurePage : public testing::ModelShapeTest {
     return cells;
   }
   QWidget* splitterWidget() { return controlOf(*splitter)->widget(); }
+  // The pane's button, as the splitter reports it.
+  void pressCheckAll() {
+    callMethod(*dispatchOf(getProperty(*splitter, L"callbacks")), L"onButtonClicked",
+               {Variant(std::int32_t{1003}), Variant(std::int32_t{1})});
+  }
 
   ComPtr<Dispatch> splitter;
   std::shared_ptr<Page> controller;
@@ -185,13 +190,30 @@ TEST_F(DataStructurePage, AnUnlistedStoredTypeIsShownAndSavedBackUnchanged) {
 
 TEST_F(DataStructurePage, TheCheckAllButtonChecksEveryColumnThenUnchecksEveryColumn) {
   show();
-  controller->onButtonClicked(1003, true);
+  pressCheckAll();
   EXPECT_EQ(saved().size(), 4u);
   EXPECT_EQ(rowCount(), 4);
   for (std::int32_t column : {kId, kBytes, kUrl, kSeen}) EXPECT_TRUE(enabled(type(column)));
-  controller->onButtonClicked(1003, true);
+  pressCheckAll();
   EXPECT_TRUE(saved().empty());
   EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(DataStructurePage, AChangeThatCannotBeSavedIsShownAndPutBack) {
+  show();
+  tick(kUrl, true);
+  scratch.write("Custom Model/Model1.xml", "<damaged");
+  EXPECT_FALSE(tick(kBytes, true));
+  EXPECT_FALSE(setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex)));
+  pressCheckAll();
+  EXPECT_EQ(dialogs.shown.size(), 3u);
+  EXPECT_FALSE(toBool(getProperty(*category(kBytes), L"checked")));
+  EXPECT_FALSE(enabled(type(kBytes)));
+  EXPECT_EQ(valueText(setting(kBytes, Page::kWeightOffset)), L"0");
+  EXPECT_EQ(valueNumber(type(kUrl)), 4);
+  EXPECT_FALSE(enabled(setting(kUrl, Page::kDelimitersOffset)));
+  EXPECT_EQ(rowCount(), 1) << "the list shows what the model holds";
+  EXPECT_EQ(familyFile(), "<damaged");
 }
 
 TEST_F(DataStructurePage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical) {
