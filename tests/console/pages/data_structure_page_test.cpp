@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/shell/property_access.h"
+#include "platform/oleaut/locale.h"
 #include "idl/orvane_gui.h"
 #include "tests/console/pages/model_shape_fixture.h"
 
@@ -27,6 +28,10 @@ class DataStructurePage : public testing::ModelShapeTest {
     settings.numericPower = 2;
     settings.discretePower = 11;
     document()->saveTrainingSettings(settings);
+  }
+  void TearDown() override {
+    setUserLocale(1033);
+    ModelShapeTest::TearDown();
   }
   void show() {
     splitter = createControl(guidToBstr(kRichSplitterClass.clsid), &host);
@@ -214,6 +219,20 @@ TEST_F(DataStructurePage, AChangeThatCannotBeSavedIsShownAndPutBack) {
   EXPECT_FALSE(enabled(setting(kUrl, Page::kDelimitersOffset)));
   EXPECT_EQ(rowCount(), 1) << "the list shows what the model holds";
   EXPECT_EQ(familyFile(), "<damaged");
+}
+
+TEST_F(DataStructurePage, NumbersAreShownAndReadInTheFixedLocaleWhateverTheUsersLocale) {
+  setUserLocale(1031);  // German: a decimal comma
+  show();
+  tick(kUrl, true);
+  setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex));
+  EXPECT_EQ(valueText(setting(kUrl, Page::kOrderedWeightOffset)), L"0.35");
+  EXPECT_FALSE(setAndCommit(setting(kUrl, Page::kOrderedWeightOffset), Variant(L"0.5")));
+  EXPECT_FLOAT_EQ(saved()[0].stringAlgorithmWeights[0], 0.5f);
+  EXPECT_TRUE(dialogs.shown.empty());
+  setAndCommit(setting(kUrl, Page::kWeightOffset), Variant(L"12,5"));
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "a decimal comma is no number here";
+  EXPECT_FLOAT_EQ(saved()[0].weight, 1.0f);
 }
 
 TEST_F(DataStructurePage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical) {
