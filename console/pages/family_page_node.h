@@ -32,8 +32,6 @@ class FamilyPageNode : public DelegationBase {
   HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
-  ModelFamily& family() const noexcept { return *family_; }
-
  private:
   ModelFamilyPtr family_;
   std::shared_ptr<AbstractController> controller_;

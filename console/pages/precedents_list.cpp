@@ -109,7 +109,6 @@ HRESULT PrecedentsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   setUpView(control, headers, std::vector<std::wstring>(headers.size(), kPrecedentColumnWidth));
   images_ = severityImageList();
   putProperty(*control, L"imageList", Variant::fromDispatch(images_));
-  rows_ = rows;
   setRows(std::move(rows));
   return S_OK;
 }

@@ -71,13 +71,10 @@ class PrecedentsNode : public PriorsListNode {
   // Sets up the list (severity images, a column per model column) and its rows.
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
-  // The rows of the view made last (the view owns them); null before.
-  std::shared_ptr<PrecedentsListCallback> rows() const noexcept { return rows_.lock(); }
-
  private:
   ModelFamilyPtr family_;
+  // The severity images of the view made last; the view only refers to them.
   ComPtr<ImageList> images_;
-  std::weak_ptr<PrecedentsListCallback> rows_;
 };
 
 }  // namespace orvane

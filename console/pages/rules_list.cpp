@@ -111,9 +111,7 @@ HRESULT RulesNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   setUpView(control, shapeTexts({kTextRuleName, kTextMembership, kTextPriority, kTextDisabledHeader, kTextDetails}),
             shapeTexts({kTextRuleNameWidth, kTextMembershipWidth, kTextPriorityWidth, kTextDisabledWidth,
                         kTextDetailsWidth}));
-  auto rows = std::make_shared<RuleListCallback>(family_->configuration().document(), weakSelf());
-  rows_ = rows;
-  setRows(std::move(rows));
+  setRows(std::make_shared<RuleListCallback>(family_->configuration().document(), weakSelf()));
   return S_OK;
 }
 

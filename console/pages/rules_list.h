@@ -38,8 +38,6 @@ class RuleListCallback : public TabularRowSource {
   // The rule's properties.
   void onDblClick(std::int32_t row) override;
 
-  const EventRuleList& rules() const noexcept { return rules_; }
-
  private:
   void run(std::int32_t command, std::int32_t row);
   // Saves rules and takes them when the save succeeded.
@@ -61,12 +59,8 @@ class RulesNode : public PriorsListNode {
   // Sets up the list and its rows.
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
-  // The rows of the view made last (the view owns them); null before.
-  std::shared_ptr<RuleListCallback> rows() const noexcept { return rows_.lock(); }
-
  private:
   ModelFamilyPtr family_;
-  std::weak_ptr<RuleListCallback> rows_;
 };
 
 }  // namespace orvane
