@@ -13,10 +13,6 @@ void setStringText(Dispatch& category, std::int32_t id, const std::wstring& text
   putProperty(*findStringItem(category, id), L"value", Variant(text));
 }
 
-void setChoiceIndex(Dispatch& category, std::int32_t id, std::int32_t index) {
-  putProperty(*findChoiceItem(category, id), L"value", Variant(index));
-}
-
 ComPtr<Dispatch> categoryOf(Dispatch& item) {
   ComPtr<Dispatch> category = dispatchOf(getProperty(item, L"parent"));
   if (!category) throw ComError(E_POINTER, L"The changed item has no category.");

@@ -14,7 +14,6 @@
 namespace orvane {
 
 void setStringText(Dispatch& category, std::int32_t id, const std::wstring& text);
-void setChoiceIndex(Dispatch& category, std::int32_t id, std::int32_t index);
 // The category that holds a committed item ("parent").
 ComPtr<Dispatch> categoryOf(Dispatch& item);
 // The value of a committed check box or choice item as a number (a choice's index).
