@@ -30,6 +30,19 @@ HRESULT DataSourceNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   return S_OK;
 }
 
+BaselineSettingsNode::BaselineSettingsNode(ModelFamily& family, std::vector<std::shared_ptr<DelegationBase>> children)
+    : DataSourceNodeHolder(family, nullptr, true) {
+  for (auto& child : children) children_.append(*this, std::move(child));
+}
+
+HRESULT BaselineSettingsNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
+  if (!nameSpace) return E_POINTER;
+  if (expanded_) return S_OK;
+  const HRESULT hr = children_.insertAll(*nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
+}
+
 std::wstring BaselineSettingsNode::GetDisplayName(int) { return pageText(kStrBaselineSettings); }
 
 Guid BaselineSettingsNode::GetNodeType() const { return kBaselineSettingsNodeType; }

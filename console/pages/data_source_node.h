@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/data_source_controller.h"
@@ -47,14 +48,23 @@ class DataSourceNodeHolder : public DelegationBase {
   DataSourceNode page_;
 };
 
-// "Baseline Settings": the family's training source (its other settings come in later).
+// "Baseline Settings": the family's training source (its other settings come in later), and
+// above the pages a custom model is shaped on.
 class BaselineSettingsNode : public DataSourceNodeHolder {
  public:
-  explicit BaselineSettingsNode(ModelFamily& family) : DataSourceNodeHolder(family, nullptr, true) {}
+  explicit BaselineSettingsNode(ModelFamily& family, std::vector<std::shared_ptr<DelegationBase>> children = {});
 
   std::wstring GetDisplayName(int column) override;
   Guid GetNodeType() const override;
   int GetBitmapIndex() const override { return kClosedFolderImage; }
+  int GetChildCount() const override { return children_.count(); }
+  ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
+  HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
+
+  const ScopeChildren& children() const noexcept { return children_; }
+
+ private:
+  ScopeChildren children_;
 };
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include "analysis/store/serializer.h"
 #include "analysis/store/store_names.h"
 #include "console/pages/data_source_node.h"
+#include "console/pages/model_shape_groups.h"
 #include "console/shell/damaged_family_node.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
@@ -177,19 +178,36 @@ void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
 
 // ---- the family's children ----
 
-std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(ModelFamily& family) {
+std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family) {
   if (familyChildFactory()) return familyChildFactory()(family);
-  std::vector<std::shared_ptr<DelegationBase>> children;
-  children.push_back(std::make_shared<BaselineSettingsNode>(family));
-  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
   bool typed = true;
   try {
-    typed = family.hasTypeName();
+    typed = family->hasTypeName();
   } catch (const std::exception&) {
-    // A family whose document cannot be read still shows, without the custom-only node.
+    // A family whose document cannot be read still shows, without the custom-only nodes.
   }
-  if (!typed) children.push_back(std::make_shared<PlainFamilyChildNode>(L"Priors"));
+  // A custom model is shaped by hand: its configuration pages stand under its baseline settings.
+  std::vector<std::shared_ptr<DelegationBase>> baseline;
+  if (!typed) baseline.push_back(std::make_shared<AdvancedTrainingGroup>(family));
+  std::vector<std::shared_ptr<DelegationBase>> children;
+  children.push_back(std::make_shared<BaselineSettingsNode>(*family, std::move(baseline)));
+  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
+  if (!typed) children.push_back(std::make_shared<RefinedClassificationNode>(family));
   return children;
+}
+
+PlainFamilyChildNode::PlainFamilyChildNode(std::wstring name, std::vector<std::shared_ptr<DelegationBase>> children,
+                                           const Guid& nodeType)
+    : name_(std::move(name)), nodeType_(nodeType) {
+  for (auto& child : children) children_.append(*this, std::move(child));
+}
+
+HRESULT PlainFamilyChildNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
+  if (!nameSpace) return E_POINTER;
+  if (expanded_) return S_OK;
+  const HRESULT hr = children_.insertAll(*nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
 }
 
 void setFamilyChildFactory(FamilyChildFactory factory) { familyChildFactory() = std::move(factory); }
@@ -200,7 +218,7 @@ ModelFamilyNode::ModelFamilyNode(ModelFamilyPtr family) : family_(std::move(fami
 
 void ModelFamilyNode::makeChildren() {
   if (childrenMade_) return;
-  for (auto& child : makeFamilyChildren(*family_)) children_.append(*this, std::move(child));
+  for (auto& child : makeFamilyChildren(family_)) children_.append(*this, std::move(child));
   childrenMade_ = true;
 }
 

@@ -76,11 +76,11 @@ class ClusterNodeOwner {
   virtual void removeClusterNode(const ConcreteModelPtr& model) = 0;
 };
 
-// The nodes under a family, in order. The pages of these nodes come later; until then the
-// factory in use makes nodes that only show their name. Tests and later pages put their own
-// factory in place.
-using FamilyChildFactory = std::function<std::vector<std::shared_ptr<DelegationBase>>(ModelFamily& family)>;
-std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(ModelFamily& family);
+// The nodes under a family, in order. Nodes whose pages come later only show their name (and
+// their children). Tests and later pages put their own factory in place.
+using FamilyChildFactory =
+    std::function<std::vector<std::shared_ptr<DelegationBase>>(const ModelFamilyPtr& family)>;
+std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family);
 void setFamilyChildFactory(FamilyChildFactory factory);  // empty: back to makeFamilyChildren
 
 class ModelFamilyNode : public DelegationBase {
@@ -137,15 +137,25 @@ class ModelFamilyNode : public DelegationBase {
   IConsoleNameSpace2* nameSpace_ = nullptr;
 };
 
-// A node of a family's sub-tree that has no page yet: its name and the folder image.
+// A node of a family's sub-tree without a page: its name, the folder image and its children,
+// owned by it and inserted once, when it is first expanded.
 class PlainFamilyChildNode : public DelegationBase {
  public:
-  explicit PlainFamilyChildNode(std::wstring name) : name_(std::move(name)) {}
+  explicit PlainFamilyChildNode(std::wstring name, std::vector<std::shared_ptr<DelegationBase>> children = {},
+                                const Guid& nodeType = Guid{});
   std::wstring GetDisplayName(int) override { return name_; }
+  Guid GetNodeType() const override { return nodeType_; }
   int GetBitmapIndex() const override { return kClosedFolderImage; }
+  int GetChildCount() const override { return children_.count(); }
+  ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
+  HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
+
+  const ScopeChildren& children() const noexcept { return children_; }
 
  private:
   std::wstring name_;
+  Guid nodeType_;
+  ScopeChildren children_;
 };
 
 }  // namespace orvane

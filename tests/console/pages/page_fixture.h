@@ -1,6 +1,6 @@
 // A page's property list as controllers see it: a PropertyList control created by ProgID from
-// the built control module (registered once per test binary into a temporary registry) and
-// reached by name only.
+// the built control module (registered once per test binary into a temporary registry, with the
+// chart module that splitter pages put in their lower pane) and reached by name only.
 #pragma once
 
 #include <sys/wait.h>
@@ -22,9 +22,11 @@ class PageTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static RegistryScope* registry = [] {
       auto* scope = new RegistryScope;  // for the whole binary: the module stays registered
-      const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_GUI_MODULE + " >/dev/null 2>&1";
-      const int status = std::system(command.c_str());
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+      for (const char* module : {ORVANE_GUI_MODULE, ORVANE_DOTFIELD_MODULE}) {
+        const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+      }
       return scope;
     }();
     (void)registry;

@@ -62,7 +62,7 @@ class ClusterChild : public DelegationBase, public ClusterNodeOwner {
 class FamilyClusters : public ::testing::Test {
  protected:
   void SetUp() override {
-    setFamilyChildFactory([this](ModelFamily&) {
+    setFamilyChildFactory([this](const ModelFamilyPtr&) {
       std::vector<std::shared_ptr<DelegationBase>> children;
       children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
       for (bool refuse : refusing) {
