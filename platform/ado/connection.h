@@ -5,8 +5,14 @@
 //   Provider=SQLOLEDB;...                                    SQL Server through ODBC (FreeTDS)
 //   Provider=MSDAORA;...                                     Oracle through an installed ODBC driver
 //   DRIVER={...};... or DSN=...                              ODBC as given (MySQL names mapped
-//                                                            to the installed MariaDB driver)
-// Anything else fails with adErrProviderNotFound.
+//                                                            to the installed MariaDB driver;
+//                                                            other names must be installed)
+// Anything else fails with adErrProviderNotFound. Connection strings come from data, so none
+// may load code: the keys LoadExt, FILEDSN, SAVEFILE and PLUGIN_DIR are refused with
+// adErrProviderFailed in every string, DRIVER never names a library file, and SQLite
+// connections cannot load extensions. SQLite statements, text-file loads and ODBC statements
+// end with E_ABORT when the thread's work is interrupted (platform/win32/interruption.h);
+// files are read only when they are regular files.
 //
 // Failures are ComError with the engine's HRESULT and text; connection strings in error texts
 // and diagnostics have their passwords masked.

@@ -1,5 +1,9 @@
 // The ODBC back end (unixODBC): SQL Server through FreeTDS, MySQL through the MariaDB
-// driver, Oracle through a driver the user installs, and any DRIVER=/DSN= string as given.
+// driver, Oracle through a driver the user installs, and DRIVER=/DSN= strings as given, where
+// DRIVER names a driver of the installed list (compared ignoring case; a name that is not
+// there, or any path, is refused with adErrProviderNotFound before a library is loaded).
+// A statement that runs while the thread's work is interruptible (platform/win32/
+// interruption.h) is cancelled when the interruption asks, and fails with E_ABORT.
 //
 // Connection strings are translated to the installed drivers:
 // - Provider=SQLOLEDB (uid, pwd, Server, Initial Catalog) -> the FreeTDS driver;

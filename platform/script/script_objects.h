@@ -9,7 +9,9 @@
 //
 // ActiveXObject(progId) creates a class through the class registry (the ADODB-like classes of
 // ado_objects.h first); GetObject("script:...") binds another component under the same roots
-// and limits, GetObject("", progId) creates a class.
+// and limits, GetObject("", progId) creates a class. A class registered as a control (its
+// CLSID key has a Control subkey) is refused with E_ACCESSDENIED before its module is loaded:
+// a script may run where no window can be made.
 #pragma once
 
 #include "platform/oleaut/variant.h"

@@ -11,6 +11,7 @@
 #include "platform/oleaut/safe_array_vector.h"
 #include "platform/script/ado_objects.h"
 #include "tests/automation/automation_test_support.h"
+#include "tests/automation/inline_component.h"
 #include "tests/automation/model_store_fixture.h"
 
 namespace orvane {
@@ -115,6 +116,13 @@ TEST_F(ModelObject, DataSourceOfTheWholeFamilyOrOfOneCluster) {
   const Variant none = callMethod(*model, L"getDataSource", {Variant(kFirstCluster)});
   EXPECT_EQ(none.vt(), VT_DISPATCH);
   EXPECT_FALSE(dispatchOf(none));
+  // A schema sees a successful call that gives null.
+  ScriptHostContext context;
+  context.allowedRoots = {store.modelFolder()};
+  ComPtr<ScriptComponent> schema = testing::bindInlineComponent(
+      store.scratch.path(), "schema",
+      "function run(model, cluster) { var ds = model.getDataSource(cluster, -1, 0); return ds === null; }", context);
+  EXPECT_EQ(callMethod(*schema, L"run", {asObject(model), Variant(kFirstCluster)}), Variant::fromBool(true));
 }
 
 TEST_F(ModelObject, TokenizeDataCountsDiscreteValuesAndPassesContinuousOnes) {

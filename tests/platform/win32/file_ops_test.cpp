@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/temp_file.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -101,6 +104,58 @@ TEST(FileOps, ReadFileBytesTellsMissingFromUnreadable) {
   EXPECT_EQ(readFileBytes(dir.wide("f.bin")), bytes);
   EXPECT_EQ(readFileBytes(dir.wide("missing")), std::nullopt);
   EXPECT_THROW(readFileBytes(dir.wide()), std::runtime_error);  // a folder
+}
+
+TEST(FileOps, ReadRegularFileRefusesPipesDevicesAndFilesOverTheCap) {
+  ScratchFolder dir;
+  dir.write("f.txt", "12345");
+  EXPECT_EQ(readRegularFile(dir.wide("f.txt"), 5), "12345");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  // Each refused before a byte is read: the pipe has no writer and would block.
+  for (const std::wstring& path : {dir.wide("pipe"), std::wstring(L"/dev/zero"), dir.wide()}) {
+    try {
+      readRegularFile(path, 1 << 20);
+      ADD_FAILURE() << toUtf8(path);
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    readRegularFile(dir.wide("f.txt"), 4);
+    ADD_FAILURE() << "read past the cap";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than 4 bytes"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Interruption, ScopesAnswerForThemselvesAndTheScopesAroundThem) {
+  const InterruptionScope::Check answer = [](const void* flag) noexcept { return *static_cast<const bool*>(flag); };
+  bool outerStop = false, innerStop = false;
+  EXPECT_FALSE(interruptionRequested());
+  {
+    const InterruptionScope outer(answer, &outerStop);
+    {
+      const InterruptionScope inner(answer, &innerStop);
+      EXPECT_EQ(currentInterruptionScope(), &inner);
+      EXPECT_FALSE(interruptionRequested());
+      outerStop = true;
+      EXPECT_TRUE(interruptionRequested());
+      try {
+        throwIfInterruptionRequested();
+        ADD_FAILURE() << "not interrupted";
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.hr(), E_ABORT);
+      }
+      // A read of a regular file ends too.
+      ScratchFolder dir;
+      dir.write("f.txt", "x");
+      EXPECT_THROW(readRegularFile(dir.wide("f.txt"), 1), ComError);
+    }
+    EXPECT_EQ(currentInterruptionScope(), &outer);
+  }
+  EXPECT_EQ(currentInterruptionScope(), nullptr);
+  EXPECT_FALSE(interruptionRequested());
+  EXPECT_NO_THROW(throwIfInterruptionRequested());
 }
 
 TEST(LastError, TextsForKnownUnknownAndMissingCodes) {
