@@ -360,5 +360,43 @@ TEST_F(TrainedSections, LargeStatisticsUseSideFilesThatMoveWithTheFamilyFolder) 
   EXPECT_EQ(back[1].probabilities, big[1].probabilities);
 }
 
+TEST_F(TrainedSections, RepeatedSavesOfLargeStatisticsLeaveOnlyTheLastTwoGenerationsOfSideFiles) {
+  ModelStatistics big(columns);
+  big[0].dictionary.add(Variant(L"x"));
+  for (std::int32_t i = 0; i < 70000; ++i) big[1].dictionary.add(Variant(L"v" + std::to_wstring(i)));
+  big[1].probabilities.assign(70001, 0.5f);
+  big[2].probabilities.assign(1, 0.0f);
+  auto sideFiles = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
+      if (e.path().filename().string().rfind("cluster.xml.", 0) == 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  {
+    XmlSerializer s(path(), true, true);
+    s.commit();
+  }
+  std::vector<std::vector<std::string>> generations;
+  std::unique_ptr<XmlSerializer> readerOfTheSecond;
+  for (int save = 0; save < 3; ++save) {
+    if (save == 2) readerOfTheSecond = std::make_unique<XmlSerializer>(path(), false, false);
+    XmlSerializer s(path(), false, false);
+    s.saveModelStatistics(big);
+    s.commit();
+    generations.push_back(sideFiles());
+  }
+  const std::size_t perSave = generations[0].size();
+  ASSERT_GT(perSave, 0u);
+  EXPECT_EQ(generations[1].size(), 2 * perSave);
+  EXPECT_EQ(generations[2].size(), 2 * perSave);
+  for (const std::string& first : generations[0])
+    EXPECT_EQ(std::count(generations[2].begin(), generations[2].end(), first), 0) << first;
+  // A reader that read the second version before the third save still finds its side files.
+  ModelStatistics back;
+  readerOfTheSecond->loadModelStatistics(columns, back, false);
+  EXPECT_EQ(back[1].probabilities, big[1].probabilities);
+}
+
 }  // namespace
 }  // namespace orvane
