@@ -266,33 +266,21 @@ TEST_F(TrainedSections, BasisEventsWithDamagedSizesAreRefusedBeforeAnythingIsAll
 }
 
 TEST_F(TrainedSections, SizesBeyondTheStoredValuesAreRefusedBeforeRoomIsMadeForThem) {
-  // Sizes under the cap on impossible events, which a few hundred bytes of document could
-  // claim: room for them would be about 2 GiB.
+  // A size under the cap on impossible events, which a few hundred bytes of document could
+  // claim: room for it would be about 2 GiB. (Precedents: the hostile-input table.)
   XmlSerializer s(path(), true, true);
   saveTrainedCluster(s);
-  auto expectRefusedUnread = [](auto load) {
-    try {
-      load();
-      ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("more than its 'Values' holds"), std::string::npos) << e.what();
-    }
-  };
   LearningResults r;
   CompiledEventList b;
   const std::string rows = std::to_string((std::int64_t{1} << 28) / static_cast<std::int64_t>(statistics.size()));
   descendantElements(s.documentElement(), L"BasisEvent")[0].attribute("length").set_value(rows.c_str());
-  expectRefusedUnread([&] { s.loadBasisEventsList(statistics, r, b); });
+  try {
+    s.loadBasisEventsList(statistics, r, b);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than its 'Values' holds"), std::string::npos) << e.what();
+  }
   EXPECT_TRUE(b.empty());
-
-  XmlNode precedents = ensureChildElement(s.documentElement(), L"Precedents");
-  XmlElement precedent(appendChildElement(precedents, L"Precedent"));
-  for (const auto& [name, value] : {std::pair{L"colNum", L"16384"}, {L"length", L"16384"}, {L"Values", L"1 2 3"},
-                                    {L"membership", L"1"}, {L"includeInTraining", L"0"}, {L"creationTime", L"0"}})
-    precedent.ensureAttribute(name).setString(value);
-  PrecedentSet loaded;
-  expectRefusedUnread([&] { s.loadPrecedents(loaded); });
-  EXPECT_TRUE(loaded.empty());
 }
 
 // Columns 0-2 are discrete (dictionaries of 4, 3 and 4 entries), column 3 continuous.
