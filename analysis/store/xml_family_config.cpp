@@ -1,5 +1,6 @@
 #include "analysis/store/xml_family_config.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -9,6 +10,7 @@
 #include "analysis/store/credential_store.h"
 #include "analysis/store/dictionary_xml.h"
 #include "analysis/store/model_column_binder.h"
+#include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/xml/variant_element.h"
@@ -357,23 +359,16 @@ std::vector<std::wstring> XmlFamilyConfig::credentialKeysInUse() const {
   return keys;
 }
 
-void XmlFamilyConfig::forgetPasswords(const Classification* report) {
-  // Best effort: a damaged document must not keep its report or family from being deleted, and
-  // the next start removes what stays.
-  try {
-    const std::wstring owner = credentialOwner(folder_);
-    CredentialFile credentials(true);
-    if (report) {
-      const auto document = openReport(*report);
-      for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource"))
-        credentials.remove(XmlElement(entry).readString(L"credentialId", L""), owner);
-    } else {
-      for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
-    }
-    credentials.save();
-  } catch (const std::exception& e) {
-    debugLogText(L"Passwords of a deleted data source stay in the credentials file: " + fromUtf8(e.what()));
-  }
+std::size_t XmlFamilyConfig::forgetUnusedPasswords() {
+  if (!fileExists(getCredentialsFilePath())) return 0;
+  const std::wstring owner = credentialOwner(folder_);
+  const std::vector<std::wstring> inUse = credentialKeysInUse();
+  CredentialFile credentials(true);
+  std::size_t dropped = 0;
+  for (const std::wstring& key : credentials.keysOf(owner))
+    if (std::find(inUse.begin(), inUse.end(), key) == inUse.end() && credentials.remove(key, owner)) ++dropped;
+  credentials.save();
+  return dropped;
 }
 
 // ---- clusterisation and training dates ----
