@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
-    "delete-family",  "delete-report", "mail",             "rename-family", "rename-report",
+    "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
 };
 constexpr long kSampledPoints = 8;
 
