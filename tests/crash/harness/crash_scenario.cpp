@@ -296,6 +296,10 @@ std::string check(const std::string& name) {
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(tree.folder())))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
 
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(getSettingsFolder())))
+    if (entry.path().filename().string().rfind(".credentials.ini.", 0) == 0)
+      return "a temporary file of a cut credentials save stays: " + entry.path().string();
+
   const std::vector<std::string> found = describeStore(tree);
   const std::vector<std::string> before{kAlpha, kMail1};
   if (found != before && found != operation.after)
