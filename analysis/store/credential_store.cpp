@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -78,19 +77,9 @@ std::wstring credentialOwner(const std::wstring& familyFolder) {
 CredentialFile::CredentialFile(bool forWriting)
     : lock_(credentialsFile(forWriting), forWriting, "the credentials file"),
       document_(ProfileDocument::load(getCredentialsFilePath())) {
-  if (forWriting) removeCutSaves();
-}
-
-void CredentialFile::removeCutSaves() noexcept {
   // Every save of the file holds the lock this writer holds now, so a temporary file of a save
   // is one a crash cut: it holds passwords and nothing will ever rename it.
-  try {
-    const std::wstring folder = getSettingsFolder();
-    for (const std::wstring& name : listFiles(folder))
-      if (matchesWildcard(name, L".credentials.ini.??????")) deleteFile(concatPath(folder, name));
-  } catch (const std::exception&) {
-    // Left for the next writer.
-  }
+  if (forWriting) removeCutSaves(getCredentialsFilePath());
 }
 
 std::wstring CredentialFile::password(const std::wstring& key, const std::wstring& owner) const {

@@ -59,8 +59,6 @@ class CredentialFile {
   void save();
 
  private:
-  void removeCutSaves() noexcept;
-
   FileLock lock_;
   ProfileDocument document_;
   bool changed_ = false;
