@@ -1,4 +1,5 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
+#include <algorithm>
 #include <exception>
 
 #include "analysis/base/diagnostic_log.h"
@@ -68,6 +69,20 @@ void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
   clearIntent(folder_, intent.family);
 }
 
+std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() const {
+  std::vector<std::wstring> names;
+  for (const std::wstring& record : intentRecords(folder_)) {
+    try {
+      const StoreIntent intent = readIntent(record);
+      names.push_back(intent.family);
+      if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
+    } catch (const std::exception&) {
+      // A record that does not read names nothing.
+    }
+  }
+  return names;
+}
+
 void FileSystemSimpleModelTree::undoCreation(const std::wstring& name) noexcept {
   try {
     const std::wstring familyFolder = concatPath(folder_, name);
@@ -109,9 +124,13 @@ void FileSystemSimpleModelTree::dropUnusedCredentials() {
     // Entries of families of this folder that are gone (a delete cut before it could remove them).
     const std::wstring here = parentFolder(credentialOwner(concatPath(folder_, L"-")));
     CredentialFile credentials(true);
-    for (const std::wstring& owner : credentials.owners())
-      if (parentFolder(owner) == here && !fileExists(owner + L".xml"))
-        for (const std::wstring& key : credentials.keysOf(owner)) dropped += credentials.remove(key, owner) ? 1 : 0;
+    // A family another process is renaming has no file under one of its names for a moment.
+    const std::vector<std::wstring> busy = namesInPendingIntents();
+    for (const std::wstring& owner : credentials.owners()) {
+      if (parentFolder(owner) != here || fileExists(owner + L".xml")) continue;
+      if (std::find(busy.begin(), busy.end(), fileName(owner)) != busy.end()) continue;
+      for (const std::wstring& key : credentials.keysOf(owner)) dropped += credentials.remove(key, owner) ? 1 : 0;
+    }
     credentials.save();
   } catch (const std::exception& e) {
     problems_.push_back(getCredentialsFilePath() + L": " + fromUtf8(e.what()));

@@ -362,8 +362,11 @@ std::vector<std::wstring> XmlFamilyConfig::credentialKeysInUse() const {
 std::size_t XmlFamilyConfig::forgetUnusedPasswords() {
   if (!fileExists(getCredentialsFilePath())) return 0;
   const std::wstring owner = credentialOwner(folder_);
-  const std::vector<std::wstring> inUse = credentialKeysInUse();
+  // The documents are read under the lock: a writer changing a password holds it from storing
+  // the new entry until the old one is gone, so what they name matches the file.
   CredentialFile credentials(true);
+  if (credentials.keysOf(owner).empty()) return 0;
+  const std::vector<std::wstring> inUse = credentialKeysInUse();
   std::size_t dropped = 0;
   for (const std::wstring& key : credentials.keysOf(owner))
     if (std::find(inUse.begin(), inUse.end(), key) == inUse.end() && credentials.remove(key, owner)) ++dropped;
