@@ -76,7 +76,11 @@ std::wstring credentialOwner(const std::wstring& familyFolder) {
 
 CredentialFile::CredentialFile(bool forWriting)
     : lock_(credentialsFile(forWriting), forWriting, "the credentials file"),
-      document_(ProfileDocument::load(getCredentialsFilePath())) {}
+      document_(ProfileDocument::load(getCredentialsFilePath())) {
+  // Every save of the file holds the lock this writer holds now, so a temporary file of a save
+  // is one a crash cut: it holds passwords and nothing will ever rename it.
+  if (forWriting) removeCutSaves(getCredentialsFilePath());
+}
 
 std::wstring CredentialFile::password(const std::wstring& key, const std::wstring& owner) const {
   if (!isCredentialKey(key) || document_.find(key, kOwnerKey) != owner) return {};

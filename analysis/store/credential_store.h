@@ -37,7 +37,7 @@ std::wstring credentialOwner(const std::wstring& familyFolder);
 class CredentialFile {
  public:
   // Locks the file (exclusively when forWriting, creating the settings folder 0700) and reads it;
-  // a missing file reads as empty.
+  // a missing file reads as empty. A writer also removes temporary files of saves a crash cut.
   explicit CredentialFile(bool forWriting);
   CredentialFile(const CredentialFile&) = delete;
   CredentialFile& operator=(const CredentialFile&) = delete;

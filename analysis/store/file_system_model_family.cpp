@@ -313,11 +313,22 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   checkReportFolderRemovable(reportFolder);
   const std::wstring intentFolder = parentFolder();
   writeIntent(intentFolder, {IntentOperation::DeleteReport, name(), position->first, L""});
-  config_->forgetPasswords(report.get());
-  deleteFile(report->descriptorPath());
+  try {
+    deleteFile(report->descriptorPath());
+  } catch (...) {
+    clearIntent(intentFolder, name());  // nothing changed: there is no deletion to finish later
+    throw;
+  }
   classifications_.erase(position);
+  syncFolder(folder_);
   removeReportFolder(reportFolder);
   clearIntent(intentFolder, name());
+  try {
+    config_->forgetUnusedPasswords();
+  } catch (const std::exception& e) {
+    debugLogText(L"Passwords of a deleted report stay in the credentials file until the next start: " +
+                 fromUtf8(e.what()));
+  }
 }
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {

@@ -206,7 +206,10 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   try {
     finishDeletion(name);
   } catch (...) {
-    if (!fileExists(family->familyFile())) families_.erase(position);
+    if (fileExists(family->familyFile()))
+      clearIntent(folder_, name);  // nothing changed: there is no deletion to finish later
+    else
+      families_.erase(position);
     throw;
   }
   families_.erase(position);
@@ -215,11 +218,12 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
 
 void FileSystemSimpleModelTree::finishDeletion(const std::wstring& name) {
   const std::wstring familyFolder = concatPath(folder_, name);
-  forgetFamilyPasswords(familyFolder);
   // The family file goes first: without it the family no longer exists, whatever stays of its
-  // folder until the intent record has it removed.
+  // folder until the intent record has it removed, and passwords of a family that does not
+  // exist are removed at the next start if they cannot be now.
   deleteFile(familyFolder + L".xml");
   syncFolder(folder_);
+  forgetFamilyPasswords(familyFolder);
   removeFamilyFolder(familyFolder);
 }
 

@@ -93,7 +93,10 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Removes what a creation made and its intent record; failures are logged, never thrown.
   void undoCreation(const std::wstring& name) noexcept;
   void dropUnusedCredentials();
-  static void forgetFamilyPasswords(const std::wstring& familyFolder);
+  // Family names of the intent records in the folder (both names of a rename).
+  std::vector<std::wstring> namesInPendingIntents() const;
+  // Failures are logged: the next start removes passwords of a family that is gone.
+  static void forgetFamilyPasswords(const std::wstring& familyFolder) noexcept;
   static void rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder);
 
   std::wstring folder_;

@@ -69,6 +69,20 @@ void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
   clearIntent(folder_, intent.family);
 }
 
+std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() const {
+  std::vector<std::wstring> names;
+  for (const std::wstring& record : intentRecords(folder_)) {
+    try {
+      const StoreIntent intent = readIntent(record);
+      names.push_back(intent.family);
+      if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
+    } catch (const std::exception&) {
+      // A record that does not read names nothing.
+    }
+  }
+  return names;
+}
+
 void FileSystemSimpleModelTree::undoCreation(const std::wstring& name) noexcept {
   try {
     const std::wstring familyFolder = concatPath(folder_, name);
@@ -83,12 +97,17 @@ void FileSystemSimpleModelTree::undoCreation(const std::wstring& name) noexcept 
   }
 }
 
-void FileSystemSimpleModelTree::forgetFamilyPasswords(const std::wstring& familyFolder) {
-  if (!fileExists(getCredentialsFilePath())) return;
-  const std::wstring owner = credentialOwner(familyFolder);
-  CredentialFile credentials(true);
-  for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
-  credentials.save();
+void FileSystemSimpleModelTree::forgetFamilyPasswords(const std::wstring& familyFolder) noexcept {
+  try {
+    if (!fileExists(getCredentialsFilePath())) return;
+    const std::wstring owner = credentialOwner(familyFolder);
+    CredentialFile credentials(true);
+    for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
+    credentials.save();
+  } catch (const std::exception& e) {
+    debugLogText(L"Passwords of a deleted model stay in the credentials file until the next start: " +
+                 fromUtf8(e.what()));
+  }
 }
 
 void FileSystemSimpleModelTree::rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder) {
@@ -100,33 +119,32 @@ void FileSystemSimpleModelTree::rebindFamilyPasswords(const std::wstring& oldFol
 
 void FileSystemSimpleModelTree::dropUnusedCredentials() {
   if (!fileExists(getCredentialsFilePath())) return;
+  std::size_t dropped = 0;
   try {
-    CredentialFile credentials(true);
+    // Entries of families of this folder that are gone (a delete cut before it could remove them).
     const std::wstring here = parentFolder(credentialOwner(concatPath(folder_, L"-")));
-    std::size_t dropped = 0;
+    CredentialFile credentials(true);
+    // A family another process is renaming has no file under one of its names for a moment.
+    const std::vector<std::wstring> busy = namesInPendingIntents();
     for (const std::wstring& owner : credentials.owners()) {
-      if (parentFolder(owner) != here) continue;  // a family of another folder
-      std::vector<std::wstring> inUse;
-      const auto family = families_.find(fileName(owner));
-      if (family != families_.end()) {
-        try {
-          inUse = static_cast<XmlFamilyConfig&>(family->second->configuration()).credentialKeysInUse();
-        } catch (const std::exception&) {
-          continue;  // a document that does not read may still name some: they stay
-        }
-      } else if (fileExists(owner + L".xml")) {
-        continue;  // a family that did not open keeps its passwords until it does
-      }
-      for (const std::wstring& key : credentials.keysOf(owner))
-        if (std::find(inUse.begin(), inUse.end(), key) == inUse.end() && credentials.remove(key, owner)) ++dropped;
+      if (parentFolder(owner) != here || fileExists(owner + L".xml")) continue;
+      if (std::find(busy.begin(), busy.end(), fileName(owner)) != busy.end()) continue;
+      for (const std::wstring& key : credentials.keysOf(owner)) dropped += credentials.remove(key, owner) ? 1 : 0;
     }
     credentials.save();
-    if (dropped)
-      repairs_.push_back(L"removed " + std::to_wstring(dropped) +
-                         L" password(s) that no data source uses any more from the credentials file");
   } catch (const std::exception& e) {
     problems_.push_back(getCredentialsFilePath() + L": " + fromUtf8(e.what()));
   }
+  for (auto& [name, family] : families_) {
+    try {
+      dropped += static_cast<XmlFamilyConfig&>(family->configuration()).forgetUnusedPasswords();
+    } catch (const std::exception&) {
+      // A document that does not read may still name some: they stay until it reads.
+    }
+  }
+  if (dropped)
+    repairs_.push_back(L"removed " + std::to_wstring(dropped) +
+                       L" password(s) that no data source uses any more from the credentials file");
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "analysis/store/xml_family_config.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -8,6 +9,7 @@
 #include "analysis/store/credential_store.h"
 #include "analysis/store/dictionary_xml.h"
 #include "analysis/store/model_column_binder.h"
+#include "analysis/store/settings_paths.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path_utilities.h"
@@ -359,23 +361,19 @@ std::vector<std::wstring> XmlFamilyConfig::credentialKeysInUse() const {
   return keys;
 }
 
-void XmlFamilyConfig::forgetPasswords(const Classification* report) {
-  // Best effort: a damaged document must not keep its report or family from being deleted, and
-  // the next start removes what stays.
-  try {
-    const std::wstring owner = credentialOwner(folder_);
-    CredentialFile credentials(true);
-    if (report) {
-      const auto document = openReport(*report);
-      for (const XmlNode& entry : descendantElements(document->documentElement(), L"DataSource"))
-        credentials.remove(XmlElement(entry).readString(L"credentialId", L""), owner);
-    } else {
-      for (const std::wstring& key : credentials.keysOf(owner)) credentials.remove(key, owner);
-    }
-    credentials.save();
-  } catch (const std::exception& e) {
-    debugLogText(L"Passwords of a deleted data source stay in the credentials file: " + fromUtf8(e.what()));
-  }
+std::size_t XmlFamilyConfig::forgetUnusedPasswords() {
+  if (!fileExists(getCredentialsFilePath())) return 0;
+  const std::wstring owner = credentialOwner(folder_);
+  // The documents are read under the lock: a writer changing a password holds it from storing
+  // the new entry until the old one is gone, so what they name matches the file.
+  CredentialFile credentials(true);
+  if (credentials.keysOf(owner).empty()) return 0;
+  const std::vector<std::wstring> inUse = credentialKeysInUse();
+  std::size_t dropped = 0;
+  for (const std::wstring& key : credentials.keysOf(owner))
+    if (std::find(inUse.begin(), inUse.end(), key) == inUse.end() && credentials.remove(key, owner)) ++dropped;
+  credentials.save();
+  return dropped;
 }
 
 // ---- clusterisation and training dates ----

@@ -58,10 +58,11 @@ class XmlFamilyConfig final : public ModelFamilyConfig {
   void loadDefaultKnownPorts(std::vector<std::wstring>& ports) override;
   SerializerPtr document() override { return serializer_; }
 
-  // Removes from the credentials file the passwords of the family that the report's descriptor
-  // refers to, or without a report every password of the family; for a report or family about
-  // to be deleted. Failures are logged, not thrown (the next start removes what stays).
-  void forgetPasswords(const Classification* report);
+  // Removes from the credentials file the passwords of the family that neither the family file
+  // nor a report descriptor names any more (after a report was deleted, or a crash cut a
+  // password change); the number removed. Throws when a document or the credentials file
+  // cannot be read or saved, and then removes nothing.
+  std::size_t forgetUnusedPasswords();
   // The credential keys the family file and every report descriptor in the family folder name.
   // Throws when one of them cannot be read.
   std::vector<std::wstring> credentialKeysInUse() const;

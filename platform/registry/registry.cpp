@@ -33,6 +33,7 @@ auto readTree(const std::wstring& file, Read read) {
 template <class Change>
 auto changeTree(const std::wstring& file, Change change) {
   FileLock lock(file, true, "the registry file");
+  removeCutSaves(file);
   RegistryTree tree = load(file);
   auto result = change(tree);
   saveFileAtomically(file, tree.serialize());

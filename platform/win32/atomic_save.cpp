@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -66,6 +67,18 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
+  }
+}
+
+void removeCutSaves(const std::wstring& path) noexcept {
+  try {
+    const std::wstring folder = parentFolder(path);
+    const std::wstring prefix = L"." + fileName(path) + L".";
+    for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder))
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+        deleteFile(joinPath(folder, name));
+  } catch (const std::exception&) {
+    // Left for the next call.
   }
 }
 

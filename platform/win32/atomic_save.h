@@ -20,4 +20,10 @@ namespace orvane {
 void saveFileAtomically(const std::wstring& path, std::string_view bytes,
                         std::optional<unsigned> mode = std::nullopt);
 
+// Removes the temporary files that saves of path left behind when a crash cut them before their
+// rename (".<name>.XXXXXX" beside it). Only for a caller holding a lock that every save of the
+// file takes (file_lock.h): otherwise it could take a save in progress. Failures are ignored
+// (what stays is left for the next call).
+void removeCutSaves(const std::wstring& path) noexcept;
+
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,13 +13,22 @@
 
 namespace orvane {
 
+namespace {
+
+// Settings files hold what is the user's alone (passwords among them), so a folder made for one
+// is the owner's only, whatever the umask.
+void createPrivateFolders(const std::filesystem::path& folder) {
+  std::error_code unknown;
+  if (folder.empty() || std::filesystem::exists(folder, unknown) || unknown) return;
+  createPrivateFolders(folder.parent_path());
+  ::mkdir(folder.c_str(), 0700);
+}
+
+}  // namespace
+
 FileLock::FileLock(const std::wstring& file, bool exclusive, const char* what) {
   const std::string lockPath = toUtf8(file) + ".lock";
-  if (exclusive) {
-    const std::filesystem::path folder = std::filesystem::path(lockPath).parent_path();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  }
+  if (exclusive) createPrivateFolders(std::filesystem::path(lockPath).parent_path());
   fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) {
     if (!exclusive) return;

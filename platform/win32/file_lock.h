@@ -14,7 +14,7 @@ namespace orvane {
 class FileLock {
  public:
   // Waits for the lock: exclusive for a read-change-save, shared for a read. An exclusive lock
-  // creates the file's folder when missing; a lock file that cannot be created throws
+  // creates the file's missing folders, for the owner only (0700); a lock file that cannot be created throws
   // std::runtime_error "Cannot lock <what> '<file>': <system text>", except that a shared lock
   // then goes on without one (a reader in a folder it cannot write still reads).
   FileLock(const std::wstring& file, bool exclusive, const char* what);

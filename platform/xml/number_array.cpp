@@ -62,19 +62,7 @@ std::wstring confinedSideFile(const XmlDocument& document, const std::wstring& s
   return joinPath(parentFolder(document.path()), name);
 }
 
-// True for the names this layer gives side files ("<anything>.<GUID>"), the only files it
-// ever deletes.
-bool looksLikeSideFileName(const std::wstring& path) {
-  const std::wstring name = fileName(path);
-  if (name.size() < 38 || name[name.size() - 37] != L'.') return false;
-  for (std::size_t i = name.size() - 36; i < name.size(); ++i) {
-    const wchar_t c = name[i];
-    const std::size_t pos = i - (name.size() - 36);
-    const bool dash = pos == 8 || pos == 13 || pos == 18 || pos == 23;
-    if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
-  }
-  return true;
-}
+bool looksLikeSideFileName(const std::wstring& path) { return XmlDocument::isSideFileName(fileName(path)); }
 
 XmlDocument& requireDocument(const XmlNode& element, const std::string& what) {
   XmlDocument* document = XmlDocument::owning(element);

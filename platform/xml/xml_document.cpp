@@ -4,11 +4,13 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
 #include "platform/xml/xml_text.h"
 
 namespace orvane {
@@ -71,6 +73,7 @@ XmlDocument::XmlDocument(std::wstring path, bool create, bool failIfExists, cons
       throwLoadError(path_, noRoot ? "No document element found" : result.description(), line, source);
     }
   }
+  savedSideFiles_ = sideFilesNamed();
   std::lock_guard lock(registryMutex);
   registry()[dom_.internal_object()] = this;
 }
@@ -94,14 +97,65 @@ void XmlDocument::save() {
   dom_.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
   saveFileAtomically(path_, out.str());
   unsavedSideFiles_.clear();
-  for (const std::wstring& file : replacedSideFiles_) {
-    try {
-      deleteFile(file);
-    } catch (const std::exception&) {
-      // As above: the saved document no longer names it.
+  std::vector<std::wstring> named = sideFilesNamed();
+  std::vector<std::wstring> keep = named;
+  keep.insert(keep.end(), savedSideFiles_.begin(), savedSideFiles_.end());
+  deleteOldSideFiles(keep);
+  savedSideFiles_ = std::move(named);
+}
+
+std::vector<std::wstring> XmlDocument::sideFilesNamed() const {
+  const std::string prefix = toUtf8(fileName(path_)) + ".";
+  std::vector<std::wstring> names;
+  std::vector<pugi::xml_node> pending{dom_.document_element()};
+  while (!pending.empty()) {
+    const pugi::xml_node node = pending.back();
+    pending.pop_back();
+    for (const pugi::xml_attribute a : node.attributes()) {
+      const std::string_view value = a.value();
+      if (value.size() == prefix.size() + 36 && value.substr(0, prefix.size()) == prefix &&
+          isSideFileName(fromUtf8(value)))
+        names.push_back(fromUtf8(value));
     }
+    for (const pugi::xml_node child : node.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
   }
-  replacedSideFiles_.clear();
+  return names;
+}
+
+void XmlDocument::deleteOldSideFiles(const std::vector<std::wstring>& keep) const {
+  const std::wstring folder = parentFolder(path_);
+  const std::wstring prefix = fileName(path_) + L".";
+  std::vector<std::wstring> written;  // by documents of this process not saved yet
+  {
+    std::lock_guard lock(registryMutex);
+    for (const auto& [root, document] : registry())
+      if (document != this)
+        for (const std::wstring& file : document->unsavedSideFiles_) written.push_back(fileName(file));
+  }
+  try {
+    for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder)) {
+      if (name.size() != prefix.size() + 36 || name.compare(0, prefix.size(), prefix) != 0 || !isSideFileName(name))
+        continue;
+      if (std::find(keep.begin(), keep.end(), name) != keep.end() ||
+          std::find(written.begin(), written.end(), name) != written.end())
+        continue;
+      deleteFile(joinPath(folder, name));
+    }
+  } catch (const std::exception&) {
+    // A side file that cannot be removed is only wasted space; the next save tries again.
+  }
+}
+
+bool XmlDocument::isSideFileName(const std::wstring& name) {
+  if (name.size() < 38 || name[name.size() - 37] != L'.') return false;
+  for (std::size_t i = name.size() - 36; i < name.size(); ++i) {
+    const wchar_t c = name[i];
+    const std::size_t pos = i - (name.size() - 36);
+    const bool dash = pos == 8 || pos == 13 || pos == 18 || pos == 23;
+    if (dash ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
+  }
+  return true;
 }
 
 XmlNode XmlDocument::documentElement() const { return dom_.document_element(); }
@@ -109,17 +163,15 @@ XmlNode XmlDocument::documentElement() const { return dom_.document_element(); }
 void XmlDocument::noteSideFileWritten(const std::wstring& path) { unsavedSideFiles_.push_back(path); }
 
 void XmlDocument::noteSideFileReplaced(const std::wstring& path) {
-  // A side file written and replaced before any save was never named on disk.
+  // A side file written and replaced before any save was never named on disk; one the version
+  // on disk names stays for readers of that version until the save after next.
   auto unsaved = std::find(unsavedSideFiles_.begin(), unsavedSideFiles_.end(), path);
-  if (unsaved != unsavedSideFiles_.end()) {
-    unsavedSideFiles_.erase(unsaved);
-    try {
-      deleteFile(path);
-    } catch (const std::exception&) {
-    }
-    return;
+  if (unsaved == unsavedSideFiles_.end()) return;
+  unsavedSideFiles_.erase(unsaved);
+  try {
+    deleteFile(path);
+  } catch (const std::exception&) {
   }
-  replacedSideFiles_.push_back(path);
 }
 
 XmlDocument* XmlDocument::owning(const XmlNode& node) {

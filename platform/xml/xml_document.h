@@ -12,7 +12,9 @@
 // an XML file can hold.
 //
 // Thread rules: a document and the nodes taken from it belong to one thread at a time; the
-// process-wide table through which a node finds its document (for side files) is locked.
+// process-wide table through which a node finds its document (for side files) is locked. One
+// process at a time saves a given document (a save removes side files of the document that
+// neither it nor the version it replaces names, which another process may be about to name).
 #pragma once
 
 #include <pugixml.hpp>
@@ -75,8 +77,11 @@ class XmlDocument {
 
   // Writes the whole document to its path atomically (saveFileAtomically: the old file stays
   // whole when the save fails, which throws std::runtime_error "Cannot save '<path>': ...").
-  // After a successful save the side files the document no longer names are deleted. The
-  // document stays in memory and can be changed and saved again.
+  // After a successful save the side files of this document ("<file name>.<GUID>" beside it)
+  // that neither it nor the version it replaced names are deleted: the replaced version's stay
+  // until the next save, so a reader that has just read that version still finds them, and
+  // side files a crash left behind go. The document stays in memory and can be changed and
+  // saved again.
   virtual void save();
 
   // The root element (empty when the loaded file has none, which loading refuses).
@@ -90,12 +95,20 @@ class XmlDocument {
   void noteSideFileReplaced(const std::wstring& path);
   // The document a node belongs to; null for a node of a pugixml document made elsewhere.
   static XmlDocument* owning(const XmlNode& node);
+  // True for the names this layer gives side files ("<anything>.<GUID>", upper-case hexadecimal
+  // digits), the only files it ever deletes.
+  static bool isSideFileName(const std::wstring& fileName);
 
  private:
+  // Side files the document in memory names (names, not paths).
+  std::vector<std::wstring> sideFilesNamed() const;
+  void deleteOldSideFiles(const std::vector<std::wstring>& keep) const;
+
   std::wstring path_;
   pugi::xml_document dom_;
   std::vector<std::wstring> unsavedSideFiles_;
-  std::vector<std::wstring> replacedSideFiles_;
+  // What the version on disk names: kept by the next save.
+  std::vector<std::wstring> savedSideFiles_;
 };
 
 // Creates an element of that name and appends it as the node's last child; returns it.

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
-    "delete-family",  "delete-report", "mail",             "rename-family", "rename-report",
+    "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
 };
 constexpr long kSampledPoints = 8;
 
@@ -109,8 +109,11 @@ class CrashPoints : public ::testing::TestWithParam<std::string> {
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
+  // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
+  const std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
   const fs::path countFile = base / "count";
-  const Outcome whole = runWriter("run", GetParam(), root, {preload, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
+  const Outcome whole =
+      runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
   ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
   const long count = std::stol(readText(countFile));
   ASSERT_GT(count, 0);
@@ -119,7 +122,8 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
 
   for (long point : cutPoints(count)) {
     restore();
-    const Outcome cut = runWriter("run", GetParam(), root, {preload, "ORVANE_CRASH_AT=" + std::to_string(point)});
+    const Outcome cut =
+        runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_AT=" + std::to_string(point)});
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
     const Outcome checked = runWriter("check", GetParam(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;

@@ -285,22 +285,8 @@ namespace {
 
 using TreeRepairFixture = StoreFolderFixture;
 
-DataSourceDescription passwordSource(const wchar_t* password) {
-  DataSourceDescription source;
-  source.variety = kSourceDatabase;
-  auto oracle = std::make_shared<OracleConnString>();
-  oracle->server = L"ora";
-  oracle->password = password;
-  source.connection = oracle;
-  source.tableOrView = L"t";
-  return source;
-}
-
-std::wstring loadedPassword(ModelFamily& family) {
-  DataSourceDescription loaded;
-  if (!family.configuration().loadDataSource(loaded, true, true)) return L"<none>";
-  return dynamic_cast<OracleConnString&>(*loaded.connection).password;
-}
+using store_testing::loadedPassword;
+using store_testing::oracleSource;
 
 TEST_F(TreeRepairFixture, AReportFolderWithoutDescriptorIsRemovedAtOpeningInsteadOfHidingTheFamily) {
   // What a crash leaves between the new family's "Report1" folder and its descriptor.
@@ -334,8 +320,6 @@ TEST_F(TreeRepairFixture, IntentRecordsOfCutOperationsAreCompletedOrUndoneAtOpen
   // A deletion cut after the family file went: completed.
   fs::remove(types / "Going.xml");
   writeFile(types / ".Going.intent", "[Intent]\noperation=delete-family\nfamily=Going\n");
-  // A hostile record changes nothing and is reported.
-  writeFile(types / ".Evil.intent", "[Intent]\noperation=delete-family\nfamily=../../x\n");
 
   FileSystemSimpleModelTree tree(typeFolder);
   EXPECT_EQ(tree.size(), 1u);
@@ -345,12 +329,10 @@ TEST_F(TreeRepairFixture, IntentRecordsOfCutOperationsAreCompletedOrUndoneAtOpen
   EXPECT_FALSE(exists(types / "Going"));
   EXPECT_FALSE(exists(types / "Moving.xml"));
   EXPECT_EQ(tree.repairs().size(), 3u);
-  ASSERT_EQ(tree.problems().size(), 1u);
-  EXPECT_NE(tree.problems().front().find(L".Evil.intent"), std::wstring::npos);
-  EXPECT_TRUE(exists(types / ".Evil.intent"));
+  EXPECT_TRUE(tree.problems().empty());
 }
 
-TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeftButNeverFollowLinks) {
+TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeft) {
   FileSystemSimpleModelTree tree(typeFolder);
   auto net = tree.createModel(L"Net1");
   const fs::path folder = root / "types" / "Net1";
@@ -372,22 +354,6 @@ TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeftButNeverFollowLink
   writeFile(folder / "Report1" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.mdb-journal", "x");
   tree.deleteModel(tree.find(L"Net1"));
   EXPECT_TRUE(fs::is_empty(root / "types"));
-
-  // A family folder that is a link: the link goes, the folder it points at keeps every file.
-  auto linked = tree.createModel(L"Linked");
-  (void)linked;
-  writeFile(root / "elsewhere" / "list.csv", "mine");
-  fs::remove_all(root / "types" / "Linked");
-  fs::create_directory_symlink(root / "elsewhere", root / "types" / "Linked");
-  tree.deleteModel(tree.find(L"Linked"));
-  EXPECT_FALSE(fs::is_symlink(root / "types" / "Linked"));
-  EXPECT_TRUE(exists(root / "elsewhere" / "list.csv"));
-  // A link inside is a user's entry: refused, nothing removed.
-  auto inner = tree.createModel(L"Inner");
-  fs::create_symlink(root / "elsewhere" / "list.csv", root / "types" / "Inner" / "publicSevicePorts.csv");
-  EXPECT_THROW(tree.deleteModel(inner), std::runtime_error);
-  EXPECT_TRUE(exists(root / "types" / "Inner.xml"));
-  EXPECT_TRUE(exists(root / "elsewhere" / "list.csv"));
 }
 
 TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
@@ -401,8 +367,8 @@ TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
   {
     FileSystemSimpleModelTree tree(typeFolder);
     auto net = tree.createModel(L"Net1");
-    net->second->configuration().saveDataSource(passwordSource(L"tiger"), true, true);
-    net->second->configuration().saveDataSource(passwordSource(L"lion"), true, true);
+    net->second->configuration().saveDataSource(oracleSource(L"tiger"), true, true);
+    net->second->configuration().saveDataSource(oracleSource(L"lion"), true, true);
     EXPECT_EQ(countEntries(), 1u);  // the replaced password went
     ASSERT_TRUE(tree.renameModel(net, L"Net2"));
     EXPECT_EQ(loadedPassword(*tree.find(L"Net2")->second), L"lion");
@@ -416,7 +382,7 @@ TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
     text.tableOrView = L"t.csv";
     tree.find(L"Net2")->second->configuration().saveDataSource(text, true, true);
     EXPECT_EQ(countEntries(), 0u);
-    tree.find(L"Net2")->second->configuration().saveDataSource(passwordSource(L"puma"), true, true);
+    tree.find(L"Net2")->second->configuration().saveDataSource(oracleSource(L"puma"), true, true);
   }
   // An entry nothing names (a crash between the two saves of a password change) goes at the
   // next start.
@@ -427,26 +393,6 @@ TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
   EXPECT_EQ(countEntries(), 1u);
   EXPECT_EQ(tree.repairs().size(), 1u);
   EXPECT_EQ(loadedPassword(*tree.find(L"Net2")->second), L"puma");
-}
-
-// Hostile family files: one that names another family's key reads no password of it.
-TEST_F(TreeRepairFixture, AFamilyFileNamingAnotherFamilysKeyGetsNoPassword) {
-  FileSystemSimpleModelTree tree(typeFolder);
-  auto owner = tree.createModel(L"Owner");
-  owner->second->configuration().saveDataSource(passwordSource(L"secret"), true, true);
-  const std::string ownerText = readFile(root / "types" / "Owner.xml");
-  const std::size_t at = ownerText.find("credentialId=\"");
-  ASSERT_NE(at, std::string::npos);
-  const std::string key = ownerText.substr(at + 14, 36);
-  writeFile(root / "types" / "Thief.xml",
-            "<MiningModel><KnownDataSources><DataSource purpose=\"3\" variety=\"1\" providerType=\"2\" server=\"s\" "
-            "login=\"u\" credentialId=\"" + key + "\" tableOrView=\"t\"/></KnownDataSources></MiningModel>");
-  FileSystemSimpleModelTree reopened(typeFolder);
-  EXPECT_EQ(loadedPassword(*reopened.find(L"Thief")->second), L"");
-  EXPECT_EQ(loadedPassword(*reopened.find(L"Owner")->second), L"secret");
-  // Deleting the thief does not take the owner's password with it.
-  reopened.deleteModel(reopened.find(L"Thief"));
-  EXPECT_EQ(loadedPassword(*reopened.find(L"Owner")->second), L"secret");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <string>
 
+#include "analysis/datasource/ado_connection_string.h"
+#include "analysis/store/model_tree.h"
+
 namespace orvane::store_testing {
 
 namespace fs = std::filesystem;
@@ -44,5 +47,26 @@ struct StoreFolderFixture : ::testing::Test {
   fs::path root;
   std::wstring typeFolder;
 };
+
+// An Oracle source with a password, for the tests of where passwords go.
+inline DataSourceDescription oracleSource(const wchar_t* password) {
+  DataSourceDescription source;
+  source.variety = kSourceDatabase;
+  auto oracle = std::make_shared<OracleConnString>();
+  oracle->server = L"ora";
+  oracle->password = password;
+  source.connection = oracle;
+  source.tableOrView = L"t";
+  return source;
+}
+
+// The password of the family's shared source as loaded: "<none>" without a source, "<other>"
+// for a source of another kind.
+inline std::wstring loadedPassword(ModelFamily& family) {
+  DataSourceDescription loaded;
+  if (!family.configuration().loadDataSource(loaded, true, true)) return L"<none>";
+  auto* c = dynamic_cast<OracleConnString*>(loaded.connection.get());
+  return c ? c->password : L"<other>";
+}
 
 }  // namespace orvane::store_testing

@@ -266,33 +266,21 @@ TEST_F(TrainedSections, BasisEventsWithDamagedSizesAreRefusedBeforeAnythingIsAll
 }
 
 TEST_F(TrainedSections, SizesBeyondTheStoredValuesAreRefusedBeforeRoomIsMadeForThem) {
-  // Sizes under the cap on impossible events, which a few hundred bytes of document could
-  // claim: room for them would be about 2 GiB.
+  // A size under the cap on impossible events, which a few hundred bytes of document could
+  // claim: room for it would be about 2 GiB. (Precedents: the hostile-input table.)
   XmlSerializer s(path(), true, true);
   saveTrainedCluster(s);
-  auto expectRefusedUnread = [](auto load) {
-    try {
-      load();
-      ADD_FAILURE() << "loaded";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("more than its 'Values' holds"), std::string::npos) << e.what();
-    }
-  };
   LearningResults r;
   CompiledEventList b;
   const std::string rows = std::to_string((std::int64_t{1} << 28) / static_cast<std::int64_t>(statistics.size()));
   descendantElements(s.documentElement(), L"BasisEvent")[0].attribute("length").set_value(rows.c_str());
-  expectRefusedUnread([&] { s.loadBasisEventsList(statistics, r, b); });
+  try {
+    s.loadBasisEventsList(statistics, r, b);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("more than its 'Values' holds"), std::string::npos) << e.what();
+  }
   EXPECT_TRUE(b.empty());
-
-  XmlNode precedents = ensureChildElement(s.documentElement(), L"Precedents");
-  XmlElement precedent(appendChildElement(precedents, L"Precedent"));
-  for (const auto& [name, value] : {std::pair{L"colNum", L"16384"}, {L"length", L"16384"}, {L"Values", L"1 2 3"},
-                                    {L"membership", L"1"}, {L"includeInTraining", L"0"}, {L"creationTime", L"0"}})
-    precedent.ensureAttribute(name).setString(value);
-  PrecedentSet loaded;
-  expectRefusedUnread([&] { s.loadPrecedents(loaded); });
-  EXPECT_TRUE(loaded.empty());
 }
 
 // Columns 0-2 are discrete (dictionaries of 4, 3 and 4 entries), column 3 continuous.
@@ -357,6 +345,44 @@ TEST_F(TrainedSections, LargeStatisticsUseSideFilesThatMoveWithTheFamilyFolder) 
   ModelStatistics back;
   loaded.loadModelStatistics(columns, back, false);
   EXPECT_EQ(back[1].dictionary.size(), distinct);
+  EXPECT_EQ(back[1].probabilities, big[1].probabilities);
+}
+
+TEST_F(TrainedSections, RepeatedSavesOfLargeStatisticsLeaveOnlyTheLastTwoGenerationsOfSideFiles) {
+  ModelStatistics big(columns);
+  big[0].dictionary.add(Variant(L"x"));
+  for (std::int32_t i = 0; i < 70000; ++i) big[1].dictionary.add(Variant(L"v" + std::to_wstring(i)));
+  big[1].probabilities.assign(70001, 0.5f);
+  big[2].probabilities.assign(1, 0.0f);
+  auto sideFiles = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
+      if (e.path().filename().string().rfind("cluster.xml.", 0) == 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  {
+    XmlSerializer s(path(), true, true);
+    s.commit();
+  }
+  std::vector<std::vector<std::string>> generations;
+  std::unique_ptr<XmlSerializer> readerOfTheSecond;
+  for (int save = 0; save < 3; ++save) {
+    if (save == 2) readerOfTheSecond = std::make_unique<XmlSerializer>(path(), false, false);
+    XmlSerializer s(path(), false, false);
+    s.saveModelStatistics(big);
+    s.commit();
+    generations.push_back(sideFiles());
+  }
+  const std::size_t perSave = generations[0].size();
+  ASSERT_GT(perSave, 0u);
+  EXPECT_EQ(generations[1].size(), 2 * perSave);
+  EXPECT_EQ(generations[2].size(), 2 * perSave);
+  for (const std::string& first : generations[0])
+    EXPECT_EQ(std::count(generations[2].begin(), generations[2].end(), first), 0) << first;
+  // A reader that read the second version before the third save still finds its side files.
+  ModelStatistics back;
+  readerOfTheSecond->loadModelStatistics(columns, back, false);
   EXPECT_EQ(back[1].probabilities, big[1].probabilities);
 }
 

@@ -39,7 +39,7 @@ struct Login {
   const wchar_t* password;
 };
 constexpr Login kFamilySource1{L"s1", L"l1", L"p1"}, kFamilySource2{L"s2", L"l2", L"p2"};
-constexpr Login kReportSource{L"w1", L"wl1", L"wp1"};
+constexpr Login kReportSource{L"w1", L"wl1", L"wp1"}, kReportSource2{L"w2", L"wl2", L"wp2"};
 
 DataSourceDescription sqlSource(const Login& login) {
   DataSourceDescription d;
@@ -146,6 +146,14 @@ const std::map<std::string, Operation>& operations() {
           familyOf(tree, L"Alpha").configuration().saveDataSource(sqlSource(kFamilySource2), true, false);
         },
         {replaced(kAlpha, "source=s1,l1,p1", "source=s2,l2,p2"), kMail1}}},
+      {"report-credentials",
+       {{},
+        [](FileSystemSimpleModelTree& tree) {
+          ModelFamily& alpha = familyOf(tree, L"Alpha");
+          const Classification& weekly = *alpha.findClassification(L"Weekly")->second;
+          alpha.configuration().saveDataSource(sqlSource(kReportSource2), false, true, &weekly);
+        },
+        {replaced(kAlpha, "Weekly(w1,wl1,wp1)", "Weekly(w2,wl2,wp2)"), kMail1}}},
       {"mail", {{}, [](FileSystemSimpleModelTree&) { mail(L"2").saveToIni(); }, {kAlpha, "mail=from2,to2,smtp2"}}},
       {"create-family",
        {{},
@@ -287,6 +295,10 @@ std::string check(const std::string& name) {
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(tree.folder())))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(getSettingsFolder())))
+    if (entry.path().filename().string().rfind(".credentials.ini.", 0) == 0)
+      return "a temporary file of a cut credentials save stays: " + entry.path().string();
 
   const std::vector<std::string> found = describeStore(tree);
   const std::vector<std::string> before{kAlpha, kMail1};

@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,16 @@ TEST_F(RegistryFile, KeysAndValuesRoundTripThroughTheFile) {
             "\"ModelsFolder\"=\"/home/ann/My \\\"Models\\\"\\\\x\"\n\n"
             "[HKEY_LOCAL_MACHINE\\Software]\n\n"
             "[HKEY_LOCAL_MACHINE\\Software\\Empty]\n\n");
+}
+
+TEST_F(RegistryFile, AFolderMadeForTheFileIsTheOwnersOnlyWhateverTheUmask) {
+  const mode_t previous = ::umask(0);
+  Registry(dir_.wide("config/orvane/registry.ini")).root(RootKey::CurrentUser).createKey(L"Software");
+  ::umask(previous);
+  for (const char* folder : {"config", "config/orvane"})
+    EXPECT_EQ(std::filesystem::status(dir_.path() / folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << folder;
 }
 
 TEST_F(RegistryFile, MissingKeysAndValuesReadAsNothing) {

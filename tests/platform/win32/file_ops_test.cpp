@@ -202,6 +202,16 @@ TEST(AtomicSave, ReplacesContentAndKeepsPermissions) {
   EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
 }
 
+TEST(AtomicSave, TemporariesOfCutSavesOfTheFileAndOnlyThoseAreRemoved) {
+  ScratchFolder dir;
+  for (const char* name : {"a.ini", ".a.ini.Ab12Cd", ".a.ini.x", ".a.ini.Ab12Cd7", ".b.ini.Ab12Cd", "a.ini.Ab12Cd"})
+    dir.write(name, "x");
+  removeCutSaves(dir.wide("a.ini"));
+  std::vector<std::wstring> left = listFiles(dir.wide());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::wstring>{L".a.ini.Ab12Cd7", L".a.ini.x", L".b.ini.Ab12Cd", L"a.ini", L"a.ini.Ab12Cd"}));
+}
+
 TEST(AtomicSave, RequestedModeIsKeptForNewAndReplacedFiles) {
   ScratchFolder dir;
   saveFileAtomically(dir.wide("secret"), "x", 0600);

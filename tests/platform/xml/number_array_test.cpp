@@ -143,10 +143,17 @@ TEST_F(NumberArrays, RewritingASideFileNeverChangesTheOneTheSavedDocumentNames) 
     XmlElement(childElement(onDisk.documentElement(), L"E")).readFloatArray(L"a", back.data(), n);
     EXPECT_EQ(back, second);
   }
+  // The version the save replaces keeps its side file until the next save, for a reader that
+  // has just read it.
+  XmlDocument readerOfTheReplaced(folder.wide("model.xml"), false, false, L"");
   document.save();
-  ASSERT_EQ(sideFiles(folder.path()).size(), 1u);
+  ASSERT_EQ(sideFiles(folder.path()).size(), 2u);
+  XmlElement(childElement(readerOfTheReplaced.documentElement(), L"E")).readFloatArray(L"a", back.data(), n);
+  EXPECT_EQ(back, second);
+  element.writeFloatArray(L"a", second.data(), 3);  // inline again
+  document.save();
   EXPECT_FALSE(fs::exists(folder.path() / saved));
-  element.writeFloatArray(L"a", second.data(), 3);  // inline again: the side file goes at the next save
+  EXPECT_EQ(sideFiles(folder.path()).size(), 1u);
   document.save();
   EXPECT_TRUE(sideFiles(folder.path()).empty());
 }
