@@ -9,6 +9,7 @@
 #include "analysis/filter/time_window_filter.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
 #include "console/runs/run_strings.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/utf8.h"
@@ -44,9 +45,13 @@ TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   }
 }
 
-// Trains the model; its row, or nothing when stopped.
+// The analysis schemas of a trained cluster learn from it.
+using SchemaStep = std::function<void(const ConcreteModel& model)>;
+
+// Trains the model, then its schemas; its row, or nothing when stopped.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
-                                      const ClusterFilters& around, const INotificator* stop) {
+                                      const ClusterFilters& around, const INotificator* stop,
+                                      const SchemaStep& schemas) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
   options.settings = loadClusterSettings(serializer);
@@ -70,6 +75,10 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   if (isAborted(stop)) return std::nullopt;
   const TrainedCluster trained = trainCluster(*source, serializer, options);
   if (trained.outcome == TrainingOutcome::stopped) return std::nullopt;
+  if (trained.outcome == TrainingOutcome::trained) {
+    schemas(model);
+    if (isAborted(stop)) return std::nullopt;
+  }
   return resultOf(model.displayName(), trained.outcome);
 }
 
@@ -111,6 +120,17 @@ void trainBaseline(const BaselineRun& run) {
   notificator.notify(run_text::kPleaseWait, 2);
   notificator.notify(run_text::kMayTakeLong, 2);
 
+  CustomSchemaMap schemaList;
+  config.document()->loadCustomSchemas(getModelsFolder(), schemaList);
+  std::optional<SchemaServices> services;
+  const SchemaStep schemas = [&](const ConcreteModel& model) {
+    if (schemaList.empty()) return;
+    if (!services)
+      services = run.schemaServices ? run.schemaServices()
+                                    : installedSchemaServices(run.family.parentFolder(), run.family.name());
+    trainSchemas(*services, model.clusterGUID(), schemaList, notificator);
+  };
+
   const bool builtIn = run.family.hasTypeName();
   // Creating clusters changes the family's set; the run trains those present now.
   const std::vector<ConcreteModelPtr> models(run.family.modelsBegin(), run.family.modelsEnd());
@@ -118,7 +138,7 @@ void trainBaseline(const BaselineRun& run) {
     notificator.showElapsedTime(true);
     if (notificator.isAborted()) return;
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), 1);
-    const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator);
+    const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
     if (!row) return;
     run.results.push_back(*row);
     if (row->successful) {
@@ -143,7 +163,17 @@ void runBaselineWorker(const BaselineRun& run) {
 void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows) {
   DataSourceDescription description;
   scope.family->configuration().loadDataSource(description, true, false);
-  const std::optional<TrainResult> row = trainModel(model, description, {scope.filter, false, nullptr}, nullptr);
+  SimpleNotificator silent;
+  const SchemaStep schemas = [&](const ConcreteModel& trained) {
+    CustomSchemaMap schemaList;
+    trained.serializer().loadCustomSchemas(getModelsFolder(), schemaList);
+    if (schemaList.empty()) return;
+    const ModelFamily& family = *scope.family;
+    trainSchemas(installedSchemaServices(family.parentFolder(), family.name()), trained.clusterGUID(), schemaList,
+                 silent);
+  };
+  const std::optional<TrainResult> row =
+      trainModel(model, description, {scope.filter, false, nullptr}, nullptr, schemas);
   if (row) rows.push_back(*row);
 }
 

@@ -11,6 +11,7 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "console/runs/cluster_generation.h"
 #include "console/runs/run_notificator.h"
+#include "console/runs/schema_training.h"
 
 namespace orvane {
 
@@ -28,6 +29,8 @@ struct BaselineRun {
   RunNotificator& notificator;
   ClusterCreator createCluster;
   std::vector<TrainResult>& results;
+  // Made when the family has analysis schemas; empty: those of the installed modules.
+  std::function<SchemaServices()> schemaServices = {};
 };
 
 // The run itself; a stop ends it at once without a further line. Failures propagate.

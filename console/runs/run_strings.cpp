@@ -33,5 +33,6 @@ const wchar_t* const kManyClustersQuestion =
     L"The training data holds %1 distinct combinations of the clusterization columns, more than the "
     L"%2 clusters the Clusters page lists. Create a cluster for each of them?";
 const wchar_t* const kManyClustersCaption = L"Generate clusters";
+const wchar_t* const kSchemaFailed = L"Analysis schema ";
 
 }  // namespace orvane::run_text

@@ -31,5 +31,6 @@ extern const wchar_t* const kNoTrainingSource;
 extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;
 extern const wchar_t* const kManyClustersCaption;
+extern const wchar_t* const kSchemaFailed;
 
 }  // namespace orvane::run_text

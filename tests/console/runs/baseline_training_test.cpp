@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/console/runs/baseline_fixture.h"
+#include "tests/console/runs/schema_stubs.h"
 
 namespace orvane {
 namespace {
@@ -130,6 +133,27 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
     EXPECT_TRUE(results.empty());
     EXPECT_FALSE((*family->modelsBegin())->isTrained());
   }
+}
+
+TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
+  writeSource(300);
+  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
+  writeFile(script, "<component/>");
+  auto family = openFamily();
+  CustomSchemaMap schemas;
+  schemas[L"script:" + fromUtf8(script.string())] = {};
+  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+  family->configuration().document()->commit();
+  testing::Stubs stubs;
+  RecordingNotificator notificator;
+  BaselineRun run = runOf(*family, notificator);
+  run.schemaServices = [&] { return stubs.services(); };
+  runBaselineWorker(run);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].successful);
+  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.train"), 1);
+  EXPECT_EQ(stubs.log->front(), L"model.getDataSource " + (*family->modelsBegin())->clusterGUID());
+  EXPECT_EQ(stubs.log->back(), L"target.clearUp");
 }
 
 }  // namespace
