@@ -18,9 +18,11 @@ bool oneOf(std::int32_t id, const auto& ids) { return std::find(ids.begin(), ids
 }  // namespace
 
 DataAndAnalysisRouter::DataAndAnalysisRouter(PropertyChangeHandler& dataSource, std::function<void()> showSourceColumns,
-                                             BaselineScheduling& scheduling, PropertyChangeHandler& analysis)
+                                             PropertyChangeHandler& baseline, BaselineScheduling& scheduling,
+                                             PropertyChangeHandler& analysis)
     : dataSource_(dataSource),
       showSourceColumns_(std::move(showSourceColumns)),
+      baseline_(baseline),
       scheduling_(scheduling),
       analysis_(analysis) {}
 
@@ -43,7 +45,7 @@ PropertyChangeHandler& DataAndAnalysisRouter::handlerOf(Part part) {
     case Part::dataSource:
       return dataSourceHandler();
     case Part::baseline:
-      return scheduling_;
+      return baseline_;
     default:
       return analysis_;
   }

@@ -17,8 +17,9 @@
 namespace orvane {
 
 // What the baseline part does besides handling its own items.
-class BaselineScheduling : public PropertyChangeHandler {
+class BaselineScheduling {
  public:
+  virtual ~BaselineScheduling() = default;
   // Shows the training period of the source now configured.
   virtual void RefreshTrainSchedule() = 0;
   virtual void SaveBaselineSettings() = 0;
@@ -31,7 +32,8 @@ class DataAndAnalysisRouter final : public PropertyChangeHandler {
 
   // showSourceColumns turns the lower pane back into the source's columns.
   DataAndAnalysisRouter(PropertyChangeHandler& dataSource, std::function<void()> showSourceColumns,
-                        BaselineScheduling& scheduling, PropertyChangeHandler& analysis);
+                        PropertyChangeHandler& baseline, BaselineScheduling& scheduling,
+                        PropertyChangeHandler& analysis);
 
   bool OnCategoryChanged(const ComPtr<Dispatch>& category) override;
   bool OnChoiceChanged(const ComPtr<Dispatch>& item) override;
@@ -53,6 +55,7 @@ class DataAndAnalysisRouter final : public PropertyChangeHandler {
 
   PropertyChangeHandler& dataSource_;
   std::function<void()> showSourceColumns_;
+  PropertyChangeHandler& baseline_;
   BaselineScheduling& scheduling_;
   PropertyChangeHandler& analysis_;
   bool sourceColumnsShown_ = true;

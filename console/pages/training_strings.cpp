@@ -18,4 +18,30 @@ const wchar_t* const kWrongAddress = L"Wrong IP Address";
 const wchar_t* const kWrongNumber = L"Wrong Number: a port is a number from 0 to 65535";
 const wchar_t* const kSpecifyService = L"Specify a Service";
 
+const wchar_t* const kBaselineSettingsTitle = L"          Baseline Settings";
+const wchar_t* const kTrainingPeriod = L"Training Period";
+const wchar_t* const kFrom = L"From";
+const wchar_t* const kTo = L"To";
+const wchar_t* const kLastDays = L"Train on events from last X days";
+const wchar_t* const kTrafficDirection = L"Traffic Direction";
+const wchar_t* const kInternalInterfaces = L"Internal Interfaces";
+const wchar_t* const kEditButton = L"Edit";
+const wchar_t* const kTrafficTypeColumn = L"Traffic Type Column Name";
+const wchar_t* const kTrafficType = L"Traffic Type";
+const wchar_t* const kDataFiltersCategory = L"Data Filters";
+const wchar_t* const kDataFilters = L"Data Filters";
+const wchar_t* const kFilterButton = L"...";
+const wchar_t* const kSampling = L"Sampling";
+const wchar_t* const kMaxTrainingEvents = L"Maximum training events number ";
+const wchar_t* const kUseDefaultSampling = L"Use default sampling";
+const wchar_t* const kSamplingCoefficient = L"Sampling coefficient";
+const wchar_t* const kHoldoutCoefficient = L"Holdout coefficient";
+const wchar_t* const kNo = L"No";
+const wchar_t* const kYes = L"Yes";
+const wchar_t* const kTrainSchedule = L"Train Schedule";
+const wchar_t* const kClusterName = L"Cluster Name";
+const wchar_t* const kAnalysisName = L"Analysis Name";
+const wchar_t* const kStatus = L"Status";
+const wchar_t* const kDetails = L"Details";
+
 }  // namespace orvane::training_text

@@ -19,4 +19,30 @@ extern const wchar_t* const kWrongAddress;
 extern const wchar_t* const kWrongNumber;
 extern const wchar_t* const kSpecifyService;
 
+extern const wchar_t* const kBaselineSettingsTitle;
+extern const wchar_t* const kTrainingPeriod;
+extern const wchar_t* const kFrom;
+extern const wchar_t* const kTo;
+extern const wchar_t* const kLastDays;
+extern const wchar_t* const kTrafficDirection;
+extern const wchar_t* const kInternalInterfaces;
+extern const wchar_t* const kEditButton;
+extern const wchar_t* const kTrafficTypeColumn;
+extern const wchar_t* const kTrafficType;
+extern const wchar_t* const kDataFiltersCategory;
+extern const wchar_t* const kDataFilters;
+extern const wchar_t* const kFilterButton;
+extern const wchar_t* const kSampling;
+extern const wchar_t* const kMaxTrainingEvents;
+extern const wchar_t* const kUseDefaultSampling;
+extern const wchar_t* const kSamplingCoefficient;
+extern const wchar_t* const kHoldoutCoefficient;
+extern const wchar_t* const kNo;
+extern const wchar_t* const kYes;
+extern const wchar_t* const kTrainSchedule;
+extern const wchar_t* const kClusterName;
+extern const wchar_t* const kAnalysisName;
+extern const wchar_t* const kStatus;
+extern const wchar_t* const kDetails;
+
 }  // namespace orvane::training_text

@@ -10,7 +10,7 @@ namespace orvane {
 namespace {
 
 // Records "<name>.<handler>" for every call; recognises every item.
-class SpyController : public BaselineScheduling {
+class SpyController : public PropertyChangeHandler, public BaselineScheduling {
  public:
   SpyController(std::wstring name, std::vector<std::wstring>& log) : name_(std::move(name)), log_(log) {}
   bool OnCategoryChanged(const ComPtr<Dispatch>&) override { return record(L"category"); }
@@ -39,7 +39,7 @@ struct Page {
       : dataSource(L"source", log),
         scheduling(L"baseline", log),
         analysis(L"analysis", log),
-        router(dataSource, [this] { log.push_back(L"columns shown"); }, scheduling, analysis) {}
+        router(dataSource, [this] { log.push_back(L"columns shown"); }, scheduling, scheduling, analysis) {}
 
   ComPtr<Dispatch> item(std::int32_t id) {
     auto stub = makeCom<testing::RecordingObject>(L"item", std::make_shared<std::vector<std::wstring>>());
