@@ -44,4 +44,15 @@ const wchar_t* const kAnalysisName = L"Analysis Name";
 const wchar_t* const kStatus = L"Status";
 const wchar_t* const kDetails = L"Details";
 
+const wchar_t* const kEnableSequenceAnalysis = L"Enable Sequence Analysis";
+const wchar_t* const kIncludeScanAnalysis = L"Include Scan Analysis Schema";
+const wchar_t* const kPlaceholder = L"dummy";
+const wchar_t* const kKnownServicePorts = L"Known Service Ports";
+const wchar_t* const kExistingLocalAddresses = L"Existing Local Addresses";
+const wchar_t* const kPublicServicePorts = L"Public Service Ports";
+const wchar_t* const kInvalidPropertyValue = L"Invalid property value";
+const wchar_t* const kSchemaItemsCaption = L"Analysis schema";
+const wchar_t* const kSchemaItemMissing =
+    L"The analysis schema reported %1 items, but none has the id %2: the page does not pass it on.";
+
 }  // namespace orvane::training_text

@@ -45,4 +45,14 @@ extern const wchar_t* const kAnalysisName;
 extern const wchar_t* const kStatus;
 extern const wchar_t* const kDetails;
 
+extern const wchar_t* const kEnableSequenceAnalysis;
+extern const wchar_t* const kIncludeScanAnalysis;
+extern const wchar_t* const kPlaceholder;
+extern const wchar_t* const kKnownServicePorts;
+extern const wchar_t* const kExistingLocalAddresses;
+extern const wchar_t* const kPublicServicePorts;
+extern const wchar_t* const kInvalidPropertyValue;
+extern const wchar_t* const kSchemaItemsCaption;
+extern const wchar_t* const kSchemaItemMissing;
+
 }  // namespace orvane::training_text
