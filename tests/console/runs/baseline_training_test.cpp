@@ -135,6 +135,24 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
   }
 }
 
+TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {
+  writeSource(300);
+  auto family = openFamily();
+  ConcreteModel& model = **family->createCluster(std::make_shared<SingleCluster>(), L"");
+  std::vector<TrainResult> rows;
+  TrainingScope scope{family.get(), nullptr};
+  trainSingleCluster(scope, model, rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].successful);
+  EXPECT_TRUE(model.isTrained());
+
+  scope.filter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{9})});
+  trainSingleCluster(scope, model, rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].details, L"Process failed. No data found.");
+  EXPECT_TRUE(model.isTrained()) << "a failed retraining keeps the model";
+}
+
 TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
   writeSource(300);
   const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
