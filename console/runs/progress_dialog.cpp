@@ -75,30 +75,32 @@ void ProgressDialog::startWorker(const std::function<void(RunNotificator&)>& wor
 
 void ProgressDialog::notify(const std::wstring& text, int kind) {
   if (finishSent_.load(std::memory_order_acquire)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this, text, kind] {
-        log_.addLine(text, kind, clock_());
-        showLines();
-      },
-      Qt::QueuedConnection);
+  queue_.post([this, text, kind] {
+    log_.addLine(text, kind, clock_());
+    showLines();
+  });
 }
 
 void ProgressDialog::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
+
+void ProgressDialog::callOnGuiThread(const std::function<void()>& call) {
+  if (QThread::currentThread() == thread())
+    throw std::logic_error("the progress window's worker asks the GUI thread; the GUI thread cannot ask itself");
+  queue_.call(call);
+}
 
 int ProgressDialog::runModal(const ModalQuestion& question) {
   if (QThread::currentThread() == thread())
     throw std::logic_error("a question of the progress window must come from its worker");
   if (!question || finishSent_.load(std::memory_order_acquire)) return 0;
   int answer = 0;
-  QMetaObject::invokeMethod(this, [this, &question, &answer] { answer = question(this); },
-                            Qt::BlockingQueuedConnection);
+  queue_.call([this, &question, &answer] { answer = question(this); });
   return answer;
 }
 
 void ProgressDialog::finish() {
   if (finishSent_.exchange(true, std::memory_order_acq_rel)) return;
-  QMetaObject::invokeMethod(this, [this] { ended(); }, Qt::QueuedConnection);
+  queue_.post([this] { ended(); });
 }
 
 void ProgressDialog::ended() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "console/runs/gui_thread_queue.h"
 #include "console/runs/progress_log.h"
 #include "console/runs/run_notificator.h"
 
@@ -44,6 +45,9 @@ class ProgressDialog final : public QDialog, public RunNotificator {
   ProgressLog::State state() const { return log_.state(); }
   const std::vector<std::wstring>& lines() const { return log_.lines(); }
   QPushButton* button() const { return button_; }
+  // Runs call on the GUI thread while the worker waits (the worker's other GUI work, such as
+  // creating clusters); refused on the GUI thread.
+  void callOnGuiThread(const std::function<void()>& call);
 
  protected:
   // Escape and the close box only ask the run to stop while it goes on.
@@ -63,6 +67,7 @@ class ProgressDialog final : public QDialog, public RunNotificator {
   QPushButton* button_ = nullptr;
   QTimer timer_;
   std::thread worker_;
+  GuiThreadQueue queue_{*this};
   std::atomic<bool> stop_{false};
   std::atomic<bool> finishSent_{false};
 };
