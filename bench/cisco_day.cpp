@@ -20,14 +20,12 @@
 #include <string>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
-#include "analysis/engine/chart_axes.h"
 #include "analysis/engine/classificator.h"
-#include "analysis/engine/coord_opt.h"
-#include "analysis/engine/data_compiler.h"
-#include "analysis/engine/fuzzy.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/xml_serializer.h"
 #include "bench/model_column.h"
 #include "bench/peak_memory.h"
 #include "platform/oleaut/utf8.h"
@@ -113,50 +111,42 @@ std::unique_ptr<CiscoPIXDataSource> openDay(const fs::path& path) {
                                               nullptr);
 }
 
-// The baseline: a Fuzzy cluster of up to 30 basis events over a short log of the same traffic.
+// The baseline: a Fuzzy cluster of up to 30 basis events over a short log of the same traffic,
+// trained as the console trains a cluster (its model document is written, too).
 struct Baseline {
   Baseline() {
-    columns.push_back(column(L"Protocol", MiningDataType::kDiscreteText));
-    columns.push_back(column(L"FaddrPort", MiningDataType::kDiscreteInteger));
-    columns.push_back(column(L"TrafficType", MiningDataType::kDiscreteInteger));
-    columns.push_back(column(L"Bytes", MiningDataType::kContinuousFloat));
-    columns.push_back(column(L"Duration", MiningDataType::kContinuousFloat));
-    columns.push_back(column(L"Hours", MiningDataType::kDiscreteInteger));
-    statistics = ModelStatistics(columns);
+    ClusterSettings& settings = options.settings;
+    settings.columns.push_back(column(L"Protocol", MiningDataType::kDiscreteText));
+    settings.columns.push_back(column(L"FaddrPort", MiningDataType::kDiscreteInteger));
+    settings.columns.push_back(column(L"TrafficType", MiningDataType::kDiscreteInteger));
+    settings.columns.push_back(column(L"Bytes", MiningDataType::kContinuousFloat));
+    settings.columns.push_back(column(L"Duration", MiningDataType::kContinuousFloat));
+    settings.columns.push_back(column(L"Hours", MiningDataType::kDiscreteInteger));
+    settings.training.kernelAlgorithm = 1;
+    settings.training.algorithmType = LearningResults::kFuzzyAlgorithm;
+    settings.training.basisEventCount = 30;
+    settings.training.maxIterationsNum = 100;
+    settings.training.maxOptimizationPrecision = 0.001f;
+    settings.training.samplingPercentage = 1.0f;
+    settings.training.holdoutPercentage = 0.0f;
     auto source = openDay(dayLog(kTrainingConnections, 1));
-    DataCompiler compiler(columns, statistics, EventSampler(), sequence, nullptr);
-    FieldDescriptors fields;
-    compiler.setSourceColumns(source->fieldDescriptors(fields));
-    CompiledEventList events;
-    compiler(*source, -1, events, true);
-    const auto n = static_cast<std::int64_t>(events.size());
-    KernelCalculator calculator(columns, statistics, kernel, false);
-    SymmetricMatrix k(n);
-    calculator(events, k);
-    std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
-    EventIndexList chosen;
-    float etta = 0, q = 0;
-    coordOpt optimiser(n, 0.001f * 0.001f, k, predefined, etta, memberships, 100, distances);
-    Fuzzy fuzzy(n, 30, 0.001f, k, predefined, chosen, memberships, q, etta);
-    runFuzzyLearning(optimiser, fuzzy);
-    results = LearningResults(chosen, memberships, q, etta, LearningResults::kFuzzyAlgorithm);
-    results.trimWeights();
-    results.quadraticForm = kernelBilinearForm(results.basisEventIndices, results.weights, results.weights, k);
-    buildChartAxes(results, k);
-    for (std::int64_t i : results.basisEventIndices) basis.push_back(events[static_cast<std::size_t>(i)]);
+    XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
+    TrainedCluster trained = trainCluster(*source, document, options);
+    statistics.swap(trained.statistics);
+    basis.swap(trained.basis);
+    results.swap(trained.results);
     classificator = makeClassificator();
-    KernelCalculator basisCalculator(columns, statistics, kernel, false);
-    for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, basisCalculator, statistics));
   }
   std::unique_ptr<Classificator> makeClassificator() {
-    return std::make_unique<Classificator>(columns, sequence, statistics, kernel, false, basis, results,
+    return std::make_unique<Classificator>(columns(), sequence(), statistics, kernel, false, basis, results,
                                            TopmostSettings(1, 0.5f, 0.99f), nullptr,
                                            ChartWeights{results.xweights, results.yweights, results.zweights},
                                            nullptr);
   }
-  ModelColumns columns;
+  const ModelColumns& columns() const { return options.settings.columns; }
+  const SequenceSettings& sequence() const { return options.settings.sequence; }
+  ClusterTrainingOptions options;  // the statistics point into its columns
   ModelStatistics statistics;
-  SequenceSettings sequence;
   MultiplicativeKernelType kernel{true, 0};
   CompiledEventList basis;
   LearningResults results;
@@ -212,9 +202,9 @@ void BM_CiscoDay(benchmark::State& state) {
       auto source = openDay(day);
       FieldDescriptors fields;
       source->fieldDescriptors(fields);
-      const RawColumnSet raw(fields, baseline.columns);
+      const RawColumnSet raw(fields, baseline.columns());
       auto classificator = baseline.makeClassificator();
-      ClassifiedEventsInJetDB store(folder().file("cluster-day.mdb").wstring(), L"M_day", baseline.columns, true,
+      ClassifiedEventsInJetDB store(folder().file("cluster-day.mdb").wstring(), L"M_day", baseline.columns(), true,
                                     &raw, fields, false, names);
       while (classificator->operator()(*source, kBatch, store, nullptr) > 0) {
       }

@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "analysis/engine/chart_axes.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/coord_opt.h"
 #include "analysis/engine/fuzzy.h"
@@ -22,6 +21,7 @@
 #include "analysis/engine/principal_events.h"
 #include "analysis/engine/string_matrix.h"
 #include "analysis/engine/svd.h"
+#include "analysis/runs/cluster_learning.h"
 #include "bench/peak_memory.h"
 #include "tests/analysis/engine/mixed_kernel_fixture.h"
 
@@ -65,21 +65,15 @@ void BM_FuzzyTraining(benchmark::State& state) {
   const CompiledEventList events = makeEvents(n, 1);
   MultiplicativeKernelType kernel(true, 0);
   KernelCalculator calculator(model.columns, model.statistics, kernel, false);
+  LearningSettings settings;
+  settings.basisEventCount = 50;
   std::size_t basisCount = 0;
   for (auto _ : state) {
     SymmetricMatrix matrix(n);
     calculator.fillMatrix(events, matrix);
-    std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
-    EventIndexList basis;
-    float etta = 0, q = 0;
-    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
-    Fuzzy fuzzy(n, 50, 0.001f, matrix, predefined, basis, memberships, q, etta);
-    runFuzzyLearning(optimiser, fuzzy);
-    LearningResults results(basis, memberships, q, etta, 1);
-    results.trimWeights();
-    results.quadraticForm = kernelBilinearForm(results.basisEventIndices, results.weights, results.weights, matrix);
-    buildChartAxes(results, matrix);
-    basisCount = results.basisEventIndices.size();
+    const std::optional<LearningResults> results =
+        learnFromKernelMatrix(matrix, std::vector<float>(static_cast<std::size_t>(n), 0.0f), settings);
+    basisCount = results ? results->basisEventIndices.size() : 0;
   }
   state.counters["peak_MB"] = peakMegabytes();
   state.counters["basis"] = static_cast<double>(basisCount);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/engine/cpu_clones.h"
 #include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
 #include "analysis/engine/svd.h"
@@ -121,7 +122,7 @@ template <int Rows>
 // addGroupTerms for the rows first .. last - 1, four at a time; groups without a candidate
 // are skipped. Compiled for AVX2 too where the processor has it (the same operations, so
 // the same bits).
-[[gnu::target_clones("avx2", "default")]]
+ORVANE_AVX2_CLONES
 void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
                              double* rowSums, double* part) {
   constexpr int kGroupRows = 4;

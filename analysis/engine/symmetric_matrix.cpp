@@ -14,6 +14,7 @@
 #endif
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/engine/cpu_clones.h"
 #include "analysis/engine/parallel_for.h"
 
 namespace orvane {
@@ -187,7 +188,7 @@ template <int Rows>
 // Rows first .. last - 1 of the product into p (p[b] for b >= first), in groups of rows.
 // Compiled for AVX2 too where the processor has it: the same operations in the same order,
 // so the same bits, in wider registers.
-[[gnu::target_clones("avx2", "default")]]
+ORVANE_AVX2_CLONES
 void addBlockProduct(const SymmetricMatrix& matrix, std::int64_t first, std::int64_t last,
                      const double* x, double* p) noexcept {
   constexpr int kGroupRows = 8;

@@ -12,16 +12,12 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/engine/chart_axes.h"
 #include "analysis/engine/classificator.h"
-#include "analysis/engine/coord_opt.h"
-#include "analysis/engine/data_compiler.h"
-#include "analysis/engine/fuzzy.h"
-#include "analysis/engine/kernel_calculator.h"
-#include "analysis/engine/principal_events.h"
+#include "analysis/engine/kernel_type.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/xml_serializer.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
@@ -56,7 +52,8 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
     Cluster cluster;
     {
       auto source = open(L"train#csv");
-      train(columns, *source, kernel, algorithm, cluster);
+      XmlSerializer document(folder.wstring() + L"/" + clusterName + L".xml", true, false);
+      train(columns, *source, algorithm, document, cluster);
       if (HasFatalFailure()) return;
     }
     ASSERT_FALSE(cluster.basis.empty());
@@ -66,7 +63,6 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
                                 ChartWeights{cluster.results.xweights, cluster.results.yweights,
                                              cluster.results.zweights},
                                 nullptr);
-    addBasisMemberships(classificator, columns, kernel, cluster);
 
     const ConcreteModel model(L"baseline", clusterName);
     const std::wstring path = clusterDatabasePath(folder.wstring(), model);

@@ -12,13 +12,7 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/engine/chart_axes.h"
-#include "analysis/engine/classificator.h"
-#include "analysis/engine/coord_opt.h"
-#include "analysis/engine/data_compiler.h"
-#include "analysis/engine/fuzzy.h"
-#include "analysis/engine/kernel_calculator.h"
-#include "analysis/engine/principal_events.h"
+#include "analysis/runs/cluster_training.h"
 
 namespace orvane::e2e {
 
@@ -102,52 +96,34 @@ struct Engine : ::testing::Test {
   ModelColumns columns;
 };
 
-// Everything a trained cluster keeps.
+// Everything a trained cluster keeps. The statistics point into the columns of the options,
+// which the cluster therefore keeps as well (so a cluster is never copied).
 struct Cluster {
+  ClusterTrainingOptions options;
   ModelStatistics statistics;
   CompiledEventList basis;
   LearningResults results;
 };
 
-inline void train(const ModelColumns& columns, DataSource& source, const KernelType& kernel, std::int32_t algorithm,
-           Cluster& cluster) {
-  cluster.statistics = ModelStatistics(columns);
-  DataCompiler compiler(columns, cluster.statistics, EventSampler(), SequenceSettings(), nullptr);
-  FieldDescriptors fields;
-  compiler.setSourceColumns(source.fieldDescriptors(fields));
-  CompiledEventList events;
-  ASSERT_EQ(compiler(source, -1, events, true).eventCount, kTrainingEvents);
-
-  KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-  const auto n = static_cast<std::int64_t>(events.size());
-  SymmetricMatrix k(n);
-  ASSERT_TRUE(calculator(events, k));
-  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
-  EventIndexList basis;
-  float etta = 0, q = 0;
-  coordOpt optimiser(n, 0.001f * 0.001f, k, predefined, etta, memberships, 100, distances);
-  if (algorithm == LearningResults::kFuzzyAlgorithm) {
-    Fuzzy fuzzy(n, 20, 0.001f, k, predefined, basis, memberships, q, etta);
-    ASSERT_TRUE(runFuzzyLearning(optimiser, fuzzy));
-  } else {
-    PrincipalEvents principal(n, 20, 0.001f, k, basis, memberships, q, etta);
-    ASSERT_TRUE(runPrincipalEventsLearning(optimiser, principal));
-  }
-  cluster.results = LearningResults(basis, memberships, q, etta, algorithm);
-  cluster.results.trimWeights();
-  cluster.results.quadraticForm =
-      kernelBilinearForm(cluster.results.basisEventIndices, cluster.results.weights, cluster.results.weights, k);
-  buildChartAxes(cluster.results, k);
-  for (std::int64_t i : cluster.results.basisEventIndices) cluster.basis.push_back(events[static_cast<std::size_t>(i)]);
-}
-
-// As the training run does: the basis memberships come from the classifier just built on the
-// cluster.
-inline void addBasisMemberships(Classificator& classificator, const ModelColumns& columns, const KernelType& kernel,
-                                Cluster& cluster) {
-  KernelCalculator calculator(columns, cluster.statistics, kernel, false);
-  for (const CompiledEvent& b : cluster.basis)
-    cluster.results.memberships.push_back(classificator.membership(b, calculator, cluster.statistics));
+// Trains the cluster with every event of the source, 20 basis events and the given algorithm on
+// the equal-length multiplicative kernel, saving it into document.
+inline void train(const ModelColumns& columns, DataSource& source, std::int32_t algorithm, Serializer& document,
+                  Cluster& cluster) {
+  ClusterSettings& settings = cluster.options.settings;
+  settings.columns = columns;
+  settings.training.kernelAlgorithm = 1;
+  settings.training.algorithmType = algorithm;
+  settings.training.basisEventCount = 20;
+  settings.training.maxIterationsNum = 100;
+  settings.training.maxOptimizationPrecision = 0.001f;
+  settings.training.samplingPercentage = 1.0f;
+  settings.training.holdoutPercentage = 0.0f;
+  TrainedCluster trained = trainCluster(source, document, cluster.options);
+  ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+  ASSERT_EQ(trained.compiledEvents, kTrainingEvents);
+  cluster.statistics.swap(trained.statistics);
+  cluster.basis.swap(trained.basis);
+  cluster.results.swap(trained.results);
 }
 
 }  // namespace orvane::e2e

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/engine/classificator.h"
+#include "analysis/engine/kernel_type.h"
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "analysis/store/xml_serializer.h"
@@ -81,7 +82,6 @@ int runLoaderProcess(const fs::path& folder, const std::string& cluster) {
 }
 
 TEST_F(Engine, AClusterSavedAndLoadedByAFreshProcessClassifiesWithBitIdenticalMemberships) {
-  const MultiplicativeKernelType kernel(true, 0);
   const SequenceSettings singleRows;
   {
     XmlSerializer family(familyPath(folder), true, true);
@@ -92,33 +92,19 @@ TEST_F(Engine, AClusterSavedAndLoadedByAFreshProcessClassifiesWithBitIdenticalMe
   auto familySerializer = std::make_shared<DisconnectedXmlSerializer>(familyPath(folder), false, false);
   for (const auto& [algorithm, name] : {std::pair{LearningResults::kFuzzyAlgorithm, "fuzzy"}, std::pair{2, "principal"}}) {
     SCOPED_TRACE(name);
-    Cluster cluster;
-    {
-      auto source = openCsv(folder, L"train#csv");
-      train(columns, *source, kernel, algorithm, cluster);
-      if (HasFatalFailure()) return;
-    }
-    {
-      const TopmostSettings settings(1, 0.5f, 0.99f);
-      Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
-                                  cluster.results, settings, nullptr,
-                                  ChartWeights{cluster.results.xweights, cluster.results.yweights,
-                                               cluster.results.zweights},
-                                  nullptr);
-      addBasisMemberships(classificator, columns, kernel, cluster);
-    }
-    const std::vector<float> expected =
-        classifyAll(folder, columns, singleRows, cluster.statistics, cluster.basis, cluster.results);
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kNormalEvents + kPlanted));
-
     XmlSerializer(clusterPath(folder, name), true, true).commit();  // as a new cluster starts
     CompoundXMLSerializer serializer(familySerializer, clusterPath(folder, name));
     EXPECT_FALSE(serializer.hasLearningResults());
-    serializer.saveModelStatistics(cluster.statistics);
-    serializer.saveBasisEventsList(cluster.results, cluster.basis, cluster.statistics, cluster.results.xweights,
-                                   cluster.results.yweights, cluster.results.zweights);
-    serializer.commit();
+    Cluster cluster;
+    {
+      auto source = openCsv(folder, L"train#csv");
+      train(columns, *source, algorithm, serializer, cluster);
+      if (HasFatalFailure()) return;
+    }
     EXPECT_TRUE(serializer.hasLearningResults());
+    const std::vector<float> expected =
+        classifyAll(folder, columns, singleRows, cluster.statistics, cluster.basis, cluster.results);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kNormalEvents + kPlanted));
 
     ASSERT_EQ(runLoaderProcess(folder, name), 0);
     std::ifstream in(folder / (std::string(name) + ".memberships"), std::ios::binary);

@@ -5,11 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "analysis/engine/chart_axes.h"
-#include "analysis/engine/coord_opt.h"
-#include "analysis/engine/fuzzy.h"
 #include "analysis/engine/kernel_calculator.h"
-#include "analysis/engine/principal_events.h"
+#include "analysis/runs/cluster_learning.h"
 
 namespace orvane {
 namespace {
@@ -44,23 +41,13 @@ struct Cluster {
 };
 
 LearningResults learn(const SymmetricMatrix& k, std::int32_t algorithm) {
-  const std::int64_t n = k.size();
-  std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
-  EventIndexList basis;
-  float etta = 0, q = 0;
-  coordOpt optimiser(n, 0.001f * 0.001f, k, predefined, etta, memberships, 100, distances);
-  if (algorithm == LearningResults::kFuzzyAlgorithm) {
-    Fuzzy fuzzy(n, 8, 0.001f, k, predefined, basis, memberships, q, etta);
-    EXPECT_TRUE(runFuzzyLearning(optimiser, fuzzy));
-  } else {
-    PrincipalEvents pe(n, 8, 0.001f, k, basis, memberships, q, etta);
-    EXPECT_TRUE(runPrincipalEventsLearning(optimiser, pe));
-  }
-  LearningResults r(basis, memberships, q, etta, algorithm);
-  r.trimWeights();
-  r.quadraticForm = kernelBilinearForm(r.basisEventIndices, r.weights, r.weights, k);
-  buildChartAxes(r, k);
-  return r;
+  LearningSettings settings;
+  settings.algorithm = algorithm;
+  settings.basisEventCount = 8;
+  std::optional<LearningResults> r =
+      learnFromKernelMatrix(k, std::vector<float>(static_cast<std::size_t>(k.size()), 0.0f), settings);
+  EXPECT_TRUE(r.has_value());
+  return r ? *r : LearningResults();
 }
 
 // Membership etta / (etta + squared distance from the weighted centre).

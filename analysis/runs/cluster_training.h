@@ -1,0 +1,72 @@
+// Training one cluster: its events read from a source (already filtered to the cluster) and
+// compiled, the memberships its precedents and rules fix, the kernel matrix, learning, the
+// basis events with their own memberships, and the save of it all through the cluster's
+// serializer. Whoever runs it adds only the settings, the progress and the storage.
+//
+// Thread rule: one call per cluster on one thread; the stop flag may be raised from any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+#include "analysis/base/model_columns.h"
+#include "analysis/base/notificator.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/learning_results.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/engine/sequence_settings.h"
+#include "analysis/runs/cluster_learning.h"
+#include "analysis/store/serializer.h"
+
+namespace orvane {
+
+class DataSource;
+
+// What a cluster's model says about its training.
+struct ClusterSettings {
+  ModelColumns columns;
+  SequenceSettings sequence;
+  TrainingSettings training;
+};
+
+// Reads the settings of a cluster from its serializer.
+ClusterSettings loadClusterSettings(Serializer& cluster);
+
+// The steps of a training, reported as each starts.
+enum class TrainingStep { counting, compiling, memberships, kernelMatrix, learning, saving };
+
+struct ClusterTrainingOptions {
+  ClusterSettings settings;
+  LearningConstants constants;
+  // Counts the rows of the cluster's source, for default sampling; may be empty (no sampling).
+  std::function<std::int64_t()> countRows;
+  // Read at every step and in every long loop; null: the training cannot be stopped.
+  const INotificator* stop = nullptr;
+  std::function<void(TrainingStep)> progress;
+};
+
+// Raised for a model without columns: nothing of the cluster can be trained.
+class ModelWithoutColumns : public std::runtime_error {
+ public:
+  ModelWithoutColumns() : std::runtime_error("the model has no columns") {}
+};
+
+enum class TrainingOutcome { trained, noData, insufficientData, stopped };
+
+struct TrainedCluster {
+  TrainingOutcome outcome = TrainingOutcome::stopped;
+  std::int64_t compiledEvents = 0;
+  ModelStatistics statistics;  // points into the columns of the options' settings
+  CompiledEventList basis;  // in the order of results.weights
+  LearningResults results;  // with the basis events' own memberships and the chart axes
+};
+
+// Trains the cluster on the source's rows and, when trained, saves the training settings (as
+// given), the statistics, the basis events, the precedents and commits; otherwise the cluster
+// keeps its previous model. Too few events (none, or fewer than the larger of 3 and the
+// sequence length) fail without a save. ModelWithoutColumns, and what the source, the engine
+// and the serializer throw, propagate.
+TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const ClusterTrainingOptions& options);
+
+}  // namespace orvane

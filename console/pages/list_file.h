@@ -1,0 +1,42 @@
+// The small value lists of the analysis configuration (ports, addresses, service names), each
+// kept in a text file of the models folder: a header line, written back unchanged, then one
+// value a line. A value in double quotes is read without the outer pair; nothing inside a value
+// is escaped. Texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+enum class ListKind { ports = 1, addresses = 2, services = 3 };
+
+struct ListFile {
+  std::wstring header;
+  std::vector<std::wstring> values;
+};
+
+// The file's header and values; nothing when the file cannot be read. Empty lines are skipped.
+std::optional<ListFile> readListFile(const std::wstring& path);
+
+// Replaces the file atomically: the header, then "\r\n" and each value as quoteListValue gives
+// it, without a line end after the last. Throws std::runtime_error naming the file on failure;
+// the old file is then left as it was.
+void writeListFile(const std::wstring& path, const ListFile& list, ListKind kind);
+
+// The value without surrounding blanks and, when it has more than two characters and starts and
+// ends with a double quote, without those.
+std::wstring unquoteListValue(const std::wstring& text);
+// In double quotes for services and for texts holding '.', ',' or '"'; otherwise as it is.
+std::wstring quoteListValue(const std::wstring& text, ListKind kind);
+
+// A port number 0-65535 written in decimal digits only; nothing otherwise.
+std::optional<std::uint16_t> parsePort(const std::wstring& text);
+// An IPv4 address "a.b.c.d" of four decimal octets 0-255 (first octet in the most significant
+// byte); nothing otherwise.
+std::optional<std::uint32_t> parseDottedQuad(const std::wstring& text);
+std::wstring formatDottedQuad(std::uint32_t address);
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+// The texts of the baseline settings and their small dialogs.
+#pragma once
+
+namespace orvane::training_text {
+
+extern const wchar_t* const kAdd;
+extern const wchar_t* const kEdit;
+extern const wchar_t* const kRemove;
+extern const wchar_t* const kImport;
+extern const wchar_t* const kReset;
+extern const wchar_t* const kDeleteItemCaption;
+extern const wchar_t* const kDeleteItemQuestion;
+extern const wchar_t* const kImportCaption;
+extern const wchar_t* const kImportFilter;
+extern const wchar_t* const kCannotSaveCaption;
+extern const wchar_t* const kSpecifyNumber;
+extern const wchar_t* const kSpecifyAddress;
+extern const wchar_t* const kWrongAddress;
+extern const wchar_t* const kWrongNumber;
+extern const wchar_t* const kSpecifyService;
+
+extern const wchar_t* const kBaselineSettingsTitle;
+extern const wchar_t* const kTrainingPeriod;
+extern const wchar_t* const kFrom;
+extern const wchar_t* const kTo;
+extern const wchar_t* const kLastDays;
+extern const wchar_t* const kTrafficDirection;
+extern const wchar_t* const kInternalInterfaces;
+extern const wchar_t* const kEditButton;
+extern const wchar_t* const kTrafficTypeColumn;
+extern const wchar_t* const kTrafficType;
+extern const wchar_t* const kDataFiltersCategory;
+extern const wchar_t* const kDataFilters;
+extern const wchar_t* const kFilterButton;
+extern const wchar_t* const kSampling;
+extern const wchar_t* const kMaxTrainingEvents;
+extern const wchar_t* const kUseDefaultSampling;
+extern const wchar_t* const kSamplingCoefficient;
+extern const wchar_t* const kHoldoutCoefficient;
+extern const wchar_t* const kNo;
+extern const wchar_t* const kYes;
+extern const wchar_t* const kTrainSchedule;
+extern const wchar_t* const kClusterName;
+extern const wchar_t* const kAnalysisName;
+extern const wchar_t* const kStatus;
+extern const wchar_t* const kDetails;
+
+extern const wchar_t* const kEnableSequenceAnalysis;
+extern const wchar_t* const kIncludeScanAnalysis;
+extern const wchar_t* const kPlaceholder;
+extern const wchar_t* const kKnownServicePorts;
+extern const wchar_t* const kExistingLocalAddresses;
+extern const wchar_t* const kPublicServicePorts;
+extern const wchar_t* const kInvalidPropertyValue;
+extern const wchar_t* const kSchemaItemsCaption;
+extern const wchar_t* const kSchemaItemMissing;
+
+}  // namespace orvane::training_text

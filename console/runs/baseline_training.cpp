@@ -1,0 +1,180 @@
+#include "console/runs/baseline_training.h"
+
+#include <new>
+#include <optional>
+
+#include "analysis/datasource/ado_provider_syntax.h"
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/source_factory.h"
+#include "analysis/filter/time_window_filter.h"
+#include "analysis/runs/cluster_training.h"
+#include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "console/runs/run_strings.h"
+#include "console/shell/failure_rule.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+// The filters around a cluster's own: the time window before it and the traffic direction after
+// the cluster's training filters (when those are read).
+struct ClusterFilters {
+  EventFilterClausePtr window;
+  bool withTrainingFilters = true;
+  EventFilterClausePtr traffic;
+};
+
+std::vector<OrderItem> sourceOrder(const SequenceSettings& sequence) {
+  std::vector<OrderItem> order;
+  if (!sequence.useDataSorting) return order;
+  for (const std::wstring& column : sequence.groupingColumns) order.push_back({column, true});
+  if (!sequence.timeColumnName.empty()) order.push_back({sequence.timeColumnName, true});
+  return order;
+}
+
+TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
+  switch (outcome) {
+    case TrainingOutcome::trained:
+      return {name, true, run_text::kBaselineCreated};
+    case TrainingOutcome::noData:
+      return {name, false, run_text::kNoDataFound};
+    default:
+      return {name, false, run_text::kInsufficientData};
+  }
+}
+
+// The analysis schemas of a trained cluster learn from it.
+using SchemaStep = std::function<void(const ConcreteModel& model)>;
+
+// Trains the model, then its schemas; its row, or nothing when stopped.
+std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
+                                      const ClusterFilters& around, const INotificator* stop,
+                                      const SchemaStep& schemas) {
+  Serializer& serializer = model.serializer();
+  ClusterTrainingOptions options;
+  options.settings = loadClusterSettings(serializer);
+  if (options.settings.columns.empty()) throw ModelWithoutColumns();
+  const EventFilterClausePtr own =
+      model.isMiscCluster() ? model.family()->buildMiscClusterFilter() : model.singleCluster()->buildFilter();
+  EventFilterClausePtr filter = andCombineFilters(own, around.window);
+  if (around.withTrainingFilters) {
+    EventFilterClausePtr training;
+    serializer.loadTrainingFilters(training, options.settings.columns, nullptr);
+    filter = andCombineFilters(filter, training);
+  }
+  filter = andCombineFilters(filter, around.traffic);
+
+  const std::wstring countColumn = options.settings.columns[0].name;
+  options.countRows = [&] { return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)}; };
+  options.stop = stop;
+  const std::vector<OrderItem> order = sourceOrder(options.settings.sequence);
+  const std::shared_ptr<DataSource> source =
+      openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
+  if (isAborted(stop)) return std::nullopt;
+  const TrainedCluster trained = trainCluster(*source, serializer, options);
+  if (trained.outcome == TrainingOutcome::stopped) return std::nullopt;
+  if (trained.outcome == TrainingOutcome::trained) {
+    schemas(model);
+    if (isAborted(stop)) return std::nullopt;
+  }
+  return resultOf(model.displayName(), trained.outcome);
+}
+
+std::wstring failureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ComError& e) {
+    return comErrorText(e, kAutomationErrorText);
+  } catch (const std::bad_alloc&) {
+    return run_text::kOutOfMemory;
+  } catch (const ModelWithoutColumns&) {
+    return run_text::kModelWithoutColumns;
+  } catch (const std::exception& e) {
+    return fromUtf8(e.what());
+  }
+}
+
+}  // namespace
+
+void trainBaseline(const BaselineRun& run) {
+  RunNotificator& notificator = run.notificator;
+  ModelFamily::config& config = run.family.configuration();
+  Clusterization clusterization;
+  config.loadClusterization(clusterization);
+  TimePeriod period;
+  std::wstring dateColumn;
+  config.loadTrainingDates(period, dateColumn);
+  TrafficTypeConfig traffic;
+  config.loadTrafficTypeConfig(traffic);
+  const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
+
+  notificator.notify(run_text::kStartTraining, 1);
+  if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+  DataSourceDescription description;
+  if (!config.loadDataSource(description, true, false)) {
+    notificator.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
+    return;
+  }
+  notificator.notify(run_text::kPleaseWait, 2);
+  notificator.notify(run_text::kMayTakeLong, 2);
+
+  CustomSchemaMap schemaList;
+  config.document()->loadCustomSchemas(getModelsFolder(), schemaList);
+  std::optional<SchemaServices> services;
+  const SchemaStep schemas = [&](const ConcreteModel& model) {
+    if (schemaList.empty()) return;
+    if (!services)
+      services = run.schemaServices ? run.schemaServices()
+                                    : installedSchemaServices(run.family.parentFolder(), run.family.name());
+    trainSchemas(*services, model.clusterGUID(), schemaList, notificator);
+  };
+
+  const bool builtIn = run.family.hasTypeName();
+  // Creating clusters changes the family's set; the run trains those present now.
+  const std::vector<ConcreteModelPtr> models(run.family.modelsBegin(), run.family.modelsEnd());
+  for (const ConcreteModelPtr& model : models) {
+    notificator.showElapsedTime(true);
+    if (notificator.isAborted()) return;
+    if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), 1);
+    const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
+    if (!row) return;
+    run.results.push_back(*row);
+    if (row->successful) {
+      notificator.showElapsedTime(false);
+      notificator.notify(run_text::kModelLine + row->name + run_text::kModelLineSeparator + row->details, 1);
+    } else {
+      notificator.notify(std::wstring(run_text::kTrainingModelFailed) + row->name + L" failed: " + row->details, 2);
+    }
+  }
+  if (!builtIn) notificator.notify(run_text::kEndTraining, 2);
+}
+
+void runBaselineWorker(const BaselineRun& run) {
+  try {
+    trainBaseline(run);
+  } catch (...) {
+    run.notificator.notify(run_text::kTrainFailed + failureText(std::current_exception()), 2);
+  }
+  run.notificator.finish();
+}
+
+void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows) {
+  DataSourceDescription description;
+  scope.family->configuration().loadDataSource(description, true, false);
+  SimpleNotificator silent;
+  const SchemaStep schemas = [&](const ConcreteModel& trained) {
+    CustomSchemaMap schemaList;
+    trained.serializer().loadCustomSchemas(getModelsFolder(), schemaList);
+    if (schemaList.empty()) return;
+    const ModelFamily& family = *scope.family;
+    trainSchemas(installedSchemaServices(family.parentFolder(), family.name()), trained.clusterGUID(), schemaList,
+                 silent);
+  };
+  const std::optional<TrainResult> row =
+      trainModel(model, description, {scope.filter, false, nullptr}, nullptr, schemas);
+  if (row) rows.push_back(*row);
+}
+
+}  // namespace orvane

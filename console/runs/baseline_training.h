@@ -1,0 +1,53 @@
+// "Create Baseline": the training run of a model family. It makes sure the family has its
+// clusters, then trains each cluster in turn on the family's training source (the cluster's
+// filter, the training period, the cluster's training filters and the traffic direction),
+// appending one result row per cluster that reached an outcome. trainSingleCluster retrains
+// one cluster on the calling thread for the trained cluster page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/filter/event_filter_clause.h"
+#include "console/runs/cluster_generation.h"
+#include "console/runs/run_notificator.h"
+#include "console/runs/schema_training.h"
+
+namespace orvane {
+
+class ConcreteModel;
+class ModelFamily;
+
+struct TrainResult {
+  std::wstring name;
+  bool successful = false;
+  std::wstring details;
+};
+
+struct BaselineRun {
+  ModelFamily& family;
+  RunNotificator& notificator;
+  ClusterCreator createCluster;
+  std::vector<TrainResult>& results;
+  // Made when the family has analysis schemas; empty: those of the installed modules.
+  std::function<SchemaServices()> schemaServices = {};
+};
+
+// The run itself; a stop ends it at once without a further line. Failures propagate.
+void trainBaseline(const BaselineRun& run);
+
+// What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and
+// always the end of the run.
+void runBaselineWorker(const BaselineRun& run);
+
+// The family of a retraining and a filter of its own (the trained cluster page's period).
+struct TrainingScope {
+  ModelFamily* family = nullptr;
+  EventFilterClausePtr filter;
+};
+
+// Retrains the cluster over the scope's filter (without the family's period, training filters
+// or traffic direction), appending its row; a model without columns raises its error.
+void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows);
+
+}  // namespace orvane

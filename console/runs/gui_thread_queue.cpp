@@ -1,0 +1,41 @@
+#include "console/runs/gui_thread_queue.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <exception>
+#include <future>
+
+namespace orvane {
+
+void GuiThreadQueue::post(std::function<void()> call) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+  QMetaObject::invokeMethod(&owner_, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void GuiThreadQueue::call(const std::function<void()>& call) {
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  post([&call, &done] {
+    try {
+      call();
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  finished.get();
+}
+
+void GuiThreadQueue::drain() {
+  std::deque<std::function<void()>> due;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    due.swap(calls_);
+  }
+  for (const std::function<void()>& call : due) call();
+}
+
+}  // namespace orvane

@@ -1,0 +1,149 @@
+#include "console/runs/progress_dialog.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "console/runs/run_strings.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kTickMilliseconds = 1000;
+
+SteadyClock orSystemClock(SteadyClock clock) {
+  if (clock) return clock;
+  return [] { return std::chrono::steady_clock::now(); };
+}
+
+}  // namespace
+
+ProgressDialog::ProgressDialog(QWidget* parent, SteadyClock clock)
+    : QDialog(parent), clock_(orSystemClock(std::move(clock))), log_(clock_()) {
+  setWindowTitle(toQString(run_text::kProcessStatus));
+  setWindowModality(Qt::ApplicationModal);
+  auto* layout = new QVBoxLayout(this);
+  list_ = new QListWidget(this);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setTextElideMode(Qt::ElideRight);
+  layout->addWidget(list_);
+  auto* buttons = new QHBoxLayout;
+  button_ = new QPushButton(toQString(run_text::kStop), this);
+  button_->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(button_);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  const int character = fontMetrics().averageCharWidth();
+  resize(character * 80, fontMetrics().height() * 20);
+  connect(button_, &QPushButton::clicked, this, [this] { pressed(); });
+  timer_.setInterval(kTickMilliseconds);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    log_.tick(clock_());
+    showLines();
+  });
+}
+
+ProgressDialog::~ProgressDialog() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void ProgressDialog::run(const std::function<void(RunNotificator&)>& work) {
+  QTimer::singleShot(0, this, [this, work] { startWorker(work); });
+  exec();
+  if (worker_.joinable()) worker_.join();
+}
+
+void ProgressDialog::startWorker(const std::function<void(RunNotificator&)>& work) {
+  timer_.start();
+  worker_ = std::thread([this, work] {
+    try {
+      work(*this);
+    } catch (...) {
+      notify(errorText(std::current_exception()), kProgressLine);
+    }
+    finish();
+  });
+}
+
+void ProgressDialog::notify(const std::wstring& text, int kind) {
+  if (finishSent_.load(std::memory_order_acquire)) return;
+  queue_.post([this, text, kind] {
+    log_.addLine(text, kind, clock_());
+    showLines();
+  });
+}
+
+void ProgressDialog::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
+
+void ProgressDialog::callOnGuiThread(const std::function<void()>& call) {
+  if (QThread::currentThread() == thread())
+    throw std::logic_error("the progress window's worker asks the GUI thread; the GUI thread cannot ask itself");
+  queue_.call(call);
+}
+
+int ProgressDialog::runModal(const ModalQuestion& question) {
+  if (QThread::currentThread() == thread())
+    throw std::logic_error("a question of the progress window must come from its worker");
+  if (!question || finishSent_.load(std::memory_order_acquire)) return 0;
+  int answer = 0;
+  queue_.call([this, &question, &answer] { answer = question(this); });
+  return answer;
+}
+
+void ProgressDialog::finish() {
+  if (finishSent_.exchange(true, std::memory_order_acq_rel)) return;
+  queue_.post([this] { ended(); });
+}
+
+void ProgressDialog::ended() {
+  timer_.stop();
+  log_.finish(clock_());
+  showLines();
+  button_->setText(toQString(run_text::kOk));
+}
+
+void ProgressDialog::pressed() {
+  if (log_.state() == ProgressLog::State::finished)
+    accept();
+  else
+    requestStop();
+}
+
+void ProgressDialog::requestStop() {
+  if (log_.requestStop()) stop_.store(true, std::memory_order_release);
+}
+
+void ProgressDialog::reject() { pressed(); }
+
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+  if (log_.state() == ProgressLog::State::finished) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  requestStop();
+}
+
+void ProgressDialog::showLines() {
+  const std::vector<std::wstring>& lines = log_.lines();
+  while (list_->count() > static_cast<int>(lines.size())) delete list_->takeItem(list_->count() - 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const QString text = toQString(lines[i]);
+    if (static_cast<int>(i) < list_->count()) {
+      if (list_->item(static_cast<int>(i))->text() != text) list_->item(static_cast<int>(i))->setText(text);
+    } else {
+      list_->addItem(text);
+    }
+  }
+  list_->scrollToBottom();
+}
+
+}  // namespace orvane

@@ -1,0 +1,75 @@
+// The "Process Status" window: a long run works on one worker thread while this application-
+// modal window lists its status lines with the time elapsed and offers "Stop". The worker
+// starts on the window's first event-loop turn and is joined after the window has closed; the
+// window closes only once the run has finished.
+//
+// The RunNotificator calls may come from any thread: lines and the end are queued to the GUI
+// thread in the order sent, a question blocks the worker until the user has answered (and is
+// refused on the GUI thread, where it would wait for itself).
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "console/runs/gui_thread_queue.h"
+#include "console/runs/progress_log.h"
+#include "console/runs/run_notificator.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace orvane {
+
+using SteadyClock = std::function<SteadyTime()>;
+
+class ProgressDialog final : public QDialog, public RunNotificator {
+ public:
+  // clock: the steady clock of the elapsed times (the system's when empty).
+  explicit ProgressDialog(QWidget* parent, SteadyClock clock = {});
+  ~ProgressDialog() override;
+
+  // Runs work on the worker behind the window and returns when the user has closed the window
+  // after the end of the run. What escapes work is listed as a line; the end is always sent.
+  void run(const std::function<void(RunNotificator&)>& work);
+
+  void notify(const std::wstring& text, int kind) override;
+  void showMessage(const std::wstring& text, const std::wstring& caption) override;
+  int runModal(const ModalQuestion& question) override;
+  bool isAborted() const override { return stop_.load(std::memory_order_acquire); }
+  void finish() override;
+  void showElapsedTime(bool on) override { log_.showElapsedTime(on); }
+
+  ProgressLog::State state() const { return log_.state(); }
+  const std::vector<std::wstring>& lines() const { return log_.lines(); }
+  QPushButton* button() const { return button_; }
+  // Runs call on the GUI thread while the worker waits (the worker's other GUI work, such as
+  // creating clusters); refused on the GUI thread.
+  void callOnGuiThread(const std::function<void()>& call);
+
+ protected:
+  // Escape and the close box only ask the run to stop while it goes on.
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void startWorker(const std::function<void(RunNotificator&)>& work);
+  void pressed();
+  void requestStop();
+  void ended();
+  void showLines();
+
+  SteadyClock clock_;
+  ProgressLog log_;
+  QListWidget* list_ = nullptr;
+  QPushButton* button_ = nullptr;
+  QTimer timer_;
+  std::thread worker_;
+  GuiThreadQueue queue_{*this};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> finishSent_{false};
+};
+
+}  // namespace orvane

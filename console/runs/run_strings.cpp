@@ -1,0 +1,38 @@
+#include "console/runs/run_strings.h"
+
+namespace orvane::run_text {
+
+const wchar_t* const kProcessStatus = L"Process Status";
+const wchar_t* const kStop = L"Stop";
+const wchar_t* const kOk = L"OK";
+const wchar_t* const kAbortedByUser = L"Aborted by user";
+const wchar_t* const kTimeElapsed = L"Time elapsed : ";
+const wchar_t* const kTotalTimeElapsed = L"Total time elapsed: ";
+
+const wchar_t* const kSuccessful = L"Successful";
+const wchar_t* const kFailed = L"Failed";
+const wchar_t* const kBaselineCreated = L"Baseline Created";
+const wchar_t* const kNoDataFound = L"Process failed. No data found.";
+const wchar_t* const kInsufficientData = L"Process failed. The volume of data is insufficient.";
+const wchar_t* const kModelWithoutColumns = L"Can not train this model because it does not have columns.";
+const wchar_t* const kOutOfMemory = L"System has run out of memory during execution of the task";
+const wchar_t* const kTrainFailed = L"Train failed: ";
+const wchar_t* const kStartTraining = L"Start training";
+const wchar_t* const kGenerateClusters = L"Generate clusters";
+const wchar_t* const kPleaseWait = L"Please wait while Orvane is processing the data.";
+const wchar_t* const kMayTakeLong = L"If size of the data is large - it may take minutes or hours to finish.";
+const wchar_t* const kEndTraining = L"End training";
+const wchar_t* const kClusterLine = L"Cluster ";
+const wchar_t* const kModelLine = L"Model ";
+const wchar_t* const kModelLineSeparator = L" : ";
+const wchar_t* const kTrainingModelFailed = L"Training model ";
+const wchar_t* const kNoTrainingSource =
+    L"No Data Source with training data was specified. Training can not be performed.";
+const wchar_t* const kNoTrainingSourceCaption = L"No Training Data Source Specified";
+const wchar_t* const kManyClustersQuestion =
+    L"The training data holds %1 distinct combinations of the clusterization columns, more than the "
+    L"%2 clusters the Clusters page lists. Create a cluster for each of them?";
+const wchar_t* const kManyClustersCaption = L"Generate clusters";
+const wchar_t* const kSchemaFailed = L"Analysis schema ";
+
+}  // namespace orvane::run_text

@@ -1,0 +1,36 @@
+// The texts of the console's runs and their progress window.
+#pragma once
+
+namespace orvane::run_text {
+
+extern const wchar_t* const kProcessStatus;
+extern const wchar_t* const kStop;
+extern const wchar_t* const kOk;
+extern const wchar_t* const kAbortedByUser;
+extern const wchar_t* const kTimeElapsed;
+extern const wchar_t* const kTotalTimeElapsed;
+
+extern const wchar_t* const kSuccessful;
+extern const wchar_t* const kFailed;
+extern const wchar_t* const kBaselineCreated;
+extern const wchar_t* const kNoDataFound;
+extern const wchar_t* const kInsufficientData;
+extern const wchar_t* const kModelWithoutColumns;
+extern const wchar_t* const kOutOfMemory;
+extern const wchar_t* const kTrainFailed;
+extern const wchar_t* const kStartTraining;
+extern const wchar_t* const kGenerateClusters;
+extern const wchar_t* const kPleaseWait;
+extern const wchar_t* const kMayTakeLong;
+extern const wchar_t* const kEndTraining;
+extern const wchar_t* const kClusterLine;
+extern const wchar_t* const kModelLine;
+extern const wchar_t* const kModelLineSeparator;
+extern const wchar_t* const kTrainingModelFailed;
+extern const wchar_t* const kNoTrainingSource;
+extern const wchar_t* const kNoTrainingSourceCaption;
+extern const wchar_t* const kManyClustersQuestion;
+extern const wchar_t* const kManyClustersCaption;
+extern const wchar_t* const kSchemaFailed;
+
+}  // namespace orvane::run_text

@@ -1,0 +1,104 @@
+#include "console/runs/schema_training.h"
+
+#include "analysis/store/settings_paths.h"
+#include "console/runs/run_strings.h"
+#include "console/shell/failure_rule.h"
+#include "idl/automation.h"
+#include "platform/com/activation.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const wchar_t* kScriptPrefix = L"script:";
+
+// Deletes the target's temporary database when the step ends; a failure there changes nothing.
+class TargetCleanup {
+ public:
+  explicit TargetCleanup(Dispatch& target) : target_(target) {}
+  ~TargetCleanup() {
+    try {
+      callMethod(target_, L"clearUp", {Variant(std::int32_t{-1})});
+    } catch (...) {
+    }
+  }
+  TargetCleanup(const TargetCleanup&) = delete;
+  TargetCleanup& operator=(const TargetCleanup&) = delete;
+
+ private:
+  Dispatch& target_;
+};
+
+std::wstring reasonOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ComError& e) {
+    return comErrorText(e, kAutomationErrorText);
+  } catch (const std::exception& e) {
+    return fromUtf8(e.what());
+  }
+}
+
+std::wstring pathOf(const std::wstring& moniker) {
+  return moniker.rfind(kScriptPrefix, 0) == 0 ? moniker.substr(std::char_traits<wchar_t>::length(kScriptPrefix))
+                                              : moniker;
+}
+
+// The target, filled with the cluster's training data.
+ComPtr<Dispatch> preparedTarget(const SchemaServices& services, const std::wstring& clusterGUID) {
+  Dispatch& model = *services.model;
+  const Variant source =
+      callMethod(model, L"getDataSource", {Variant(clusterGUID), Variant(std::int32_t{-1}), Variant(std::int32_t{0})});
+  ComPtr<Dispatch> target = services.createTarget();
+  const Variant folder = getProperty(model, L"modelFolder");
+  putProperty(*target, L"modelFolder", folder);
+  putProperty(*target, L"targetFolder", folder);
+  putProperty(*target, L"modelName", getProperty(model, L"name"));
+  putProperty(*target, L"clusterGUID", Variant(clusterGUID));
+  callMethod(*target, L"clearUp", {Variant(std::int32_t{-1})});
+  callMethod(*target, L"setupSelfFor", {source});
+  callMethod(model, L"copyClassifiedData", {source, Variant::fromDispatch(ComPtr<Unknown>(target)), Variant(std::int32_t{0})});
+  return target;
+}
+
+}  // namespace
+
+SchemaServices installedSchemaServices(const std::wstring& modelFolder, const std::wstring& familyName) {
+  SchemaServices services;
+  services.model = createInstance(idl::ModelClass::clsid);
+  putProperty(*services.model, L"modelFolder", Variant(modelFolder));
+  putProperty(*services.model, L"name", Variant(familyName));
+  services.createTarget = [] { return createInstance(idl::ClassificationTargetClass::clsid); };
+  ScriptHostContext context;
+  context.allowedRoots = {getModelsFolder(), getBuiltinModelTypesFolder()};
+  services.bindSchema = [context](const ScriptObjectSettings& settings) {
+    return createObjectWithProperties(settings, context);
+  };
+  return services;
+}
+
+void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,
+                  RunNotificator& notificator) {
+  if (schemas.empty()) return;
+  ComPtr<Dispatch> target = preparedTarget(services, clusterGUID);
+  const TargetCleanup cleanup(*target);
+  for (const auto& [moniker, properties] : schemas) {
+    if (notificator.isAborted()) return;
+    try {
+      ScriptObjectSettings settings{moniker, {}};
+      settings.properties.entries.assign(properties.begin(), properties.end());
+      ComPtr<Dispatch> schema = services.bindSchema(settings);
+      putProperty(*schema, L"yourFullPath", Variant(pathOf(moniker)));
+      putProperty(*schema, L"model", Variant::fromDispatch(ComPtr<Unknown>(services.model)));
+      putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
+      callMethod(*schema, L"train");
+    } catch (...) {
+      notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()), 2);
+    }
+  }
+}
+
+}  // namespace orvane

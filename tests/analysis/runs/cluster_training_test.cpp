@@ -1,0 +1,146 @@
+// Training one cluster from a source into its model document.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/runs/cluster_training.h"
+#include "tests/analysis/runs/training_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TrainingFolder;
+using testing::trafficSource;
+using testing::trainingSettings;
+
+// Raises the stop request at its k-th question (k = 0: never) and counts the questions.
+class StopAtQuestion final : public INotificator {
+ public:
+  explicit StopAtQuestion(std::int64_t k) : k_(k) {}
+  bool isAborted() const override { return ++asked_ == k_ || (k_ > 0 && asked_ > k_); }
+  std::int64_t asked() const { return asked_; }
+
+ private:
+  std::int64_t k_;
+  mutable std::atomic<std::int64_t> asked_{0};
+};
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+using ClusterTraining = TrainingFolder;
+
+TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
+  ClusterTrainingOptions options;
+  options.settings = trainingSettings(-1);
+  std::vector<TrainingStep> steps;
+  options.progress = [&](TrainingStep s) { steps.push_back(s); };
+  auto source = trafficSource(2500);
+  TrainedCluster trained;
+  {
+    auto cluster = openCluster();
+    trained = trainCluster(*source, *cluster, options);
+  }
+  ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+  EXPECT_EQ(trained.compiledEvents, 2500);
+  EXPECT_FALSE(trained.basis.empty());
+  EXPECT_LE(trained.basis.size(), 30u);
+  EXPECT_EQ(trained.results.memberships.size(), trained.basis.size());
+  for (float m : trained.results.memberships) {
+    EXPECT_GT(m, 0.0f);
+    EXPECT_LE(m, 1.0f);
+  }
+  EXPECT_EQ(steps, (std::vector<TrainingStep>{TrainingStep::counting, TrainingStep::compiling, TrainingStep::memberships,
+                                              TrainingStep::kernelMatrix, TrainingStep::learning, TrainingStep::saving}));
+
+  auto reopened = openCluster();
+  ASSERT_TRUE(reopened->hasLearningResults());
+  TrainingSettings stored;
+  reopened->loadTrainingSettings(stored);
+  EXPECT_EQ(stored.basisEventCount, -1);
+  ModelStatistics statistics;
+  LearningResults results;
+  CompiledEventList basis;
+  reopened->loadModelStatistics(options.settings.columns, statistics, true);
+  reopened->loadBasisEventsList(statistics, results, basis);
+  EXPECT_EQ(basis.size(), trained.basis.size());
+  EXPECT_EQ(results.memberships, trained.results.memberships);
+  EXPECT_EQ(results.xweights, trained.results.xweights);
+}
+
+TEST_F(ClusterTraining, TooLittleDataFailsWithoutTouchingTheModel) {
+  struct Case {
+    int events;
+    std::int32_t maxLength;
+    TrainingOutcome outcome;
+  };
+  for (const Case& c : {Case{0, 1, TrainingOutcome::noData}, Case{2, 1, TrainingOutcome::insufficientData},
+                        Case{3, 1, TrainingOutcome::trained}, Case{4, 5, TrainingOutcome::insufficientData}}) {
+    SCOPED_TRACE(c.events);
+    fs::remove(folder / "cluster.xml");
+    ClusterTrainingOptions options;
+    options.settings = trainingSettings(0);
+    options.settings.sequence.maxLength = c.maxLength;
+    auto source = trafficSource(c.events);
+    auto cluster = openCluster();
+    cluster->commit();
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, c.outcome);
+    EXPECT_EQ(openCluster()->hasLearningResults(), c.outcome == TrainingOutcome::trained);
+  }
+}
+
+TEST_F(ClusterTraining, AModelWithoutColumnsIsRefused) {
+  ClusterTrainingOptions options;
+  auto source = trafficSource(10);
+  auto cluster = openCluster();
+  EXPECT_THROW(trainCluster(*source, *cluster, options), ModelWithoutColumns);
+}
+
+// A stop at any question the run asks ends it without a save: the model written before stays
+// as it was, byte for byte.
+TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
+  ClusterTrainingOptions options;
+  options.settings = trainingSettings(10);
+  {
+    auto source = trafficSource(300);
+    auto cluster = openCluster();
+    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::trained);
+  }
+  const std::string before = fileText(folder / "cluster.xml");
+  options.settings.training.basisEventCount = 5;  // a save would change the document
+
+  StopAtQuestion counter(0);
+  options.stop = &counter;
+  {
+    auto source = trafficSource(300, 2);
+    auto cluster = openCluster();
+    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::trained);
+  }
+  const std::int64_t questions = counter.asked();
+  ASSERT_GT(questions, 10);
+
+  std::vector<std::int64_t> stops;
+  for (std::int64_t k = 1; k <= 20; ++k) stops.push_back(k);
+  for (std::int64_t k = 21; k <= questions; k += std::max<std::int64_t>(1, questions / 60)) stops.push_back(k);
+  stops.push_back(questions);
+  for (std::int64_t k : stops) {
+    SCOPED_TRACE(k);
+    std::ofstream(folder / "cluster.xml", std::ios::binary | std::ios::trunc) << before;
+    StopAtQuestion stop(k);
+    options.stop = &stop;
+    auto source = trafficSource(300, 2);
+    auto cluster = openCluster();
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::stopped);
+    EXPECT_EQ(fileText(folder / "cluster.xml"), before);
+  }
+}
+
+}  // namespace
+}  // namespace orvane

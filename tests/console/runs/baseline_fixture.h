@@ -1,0 +1,115 @@
+// A model family "Net1" on disk whose training source is a CSV of web, secure web and
+// name-lookup events (seed 1), and a notificator that records what a run shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/ado_connection_string.h"
+#include "analysis/store/file_system_model_family.h"
+#include "analysis/store/xml_serializer.h"
+#include "console/runs/baseline_training.h"
+#include "tests/analysis/runs/training_fixture.h"
+#include "tests/analysis/store/store_folder_fixture.h"
+
+namespace orvane::testing {
+
+// Lines, messages and questions of a run; raises the stop request at its k-th question
+// (0: never) and remembers how many lines there were then.
+class RecordingNotificator final : public RunNotificator {
+ public:
+  explicit RecordingNotificator(std::int64_t stopAt = 0, int answer = 0) : stopAt_(stopAt), answer_(answer) {}
+  void notify(const std::wstring& text, int) override { lines.push_back(text); }
+  void showMessage(const std::wstring& text, const std::wstring& caption) override {
+    lines.push_back(text);
+    captions.push_back(caption);
+  }
+  int runModal(const ModalQuestion&) override {
+    questionsAfterClusters.push_back(clustersCreated);
+    return answer_;
+  }
+  bool isAborted() const override {
+    if (stopAt_ <= 0 || ++asked_ < stopAt_) return false;
+    if (linesAtStop < 0) linesAtStop = static_cast<std::int64_t>(lines.size());
+    return true;
+  }
+  void finish() override { ++finished; }
+  void showElapsedTime(bool) override {}
+
+  bool has(const std::wstring& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+  std::vector<std::wstring> lines, captions;
+  std::vector<int> questionsAfterClusters;
+  int clustersCreated = 0;
+  int finished = 0;
+  mutable std::int64_t linesAtStop = -1;
+  mutable std::int64_t asked_ = 0;
+
+ private:
+  std::int64_t stopAt_;
+  int answer_;
+};
+
+struct BaselineFamily : store_testing::StoreFolderFixture {
+  // events rows; hosts distinct host names among them.
+  void writeSource(int events, int hosts = 8) {
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0.0, 40.0);
+    std::string csv = "host,proto,port,bytes\n";
+    static const char* const protocols[] = {"tcp", "tcp", "udp"};
+    static const int ports[] = {80, 443, 53};
+    for (int i = 0; i < events; ++i)
+      csv += "h" + std::to_string(i % hosts) + "," + protocols[i % 3] + "," + std::to_string(ports[i % 3]) + "," +
+             std::to_string(500 + 300 * (i % 3) + noise(rng)) + "\n";
+    writeFile(root / "data" / "train.csv", csv);
+    writeFile(root / "data" / "Schema.ini",
+              "[train.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
+              "Col3=port Long\nCol4=bytes Double\n");
+  }
+
+  // The family with its columns, every event taken, and the CSV as training source.
+  std::unique_ptr<FileSystemModelFamily> openFamily(std::int32_t basisEventCount = 10, bool withSource = true) {
+    const std::wstring file = typeFolder + L"/Net1.xml";
+    if (!fs::exists(root / "types" / "Net1.xml")) {
+      fs::create_directories(root / "types");
+      XmlSerializer document(file, true, true);
+      const ClusterSettings settings = trainingSettings(basisEventCount);
+      document.saveModelColumns(settings.columns);
+      document.saveTrainingSettings(settings.training);
+      document.saveSequenceSettings(settings.sequence);
+      document.commit();
+    }
+    auto family = std::make_unique<FileSystemModelFamily>(file);
+    // What the settings page saves before every run.
+    family->configuration().saveTrainingDates(TimePeriod{}, L"");
+    family->configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
+    if (withSource) {
+      DataSourceDescription description;
+      description.variety = 1;
+      auto text = std::make_shared<CsvConnString>();
+      text->folder = (root / "data").wstring();
+      text->hasHeaders = true;
+      description.connection = text;
+      description.tableOrView = L"train#csv";
+      family->configuration().saveDataSource(description, true, false);
+    }
+    return family;
+  }
+
+  BaselineRun runOf(ModelFamily& family, RecordingNotificator& notificator) {
+    return BaselineRun{family, notificator,
+                       [&family, &notificator](const SingleClusterPtr& definition, const std::wstring& miscName) {
+                         ++notificator.clustersCreated;
+                         family.createCluster(definition, miscName);
+                       },
+                       results};
+  }
+
+  std::vector<TrainResult> results;
+};
+
+}  // namespace orvane::testing

@@ -1,0 +1,178 @@
+// The console's training run on a family on disk, without a window.
+#include <gtest/gtest.h>
+
+#include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "platform/oleaut/utf8.h"
+#include "tests/console/runs/baseline_fixture.h"
+#include "tests/console/runs/schema_stubs.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BaselineFamily;
+using testing::RecordingNotificator;
+
+TEST_F(BaselineFamily, AFamilyWithoutClusterizationGetsOneTrainedClusterAndASecondRunNoNewOne) {
+  writeSource(300);
+  auto family = openFamily();
+  RecordingNotificator first;
+  runBaselineWorker(runOf(*family, first));
+  ASSERT_EQ(family->modelCount(), 1u);
+  const std::wstring name = (*family->modelsBegin())->displayName();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].successful);
+  EXPECT_EQ(results[0].details, L"Baseline Created");
+  EXPECT_EQ(results[0].name, name);
+  EXPECT_TRUE((*family->modelsBegin())->isTrained());
+  EXPECT_EQ(first.lines, (std::vector<std::wstring>{L"Start training",
+                                                     L"Please wait while Orvane is processing the data.",
+                                                     L"If size of the data is large - it may take minutes or hours to finish.",
+                                                     L"Cluster " + name, L"Model " + name + L" : Baseline Created",
+                                                     L"End training"}));
+  EXPECT_EQ(first.finished, 1);
+
+  RecordingNotificator second;
+  runBaselineWorker(runOf(*family, second));
+  EXPECT_EQ(second.clustersCreated, 0);
+  EXPECT_EQ(family->modelCount(), 1u);
+  EXPECT_EQ(results.size(), 2u);
+}
+
+TEST_F(BaselineFamily, TooFewEventsFailTheClusterWithALineAndTheRunGoesOn) {
+  writeSource(2);
+  auto family = openFamily();
+  RecordingNotificator notificator;
+  runBaselineWorker(runOf(*family, notificator));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].successful);
+  EXPECT_EQ(results[0].details, L"Process failed. The volume of data is insufficient.");
+  EXPECT_TRUE(notificator.has(L"Training model " + results[0].name +
+                              L" failed: Process failed. The volume of data is insufficient."));
+  EXPECT_TRUE(notificator.has(L"End training"));
+}
+
+TEST_F(BaselineFamily, WithoutATrainingSourceTheRunSaysSoAndEnds) {
+  writeSource(30);
+  auto family = openFamily(10, false);
+  RecordingNotificator notificator;
+  runBaselineWorker(runOf(*family, notificator));
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(notificator.lines.back(),
+            L"No Data Source with training data was specified. Training can not be performed.");
+  EXPECT_EQ(notificator.captions, std::vector<std::wstring>{L"No Training Data Source Specified"});
+  EXPECT_EQ(notificator.finished, 1);
+}
+
+TEST_F(BaselineFamily, ClustersComeFromTheDistinctValuesAndManyAreAskedAboutFirst) {
+  struct Case {
+    int hosts;
+    int answer;
+    std::size_t clusters;
+    std::size_t questions;
+  };
+  for (const Case& c : {Case{8, 0, 8, 0}, Case{1001, 0, 0, 1}}) {
+    SCOPED_TRACE(c.hosts);
+    fs::remove_all(root / "types");
+    writeSource(c.hosts == 8 ? 300 : 1001, c.hosts);
+    auto family = openFamily();
+    Clusterization clusterization;
+    clusterization.columnNames = {L"host"};
+    family->configuration().saveClusterization(clusterization);
+    RecordingNotificator notificator(0, c.answer);
+    results.clear();
+    runBaselineWorker(runOf(*family, notificator));
+    EXPECT_EQ(family->modelCount(), c.clusters);
+    EXPECT_EQ(notificator.questionsAfterClusters, std::vector<int>(c.questions, 0));
+    EXPECT_EQ(results.size(), c.clusters);
+    EXPECT_TRUE(notificator.has(L"Generate clusters"));
+  }
+}
+
+TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
+  writeSource(30);
+  {
+    XmlSerializer document(typeFolder + L"/Net1.xml", true, false);
+    const ClusterSettings settings = testing::trainingSettings(10);
+    document.saveModelColumns(ModelColumns{});
+    document.saveSequenceSettings(settings.sequence);
+    document.saveTrainingSettings(settings.training);
+    document.commit();
+  }
+  auto family = openFamily();
+  RecordingNotificator notificator;
+  runBaselineWorker(runOf(*family, notificator));
+  EXPECT_EQ(notificator.lines.back(), L"Train failed: Can not train this model because it does not have columns.");
+  EXPECT_EQ(notificator.finished, 1);
+}
+
+// A stop at any check ends the run: the end is sent once, nothing is listed after the stop,
+// and the cluster keeps the model it had.
+TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
+  writeSource(300);
+  std::int64_t checks = 0;
+  {
+    auto family = openFamily();
+    RecordingNotificator counter(1000000000);
+    runBaselineWorker(runOf(*family, counter));
+    checks = counter.asked_;
+    ASSERT_TRUE((*family->modelsBegin())->isTrained());
+  }
+  ASSERT_GT(checks, 5);
+  for (std::int64_t k = 1; k <= checks; k += std::max<std::int64_t>(1, checks / 40)) {
+    SCOPED_TRACE(k);
+    auto family = openFamily(5);
+    (*family->modelsBegin())->resetTraining();
+    RecordingNotificator notificator(k);
+    results.clear();
+    runBaselineWorker(runOf(*family, notificator));
+    EXPECT_EQ(notificator.finished, 1);
+    ASSERT_GE(notificator.linesAtStop, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(notificator.lines.size()), notificator.linesAtStop);
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE((*family->modelsBegin())->isTrained());
+  }
+}
+
+TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {
+  writeSource(300);
+  auto family = openFamily();
+  ConcreteModel& model = **family->createCluster(std::make_shared<SingleCluster>(), L"");
+  std::vector<TrainResult> rows;
+  TrainingScope scope{family.get(), nullptr};
+  trainSingleCluster(scope, model, rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].successful);
+  EXPECT_TRUE(model.isTrained());
+
+  scope.filter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{9})});
+  trainSingleCluster(scope, model, rows);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].details, L"Process failed. No data found.");
+  EXPECT_TRUE(model.isTrained()) << "a failed retraining keeps the model";
+}
+
+TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
+  writeSource(300);
+  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
+  writeFile(script, "<component/>");
+  auto family = openFamily();
+  CustomSchemaMap schemas;
+  schemas[L"script:" + fromUtf8(script.string())] = {};
+  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+  family->configuration().document()->commit();
+  testing::Stubs stubs;
+  RecordingNotificator notificator;
+  BaselineRun run = runOf(*family, notificator);
+  run.schemaServices = [&] { return stubs.services(); };
+  runBaselineWorker(run);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].successful);
+  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.train"), 1);
+  EXPECT_EQ(stubs.log->front(), L"model.getDataSource " + (*family->modelsBegin())->clusterGUID());
+  EXPECT_EQ(stubs.log->back(), L"target.clearUp");
+}
+
+}  // namespace
+}  // namespace orvane

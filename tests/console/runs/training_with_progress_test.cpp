@@ -1,0 +1,76 @@
+// The road of "Create Baseline" offscreen: a run stopped in the window, then a full one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include "analysis/store/model_tree.h"
+#include "console/runs/training_with_progress.h"
+#include "tests/console/runs/baseline_fixture.h"
+
+namespace orvane {
+namespace {
+
+using testing::BaselineFamily;
+
+// Acts on the progress window once it is up and cond holds; then presses OK when it has ended.
+void driveWindow(std::function<bool(ProgressDialog&)> act, const char* screenshot) {
+  auto* timer = new QTimer;
+  auto acted = std::make_shared<bool>(false);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, acted, screenshot] {
+    auto* dialog = dynamic_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (!*acted) *acted = act(*dialog);
+    if (dialog->state() != ProgressLog::State::finished) return;
+    dialog->grab().save(screenshot);
+    dialog->button()->click();
+    timer->deleteLater();
+  });
+  timer->start(5);
+}
+
+bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrainsThemAll) {
+  writeSource(300);
+  auto family = openFamily();
+  Clusterization clusterization;
+  clusterization.columnNames = {L"proto"};
+  family->configuration().saveClusterization(clusterization);
+  QWidget owner;
+  bool createdOnGuiThread = true;
+  const ClusterCreator create = [&](const SingleClusterPtr& definition, const std::wstring& miscName) {
+    createdOnGuiThread = createdOnGuiThread && QThread::currentThread() == qApp->thread();
+    family->createCluster(definition, miscName);
+  };
+
+  std::vector<std::wstring> stoppedLines;
+  driveWindow(
+      [&](ProgressDialog& dialog) {
+        const auto& lines = dialog.lines();
+        if (std::none_of(lines.begin(), lines.end(), [](const auto& l) { return startsWith(l, L"Cluster "); }))
+          return false;
+        dialog.button()->click();
+        return true;
+      },
+      "/tmp/orvane-training-stopped.png");
+  const std::vector<TrainResult> stopped = trainWithProgress(&owner, *family, create);
+  EXPECT_TRUE(createdOnGuiThread);
+  EXPECT_EQ(family->modelCount(), 2u);
+  EXPECT_LE(stopped.size(), 1u);
+
+  driveWindow([](ProgressDialog&) { return true; }, "/tmp/orvane-training-done.png");
+  const std::vector<TrainResult> done = trainWithProgress(&owner, *family, create);
+  EXPECT_EQ(family->modelCount(), 2u);
+  ASSERT_EQ(done.size(), 2u);
+  for (const TrainResult& row : done) {
+    EXPECT_TRUE(row.successful) << row.details;
+    EXPECT_EQ(row.details, L"Baseline Created");
+  }
+  for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) EXPECT_TRUE((*it)->isTrained());
+}
+
+}  // namespace
+}  // namespace orvane
