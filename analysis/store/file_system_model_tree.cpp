@@ -151,17 +151,18 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   families_.erase(position);
 }
 
-bool FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
-  if (newName.empty()) return true;
-  checkStoreName(newName, "model");
+RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
+  RenameResult verdict = checkRename(position, newName);
+  if (!verdict.renamed()) return verdict;
   const std::wstring oldName = position->first;
-  if (oldName == newName) return true;
-  if (!equalNoCase(oldName, newName) && !isNameFree(newName)) return false;
   const std::wstring oldFolder = concatPath(folder_, oldName);
-  if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) return false;
+  if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
+    return {RenameResult::Outcome::kNotMoved,
+            L"The model '" + oldName + L"' could not be renamed to '" + newName + L"' in the models folder."};
+  }
   const FamilyIterator moved = moveFamily(position, newName);
   repointPortLists(static_cast<FileSystemModelFamily&>(*moved->second), oldFolder);
-  return true;
+  return verdict;
 }
 
 void FileSystemSimpleModelTree::repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder) {

@@ -33,9 +33,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) override;
   // Deletes the family's reports, clusters, "*.csv" files, folder and family file, in that order.
   void deleteModel(FamilyIterator position) override;
-  // Empty newName: true, nothing changes. Taken name or a failed move on disk: false, nothing
-  // changes. An invalid name throws.
-  bool renameModel(FamilyIterator position, const std::wstring& newName) override;
+  // checkRename's verdict, then the folder and the family file move (kNotMoved, naming both
+  // names, when they cannot: nothing changes) and the family's port lists follow it.
+  RenameResult renameModel(FamilyIterator position, const std::wstring& newName) override;
   bool isNameFree(const std::wstring& name) const override;
 
   const std::wstring& folder() const noexcept { return folder_; }
