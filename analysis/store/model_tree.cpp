@@ -4,6 +4,7 @@
 
 #include "analysis/store/family_config.h"
 #include "analysis/store/store_names.h"
+#include "platform/oleaut/assertion.h"
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {
@@ -148,6 +149,7 @@ RenameResult SimpleModelTree::checkRename(FamilyIterator position, const std::ws
 }
 
 SimpleModelTree::FamilyIterator SimpleModelTree::moveFamily(FamilyIterator position, const std::wstring& newName) {
+  ORVANE_ASSERT(position != families_.end() && position->second);
   ModelFamilyPtr family = position->second;
   families_.erase(position);
   family->rename(newName);
