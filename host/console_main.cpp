@@ -14,7 +14,9 @@
 
 #include "host/console_window.h"
 #include "host/crash_handler.h"
+#include "host/registered_modules.h"
 #include "idl/orvane_management.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 
@@ -54,6 +56,12 @@ int main(int argc, char** argv) {
     screenshot = arguments[at + 1];
   showErrorReportsInDialogs();
 
+  // Said before anything loads, on the terminal first: the box waits for the user.
+  if (const std::wstring missing = missingModulesMessage(missingRegisteredModules(Registry())); !missing.empty()) {
+    std::fprintf(stderr, "orvane-console: %s\n", QString::fromStdWString(missing).toLocal8Bit().constData());
+    userDialogs().showMessage(nullptr, MessageIcon::Critical, L"Orvane Console", missing, Modality::Application);
+    return 1;
+  }
   ScopeHost host;
   ConsoleWindow window(host, settingsPath());
   try {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "analysis/base/variant_utilities.h"
 #include "platform/win32/system_time.h"
 
@@ -44,7 +45,7 @@ DateTime DateTime::fromSystemTime(const SystemTime& time) {
   SystemTime whole = time;
   whole.milliseconds = 0;
   double date = 0.0;
-  if (!systemTimeToVariantTime(whole, date)) throw std::runtime_error("Invalid SYSTEMTIME struct");
+  if (!systemTimeToVariantTime(whole, date)) throw ParseError("Invalid SYSTEMTIME struct");
   return DateTime(date);
 }
 

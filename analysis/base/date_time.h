@@ -36,7 +36,7 @@ class DateTime {
 
   // The date of a civil date and time, milliseconds ignored. A field out of range (month,
   // day of the month, 29 February outside leap years, hour, minute, second) or a year outside
-  // 100..9999 throws std::runtime_error "Invalid SYSTEMTIME struct".
+  // 100..9999 throws ParseError (parse_error.h) "Invalid SYSTEMTIME struct".
   static DateTime fromSystemTime(const SystemTime& time);
   // The current time, local when local is true, else UTC, to the second.
   static DateTime now(bool local);

@@ -195,7 +195,7 @@ InterpretedLogSource::RowResult InterpretedLogSource::interpretFinish() {
   try {
     finishRow();
     return RowResult::Accepted;
-  } catch (const std::runtime_error&) {
+  } catch (const ParseError&) {
     return RowResult::Malformed;
   }
 }

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "analysis/base/date_time.h"
+#include "analysis/base/parse_error.h"
 #include "analysis/datasource/column_mapping.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/first_row_on_demand.h"
@@ -136,9 +137,9 @@ class InterpretedLogSource : public DataSource {
   // columns: resetRecord, handleField per field in input order (stopping at the first result
   // that is not Ok), then finishRow for a row whose fields all read.
   virtual RowResult readCurrentRow();
-  // finishRow, with a std::runtime_error it throws (an impossible date, a value the product's
-  // conversions refuse) taken as a malformed row, as readBoundFields takes handleField's. They
-  // read no input, so no error of the input is taken for a malformed row.
+  // finishRow, with a ParseError it throws (an impossible date, a value the product's
+  // conversions refuse) taken as a malformed row, as readBoundFields takes handleField's. Any
+  // other error passes through: it is no fault of the row.
   RowResult interpretFinish();
   // The default readCurrentRow with the product's field reader given (readField(field, bytes)
   // as handleField), so that a final product class reads its fields without a virtual call
@@ -150,7 +151,7 @@ class InterpretedLogSource : public DataSource {
   // record keeps are kept with keep().
   virtual FieldResult handleField(int field, std::string_view bytes) = 0;
   // Event time, direction code and destination flag of a row whose fields all read; may throw
-  // (an impossible date), which counts the row as malformed.
+  // ParseError (an impossible date), which counts the row as malformed.
   virtual void finishRow() = 0;
   // The value of fixed column index (0 .. fixedColumnCount-1).
   virtual Variant fixedValue(std::int32_t index) const = 0;
@@ -287,7 +288,7 @@ InterpretedLogSource::RowResult InterpretedLogSource::readBoundFields(ReadField 
     FieldResult result;
     try {
       result = readField(handler, bytes);
-    } catch (const std::runtime_error&) {
+    } catch (const ParseError&) {
       result = FieldResult::Malformed;  // an impossible date or value: this row only
     }
     switch (result) {

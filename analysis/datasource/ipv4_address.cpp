@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -50,7 +51,7 @@ bool tryParseIPv4(std::string_view text, std::uint32_t& address) { return parseD
 std::uint32_t parseIPv4(std::wstring_view text) {
   std::uint32_t address = 0;
   if (!tryParseIPv4(text, address))
-    throw std::runtime_error("Invalid IPv4 address: " + toUtf8(text));
+    throw ParseError("Invalid IPv4 address: " + toUtf8(text));
   return address;
 }
 

@@ -20,7 +20,7 @@ bool tryParseIPv4(std::wstring_view text, std::uint32_t& address);
 // address is ASCII, so the result is that of the decoded text.
 bool tryParseIPv4(std::string_view text, std::uint32_t& address);
 
-// As tryParseIPv4, but a text that is no address throws std::runtime_error
+// As tryParseIPv4, but a text that is no address throws ParseError
 // "Invalid IPv4 address: <text>": a mistyped address must never become 0.0.0.0.
 std::uint32_t parseIPv4(std::wstring_view text);
 

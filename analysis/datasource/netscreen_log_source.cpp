@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/plain_numbers.h"
 #include "platform/oleaut/text_case.h"
@@ -367,12 +368,12 @@ void NetScreenDataSource::resetRecord() {
 NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   resetRecord();
   clearRowTexts();
-  // Errors of reading the message end the read; interpreting it reads no input, so what it
-  // throws (an impossible date) makes this row malformed.
+  // Errors of reading the message end the read; a ParseError of interpreting it (an
+  // impossible date) makes this row malformed.
   const std::string_view message = inputBytes(messageIndex_);
   try {
     return interpretMessage(message);
-  } catch (const std::runtime_error&) {
+  } catch (const ParseError&) {
     return RowResult::Malformed;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -12,7 +13,7 @@ const char* const kProcessingErrorText =
     "Orvane has encountered a problem processing the data. Please check the data source for "
     "inconsistencies and try again.";
 
-void throwProcessingError() { throw std::runtime_error(kProcessingErrorText); }
+void throwProcessingError() { throw ParseError(kProcessingErrorText); }
 
 std::FILE* openLogFile(const std::wstring& path) {
   return std::fopen(toUtf8(path).c_str(), "r");

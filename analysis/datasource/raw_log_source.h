@@ -39,7 +39,7 @@ struct LogSourceMessages {
 
 // The text of the error that a source raises when its data cannot be interpreted.
 extern const char* const kProcessingErrorText;
-// Throws std::runtime_error kProcessingErrorText.
+// Throws ParseError (parse_error.h) kProcessingErrorText: the data, not the reading, failed.
 [[noreturn]] void throwProcessingError();
 
 // Opens a file for reading by its path; null when it cannot be opened.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/oleaut/assertion.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -38,8 +40,14 @@ class MatrixRow {
   MatrixRow& operator=(const MatrixRow&) = delete;
   ~MatrixRow();
 
-  float at(std::int64_t i) const noexcept { return values_[i]; }
-  float operator[](std::int64_t i) const noexcept { return values_[i]; }
+  float at(std::int64_t i) const noexcept {
+    ORVANE_ASSERT(i >= 0 && i < length_);
+    return values_[i];
+  }
+  float operator[](std::int64_t i) const noexcept {
+    ORVANE_ASSERT(i >= 0 && i < length_);
+    return values_[i];
+  }
   const float* data() const noexcept { return values_; }
   std::int64_t length() const noexcept { return length_; }
   // True when the row lives in the matrix's shared buffer (no allocation was made).

@@ -227,22 +227,21 @@ void FileSystemSimpleModelTree::finishDeletion(const std::wstring& name) {
   removeFamilyFolder(familyFolder);
 }
 
-bool FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
-  if (newName.empty()) return true;
-  checkStoreName(newName, "model");
+RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
+  RenameResult verdict = checkRename(position, newName);
+  if (!verdict.renamed()) return verdict;
   const std::wstring oldName = position->first;
-  if (oldName == newName) return true;
-  if (!equalNoCase(oldName, newName) && !isNameFree(newName)) return false;
   const std::wstring oldFolder = concatPath(folder_, oldName);
   writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
     clearIntent(folder_, oldName);
-    return false;
+    return {RenameResult::Outcome::kNotMoved,
+            L"The model '" + oldName + L"' could not be renamed to '" + newName + L"' in the models folder."};
   }
   const FamilyIterator moved = moveFamily(position, newName);
   finishRename(static_cast<FileSystemModelFamily&>(*moved->second), oldFolder);
   clearIntent(folder_, oldName);
-  return true;
+  return verdict;
 }
 
 void FileSystemSimpleModelTree::finishRename(FileSystemModelFamily& family, const std::wstring& oldFolder) {

@@ -50,9 +50,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Deletes the family's passwords, its family file, then its folder with everything in it; a
   // folder holding a file the program did not make throws, naming it, and nothing changes.
   void deleteModel(FamilyIterator position) override;
-  // Empty newName: true, nothing changes. Taken name or a failed move on disk: false, nothing
-  // changes. An invalid name throws.
-  bool renameModel(FamilyIterator position, const std::wstring& newName) override;
+  // checkRename's verdict, then the folder and the family file move (kNotMoved, naming both
+  // names, when they cannot: nothing changes) and the family's port lists follow it.
+  RenameResult renameModel(FamilyIterator position, const std::wstring& newName) override;
   bool isNameFree(const std::wstring& name) const override;
 
   std::vector<DamagedFamily> damagedFamilies() const override { return damaged_; }

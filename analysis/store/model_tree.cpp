@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "analysis/store/family_config.h"
+#include "analysis/store/store_names.h"
+#include "platform/oleaut/assertion.h"
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {
@@ -130,14 +132,24 @@ EventFilterClausePtr ModelFamily::buildMiscClusterFilter() const {
   return group;
 }
 
-bool SimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
-  const std::wstring oldName = position->first;
-  if (!equalNoCase(oldName, newName) && !isNameFree(newName)) return false;
-  moveFamily(position, newName);
-  return true;
+RenameResult SimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
+  RenameResult verdict = checkRename(position, newName);
+  if (verdict.renamed()) moveFamily(position, newName);
+  return verdict;
+}
+
+RenameResult SimpleModelTree::checkRename(FamilyIterator position, const std::wstring& newName) const {
+  using Outcome = RenameResult::Outcome;
+  if (newName.empty() || newName == position->first) return {Outcome::kUnchanged, {}};
+  if (std::wstring refusal = storeNameRefusal(newName, "model"); !refusal.empty())
+    return {Outcome::kInvalidName, std::move(refusal)};
+  if (!isNameFree(newName))
+    return {Outcome::kNameTaken, L"Model with the name '" + newName + L"' already exists."};
+  return {Outcome::kRenamed, {}};
 }
 
 SimpleModelTree::FamilyIterator SimpleModelTree::moveFamily(FamilyIterator position, const std::wstring& newName) {
+  ORVANE_ASSERT(position != families_.end() && position->second);
   ModelFamilyPtr family = position->second;
   families_.erase(position);
   family->rename(newName);

@@ -4,8 +4,8 @@
 // file_system_model_tree.h.
 //
 // Failures: the shared logic here throws nothing of its own; what the serializers, the
-// configuration and the storage throw passes through. Renames to a name in use (ignoring case)
-// return false and change nothing.
+// configuration and the storage throw passes through. A family rename to a name in use (ignoring
+// case) is refused and changes nothing; a report rename to one returns false.
 //
 // One thread at a time (the console's, or a run's worker while the console waits); no locks.
 #pragma once
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/rename_result.h"
 #include "analysis/store/family_config.h"
 
 namespace orvane {
@@ -120,8 +121,15 @@ class SimpleModelTree {
   virtual FamilyIterator createModel(const std::wstring& name) = 0;
   virtual FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) = 0;
   virtual void deleteModel(FamilyIterator position) = 0;
-  // False when newName differs from the name ignoring case and is not free.
-  virtual bool renameModel(FamilyIterator position, const std::wstring& newName);
+  // Renames the family at position, after checkRename's verdict: only kRenamed changes
+  // anything. Storage failures other than a move that could not be made pass through.
+  virtual RenameResult renameModel(FamilyIterator position, const std::wstring& newName);
+  // The one decision on a rename, before anything moves: kUnchanged for an empty name or the
+  // family's own; kInvalidName (checkStoreName's sentence) for a name that cannot name a file;
+  // kNameTaken ("Model with the name '<name>' already exists.") for a name that is not free,
+  // which a change of case only is too (two such names would be one folder on a case-blind
+  // file system); else kRenamed, meaning the rename may go ahead.
+  RenameResult checkRename(FamilyIterator position, const std::wstring& newName) const;
   virtual std::wstring uniqueModelName(const std::wstring& prefix) const;
   // No family has that name, ignoring case.
   virtual bool isNameFree(const std::wstring& name) const;

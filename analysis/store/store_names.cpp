@@ -22,11 +22,17 @@ const char* problemOf(const std::wstring& name) noexcept {
 }  // namespace
 
 const std::wstring& checkStoreName(const std::wstring& name, const char* what) {
-  if (const char* problem = problemOf(name))
-    throw std::runtime_error(std::string("Invalid ") + what + " name '" + toUtf8(name) + "': " + problem);
+  const std::wstring refusal = storeNameRefusal(name, what);
+  if (!refusal.empty()) throw std::runtime_error(toUtf8(refusal));
   return name;
 }
 
 bool isValidStoreName(const std::wstring& name) noexcept { return problemOf(name) == nullptr; }
+
+std::wstring storeNameRefusal(const std::wstring& name, const char* what) {
+  const char* problem = problemOf(name);
+  if (!problem) return {};
+  return fromUtf8(std::string("Invalid ") + what + " name '") + name + fromUtf8(std::string("': ") + problem);
+}
 
 }  // namespace orvane

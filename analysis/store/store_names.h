@@ -22,4 +22,7 @@ const std::wstring& checkStoreName(const std::wstring& name, const char* what);
 // The same test as a predicate.
 bool isValidStoreName(const std::wstring& name) noexcept;
 
+// The sentence checkStoreName would throw, or "" when name is valid.
+std::wstring storeNameRefusal(const std::wstring& name, const char* what);
+
 }  // namespace orvane

@@ -4,7 +4,6 @@
 
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/store/serializer.h"
-#include "analysis/store/store_names.h"
 #include "console/pages/data_source_node.h"
 #include "console/pages/model_shape_groups.h"
 #include "console/shell/damaged_family_node.h"
@@ -285,23 +284,27 @@ HRESULT ModelFamilyNode::OnSelect(IConsole2* console, bool, bool select) {
 HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {
   // Rename notifications have no failure rule: nothing may leave this function.
   try {
-    if (newName.empty() || newName == family_->name()) return S_FALSE;
-    try {
-      checkStoreName(newName, "model");
-    } catch (const std::runtime_error& refused) {
-      userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", fromUtf8(refused.what()),
-                                Modality::Application);
-      return S_FALSE;
+    // The tree decides; the console only shows its verdict.
+    const RenameResult result = group().tree().renameModel(position(), newName);
+    using Outcome = RenameResult::Outcome;
+    switch (result.outcome) {
+      case Outcome::kRenamed:
+        return S_OK;
+      case Outcome::kUnchanged:
+        return S_FALSE;
+      case Outcome::kInvalidName:
+        userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", result.reason,
+                                  Modality::Application);
+        return S_FALSE;
+      case Outcome::kNameTaken:
+        userDialogs().showMessage(nullptr, MessageIcon::Information, L"Model already exists", result.reason,
+                                  Modality::Application);
+        return S_FALSE;
+      case Outcome::kNotMoved:
+        break;
     }
-    // Any family's name ignoring case is taken, this family's own included: two names that
-    // differ only in case would name one folder on a case-blind file system.
-    if (!group().tree().isNameFree(newName)) {
-      userDialogs().showMessage(nullptr, MessageIcon::Information, L"Model already exists",
-                                replaceInsert(L"Model with the name '%1' already exists.", newName),
-                                Modality::Application);
-      return S_FALSE;
-    }
-    return group().tree().renameModel(position(), newName) ? S_OK : E_FAIL;
+    userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename model", result.reason, Modality::Application);
+    return E_FAIL;
   } catch (const std::exception& failed) {
     userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename model", fromUtf8(failed.what()),
                               Modality::Application);

@@ -27,7 +27,9 @@ class ConsoleFixture : public ::testing::Test {
   void SetUp() override {
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
       ::setenv(variable, (registry_.folder().path() / variable).c_str(), 1);
-    const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_MANAGEMENT_MODULE + " >/dev/null 2>&1";
+    // Appended piece by piece: GCC 12 warns falsely (-Warray-bounds) on this chain of +.
+    std::string command = ORVANE_REGSVR_PROGRAM;
+    command.append(" ").append(ORVANE_MANAGEMENT_MODULE).append(" >/dev/null 2>&1");
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     registry_.registry().root(RootKey::CurrentUser).createKey(L"Software\\Tarrowind, Inc.\\Orvane")

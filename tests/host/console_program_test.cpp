@@ -63,6 +63,28 @@ TEST_F(ConsoleProgram, StartsOnARealXServerAndShowsItsWindow) {
   EXPECT_TRUE(fs::is_directory(models() / "Custom Model"));  // the program made its models folder
 }
 
+TEST_F(ConsoleProgram, AModuleGoneSinceItsRegistrationIsNamedWithTheWayOut) {
+  // As after the clone was moved: the snap-in's registration points into a folder that is gone.
+  registry_.registry().root(RootKey::ClassesRoot)
+      .createKey(L"CLSID\\" + guidText(CLSID_MMCSnapIn) + L"\\InprocServer32")
+      .setString(L"", L"/moved/away/liborvane_management.so");
+  const std::string out = (registry_.folder().path() / "out.txt").string();
+  // The message box that follows waits for the user: the terminal's text is what is read here.
+  const pid_t pid = spawn("QT_QPA_PLATFORM=offscreen exec " + std::string(ORVANE_CONSOLE_PROGRAM) + " >'" + out + "' 2>&1");
+  std::string text;
+  for (int i = 0; i < 200 && text.find("scripts/run") == std::string::npos; ++i) {  // up to 20 s
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (std::FILE* file = std::fopen(out.c_str(), "r")) {
+      char buffer[1024] = {};
+      text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, file));
+      std::fclose(file);
+    }
+  }
+  stopGroup(pid);
+  EXPECT_NE(text.find("/moved/away/liborvane_management.so"), std::string::npos) << text;
+  EXPECT_NE(text.find("Run scripts/run again"), std::string::npos) << text;
+}
+
 TEST_F(ConsoleProgram, WithoutADisplaySaysHowToRunIt) {
   const std::string out = (registry_.folder().path() / "out.txt").string();
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +

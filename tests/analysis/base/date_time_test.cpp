@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "platform/oleaut/com_error.h"
 
 namespace orvane {
@@ -128,7 +129,7 @@ TEST(DateTime, CivilFieldsAndSystemTimeChecks) {
     try {
       civil(b.year, b.month, b.day, b.hour, b.minute, b.second);
       ADD_FAILURE() << b.year << "-" << b.month << "-" << b.day << " accepted";
-    } catch (const std::runtime_error& e) {
+    } catch (const ParseError& e) {  // what readers count as a malformed row
       EXPECT_STREQ(e.what(), "Invalid SYSTEMTIME struct");
     }
   }

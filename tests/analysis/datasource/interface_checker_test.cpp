@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -38,7 +39,7 @@ TEST(IPv4Address, ParsesDottedTextTable) {
     if (c.ok) {
       EXPECT_EQ(parseIPv4(c.text), c.address);
     } else {
-      EXPECT_THROW(parseIPv4(c.text), std::runtime_error) << "'" << c.text << "'";
+      EXPECT_THROW(parseIPv4(c.text), ParseError) << "'" << c.text << "'";
     }
   }
   try {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/base/parse_error.h"
 #include "analysis/datasource/checkpoint_log_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/isa_log_source.h"
@@ -200,7 +201,7 @@ TEST(EventTimeConverter, GivesThePlainConversionsValueAndError) {
       plainFails = true;
     }
     if (plainFails) {
-      EXPECT_THROW(converter.convert(time), std::runtime_error);
+      EXPECT_THROW(converter.convert(time), ParseError);
     } else {
       const double converted = converter.convert(time).value();
       EXPECT_EQ(std::memcmp(&converted, &plain, sizeof plain), 0) << converted << " vs " << plain;

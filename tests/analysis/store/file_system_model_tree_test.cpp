@@ -155,10 +155,10 @@ TEST_F(TreeFixture, CreateRenameAndDeleteAFamily) {
   family.createCluster(nullptr, L"Other");
   writeFile(root / "types" / "Net1" / "knownSevicePorts.csv", "Port\n");
 
-  EXPECT_TRUE(tree.renameModel(net, L""));
-  EXPECT_FALSE(tree.renameModel(tree.createModel(L"Net2"), L"NET1"));
+  EXPECT_EQ(tree.renameModel(net, L"").outcome, RenameResult::Outcome::kUnchanged);
+  EXPECT_EQ(tree.renameModel(tree.createModel(L"Net2"), L"NET1").outcome, RenameResult::Outcome::kNameTaken);
   net = tree.find(L"Net1");
-  ASSERT_TRUE(tree.renameModel(net, L"Core"));
+  ASSERT_TRUE(tree.renameModel(net, L"Core").renamed());
   EXPECT_TRUE(exists(root / "types" / "Core.xml"));
   EXPECT_TRUE(fs::is_directory(root / "types" / "Core"));
   EXPECT_FALSE(exists(root / "types" / "Net1"));
@@ -196,10 +196,39 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_EQ(tree.size(), 0u);
 
   auto family = tree.createModel(L"Edge");
-  EXPECT_FALSE(tree.renameModel(family, L"NET1"));
-  EXPECT_THROW(tree.renameModel(family, L"a\\b"), std::runtime_error);
+  EXPECT_EQ(tree.renameModel(family, L"NET1").outcome, RenameResult::Outcome::kNameTaken);
+  EXPECT_EQ(tree.renameModel(family, L"a\\b").outcome, RenameResult::Outcome::kInvalidName);
   EXPECT_EQ(family->second->name(), L"Edge");
   EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
+}
+
+// One verdict for every caller: the console shows the reason as it comes.
+TEST_F(TreeFixture, RenameVerdictsAndTheirReasons) {
+  using Outcome = RenameResult::Outcome;
+  struct Case {
+    std::wstring newName;
+    Outcome outcome;
+    std::wstring reason;
+  };
+  const Case cases[] = {
+      {L"", Outcome::kUnchanged, L""},
+      {L"Net1", Outcome::kUnchanged, L""},
+      {L"NET1", Outcome::kNameTaken, L"Model with the name 'NET1' already exists."},  // case only
+      {L"edge", Outcome::kNameTaken, L"Model with the name 'edge' already exists."},
+      {L"a/b", Outcome::kInvalidName, L"Invalid model name 'a/b': the name holds a path separator"},
+      {L" Net", Outcome::kInvalidName, L"Invalid model name ' Net': the name starts or ends with a blank"},
+  };
+  FileSystemSimpleModelTree tree(typeFolder);
+  tree.createModel(L"Edge");
+  for (const Case& c : cases) {
+    const RenameResult result = tree.renameModel(tree.createModel(L"Net1"), c.newName);
+    EXPECT_EQ(result.outcome, c.outcome) << c.newName;
+    EXPECT_EQ(result.reason, c.reason) << c.newName;
+    EXPECT_NE(tree.find(L"Net1"), tree.end()) << c.newName;
+    EXPECT_TRUE(exists(root / "types" / "Net1.xml")) << c.newName;
+    tree.deleteModel(tree.find(L"Net1"));
+  }
+  EXPECT_EQ(tree.size(), 1u);
 }
 
 TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersRefusesTheDeleteNamingItAndLosesNothing) {
@@ -225,7 +254,9 @@ TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
   FileSystemSimpleModelTree tree(typeFolder);
   auto net = tree.createModel(L"Net1");
   fs::remove(root / "types" / "Net1.xml");  // gone behind the tree's back
-  EXPECT_FALSE(tree.renameModel(net, L"Net2"));
+  const RenameResult result = tree.renameModel(net, L"Net2");
+  EXPECT_EQ(result.outcome, RenameResult::Outcome::kNotMoved);
+  EXPECT_EQ(result.reason, L"The model 'Net1' could not be renamed to 'Net2' in the models folder.");
   EXPECT_TRUE(fs::is_directory(root / "types" / "Net1"));
   EXPECT_FALSE(exists(root / "types" / "Net2"));
   EXPECT_EQ(net->second->name(), L"Net1");
@@ -264,7 +295,7 @@ TEST_F(TreeFixture, AFamilyFromATypeFileGetsItsPortListsAndItsSchemaPointsAtThem
     if (key == L"existingLaddrIP") value = Variant(L"/elsewhere/list.csv");
   family.saveCustomSchemas(models.wstring(), schemas);
   family.commit();
-  ASSERT_TRUE(tree.renameModel(net, L"Net2"));
+  ASSERT_TRUE(tree.renameModel(net, L"Net2").renamed());
   EXPECT_EQ(schemaValue(L"Net2", L"knownServicePorts"), (root / "types" / "Net2" / "knownSevicePorts.csv").wstring());
   EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), L"/elsewhere/list.csv");
 }
@@ -370,7 +401,7 @@ TEST_F(TreeRepairFixture, PasswordsFollowTheirFamilyAndGoWhenNothingUsesThem) {
     net->second->configuration().saveDataSource(oracleSource(L"tiger"), true, true);
     net->second->configuration().saveDataSource(oracleSource(L"lion"), true, true);
     EXPECT_EQ(countEntries(), 1u);  // the replaced password went
-    ASSERT_TRUE(tree.renameModel(net, L"Net2"));
+    ASSERT_TRUE(tree.renameModel(net, L"Net2").renamed());
     EXPECT_EQ(loadedPassword(*tree.find(L"Net2")->second), L"lion");
 
     // A source that stops using a password drops it.

@@ -138,5 +138,19 @@ TEST_F(FamilyClusters, ATreeFailureInRenameIsShownNotThrown) {
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "Custom Model" / "Lab.xml"));
 }
 
+TEST_F(FamilyClusters, AFailedMoveOnDiskIsShownAsAWarningAndKeepsTheName) {
+  auto group = makeGroup();
+  ModelFamilyNode& node = familyNode(*group);
+  std::filesystem::remove(scratch.path() / "Custom Model" / "Lab.xml");  // gone behind the tree's back
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  EXPECT_EQ(node.OnRename(L"Bench"), E_FAIL);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Rename model");
+  EXPECT_EQ(dialogs.shown[0].text, L"The model 'Lab' could not be renamed to 'Bench' in the models folder.");
+  EXPECT_EQ(node.family().name(), L"Lab");
+}
+
 }  // namespace
 }  // namespace orvane

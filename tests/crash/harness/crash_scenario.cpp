@@ -166,7 +166,7 @@ const std::map<std::string, Operation>& operations() {
       {"rename-family",
        {{},
         [](FileSystemSimpleModelTree& tree) {
-          if (!tree.renameModel(tree.find(L"Alpha"), L"Gamma")) throw std::runtime_error("rename refused");
+          if (!tree.renameModel(tree.find(L"Alpha"), L"Gamma").renamed()) throw std::runtime_error("rename refused");
         },
         {replaced(kAlpha, "Alpha", "Gamma"), kMail1}}},
       {"delete-family",
@@ -235,8 +235,8 @@ std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
   std::vector<std::wstring> names;
   for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->first);
   for (const std::wstring& name : names) {
-    if (!tree.renameModel(tree.find(name), name + L"Z")) return "cannot rename " + toUtf8(name);
-    if (!tree.renameModel(tree.find(name + L"Z"), name)) return "cannot rename " + toUtf8(name) + " back";
+    if (!tree.renameModel(tree.find(name), name + L"Z").renamed()) return "cannot rename " + toUtf8(name);
+    if (!tree.renameModel(tree.find(name + L"Z"), name).renamed()) return "cannot rename " + toUtf8(name) + " back";
     tree.deleteModel(tree.find(name));
   }
   std::string left;
