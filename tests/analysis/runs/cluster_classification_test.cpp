@@ -8,6 +8,10 @@
 #include <map>
 
 #include "analysis/engine/event_accessor.h"
+#include "analysis/runs/distinct_events_summary.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/results_database_query.h"
 #include "platform/oleaut/conversion.h"
 #include "tests/analysis/runs/training_fixture.h"
 
@@ -220,6 +224,73 @@ TEST_F(ClusterClassification, AStopKeepsTheFinishedBatches) {
     EXPECT_EQ(result.classified, 0);
     EXPECT_EQ(store.count, exhaustive ? 0 : 50);
   }
+}
+
+// Every event of the source classified into a results database, as before schemas add theirs.
+struct DistinctEventsSummary : ClusterClassification {
+  // (Re)creates the database with every event.
+  void fillDatabase() {
+    auto source = eventsWithPlanted(300, kPlanted);
+    FieldDescriptors fields;
+    source->fieldDescriptors(fields);
+    ClusterClassificationOptions options;
+    options.exhaustiveSearch = true;
+    options.schemasFollow = true;
+    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
+    ClassifiedEventsInJetDB store(path, table, settings.columns, true, &raw, fields, false, classificationVerdictNames());
+    ASSERT_EQ(classifyCluster(*source, settings, &trained, store, options).classified, 300 + kPlanted);
+  }
+  void SetUp() override {
+    ClusterClassification::SetUp();
+    if (!HasFatalFailure()) fillDatabase();
+  }
+  std::vector<std::vector<Variant>> mainRows() const {
+    return testing::queryResults(path, L"select * from [" + table + L"] order by membership",
+                                 {L"membership", kDistinctCounterColumn, L"orvane_EventID"});
+  }
+  std::wstring path = fromUtf8((folder / "cluster-summary.mdb").string());
+  std::wstring table = L"M_web.lookups";
+};
+
+TEST_F(DistinctEventsSummary, KeepsTheLeastTypicalDistinctEventsCountedAndIndexed) {
+  struct Case {
+    std::int32_t maxEvents;
+    std::size_t rows;
+  };
+  for (const Case c : {Case{10, 10}, Case{0, 26}}) {
+    SCOPED_TRACE(c.maxEvents);
+    fillDatabase();
+    ASSERT_TRUE(summarizeDistinctEvents(path, table, settings.columns, c.maxEvents, nullptr));
+    const auto rows = mainRows();
+    ASSERT_EQ(rows.size(), c.rows);
+    std::int64_t counted = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      counted += toInt32(rows[i][1]);
+      if (i > 0) {
+        EXPECT_LE(toDouble(rows[i - 1][0]), toDouble(rows[i][0]));
+      }
+    }
+    if (c.maxEvents == 0) {
+      EXPECT_EQ(counted, 300 + kPlanted);
+    }
+    // The planted events stand alone at the top.
+    for (int i = 0; i < kPlanted; ++i) EXPECT_EQ(toInt32(rows[i][1]), 1);
+    const auto indexes = testing::queryResults(
+        path, L"select name from sqlite_master where type = 'index' and name = 'idx_" + table + L"'", {L"name"});
+    EXPECT_EQ(indexes.size(), 1u);
+    // The side tables keep every event.
+    EXPECT_EQ(testing::queryResults(path, L"select * from [" + table + L"_Aspects]", {L"membership"}).size(),
+              300u + kPlanted);
+  }
+}
+
+TEST_F(DistinctEventsSummary, AStopLeavesTheMainTableAsItWas) {
+  struct StopNow final : INotificator {
+    bool isAborted() const override { return true; }
+  } stop;
+  ASSERT_FALSE(summarizeDistinctEvents(path, table, settings.columns, 10, &stop));
+  EXPECT_EQ(testing::queryResults(path, L"select * from [" + table + L"]", {L"membership"}).size(), 300u + kPlanted);
+  EXPECT_TRUE(testing::queryResults(path, L"select name from sqlite_master where name like 'tmp%'", {L"name"}).empty());
 }
 
 }  // namespace
