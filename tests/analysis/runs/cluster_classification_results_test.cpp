@@ -60,9 +60,8 @@ TEST_F(ClusterResults, NamesComeFromTheGuidAndTheClusterNameAndBadOnesTouchNoFil
 
 TEST_F(ClusterResults, AStoreWritesIntoTheReportFolderAndANewOneReplacesTheResults) {
   const ReportInFolder report(folder);
-  ClusterSettings settings = trainingSettings(5);
   ClusterTrainingOptions training;
-  training.settings = settings;
+  training.settings = trainingSettings(5);
   auto trainingSource = trafficSource(300);
   XmlSerializer document(clusterPath(), true, false);
   const TrainedCluster trained = trainCluster(*trainingSource, document, training);

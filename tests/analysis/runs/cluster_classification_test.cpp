@@ -87,15 +87,15 @@ struct RecordingStore final : ClassifiedEventCollection {
 
 struct ClusterClassification : TrainingFolder {
   void SetUp() override {
-    settings = trainingSettings(12);
-    ClusterTrainingOptions options;
-    options.settings = settings;
+    training.settings = trainingSettings(12);
     auto source = trafficSource(1500);
     auto cluster = openCluster();
-    trained = trainCluster(*source, *cluster, options);
+    trained = trainCluster(*source, *cluster, training);
     ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
   }
-  ClusterSettings settings;
+  ClusterTrainingOptions training;
+  // The trained statistics point into these columns.
+  const ClusterSettings& settings = training.settings;
   TrainedCluster trained;
 };
 
