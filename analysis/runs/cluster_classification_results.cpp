@@ -13,7 +13,7 @@ ClusterClassificationResults::ClusterClassificationResults(const Classification&
                                                            const ModelColumns& columns, bool singleEvent)
     : databasePath_(clusterDatabasePath(report.folderPath(), model)),
       mainTable_(clusterMainTableName(model)),
-      columns_(&columns),
+      columns_(columns),
       singleEvent_(singleEvent) {}
 
 bool ClusterClassificationResults::hasResults() const {
@@ -22,7 +22,7 @@ bool ClusterClassificationResults::hasResults() const {
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStore(
     const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) const {
-  return std::make_unique<ClassifiedEventsInJetDB>(databasePath_, mainTable_, *columns_, singleEvent_, rawColumns,
+  return std::make_unique<ClassifiedEventsInJetDB>(databasePath_, mainTable_, columns_, singleEvent_, rawColumns,
                                                    sourceFields, keepExisting, classificationVerdictNames());
 }
 

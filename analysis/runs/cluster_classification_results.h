@@ -3,18 +3,19 @@
 // the cluster name and its "_Seq" and "_Aspects" tables) and the store a classification run
 // writes them through. Constructing it opens nothing.
 //
-// Borrowed: the model columns must outlive the object. Thread rule: one thread at a time.
+// The object keeps its own copy of the model columns. Thread rule: one thread at a time.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "analysis/base/model_columns.h"
 
 namespace orvane {
 
 class Classification;
 class ConcreteModel;
 class FieldDescriptors;
-class ModelColumns;
 class RawColumnSet;
 struct ClassifiedEventsInJetDB;
 
@@ -28,7 +29,7 @@ class ClusterClassificationResults {
 
   const std::wstring& databasePath() const noexcept { return databasePath_; }
   const std::wstring& mainTable() const noexcept { return mainTable_; }
-  const ModelColumns& columns() const noexcept { return *columns_; }
+  const ModelColumns& columns() const noexcept { return columns_; }
   bool singleEvent() const noexcept { return singleEvent_; }
   // True when the results database exists.
   bool hasResults() const;
@@ -42,7 +43,7 @@ class ClusterClassificationResults {
  private:
   std::wstring databasePath_;
   std::wstring mainTable_;
-  const ModelColumns* columns_;
+  ModelColumns columns_;
   bool singleEvent_;
 };
 
