@@ -175,7 +175,9 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   result.results = results;
   notificator.showElapsedTime(false);
   const std::wstring outcome = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
-  notificator.notify(run_text::kModelLine + run.report.name() + run_text::kModelLineSeparator + outcome, 1);
+  // The line names the cluster, as training's does: a report's runs over several clusters stay
+  // distinguishable.
+  notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
   if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
   return result;
 }

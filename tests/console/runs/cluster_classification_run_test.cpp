@@ -83,7 +83,8 @@ TEST_F(ReportClassification, ClassifiesTheClusterIntoItsDatabaseInTheReportFolde
   EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{L"Start classification",
                                                            L"Please wait while Orvane is processing the data.",
                                                            L"If size of the data is large - it may take minutes or hours to finish.",
-                                                           L"Model daily : Analysis Completed", L"End classification"}));
+                                                           L"Model " + model->displayName() + L" : Analysis Completed",
+                                                           L"End classification"}));
   EXPECT_EQ(notificator.finished, 1);
 }
 
@@ -96,7 +97,7 @@ TEST_F(ReportClassification, UntrainedSchemasAreAskedAboutOnceAndSkippedOrStopTh
     EXPECT_EQ(notificator.questionsAfterClusters.size(), 1u);
     EXPECT_TRUE(notificator.has(L"Skip Schema s1"));
     EXPECT_TRUE(notificator.has(L"Skip Schema s2"));
-    EXPECT_TRUE(notificator.has(L"Model daily : Analysis Completed"));
+    EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
     EXPECT_EQ(result.classified, 300);
   }
   {
@@ -106,7 +107,7 @@ TEST_F(ReportClassification, UntrainedSchemasAreAskedAboutOnceAndSkippedOrStopTh
     EXPECT_EQ(notificator.questionsAfterClusters.size(), 1u);
     EXPECT_TRUE(notificator.has(L"Stopping classification "));
     EXPECT_FALSE(notificator.has(L"Skip Schema s2"));
-    EXPECT_TRUE(notificator.has(L"Model daily : Analysis Completed"));
+    EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
     ASSERT_TRUE(result.results);
   }
 }
