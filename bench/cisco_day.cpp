@@ -20,9 +20,9 @@
 #include <string>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
-#include "analysis/engine/classificator.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/xml_serializer.h"
@@ -131,26 +131,17 @@ struct Baseline {
     settings.training.holdoutPercentage = 0.0f;
     auto source = openDay(dayLog(kTrainingConnections, 1));
     XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
-    TrainedCluster trained = trainCluster(*source, document, options);
-    statistics.swap(trained.statistics);
-    basis.swap(trained.basis);
-    results.swap(trained.results);
-    classificator = makeClassificator();
+    trained = trainCluster(*source, document, options);
   }
-  std::unique_ptr<Classificator> makeClassificator() {
-    return std::make_unique<Classificator>(columns(), sequence(), statistics, kernel, false, basis, results,
-                                           TopmostSettings(1, 0.5f, 0.99f), nullptr,
-                                           ChartWeights{results.xweights, results.yweights, results.zweights},
-                                           nullptr);
+  // Classifies the whole source into the collection, as a run without a limit does.
+  std::int64_t classify(DataSource& source, ClassifiedEventCollection& collection) const {
+    ClusterClassificationOptions run;
+    run.batchEvents = kBatch;
+    return classifyCluster(source, options.settings, &trained, collection, run).classified;
   }
   const ModelColumns& columns() const { return options.settings.columns; }
-  const SequenceSettings& sequence() const { return options.settings.sequence; }
   ClusterTrainingOptions options;  // the statistics point into its columns
-  ModelStatistics statistics;
-  MultiplicativeKernelType kernel{true, 0};
-  CompiledEventList basis;
-  LearningResults results;
-  std::unique_ptr<Classificator> classificator;
+  TrainedCluster trained;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -161,8 +152,7 @@ void BM_CiscoDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
   Baseline baseline;
   const fs::path day = dayLog(connections, 2);
-  const StandardTopmostNames names{L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
-                                   L"Impossible to estimate"};
+  const StandardTopmostNames names = classificationVerdictNames();
   double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
   double readPeak = 0, classifyPeak = 0, storePeak = 0;
   std::int64_t rows = 0, events = 0, stored = 0;
@@ -187,11 +177,8 @@ void BM_CiscoDay(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     {
       auto source = openDay(day);
-      auto classificator = baseline.makeClassificator();
       ClassifiedEventCollection counting(names);
-      while (classificator->operator()(*source, kBatch, counting, nullptr) > 0) {
-      }
-      events += counting.count;
+      events += baseline.classify(*source, counting);
     }
     classifySeconds += secondsSince(start);
     classifyPeak = std::max(classifyPeak, peakMegabytes());
@@ -202,13 +189,10 @@ void BM_CiscoDay(benchmark::State& state) {
       auto source = openDay(day);
       FieldDescriptors fields;
       source->fieldDescriptors(fields);
-      const RawColumnSet raw(fields, baseline.columns());
-      auto classificator = baseline.makeClassificator();
+      const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
       ClassifiedEventsInJetDB store(folder().file("cluster-day.mdb").wstring(), L"M_day", baseline.columns(), true,
                                     &raw, fields, false, names);
-      while (classificator->operator()(*source, kBatch, store, nullptr) > 0) {
-      }
-      stored += store.count;
+      stored += baseline.classify(*source, store);
     }
     storeSeconds += secondsSince(start);
     storePeak = std::max(storePeak, peakMegabytes());
@@ -220,7 +204,7 @@ void BM_CiscoDay(benchmark::State& state) {
   state.counters["read_rows/s"] = static_cast<double>(rows) / readSeconds;
   state.counters["classify_ev/s"] = static_cast<double>(events) / classifySeconds;
   state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
-  state.counters["basis"] = static_cast<double>(baseline.basis.size());
+  state.counters["basis"] = static_cast<double>(baseline.trained.basis.size());
 }
 BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();

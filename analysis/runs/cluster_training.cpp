@@ -6,9 +6,9 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/data_source.h"
-#include "analysis/engine/classificator.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/runs/cluster_classifier.h"
 #include "analysis/runs/predefined_memberships.h"
 #include "analysis/runs/training_sampler.h"
 
@@ -16,32 +16,16 @@ namespace orvane {
 
 namespace {
 
-// Kernel algorithm codes: 2 and 3 add the rows' similarities (3 normalised); the others
-// multiply them, 1 comparing sequences of equal length only.
-constexpr std::int32_t kEqualLengthKernel = 1;
-constexpr std::int32_t kAdditiveKernel = 2;
-constexpr std::int32_t kNormalisedAdditiveKernel = 3;
 constexpr std::int32_t kFewestEvents = 3;
-
-std::unique_ptr<KernelType> kernelFor(std::int32_t algorithm, std::int32_t longestSequence) {
-  if (algorithm == kAdditiveKernel || algorithm == kNormalisedAdditiveKernel)
-    return std::make_unique<AdditiveKernelType>();
-  return std::make_unique<MultiplicativeKernelType>(algorithm == kEqualLengthKernel, longestSequence);
-}
 
 // The membership each basis event gets from the cluster it belongs to, as classification
 // will compute it.
-void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& settings, const KernelType& kernel,
-                         bool normalised) {
-  Classificator classificator(settings.columns, settings.sequence, trained.statistics, kernel, normalised, trained.basis,
-                              trained.results, TopmostSettings(0, 0.5f, 0.99f), nullptr,
-                              ChartWeights{trained.results.xweights, trained.results.yweights,
-                                           trained.results.zweights},
-                              nullptr);
-  KernelCalculator calculator(settings.columns, trained.statistics, kernel, normalised);
+void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& settings) {
+  ClusterClassifier classifier(settings, trained, TopmostSettings(0, 0.5f, 0.99f), nullptr, nullptr);
+  KernelCalculator calculator(settings.columns, trained.statistics, *classifier.kernel(), classifier.normalised());
   trained.results.memberships.clear();
   for (const CompiledEvent& event : trained.basis)
-    trained.results.memberships.push_back(classificator.membership(event, calculator, trained.statistics));
+    trained.results.memberships.push_back(classifier.classificator().membership(event, calculator, trained.statistics));
 }
 
 void save(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
@@ -107,8 +91,8 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (!predefined) return trained;
 
   step(TrainingStep::kernelMatrix);
-  const std::unique_ptr<KernelType> kernel = kernelFor(training.kernelAlgorithm, counts.longestSequence);
-  const bool normalised = training.kernelAlgorithm == kNormalisedAdditiveKernel;
+  const std::unique_ptr<KernelType> kernel = clusterKernel(training, counts.longestSequence);
+  const bool normalised = usesNormalisedKernel(training);
   SymmetricMatrix matrix(static_cast<std::int64_t>(events.size()));
   if (!KernelCalculator(settings.columns, trained.statistics, *kernel, normalised)(events, matrix, stop)) return trained;
   EventRuleList rules;
@@ -125,7 +109,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   std::vector<std::size_t> basis(trained.results.basisEventIndices.begin(), trained.results.basisEventIndices.end());
   events.selectEvents(basis);
   trained.basis.swap(events);
-  addBasisMemberships(trained, settings, *kernel, normalised);
+  addBasisMemberships(trained, settings);
 
   step(TrainingStep::saving);
   save(cluster, trained, training, precedents);

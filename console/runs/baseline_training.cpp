@@ -1,15 +1,16 @@
 #include "console/runs/baseline_training.h"
 
-#include <new>
 #include <optional>
 
 #include "analysis/datasource/ado_provider_syntax.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/source_factory.h"
 #include "analysis/filter/time_window_filter.h"
+#include "analysis/runs/cluster_source_order.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/settings_paths.h"
+#include "console/runs/run_failure.h"
 #include "console/runs/run_strings.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/utf8.h"
@@ -25,14 +26,6 @@ struct ClusterFilters {
   bool withTrainingFilters = true;
   EventFilterClausePtr traffic;
 };
-
-std::vector<OrderItem> sourceOrder(const SequenceSettings& sequence) {
-  std::vector<OrderItem> order;
-  if (!sequence.useDataSorting) return order;
-  for (const std::wstring& column : sequence.groupingColumns) order.push_back({column, true});
-  if (!sequence.timeColumnName.empty()) order.push_back({sequence.timeColumnName, true});
-  return order;
-}
 
 TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   switch (outcome) {
@@ -69,7 +62,7 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   const std::wstring countColumn = options.settings.columns[0].name;
   options.countRows = [&] { return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)}; };
   options.stop = stop;
-  const std::vector<OrderItem> order = sourceOrder(options.settings.sequence);
+  const std::vector<OrderItem> order = clusterSourceOrder(options.settings.sequence);
   const std::shared_ptr<DataSource> source =
       openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
   if (isAborted(stop)) return std::nullopt;
@@ -80,20 +73,6 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
     if (isAborted(stop)) return std::nullopt;
   }
   return resultOf(model.displayName(), trained.outcome);
-}
-
-std::wstring failureText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const ComError& e) {
-    return comErrorText(e, kAutomationErrorText);
-  } catch (const std::bad_alloc&) {
-    return run_text::kOutOfMemory;
-  } catch (const ModelWithoutColumns&) {
-    return run_text::kModelWithoutColumns;
-  } catch (const std::exception& e) {
-    return fromUtf8(e.what());
-  }
 }
 
 }  // namespace
@@ -155,7 +134,7 @@ void runBaselineWorker(const BaselineRun& run) {
   try {
     trainBaseline(run);
   } catch (...) {
-    run.notificator.notify(run_text::kTrainFailed + failureText(std::current_exception()), 2);
+    run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), 2);
   }
   run.notificator.finish();
 }

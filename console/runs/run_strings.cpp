@@ -34,5 +34,11 @@ const wchar_t* const kManyClustersQuestion =
     L"%2 clusters the Clusters page lists. Create a cluster for each of them?";
 const wchar_t* const kManyClustersCaption = L"Generate clusters";
 const wchar_t* const kSchemaFailed = L"Analysis schema ";
+const wchar_t* const kStartClassification = L"Start classification";
+const wchar_t* const kClassificationFailed = L"Classification failed: ";
+const wchar_t* const kAnalysisCompleted = L"Analysis Completed";
+const wchar_t* const kEndClassification = L"End classification";
+const wchar_t* const kStoppingClassification = L"Stopping classification ";
+const wchar_t* const kSkipSchema = L"Skip Schema ";
 
 }  // namespace orvane::run_text

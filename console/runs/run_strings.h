@@ -32,5 +32,11 @@ extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;
 extern const wchar_t* const kManyClustersCaption;
 extern const wchar_t* const kSchemaFailed;
+extern const wchar_t* const kStartClassification;
+extern const wchar_t* const kClassificationFailed;
+extern const wchar_t* const kAnalysisCompleted;
+extern const wchar_t* const kEndClassification;
+extern const wchar_t* const kStoppingClassification;
+extern const wchar_t* const kSkipSchema;
 
 }  // namespace orvane::run_text

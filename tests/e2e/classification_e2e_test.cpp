@@ -12,9 +12,8 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/engine/classificator.h"
-#include "analysis/engine/kernel_type.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "analysis/store/xml_serializer.h"
@@ -40,10 +39,7 @@ std::set<std::wstring> columnNames(const std::wstring& path, const std::wstring&
 }
 
 TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOnesLowest) {
-  MultiplicativeKernelType kernel(true, 0);
-  const SequenceSettings singleRows;
-  StandardTopmostNames names{L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
-                             L"Impossible to estimate"};
+  const StandardTopmostNames names = classificationVerdictNames();
   const int classified = kNormalEvents + kPlanted;
 
   for (const auto& [algorithm, clusterName] : {std::pair{LearningResults::kFuzzyAlgorithm, L"fuzzy"},
@@ -56,13 +52,7 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
       train(columns, *source, algorithm, document, cluster);
       if (HasFatalFailure()) return;
     }
-    ASSERT_FALSE(cluster.basis.empty());
-    const TopmostSettings settings(1, 0.5f, 0.99f);
-    Classificator classificator(columns, singleRows, cluster.statistics, kernel, false, cluster.basis,
-                                cluster.results, settings, nullptr,
-                                ChartWeights{cluster.results.xweights, cluster.results.yweights,
-                                             cluster.results.zweights},
-                                nullptr);
+    ASSERT_FALSE(cluster.trained.basis.empty());
 
     const ConcreteModel model(L"baseline", clusterName);
     const std::wstring path = clusterDatabasePath(folder.wstring(), model);
@@ -71,12 +61,14 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
       auto source = open(L"classify#csv");
       FieldDescriptors fields;
       source->fieldDescriptors(fields);
-      const RawColumnSet raw(fields, columns);
+      ClusterClassificationOptions options;
+      options.batchEvents = 64;
+      const RawColumnSet raw = classificationStoreColumns(fields, columns, options);
       ClassifiedEventsInJetDB store(path, table, columns, true, &raw, fields, false, names);
-      std::int32_t total = 0, got = 0;
-      while ((got = classificator(*source, 64, store, nullptr)) > 0) total += got;
-      ASSERT_EQ(got, 0);
-      EXPECT_EQ(total, classified);
+      const ClusterClassification result =
+          classifyCluster(*source, cluster.options.settings, &cluster.trained, store, options);
+      ASSERT_FALSE(result.stopped);
+      EXPECT_EQ(result.classified, classified);
       EXPECT_EQ(store.count, classified);
     }
 
@@ -103,7 +95,7 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
     for (int i = 0; i < kPlanted; ++i) {
       EXPECT_EQ(rows[i][1].bstr(), L"planted") << "rank " << i;
       // So far from every basis event that each kernel value is 0, and K(e, e) = 1: D = 1.
-      const LearningResults& r = cluster.results;
+      const LearningResults& r = cluster.trained.results;
       EXPECT_FLOAT_EQ(static_cast<float>(rows[i][0].r8()), r.etta / (r.etta + r.quadraticForm + 1.0f));
       EXPECT_NE(rows[i][2].bstr(), L"Impossible to estimate");
     }

@@ -100,9 +100,7 @@ struct Engine : ::testing::Test {
 // which the cluster therefore keeps as well (so a cluster is never copied).
 struct Cluster {
   ClusterTrainingOptions options;
-  ModelStatistics statistics;
-  CompiledEventList basis;
-  LearningResults results;
+  TrainedCluster trained;
 };
 
 // Trains the cluster with every event of the source, 20 basis events and the given algorithm on
@@ -118,12 +116,9 @@ inline void train(const ModelColumns& columns, DataSource& source, std::int32_t 
   settings.training.maxOptimizationPrecision = 0.001f;
   settings.training.samplingPercentage = 1.0f;
   settings.training.holdoutPercentage = 0.0f;
-  TrainedCluster trained = trainCluster(source, document, cluster.options);
-  ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
-  ASSERT_EQ(trained.compiledEvents, kTrainingEvents);
-  cluster.statistics.swap(trained.statistics);
-  cluster.basis.swap(trained.basis);
-  cluster.results.swap(trained.results);
+  cluster.trained = trainCluster(source, document, cluster.options);
+  ASSERT_EQ(cluster.trained.outcome, TrainingOutcome::trained);
+  ASSERT_EQ(cluster.trained.compiledEvents, kTrainingEvents);
 }
 
 }  // namespace orvane::e2e

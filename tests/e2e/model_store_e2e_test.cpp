@@ -10,9 +10,8 @@
 #include <fstream>
 #include <vector>
 
-#include "analysis/engine/classificator.h"
-#include "analysis/engine/kernel_type.h"
 #include "analysis/engine/classified_event_collection.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/utf8.h"
@@ -42,19 +41,12 @@ std::unique_ptr<AdoDbSource> openCsv(const fs::path& folder, const wchar_t* tabl
                                        ado::adOpenForwardOnly, L"", L"");
 }
 
-std::vector<float> classifyAll(const fs::path& folder, const ModelColumns& columns, const SequenceSettings& sequences,
-                               const ModelStatistics& statistics, const CompiledEventList& basis,
-                               const LearningResults& results) {
-  const MultiplicativeKernelType kernel(true, 0);
-  const TopmostSettings settings(1, 0.5f, 0.99f);
-  Classificator classificator(columns, sequences, statistics, kernel, false, basis, results, settings, nullptr,
-                              ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
+std::vector<float> classifyAll(const fs::path& folder, const ClusterSettings& settings, const TrainedCluster& trained) {
   auto source = openCsv(folder, L"classify#csv");
   MembershipSink sink;
-  std::int32_t got = 0;
-  while ((got = classificator(*source, 64, sink, nullptr)) > 0) {
-  }
-  EXPECT_EQ(got, 0);
+  ClusterClassificationOptions options;
+  options.batchEvents = 64;
+  EXPECT_FALSE(classifyCluster(*source, settings, &trained, sink, options).stopped);
   return sink.memberships;
 }
 
@@ -102,8 +94,7 @@ TEST_F(Engine, AClusterSavedAndLoadedByAFreshProcessClassifiesWithBitIdenticalMe
       if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(serializer.hasLearningResults());
-    const std::vector<float> expected =
-        classifyAll(folder, columns, singleRows, cluster.statistics, cluster.basis, cluster.results);
+    const std::vector<float> expected = classifyAll(folder, cluster.options.settings, cluster.trained);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kNormalEvents + kPlanted));
 
     ASSERT_EQ(runLoaderProcess(folder, name), 0);
@@ -125,17 +116,10 @@ TEST(ModelStoreLoader, DISABLED_LoadsTheSavedClusterAndWritesItsMemberships) {
   const fs::path folder(folderText);
   CompoundXMLSerializer serializer(std::make_shared<DisconnectedXmlSerializer>(familyPath(folder), false, false),
                                    clusterPath(folder, cluster));
-  ModelColumns columns;
-  SequenceSettings sequences;
-  ModelStatistics statistics;
-  CompiledEventList basis;
-  LearningResults results;
-  serializer.loadModelColumns(columns);
-  serializer.loadSequenceSettings(sequences);
-  serializer.loadModelStatistics(columns, statistics, true);
-  serializer.loadBasisEventsList(statistics, results, basis);
+  const ClusterSettings settings = loadClusterSettings(serializer);
   ASSERT_TRUE(serializer.hasLearningResults());
-  const std::vector<float> memberships = classifyAll(folder, columns, sequences, statistics, basis, results);
+  const TrainedCluster trained = loadTrainedCluster(serializer, settings);
+  const std::vector<float> memberships = classifyAll(folder, settings, trained);
   std::ofstream out(folder / (std::string(cluster) + ".memberships"), std::ios::binary);
   out.write(reinterpret_cast<const char*>(memberships.data()),
             static_cast<std::streamsize>(memberships.size() * sizeof(float)));

@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "analysis/store/model_tree.h"
+#include "analysis/runs/cluster_classification_results.h"
+#include "console/runs/classification_with_progress.h"
 #include "console/runs/training_with_progress.h"
 #include "tests/console/runs/baseline_fixture.h"
 
@@ -70,6 +72,27 @@ TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrains
     EXPECT_EQ(row.details, L"Baseline Created");
   }
   for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) EXPECT_TRUE((*it)->isTrained());
+}
+
+TEST_F(BaselineFamily, AClusterIsClassifiedBehindTheWindowAndItsResultsHandedOverAfterwards) {
+  writeSource(300);
+  auto family = openFamily();
+  Clusterization clusterization;
+  clusterization.columnNames = {L"proto"};
+  family->configuration().saveClusterization(clusterization);
+  testing::RecordingNotificator training;
+  runBaselineWorker(runOf(*family, training));
+  ConcreteModel& model = **family->modelsBegin();
+  ASSERT_TRUE(model.isTrained());
+  Classification& report = *family->createClassification(L"daily")->second;
+
+  QWidget owner;
+  driveWindow([](ProgressDialog&) { return true; }, "/tmp/orvane-classification-done.png");
+  const ClusterClassificationRunResult result = classifyWithProgress(&owner, report, model);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_GT(result.classified, 0);
+  ASSERT_TRUE(result.results);
+  EXPECT_TRUE(result.results->hasResults());
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "analysis/runs/cluster_classification.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/base/diagnostic_log.h"
+#include "analysis/datasource/data_source.h"
+#include "analysis/engine/classification_preprocessor.h"
+#include "analysis/engine/exhaustive_classificator.h"
+#include "analysis/runs/cluster_classifier.h"
+
+namespace orvane {
+
+namespace {
+
+bool keepsDistinctEvents(const ClusterClassificationOptions& options) {
+  return options.exhaustiveSearch && !options.schemasFollow;
+}
+
+std::unique_ptr<ClusterClassifier> makeClassifier(const ClusterSettings& settings, const TrainedCluster* trained,
+                                                  const ClusterClassificationOptions& options,
+                                                  ClassificationPreprocessor* preprocessor) {
+  auto classifier = trained != nullptr
+                        ? std::make_unique<ClusterClassifier>(settings, *trained, options.topmost, preprocessor,
+                                                              options.stop)
+                        : std::make_unique<ClusterClassifier>(settings, preprocessor, options.stop);
+  classifier->classificator().setMaxThreads(options.threads);
+  return classifier;
+}
+
+// Classifies batches into the collection until the source is exhausted or `limit` events
+// (limit > 0) are classified; the last batch asks only for what the limit leaves. -1 when stopped.
+std::int64_t classifyInBatches(DataSource& source, Classificator& classificator, ClassifiedEventCollection& collection,
+                               std::int64_t limit, const ClusterClassificationOptions& options) {
+  std::int64_t total = 0;
+  for (;;) {
+    if (isAborted(options.stop)) return -1;
+    std::int64_t batch = std::max(options.batchEvents, 1);
+    if (limit > 0) batch = std::min(batch, limit - total);
+    const std::int32_t got = classificator(source, static_cast<std::int32_t>(batch), collection, nullptr);
+    if (got < 0) return -1;
+    if (got == 0) return total;
+    total += got;
+    if (options.progress) options.progress(total);
+    if (limit > 0 && total >= limit) return total;
+  }
+}
+
+}  // namespace
+
+TrainedCluster loadTrainedCluster(Serializer& cluster, const ClusterSettings& settings) {
+  TrainedCluster trained;
+  cluster.loadModelStatistics(settings.columns, trained.statistics, false);
+  cluster.loadBasisEventsList(trained.statistics, trained.results, trained.basis);
+  cluster.loadCoordinateWeights(trained.results.xweights, trained.results.yweights, trained.results.zweights);
+  trained.outcome = TrainingOutcome::trained;
+  return trained;
+}
+
+RawColumnSet classificationStoreColumns(const FieldDescriptors& sourceFields, const ModelColumns& columns,
+                                        const ClusterClassificationOptions& options) {
+  if (keepsDistinctEvents(options))
+    return RawColumnSet(std::vector<std::wstring>{kDistinctCounterColumn},
+                        std::vector<FieldType>{FieldType::forLong()});
+  return RawColumnSet(sourceFields, columns);
+}
+
+StandardTopmostNames classificationVerdictNames() {
+  return StandardTopmostNames{L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
+                              L"Impossible to estimate"};
+}
+
+ClusterClassification classifyCluster(DataSource& source, const ClusterSettings& settings,
+                                      const TrainedCluster* trained, ClassifiedEventCollection& store,
+                                      const ClusterClassificationOptions& options) {
+  RPBasedPreprocessor preprocessor(options.precedents, options.rules, nullptr);
+  const bool decides = options.precedents != nullptr || options.rules != nullptr;
+  const std::unique_ptr<ClusterClassifier> classifier =
+      makeClassifier(settings, trained, options, decides ? &preprocessor : nullptr);
+  Classificator& classificator = classifier->classificator();
+  debugLogStamped(L"Classification started\n");
+
+  ClusterClassification result;
+  if (!keepsDistinctEvents(options)) {
+    const std::int64_t limit = options.exhaustiveSearch ? 0 : options.maxEvents;
+    const std::int64_t total = classifyInBatches(source, classificator, store, limit, options);
+    result.stopped = total < 0;
+    result.classified = static_cast<std::int32_t>(std::max<std::int64_t>(total, 0));
+    return result;
+  }
+
+  const DefaultEventComparerImpl lowestFirst;
+  ExhaustiveClassificator kept(options.maxEvents, settings.columns, lowestFirst, store.names, options.stop, {});
+  if (classifyInBatches(source, classificator, kept, 0, options) < 0) {
+    result.stopped = true;
+    return result;
+  }
+  const std::int32_t transferred = kept.transferTo(store, kDistinctCounterColumn);
+  result.stopped = transferred < 0;
+  result.classified = std::max(transferred, 0);
+  return result;
+}
+
+}  // namespace orvane

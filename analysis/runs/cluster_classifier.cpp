@@ -1,0 +1,42 @@
+#include "analysis/runs/cluster_classifier.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::int32_t kEqualLengthKernel = 1;
+constexpr std::int32_t kAdditiveKernel = 2;
+constexpr std::int32_t kNormalisedAdditiveKernel = 3;
+
+ChartWeights chartWeightsOf(const LearningResults& results) {
+  return ChartWeights{results.xweights, results.yweights, results.zweights};
+}
+
+}  // namespace
+
+std::unique_ptr<KernelType> clusterKernel(const TrainingSettings& training, std::int32_t longestSequence) {
+  const std::int32_t algorithm = training.kernelAlgorithm;
+  if (algorithm == kAdditiveKernel || algorithm == kNormalisedAdditiveKernel)
+    return std::make_unique<AdditiveKernelType>();
+  return std::make_unique<MultiplicativeKernelType>(algorithm == kEqualLengthKernel, longestSequence);
+}
+
+bool usesNormalisedKernel(const TrainingSettings& training) noexcept {
+  return training.kernelAlgorithm == kNormalisedAdditiveKernel;
+}
+
+ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, const TrainedCluster& trained,
+                                     const TopmostSettings& topmost, ClassificationPreprocessor* preprocessor,
+                                     const INotificator* stop)
+    : kernel_(clusterKernel(settings.training, trained.statistics.longestSequence)),
+      normalised_(usesNormalisedKernel(settings.training)),
+      classificator_(std::make_unique<Classificator>(settings.columns, settings.sequence, trained.statistics, *kernel_,
+                                                     normalised_, trained.basis, trained.results, topmost,
+                                                     preprocessor, chartWeightsOf(trained.results), stop)) {}
+
+ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, ClassificationPreprocessor* preprocessor,
+                                     const INotificator* stop)
+    : classificator_(std::make_unique<Classificator>(settings.columns, settings.sequence, preprocessor,
+                                                     ChartWeights{}, stop)) {}
+
+}  // namespace orvane

@@ -1,0 +1,196 @@
+#include "console/runs/cluster_classification_run.h"
+
+#include <optional>
+
+#include "analysis/datasource/data_source.h"
+#include "analysis/datasource/source_factory.h"
+#include "analysis/filter/time_window_filter.h"
+#include "analysis/runs/cluster_classification.h"
+#include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_source_order.h"
+#include "analysis/runs/distinct_events_summary.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "analysis/store/store_loan.h"
+#include "console/runs/run_failure.h"
+#include "console/runs/run_strings.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const wchar_t* kScriptPrefix = L"script:";
+constexpr std::int32_t kTopmostHidden = 0x100;
+constexpr std::int32_t kForwardDifferences = 1;
+
+TopmostSettings topmostSettingsOf(std::int32_t topmostMode) {
+  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0, 0.5f, 0.99f);
+  // Forward differences put the event's cells into the basis event; the inverse does the opposite.
+  settings.substituteIntoBasis = (topmostMode & ~kTopmostHidden) == kForwardDifferences;
+  return settings;
+}
+
+EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::config& config,
+                                  const ClassificationSettings& settings) {
+  const EventFilterClausePtr own =
+      model.isMiscCluster() ? model.family()->buildMiscClusterFilter() : model.singleCluster()->buildFilter();
+  TrafficTypeConfig traffic;
+  config.loadTrafficTypeConfig(traffic);
+  EventFilterClausePtr filter = andCombineFilters(own, createFilter(settings.period, settings.timeColumn));
+  filter = andCombineFilters(filter, settings.filter);
+  return andCombineFilters(filter, traffic.buildFilter());
+}
+
+enum class SchemaAnswer { notAsked, continueWithTrained, stop };
+
+// Hands the store to each trained schema; false when the user chose to stop at an untrained one.
+bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchemaMap& schemas,
+                         ClassifiedEventsInJetDB& store, SchemaAnswer& answer) {
+  RunNotificator& notificator = run.notificator;
+  ModelFamily& family = *run.model.family();
+  const SchemaServices services =
+      run.schemaServices ? run.schemaServices() : installedSchemaServices(family.parentFolder(), family.name());
+  const StoreLoan loan(store);
+  ComPtr<Dispatch> target = services.createTarget();
+  putProperty(*target, L"modelFolder", getProperty(*services.model, L"modelFolder"));
+  putProperty(*target, L"targetFolder", Variant(run.report.folderPath()));
+  putProperty(*target, L"modelName", getProperty(*services.model, L"name"));
+  putProperty(*target, L"clusterGUID", Variant(run.model.clusterGUID()));
+  putProperty(*target, L"impl_rawJetTarget", Variant(loan.handle()));
+
+  for (const auto& [moniker, properties] : schemas) {
+    if (notificator.isAborted()) return true;
+    ComPtr<Dispatch> schema;
+    try {
+      ScriptObjectSettings settings{moniker, {}};
+      settings.properties.entries.assign(properties.begin(), properties.end());
+      schema = services.bindSchema(settings);
+      const std::wstring path = moniker.rfind(kScriptPrefix, 0) == 0 ? moniker.substr(std::char_traits<wchar_t>::length(kScriptPrefix)) : moniker;
+      putProperty(*schema, L"yourFullPath", Variant(path));
+      putProperty(*schema, L"model", Variant::fromDispatch(ComPtr<Unknown>(services.model)));
+      putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
+    } catch (const ComError&) {
+      continue;  // a schema that cannot be bound or given its properties is left out
+    }
+    const bool trained = toBool(getProperty(*schema, L"trained"));
+    const std::wstring name = toText(getProperty(*schema, L"name"));
+    if (trained) {
+      try {
+        callMethod(*schema, L"classify");
+      } catch (const ComError&) {
+        // A schema's own failure does not end the run: the kernel's results stand.
+      }
+      continue;
+    }
+    if (answer == SchemaAnswer::notAsked) {
+      const std::wstring description = toText(getProperty(*schema, L"description"));
+      QWidget* owner = run.questionOwner;
+      const int end = notificator.runModal([&](QWidget*) {
+        return run.askAboutUntrainedSchema ? run.askAboutUntrainedSchema(owner, name, description) : kStopClassification;
+      });
+      answer = end == kContinueWithTrainedSchemas ? SchemaAnswer::continueWithTrained : SchemaAnswer::stop;
+    }
+    if (answer == SchemaAnswer::stop) {
+      notificator.notify(run_text::kStoppingClassification, 2);
+      return false;
+    }
+    notificator.notify(run_text::kSkipSchema + name, 2);
+  }
+  return true;
+}
+
+}  // namespace
+
+ClusterClassificationRunResult classifyReportCluster(const ClusterClassificationRun& run) {
+  RunNotificator& notificator = run.notificator;
+  ClusterClassificationRunResult result;
+  notificator.showElapsedTime(true);
+  notificator.notify(run_text::kStartClassification, 1);
+  notificator.notify(run_text::kPleaseWait, 2);
+  notificator.notify(run_text::kMayTakeLong, 2);
+
+  ConcreteModel& model = run.model;
+  ModelFamily& family = *model.family();
+  Serializer& serializer = model.serializer();
+  const ClusterSettings settings = loadClusterSettings(serializer);
+  const bool trained = model.isTrained();
+  const bool singleEvent = settings.sequence.isTrivial || settings.sequence.maxLength < 2;
+  std::optional<TrainedCluster> trainedModel;
+  if (trained) trainedModel = loadTrainedCluster(serializer, settings);
+
+  ModelFamily::config& config = family.configuration();
+  DataSourceDescription description;
+  config.loadDataSourceFor(description, false, &run.report);
+  ClassificationSettings classification;
+  config.loadClassificationSettings(classification, run.report, &model);
+  const EventFilterClausePtr filter = sourceFilter(model, config, classification);
+  const std::vector<OrderItem> order = clusterSourceOrder(settings.sequence);
+  const std::shared_ptr<DataSource> source =
+      openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, -1);
+
+  PrecedentSet precedents;
+  serializer.loadPrecedents(precedents);
+  FieldDescriptors fields;
+  source->fieldDescriptors(fields);
+  const RawColumnSet sourceColumns(fields, settings.columns);
+  EventRuleList rules;
+  serializer.loadTrainingRules(rules, settings.columns, &sourceColumns);
+  CustomSchemaMap schemas;
+  serializer.loadCustomSchemas(getModelsFolder(), schemas);
+
+  ClusterClassificationOptions options;
+  options.topmost = topmostSettingsOf(classification.topmostMode);
+  options.exhaustiveSearch = classification.useExhaustiveSearch;
+  options.schemasFollow = !schemas.empty();
+  options.maxEvents = classification.maxEvents;
+  options.precedents = &precedents;
+  options.rules = &rules;
+  options.stop = &notificator;
+
+  auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
+  const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
+  {
+    auto store = results->createEventStore(&storeColumns, fields, false);
+    if (notificator.isAborted()) return result;
+    const ClusterClassification classified =
+        classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
+    if (classified.stopped) return result;
+    result.classified = classified.classified;
+
+    SchemaAnswer answer = SchemaAnswer::notAsked;
+    bool summarize = options.exhaustiveSearch && !schemas.empty();
+    if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer)) summarize = false;
+    if (notificator.isAborted()) return result;
+    store.reset();
+    if (summarize &&
+        !summarizeDistinctEvents(results->databasePath(), results->mainTable(), settings.columns,
+                                 classification.maxEvents, &notificator))
+      return result;
+  }
+
+  result.stopped = false;
+  result.results = results;
+  notificator.showElapsedTime(false);
+  const std::wstring outcome = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
+  // The line names the cluster, as training's does: a report's runs over several clusters stay
+  // distinguishable.
+  notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
+  if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
+  return result;
+}
+
+ClusterClassificationRunResult runClassificationWorker(const ClusterClassificationRun& run) {
+  ClusterClassificationRunResult result;
+  try {
+    result = classifyReportCluster(run);
+  } catch (...) {
+    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()), 2);
+  }
+  run.notificator.finish();
+  return result;
+}
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+// "Analyze" of one cluster of a report: the cluster's events read from the report's
+// classification source (the cluster's filter, the report's period, its classification
+// filters and the traffic direction), classified into the cluster's results database, handed
+// to the family's classification schemas, and, with exhaustive search after schemas, reduced
+// to the least typical distinct events. A stop ends the run at once without a further line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/runs/run_notificator.h"
+#include "console/runs/schema_training.h"
+
+class QWidget;
+
+namespace orvane {
+
+class Classification;
+class ClusterClassificationResults;
+class ConcreteModel;
+
+// The answers of the question about an untrained schema.
+constexpr int kContinueWithTrainedSchemas = 225;
+constexpr int kStopClassification = 226;
+
+// Asks, over owner, whether to go on with the trained schemas when schema `name`
+// (`description`) is untrained; kContinueWithTrainedSchemas or anything else for stop.
+using UntrainedSchemaQuestion =
+    std::function<int(QWidget* owner, const std::wstring& name, const std::wstring& description)>;
+
+struct ClusterClassificationRun {
+  Classification& report;
+  ConcreteModel& model;
+  RunNotificator& notificator;
+  // Taken on the GUI thread before the run; may be null.
+  QWidget* questionOwner = nullptr;
+  UntrainedSchemaQuestion askAboutUntrainedSchema = {};
+  // Made when the cluster has classification schemas; empty: those of the installed modules.
+  std::function<SchemaServices()> schemaServices = {};
+};
+
+struct ClusterClassificationRunResult {
+  bool stopped = true;
+  std::int32_t classified = 0;
+  // The cluster's results, set when the run reached its end.
+  std::shared_ptr<ClusterClassificationResults> results;
+};
+
+// The run itself; failures propagate.
+ClusterClassificationRunResult classifyReportCluster(const ClusterClassificationRun& run);
+
+// What the worker runs: the run, a failure listed as "Classification failed: " and its text,
+// and always the end of the run.
+ClusterClassificationRunResult runClassificationWorker(const ClusterClassificationRun& run);
+
+}  // namespace orvane

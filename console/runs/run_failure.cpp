@@ -1,0 +1,27 @@
+#include "console/runs/run_failure.h"
+
+#include <new>
+
+#include "analysis/runs/cluster_training.h"
+#include "console/runs/run_strings.h"
+#include "console/shell/failure_rule.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+std::wstring runFailureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ComError& e) {
+    return comErrorText(e, kAutomationErrorText);
+  } catch (const std::bad_alloc&) {
+    return run_text::kOutOfMemory;
+  } catch (const ModelWithoutColumns&) {
+    return run_text::kModelWithoutColumns;
+  } catch (const std::exception& e) {
+    return fromUtf8(e.what());
+  }
+}
+
+}  // namespace orvane

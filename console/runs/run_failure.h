@@ -1,0 +1,13 @@
+// The text a run lists after its "... failed: " prefix for what escaped it.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace orvane {
+
+// An automation error's description (or the generic automation text with its code), the
+// out-of-memory text, the model-without-columns text, or the error's own message.
+std::wstring runFailureText(const std::exception_ptr& error);
+
+}  // namespace orvane

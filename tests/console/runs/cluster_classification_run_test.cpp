@@ -1,0 +1,141 @@
+// The console's classification of one cluster of a report, without a window.
+#include "console/runs/cluster_classification_run.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/runs/cluster_classification_results.h"
+#include "analysis/store/settings_paths.h"
+#include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/results_database_query.h"
+#include "tests/console/runs/baseline_fixture.h"
+#include "tests/console/runs/schema_stubs.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingNotificator;
+
+struct ReportClassification : testing::BaselineFamily {
+  void SetUp() override {
+    // One cluster, named by its host.
+    writeSource(300, 1);
+    family = openFamily();
+    Clusterization clusterization;
+    clusterization.columnNames = {L"host"};
+    family->configuration().saveClusterization(clusterization);
+    RecordingNotificator training;
+    runBaselineWorker(BaselineFamily::runOf(*family, training));
+    ASSERT_EQ(family->modelCount(), 1u);
+    model = family->modelsBegin()->get();
+    ASSERT_FALSE(model->displayName().empty());
+    ASSERT_TRUE(model->isTrained());
+    report = family->createClassification(L"daily")->second.get();
+  }
+  // Schemas the stubs bind, untrained unless named "trained".
+  void addSchemas(const std::vector<std::wstring>& names) {
+    CustomSchemaMap schemas;
+    for (const std::wstring& name : names) {
+      const fs::path script = fs::path(toUtf8(getModelsFolder())) / (toUtf8(name) + ".wsc");
+      writeFile(script, "<component/>");
+      schemas[L"script:" + fromUtf8(script.string())] = {};
+    }
+    family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+    family->configuration().document()->commit();
+  }
+  ClusterClassificationRun classificationOf(RecordingNotificator& notificator) {
+    ClusterClassificationRun run{*report, *model, notificator};
+    run.schemaServices = [this] {
+      SchemaServices services = stubs.services();
+      services.bindSchema = [this](const ScriptObjectSettings& settings) {
+        auto schema = makeCom<testing::RecordingObject>(L"schema", stubs.log);
+        const std::wstring name = fs::path(settings.displayName).stem().wstring();
+        schema->answers[L"name"] = Variant(name);
+        schema->answers[L"description"] = Variant(L"about " + name);
+        schema->answers[L"trained"] = Variant::fromBool(name == L"trained");
+        return ComPtr<Dispatch>(schema);
+      };
+      return services;
+    };
+    return run;
+  }
+  std::size_t storedRows(const ClusterClassificationResults& results) const {
+    return testing::queryResults(results.databasePath(), L"select * from [" + results.mainTable() + L"]",
+                                 {L"membership"})
+        .size();
+  }
+
+  std::unique_ptr<FileSystemModelFamily> family;
+  ConcreteModel* model = nullptr;
+  Classification* report = nullptr;
+  testing::Stubs stubs;
+};
+
+TEST_F(ReportClassification, ClassifiesTheClusterIntoItsDatabaseInTheReportFolder) {
+  RecordingNotificator notificator;
+  const ClusterClassificationRunResult result = runClassificationWorker(classificationOf(notificator));
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.classified, 300);
+  ASSERT_TRUE(result.results);
+  EXPECT_TRUE(result.results->hasResults());
+  EXPECT_EQ(fs::path(toUtf8(result.results->databasePath())).parent_path(), fs::path(toUtf8(report->folderPath())));
+  EXPECT_EQ(storedRows(*result.results), 300u);
+  EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{L"Start classification",
+                                                           L"Please wait while Orvane is processing the data.",
+                                                           L"If size of the data is large - it may take minutes or hours to finish.",
+                                                           L"Model " + model->displayName() + L" : Analysis Completed",
+                                                           L"End classification"}));
+  EXPECT_EQ(notificator.finished, 1);
+}
+
+TEST_F(ReportClassification, UntrainedSchemasAreAskedAboutOnceAndSkippedOrStopTheSchemas) {
+  addSchemas({L"s1", L"s2"});
+  {
+    SCOPED_TRACE("continue");
+    RecordingNotificator notificator(0, kContinueWithTrainedSchemas);
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_EQ(notificator.questionsAfterClusters.size(), 1u);
+    EXPECT_TRUE(notificator.has(L"Skip Schema s1"));
+    EXPECT_TRUE(notificator.has(L"Skip Schema s2"));
+    EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
+    EXPECT_EQ(result.classified, 300);
+  }
+  {
+    SCOPED_TRACE("stop");
+    RecordingNotificator notificator(0, kStopClassification);
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_EQ(notificator.questionsAfterClusters.size(), 1u);
+    EXPECT_TRUE(notificator.has(L"Stopping classification "));
+    EXPECT_FALSE(notificator.has(L"Skip Schema s2"));
+    EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
+    ASSERT_TRUE(result.results);
+  }
+}
+
+TEST_F(ReportClassification, ATrainedSchemaClassifiesThroughTheLentStoreAndExhaustiveSearchSummarisesAfterIt) {
+  addSchemas({L"trained"});
+  ClassificationSettings settings;
+  family->configuration().loadClassificationSettings(settings, *report, model);
+  settings.useExhaustiveSearch = true;
+  settings.maxEvents = 5;
+  family->configuration().saveClassificationSettings(settings, *report, model);
+  RecordingNotificator notificator;
+  const auto result = runClassificationWorker(classificationOf(notificator));
+  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), 1);
+  EXPECT_TRUE(notificator.questionsAfterClusters.empty());
+  ASSERT_TRUE(result.results) << (notificator.lines.empty() ? L"" : notificator.lines.back());
+  EXPECT_EQ(storedRows(*result.results), 5u);
+}
+
+TEST_F(ReportClassification, AMissingSourceEndsWithAClassificationFailedLine) {
+  fs::remove_all(root / "data");
+  RecordingNotificator notificator;
+  const auto result = runClassificationWorker(classificationOf(notificator));
+  EXPECT_FALSE(result.results);
+  ASSERT_FALSE(notificator.lines.empty());
+  EXPECT_EQ(notificator.lines.back().rfind(L"Classification failed: ", 0), 0u);
+  EXPECT_EQ(notificator.finished, 1);
+}
+
+}  // namespace
+}  // namespace orvane
