@@ -138,8 +138,15 @@ TEST_F(FirewallComponents, ScanTrainingKeepsTheScannedHostsAndClassifyingFlagsOn
   auto planted = slowScan(L"10.0.0.7", L"203.0.113.8", 2000, 4, 900, 100300);
   rows.insert(rows.end(), planted.begin(), planted.end());
   rows.push_back({100100, L"10.0.0.7", 80, L"198.51.100.1", 50000});
+  // Public services, reached one after another, are no scan (the list as the list editor
+  // writes it).
+  const auto publicRound = slowScan(L"10.0.0.25", L"198.51.100.2", 3000, 4, 700, 100000);
+  rows.insert(rows.end(), publicRound.begin(), publicRound.end());
   useRows(rows);
   schema = bind(kScan);
+  const fs::path publicPorts = store.scratch.path() / "publicSevicePorts.csv";
+  std::ofstream(publicPorts, std::ios::binary) << "Port\r\n25\r\n3000\r\n3001\r\n3002\r\n3003";
+  putProperty(*schema, L"publicSevicePorts", Variant(fromUtf8(publicPorts.string())));
   callMethod(*schema, L"classify");
   EXPECT_EQ(flagged(L"Slow scan recognition"),
             (std::vector<std::wstring>{L"10.0.0.7|2000", L"10.0.0.7|2001", L"10.0.0.7|2002", L"10.0.0.7|2003"}));
@@ -336,8 +343,8 @@ TEST_F(FirewallComponents, SetupConfigUIAddsItemsAtTheIdsThePageExpects) {
 TEST_F(FirewallComponents, APathChangeIsKeptOnlyWhenItsListReads) {
   auto scan = bind(kScan);
   FakeCategory sequence(2001);
-  const fs::path list = store.scratch.path() / "ports.csv";
-  std::ofstream(list) << "Port,Protocol,Service\n22,tcp,ssh\n";
+  const fs::path list = store.scratch.path() / "publicSevicePorts.csv";
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "publicSevicePorts.csv", list);
   struct Change {
     std::int32_t id;
     std::wstring path;
