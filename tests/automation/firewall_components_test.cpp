@@ -287,15 +287,16 @@ struct FoundItemKind {};
 // any put.
 struct FakeCategory {
   ComPtr<FakePageObject<CategoryKind>> category = makeCom<FakePageObject<CategoryKind>>(
-      std::vector<std::wstring>{L"UniqueID", L"addPathProperty", L"addStringProperty", L"findStringProperty"});
+      std::vector<std::wstring>{L"UniqueID", L"addPathProperty", L"addStringProperty", L"findStringProperty",
+                                L"findPathProperty"});
   ComPtr<FakePageObject<FoundItemKind>> found =
-      makeCom<FakePageObject<FoundItemKind>>(std::vector<std::wstring>{L"isInteger"});
+      makeCom<FakePageObject<FoundItemKind>>(std::vector<std::wstring>{L"isInteger", L"enabled"});
 
   explicit FakeCategory(std::int32_t id) {
     category->answer = [this, id](const std::wstring& name, InvokeFlags, const std::vector<Variant>& args) -> Variant {
       if (name == L"UniqueID") return Variant(id);
       if (args.empty()) throw ComError(DISP_E_BADPARAMCOUNT);  // a method read as a property
-      if (name == L"findStringProperty") return asObject(found);
+      if (name == L"findStringProperty" || name == L"findPathProperty") return asObject(found);
       return Variant::fromDispatch(nullptr);
     };
     found->answer = [](const std::wstring&, InvokeFlags, const std::vector<Variant>&) { return Variant(); };
@@ -326,8 +327,12 @@ TEST_F(FirewallComponents, SetupConfigUIAddsItemsAtTheIdsThePageExpects) {
   const Variant items = callMethod(*scan, L"setupConfigUI", {asObject(sequence.category), Variant(std::int16_t{0})});
   EXPECT_EQ(testing::shown(items), L"[2006,2007,2008]");
   EXPECT_EQ(sequence.category->log, (std::vector<std::wstring>{L"addPathProperty(2006,Known service ports file,/m/known.csv)",
+                                                         L"findPathProperty(2006)",
                                                          L"addPathProperty(2007,Existing local addresses file,)",
-                                                         L"addPathProperty(2008,Public service ports file,)"}));
+                                                         L"findPathProperty(2007)",
+                                                         L"addPathProperty(2008,Public service ports file,)",
+                                                         L"findPathProperty(2008)"}));
+  EXPECT_EQ(sequence.found->log, std::vector<std::wstring>(3, L"enabled(False)")) << "the list editors set them";
 
   auto periodic = bind(kPeriodic);
   putProperty(*periodic, L"maxInterval", Variant(-900));
