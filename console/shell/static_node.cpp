@@ -19,7 +19,8 @@ StaticNode::MailSettingsEditor& mailSettingsEditor() {
 
 }  // namespace
 
-StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder) {
+StaticNode::StaticNode(const ModelShelf& shelf, const std::wstring& modelsFolder)
+    : problems_(shelf.prepareModelsFolder(modelsFolder)) {
   std::shared_ptr<ModelFamilyGroupNode> custom;
   for (const ModelTypeDescriptor& type : shelf.modelTypes()) {
     // Plain concatenation: the tree of a type lives where the models folder says, as typed.

@@ -9,6 +9,7 @@
 #include "platform/script/script_component.h"
 #include "tests/automation/automation_test_support.h"
 #include "tests/automation/model_store_fixture.h"
+#include "tests/automation/query_rows.h"
 
 namespace orvane {
 namespace {
@@ -38,17 +39,7 @@ class ClassificationSchema : public ::testing::Test {
   }
 
   std::vector<std::wstring> query(const std::wstring& sql) {
-    std::vector<std::wstring> rows;
-    auto rs = target->storeConnection()->execute(sql);
-    for (; rs && !rs->eof(); rs->moveNext()) {
-      std::wstring row;
-      for (std::int32_t i = 0; i < rs->fields().count(); ++i) {
-        const Variant& value = rs->fields().item(i)->value();
-        row += (i ? L"|" : L"") + (value.isNull() ? std::wstring(L"NULL") : toText(value));
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return testing::queryRows(*target->storeConnection(), sql);
   }
   std::wstring main() { return L"[" + target->store().mainTableName() + L"]"; }
 

@@ -15,6 +15,10 @@ class FakeModelShelf : public ModelShelf {
   std::vector<ModelTypeDescriptor> types;
   std::map<std::wstring, std::vector<std::wstring>> familiesByType;
   mutable std::vector<std::wstring> opened;
+  // The models folders it was asked to prepare, with the number of type folders opened by then,
+  // and what the preparation reports.
+  mutable std::vector<std::pair<std::wstring, std::size_t>> prepared;
+  std::vector<std::wstring> preparationProblems;
 
   std::vector<ModelTypeDescriptor> modelTypes() const override { return types; }
   std::shared_ptr<SimpleModelTree> openTypeFolder(const std::wstring& folder) const override {
@@ -25,6 +29,11 @@ class FakeModelShelf : public ModelShelf {
       for (const std::wstring& name : found->second)
         if (tree->find(name) == tree->end()) tree->createModel(name);
     return tree;
+  }
+
+  std::vector<std::wstring> prepareModelsFolder(const std::wstring& modelsFolder) const override {
+    prepared.emplace_back(modelsFolder, opened.size());
+    return preparationProblems;
   }
 
   static std::vector<std::wstring> namesOf(SimpleModelTree& tree) {

@@ -53,6 +53,15 @@ TEST(StaticNode, TypeFoldersAreTheModelsFolderJoinedAsTyped) {
   EXPECT_EQ(shelf.opened, (std::vector<std::wstring>{L"/data/Models/T1", L"/data/Models//T1"}));
 }
 
+TEST(StaticNode, TheModelsFolderIsPreparedBeforeAnyTypeFolderOpensAndItsProblemsAreShown) {
+  FakeModelShelf shelf;
+  shelf.types = {{L"T1", L"d", L"", L"Model"}};
+  shelf.preparationProblems = {L"/data/Models/fw1-scan.wsc: The analysis component cannot be installed: denied"};
+  StaticNode root(shelf, L"/data/Models");
+  EXPECT_EQ(shelf.prepared, (std::vector<std::pair<std::wstring, std::size_t>>{{L"/data/Models", 0}}));
+  EXPECT_EQ(root.problems(), shelf.preparationProblems);
+}
+
 // A console that records what a node inserts.
 class RecordingNameSpace : public IConsoleNameSpace2 {
  public:
