@@ -50,6 +50,21 @@ const LearningResults& emptyLearningResults() {
   return instance;
 }
 
+// Keeps a classificator's preprocessor off while it lives.
+class PreprocessorOff {
+ public:
+  explicit PreprocessorOff(Classificator& owner) : owner_(owner), saved_(owner.preprocessor()) {
+    owner.setPreprocessor(nullptr);
+  }
+  ~PreprocessorOff() { owner_.setPreprocessor(saved_); }
+  PreprocessorOff(const PreprocessorOff&) = delete;
+  PreprocessorOff& operator=(const PreprocessorOff&) = delete;
+
+ private:
+  Classificator& owner_;
+  ClassificationPreprocessor* saved_;
+};
+
 }  // namespace
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
@@ -229,13 +244,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   std::vector<Scored> scored(std::max(window, kClassifyBlock));
   auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
-  struct PreprocessorOff {
-    Classificator& owner;
-    ClassificationPreprocessor* saved;
-    ~PreprocessorOff() { owner.preprocessor_ = saved; }
-  } off{*this, preprocessor_};
   ClassificationPreprocessor* const preprocessor = preprocessor_;
-  preprocessor_ = nullptr;
+  const PreprocessorOff off(*this);
   // Why the run ended before the last event, when it did.
   bool stopped = false;
   std::exception_ptr failure;
@@ -306,8 +316,9 @@ bool Classificator::preprocess(const CompiledEvent& e, ClassificationPreprocesso
                                const ModelStatistics& statistics, Scored& out) {
   requireModelWidth(e);
   if (preprocessor == nullptr) return true;
-  out.decided = skipReasons_ ? preprocessor->apply(e, statistics, out.decidedMembership)
-                             : preprocessor->applyWithReason(e, statistics, out.decidedMembership, out.reason);
+  out.decided = skipReasons_
+                    ? preprocessor->apply(e, statistics, out.decidedMembership)
+                    : preprocessor->applyWithReason(e, statistics, out.decidedMembership, out.reason);
   return !stopRequested();
 }
 
