@@ -16,14 +16,10 @@
 
 namespace orvane {
 
-PrincipalEvents::PrincipalEvents(std::int64_t eventCount, std::int64_t basisEventCount,
-                                 float precision, const SymmetricMatrix& kernel,
-                                 EventIndexList& basisOut, std::vector<float>& memberships,
-                                 float& quadraticFormOut, float& etta,
-                                 const INotificator* cancel, float factor)
-    : Algorithm(eventCount, basisEventCount, precision, kernel, basisOut, memberships,
-                quadraticFormOut, etta),
-      minDecrease_(precision * factor), cancel_(cancel) {}
+PrincipalEvents::PrincipalEvents(const Options& options)
+    : Algorithm(options.eventCount, options.basisEventCount, options.precision, options.kernel,
+                options.basisOut, options.memberships, options.quadraticFormOut, options.etta),
+      minDecrease_(options.precision * options.factor), cancel_(options.cancel) {}
 
 bool PrincipalEvents::run() {
   const auto n = static_cast<std::size_t>(eventCount_);
