@@ -104,8 +104,11 @@ void BM_PrincipalEvents(benchmark::State& state) {
     std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
     EventIndexList basis;
     float etta = 0, q = 0;
-    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
-    PrincipalEvents pe(n, 50, 0.001f, matrix, basis, memberships, q, etta);
+    coordOpt optimiser({.eventCount = n, .precision = 0.001f * 0.001f, .kernel = matrix,
+                        .predefined = predefined, .ettaOut = etta, .memberships = memberships,
+                        .maxIterations = 100, .distances = distances});
+    PrincipalEvents pe({.eventCount = n, .basisEventCount = 50, .precision = 0.001f, .kernel = matrix,
+                        .basisOut = basis, .memberships = memberships, .quadraticFormOut = q, .etta = etta});
     runPrincipalEventsLearning(optimiser, pe);
     basisCount = basis.size();
   }
@@ -143,7 +146,9 @@ void BM_MatrixPass(benchmark::State& state) {
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
   float etta = 0;
   if (kind == 2 || kind == 3) {
-    coordOpt optimiser(n, 0.001f * 0.001f, matrix, predefined, etta, memberships, 100, distances);
+    coordOpt optimiser({.eventCount = n, .precision = 0.001f * 0.001f, .kernel = matrix,
+                        .predefined = predefined, .ettaOut = etta, .memberships = memberships,
+                        .maxIterations = 100, .distances = distances});
     optimiser();
   }
   for (auto _ : state) {
@@ -170,14 +175,17 @@ void BM_MatrixPass(benchmark::State& state) {
       std::vector<float> weights = memberships;
       EventIndexList basis;
       float q = 0, e = etta;
-      PrincipalEvents pe(n, 1, 0.001f, matrix, basis, weights, q, e);
+      PrincipalEvents pe({.eventCount = n, .basisEventCount = 1, .precision = 0.001f, .kernel = matrix,
+                          .basisOut = basis, .memberships = weights, .quadraticFormOut = q, .etta = e});
       pe.run();
       benchmark::DoNotOptimize(basis.data());
     } else if (kind == 3) {
       std::vector<float> weights = memberships;
       EventIndexList basis;
       float q = 0, e = etta;
-      Fuzzy fuzzy(n, 1, 0.001f, matrix, predefined, basis, weights, q, e);
+      Fuzzy fuzzy({.eventCount = n, .basisEventCount = 1, .precision = 0.001f, .kernel = matrix,
+                   .predefined = predefined, .basisOut = basis, .memberships = weights, .quadraticFormOut = q,
+                   .etta = e});
       std::map<std::int64_t, float> selected;
       fuzzy.FindBasisEvents(fuzzy.CalcLambda(), etta, selected);
       benchmark::DoNotOptimize(selected.size());

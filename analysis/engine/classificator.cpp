@@ -50,6 +50,21 @@ const LearningResults& emptyLearningResults() {
   return instance;
 }
 
+// Keeps a classificator's preprocessor off while it lives.
+class PreprocessorOff {
+ public:
+  explicit PreprocessorOff(Classificator& owner) : owner_(owner), saved_(owner.preprocessor()) {
+    owner.setPreprocessor(nullptr);
+  }
+  ~PreprocessorOff() { owner_.setPreprocessor(saved_); }
+  PreprocessorOff(const PreprocessorOff&) = delete;
+  PreprocessorOff& operator=(const PreprocessorOff&) = delete;
+
+ private:
+  Classificator& owner_;
+  ClassificationPreprocessor* saved_;
+};
+
 }  // namespace
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
@@ -211,11 +226,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   if (preprocessor_ != nullptr) preprocessor_->context = &rawColumns;
   if (!trained_) return classifyUntrained(events, statistics, rawColumns, collection);
 
-  const std::size_t n = basisEvents_->size();
-  const LearningResults& lr = *learningResults_;
-  const bool coordinates = chartWeights_.x.size() == n && chartWeights_.y.size() == n &&
-                           chartWeights_.z.size() == n && lr.xweights.size() == n &&
-                           lr.yweights.size() == n && lr.zweights.size() == n;
+  const bool coordinates = hasChartAxes();
   std::vector<float> impacts(columns_->size(), 0.0f);
   std::int32_t count = 0;
 
@@ -223,10 +234,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   // and handed on here in their order. The preprocessor runs here, ahead of the scoring (its
   // rules and precedents are not made for threads), and is off for the whole run, as the
   // verdict calculator turns it off for every explanation it measures.
-  const unsigned cores = maxThreads_ == 0 ? parallelThreadCount() : maxThreads_;
-  const double workPerEvent = static_cast<double>(n + 1) * static_cast<double>(columns_->size()) * 30.0;
-  const double byWork = static_cast<double>(events.size()) * workPerEvent / kWorkPerThread;
-  const unsigned threads = byWork >= cores ? cores : std::max(1u, static_cast<unsigned>(byWork));
+  const unsigned threads = scoringThreads(events.size());
   std::vector<std::unique_ptr<Scorer>> scorers(threads);
   // The calling thread's is made first: a cluster whose basis events have no memberships
   // fails before any event, as it always did.
@@ -236,13 +244,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   std::vector<Scored> scored(std::max(window, kClassifyBlock));
   auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
-  struct PreprocessorOff {
-    Classificator& owner;
-    ClassificationPreprocessor* saved;
-    ~PreprocessorOff() { owner.preprocessor_ = saved; }
-  } off{*this, preprocessor_};
   ClassificationPreprocessor* const preprocessor = preprocessor_;
-  preprocessor_ = nullptr;
+  const PreprocessorOff off(*this);
   // Why the run ended before the last event, when it did.
   bool stopped = false;
   std::exception_ptr failure;
@@ -251,20 +254,14 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   stages.prepare = [&](std::size_t i) {
     Scored& r = slot(i);
     r.reset();
-    const CompiledEvent& e = events[i];
     if (stopRequested()) {
       stopped = true;
       return false;
     }
     try {
-      requireModelWidth(e);
-      if (preprocessor != nullptr) {
-        r.decided = skipReasons_ ? preprocessor->apply(e, statistics, r.decidedMembership)
-                                 : preprocessor->applyWithReason(e, statistics, r.decidedMembership, r.reason);
-        if (stopRequested()) {
-          stopped = true;
-          return false;
-        }
+      if (!preprocess(events[i], preprocessor, statistics, r)) {
+        stopped = true;
+        return false;
       }
     } catch (...) {
       failure = std::current_exception();
@@ -290,25 +287,53 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       return false;
     }
     if (r.error) std::rethrow_exception(r.error);
-    const CompiledEvent& e = events[i];
-    if (r.decided) {
-      impactsOf(r.reason, coordinates, impacts);
-      collection.add(EventAccessor(e, statistics, &rawColumns), r.decidedMembership, &r.reason, r.at,
-                     impacts.data());
-      ++count;
-      return true;
-    }
-    impactsOf(r.explanation, coordinates, impacts);
-    const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
-    collection.add(EventAccessor(e, statistics, &rawColumns), r.m, verdict, r.at, impacts.data());
+    handOn(r, EventAccessor(events[i], statistics, &rawColumns), coordinates, impacts, collection, collector);
     ++count;
-    if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
     return true;
   };
   runInOrder(events.size(), kClassifyBlock, scored.size(), threads, stages);
   if (stopped) return -1;
   if (failure) std::rethrow_exception(failure);
   return count;
+}
+
+bool Classificator::hasChartAxes() const noexcept {
+  const std::size_t n = basisEvents_->size();
+  const LearningResults& lr = *learningResults_;
+  return chartWeights_.x.size() == n && chartWeights_.y.size() == n && chartWeights_.z.size() == n &&
+         lr.xweights.size() == n && lr.yweights.size() == n && lr.zweights.size() == n;
+}
+
+unsigned Classificator::scoringThreads(std::size_t events) const {
+  const unsigned cores = maxThreads_ == 0 ? parallelThreadCount() : maxThreads_;
+  const double workPerEvent =
+      static_cast<double>(basisEvents_->size() + 1) * static_cast<double>(columns_->size()) * 30.0;
+  const double byWork = static_cast<double>(events) * workPerEvent / kWorkPerThread;
+  return byWork >= cores ? cores : std::max(1u, static_cast<unsigned>(byWork));
+}
+
+bool Classificator::preprocess(const CompiledEvent& e, ClassificationPreprocessor* preprocessor,
+                               const ModelStatistics& statistics, Scored& out) {
+  requireModelWidth(e);
+  if (preprocessor == nullptr) return true;
+  out.decided = skipReasons_
+                    ? preprocessor->apply(e, statistics, out.decidedMembership)
+                    : preprocessor->applyWithReason(e, statistics, out.decidedMembership, out.reason);
+  return !stopRequested();
+}
+
+void Classificator::handOn(Scored& r, const EventAccessor& event, bool coordinates,
+                           std::vector<float>& impacts, ClassifiedEventCollection& collection,
+                           CoordinateSamples* collector) const {
+  if (r.decided) {
+    impactsOf(r.reason, coordinates, impacts);
+    collection.add(event, r.decidedMembership, &r.reason, r.at, impacts.data());
+    return;
+  }
+  impactsOf(r.explanation, coordinates, impacts);
+  const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
+  collection.add(event, r.m, verdict, r.at, impacts.data());
+  if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
 }
 
 void Classificator::score(const CompiledEvent& e, Scorer& scorer, bool coordinates, Scored& out) {

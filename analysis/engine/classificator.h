@@ -150,6 +150,18 @@ class Classificator {
   // Scores one event (kernels, distance, coordinates, membership and, unless the preprocessor
   // decided it, the verdict) with one thread's tools.
   void score(const CompiledEvent& event, Scorer& scorer, bool coordinates, Scored& out);
+  // Whether the model has chart axes for every basis event, so that events get coordinates.
+  bool hasChartAxes() const noexcept;
+  // Threads worth starting for this many events: fewer than one thread's share of work stays
+  // on one thread.
+  unsigned scoringThreads(std::size_t events) const;
+  // Checks an event's width and lets the preprocessor decide it ahead of the scoring; false
+  // when the stop request is seen after the preprocessor.
+  bool preprocess(const CompiledEvent& event, ClassificationPreprocessor* preprocessor,
+                  const ModelStatistics& statistics, Scored& out);
+  // Adds a scored event to the collection and, when it keeps coordinates, to the collector.
+  void handOn(Scored& scored, const EventAccessor& event, bool coordinates, std::vector<float>& impacts,
+              ClassifiedEventCollection& collection, CoordinateSamples* collector) const;
   float ettaPlusQuadraticForm_ = 0.0f;
   std::vector<float> basisNorms_;
   ChartWeights chartWeights_;

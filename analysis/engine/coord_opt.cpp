@@ -10,18 +10,15 @@
 
 namespace orvane {
 
-coordOpt::coordOpt(std::int64_t eventCount, float precision, const SymmetricMatrix& kernel,
-                   const std::vector<float>& predefined, float& ettaOut,
-                   std::vector<float>& memberships, std::int32_t maxIterations,
-                   std::vector<float>& distances, const INotificator* cancel)
-    : eventCount_(eventCount), maxIterations_(maxIterations), precision_(precision),
-      kernel_(kernel), predefined_(predefined), ettaOut_(ettaOut), memberships_(memberships),
-      distances_(distances), cancel_(cancel) {
-  if (eventCount < 0 || kernel.size() != eventCount)
+coordOpt::coordOpt(const Options& options)
+    : eventCount_(options.eventCount), maxIterations_(options.maxIterations), precision_(options.precision),
+      kernel_(options.kernel), predefined_(options.predefined), ettaOut_(options.ettaOut),
+      memberships_(options.memberships), distances_(options.distances), cancel_(options.cancel) {
+  if (eventCount_ < 0 || kernel_.size() != eventCount_)
     throw std::invalid_argument("The kernel matrix does not match the number of training events");
-  if (static_cast<std::int64_t>(predefined.size()) < eventCount)
+  if (static_cast<std::int64_t>(predefined_.size()) < eventCount_)
     throw std::invalid_argument("There is not one predefined membership per training event");
-  const auto n = static_cast<std::size_t>(eventCount);
+  const auto n = static_cast<std::size_t>(eventCount_);
   if (distances_.size() < n) distances_.resize(n, 0.0f);
   if (memberships_.size() < n) memberships_.resize(n, 0.5f);
 }

@@ -27,13 +27,21 @@ class INotificator;
 
 class coordOpt {
  public:
+  struct Options {
+    std::int64_t eventCount;
+    float precision;
+    const SymmetricMatrix& kernel;
+    const std::vector<float>& predefined;
+    float& ettaOut;
+    std::vector<float>& memberships;
+    std::int32_t maxIterations;
+    std::vector<float>& distances;
+    const INotificator* cancel = nullptr;
+  };
   // memberships shorter than eventCount are extended with 0.5 (existing values kept);
   // distances shorter than eventCount are extended with 0. Throws std::invalid_argument when
   // the kernel matrix does not have eventCount rows or predefined has fewer values.
-  coordOpt(std::int64_t eventCount, float precision, const SymmetricMatrix& kernel,
-           const std::vector<float>& predefined, float& ettaOut, std::vector<float>& memberships,
-           std::int32_t maxIterations, std::vector<float>& distances,
-           const INotificator* cancel = nullptr);
+  explicit coordOpt(const Options& options);
   coordOpt(const coordOpt&) = delete;
   coordOpt& operator=(const coordOpt&) = delete;
   virtual ~coordOpt() = default;

@@ -484,14 +484,11 @@ Candidate bestCandidate(const BasisSearch& search) {
 
 }  // namespace
 
-Fuzzy::Fuzzy(std::int64_t eventCount, std::int64_t basisEventCount, float precision,
-             const SymmetricMatrix& kernel, const std::vector<float>& predefined,
-             EventIndexList& basisOut, std::vector<float>& memberships, float& quadraticFormOut,
-             float& etta, const INotificator* cancel)
-    : Algorithm(eventCount, basisEventCount, precision, kernel, basisOut, memberships,
-                quadraticFormOut, etta),
-      predefined_(predefined), cancel_(cancel) {
-  if (static_cast<std::int64_t>(predefined.size()) < eventCount)
+Fuzzy::Fuzzy(const Options& options)
+    : Algorithm(options.eventCount, options.basisEventCount, options.precision, options.kernel,
+                options.basisOut, options.memberships, options.quadraticFormOut, options.etta),
+      predefined_(options.predefined), cancel_(options.cancel) {
+  if (static_cast<std::int64_t>(predefined_.size()) < eventCount_)
     throw std::invalid_argument("There is not one predefined membership per training event");
 }
 

@@ -29,12 +29,21 @@ class INotificator;
 class Fuzzy : public Algorithm {
  public:
   // precision: the stopping precision of the selection (the training run passes 0.001).
+  struct Options {
+    std::int64_t eventCount;
+    std::int64_t basisEventCount;
+    float precision;
+    const SymmetricMatrix& kernel;
+    const std::vector<float>& predefined;
+    EventIndexList& basisOut;
+    std::vector<float>& memberships;
+    float& quadraticFormOut;
+    float& etta;
+    const INotificator* cancel = nullptr;
+  };
   // Throws std::invalid_argument when the kernel matrix does not have eventCount rows or
   // predefined has fewer values.
-  Fuzzy(std::int64_t eventCount, std::int64_t basisEventCount, float precision,
-        const SymmetricMatrix& kernel, const std::vector<float>& predefined,
-        EventIndexList& basisOut, std::vector<float>& memberships, float& quadraticFormOut,
-        float& etta, const INotificator* cancel = nullptr);
+  explicit Fuzzy(const Options& options);
 
   // The whole algorithm. On return basisOut holds the basis events, memberships their weights
   // (same order) and quadraticFormOut Q; etta is unchanged. Returns false when stopped (the

@@ -16,14 +16,10 @@
 
 namespace orvane {
 
-PrincipalEvents::PrincipalEvents(std::int64_t eventCount, std::int64_t basisEventCount,
-                                 float precision, const SymmetricMatrix& kernel,
-                                 EventIndexList& basisOut, std::vector<float>& memberships,
-                                 float& quadraticFormOut, float& etta,
-                                 const INotificator* cancel, float factor)
-    : Algorithm(eventCount, basisEventCount, precision, kernel, basisOut, memberships,
-                quadraticFormOut, etta),
-      minDecrease_(precision * factor), cancel_(cancel) {}
+PrincipalEvents::PrincipalEvents(const Options& options)
+    : Algorithm(options.eventCount, options.basisEventCount, options.precision, options.kernel,
+                options.basisOut, options.memberships, options.quadraticFormOut, options.etta),
+      minDecrease_(options.precision * options.factor), cancel_(options.cancel) {}
 
 bool PrincipalEvents::run() {
   const auto n = static_cast<std::size_t>(eventCount_);
@@ -136,6 +132,58 @@ void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, st
     if (state.isCandidate[a]) addGroupTerms<1>(state, a, first, rowSums, part);
 }
 
+// The lowest candidate of the smallest sum (-1 without candidates), chosen as chunks of
+// consecutive candidates each keeping their own first minimum and combined in order.
+std::int64_t candidateOfSmallestSum(const std::vector<std::int64_t>& candidates,
+                                    const std::vector<double>& sums, std::int64_t chunkCount) {
+  const auto r = static_cast<std::int64_t>(candidates.size());
+  const std::int64_t chunks = std::min(chunkCount, r);
+  double best = 0.0;
+  std::int64_t chosen = -1;
+  for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+    double localBest = 0.0;
+    std::int64_t localIndex = -1;
+    for (std::int64_t k = r * chunk / chunks; k < r * (chunk + 1) / chunks; ++k) {
+      const std::int64_t c = candidates[static_cast<std::size_t>(k)];
+      const double sum = sums[static_cast<std::size_t>(c)];
+      if (localIndex < 0 || sum < localBest) {
+        localBest = sum;
+        localIndex = c;
+      }
+    }
+    if (localIndex >= 0 && (chosen < 0 || localBest < best)) {
+      best = localBest;
+      chosen = localIndex;
+    }
+  }
+  return chosen;
+}
+
+// How a newly chosen event moved the candidates' distances to their nearest chosen event.
+struct NearestChange {
+  float maxDecrease = 0.0f;
+  float maxDistance = 0.0f;
+};
+
+// Lowers each candidate's distance to the nearest chosen event to its distance to chosen
+// (whose kernel row is chosenRow) where that is nearer.
+NearestChange moveNearestTo(std::int64_t chosen, const std::vector<std::int64_t>& candidates,
+                            const std::vector<float>& chosenRow, const DiagonalView& diagonal,
+                            std::vector<float>& nearest) {
+  const float kbb = diagonal[chosen];
+  NearestChange change;
+  for (const std::int64_t f : candidates) {
+    const float d = f == chosen ? 0.0f : kbb - 2.0f * chosenRow[static_cast<std::size_t>(f)] + diagonal[f];
+    float& current = nearest[static_cast<std::size_t>(f)];
+    if (d < current) {
+      change.maxDecrease = std::max(change.maxDecrease, current - d);
+      current = d;
+    }
+    change.maxDistance = std::max(change.maxDistance, current);
+  }
+  return change;
+}
+
 }  // namespace
 
 bool PrincipalEvents::select() {
@@ -188,51 +236,20 @@ bool PrincipalEvents::select() {
       sums[ci] += static_cast<double>(std::min(0.0f, nearest[ci])) * u2[ci];
       sums[ci] += rowSums[ci];
     }
-    // The lowest candidate of the smallest sum, chosen as chunks of consecutive candidates
-    // each keeping their own first minimum and combined in order.
-    const auto r = static_cast<std::int64_t>(candidates.size());
-    const std::int64_t chunks = std::min(chunkCount, r);
-    double best = 0.0;
-    std::int64_t chosen = -1;
-    for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-      double localBest = 0.0;
-      std::int64_t localIndex = -1;
-      for (std::int64_t k = r * chunk / chunks; k < r * (chunk + 1) / chunks; ++k) {
-        const std::int64_t c = candidates[static_cast<std::size_t>(k)];
-        const double sum = sums[static_cast<std::size_t>(c)];
-        if (localIndex < 0 || sum < localBest) {
-          localBest = sum;
-          localIndex = c;
-        }
-      }
-      if (localIndex >= 0 && (chosen < 0 || localBest < best)) {
-        best = localBest;
-        chosen = localIndex;
-      }
-    }
+    const std::int64_t chosen = candidateOfSmallestSum(candidates, sums, chunkCount);
     if (chosen < 0) break;
     basisOut_.push_back(chosen);
 
     kernel_.readRow(chosen, bestRow.data());
-    const float kbb = diagonal[chosen];
-    float maxDecrease = 0.0f, maxDistance = 0.0f;
-    for (const std::int64_t f : candidates) {
-      const float d = f == chosen ? 0.0f : kbb - 2.0f * bestRow[static_cast<std::size_t>(f)] + diagonal[f];
-      float& current = nearest[static_cast<std::size_t>(f)];
-      if (d < current) {
-        maxDecrease = std::max(maxDecrease, current - d);
-        current = d;
-      }
-      maxDistance = std::max(maxDistance, current);
-    }
+    const NearestChange change = moveNearestTo(chosen, candidates, bestRow, diagonal, nearest);
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
     isCandidate[static_cast<std::size_t>(chosen)] = 0;
     candidateBits[static_cast<std::size_t>(chosen)] = 0;
-    if (maxDecrease < minDecrease_) {
+    if (change.maxDecrease < minDecrease_) {
       if (basisOut_.size() > 1) basisOut_.pop_back();
       break;
     }
-    if (maxDistance < precision_) break;
+    if (change.maxDistance < precision_) break;
   }
   return true;
 }

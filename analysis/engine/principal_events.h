@@ -31,12 +31,21 @@ class INotificator;
 
 class PrincipalEvents : public Algorithm {
  public:
-  // minDecrease = precision x factor (0.001 x 0.1 from the training run). Throws
-  // std::invalid_argument when the kernel matrix does not have eventCount rows.
-  PrincipalEvents(std::int64_t eventCount, std::int64_t basisEventCount, float precision,
-                  const SymmetricMatrix& kernel, EventIndexList& basisOut,
-                  std::vector<float>& memberships, float& quadraticFormOut, float& etta,
-                  const INotificator* cancel = nullptr, float factor = 0.1f);
+  // minDecrease = precision x factor (0.001 x 0.1 from the training run).
+  struct Options {
+    std::int64_t eventCount;
+    std::int64_t basisEventCount;
+    float precision;
+    const SymmetricMatrix& kernel;
+    EventIndexList& basisOut;
+    std::vector<float>& memberships;
+    float& quadraticFormOut;
+    float& etta;
+    const INotificator* cancel = nullptr;
+    float factor = 0.1f;
+  };
+  // Throws std::invalid_argument when the kernel matrix does not have eventCount rows.
+  explicit PrincipalEvents(const Options& options);
 
   // The whole algorithm. On success basisOut holds the chosen events in the order of choice,
   // memberships their weights, quadraticFormOut Q and etta the new etta, and true is returned.

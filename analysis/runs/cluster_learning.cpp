@@ -38,16 +38,22 @@ std::optional<LearningResults> learnFromKernelMatrix(const SymmetricMatrix& kern
   EventIndexList basis;
   float etta = 0.0f, quadraticForm = 0.0f;
   debugLog(L"Starting learning algorithm\n");
-  coordOpt optimiser(n, settings.optimisationPrecision * constants.optimisationPrecisionScale, kernel, predefined, etta,
-                     memberships, settings.maxIterations, distances, stop);
+  coordOpt optimiser({.eventCount = n,
+                      .precision = settings.optimisationPrecision * constants.optimisationPrecisionScale,
+                      .kernel = kernel, .predefined = predefined, .ettaOut = etta, .memberships = memberships,
+                      .maxIterations = settings.maxIterations, .distances = distances, .cancel = stop});
   bool finished = false;
   if (settings.algorithm == LearningResults::kFuzzyAlgorithm) {
-    Fuzzy fuzzy(n, settings.basisEventCount, constants.selectionPrecision, kernel, predefined, basis, memberships,
-                quadraticForm, etta, stop);
+    Fuzzy fuzzy({.eventCount = n, .basisEventCount = settings.basisEventCount,
+                 .precision = constants.selectionPrecision, .kernel = kernel, .predefined = predefined,
+                 .basisOut = basis, .memberships = memberships, .quadraticFormOut = quadraticForm,
+                 .etta = etta, .cancel = stop});
     finished = runFuzzyLearning(optimiser, fuzzy);
   } else {
-    PrincipalEvents principal(n, settings.basisEventCount, constants.selectionPrecision, kernel, basis, memberships,
-                              quadraticForm, etta, stop, constants.principalEventsFactor);
+    PrincipalEvents principal({.eventCount = n, .basisEventCount = settings.basisEventCount,
+                               .precision = constants.selectionPrecision, .kernel = kernel, .basisOut = basis,
+                               .memberships = memberships, .quadraticFormOut = quadraticForm, .etta = etta,
+                               .cancel = stop, .factor = constants.principalEventsFactor});
     finished = runPrincipalEventsLearning(optimiser, principal);
   }
   debugLog(L"Finished learning algorithm\n");

@@ -241,93 +241,101 @@ void PropertyList::placeEditor(bool load) {
   guarded([&] {
     switch (row->kind()) {
       case PropertyKind::String:
-      case PropertyKind::Secret: {
-        auto& text = static_cast<PropertyItemString&>(*row);
-        if (text.dateTime()) {
-          if (!dateEditor_) {
-            dateEditor_ = new DateTimeEditor(viewport());
-            connectEditor(dateEditor_);
-          }
-          showEditor(dateEditor_, cell.adjusted(0, -2, 0, 2));
-          if (load) dateEditor_->load(text.value());
-          break;
-        }
-        const bool masked = row->kind() == PropertyKind::Secret;
-        TextEditor*& editor = masked ? secretEditor_ : textEditor_;
-        if (!editor) {
-          editor = new TextEditor(viewport(), masked);
-          editor->edit()->setAccessibleName(masked ? QStringLiteral("Secret value") : QStringLiteral("Value"));
-          connectEditor(editor);
-        }
-        showEditor(editor, cell.adjusted(0, 1, 0, -1));
-        if (load) editor->load(qs(text.value()));
-        editor->setIntegerOnly(text.integerOnly());
+      case PropertyKind::Secret:
+        placeTextEditor(static_cast<PropertyItemString&>(*row), cell, load);
         break;
-      }
-      case PropertyKind::Path: {
-        auto& path = static_cast<PropertyItemPath&>(*row);
-        if (!pathEditor_) {
-          pathEditor_ = new ButtonEditor(viewport(), {});
-          connectEditor(pathEditor_);
-        }
-        std::weak_ptr<PropertyItem> weak = path.shared_from_this();
-        pathEditor_->setHandler([this, weak](const QString&) -> std::optional<QString> {
-          const auto alive = weak.lock();
-          if (!alive) return std::nullopt;
-          const auto chosen = userDialogs().chooseOpenFile(
-              this, L"", L"", qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
-          if (!chosen) return std::nullopt;
-          return qs(*chosen);
-        });
-        showEditor(pathEditor_, cell);
-        if (load) pathEditor_->load(qs(path.value()), QStringLiteral("..."));
+      case PropertyKind::Path:
+        placePathEditor(static_cast<PropertyItemPath&>(*row), cell, load);
         break;
-      }
-      case PropertyKind::PopupEdit: {
-        auto& popup = static_cast<PropertyItemEditPopup&>(*row);
-        if (!popupEditor_) {
-          popupEditor_ = new ButtonEditor(viewport(), {});
-          connectEditor(popupEditor_);
-        }
-        // A row without an action keeps its value: pressing the button does nothing.
-        PopupAction action = popup.action();
-        const std::int32_t id = popup.uniqueId();
-        popupEditor_->setHandler([this, action, id](const QString& text) -> std::optional<QString> {
-          if (!action) return std::nullopt;
-          std::optional<QString> answer;
-          guarded([&] {
-            const Variant result = action(text.toStdWString(), id);
-            if (!result.deref().isNull()) answer = qs(toText(result));
-          });
-          return answer;
-        });
-        popupEditor_->setButtonText(qs(popup.buttonText()));
-        showEditor(popupEditor_, cell);
-        if (load) popupEditor_->setFieldText(qs(popup.value()));
+      case PropertyKind::PopupEdit:
+        placePopupEditor(static_cast<PropertyItemEditPopup&>(*row), cell, load);
         break;
-      }
-      case PropertyKind::Choice: {
-        auto& choice = static_cast<PropertyItemList&>(*row);
-        if (!choiceEditor_) {
-          choiceEditor_ = new ChoiceEditor(viewport(), [this] { return dropdownRequest(); });
-          choiceEditor_->edit()->setAccessibleName(QStringLiteral("Choice"));
-          connectEditor(choiceEditor_);
-        }
-        if (load) {
-          QStringList texts;
-          for (const std::wstring& text : choice.choices()) texts << qs(text);
-          choiceEditor_->setChoices(texts);
-        }
-        showEditor(choiceEditor_, cell);
-        choiceEditor_->select(choice.selectedIndex(), false);
+      case PropertyKind::Choice:
+        placeChoiceEditor(static_cast<PropertyItemList&>(*row), cell, load);
         break;
-      }
       default:
         break;
     }
     editorRow_ = row;
   });
   viewport()->update();
+}
+
+void PropertyList::placeTextEditor(PropertyItemString& text, const QRect& cell, bool load) {
+  if (text.dateTime()) {
+    if (!dateEditor_) {
+      dateEditor_ = new DateTimeEditor(viewport());
+      connectEditor(dateEditor_);
+    }
+    showEditor(dateEditor_, cell.adjusted(0, -2, 0, 2));
+    if (load) dateEditor_->load(text.value());
+    return;
+  }
+  const bool masked = text.kind() == PropertyKind::Secret;
+  TextEditor*& editor = masked ? secretEditor_ : textEditor_;
+  if (!editor) {
+    editor = new TextEditor(viewport(), masked);
+    editor->edit()->setAccessibleName(masked ? QStringLiteral("Secret value") : QStringLiteral("Value"));
+    connectEditor(editor);
+  }
+  showEditor(editor, cell.adjusted(0, 1, 0, -1));
+  if (load) editor->load(qs(text.value()));
+  editor->setIntegerOnly(text.integerOnly());
+}
+
+void PropertyList::placePathEditor(PropertyItemPath& path, const QRect& cell, bool load) {
+  if (!pathEditor_) {
+    pathEditor_ = new ButtonEditor(viewport(), {});
+    connectEditor(pathEditor_);
+  }
+  std::weak_ptr<PropertyItem> weak = path.shared_from_this();
+  pathEditor_->setHandler([this, weak](const QString&) -> std::optional<QString> {
+    const auto alive = weak.lock();
+    if (!alive) return std::nullopt;
+    const auto chosen = userDialogs().chooseOpenFile(
+        this, L"", L"", qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
+    if (!chosen) return std::nullopt;
+    return qs(*chosen);
+  });
+  showEditor(pathEditor_, cell);
+  if (load) pathEditor_->load(qs(path.value()), QStringLiteral("..."));
+}
+
+void PropertyList::placePopupEditor(PropertyItemEditPopup& popup, const QRect& cell, bool load) {
+  if (!popupEditor_) {
+    popupEditor_ = new ButtonEditor(viewport(), {});
+    connectEditor(popupEditor_);
+  }
+  // A row without an action keeps its value: pressing the button does nothing.
+  PopupAction action = popup.action();
+  const std::int32_t id = popup.uniqueId();
+  popupEditor_->setHandler([this, action, id](const QString& text) -> std::optional<QString> {
+    if (!action) return std::nullopt;
+    std::optional<QString> answer;
+    guarded([&] {
+      const Variant result = action(text.toStdWString(), id);
+      if (!result.deref().isNull()) answer = qs(toText(result));
+    });
+    return answer;
+  });
+  popupEditor_->setButtonText(qs(popup.buttonText()));
+  showEditor(popupEditor_, cell);
+  if (load) popupEditor_->setFieldText(qs(popup.value()));
+}
+
+void PropertyList::placeChoiceEditor(PropertyItemList& choice, const QRect& cell, bool load) {
+  if (!choiceEditor_) {
+    choiceEditor_ = new ChoiceEditor(viewport(), [this] { return dropdownRequest(); });
+    choiceEditor_->edit()->setAccessibleName(QStringLiteral("Choice"));
+    connectEditor(choiceEditor_);
+  }
+  if (load) {
+    QStringList texts;
+    for (const std::wstring& text : choice.choices()) texts << qs(text);
+    choiceEditor_->setChoices(texts);
+  }
+  showEditor(choiceEditor_, cell);
+  choiceEditor_->select(choice.selectedIndex(), false);
 }
 
 void PropertyList::selectRow(int index) {

@@ -118,6 +118,11 @@ class PropertyList : public QAbstractScrollArea {
   static void removeItemRows(PropertyRows& rows, int categoryRow);
   void connectEditor(InPlaceEditor* editor);
   void placeEditor(bool load);
+  // The editor of each kind of row over its value cell; load fills it with the row's value.
+  void placeTextEditor(PropertyItemString& text, const QRect& cell, bool load);
+  void placePathEditor(PropertyItemPath& path, const QRect& cell, bool load);
+  void placePopupEditor(PropertyItemEditPopup& popup, const QRect& cell, bool load);
+  void placeChoiceEditor(PropertyItemList& choice, const QRect& cell, bool load);
   void hideEditor();
   void showEditor(InPlaceEditor* editor, const QRect& cell);
   void onItemChanged(PropertyItem& row, int index);

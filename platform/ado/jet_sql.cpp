@@ -87,45 +87,13 @@ struct Translator {
     while (i < n) {
       const wchar_t c = in[i];
       if (c == L'\'') {
-        std::size_t j = i + 1;
-        for (;; ++j) {
-          if (j >= n) syntaxError(L"Unterminated text literal in the SQL statement");
-          if (in[j] == L'\'') {
-            if (j + 1 < n && in[j + 1] == L'\'') { ++j; continue; }
-            break;
-          }
-        }
-        out.append(in, i, j + 1 - i);
-        i = j + 1;
+        i = copyTextLiteral(i);
       } else if (c == L'"') {
-        std::wstring text;
-        std::size_t j = i + 1;
-        for (;; ++j) {
-          if (j >= n) syntaxError(L"Unterminated text literal in the SQL statement");
-          if (in[j] == L'"') {
-            if (j + 1 < n && in[j + 1] == L'"') { text += L'"'; ++j; continue; }
-            break;
-          }
-          text += in[j];
-          if (in[j] == L'\'') text += L'\'';
-        }
-        out += L"'" + text + L"'";
-        i = j + 1;
+        i = requoteTextLiteral(i);
       } else if (c == L'[') {
-        const std::size_t j = in.find(L']', i + 1);
-        if (j == std::wstring::npos) syntaxError(L"Unterminated [name] in the SQL statement");
-        out += quoteSqliteIdentifier(in.substr(i + 1, j - i - 1));
-        i = j + 1;
-        prevPrevWord = prevWord, prevWord = L"[]";
+        i = quoteBracketedName(i);
       } else if (c == L'#' && (out.empty() || !isIdentChar(out.back()))) {
-        const std::size_t j = in.find(L'#', i + 1);
-        if (j == std::wstring::npos) syntaxError(L"Unterminated #date# literal in the SQL statement");
-        const std::wstring text = in.substr(i + 1, j - i - 1);
-        double date = 0;
-        if (!parseJetDate(text, date))
-          syntaxError(L"Syntax error in date in query expression '#" + text + L"#'");
-        out += shortestDoubleWideText(date);
-        i = j + 1;
+        i = convertDateLiteral(i);
       } else if (isIdentStart(c)) {
         std::size_t j = i;
         while (j < n && isIdentChar(in[j])) ++j;
@@ -138,30 +106,83 @@ struct Translator {
         while (j < n && (isIdentChar(in[j]) || in[j] == L'.')) ++j;
         out.append(in, i, j - i);
         i = j;
-      } else if (c == L'(') {
-        limits.push_back(-1);
-        out += c;
-        ++i;
-      } else if (c == L')') {
-        if (limits.size() > 1) {
-          emitLimit();
-          limits.pop_back();
-        }
-        out += c;
-        ++i;
-      } else if (c == L'&') {
-        out += L"||";
-        ++i;
-      } else if (c == L';' && limits.size() == 1) {
-        emitLimit();
-        out += c;
-        ++i;
       } else {
-        out += c;
+        punctuation(c);
         ++i;
       }
     }
     emitLimit();
+  }
+
+  // Each of these takes the literal or name starting at i and returns the index past it.
+  // A 'text' literal stays as it is ('' inside it included).
+  std::size_t copyTextLiteral(std::size_t i) {
+    const std::size_t n = in.size();
+    std::size_t j = i + 1;
+    for (;; ++j) {
+      if (j >= n) syntaxError(L"Unterminated text literal in the SQL statement");
+      if (in[j] == L'\'') {
+        if (j + 1 < n && in[j + 1] == L'\'') { ++j; continue; }
+        break;
+      }
+    }
+    out.append(in, i, j + 1 - i);
+    return j + 1;
+  }
+
+  // A "text" literal becomes a 'text' one: "" inside it is one ", ' is doubled.
+  std::size_t requoteTextLiteral(std::size_t i) {
+    const std::size_t n = in.size();
+    std::wstring text;
+    std::size_t j = i + 1;
+    for (;; ++j) {
+      if (j >= n) syntaxError(L"Unterminated text literal in the SQL statement");
+      if (in[j] == L'"') {
+        if (j + 1 < n && in[j + 1] == L'"') { text += L'"'; ++j; continue; }
+        break;
+      }
+      text += in[j];
+      if (in[j] == L'\'') text += L'\'';
+    }
+    out += L"'" + text + L"'";
+    return j + 1;
+  }
+
+  std::size_t quoteBracketedName(std::size_t i) {
+    const std::size_t j = in.find(L']', i + 1);
+    if (j == std::wstring::npos) syntaxError(L"Unterminated [name] in the SQL statement");
+    out += quoteSqliteIdentifier(in.substr(i + 1, j - i - 1));
+    prevPrevWord = prevWord, prevWord = L"[]";
+    return j + 1;
+  }
+
+  // A #date# literal becomes its day number.
+  std::size_t convertDateLiteral(std::size_t i) {
+    const std::size_t j = in.find(L'#', i + 1);
+    if (j == std::wstring::npos) syntaxError(L"Unterminated #date# literal in the SQL statement");
+    const std::wstring text = in.substr(i + 1, j - i - 1);
+    double date = 0;
+    if (!parseJetDate(text, date)) syntaxError(L"Syntax error in date in query expression '#" + text + L"#'");
+    out += shortestDoubleWideText(date);
+    return j + 1;
+  }
+
+  // Parentheses scope a pending LIMIT, & is concatenation, the rest is copied.
+  void punctuation(wchar_t c) {
+    if (c == L'(') {
+      limits.push_back(-1);
+    } else if (c == L')') {
+      if (limits.size() > 1) {
+        emitLimit();
+        limits.pop_back();
+      }
+    } else if (c == L'&') {
+      out += L"||";
+      return;
+    } else if (c == L';' && limits.size() == 1) {
+      emitLimit();
+    }
+    out += c;
   }
 
   void word_(const std::wstring& word, const std::wstring& lower, std::size_t& i) {

@@ -22,7 +22,8 @@ TEST(CoordOpt, MembershipsStayInUnitIntervalAndEttaIsPositive) {
   predefined[5] = 0.25f;
   std::vector<float> u, d;
   float etta = -1;
-  coordOpt opt(n, 1e-7f, k, predefined, etta, u, 500, d);
+  coordOpt opt({.eventCount = n, .precision = 1e-7f, .kernel = k, .predefined = predefined, .ettaOut = etta,
+                .memberships = u, .maxIterations = 500, .distances = d});
   ASSERT_TRUE(opt());
   EXPECT_GT(etta, 0.0f);
   EXPECT_GE(opt.iterations(), 1);
@@ -46,7 +47,8 @@ TEST(CoordOpt, DegenerateInputsGiveDefinedResults) {
     k.element(0, 0) = 1.0f;
     std::vector<float> pre{0.0f}, u, d;
     float etta = -1;
-    coordOpt opt(1, 1e-6f, k, pre, etta, u, 10, d);
+    coordOpt opt({.eventCount = 1, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 10, .distances = d});
     ASSERT_TRUE(opt());
     EXPECT_EQ(etta, 0.0f);
     EXPECT_EQ(u[0], 1.0f);
@@ -58,7 +60,8 @@ TEST(CoordOpt, DegenerateInputsGiveDefinedResults) {
       for (int j = i; j < 4; ++j) k.element(i, j) = 1.0f;
     std::vector<float> pre(4, 0.0f), u, d;
     float etta = -1;
-    coordOpt opt(4, 1e-6f, k, pre, etta, u, 10, d);
+    coordOpt opt({.eventCount = 4, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 10, .distances = d});
     ASSERT_TRUE(opt());
     EXPECT_EQ(u, std::vector<float>(4, 1.0f));
     EXPECT_EQ(opt.iterations(), 2);
@@ -71,7 +74,8 @@ TEST(CoordOpt, DegenerateInputsGiveDefinedResults) {
     fillGaussian(k, points, 1.0);
     std::vector<float> pre(6, 0.0f), u(6, start), d;
     float etta = -1;
-    coordOpt opt(6, 1e-6f, k, pre, etta, u, 0, d);
+    coordOpt opt({.eventCount = 6, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 0, .distances = d});
     ASSERT_TRUE(opt());
     EXPECT_EQ(u, std::vector<float>(6, start));
     EXPECT_TRUE(std::isfinite(etta));
@@ -83,7 +87,8 @@ TEST(CoordOpt, DegenerateInputsGiveDefinedResults) {
     SymmetricMatrix k(0);
     std::vector<float> pre, u, d;
     float etta = -1;
-    coordOpt opt(0, 1e-6f, k, pre, etta, u, 5, d);
+    coordOpt opt({.eventCount = 0, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 5, .distances = d});
     ASSERT_TRUE(opt());
     EXPECT_EQ(etta, 0.0f);
   }
@@ -101,7 +106,8 @@ TEST(CoordOpt, DistancesAndEttaOfAHandCheckedPair) {
   for (std::int32_t iterations : {0, 1}) {
     std::vector<float> u{1.0f, 0.5f}, d;
     float etta = -1;
-    coordOpt opt(2, 1e9f, k, pre, etta, u, iterations, d);
+    coordOpt opt({.eventCount = 2, .precision = 1e9f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = iterations, .distances = d});
     ASSERT_TRUE(opt());
     if (iterations == 0) {
       EXPECT_NEAR(d[0], 0.08f, 1e-6);
@@ -121,7 +127,8 @@ TEST(CoordOpt, PrecisionAboveTheFirstChangeMeansExactlyOneUpdate) {
   fillGaussian(k, points, 1.0);
   std::vector<float> pre(10, 0.0f), u, d;
   float etta;
-  coordOpt opt(10, 1e9f, k, pre, etta, u, 100, d);
+  coordOpt opt({.eventCount = 10, .precision = 1e9f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                .memberships = u, .maxIterations = 100, .distances = d});
   ASSERT_TRUE(opt());
   EXPECT_EQ(opt.iterations(), 1);
 }
@@ -134,11 +141,16 @@ TEST(CoordOpt, StopRequestAndBadShapes) {
   float etta = -1;
   StopFlagNotificator stop;
   stop.requestStop();
-  coordOpt opt(3, 1e-6f, k, pre, etta, u, 10, d, &stop);
+  coordOpt opt({.eventCount = 3, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                .memberships = u, .maxIterations = 10, .distances = d, .cancel = &stop});
   EXPECT_FALSE(opt());
   std::vector<float> shortPre(2, 0.0f);
-  EXPECT_THROW(coordOpt(3, 1e-6f, k, shortPre, etta, u, 10, d), std::invalid_argument);
-  EXPECT_THROW(coordOpt(4, 1e-6f, k, pre, etta, u, 10, d), std::invalid_argument);
+  EXPECT_THROW(coordOpt({.eventCount = 3, .precision = 1e-6f, .kernel = k, .predefined = shortPre,
+                         .ettaOut = etta, .memberships = u, .maxIterations = 10, .distances = d}),
+               std::invalid_argument);
+  EXPECT_THROW(coordOpt({.eventCount = 4, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                         .memberships = u, .maxIterations = 10, .distances = d}),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -23,8 +23,11 @@ Trained trainFuzzy(const SymmetricMatrix& k, std::int64_t basisCount, std::vecto
   if (predefined.empty()) predefined.assign(static_cast<std::size_t>(n), 0.0f);
   Trained t;
   std::vector<float> d;
-  coordOpt opt(n, 1e-6f, k, predefined, t.etta, t.weights, 100, d);
-  Fuzzy fuzzy(n, basisCount, 0.001f, k, predefined, t.basis, t.weights, t.q, t.etta);
+  coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = predefined, .ettaOut = t.etta,
+                .memberships = t.weights, .maxIterations = 100, .distances = d});
+  Fuzzy fuzzy({.eventCount = n, .basisEventCount = basisCount, .precision = 0.001f, .kernel = k,
+               .predefined = predefined, .basisOut = t.basis, .memberships = t.weights,
+               .quadraticFormOut = t.q, .etta = t.etta});
   EXPECT_TRUE(runFuzzyLearning(opt, fuzzy));
   return t;
 }
@@ -36,7 +39,8 @@ TEST(Fuzzy, EveryEventABasisEventGivesSquaredMembershipWeights) {
   fillGaussian(k, points, 1.5);
   std::vector<float> pre(static_cast<std::size_t>(n), 0.0f), u, d;
   float etta = 0;
-  coordOpt opt(n, 1e-6f, k, pre, etta, u, 100, d);
+  coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                .memberships = u, .maxIterations = 100, .distances = d});
   ASSERT_TRUE(opt());
   const std::vector<float> memberships = u;
   double sum = 0;
@@ -44,7 +48,8 @@ TEST(Fuzzy, EveryEventABasisEventGivesSquaredMembershipWeights) {
   EventIndexList basis;
   float q = 0;
   const float ettaBefore = etta;
-  Fuzzy fuzzy(n, 0, 0.001f, k, pre, basis, u, q, etta);
+  Fuzzy fuzzy({.eventCount = n, .basisEventCount = 0, .precision = 0.001f, .kernel = k, .predefined = pre,
+               .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(fuzzy.run());
   ASSERT_EQ(basis.size(), static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < n; ++i) {
@@ -162,13 +167,16 @@ TEST(Fuzzy, FindBasisEventsAgreesWithTheLiteralCandidateMapSearch) {
     k.element(0, n - 1) = k.element(0, 0);
     std::vector<float> pre(static_cast<std::size_t>(n), 0.0f), u, d;
     float etta = 0;
-    coordOpt opt(n, 1e-6f, k, pre, etta, u, 100, d);
+    coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 100, .distances = d});
     ASSERT_TRUE(opt());
     for (std::int64_t count : seed == 4 ? std::vector<std::int64_t>{6} : std::vector<std::int64_t>{1, 5, 20}) {
       EventIndexList basis;
       float q;
       std::vector<float> work = u;
-      Fuzzy fuzzy(n, count, 0.001f, k, pre, basis, work, q, etta);
+      Fuzzy fuzzy({.eventCount = n, .basisEventCount = count, .precision = 0.001f, .kernel = k,
+                   .predefined = pre, .basisOut = basis, .memberships = work, .quadraticFormOut = q,
+                   .etta = etta});
       std::map<std::int64_t, float> selected;
       ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
       const auto expected = referenceSelection(k, u, count, etta, 0.001f);
@@ -191,12 +199,14 @@ TEST(Fuzzy, MixedColumnKernelSelectionMatchesTheLiteralSearchOnAnyThreadCount) {
     testing::fillMixedColumnKernel(k, 7);
     std::vector<float> pre(static_cast<std::size_t>(n), 0.0f), u, d;
     float etta = 0;
-    coordOpt opt(n, 1e-6f, k, pre, etta, u, 100, d);
+    coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = pre, .ettaOut = etta,
+                  .memberships = u, .maxIterations = 100, .distances = d});
     ASSERT_TRUE(opt());
     EventIndexList basis;
     float q;
     std::vector<float> work = u;
-    Fuzzy fuzzy(n, 6, 0.001f, k, pre, basis, work, q, etta);
+    Fuzzy fuzzy({.eventCount = n, .basisEventCount = 6, .precision = 0.001f, .kernel = k, .predefined = pre,
+                 .basisOut = basis, .memberships = work, .quadraticFormOut = q, .etta = etta});
     std::map<std::int64_t, float> selected;
     ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
     const auto expected = referenceSelection(k, u, 6, etta, 0.001f);
@@ -236,7 +246,9 @@ TEST(Fuzzy, WeakStartingBoundStillChoosesWhatTheLiteralSearchChooses) {
     EventIndexList basis;
     float q, etta = 0.5f;
     std::vector<float> work = u;
-    Fuzzy fuzzy(n, count, 0.001f, k, pre, basis, work, q, etta);
+    Fuzzy fuzzy({.eventCount = n, .basisEventCount = count, .precision = 0.001f, .kernel = k,
+                 .predefined = pre, .basisOut = basis, .memberships = work, .quadraticFormOut = q,
+                 .etta = etta});
     std::map<std::int64_t, float> selected;
     ASSERT_TRUE(fuzzy.FindBasisEvents(-1.0f, etta, selected));
     const auto expected = referenceSelection(k, u, count, etta, 0.001f);
@@ -260,7 +272,8 @@ TEST(Fuzzy, ZeroSelfKernelsAndZeroMembershipsGiveFiniteWeights) {
   std::vector<float> pre(3, 0.0f), u{0, 0, 0};
   EventIndexList basis;
   float q = 0, etta = 0.1f;
-  Fuzzy fuzzy(3, 2, 0.001f, k, pre, basis, u, q, etta);
+  Fuzzy fuzzy({.eventCount = 3, .basisEventCount = 2, .precision = 0.001f, .kernel = k, .predefined = pre,
+               .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(fuzzy.run());
   EXPECT_FALSE(basis.empty());
   for (float w : u) EXPECT_TRUE(std::isfinite(w));
@@ -276,7 +289,8 @@ TEST(Fuzzy, StopRequestEndsTheRun) {
   float q = 0, etta = 0.1f;
   StopFlagNotificator stop;
   stop.requestStop();
-  Fuzzy fuzzy(20, 3, 0.001f, k, pre, basis, u, q, etta, &stop);
+  Fuzzy fuzzy({.eventCount = 20, .basisEventCount = 3, .precision = 0.001f, .kernel = k, .predefined = pre,
+               .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta, .cancel = &stop});
   EXPECT_FALSE(fuzzy.run());
 }
 

@@ -23,8 +23,11 @@ Trained trainPrincipal(const SymmetricMatrix& k, std::int64_t basisCount) {
   const std::int64_t n = k.size();
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), d;
   Trained t;
-  coordOpt opt(n, 1e-6f, k, predefined, t.etta, t.weights, 100, d);
-  PrincipalEvents pe(n, basisCount, 0.001f, k, t.basis, t.weights, t.q, t.etta);
+  coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = predefined, .ettaOut = t.etta,
+                .memberships = t.weights, .maxIterations = 100, .distances = d});
+  PrincipalEvents pe({.eventCount = n, .basisEventCount = basisCount, .precision = 0.001f, .kernel = k,
+                      .basisOut = t.basis, .memberships = t.weights, .quadraticFormOut = t.q,
+                      .etta = t.etta});
   EXPECT_TRUE(runPrincipalEventsLearning(opt, pe));
   return t;
 }
@@ -66,7 +69,8 @@ TEST(PrincipalEvents, SingleEventAndSingleBasisEvent) {
   std::vector<float> pre(30, 0.0f), u(30, 1.0f), d;
   EventIndexList basis;
   float q = 0, etta = 0;
-  PrincipalEvents pe(30, 1, 0.001f, k, basis, u, q, etta);
+  PrincipalEvents pe({.eventCount = 30, .basisEventCount = 1, .precision = 0.001f, .kernel = k,
+                      .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(pe.run());
   ASSERT_EQ(basis.size(), 1u);
   // Uniform memberships: the medoid minimises the summed distance to every event.
@@ -97,7 +101,8 @@ TEST(PrincipalEvents, IdenticalEventsGiveAFiniteMinimumNormSolution) {
   std::vector<float> u{0.8f, 0.8f, 0.4f};
   EventIndexList basis;
   float q = 0, etta = 0;
-  PrincipalEvents pe(3, 3, 0.001f, k, basis, u, q, etta);
+  PrincipalEvents pe({.eventCount = 3, .basisEventCount = 3, .precision = 0.001f, .kernel = k,
+                      .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(pe.run());
   ASSERT_EQ(u.size(), basis.size());
   for (float w : u) EXPECT_TRUE(std::isfinite(w));
@@ -116,7 +121,8 @@ TEST(PrincipalEvents, SelectionEndsOnceEveryDistanceIsBelowThePrecision) {
   std::vector<float> u(3, 1.0f);
   EventIndexList basis;
   float q = 0, etta = 0;
-  PrincipalEvents pe(3, 3, 0.001f, k, basis, u, q, etta);
+  PrincipalEvents pe({.eventCount = 3, .basisEventCount = 3, .precision = 0.001f, .kernel = k,
+                      .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(pe.run());
   EXPECT_EQ(basis, EventIndexList{0});  // ties go to the lower index
   ASSERT_EQ(u.size(), 1u);
@@ -125,7 +131,9 @@ TEST(PrincipalEvents, SelectionEndsOnceEveryDistanceIsBelowThePrecision) {
   // With a precision below those distances every further event still reduces a distance by
   // 0.0002, at least the smallest useful decrease (here 0.0001 x 1): all three are chosen.
   std::vector<float> u2(3, 1.0f);
-  PrincipalEvents finer(3, 3, 0.0001f, k, basis, u2, q, etta, nullptr, 1.0f);
+  PrincipalEvents finer({.eventCount = 3, .basisEventCount = 3, .precision = 0.0001f, .kernel = k,
+                         .basisOut = basis, .memberships = u2, .quadraticFormOut = q, .etta = etta,
+                         .cancel = nullptr, .factor = 1.0f});
   ASSERT_TRUE(finer.run());
   EXPECT_EQ(basis, (EventIndexList{0, 1, 2}));
 }
@@ -135,7 +143,8 @@ TEST(PrincipalEvents, EmptyInputStopRequestAndZeroMemberships) {
   std::vector<float> u;
   EventIndexList basis;
   float q = -1, etta = 0;
-  PrincipalEvents empty(0, 0, 0.001f, none, basis, u, q, etta);
+  PrincipalEvents empty({.eventCount = 0, .basisEventCount = 0, .precision = 0.001f, .kernel = none,
+                         .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(empty.run());
   EXPECT_TRUE(basis.empty());
   EXPECT_EQ(q, 0.0f);
@@ -145,14 +154,17 @@ TEST(PrincipalEvents, EmptyInputStopRequestAndZeroMemberships) {
   SymmetricMatrix k(12);
   fillGaussian(k, points, 1.0);
   std::vector<float> zeros(12, 0.0f);
-  PrincipalEvents massless(12, 3, 0.001f, k, basis, zeros, q, etta);
+  PrincipalEvents massless({.eventCount = 12, .basisEventCount = 3, .precision = 0.001f, .kernel = k,
+                            .basisOut = basis, .memberships = zeros, .quadraticFormOut = q, .etta = etta});
   ASSERT_TRUE(massless.run());
   for (float w : zeros) EXPECT_TRUE(std::isfinite(w));
 
   StopFlagNotificator stop;
   stop.requestStop();
   std::vector<float> half(12, 0.5f);
-  PrincipalEvents stopped(12, 3, 0.001f, k, basis, half, q, etta, &stop);
+  PrincipalEvents stopped({.eventCount = 12, .basisEventCount = 3, .precision = 0.001f, .kernel = k,
+                           .basisOut = basis, .memberships = half, .quadraticFormOut = q, .etta = etta,
+                           .cancel = &stop});
   EXPECT_FALSE(stopped.run());
 }
 
@@ -165,7 +177,8 @@ TEST(PrincipalEvents, NoConvergingDecompositionIsAClearFailure) {
   std::vector<float> u{0.7f, 0.7f};
   EventIndexList basis;
   float q = 0, etta = 0;
-  PrincipalEvents pe(2, 2, 0.001f, k, basis, u, q, etta);
+  PrincipalEvents pe({.eventCount = 2, .basisEventCount = 2, .precision = 0.001f, .kernel = k,
+                      .basisOut = basis, .memberships = u, .quadraticFormOut = q, .etta = etta});
   try {
     pe.run();
     FAIL() << "expected a failure";
@@ -232,13 +245,16 @@ TEST(PrincipalEvents, MixedColumnKernelSelectionMatchesThePlainSearchOnAnyThread
   testing::fillMixedColumnKernel(k, 6);
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), u, d;
   float etta = 0;
-  coordOpt opt(n, 1e-6f, k, predefined, etta, u, 100, d);
+  coordOpt opt({.eventCount = n, .precision = 1e-6f, .kernel = k, .predefined = predefined, .ettaOut = etta,
+                .memberships = u, .maxIterations = 100, .distances = d});
   ASSERT_TRUE(opt());
   auto train = [&] {
     Trained t;
     t.weights = u;
     t.etta = etta;
-    PrincipalEvents pe(n, 8, 0.001f, k, t.basis, t.weights, t.q, t.etta);
+    PrincipalEvents pe({.eventCount = n, .basisEventCount = 8, .precision = 0.001f, .kernel = k,
+                        .basisOut = t.basis, .memberships = t.weights, .quadraticFormOut = t.q,
+                        .etta = t.etta});
     EXPECT_TRUE(pe.run());
     return t;
   };
