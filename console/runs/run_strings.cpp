@@ -34,5 +34,7 @@ const wchar_t* const kManyClustersQuestion =
     L"%2 clusters the Clusters page lists. Create a cluster for each of them?";
 const wchar_t* const kManyClustersCaption = L"Generate clusters";
 const wchar_t* const kSchemaFailed = L"Analysis schema ";
+const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
+const wchar_t* const kTrustedNetworksMissingCaption = L"internal interfaces";
 
 }  // namespace orvane::run_text

@@ -32,5 +32,7 @@ extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;
 extern const wchar_t* const kManyClustersCaption;
 extern const wchar_t* const kSchemaFailed;
+extern const wchar_t* const kTrustedNetworksMissing;
+extern const wchar_t* const kTrustedNetworksMissingCaption;
 
 }  // namespace orvane::run_text
