@@ -177,6 +177,11 @@ TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
   DataSourceDescription stored;
   ASSERT_TRUE(familyOnDisk()->configuration().loadDataSourceFor(stored, true).first);
   EXPECT_EQ(stored.variety, kSourceCiscoPix);
+  // A baseline item of the same list reaches the baseline part, which saves it at once.
+  commit(item(L"findStringProperty", 74), Variant(L"5000"));
+  TrainingSettings training;
+  familyOnDisk()->configuration().document()->loadTrainingSettings(training);
+  EXPECT_EQ(training.maxTrainingEvents, 5000);
   callMethod(*list(), L"RefreshNow");  // the grid rebuilds its rows after a change it commits itself
   window.show();
   window.grab().save(screenshotPath(QStringLiteral("baseline-settings.png")));
