@@ -44,6 +44,8 @@ class DataAndAnalysisRouter final : public PropertyChangeHandler {
 
   // The lower pane now shows the training results (a splitter button was pressed).
   void resultsShown() { sourceColumnsShown_ = false; }
+  // The lower pane shows the source's columns again (the page was filled anew).
+  void sourceColumnsFilled() { sourceColumnsShown_ = true; }
   bool sourceColumnsShown() const { return sourceColumnsShown_; }
 
  private:

@@ -1,6 +1,11 @@
 #include "console/pages/data_source_node.h"
 
+#include "analysis/store/settings_paths.h"
 #include "console/pages/data_source_strings.h"
+#include "console/pages/filter_editor_dialog.h"
+#include "console/pages/list_file_editor.h"
+#include "console/runs/schema_training.h"
+#include "console/runs/training_with_progress.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/guid.h"
 
@@ -30,9 +35,31 @@ HRESULT DataSourceNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   return S_OK;
 }
 
-BaselineSettingsNode::BaselineSettingsNode(ModelFamily& family, std::vector<std::shared_ptr<DelegationBase>> children)
-    : DataSourceNodeHolder(family, nullptr, true) {
+BaselineSettingsNode::BaselineSettingsNode(ModelFamilyPtr family, ClusterCreator createCluster,
+                                           std::vector<std::shared_ptr<DelegationBase>> children)
+    : DataSourceNodeHolder(*family, nullptr, true), createCluster_(std::move(createCluster)) {
   for (auto& child : children) children_.append(*this, std::move(child));
+  // The page's controllers live as long as this node, so they may call back into it.
+  auto scheduling = std::make_shared<SchedulingController>(
+      family,
+      [this](ModelFamily& trained) { return trainWithProgress(page_->pageWindow(), trained, createCluster_); },
+      [this](const std::wstring& text, const ModelColumns& columns,
+             ModelFamilyConfig& config) -> std::optional<EventFilterClausePtr> {
+        std::wstring edited = text;
+        EventFilterClausePtr filter;
+        if (!editFilter(edited, filter, config, columns, nullptr, true, false, page_->pageWindow())) return std::nullopt;
+        return filter;
+      });
+  auto analysis = std::make_shared<AnalysisConfigurationController>(
+      family, getModelsFolder(), installedSchemaBinding(),
+      [this](const ListFileEditing& list) { return editListFile(list, page_->pageWindow()); });
+  page_ = std::make_shared<DataAndAnalysisController>(dataSourceNode().pageController(), std::move(scheduling),
+                                                      std::move(analysis));
+}
+
+HRESULT BaselineSettingsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
+  page_->Populate(control);
+  return S_OK;
 }
 
 HRESULT BaselineSettingsNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "analysis/store/model_tree.h"
+#include "console/pages/data_and_analysis_controller.h"
 #include "console/pages/data_source_controller.h"
+#include "console/runs/cluster_generation.h"
 #include "console/shell/delegation_base.h"
 
 namespace orvane {
@@ -48,11 +50,15 @@ class DataSourceNodeHolder : public DelegationBase {
   DataSourceNode page_;
 };
 
-// "Baseline Settings": the family's training source (its other settings come in later), and
-// above the pages a custom model is shaped on.
+// "Baseline Settings": one page with the family's training source and period, its baseline
+// settings with "Create Baseline" and, for a built-in model type, its analysis configuration;
+// above the pages a custom model is shaped on. "Create Baseline" trains behind the progress
+// window, parented to the window the page is shown in, and makes clusters through
+// createCluster (the family node's, so that the scope tree shows them).
 class BaselineSettingsNode : public DataSourceNodeHolder {
  public:
-  explicit BaselineSettingsNode(ModelFamily& family, std::vector<std::shared_ptr<DelegationBase>> children = {});
+  BaselineSettingsNode(ModelFamilyPtr family, ClusterCreator createCluster,
+                       std::vector<std::shared_ptr<DelegationBase>> children = {});
 
   std::wstring GetDisplayName(int column) override;
   Guid GetNodeType() const override;
@@ -60,11 +66,15 @@ class BaselineSettingsNode : public DataSourceNodeHolder {
   int GetChildCount() const override { return children_.count(); }
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
   const ScopeChildren& children() const noexcept { return children_; }
+  const std::shared_ptr<DataAndAnalysisController>& pageController() const noexcept { return page_; }
 
  private:
+  ClusterCreator createCluster_;
   ScopeChildren children_;
+  std::shared_ptr<DataAndAnalysisController> page_;
 };
 
 }  // namespace orvane

@@ -100,8 +100,8 @@ void SchedulingController::InitResultsTable(Dispatch& splitter) {
   lower_ = dispatchOf(getProperty(splitter, L"lowerControl"));
   const wchar_t* first = family_->hasTypeName() ? training_text::kAnalysisName : training_text::kClusterName;
   callMethod(*lower_, L"setColumnHeaders",
-             {makeBstrArray({first, training_text::kStatus, training_text::kDetails}),
-              makeBstrArray({L"150", L"80", L"300"})});
+             {makeVariantArrayFromStrings({first, training_text::kStatus, training_text::kDetails}),
+              makeVariantArrayFromStrings({L"150", L"80", L"300"})});
 }
 
 void SchedulingController::BuildPageCategories(Dispatch& categories) {

@@ -12,6 +12,7 @@
 #include "analysis/store/settings_paths.h"
 #include "console/runs/run_failure.h"
 #include "console/runs/run_strings.h"
+#include "console/runs/trusted_networks.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/utf8.h"
 
@@ -96,11 +97,20 @@ void trainBaseline(const BaselineRun& run) {
     notificator.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
     return;
   }
+  CustomSchemaMap schemaList;
+  config.document()->loadCustomSchemas(getModelsFolder(), schemaList);
+  const bool builtIn = run.family.hasTypeName();
+  if (builtIn) {
+    CInterfaceChecker networks;
+    config.loadAddressLists(networks);
+    if (trustedNetworksMissing(networks.trusted, schemaList)) {
+      notificator.showMessage(run_text::kTrustedNetworksMissing, run_text::kTrustedNetworksMissingCaption);
+      return;
+    }
+  }
   notificator.notify(run_text::kPleaseWait, 2);
   notificator.notify(run_text::kMayTakeLong, 2);
 
-  CustomSchemaMap schemaList;
-  config.document()->loadCustomSchemas(getModelsFolder(), schemaList);
   std::optional<SchemaServices> services;
   const SchemaStep schemas = [&](const ConcreteModel& model) {
     if (schemaList.empty()) return;
@@ -110,7 +120,6 @@ void trainBaseline(const BaselineRun& run) {
     trainSchemas(*services, model.clusterGUID(), schemaList, notificator);
   };
 
-  const bool builtIn = run.family.hasTypeName();
   // Creating clusters changes the family's set; the run trains those present now.
   const std::vector<ConcreteModelPtr> models(run.family.modelsBegin(), run.family.modelsEnd());
   for (const ConcreteModelPtr& model : models) {

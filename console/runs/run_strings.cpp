@@ -40,5 +40,7 @@ const wchar_t* const kAnalysisCompleted = L"Analysis Completed";
 const wchar_t* const kEndClassification = L"End classification";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";
+const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
+const wchar_t* const kTrustedNetworksMissingCaption = L"internal interfaces";
 
 }  // namespace orvane::run_text

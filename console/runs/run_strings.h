@@ -38,5 +38,7 @@ extern const wchar_t* const kAnalysisCompleted;
 extern const wchar_t* const kEndClassification;
 extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;
+extern const wchar_t* const kTrustedNetworksMissing;
+extern const wchar_t* const kTrustedNetworksMissingCaption;
 
 }  // namespace orvane::run_text

@@ -72,12 +72,14 @@ SchemaServices installedSchemaServices(const std::wstring& modelFolder, const st
   putProperty(*services.model, L"modelFolder", Variant(modelFolder));
   putProperty(*services.model, L"name", Variant(familyName));
   services.createTarget = [] { return createInstance(idl::ClassificationTargetClass::clsid); };
+  services.bindSchema = installedSchemaBinding();
+  return services;
+}
+
+std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBinding() {
   ScriptHostContext context;
   context.allowedRoots = {getModelsFolder(), getBuiltinModelTypesFolder()};
-  services.bindSchema = [context](const ScriptObjectSettings& settings) {
-    return createObjectWithProperties(settings, context);
-  };
-  return services;
+  return [context](const ScriptObjectSettings& settings) { return createObjectWithProperties(settings, context); };
 }
 
 void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,

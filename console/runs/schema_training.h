@@ -26,6 +26,8 @@ struct SchemaServices {
 // modelFolder, targets by class id, and schemas bound by the script host within the models
 // folder and the built-in model types.
 SchemaServices installedSchemaServices(const std::wstring& modelFolder, const std::wstring& familyName);
+// Binds schemas by the script host within the models folder and the built-in model types.
+std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBinding();
 
 // Trains every schema of the list on the cluster, in list order, asking for the stop request
 // before each. A schema that cannot be bound or given its three properties, or whose train

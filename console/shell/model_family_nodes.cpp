@@ -177,7 +177,8 @@ void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
 
 // ---- the family's children ----
 
-std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family) {
+std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family,
+                                                               ClusterCreator createCluster) {
   if (familyChildFactory()) return familyChildFactory()(family);
   bool typed = true;
   try {
@@ -189,7 +190,7 @@ std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamil
   std::vector<std::shared_ptr<DelegationBase>> baseline;
   if (!typed) baseline.push_back(std::make_shared<AdvancedTrainingGroup>(family));
   std::vector<std::shared_ptr<DelegationBase>> children;
-  children.push_back(std::make_shared<BaselineSettingsNode>(*family, std::move(baseline)));
+  children.push_back(std::make_shared<BaselineSettingsNode>(family, std::move(createCluster), std::move(baseline)));
   children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
   if (!typed) children.push_back(std::make_shared<RefinedClassificationNode>(family));
   return children;
@@ -217,7 +218,10 @@ ModelFamilyNode::ModelFamilyNode(ModelFamilyPtr family) : family_(std::move(fami
 
 void ModelFamilyNode::makeChildren() {
   if (childrenMade_) return;
-  for (auto& child : makeFamilyChildren(family_)) children_.append(*this, std::move(child));
+  const ClusterCreator createCluster = [this](const SingleClusterPtr& definition, const std::wstring& miscName) {
+    CreateCluster(definition, miscName);
+  };
+  for (auto& child : makeFamilyChildren(family_, createCluster)) children_.append(*this, std::move(child));
   childrenMade_ = true;
 }
 

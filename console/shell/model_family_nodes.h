@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/store/model_tree.h"
+#include "console/runs/cluster_generation.h"
 #include "console/shell/delegation_base.h"
 #include "console/shell/model_shelf.h"
 
@@ -80,7 +81,9 @@ class ClusterNodeOwner {
 // their children). Tests and later pages put their own factory in place.
 using FamilyChildFactory =
     std::function<std::vector<std::shared_ptr<DelegationBase>>(const ModelFamilyPtr& family)>;
-std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family);
+// createCluster: how "Create Baseline" makes the family's clusters.
+std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamilyPtr& family,
+                                                               ClusterCreator createCluster = {});
 void setFamilyChildFactory(FamilyChildFactory factory);  // empty: back to makeFamilyChildren
 
 class ModelFamilyNode : public DelegationBase {

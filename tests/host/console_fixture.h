@@ -36,6 +36,15 @@ class ConsoleFixture : public ::testing::Test {
         .setString(L"ModelsFolder", fromUtf8(models().string()));
   }
 
+  // Registers the control modules the pages are shown with.
+  static void registerPageModules() {
+    for (const char* module : {ORVANE_GUI_MODULE, ORVANE_DOTFIELD_MODULE}) {
+      const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    }
+  }
+
   std::filesystem::path models() const { return registry_.folder().path() / "Models"; }
   // An empty family of a model type in the models folder, made by the model tree.
   void family(const std::string& type, const std::string& name) const {

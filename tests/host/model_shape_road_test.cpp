@@ -26,11 +26,7 @@ class ModelShapeRoad : public testing::ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    for (const char* module : {ORVANE_GUI_MODULE, ORVANE_DOTFIELD_MODULE}) {
-      const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
-      const int status = std::system(command.c_str());
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    }
+    registerPageModules();
   }
 
   // The family's training source: a table of the events database.

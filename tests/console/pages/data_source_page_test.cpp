@@ -309,7 +309,12 @@ TEST_F(DataSourcePage, ADroppedTableIsReportedOnceAndThePageStillOpens) {
 
 TEST_F(DataSourcePage, BaselineSettingsShowsTheTrainingSourcePageInASplitter) {
   ModelFamily& family = makeFamily(kModelColumns);
-  BaselineSettingsNode node(family);
+  // The settings a new family starts with, which the baseline part of the page reads.
+  family.configuration().saveTrainingDates(TimePeriod{}, L"");
+  family.configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
+  family.configuration().document()->saveTrainingSettings(TrainingSettings{});
+  family.configuration().document()->commit();
+  BaselineSettingsNode node(tree->find(L"Lab")->second, {});
   EXPECT_EQ(node.GetDisplayName(0), L"Baseline Settings");
   EXPECT_EQ(node.dataSourceNode().GetDisplayName(0), L"Data Sources");
   std::wstring view;
@@ -320,7 +325,7 @@ TEST_F(DataSourcePage, BaselineSettingsShowsTheTrainingSourcePageInASplitter) {
   ComPtr<Dispatch> shown = createControl(view, &host);
   ASSERT_EQ(node.OnInitOCX(shown), S_OK);
   ComPtr<Dispatch> title = dispatchOf(getProperty(*shown, L"upperDecorator"));
-  EXPECT_EQ(toText(getProperty(*title, L"titleText")), L"          Select Data Source for the Model");
+  EXPECT_EQ(toText(getProperty(*title, L"titleText")), L"          Baseline Settings");
   EXPECT_EQ(node.dataSourceNode().pageController()->propertyList(),
             dispatchOf(getProperty(*shown, L"upperControl")));
 }

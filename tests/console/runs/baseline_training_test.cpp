@@ -174,5 +174,36 @@ TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
   EXPECT_EQ(stubs.log->back(), L"target.clearUp");
 }
 
+TEST_F(BaselineFamily, ABuiltInFamilyNeedsItsTrustedNetworksBeforeAnyTraining) {
+  writeSource(300);
+  openFamily();
+  // The family as a built-in model type makes it.
+  const fs::path file = root / "types" / "Net1.xml";
+  std::string document = readFile(file);
+  document.replace(document.find("<MiningModel"), 12, "<MiningModel typeName=\"Firewall Traffic\"");
+  writeFile(file, document);
+  auto family = openFamily();
+  ASSERT_TRUE(family->hasTypeName());
+  CInterfaceChecker networks;
+  networks.trusted.ipEntryEnabled = 0;
+  networks.trusted.ipWithMaskEntryEnabled = 0;
+  family->configuration().saveAddressLists(networks);
+
+  RecordingNotificator refused;
+  runBaselineWorker(runOf(*family, refused));
+  EXPECT_TRUE(refused.has(L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'"));
+  EXPECT_EQ(refused.captions, std::vector<std::wstring>{L"internal interfaces"});
+  EXPECT_FALSE(refused.has(L"Please wait while Orvane is processing the data."));
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(refused.finished, 1);
+
+  networks.trusted.dnsNameEntries.push_back({L"inside"});
+  family->configuration().saveAddressLists(networks);
+  RecordingNotificator accepted;
+  runBaselineWorker(runOf(*family, accepted));
+  EXPECT_TRUE(accepted.captions.empty());
+  EXPECT_TRUE(accepted.has(L"Please wait while Orvane is processing the data."));
+}
+
 }  // namespace
 }  // namespace orvane

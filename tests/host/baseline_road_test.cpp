@@ -1,0 +1,214 @@
+// The road of training a family through the headless console and the built modules: a Cisco
+// log chosen as the training source on "Baseline Settings", "Create Baseline" stopped while it
+// runs, then run again to its end, each time in the progress window over the console window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/ui/control.h"
+#include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/host/console_fixture.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::int32_t kKindItem = 2;
+constexpr std::int32_t kCiscoKind = 5;
+constexpr std::int32_t kCiscoFileItem = 24;
+
+// Connections of three services, each opened and torn down, with the bytes of its service.
+void writeCiscoLog(const std::filesystem::path& path, int connections) {
+  static const char* const protocols[] = {"TCP", "TCP", "UDP"};
+  static const int ports[] = {80, 443, 53};
+  std::ofstream log(path);
+  for (int i = 0; i < connections; ++i) {
+    const int service = i % 3;
+    const std::string time = "Dec 29 2009 10:" + std::to_string(10 + i / 600) + ":" + std::to_string(10 + i % 600 / 20);
+    const std::string peer = "outside:192.0.2." + std::to_string(1 + i % 50) + "/" + std::to_string(ports[service]);
+    const std::string local = "inside:10.0.0." + std::to_string(1 + i % 7) + "/" + std::to_string(1024 + i);
+    log << time << ": %ASA-6-302013: Built outbound " << protocols[service] << " connection " << i + 1 << " for "
+        << peer << " (1.1.1.1/80) to " << local << " (2.2.2.2/1034)\n";
+    log << time << ": %ASA-6-302014: Teardown " << protocols[service] << " connection " << i + 1 << " for " << peer
+        << " to " << local << " duration 0:00:02 bytes " << 500 + 300 * service + (i * 37) % 80 << "\n";
+  }
+}
+
+std::wstring joinLines(const std::vector<std::wstring>& lines) {
+  std::wstring joined;
+  for (const std::wstring& line : lines) joined += line + L"\n";
+  return joined;
+}
+
+class BaselineRoad : public testing::ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    registerPageModules();
+    window.resize(900, 650);
+  }
+
+  ModelFamilyPtr familyOnDisk() {
+    onDisk_ = std::make_unique<FileSystemSimpleModelTree>(fromUtf8((models() / "Custom Model").string()));
+    return onDisk_->find(L"Model1")->second;
+  }
+  // The columns the Data Structure page would give the family.
+  void giveColumns() {
+    ModelColumns columns;
+    columns.push_back(store_testing::definition(L"Protocol", MiningDataType::kDiscreteText));
+    columns.push_back(store_testing::definition(L"FaddrPort", MiningDataType::kDiscreteInteger));
+    columns.push_back(store_testing::definition(L"Bytes", MiningDataType::kContinuousFloat));
+    const SerializerPtr document = familyOnDisk()->configuration().document();
+    document->saveModelColumns(columns);
+    document->commit();
+  }
+
+  // Selects the item and makes its control as the console does, in the console window.
+  ComPtr<Dispatch> show(ScopeItem id) {
+    const HostResultView view = host_.select(id);
+    EXPECT_FALSE(view.controlClassId.empty());
+    if (view.controlClassId.empty()) return {};
+    splitter = createControl(view.controlClassId, &window);
+    controlOf(*splitter)->widget()->resize(window.size());
+    EXPECT_EQ(host_.controlCreated(splitter), S_OK);
+    return splitter;
+  }
+  ComPtr<Dispatch> list() const { return dispatchOf(getProperty(*splitter, L"upperControl")); }
+  // The item of the page with that id, whichever category holds it.
+  ComPtr<Dispatch> item(const wchar_t* finder, std::int32_t id) const {
+    const ComPtr<Dispatch> categories = dispatchOf(getProperty(*list(), L"categories"));
+    for (std::int32_t i = 0; i < toInt32(getProperty(*categories, L"Count")); ++i) {
+      const ComPtr<Dispatch> category = dispatchOf(callMethod(*categories, L"getItemAt", {Variant(i)}));
+      try {
+        if (ComPtr<Dispatch> found = dispatchOf(callMethod(*category, finder, {Variant(id)}))) return found;
+      } catch (const ComError&) {
+      }
+    }
+    ADD_FAILURE() << "no item " << id;
+    return {};
+  }
+  void commit(const ComPtr<Dispatch>& changed, const Variant& value) {
+    putProperty(*changed, L"value", value);
+    callMethod(*dispatchOf(getProperty(*list(), L"observer")), L"OnDataChanged", {Variant::fromDispatch(changed)});
+  }
+  std::vector<std::wstring> categoryIds() const {
+    std::vector<std::wstring> ids;
+    const ComPtr<Dispatch> categories = dispatchOf(getProperty(*list(), L"categories"));
+    for (std::int32_t i = 0; i < toInt32(getProperty(*categories, L"Count")); ++i)
+      ids.push_back(toText(getProperty(*dispatchOf(callMethod(*categories, L"getItemAt", {Variant(i)})), L"UniqueID")));
+    return ids;
+  }
+  QPushButton* createBaselineButton() const {
+    for (QPushButton* button : controlOf(*splitter)->widget()->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("Create Baseline")) return button;
+    return nullptr;
+  }
+  // The rows of the lower list: name, status, details.
+  std::vector<std::vector<std::wstring>> resultRows() const {
+    const ComPtr<Dispatch> rows = dispatchOf(getProperty(*dispatchOf(getProperty(*splitter, L"lowerControl")), L"dataSource"));
+    std::vector<std::vector<std::wstring>> texts;
+    if (!rows) return texts;
+    for (std::int32_t row = 0; row < toInt32(getProperty(*rows, L"rowCount")); ++row) {
+      const Variant data = callMethod(*rows, L"fetchRow", {Variant(row)});
+      std::vector<std::wstring> cells;
+      for (const Variant& cell : data.array().data()) cells.push_back(toText(cell));
+      texts.push_back(cells);
+    }
+    return texts;
+  }
+
+  // Presses "Create Baseline"; while the run goes on, stop presses "Stop" as soon as the first
+  // line shows. The window is closed once the run has ended; its lines and parent are kept.
+  void createBaseline(bool stop, const QString& screenshot) {
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || dialog->windowTitle() != QStringLiteral("Process Status")) return;
+      progressParent = dialog->parentWidget();
+      auto* button = dialog->findChild<QPushButton*>();
+      auto* lines = dialog->findChild<QListWidget*>();
+      if (stop && button->text() == QStringLiteral("Stop") && lines->count() > 0) {
+        button->click();
+        stopped = true;
+      }
+      if (button->text() != QStringLiteral("OK")) return;
+      progressLines.clear();
+      for (int i = 0; i < lines->count(); ++i) progressLines.push_back(lines->item(i)->text().toStdWString());
+      dialog->grab().save(screenshotPath(screenshot));
+      poll.stop();
+      button->click();
+    });
+    poll.start();
+    QPushButton* button = createBaselineButton();
+    ASSERT_NE(button, nullptr);
+    button->click();
+  }
+
+  QWidget window;
+  ComPtr<Dispatch> splitter;
+  std::unique_ptr<FileSystemSimpleModelTree> onDisk_;
+  QWidget* progressParent = nullptr;
+  std::vector<std::wstring> progressLines;
+  bool stopped = false;
+};
+
+TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
+  start();
+  ASSERT_EQ(host_.command(itemAt({L"Custom Model"}), 4), S_OK);
+  giveColumns();
+  const std::filesystem::path log = registry_.folder().path() / "pix.log";
+  writeCiscoLog(log, 3000);
+
+  ASSERT_TRUE(show(itemAt({L"Custom Model", L"Model1", L"Baseline Settings"})));
+  const ComPtr<Dispatch> decorator = dispatchOf(getProperty(*splitter, L"upperDecorator"));
+  EXPECT_EQ(toText(getProperty(*decorator, L"titleText")), L"          Baseline Settings");
+  EXPECT_EQ(categoryIds(), (std::vector<std::wstring>{L"1", L"1", L"2", L"1001", L"1002", L"1003", L"1004", L"1005"}));
+
+  // The Cisco log, chosen on the data-source part of the page, is the family's training source.
+  commit(item(L"findChoiceProperty", kKindItem), Variant(kCiscoKind));
+  commit(item(L"findPathProperty", kCiscoFileItem), Variant(fromUtf8(log.string())));
+  ASSERT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{}) << "the log is accepted";
+  DataSourceDescription stored;
+  ASSERT_TRUE(familyOnDisk()->configuration().loadDataSourceFor(stored, true).first);
+  EXPECT_EQ(stored.variety, kSourceCiscoPix);
+  // A baseline item of the same list reaches the baseline part, which saves it at once.
+  commit(item(L"findStringProperty", 74), Variant(L"5000"));
+  TrainingSettings training;
+  familyOnDisk()->configuration().document()->loadTrainingSettings(training);
+  EXPECT_EQ(training.maxTrainingEvents, 5000);
+  callMethod(*list(), L"RefreshNow");  // the grid rebuilds its rows after a change it commits itself
+  window.show();
+  window.grab().save(screenshotPath(QStringLiteral("baseline-settings.png")));
+
+  createBaseline(true, QStringLiteral("baseline-stopped.png"));
+  EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(progressParent, &window) << "the progress window stands over the console window";
+  ASSERT_FALSE(progressLines.empty());
+  EXPECT_NE(std::find(progressLines.begin(), progressLines.end(), L"Aborted by user"), progressLines.end())
+      << toUtf8(joinLines(progressLines));
+  for (const auto& row : resultRows()) EXPECT_NE(row.at(2), L"Baseline Created");
+
+  createBaseline(false, QStringLiteral("baseline-created.png"));
+  const std::vector<std::vector<std::wstring>> rows = resultRows();
+  ASSERT_EQ(rows.size(), 1u) << "one cluster";
+  EXPECT_EQ(rows[0].at(1), L"Successful");
+  EXPECT_EQ(rows[0].at(2), L"Baseline Created");
+  EXPECT_EQ(std::count(progressLines.begin(), progressLines.end(), L"Aborted by user"), 0)
+      << toUtf8(joinLines(progressLines));
+  window.grab().save(screenshotPath(QStringLiteral("baseline-results.png")));
+
+  const ModelFamilyPtr trained = familyOnDisk();
+  ASSERT_EQ(trained->modelCount(), 1u);
+  EXPECT_TRUE((*trained->modelsBegin())->serializer().hasLearningResults());
+  EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
+}
+
+}  // namespace
+}  // namespace orvane
