@@ -58,15 +58,7 @@ class coordOpt {
   // when stopped.
   float evaluate();
 
-  std::int64_t eventCount_;
-  std::int32_t maxIterations_;
-  float precision_;
-  const SymmetricMatrix& kernel_;
-  const std::vector<float>& predefined_;
-  float& ettaOut_;
-  std::vector<float>& memberships_;
-  std::vector<float>& distances_;
-  const INotificator* cancel_;
+  Options options_;
   std::int32_t iterations_ = 0;
   std::vector<double> productWorkspace_;  // kept from one iteration's product to the next
 };

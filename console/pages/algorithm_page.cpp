@@ -62,7 +62,7 @@ void AlgorithmCfgController::fill(Dispatch& categories) {
 void AlgorithmCfgController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
-  try {
+  savedValues_.writeOrRestore(categories, [&] {
     const PropCategoryRef settings(findCategory(categories, kSettingsCategory));
     const PropCategoryRef fuzzy(findCategory(categories, kFuzzyCategory));
     SerializerPtr document = family_->configuration().document();
@@ -85,12 +85,7 @@ void AlgorithmCfgController::save() {
     if (!(precision > 0.0f)) refuseEntry(shapeText(kTextPrecision), precisionText, L"enter a number above 0.");
     changed.maxOptimizationPrecision = precision;
     document->saveTrainingSettings(changed);
-  } catch (...) {
-    // The page goes back to what the model holds, so it never shows a value that was not saved.
-    savedValues_.restore(categories);
-    throw;
-  }
-  savedValues_.rememberAgain(categories);
+  });
 }
 
 bool AlgorithmCfgController::OnChoiceChanged(const ComPtr<Dispatch>&) {

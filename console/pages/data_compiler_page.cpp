@@ -150,14 +150,7 @@ void DataCompilingController::fill(Dispatch& categories) {
 void DataCompilingController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
-  try {
-    write(categories);
-  } catch (...) {
-    // The page goes back to what the model holds, so it never shows a value that was not saved.
-    savedValues_.restore(categories);
-    throw;
-  }
-  savedValues_.rememberAgain(categories);
+  savedValues_.writeOrRestore(categories, [&] { write(categories); });
 }
 
 void DataCompilingController::write(Dispatch& categories) {

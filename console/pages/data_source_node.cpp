@@ -64,10 +64,7 @@ HRESULT BaselineSettingsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
 
 HRESULT BaselineSettingsNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
   if (!nameSpace) return E_POINTER;
-  if (expanded_) return S_OK;
-  const HRESULT hr = children_.insertAll(*nameSpace, item);
-  if (SUCCEEDED(hr)) expanded_ = true;
-  return hr;
+  return expandOnce(children_, *nameSpace, item);
 }
 
 std::wstring BaselineSettingsNode::GetDisplayName(int) { return pageText(kStrBaselineSettings); }

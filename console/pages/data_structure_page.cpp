@@ -233,16 +233,11 @@ void ModelStructureController::include(Dispatch& category, bool included, bool r
 void ModelStructureController::save() {
   const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
   Dispatch& categories = *categoriesObject;
-  try {
-    write(categories);
-  } catch (...) {
-    // The page goes back to what the model holds, so it never shows a value that was not saved.
-    savedValues_.restore(categories);
+  savedValues_.writeOrRestore(categories, [&] { write(categories); }, [&] {
+    // The columns' string settings follow their restored checks.
     for (const ComPtr<Dispatch>& category : allCategories(categories))
       include(*category, toBool(getProperty(*category, L"checked")), false);
-    throw;
-  }
-  savedValues_.rememberAgain(categories);
+  });
 }
 
 void ModelStructureController::write(Dispatch& categories) {

@@ -62,4 +62,16 @@ void SavedValues::restore(Dispatch& categories) const {
   }
 }
 
+void SavedValues::writeOrRestore(Dispatch& categories, const std::function<void()>& write,
+                                 const std::function<void()>& afterRestore) {
+  try {
+    write();
+  } catch (...) {
+    restore(categories);
+    if (afterRestore) afterRestore();
+    throw;
+  }
+  rememberAgain(categories);
+}
+
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -32,6 +33,11 @@ class SavedValues {
   void rememberAgain(Dispatch& categories);
   // Puts every remembered value back.
   void restore(Dispatch& categories) const;
+  // Runs write; when it fails, puts every remembered value back (so the page never shows a value
+  // that was not saved), runs afterRestore and rethrows; when it succeeds, remembers the page
+  // again.
+  void writeOrRestore(Dispatch& categories, const std::function<void()>& write,
+                      const std::function<void()>& afterRestore = {});
 
  private:
   // Category id and item id; kCheck as item id stands for the category's check.

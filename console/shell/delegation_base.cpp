@@ -84,4 +84,11 @@ void ScopeChildren::remove(const DelegationBase* child, IConsoleNameSpace2* name
   entries_.erase(found);
 }
 
+HRESULT DelegationBase::expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item) {
+  if (expanded_) return S_OK;
+  const HRESULT hr = children.insertAll(nameSpace, item);
+  if (SUCCEEDED(hr)) expanded_ = true;
+  return hr;
+}
+
 }  // namespace orvane

@@ -21,6 +21,8 @@
 
 namespace orvane {
 
+class ScopeChildren;
+
 class DelegationBase : public std::enable_shared_from_this<DelegationBase> {
  public:
   DelegationBase();
@@ -60,6 +62,9 @@ class DelegationBase : public std::enable_shared_from_this<DelegationBase> {
   virtual HRESULT OnInitOCX(const ComPtr<Dispatch>& /*control*/) { return S_OK; }
 
  protected:
+  // Inserts children under item on the first successful expansion; later ones insert none.
+  HRESULT expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item);
+
   // Set once the node has inserted its children, so that a second expansion inserts none.
   bool expanded_ = false;
 

@@ -104,10 +104,7 @@ HRESULT ModelFamilyGroupNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*
   if (!nameSpace) return E_POINTER;
   nameSpace_ = nameSpace;
   item_ = item;
-  if (expanded_) return S_OK;
-  const HRESULT hr = children_.insertAll(*nameSpace, item);
-  if (SUCCEEDED(hr)) expanded_ = true;
-  return hr;
+  return expandOnce(children_, *nameSpace, item);
 }
 
 HRESULT ModelFamilyGroupNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
@@ -204,10 +201,7 @@ PlainFamilyChildNode::PlainFamilyChildNode(std::wstring name, std::vector<std::s
 
 HRESULT PlainFamilyChildNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
   if (!nameSpace) return E_POINTER;
-  if (expanded_) return S_OK;
-  const HRESULT hr = children_.insertAll(*nameSpace, item);
-  if (SUCCEEDED(hr)) expanded_ = true;
-  return hr;
+  return expandOnce(children_, *nameSpace, item);
 }
 
 void setFamilyChildFactory(FamilyChildFactory factory) { familyChildFactory() = std::move(factory); }
@@ -251,11 +245,8 @@ void ModelFamilyNode::selectOwnItem(IConsole2* console) const {
 HRESULT ModelFamilyNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
   if (!nameSpace) return E_POINTER;
   nameSpace_ = nameSpace;
-  if (expanded_) return S_OK;
-  makeChildren();
-  const HRESULT hr = children_.insertAll(*nameSpace, item);
-  if (SUCCEEDED(hr)) expanded_ = true;
-  return hr;
+  if (!expanded_) makeChildren();
+  return expandOnce(children_, *nameSpace, item);
 }
 
 HRESULT ModelFamilyNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {

@@ -87,10 +87,7 @@ HRESULT StaticNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeIte
   if (!nameSpace) return E_POINTER;
   item_ = item;
   nameSpace_ = nameSpace;
-  if (expanded_) return S_OK;
-  const HRESULT hr = children_.insertAll(*nameSpace, item);
-  if (SUCCEEDED(hr)) expanded_ = true;
-  return hr;
+  return expandOnce(children_, *nameSpace, item);
 }
 
 void StaticNode::setMailSettingsEditor(MailSettingsEditor editor) { mailSettingsEditor() = std::move(editor); }
