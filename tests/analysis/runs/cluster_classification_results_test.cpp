@@ -13,21 +13,10 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReportInFolder;
 using testing::TrainingFolder;
 using testing::trafficSource;
 using testing::trainingSettings;
-
-class ReportInFolder final : public Classification {
- public:
-  explicit ReportInFolder(fs::path folder) : Classification(L"report", nullptr), folder_(std::move(folder)) {}
-  void deleteAllClusterResults() override {}
-  void addCluster(const ConcreteModel&) override {}
-  void deleteClusterResults(const ConcreteModel&, bool) override {}
-  std::wstring folderPath() const override { return fromUtf8(folder_.string()); }
-
- private:
-  fs::path folder_;
-};
 
 using ClusterResults = TrainingFolder;
 

@@ -4,102 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
-#include "tests/analysis/runs/training_fixture.h"
-#include "tests/analysis/store/results_database_query.h"
+#include "tests/analysis/runs/classified_cluster_fixture.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TrainingFolder;
-using testing::trafficSource;
-using testing::trainingSettings;
-
-class ReportInFolder final : public Classification {
- public:
-  explicit ReportInFolder(fs::path folder) : Classification(L"report", nullptr), folder_(std::move(folder)) {}
-  void deleteAllClusterResults() override {}
-  void addCluster(const ConcreteModel&) override {}
-  void deleteClusterResults(const ConcreteModel&, bool) override {}
-  std::wstring folderPath() const override { return fromUtf8(folder_.string()); }
-
- private:
-  fs::path folder_;
-};
-
-std::vector<Variant> cellsOf(const Variant& row) {
-  if (row.vt() != (VT_ARRAY | VT_VARIANT)) return {};
-  return row.array().data();
-}
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// A trained web cluster whose 25 events of a second day are classified into a report's results.
-struct ClusterResultsObject : TrainingFolder {
-  void SetUp() override {
-    training.settings = trainingSettings(8);
-    {
-      auto source = trafficSource(600);
-      auto cluster = openCluster();
-      cluster->saveModelColumns(training.settings.columns);
-      cluster->saveSequenceSettings(training.settings.sequence);
-      ASSERT_EQ(trainCluster(*source, *cluster, training).outcome, TrainingOutcome::trained);
-    }
-    fs::create_directory(folder / "report");
-    report = std::make_unique<ReportInFolder>(folder / "report");
-    serializer = std::shared_ptr<Serializer>(openCluster());
-    model = std::make_unique<ConcreteModel>(clusterName(), L"g-web", nullptr, nullptr, serializer);
-    results = std::make_unique<ClusterClassificationResults>(*report, *model, training.settings.columns, true);
-    classify(kEvents);
-  }
-  virtual std::wstring clusterName() const { return L"web"; }
-
-  void classify(int events) {
-    ClusterSettings settings = loadClusterSettings(*serializer);
-    const TrainedCluster trained = loadTrainedCluster(*serializer, settings);
-    PrecedentSet precedents;
-    serializer->loadPrecedents(precedents);
-    auto source = trafficSource(events, 2);
-    FieldDescriptors fields;
-    source->fieldDescriptors(fields);
-    ClusterClassificationOptions options;
-    options.precedents = &precedents;
-    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
-    auto store = results->createEventStore(&raw, fields, false);
-    ASSERT_EQ(classifyCluster(*source, settings, &trained, *store, options).classified, events);
-  }
-
-  // Changes stored rows behind the results object, as another writer would.
-  void execute(const std::wstring& sql) {
-    auto connection = makeCom<ado::Connection>();
-    connection->open(ado::makeJetConnectionString(results->databasePath()));
-    connection->execute(sql);
-  }
-
-  std::vector<std::vector<Variant>> stored(const std::wstring& sql, const std::vector<std::wstring>& names) {
-    return testing::queryResults(results->databasePath(), sql, names);
-  }
-
-  static constexpr int kEvents = 25;
-  ClusterTrainingOptions training;
-  std::unique_ptr<ReportInFolder> report;
-  std::shared_ptr<Serializer> serializer;
-  std::unique_ptr<ConcreteModel> model;
-  std::unique_ptr<ClusterClassificationResults> results;
-};
+using testing::cellsOf;
+using testing::ClusterResultsObject;
+using testing::fileBytes;
 
 TEST_F(ClusterResultsObject, TheRowLimitCutsTheOfferedRows) {
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/runs/cluster_training.h"
+#include "analysis/store/concrete_model.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
@@ -50,6 +51,19 @@ inline std::unique_ptr<STLBasedDataSource> trafficSource(int events, unsigned se
                                 {L"bytes", FieldType::forDouble()}};
   return std::make_unique<STLBasedDataSource>(std::move(rows), fields);
 }
+
+// A report whose results live in a folder of the test's.
+class ReportInFolder final : public Classification {
+ public:
+  explicit ReportInFolder(fs::path folder) : Classification(L"report", nullptr), folder_(std::move(folder)) {}
+  void deleteAllClusterResults() override {}
+  void addCluster(const ConcreteModel&) override {}
+  void deleteClusterResults(const ConcreteModel&, bool) override {}
+  std::wstring folderPath() const override { return fromUtf8(folder_.string()); }
+
+ private:
+  fs::path folder_;
+};
 
 struct TrainingFolder : ::testing::Test {
   TrainingFolder() {
