@@ -128,12 +128,9 @@ bool ClusterClassificationResults::tipStrings(std::int32_t row, std::wstring& ti
   std::vector<ResultEntry> entries;
   results.resultEntries(entries);
   CompiledEvent event;
-  std::vector<Variant> columnValues;
-  std::vector<Variant> rawValues;
-  results.eventValues(event, columnValues, rawValues);
   TopmostResult result;
   bool typical = false;
-  const std::unique_ptr<EventAccessor> explained = results.explainEvent(event, columnValues, result, typical);
+  const std::unique_ptr<EventAccessor> explained = results.explainCurrent(event, result, typical);
   const bool negative = !entries.empty() && entries.front().membership < 0.0f;
   title = L"Membership: " + (negative ? std::wstring(kNotAvailable) : membershipText(results.currentResult().first));
   if (!entries.empty() && entries.front().modelsOwnResult && !result.entries.empty()) {

@@ -5,7 +5,11 @@
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_explanation.h"
 #include "analysis/runs/cluster_results_object.h"
+#include "analysis/store/concrete_model.h"
+#include "analysis/store/family_config.h"
+#include "analysis/store/model_tree.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"
@@ -21,6 +25,9 @@ std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
 
 // The agent number of events a sequence analysis wrote row by row into the "_Seq" table.
 constexpr std::int32_t kSequenceAgent = 8;
+// The report's principal-variables mode: bit 0x100 hides them, the rest chooses the measure.
+constexpr std::int32_t kTopmostHidden = 0x100;
+constexpr std::int32_t kForwardDifferences = 1;
 constexpr wchar_t kWithoutGlobalSequenceAnalysis[] = L"Without Global Sequence Analysis";
 
 // The numbers of a stored number list, one per model column; missing ones stay 0.
@@ -146,12 +153,9 @@ void ClusterClassificationResults::impl::resultEntries(std::vector<ResultEntry>&
     if (entry.modelsOwnResult) {
       entry.agentName = kWithoutGlobalSequenceAnalysis;
       CompiledEvent event;
-      std::vector<Variant> columnValues;
-      std::vector<Variant> rawValues;
-      eventValues(event, columnValues, rawValues);
       TopmostResult result;
       bool typical = false;
-      const std::unique_ptr<EventAccessor> explained = explainEvent(event, columnValues, result, typical);
+      const std::unique_ptr<EventAccessor> explained = explainCurrent(event, result, typical);
       const Variant variety = field(rc::kTopmostVariety);
       if (result.precedent != nullptr) {
         entry.verdictText = names.reclassifiedEvent;
@@ -169,14 +173,45 @@ void ClusterClassificationResults::impl::resultEntries(std::vector<ResultEntry>&
   }
 }
 
+ClusterExplanation& ClusterClassificationResults::impl::explanation() {
+  if (explanation_) return *explanation_;
+  buildRawColumns();
+  ClassificationSettings settings;
+  if (ModelFamily* family = owner_.model().family())
+    family->configuration().loadClassificationSettings(settings, owner_.report(), &owner_.model());
+  const bool forwardDifferences = (settings.topmostMode & ~kTopmostHidden) == kForwardDifferences;
+  explanation_ = std::make_unique<ClusterExplanation>(serializer_, precedents_, *rawColumns_, forwardDifferences);
+  return *explanation_;
+}
+
 std::unique_ptr<EventAccessor> ClusterClassificationResults::impl::explainEvent(const CompiledEvent& event,
-                                                                              const std::vector<Variant>&,
+                                                                              const std::vector<Variant>& columnValues,
                                                                               TopmostResult& result, bool& typical) {
   result = TopmostResult{};
+  ClusterExplanation& set = explanation();
+  const CompiledEvent* compared = &event;
+  const ModelStatistics* statistics = &statistics_;
+  if (set.trained()) {
+    lastResult_ = TopmostResult{};
+    set.classify(event, columnValues, *this);
+    result = lastResult_;
+    if (result.closestBasisEvent != nullptr) {
+      compared = result.closestBasisEvent;
+      statistics = &set.trainedCluster().statistics;
+    }
+  }
   const Variant agent = field(rc::kClassifiedByAgent);
   typical = agent.isEmptyOrNull() || toInt32(agent) != kSequenceAgent ? thresholds()[2] <= currentResult().first
                                                                       : true;
-  return std::make_unique<EventAccessor>(event, statistics_, rawColumns_.get());
+  return std::make_unique<EventAccessor>(*compared, *statistics, rawColumns_.get());
+}
+
+std::unique_ptr<EventAccessor> ClusterClassificationResults::impl::explainCurrent(CompiledEvent& event,
+                                                                                TopmostResult& result, bool& typical) {
+  std::vector<Variant> columnValues;
+  std::vector<Variant> rawValues;
+  eventValues(event, columnValues, rawValues);
+  return explainEvent(event, columnValues, result, typical);
 }
 
 void ClusterClassificationResults::impl::basisEventPoints(std::vector<const CompiledEvent*>& basisEvents,
@@ -185,6 +220,27 @@ void ClusterClassificationResults::impl::basisEventPoints(std::vector<const Comp
   basisEvents.clear();
   coordinates.clear();
   levels.clear();
+  ClusterExplanation& set = explanation();
+  if (!set.trained()) return;
+  // The points are collected as the basis events are classified, in their order.
+  struct Points final : ClassifiedEventCollection {
+    explicit Points(const StandardTopmostNames& names_p) : ClassifiedEventCollection(names_p) {}
+    void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+             const EventCoordinates& at, const float* impacts) override {
+      ClassifiedEventCollection::add(event, membership, verdict, at, impacts);
+      BasisEventCoordinates point;
+      point.chart[0] = at.chartX, point.chart[1] = at.chartY, point.chart[2] = at.chartZ;
+      point.polar[0] = at.polarX, point.polar[1] = at.polarY, point.polar[2] = at.polarZ;
+      point.membership = membership;
+      points.push_back(point);
+    }
+    std::vector<BasisEventCoordinates> points;
+  } points(names);
+  set.classifyBasisEvents(points);
+  for (const CompiledEvent& basis : set.trainedCluster().basis) basisEvents.push_back(&basis);
+  coordinates = std::move(points.points);
+  for (const BasisEventCoordinates& point : coordinates)
+    levels.push_back(severityLevel(static_cast<float>(point.membership), thresholds()));
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
+#include "analysis/runs/cluster_explanation.h"
 #include "analysis/store/ado_fields.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"

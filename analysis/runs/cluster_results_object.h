@@ -33,6 +33,7 @@
 
 namespace orvane {
 
+class ClusterExplanation;
 class Serializer;
 
 // 0 "Critical" below the first threshold, 1 "High" below the second, 2 "Medium" below the
@@ -103,6 +104,9 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   void basisEventPoints(std::vector<const CompiledEvent*>& basisEvents, std::vector<BasisEventCoordinates>& coordinates,
                         std::vector<int>& levels) override;
 
+  // eventValues and explainEvent of the current event; the accessor may refer to event.
+  std::unique_ptr<EventAccessor> explainCurrent(CompiledEvent& event, TopmostResult& result, bool& typical);
+
   // Keeps the membership and verdict of an event the explanation classifies.
   void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
            const EventCoordinates& coordinates, const float* impacts) override;
@@ -116,6 +120,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   Precedent precedentOfCurrent(ModelStatistics& statistics, float membership, bool retrain, bool& grew);
   bool isSequenceToComplete() const;
   void buildRawColumns();
+  ClusterExplanation& explanation();
 
   const ClusterClassificationResults& owner_;
   Serializer& serializer_;
@@ -131,6 +136,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   SequenceSettings sequence_;
   PrecedentSet precedents_;
   std::unique_ptr<RawColumnSet> rawColumns_;
+  std::unique_ptr<ClusterExplanation> explanation_;
   float lastMembership_ = -1.0f;
   TopmostResult lastResult_;
 };
