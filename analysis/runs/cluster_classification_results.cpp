@@ -49,8 +49,15 @@ bool ClusterClassificationResults::hasResults() const {
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStore(
     const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) {
   releaseResults();
-  return std::make_unique<ClassifiedEventsInJetDB>(databasePath_, mainTable_, columns_, singleEvent_, rawColumns,
-                                                   sourceFields, keepExisting, classificationVerdictNames());
+  return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
+      .databasePath = databasePath_,
+      .mainTable = mainTable_,
+      .columns = columns_,
+      .omitRows = singleEvent_,
+      .rawColumns = rawColumns,
+      .sourceFields = sourceFields,
+      .keepExisting = keepExisting,
+      .names = classificationVerdictNames()});
 }
 
 void ClusterClassificationResults::setColumns(std::vector<std::wstring> names, bool showVerdict) {
