@@ -75,11 +75,18 @@ ClusterClassificationResults::impl& ClusterClassificationResults::openResults() 
 }
 
 std::int32_t ClusterClassificationResults::rowCount() {
+  // "Clean Model" and a deleted report take the database away under an open view: it then
+  // offers no rows instead of the rows of a file that is gone.
+  if (!hasResults()) {
+    releaseResults();
+    return 0;
+  }
   const auto events = static_cast<std::int32_t>(openResults().eventCount());
   return maxRows_ > 0 && maxRows_ < events ? maxRows_ : events;
 }
 
 Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
+  if (row < 0 || row >= rowCount()) return Variant::null();
   impl& results = openResults();
   if (!results.moveTo(row)) return Variant::null();
   std::vector<Variant> cells;

@@ -73,9 +73,10 @@ class ClusterClassificationResults {
   bool resultsOpen() const noexcept { return results_ != nullptr; }
 
   // The row operations of the results list. Each opens the results object when needed.
-  // The number of rows offered: the event count, cut to the row limit.
+  // The number of rows offered: the event count, cut to the row limit; 0 (the results object
+  // released) when the database is gone.
   std::int32_t rowCount();
-  // VT_NULL past the last event; otherwise an array of the cells: the membership ("%9.7f", "n/a"
+  // VT_NULL for a row not offered; otherwise an array of the cells: the membership ("%9.7f", "n/a"
   // for a negative one, empty for NULL), the verdict when shown, then each shown column's value
   // ("n/a" for a column the table lacks).
   Variant fetchRow(std::int32_t row);

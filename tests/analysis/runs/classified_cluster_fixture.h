@@ -32,6 +32,23 @@ inline std::string fileBytes(const fs::path& path) {
   return bytes.str();
 }
 
+// Classifies events of a second day of traffic with the cluster as the console does (its
+// precedents decide first) into a new results database.
+inline void classifyTraffic(ClusterClassificationResults& results, Serializer& cluster, int events) {
+  const ClusterSettings settings = loadClusterSettings(cluster);
+  const TrainedCluster trained = loadTrainedCluster(cluster, settings);
+  PrecedentSet precedents;
+  cluster.loadPrecedents(precedents);
+  auto source = trafficSource(events, 2);
+  FieldDescriptors fields;
+  source->fieldDescriptors(fields);
+  ClusterClassificationOptions options;
+  options.precedents = &precedents;
+  const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
+  auto store = results.createEventStore(&raw, fields, false);
+  ASSERT_EQ(classifyCluster(*source, settings, &trained, *store, options).classified, events);
+}
+
 // A trained web cluster (a model document with its columns and sequence settings) whose 25
 // events of a second day are classified into a report's results.
 struct ClusterResultsObject : TrainingFolder {
@@ -53,20 +70,7 @@ struct ClusterResultsObject : TrainingFolder {
   }
   virtual std::wstring clusterName() const { return L"web"; }
 
-  void classify(int events) {
-    ClusterSettings settings = loadClusterSettings(*serializer);
-    const TrainedCluster trained = loadTrainedCluster(*serializer, settings);
-    PrecedentSet precedents;
-    serializer->loadPrecedents(precedents);
-    auto source = trafficSource(events, 2);
-    FieldDescriptors fields;
-    source->fieldDescriptors(fields);
-    ClusterClassificationOptions options;
-    options.precedents = &precedents;
-    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
-    auto store = results->createEventStore(&raw, fields, false);
-    ASSERT_EQ(classifyCluster(*source, settings, &trained, *store, options).classified, events);
-  }
+  void classify(int events) { classifyTraffic(*results, *serializer, events); }
 
   // Changes stored rows behind the results object, as another writer would.
   void execute(const std::wstring& sql) {
