@@ -9,6 +9,7 @@
 #include "analysis/store/family_settings.h"
 #include "console/pages/basis_event_feeder.h"
 #include "console/pages/cluster_strings.h"
+#include "console/pages/column_widths.h"
 #include "console/pages/page_items.h"
 #include "console/pages/property_access.h"
 #include "console/pages/proxy_callback.h"
@@ -25,7 +26,9 @@
 namespace orvane {
 namespace {
 
-constexpr const wchar_t* kColumnWidthText = L"130";
+constexpr std::int32_t kNumberWidth = 45;
+constexpr std::int32_t kMembershipWidth = 75;
+constexpr std::int32_t kColumnWidth = 130;
 
 ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t& nextId, const std::wstring& name,
                                  const std::wstring& value) {
@@ -58,13 +61,15 @@ void TrainedClusterController::Populate(const ComPtr<Dispatch>& splitter) {
   putProperty(*splitter, L"lowerPaneCLSID", Variant(guidToBstr(kDotfieldViewClass.clsid)));
   list_ = dispatchOf(getProperty(*splitter, L"lowerControl"));
   callMethod(*list_, L"SetListEnable", {Variant(std::int32_t{1})});
+  // Headers and memberships read whole at any font size.
   std::vector<std::wstring> names{cluster_text::kNumberHeader, cluster_text::kMembershipHeader};
-  std::vector<std::wstring> widths{L"45", L"75"};
+  std::vector<Variant> widths{Variant(fittedColumnWidth(kNumberWidth, L"9999")),
+                              Variant(fittedColumnWidth(kMembershipWidth, cluster_text::kMembershipHeader))};
   for (const ColumnDefinition& column : columns_) {
     names.push_back(column.name);
-    widths.push_back(kColumnWidthText);
+    widths.push_back(Variant(fittedColumnWidth(kColumnWidth, column.name)));
   }
-  callMethod(*list_, L"setColumnHeaders", {makeVariantArrayFromStrings(names), makeVariantArrayFromStrings(widths)});
+  callMethod(*list_, L"setColumnHeaders", {makeVariantArrayFromStrings(names), makeVariantArray(std::move(widths))});
   const auto self = std::static_pointer_cast<TrainedClusterController>(shared_from_this());
   const std::weak_ptr<TabularRowSource> rows = self;
   putProperty(*list_, L"dataSource", Variant::fromDispatch(createTabularDataSource(std::make_shared<ProxyCallback>(rows))));
