@@ -67,6 +67,16 @@ HRESULT BaselineSettingsNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*
   return expandOnce(children_, *nameSpace, item);
 }
 
+void BaselineSettingsNode::addClusterNode(const ConcreteModelPtr& model) {
+  for (const auto& entry : children_.entries())
+    if (auto* owner = dynamic_cast<ClusterNodeOwner*>(entry.node.get())) owner->addClusterNode(model);
+}
+
+void BaselineSettingsNode::removeClusterNode(const ConcreteModelPtr& model) {
+  for (const auto& entry : children_.entries())
+    if (auto* owner = dynamic_cast<ClusterNodeOwner*>(entry.node.get())) owner->removeClusterNode(model);
+}
+
 std::wstring BaselineSettingsNode::GetDisplayName(int) { return pageText(kStrBaselineSettings); }
 
 Guid BaselineSettingsNode::GetNodeType() const { return kBaselineSettingsNodeType; }

@@ -13,6 +13,7 @@
 #include "console/pages/data_source_controller.h"
 #include "console/runs/cluster_generation.h"
 #include "console/shell/delegation_base.h"
+#include "console/shell/model_family_nodes.h"
 
 namespace orvane {
 
@@ -54,8 +55,9 @@ class DataSourceNodeHolder : public DelegationBase {
 // settings with "Create Baseline" and, for a built-in model type, its analysis configuration;
 // above the pages a custom model is shaped on. "Create Baseline" trains behind the progress
 // window, parented to the window the page is shown in, and makes clusters through
-// createCluster (the family node's, so that the scope tree shows them).
-class BaselineSettingsNode : public DataSourceNodeHolder {
+// createCluster (the family node's, so that the scope tree shows them). Clusters the family
+// gains or loses are passed on to the children that show clusters ("Clusters").
+class BaselineSettingsNode : public DataSourceNodeHolder, public ClusterNodeOwner {
  public:
   BaselineSettingsNode(ModelFamilyPtr family, ClusterCreator createCluster,
                        std::vector<std::shared_ptr<DelegationBase>> children = {});
@@ -67,6 +69,8 @@ class BaselineSettingsNode : public DataSourceNodeHolder {
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
+  void addClusterNode(const ConcreteModelPtr& model) override;
+  void removeClusterNode(const ConcreteModelPtr& model) override;
 
   const ScopeChildren& children() const noexcept { return children_; }
   const std::shared_ptr<DataAndAnalysisController>& pageController() const noexcept { return page_; }

@@ -1,8 +1,8 @@
 #include "console/pages/scheduling_controller.h"
 
-#include "analysis/datasource/source_factory.h"
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "console/pages/page_items.h"
+#include "console/pages/training_source.h"
 #include "console/pages/training_strings.h"
 #include "console/runs/run_strings.h"
 #include "platform/com/call_by_name.h"
@@ -79,12 +79,7 @@ Variant SchedulingController::popupAction() {
   return Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))));
 }
 
-FieldDescriptors SchedulingController::trainingColumns() const {
-  DataSourceDescription description;
-  if (!family_->configuration().loadDataSource(description, true, false) || !isDataSourceAvailable(description))
-    return {};
-  return getDataSourceFields(description);
-}
+FieldDescriptors SchedulingController::trainingColumns() const { return trainingSourceFields(*family_); }
 
 void SchedulingController::PopulateSplitView(Dispatch& splitter) {
   const ComPtr<Dispatch> decorator = dispatchOf(getProperty(splitter, L"upperDecorator"));

@@ -1,5 +1,6 @@
 #include "console/pages/training_source.h"
 
+#include "analysis/datasource/source_factory.h"
 #include "console/pages/model_shape_strings.h"
 #include "console/shell/failure_rule.h"
 #include "console/pages/property_access.h"
@@ -13,6 +14,13 @@ bool trainingSourceOrWarning(ModelFamily& family, DataSourceDescription& descrip
   userDialogs().showMessage(nullptr, MessageIcon::Warning, shapeText(kTextNoSourceCaption),
                             shapeText(kTextNoSourceMessage), Modality::Application);
   return false;
+}
+
+FieldDescriptors trainingSourceFields(ModelFamily& family) {
+  DataSourceDescription description;
+  if (!family.configuration().loadDataSource(description, true, false) || !isDataSourceAvailable(description))
+    return {};
+  return getDataSourceFields(description);
 }
 
 HRESULT sourcePageViewType(ModelFamily& family, const Guid& control, std::wstring& viewType, long& options) {

@@ -148,21 +148,45 @@ void runBaselineWorker(const BaselineRun& run) {
   run.notificator.finish();
 }
 
-void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows) {
-  DataSourceDescription description;
-  scope.family->configuration().loadDataSource(description, true, false);
+void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
+                        RunNotificator* notificator) {
   SimpleNotificator silent;
+  RunNotificator& user = notificator ? *notificator : silent;
+  DataSourceDescription description;
+  if (!scope.family->configuration().loadDataSource(description, true, false)) {
+    user.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
+    return;
+  }
   const SchemaStep schemas = [&](const ConcreteModel& trained) {
     CustomSchemaMap schemaList;
     trained.serializer().loadCustomSchemas(getModelsFolder(), schemaList);
     if (schemaList.empty()) return;
     const ModelFamily& family = *scope.family;
     trainSchemas(installedSchemaServices(family.parentFolder(), family.name()), trained.clusterGUID(), schemaList,
-                 silent);
+                 user);
   };
+  user.showElapsedTime(true);
+  user.notify(run_text::kClusterLine + model.displayName(), 1);
   const std::optional<TrainResult> row =
-      trainModel(model, description, {scope.filter, false, nullptr}, nullptr, schemas);
-  if (row) rows.push_back(*row);
+      trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
+  if (!row) return;
+  rows.push_back(*row);
+  if (row->successful) {
+    user.showElapsedTime(false);
+    user.notify(run_text::kModelLine + row->name + run_text::kModelLineSeparator + row->details, 1);
+  } else {
+    user.notify(std::wstring(run_text::kTrainingModelFailed) + row->name + L" failed: " + row->details, 2);
+  }
+}
+
+void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
+                         RunNotificator& notificator) {
+  try {
+    trainSingleCluster(scope, model, rows, &notificator);
+  } catch (...) {
+    notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), 2);
+  }
+  notificator.finish();
 }
 
 }  // namespace orvane

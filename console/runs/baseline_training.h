@@ -47,7 +47,16 @@ struct TrainingScope {
 };
 
 // Retrains the cluster over the scope's filter (without the family's period, training filters
-// or traffic direction), appending its row; a model without columns raises its error.
-void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows);
+// or traffic direction), appending its row; a model without columns raises its error. Without a
+// training source the notificator is told so and no row is added. A stop request (read at the
+// stop points of a full run) ends it without a row; stopped before the save, the cluster keeps
+// its previous model. A null notificator: no lines, no stop.
+void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
+                        RunNotificator* notificator = nullptr);
+
+// What the retraining worker runs: trainSingleCluster, a failure listed as "Train failed: " and
+// its text, and always the end of the run.
+void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
+                         RunNotificator& notificator);
 
 }  // namespace orvane

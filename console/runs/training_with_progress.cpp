@@ -14,4 +14,12 @@ std::vector<TrainResult> trainWithProgress(QWidget* parent, ModelFamily& family,
   return results;
 }
 
+std::vector<TrainResult> retrainWithProgress(QWidget* parent, const TrainingScope& scope, ConcreteModel& model,
+                                             SteadyClock clock) {
+  ProgressDialog dialog(parent, std::move(clock));
+  std::vector<TrainResult> rows;
+  dialog.run([&](RunNotificator& notificator) { runRetrainingWorker(scope, model, rows, notificator); });
+  return rows;
+}
+
 }  // namespace orvane

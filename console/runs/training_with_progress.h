@@ -15,4 +15,8 @@ namespace orvane {
 std::vector<TrainResult> trainWithProgress(QWidget* parent, ModelFamily& family, const ClusterCreator& createCluster,
                                            SteadyClock clock = {});
 
+// Retraining one cluster behind the same window; its result rows once the window has closed.
+std::vector<TrainResult> retrainWithProgress(QWidget* parent, const TrainingScope& scope, ConcreteModel& model,
+                                             SteadyClock clock = {});
+
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include "analysis/store/serializer.h"
 #include "console/pages/data_source_node.h"
 #include "console/pages/model_shape_groups.h"
+#include "console/shell/cluster_nodes.h"
 #include "console/shell/damaged_family_node.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
@@ -185,7 +186,10 @@ std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamil
   }
   // A custom model is shaped by hand: its configuration pages stand under its baseline settings.
   std::vector<std::shared_ptr<DelegationBase>> baseline;
-  if (!typed) baseline.push_back(std::make_shared<AdvancedTrainingGroup>(family));
+  if (!typed) {
+    baseline.push_back(std::make_shared<ClusterizationNode>(family));
+    baseline.push_back(std::make_shared<AdvancedTrainingGroup>(family));
+  }
   std::vector<std::shared_ptr<DelegationBase>> children;
   children.push_back(std::make_shared<BaselineSettingsNode>(family, std::move(createCluster), std::move(baseline)));
   children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
