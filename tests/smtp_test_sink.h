@@ -36,7 +36,7 @@ inline SmtpSink smtpSink() {
 }
 
 // One received message: its top headers (names in lower case) and the parts of a
-// multipart body, each with its headers and its body decoded from base64 where so encoded.
+// multipart body, each with its headers and its body decoded (base64, quoted-printable).
 struct ReceivedMail {
   struct Part {
     std::map<std::string, std::string> headers;
@@ -75,6 +75,21 @@ inline std::string base64Decode(const std::string& text) {
     if (bits >= 8) {
       bits -= 8;
       out += static_cast<char>((block >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+inline std::string quotedPrintableDecode(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      out += text[i];
+    } else if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
+      i += text[i + 1] == '\r' ? 2 : 1;  // a soft line break
+    } else if (i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
     }
   }
   return out;
@@ -132,7 +147,9 @@ inline ReceivedMail parseMail(const std::string& text) {
     std::string body = text.substr(partPos, (next == std::string::npos ? text.size() : next) - partPos);
     if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) body.resize(body.size() - 2);
     else if (!body.empty() && body.back() == '\n') body.pop_back();
-    if (lower(part.headers["content-transfer-encoding"]) == "base64") body = base64Decode(body);
+    const std::string encoding = lower(part.headers["content-transfer-encoding"]);
+    if (encoding == "base64") body = base64Decode(body);
+    if (encoding == "quoted-printable") body = quotedPrintableDecode(body);
     part.body = body;
     mail.parts.push_back(std::move(part));
     at = next;
