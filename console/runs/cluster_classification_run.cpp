@@ -179,6 +179,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // distinguishable.
   notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
   if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
+  if (result.classified > 0 && classification.exportAndMail)
+    mailClusterResults(run.report, model, classification, notificator, run.mailTimeouts);
   return result;
 }
 

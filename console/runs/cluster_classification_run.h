@@ -2,7 +2,8 @@
 // classification source (the cluster's filter, the report's period, its classification
 // filters and the traffic direction), classified into the cluster's results database, handed
 // to the family's classification schemas, and, with exhaustive search after schemas, reduced
-// to the least typical distinct events. A stop ends the run at once without a further line.
+// to the least typical distinct events, then mailed when the report asks for it
+// (report_mail_out.h). A stop ends the run at once without a further line.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "console/runs/report_mail_out.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/schema_training.h"
 
@@ -39,6 +41,8 @@ struct ClusterClassificationRun {
   UntrainedSchemaQuestion askAboutUntrainedSchema = {};
   // Made when the cluster has classification schemas; empty: those of the installed modules.
   std::function<SchemaServices()> schemaServices = {};
+  // Of the mail-out that follows a completed classification when the report asks for it.
+  MailTimeouts mailTimeouts = {};
 };
 
 struct ClusterClassificationRunResult {

@@ -43,4 +43,13 @@ const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
 const wchar_t* const kTrustedNetworksMissingCaption = L"internal interfaces";
 
+const wchar_t* const kSendingMail = L"Sending e-mail report";
+const wchar_t* const kMailSettingsMissing = L"Please, specify all e-mail addresses and smtp server.";
+const wchar_t* const kExportFailed = L"Export Failed";
+const wchar_t* const kCantConnectToSmtp = L"Can't connect to smtp-server";
+const wchar_t* const kMailingOk = L"Mailing OK";
+const wchar_t* const kMailingFailed = L"Mailing Failed";
+const wchar_t* const kMailSubject = L"Orvane Report";
+const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
+
 }  // namespace orvane::run_text

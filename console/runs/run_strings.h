@@ -40,5 +40,13 @@ extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;
 extern const wchar_t* const kTrustedNetworksMissing;
 extern const wchar_t* const kTrustedNetworksMissingCaption;
+extern const wchar_t* const kSendingMail;
+extern const wchar_t* const kMailSettingsMissing;
+extern const wchar_t* const kExportFailed;
+extern const wchar_t* const kCantConnectToSmtp;
+extern const wchar_t* const kMailingOk;
+extern const wchar_t* const kMailingFailed;
+extern const wchar_t* const kMailSubject;
+extern const wchar_t* const kMailAttachmentName;
 
 }  // namespace orvane::run_text

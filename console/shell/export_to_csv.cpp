@@ -56,6 +56,15 @@ void Export2Csv::close() {
   fileName_.clear();
 }
 
+bool Export2Csv::finish() {
+  if (!file_) return false;
+  const bool written = std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  fileName_.clear();
+  return written && closed;
+}
+
 bool Export2Csv::writeLine(const std::vector<std::wstring>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -29,6 +29,9 @@ class Export2Csv : public Exporter {
             const std::vector<std::wstring>& headerFields, const std::wstring& separator) override;
   bool writeRow(std::int32_t rowIndex, const std::vector<std::wstring>& fields) override;
   void close() override;
+  // Ends the export as close does; false when the file is not complete (nothing open, or a
+  // write or the final flush to the file failed).
+  bool finish();
 
   // The file written to: the name given or chosen, empty after close or a cancelled choice.
   const std::wstring& fileName() const noexcept { return fileName_; }

@@ -7,7 +7,7 @@
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/results_database_query.h"
-#include "tests/console/runs/baseline_fixture.h"
+#include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/console/runs/schema_stubs.h"
 
 namespace orvane {
@@ -16,22 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingNotificator;
 
-struct ReportClassification : testing::BaselineFamily {
-  void SetUp() override {
-    // One cluster, named by its host.
-    writeSource(300, 1);
-    family = openFamily();
-    Clusterization clusterization;
-    clusterization.columnNames = {L"host"};
-    family->configuration().saveClusterization(clusterization);
-    RecordingNotificator training;
-    runBaselineWorker(BaselineFamily::runOf(*family, training));
-    ASSERT_EQ(family->modelCount(), 1u);
-    model = family->modelsBegin()->get();
-    ASSERT_FALSE(model->displayName().empty());
-    ASSERT_TRUE(model->isTrained());
-    report = family->createClassification(L"daily")->second.get();
-  }
+struct ReportClassification : testing::OneClusterReport {
+  void SetUp() override { trainOneCluster(300); }
   // Schemas the stubs bind, untrained unless named "trained".
   void addSchemas(const std::vector<std::wstring>& names) {
     CustomSchemaMap schemas;
@@ -65,9 +51,6 @@ struct ReportClassification : testing::BaselineFamily {
         .size();
   }
 
-  std::unique_ptr<FileSystemModelFamily> family;
-  ConcreteModel* model = nullptr;
-  Classification* report = nullptr;
   testing::Stubs stubs;
 };
 

@@ -1,0 +1,125 @@
+#include "console/runs/cluster_results_export.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "analysis/datasource/source_factory.h"
+#include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_training.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/model_tree.h"
+#include "console/shell/export_to_csv.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
+#include "platform/ado/field.h"
+#include "platform/ado/recordset.h"
+#include "platform/oleaut/conversion.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr const wchar_t* kNotAvailable = L"n/a";
+constexpr const wchar_t* kMissing = L"-";
+constexpr const wchar_t* kMembershipHeader = L"Membership";
+constexpr const wchar_t* kVerdictHeader = L"Principal Variables";
+constexpr std::int32_t kPrincipalVariablesHidden = 0x100;
+
+// A field of the row read by name (ignoring case); VT_EMPTY when the table has no such column.
+class RowReader {
+ public:
+  explicit RowReader(const ado::Recordset& rows) : rows_(rows) {}
+  std::int32_t indexOf(const std::wstring& name) const { return rows_.fields().indexOf(name); }
+  Variant value(std::int32_t index) const { return index < 0 ? Variant() : rows_.value(index); }
+
+ private:
+  const ado::Recordset& rows_;
+};
+
+}  // namespace
+
+std::wstring exportedMembership(const Variant& membership) {
+  if (membership.isEmptyOrNull()) return kMissing;
+  const double value = static_cast<float>(toDouble(membership));
+  if (std::isnan(value)) return kMissing;
+  if (value < 0) return kNotAvailable;
+  // "%9.7f" without the user's (or Qt's process) locale: the file is read by machines.
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7).ptr;
+  std::wstring out(text, end);
+  if (out.size() < 9) out.insert(0, 9 - out.size(), L' ');
+  return out;
+}
+
+std::wstring exportedValue(const Variant& value) {
+  if (value.isEmptyOrNull()) return kMissing;
+  if ((value.vt() == VT_R8 && std::isnan(value.r8())) || (value.vt() == VT_R4 && std::isnan(value.r4())))
+    return kMissing;
+  return toText(value);
+}
+
+std::wstring exportedVerdict(const Variant& variety, const Variant& summary) {
+  if (!variety.isEmptyOrNull()) {
+    std::wstring text = toText(variety);
+    if (!text.empty()) {
+      const auto brace = text.rfind(L'{');
+      if (text.back() == L'}' && brace != std::wstring::npos) text.erase(brace);
+      return text;
+    }
+  }
+  if (!summary.isEmptyOrNull()) {
+    const std::wstring text = toText(summary);
+    if (!text.empty()) return text;
+  }
+  return kNotAvailable;
+}
+
+bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                          std::int32_t maxRows) {
+  const ClusterSettings cluster = loadClusterSettings(model.serializer());
+  const bool singleEvent = cluster.sequence.isTrivial || cluster.sequence.maxLength < 2;
+  const ClusterClassificationResults results(report, model, cluster.columns, singleEvent);
+  if (!results.hasResults()) return false;
+
+  ModelFamily::config& config = model.family()->configuration();
+  ClassificationSettings settings;
+  config.loadClassificationSettings(settings, report, &model);
+  DataSourceDescription description;
+  if (!config.loadDataSourceFor(description, false, &report).first) return false;
+
+  std::vector<std::wstring> columns;
+  const FieldDescriptors fields = getDataSourceFields(description);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (!settings.useExhaustiveSearch || cluster.columns.hasColumn(fields[i].name)) columns.push_back(fields[i].name);
+  const bool withVerdict = (settings.topmostMode & kPrincipalVariablesHidden) == 0;
+
+  std::vector<std::wstring> header{kMembershipHeader};
+  if (withVerdict) header.push_back(kVerdictHeader);
+  header.insert(header.end(), columns.begin(), columns.end());
+
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(results.databasePath()));
+  auto rows = makeCom<ado::Recordset>();
+  rows->open(L"select * from [" + results.mainTable() + L"] order by " + resultColumns::kMembership, connection);
+  const RowReader reader(*rows);
+  const std::int32_t membership = reader.indexOf(resultColumns::kMembership);
+  const std::int32_t variety = reader.indexOf(resultColumns::kTopmostVariety);
+  const std::int32_t summary = reader.indexOf(resultColumns::kTopmostSummary);
+  std::vector<std::int32_t> columnIndexes;
+  for (const std::wstring& column : columns) columnIndexes.push_back(reader.indexOf(column));
+
+  Export2Csv csv;
+  if (!csv.open(path, maxRows, header, L",")) return false;
+  std::vector<std::wstring> cells;
+  for (std::int32_t row = 0; !rows->eof() && (maxRows < 1 || row < maxRows); ++row, rows->moveNext()) {
+    cells.clear();
+    cells.push_back(exportedMembership(reader.value(membership)));
+    if (withVerdict) cells.push_back(exportedVerdict(reader.value(variety), reader.value(summary)));
+    for (const std::int32_t index : columnIndexes)
+      cells.push_back(index < 0 ? std::wstring(kNotAvailable) : exportedValue(reader.value(index)));
+    if (!csv.writeRow(row, cells)) return false;
+  }
+  return csv.finish();
+}
+
+}  // namespace orvane

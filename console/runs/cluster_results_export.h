@@ -1,0 +1,35 @@
+// A cluster's classified events of a report as a CSV file (Export2Csv): the membership, the
+// verdict when the report includes principal variables, then the report's source columns (with
+// exhaustive search only those the model has), the least typical event first. The file serves
+// the report's export and the mail attachment.
+//
+// Reads the results database on a connection of its own; one thread at a time per report
+// (a path must be given off the GUI thread: an empty one asks the user).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/oleaut/variant.h"
+
+namespace orvane {
+
+class Classification;
+class ConcreteModel;
+
+// The cell texts of a results row: a membership as "%9.7f" (without the user's locale), "n/a"
+// when negative, "-" when missing; a value as its text, "-" when empty, null or not a number.
+std::wstring exportedMembership(const Variant& membership);
+std::wstring exportedValue(const Variant& value);
+// The verdict of a row: the stored verdict without a trailing part in braces, else the
+// stored summary, else "n/a".
+std::wstring exportedVerdict(const Variant& variety, const Variant& summary);
+
+// Writes the file at path (maxRows below 1: every row). False when the cluster has no results
+// database, the report has no classification source, or the file cannot be created or written;
+// database errors propagate (ComError).
+bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                          std::int32_t maxRows);
+
+}  // namespace orvane

@@ -1,0 +1,31 @@
+// The mail-out at the end of a cluster's classification: the cluster's results as CSV (at most
+// the report's maxRow2Export rows) attached to a message from MailFrom to MailTo through
+// MailSmtp (mailsettings.ini), each step listed as a progress line. The attachment is a file
+// of its own in a private temporary folder, removed with the folder on every path.
+//
+// Runs on the classification's thread; the notificator's stop flag ends the conversation.
+#pragma once
+
+#include <chrono>
+
+namespace orvane {
+
+class Classification;
+class ConcreteModel;
+class RunNotificator;
+struct ClassificationSettings;
+
+struct MailTimeouts {
+  std::chrono::milliseconds connect{10000};
+  // The whole conversation: a server that accepts and stalls holds the run no longer.
+  std::chrono::milliseconds transfer{120000};
+};
+
+// Lines: "Sending e-mail report", then one of "Please, specify all e-mail addresses and smtp
+// server.", "Export Failed", "Mailing OK", "Mailing Failed" (after "Can't connect to
+// smtp-server" when the server could not be reached). Errors reading the results propagate.
+void mailClusterResults(const Classification& report, const ConcreteModel& model,
+                        const ClassificationSettings& settings, RunNotificator& notificator,
+                        const MailTimeouts& timeouts = {});
+
+}  // namespace orvane

@@ -1,0 +1,308 @@
+#include "platform/mail/smtp_mail.h"
+
+#include <curl/curl.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::string& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t block = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      block = block << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kBase64[(block >> (18 - 6 * k)) & 0x3f] : '=';
+  }
+  return out;
+}
+
+// A header text in UTF-8: as it is when it is plain ASCII, else one RFC 2047 encoded word.
+std::string headerText(const std::wstring& text) {
+  const std::string utf8 = toUtf8(text);
+  for (const unsigned char c : utf8)
+    if (c >= 0x80) return "=?UTF-8?B?" + base64(utf8) + "?=";
+  return utf8;
+}
+
+// RFC 5322 date in UTC, without the C locale's day and month names (which follow LC_TIME).
+std::string mailDate() {
+  static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[utc.tm_wday], utc.tm_mday,
+                kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
+}
+
+void refuseLineBreaks(const std::wstring& text, const char* what) {
+  if (text.find_first_of(L"\r\n") != std::wstring::npos || text.find(L'\0') != std::wstring::npos)
+    throw std::invalid_argument(std::string("The mail's ") + what + " may not hold a line break");
+}
+
+void checkAddress(const std::wstring& address, const char* what) {
+  if (address.empty()) throw std::invalid_argument(std::string("The mail has no ") + what + " address");
+  refuseLineBreaks(address, what);
+  if (address.find_first_of(L"<>") != std::wstring::npos)
+    throw std::invalid_argument(std::string("The mail's ") + what + " address may not hold '<' or '>'");
+}
+
+bool isHostCharacter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
+         c == L'.' || c == L'_';
+}
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+template <class T>
+using CurlPtr = std::unique_ptr<T, CurlDeleter>;
+
+// Ends a conversation from outside when Stop is asked for or the overall time is up. libcurl
+// waits for the server's answer to the message's end in a blocking loop that neither its
+// progress callback nor its overall time-out reaches (only its two-minute response time-out),
+// so the watch shuts the socket down, which ends any wait on it at once. shutdown() leaves the
+// descriptor open, and libcurl closes it through closeSocket only under the same lock, so the
+// watch never touches a descriptor that was reused.
+class ConversationWatch {
+ public:
+  enum class Cause { none, stop, timeout };
+
+  explicit ConversationWatch(const SmtpOptions& options)
+      : stop_(options.stopRequested), deadline_(std::chrono::steady_clock::now() + options.transferTimeout) {
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~ConversationWatch() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  ConversationWatch(const ConversationWatch&) = delete;
+  ConversationWatch& operator=(const ConversationWatch&) = delete;
+
+  Cause cause() const {
+    const std::lock_guard lock(mutex_);
+    return cause_;
+  }
+
+  static curl_socket_t openSocket(void* watch, curlsocktype, curl_sockaddr* address) {
+    auto& self = *static_cast<ConversationWatch*>(watch);
+    const std::lock_guard lock(self.mutex_);
+    if (self.cause_ != Cause::none) return CURL_SOCKET_BAD;
+    const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (s != CURL_SOCKET_BAD) self.sockets_.push_back(s);
+    return s;
+  }
+  static int closeSocket(void* watch, curl_socket_t s) {
+    auto& self = *static_cast<ConversationWatch*>(watch);
+    const std::lock_guard lock(self.mutex_);
+    std::erase(self.sockets_, s);
+    return ::close(s);
+  }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(50));
+      if (done_ || cause_ != Cause::none) continue;
+      lock.unlock();
+      const bool stop = stop_ && stop_();
+      lock.lock();
+      if (stop) cause_ = Cause::stop;
+      else if (std::chrono::steady_clock::now() >= deadline_) cause_ = Cause::timeout;
+      if (cause_ != Cause::none)
+        for (const curl_socket_t s : sockets_) ::shutdown(s, SHUT_RDWR);
+    }
+  }
+
+  const std::function<bool()>& stop_;
+  const std::chrono::steady_clock::time_point deadline_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<curl_socket_t> sockets_;
+  Cause cause_ = Cause::none;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+void check(CURLcode code) {
+  if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
+}
+
+// What the message is made of; the lists must outlive the transfer.
+struct Prepared {
+  CurlPtr<curl_mime> mime;
+  CurlPtr<curl_slist> headers;
+  CurlPtr<curl_slist> recipients;
+};
+
+Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url, const SmtpOptions& options,
+                 ConversationWatch& watch) {
+  checkAddress(message.from, "sender");
+  checkAddress(message.to, "recipient");
+  refuseLineBreaks(message.subject, "subject");
+  refuseLineBreaks(message.attachmentName, "attachment name");
+
+  Prepared prepared;
+  const std::string from = "<" + toUtf8(message.from) + ">";
+  const std::string to = "<" + toUtf8(message.to) + ">";
+  check(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+  check(curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str()));
+  prepared.recipients.reset(curl_slist_append(nullptr, to.c_str()));
+  check(curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, prepared.recipients.get()));
+
+  for (const std::string& header :
+       {"Date: " + mailDate(), "From: " + from, "To: " + to, "Subject: " + headerText(message.subject),
+        std::string("X-Priority: 3 (Normal)")}) {
+    curl_slist* list = curl_slist_append(prepared.headers.get(), header.c_str());
+    if (!list) throw std::bad_alloc();
+    prepared.headers.release();
+    prepared.headers.reset(list);
+  }
+  check(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, prepared.headers.get()));
+
+  prepared.mime.reset(curl_mime_init(curl));
+  curl_mimepart* text = curl_mime_addpart(prepared.mime.get());
+  const std::string body = toUtf8(message.body);
+  check(curl_mime_data(text, body.c_str(), body.size()));
+  check(curl_mime_type(text, "text/plain; charset=UTF-8"));
+  check(curl_mime_encoder(text, "quoted-printable"));
+  if (!message.attachmentPath.empty()) {
+    curl_mimepart* file = curl_mime_addpart(prepared.mime.get());
+    if (curl_mime_filedata(file, toUtf8(message.attachmentPath).c_str()) != CURLE_OK)
+      throw std::runtime_error("The attachment cannot be read");
+    check(curl_mime_filename(file, toUtf8(message.attachmentName).c_str()));
+    check(curl_mime_type(file, "text/csv"));
+    check(curl_mime_encoder(file, "base64"));
+  }
+  check(curl_easy_setopt(curl, CURLOPT_MIMEPOST, prepared.mime.get()));
+
+  check(curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY)));
+  check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count())));
+  // The watch keeps the overall time (libcurl's own would miss the wait for the message's end),
+  // and the connection ends with the transfer, while the watch still runs.
+  check(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &ConversationWatch::openSocket));
+  check(curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &watch));
+  check(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &ConversationWatch::closeSocket));
+  check(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &watch));
+  // Only SMTP, also where a server answers with a redirect.
+  check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp"));
+  return prepared;
+}
+
+// True when the conversation ended before the server had greeted and answered EHLO.
+bool neverConnected(CURL* curl, CURLcode code) {
+  if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) return true;
+  if (code != CURLE_OPERATION_TIMEDOUT) return false;
+  curl_off_t pretransfer = 0;
+  return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer == 0;
+}
+
+}  // namespace
+
+std::string smtpUrl(const std::wstring& server) {
+  std::wstring host = server;
+  std::wstring port;
+  if (!host.empty() && host.front() == L'[') {
+    const auto close = host.find(L']');
+    if (close == std::wstring::npos) throw std::invalid_argument("The smtp-server's address lacks its ']'");
+    const std::wstring address = host.substr(1, close - 1);
+    if (address.empty() || address.find_first_not_of(L"0123456789abcdefABCDEF:.") != std::wstring::npos)
+      throw std::invalid_argument("The smtp-server's address is no IPv6 address");
+    const std::wstring rest = host.substr(close + 1);
+    if (!rest.empty() && rest.front() != L':') throw std::invalid_argument("Unexpected text after the smtp-server's address");
+    port = rest.empty() ? L"" : rest.substr(1);
+    host = L"[" + address + L"]";
+    if (!rest.empty() && port.empty()) throw std::invalid_argument("The smtp-server's port is empty");
+  } else {
+    const auto colon = host.find(L':');
+    if (colon != std::wstring::npos) {
+      port = host.substr(colon + 1);
+      host.erase(colon);
+      if (port.empty()) throw std::invalid_argument("The smtp-server's port is empty");
+    }
+    if (host.empty()) throw std::invalid_argument("No smtp-server is given");
+    for (const wchar_t c : host)
+      if (!isHostCharacter(c)) throw std::invalid_argument("The smtp-server's name may hold only letters, digits, '-', '_' and '.'");
+  }
+  if (!port.empty()) {
+    if (port.size() > 5 || port.find_first_not_of(L"0123456789") != std::wstring::npos || std::stoi(port) < 1 ||
+        std::stoi(port) > 65535)
+      throw std::invalid_argument("The smtp-server's port is no number from 1 to 65535");
+    host += L":" + port;
+  }
+  return "smtp://" + toUtf8(host);
+}
+
+SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
+  initCurlOnce();
+  SmtpResult result;
+  try {
+    const std::string url = smtpUrl(options.server);
+    std::array<char, CURL_ERROR_SIZE> error{};
+    // The watch outlives the handle: closing the connection says QUIT and waits for the answer.
+    ConversationWatch watch(options);
+    CurlPtr<CURL> curl(curl_easy_init());
+    if (!curl) throw std::runtime_error("The mail library cannot be started");
+    const Prepared prepared = prepare(curl.get(), message, url, options, watch);
+    check(curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error.data()));
+    const CURLcode code = curl_easy_perform(curl.get());
+    const ConversationWatch::Cause cause = watch.cause();
+    if (code == CURLE_OK) {
+      result.outcome = SmtpOutcome::sent;
+      return result;
+    }
+    result.reason = fromUtf8(error[0] ? error.data() : curl_easy_strerror(code));
+    if (cause == ConversationWatch::Cause::stop) {
+      result.outcome = SmtpOutcome::stopped;
+      result.reason = L"Stopped";
+    } else if (cause == ConversationWatch::Cause::timeout) {
+      result.reason = L"The smtp-server did not answer in time";
+      if (neverConnected(curl.get(), CURLE_OPERATION_TIMEDOUT)) result.outcome = SmtpOutcome::cannotConnect;
+    } else if (neverConnected(curl.get(), code)) {
+      result.outcome = SmtpOutcome::cannotConnect;
+    }
+  } catch (const std::exception& e) {
+    result.outcome = SmtpOutcome::failed;
+    result.reason = fromUtf8(e.what());
+  }
+  return result;
+}
+
+}  // namespace orvane

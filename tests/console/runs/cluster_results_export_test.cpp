@@ -1,0 +1,120 @@
+// A cluster's results as CSV: compared with a file, and the cell rules in a table.
+#include "console/runs/cluster_results_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/oleaut/utf8.h"
+#include "tests/console/runs/cluster_results_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ClusterResultsExport : testing::ClassifiedReport {
+  std::string exported(std::int32_t maxRows) {
+    const fs::path file = root / "out" / "cluster.csv";
+    fs::create_directories(file.parent_path());
+    EXPECT_TRUE(exportClusterResults(*report, *model, file.wstring(), maxRows));
+    return readFile(file);
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = text.find("\r\n", at);
+      out.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return out;
+  }
+};
+
+TEST_F(ClusterResultsExport, WritesTheLeastTypicalRowsUpToTheLimitAsTheGoldenFile) {
+  fillResults(247);
+  changeSettings([](ClassificationSettings& s) { s.topmostMode = 0x001; });
+  const std::string text = exported(100);
+  EXPECT_EQ(text, readFile(fs::path(ORVANE_FIXTURES_DIR) / "console" / "cluster_results_100_of_250.csv"));
+  EXPECT_EQ(lines(text).size(), 101u);
+  // No limit: every row.
+  EXPECT_EQ(lines(exported(0)).size(), 251u);
+}
+
+TEST_F(ClusterResultsExport, ColumnsFollowPrincipalVariablesAndExhaustiveSearch) {
+  fillResults(2);
+  struct Case {
+    const char* name;
+    std::int32_t topmostMode;
+    bool exhaustive;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"included", 0x002, false, "Membership,Principal Variables,host,proto,port,bytes"},
+      {"excluded", 0x102, false, "Membership,host,proto,port,bytes"},
+      {"exhaustive: model columns only", 0x001, true, "Membership,Principal Variables,proto,port,bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changeSettings([&](ClassificationSettings& s) {
+      s.topmostMode = c.topmostMode;
+      s.useExhaustiveSearch = c.exhaustive;
+    });
+    const auto rows = lines(exported(0));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], c.header);
+  }
+}
+
+TEST_F(ClusterResultsExport, IsRefusedWithoutResultsOrAWritableFile) {
+  const fs::path file = root / "out" / "x.csv";
+  fs::create_directories(file.parent_path());
+  {
+    SCOPED_TRACE("a folder in the file's place");
+    fs::create_directories(file);
+    EXPECT_FALSE(exportClusterResults(*report, *model, file.wstring(), 0));
+    fs::remove(file);
+  }
+  {
+    SCOPED_TRACE("no results database");
+    report->deleteClusterResults(*model, true);
+    EXPECT_FALSE(exportClusterResults(*report, *model, file.wstring(), 0));
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
+TEST(ExportedCells, FollowTheResultRules) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<Variant, const wchar_t*> memberships[] = {
+      {Variant(0.5), L"0.5000000"},  {Variant(0.01f), L"0.0100000"}, {Variant(1.0), L"1.0000000"},
+      {Variant(-1.0), L"n/a"},       {Variant(), L"-"},              {Variant::null(), L"-"},
+      {Variant(nan), L"-"},
+  };
+  for (const auto& [value, text] : memberships) EXPECT_EQ(exportedMembership(value), text) << toUtf8(text);
+
+  const std::pair<Variant, const wchar_t*> values[] = {
+      {Variant(L"a,b"), L"a,b"}, {Variant(), L"-"}, {Variant::null(), L"-"}, {Variant(nan), L"-"},
+      {Variant(std::numeric_limits<float>::quiet_NaN()), L"-"}, {Variant(42), L"42"}, {Variant(L""), L""},
+  };
+  for (const auto& [value, text] : values) EXPECT_EQ(exportedValue(value), text) << toUtf8(text);
+
+  struct Verdict {
+    Variant variety, summary;
+    const wchar_t* text;
+  };
+  const Verdict verdicts[] = {
+      {Variant(L"Classified by Rule {quiet hours}"), Variant(L"s"), L"Classified by Rule "},
+      {Variant(L"Reclassified Event"), Variant(L"s"), L"Reclassified Event"},
+      {Variant(L"{only}"), Variant(L"s"), L""},
+      {Variant(L"a {b} c"), Variant(L"s"), L"a {b} c"},
+      {Variant(L""), Variant(L"port 80"), L"port 80"},
+      {Variant::null(), Variant(L"port 80"), L"port 80"},
+      {Variant::null(), Variant(L""), L"n/a"},
+      {Variant(), Variant::null(), L"n/a"},
+  };
+  for (const Verdict& v : verdicts) EXPECT_EQ(exportedVerdict(v.variety, v.summary), v.text) << toUtf8(v.text);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,177 @@
+#include "platform/mail/smtp_mail.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/oleaut/utf8.h"
+#include "tests/smtp_test_sink.h"
+#include "tests/support/stalling_smtp_server.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test_services::smtpSink;
+using test_support::StallingSmtpServer;
+
+struct UrlCase {
+  const wchar_t* server;
+  const char* url;  // nullptr: refused
+};
+
+TEST(SmtpUrl, TakesAHostAndAPortAndNothingElse) {
+  const UrlCase cases[] = {
+      {L"mail.example.org", "smtp://mail.example.org"},
+      {L"127.0.0.1:2525", "smtp://127.0.0.1:2525"},
+      {L"[::1]:25", "smtp://[::1]:25"},
+      {L"[::1]", "smtp://[::1]"},
+      {L"", nullptr},
+      {L"user:secret@mail.example.org", nullptr},
+      {L"mail.example.org/path", nullptr},
+      {L"smtp://mail.example.org", nullptr},
+      {L"mail example.org", nullptr},
+      {L"mail.example.org\r\nRCPT", nullptr},
+      {L"mail.example.org:", nullptr},
+      {L"mail.example.org:0", nullptr},
+      {L"mail.example.org:65536", nullptr},
+      {L"mail.example.org:25x", nullptr},
+      {L"[::1", nullptr},
+      {L"[::1]x", nullptr},
+  };
+  for (const UrlCase& c : cases) {
+    SCOPED_TRACE(toUtf8(c.server));
+    if (c.url) EXPECT_EQ(smtpUrl(c.server), c.url);
+    else EXPECT_THROW(smtpUrl(c.server), std::invalid_argument);
+  }
+}
+
+class SmtpMail : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    attachment_ = std::filesystem::temp_directory_path() / ("smtp_mail_test_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(attachment_, std::ios::binary) << content_;
+  }
+  void TearDown() override { std::filesystem::remove(attachment_); }
+
+  MailMessage message(const std::string& to) const {
+    MailMessage m;
+    m.from = L"orvane@sender.test";
+    m.to = fromUtf8(to);
+    m.subject = L"Orvane Report";
+    m.body = L"Cluster \u00e9t\u00e9";
+    m.attachmentPath = attachment_.wstring();
+    m.attachmentName = L"orvane2export.csv";
+    return m;
+  }
+
+  // Long enough to span several base64 lines, with bytes that are not ASCII.
+  const std::string content_ = "\"Membership\",Source\r\n\"0.5000000\",\"a,b\"\r\n" + std::string(300, 'x') +
+                               "\xc3\xa9\r\n";
+  std::filesystem::path attachment_;
+};
+
+TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
+  const auto sink = smtpSink();
+  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  const std::string to = test_services::uniqueRecipient("sends");
+  SmtpOptions options;
+  options.server = fromUtf8(sink.server);
+  MailMessage m = message(to);
+  m.subject = L"R\u00e9port";
+  const SmtpResult result = sendMail(m, options);
+  ASSERT_EQ(result.outcome, SmtpOutcome::sent) << toUtf8(result.reason);
+
+  const auto mails = test_services::receivedMails(sink, to);
+  ASSERT_EQ(mails.size(), 1u);
+  const auto& mail = mails.front();
+  EXPECT_EQ(mail.headers.at("from"), "<orvane@sender.test>");
+  EXPECT_EQ(mail.headers.at("subject"), "=?UTF-8?B?UsOpcG9ydA==?=");
+  EXPECT_EQ(mail.headers.at("x-priority"), "3 (Normal)");
+  const auto* file = mail.attachment("orvane2export.csv");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->body, content_);
+}
+
+TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
+  const auto sink = smtpSink();
+  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  const std::string first = test_services::uniqueRecipient("list");
+  SmtpOptions options;
+  options.server = fromUtf8(sink.server);
+  const SmtpResult result = sendMail(message(first + ";other@sink.test"), options);
+  EXPECT_EQ(result.outcome, SmtpOutcome::failed);
+  EXPECT_NE(result.reason.find(L"RCPT"), std::wstring::npos) << toUtf8(result.reason);
+  EXPECT_TRUE(test_services::receivedMails(sink, first).empty());
+}
+
+TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
+  StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
+  StallingSmtpServer afterData(StallingSmtpServer::Mode::afterData);
+  struct Case {
+    const char* name;
+    std::wstring server;
+    std::chrono::milliseconds connectTimeout;
+    std::chrono::milliseconds transferTimeout;
+    SmtpOutcome outcome;
+  };
+  const Case cases[] = {
+      {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::cannotConnect},
+      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::cannotConnect},
+      {"stalls after DATA", afterData.server(), 10s, 700ms, SmtpOutcome::failed},
+      {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmtpOptions options;
+    options.server = c.server;
+    options.connectTimeout = c.connectTimeout;
+    options.transferTimeout = c.transferTimeout;
+    const auto start = std::chrono::steady_clock::now();
+    const SmtpResult result = sendMail(message("nobody@sink.test"), options);
+    EXPECT_EQ(result.outcome, c.outcome) << toUtf8(result.reason);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  }
+}
+
+TEST_F(SmtpMail, StopEndsAStalledConversation) {
+  StallingSmtpServer afterData(StallingSmtpServer::Mode::afterData);
+  SmtpOptions options;
+  options.server = afterData.server();
+  const auto start = std::chrono::steady_clock::now();
+  options.stopRequested = [&] { return std::chrono::steady_clock::now() - start > 200ms; };
+  const SmtpResult result = sendMail(message("nobody@sink.test"), options);
+  EXPECT_EQ(result.outcome, SmtpOutcome::stopped);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  // A stop that comes before the conversation ends it before connecting.
+  options.stopRequested = [] { return true; };
+  EXPECT_EQ(sendMail(message("nobody@sink.test"), options).outcome, SmtpOutcome::stopped);
+}
+
+TEST_F(SmtpMail, LineBreaksInHeadersAreRefusedBeforeConnecting) {
+  StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
+  const std::pair<const char*, void (*)(MailMessage&)> cases[] = {
+      {"subject", [](MailMessage& m) { m.subject = L"Report\r\nBcc: someone@else.test"; }},
+      {"sender", [](MailMessage& m) { m.from = L"a@b.test\nRCPT TO:<x@y>"; }},
+      {"recipient", [](MailMessage& m) { m.to = L"a@b.test>\r\nDATA"; }},
+      {"empty recipient", [](MailMessage& m) { m.to.clear(); }},
+  };
+  for (const auto& [name, spoil] : cases) {
+    SCOPED_TRACE(name);
+    MailMessage m = message("nobody@sink.test");
+    spoil(m);
+    SmtpOptions options;
+    options.server = silent.server();
+    options.connectTimeout = 5s;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendMail(m, options).outcome, SmtpOutcome::failed);
+    // Refused at once: a connection to the silent server would have waited for its greeting.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  }
+}
+
+}  // namespace
+}  // namespace orvane
