@@ -19,6 +19,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/control.h"
 #include "tests/console/pages/page_fixture.h"
+#include "tests/console/pages/results_fakes.h"
 
 namespace orvane {
 namespace {
@@ -100,54 +101,6 @@ class RecordingList final : public Dispatch {
       L"SetScale",        L"GetCenter",     L"GetAngle",     L"GetScale"};
 };
 
-// Rows whose chart point is (row, 2 row, 3 row) and polar point the negatives, at level row % 4;
-// basis events at (100 + j, ...) with the given levels.
-class FakeResults final : public CEventPropsDlg_callback {
- public:
-  FakeResults(long rows, std::vector<int> basisLevels) : rows_(rows), basisLevels_(std::move(basisLevels)) {}
-
-  long eventCount() override { return rows_; }
-  void moveToRow(long row) override {
-    ASSERT_LT(row, rows_);
-    row_ = row;
-  }
-  void chartPoint(double& x, double& y, double& z, int& level) override {
-    x = static_cast<double>(row_), y = 2.0 * row_, z = 3.0 * row_, level = static_cast<int>(row_ % 4);
-  }
-  void polarPoint(double& x, double& y, double& z, int& level) override {
-    x = -static_cast<double>(row_), y = -2.0 * row_, z = -3.0 * row_, level = static_cast<int>(row_ % 4);
-  }
-  void basisEventPoints(std::vector<const CompiledEvent*>& events, std::vector<BasisEventCoordinates>& points,
-                        std::vector<int>& levels) override {
-    events.assign(basisLevels_.size(), nullptr);
-    points.clear();
-    for (std::size_t j = 0; j < basisLevels_.size(); ++j) {
-      BasisEventCoordinates c;
-      c.chart[0] = 100.0 + static_cast<double>(j);
-      c.polar[0] = -100.0 - static_cast<double>(j);
-      points.push_back(c);
-    }
-    levels = basisLevels_;
-  }
-
-  std::pair<float, int> currentResult() override { return {0.5f, 3}; }
-  void eventValues(CompiledEvent&, std::vector<Variant>&, std::vector<Variant>&) override {}
-  std::unique_ptr<EventAccessor> explainEvent(const CompiledEvent&, const std::vector<Variant>&, TopmostResult&,
-                                              bool&) override {
-    return nullptr;
-  }
-  std::wstring eventKindText(const TopmostResult&, int) override { return {}; }
-  const ModelStatistics& modelStatistics() override { throw std::logic_error("not used by the charts"); }
-  const SequenceSettings& sequenceSettings() override { throw std::logic_error("not used by the charts"); }
-  const RawColumnSet* rawColumns() override { return nullptr; }
-  std::pair<bool, bool> moveToEvent(bool, bool) override { return {false, false}; }
-
- private:
-  long rows_;
-  long row_ = -1;
-  std::vector<int> basisLevels_;
-};
-
 class ResultsCharts : public testing::PageTest {
  protected:
   void SetUp() override {
@@ -168,7 +121,7 @@ class ResultsCharts : public testing::PageTest {
 };
 
 TEST_F(ResultsCharts, TheFirstRowsUpToTheLimitThenTheBasisEventsInTheirLevelsGroups) {
-  FakeResults results(25, {0, 2, 3});
+  testing::FakeChartPoints results(25, {0, 2, 3});
   fillResultCharts(*list, results, *model, 10);
 
   ASSERT_EQ(list->graphs.size(), 2u);
@@ -204,7 +157,7 @@ TEST_F(ResultsCharts, TheFirstRowsUpToTheLimitThenTheBasisEventsInTheirLevelsGro
 }
 
 TEST_F(ResultsCharts, NoLimitShowsEveryRowAndAnUntrainedClusterOnlyItsEvents) {
-  FakeResults results(25, {});
+  testing::FakeChartPoints results(25, {});
   fillResultCharts(*list, results, *model, 0);
   for (const auto& [number, graph] : list->graphs) {
     EXPECT_EQ(graph.points.size(), 25u);
@@ -216,7 +169,7 @@ TEST_F(ResultsCharts, NoLimitShowsEveryRowAndAnUntrainedClusterOnlyItsEvents) {
 }
 
 TEST_F(ResultsCharts, AViewNeverStoredFitsTheWindowAndAStoredOneComesBackAfterReopening) {
-  FakeResults results(3, {1});
+  testing::FakeChartPoints results(3, {1});
   fillResultCharts(*list, results, *model, 0);
   const Properties3D automatic = automaticChartView();
   for (const auto& [number, graph] : list->graphs) {
@@ -252,7 +205,7 @@ TEST_F(ResultsCharts, ScreenshotsOfBothChartsOnTheChartControl) {
   const ComPtr<Dispatch> view = createControl(L"Dotfield.DotfieldView", &window);
   ASSERT_TRUE(view);
   callMethod(*view, L"SetChartEnable", {Variant(std::int32_t{1})});
-  FakeResults results(40, {0, 2, 3});
+  testing::FakeChartPoints results(40, {0, 2, 3});
   fillResultCharts(*view, results, *model, 0);
   QWidget* widget = controlOf(*view)->widget();
   widget->resize(640, 420);

@@ -1,0 +1,316 @@
+// A cluster's results view on a real splitter, property list and chart list, over a family on
+// disk whose report classifies the family's CSV; the stored results and the run are stand-ins.
+#include "console/pages/classif_results_controller.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QHeaderView>
+#include <QTabBar>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis/filter/event_filter_clause.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "console/pages/page_items.h"
+#include "console/pages/property_access.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/control.h"
+#include "tests/console/pages/page_fixture.h"
+#include "tests/console/pages/results_fakes.h"
+#include "tests/console/runs/baseline_fixture.h"
+#include "tests/platform/win32/scratch_folder.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using C = ClassifResultsController;
+
+class ResultsView : public testing::PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    if (const char* old = ::getenv("XDG_CONFIG_HOME")) previousConfig_ = old;
+    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    testing::writeTrafficCsv(scratch.path() / "data", 60, 1);
+    family = testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
+    report = family->createClassification(L"daily")->second;
+  }
+  void TearDown() override {
+    controller.reset();
+    splitter = nullptr;
+    if (previousConfig_) ::setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+  }
+
+  ConcreteModelPtr untrainedCluster() { return *family->createCluster(nullptr, L"Net1"); }
+  ConcreteModelPtr trainedCluster() {
+    // One cluster, named by its host.
+    Clusterization clusterization;
+    clusterization.columnNames = {L"host"};
+    family->configuration().saveClusterization(clusterization);
+    testing::RecordingNotificator notificator;
+    std::vector<TrainResult> results;
+    runBaselineWorker(BaselineRun{family.get()[0], notificator,
+                                  [this](const SingleClusterPtr& definition, const std::wstring& miscName) {
+                                    family->createCluster(definition, miscName);
+                                  },
+                                  results});
+    EXPECT_EQ(family->modelCount(), 1u);
+    EXPECT_TRUE(family->modelCount() == 1 && (*family->modelsBegin())->isTrained());
+    return family->isEmpty() ? untrainedCluster() : *family->modelsBegin();
+  }
+
+  ClassificationSettings stored() {
+    ClassificationSettings settings;
+    family->configuration().loadClassificationSettings(settings, *report, model.get());
+    return settings;
+  }
+  void storeSettings(const std::function<void(ClassificationSettings&)>& change) {
+    ClassificationSettings settings = stored();
+    change(settings);
+    family->configuration().saveClassificationSettings(settings, *report, model.get());
+  }
+
+  // What a finished classification leaves: the cluster's results database.
+  void writeResultsDatabase() {
+    const std::wstring path = clusterDatabasePath(report->folderPath(), *model);
+    fs::create_directories(fs::path(toUtf8(path)).parent_path());
+    std::ofstream(toUtf8(path)) << "";
+  }
+
+  void show(ConcreteModelPtr cluster) {
+    model = std::move(cluster);
+    ClassifResultsServices services;
+    services.openResults = [this](const ClusterClassificationResults&, QWidget*) {
+      opened.push_back(std::make_shared<testing::FakeShownResults>(rowsOnDisk));
+      return opened.back();
+    };
+    services.classify = [this](QWidget*, Classification& r, ConcreteModel& m) {
+      EXPECT_EQ(&r, report.get());
+      EXPECT_EQ(&m, model.get());
+      ++classifications;
+      writeResultsDatabase();
+      return ClusterClassificationRunResult{false, static_cast<std::int32_t>(rowsOnDisk), nullptr};
+    };
+    services.editFilters = [this](const std::wstring& text, const ModelColumns&, ModelFamilyConfig&,
+                                  const Classification&, QWidget*) {
+      editedFrom = text;
+      return editedFilter;
+    };
+    controller = std::make_shared<ClassifResultsController>(report, model, std::move(services));
+    splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+    ASSERT_TRUE(splitter);
+    controller->Populate(splitter);
+  }
+
+  ComPtr<Dispatch> pageCategories() { return dispatchOf(getProperty(*controller->propertyList(), L"categories")); }
+  ComPtr<Dispatch> category(std::int32_t id) { return findCategory(*pageCategories(), id); }
+  ComPtr<Dispatch> item(std::int32_t categoryId, const wchar_t* finder, std::int32_t id) {
+    return dispatchOf(callMethod(*category(categoryId), finder, {Variant(id)}));
+  }
+  ComPtr<Dispatch> columnItem(std::int32_t id) { return item(C::kColumnsCategory, L"findBoolProperty", id); }
+  bool on(const ComPtr<Dispatch>& i, const wchar_t* property = L"value") {
+    return toInt32(getProperty(*i, property)) != 0;
+  }
+  std::vector<std::wstring> columnNames() {
+    std::vector<std::wstring> names;
+    const std::int32_t count = toInt32(getProperty(*category(C::kColumnsCategory), L"Count"));
+    for (std::int32_t i = 0; i < count; ++i) names.push_back(toText(getProperty(*columnItem(C::kFirstColumnItem + i), L"name")));
+    return names;
+  }
+
+  QWidget* listWidget() { return controlOf(*controller->list())->widget(); }
+  QWidget* splitterWidget() { return controlOf(*splitter)->widget(); }
+  std::vector<std::pair<QString, int>> tableHeaders() {
+    std::vector<std::pair<QString, int>> headers;
+    QHeaderView* header = listWidget()->findChild<QHeaderView*>();
+    if (!header || !header->model()) return headers;
+    for (int i = 0; i < header->count(); ++i)
+      headers.emplace_back(header->model()->headerData(i, Qt::Horizontal).toString(), header->sectionSize(i));
+    return headers;
+  }
+  QStringList tabs() {
+    QStringList texts;
+    if (QTabBar* bar = listWidget()->findChild<QTabBar*>())
+      for (int i = 0; i < bar->count(); ++i) texts << bar->tabText(i);
+    return texts;
+  }
+  std::wstring decorator(const wchar_t* which, const wchar_t* property) {
+    return toText(getProperty(*dispatchOf(getProperty(*splitter, which)), property));
+  }
+  void screenshot(const char* name) {
+    splitterWidget()->resize(820, 760);
+    callMethod(*controller->propertyList(), L"RefreshNow");
+    splitterWidget()->grab().save(QString::fromLatin1(name));
+  }
+
+  testing::ScratchFolder scratch;
+  std::unique_ptr<FileSystemModelFamily> family;
+  ClassificationPtr report;
+  ConcreteModelPtr model;
+  std::shared_ptr<ClassifResultsController> controller;
+  ComPtr<Dispatch> splitter;
+  std::vector<std::shared_ptr<testing::FakeShownResults>> opened;
+  long rowsOnDisk = 25;
+  int classifications = 0;
+  std::wstring editedFrom;
+  std::optional<EventFilterClausePtr> editedFilter;
+
+ private:
+  std::optional<std::string> previousConfig_;
+};
+
+TEST_F(ResultsView, EmptyIncludedColumnsTickTheModelColumnsAndAnyChangeStoresThatList) {
+  show(untrainedCluster());
+  EXPECT_EQ(columnNames(), (std::vector<std::wstring>{L"host", L"proto", L"port", L"bytes", L"DistinctCounter"}));
+  const std::vector<bool> ticked{false, true, true, true, false};
+  for (std::size_t i = 0; i < ticked.size(); ++i)
+    EXPECT_EQ(on(columnItem(C::kFirstColumnItem + static_cast<std::int32_t>(i))), ticked[i]) << i;
+  EXPECT_FALSE(on(columnItem(C::kFirstColumnItem + 4), L"enabled")) << "DistinctCounter needs exhaustive search";
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kExhaustiveItem), L"enabled"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxEventsItem), L"enabled"));
+  EXPECT_TRUE(stored().includedColumns.empty()) << "filling stores nothing";
+  EXPECT_FALSE(controller->pageUnfilled());
+  screenshot("/tmp/orvane-results-view-untrained.png");
+
+  const ComPtr<Dispatch> sort = item(C::kOtherCategory, L"findChoiceProperty", C::kSortItem);
+  putProperty(*sort, L"value", Variant(std::int32_t{1}));
+  EXPECT_TRUE(controller->OnChoiceChanged(sort));
+  EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"port", L"bytes"}));
+  EXPECT_EQ(stored().sortBy, 1);
+}
+
+TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTable) {
+  model = untrainedCluster();
+  writeResultsDatabase();
+  show(model);
+  ASSERT_EQ(opened.size(), 1u);
+  using Headers = std::vector<std::pair<QString, int>>;
+  const Headers withoutVerdict{{"Membership", 150}, {"proto", 150}, {"port", 150}, {"bytes", 150}};
+  EXPECT_EQ(tableHeaders(), withoutVerdict) << "principal variables are left out by default";
+  EXPECT_FALSE(opened.back()->includeVerdict);
+
+  const ComPtr<Dispatch> include = item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem);
+  putProperty(*include, L"value", Variant(std::int32_t{1}));
+  controller->OnBoolChanged(include);
+  EXPECT_EQ(tableHeaders(), (Headers{{"Membership", 150}, {"Principal Variables", 225}, {"proto", 150},
+                                     {"port", 150}, {"bytes", 150}}));
+  EXPECT_TRUE(opened.back()->includeVerdict);
+  EXPECT_EQ(stored().topmostMode, 0x001);
+
+  const ComPtr<Dispatch> computation = item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem);
+  putProperty(*computation, L"value", Variant(std::int32_t{1}));
+  controller->OnChoiceChanged(computation);
+  putProperty(*include, L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(include);
+  EXPECT_EQ(stored().topmostMode, 0x102);
+  EXPECT_EQ(tableHeaders(), withoutVerdict);
+  EXPECT_FALSE(opened.back()->includeVerdict);
+
+  // Unticking a column shows the results again at once, without it.
+  const std::size_t before = opened.size();
+  putProperty(*columnItem(C::kFirstColumnItem + 2), L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(columnItem(C::kFirstColumnItem + 2));
+  EXPECT_EQ(opened.size(), before + 1);
+  EXPECT_EQ(opened.back()->columns, (std::vector<std::wstring>{L"proto", L"bytes"}));
+  EXPECT_EQ(opened[before - 1]->released, 1) << "the results it replaced are closed";
+  EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"bytes"}));
+}
+
+TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) {
+  model = untrainedCluster();
+  writeResultsDatabase();
+  show(model);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->getImageIndex(10), 2) << "0.4 is Medium under the default thresholds";
+  const ComPtr<Dispatch> high = item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem);
+  putProperty(*high, L"value", Variant(L"half"));
+  EXPECT_THROW(controller->OnStringChanged(high), ComError) << "a text that is no number";
+  EXPECT_FLOAT_EQ(stored().thresholds[0], 0.01f) << "nothing of that change is stored";
+  for (const auto& [id, text] : {std::pair{C::kHighThresholdItem, L"0.5"}, {C::kMediumThresholdItem, L"0.6"},
+                                 std::pair{C::kLowThresholdItem, L"0.7"}}) {
+    const ComPtr<Dispatch> threshold = item(C::kThresholdsCategory, L"findStringProperty", id);
+    putProperty(*threshold, L"value", Variant(std::wstring(text)));
+    EXPECT_TRUE(controller->OnStringChanged(threshold));
+  }
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->thresholds, (std::array<float, 3>{0.5f, 0.6f, 0.7f}));
+  EXPECT_EQ(opened[0]->getImageIndex(10), 0) << "0.4 is Critical now";
+  EXPECT_EQ(stored().thresholds, (std::array<float, 3>{0.5f, 0.6f, 0.7f}));
+
+  // The number of reported events does reopen them, with the new cap.
+  const ComPtr<Dispatch> cap = item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem);
+  putProperty(*cap, L"value", Variant(L"10"));
+  EXPECT_TRUE(controller->OnStringChanged(cap));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1]->maxRows, 10);
+  EXPECT_EQ(opened[1]->points().rowsRead, 2 * 10) << "both charts hold the first ten rows";
+}
+
+TEST_F(ResultsView, AnalyzeRefillsTableAndChartsEveryTimeAndHidingKeepsTheChartViews) {
+  show(trainedCluster());
+  EXPECT_EQ(decorator(L"upperDecorator", L"buttonClassifyNow"), L"1");
+  EXPECT_TRUE(opened.empty()) << "nothing classified yet";
+  controller->onButtonClicked(1002, true);
+  ASSERT_EQ(classifications, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(controller->results(), opened[0]);
+  EXPECT_EQ(opened[0]->points().rowsRead, 2 * 25);
+  EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
+  screenshot("/tmp/orvane-results-view-analyzed.png");
+
+  callMethod(*controller->list(), L"SetCurrentGraph", {Variant(std::int32_t{1})});
+  callMethod(*controller->list(), L"SetAngle", {Variant(std::int32_t{40}), Variant(std::int32_t{10}), Variant(std::int32_t{0})});
+  rowsOnDisk = 30;
+  controller->onButtonClicked(1002, true);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]->released, 1);
+  EXPECT_EQ(opened[1]->points().rowsRead, 2 * 30) << "the charts show the new run";
+  Properties3D view;
+  model->serializer().loadProperties3D(1, view);
+  EXPECT_EQ(view.xAngle, 40) << "the rotation was kept before the run";
+
+  callMethod(*controller->list(), L"SetAngle", {Variant(std::int32_t{75}), Variant(std::int32_t{0}), Variant(std::int32_t{0})});
+  controller->ReleaseResults();
+  EXPECT_EQ(opened[1]->released, 1);
+  EXPECT_FALSE(controller->results());
+  model->serializer().loadProperties3D(1, view);
+  EXPECT_EQ(view.xAngle, 75);
+  show(model);
+  model->serializer().loadProperties3D(1, view);
+  Variant angle[3] = {Variant(std::int32_t{0}), Variant(std::int32_t{0}), Variant(std::int32_t{0})};
+  callMethod(*controller->list(), L"GetAngle", {Variant::byRef(&angle[0]), Variant::byRef(&angle[1]), Variant::byRef(&angle[2])});
+  EXPECT_EQ(toInt32(angle[0]), 75) << "shown again in the rotation it was left in";
+}
+
+TEST_F(ResultsView, AnUntrainedClusterHasNoAnalyzeButtonAndSaysSo) {
+  show(untrainedCluster());
+  EXPECT_EQ(decorator(L"upperDecorator", L"buttonClassifyNow"), L"0");
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+            L"         The model is not trained. No classification results are available.");
+  controller->ReleaseResults();
+  Properties3D view;
+  EXPECT_ANY_THROW(model->serializer().loadProperties3D(0, view)) << "hiding without results saves no view";
+}
+
+TEST_F(ResultsView, TheFilterButtonStoresOnOkOnly) {
+  show(untrainedCluster());
+  std::wstring text;
+  controller->onClick(text, L"shown", C::kFiltersItem);
+  EXPECT_EQ(editedFrom, L"shown");
+  EXPECT_EQ(text, L"shown") << "cancelled";
+  EXPECT_FALSE(stored().filter);
+
+  editedFilter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{80})});
+  controller->onClick(text, L"shown", C::kFiltersItem);
+  EXPECT_TRUE(stored().filter);
+  EXPECT_NE(text, L"shown") << "the item shows the new filter";
+}
+
+}  // namespace
+}  // namespace orvane
