@@ -69,8 +69,14 @@ void CClassificationTarget::prepareJetTarget() {
   }
   const bool singleEvents = sequence.isTrivial || sequence.maxLength < 2;
   rawColumns_ = std::make_unique<RawColumnSet>(futureFields_, *columns);
-  ownedStore_ = std::make_unique<ClassifiedEventsInJetDB>(databasePath, mainTable, *columns, singleEvents,
-                                                          rawColumns_.get(), futureFields_, false, topmostNames_);
+  ownedStore_ = std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
+      .databasePath = databasePath,
+      .mainTable = mainTable,
+      .columns = *columns,
+      .omitRows = singleEvents,
+      .rawColumns = rawColumns_.get(),
+      .sourceFields = futureFields_,
+      .names = topmostNames_});
   storeColumns_ = std::move(columns);
   jetTarget_ = ownedStore_.get();
 }

@@ -190,8 +190,13 @@ void BM_CiscoDay(benchmark::State& state) {
       FieldDescriptors fields;
       source->fieldDescriptors(fields);
       const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
-      ClassifiedEventsInJetDB store(folder().file("cluster-day.mdb").wstring(), L"M_day", baseline.columns(), true,
-                                    &raw, fields, false, names);
+      ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
+                                     .mainTable = L"M_day",
+                                     .columns = baseline.columns(),
+                                     .omitRows = true,
+                                     .rawColumns = &raw,
+                                     .sourceFields = fields,
+                                     .names = names});
       stored += baseline.classify(*source, store);
     }
     storeSeconds += secondsSince(start);

@@ -110,10 +110,16 @@ struct Cluster {
     std::normal_distribution<float> axis(0.0f, 1.0f);
     for (auto* v : {&results.xweights, &results.yweights, &results.zweights})
       for (int i = 0; i < n; ++i) v->push_back(axis(rng));
-    classificator = std::make_unique<Classificator>(model.columns, sequence, model.statistics, kernel, false, basis,
-                                                    results, TopmostSettings(1, 0.5f, 0.99f), nullptr,
-                                                    ChartWeights{results.xweights, results.yweights, results.zweights},
-                                                    nullptr);
+    classificator = std::make_unique<Classificator>(Classificator::Options{
+        .columns = model.columns,
+        .sequenceSettings = sequence,
+        .statistics = model.statistics,
+        .kernelType = kernel,
+        .normalized = false,
+        .basisEvents = basis,
+        .learningResults = results,
+        .settings = TopmostSettings(1, 0.5f, 0.99f),
+        .chartWeights = ChartWeights{results.xweights, results.yweights, results.zweights}});
     for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, k, model.statistics));
   }
   MultiplicativeKernelType kernel;
@@ -136,7 +142,12 @@ void BM_Classification(benchmark::State& state) {
                              ("orvane-bench-classification-" + std::to_string(::getpid()) + ".mdb")).wstring();
   for (auto _ : state) {
     if (store) {
-      ClassifiedEventsInJetDB sink(path, L"M_bench", model.columns, true, &raw, model.fields, false, {});
+      ClassifiedEventsInJetDB sink({.databasePath = path,
+                                    .mainTable = L"M_bench",
+                                    .columns = model.columns,
+                                    .omitRows = true,
+                                    .rawColumns = &raw,
+                                    .sourceFields = model.fields});
       benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
     } else {
       ClassifiedEventCollection sink{StandardTopmostNames()};

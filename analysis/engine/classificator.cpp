@@ -67,25 +67,20 @@ class PreprocessorOff {
 
 }  // namespace
 
-Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                             const ModelStatistics& statistics, const KernelType& kernelType,
-                             bool normalized, const CompiledEventList& basisEvents,
-                             const LearningResults& learningResults, const TopmostSettings& settings,
-                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
-                             const INotificator* cancel)
-    : trained_(true), columns_(&columns), sequenceSettings_(&sequenceSettings),
-      statistics_(&statistics), kernelType_(&kernelType), normalized_(normalized),
-      basisEvents_(&basisEvents), learningResults_(&learningResults),
-      ettaPlusQuadraticForm_(learningResults.etta + learningResults.quadraticForm),
-      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
-      skipReasons_(settings.withReasons == 0), settings_(settings) {
-  if (learningResults.weights.size() != basisEvents.size())
+Classificator::Classificator(Options options)
+    : trained_(true), columns_(&options.columns), sequenceSettings_(&options.sequenceSettings),
+      statistics_(&options.statistics), kernelType_(&options.kernelType), normalized_(options.normalized),
+      basisEvents_(&options.basisEvents), learningResults_(&options.learningResults),
+      ettaPlusQuadraticForm_(options.learningResults.etta + options.learningResults.quadraticForm),
+      chartWeights_(std::move(options.chartWeights)), cancel_(options.cancel), preprocessor_(options.preprocessor),
+      skipReasons_(options.settings.withReasons == 0), settings_(options.settings) {
+  if (learningResults_->weights.size() != basisEvents_->size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
-  for (const CompiledEvent& b : basisEvents) requireModelWidth(b);
+  for (const CompiledEvent& b : *basisEvents_) requireModelWidth(b);
   if (normalized_) {
-    KernelCalculator calculator(columns, statistics, kernelType, normalized);
-    basisNorms_.reserve(basisEvents.size());
-    for (const CompiledEvent& b : basisEvents) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
+    KernelCalculator calculator(*columns_, *statistics_, *kernelType_, normalized_);
+    basisNorms_.reserve(basisEvents_->size());
+    for (const CompiledEvent& b : *basisEvents_) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
   }
 }
 

@@ -56,17 +56,27 @@ struct ChartWeights {
 
 class Classificator {
  public:
-  // The trained form. basisEvents are b_1 ... b_n in the order of learningResults.weights; the
-  // basis memberships (learningResults.memberships) are read only when events are classified,
-  // so training may compute them with membership() first. Coordinates are computed only when
-  // each of the three chart weight vectors holds exactly n values. Throws
-  // std::invalid_argument when the weights do not match the basis events or a basis event
-  // has not one value per model column.
-  Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                const ModelStatistics& statistics, const KernelType& kernelType, bool normalized,
-                const CompiledEventList& basisEvents, const LearningResults& learningResults,
-                const TopmostSettings& settings, ClassificationPreprocessor* preprocessor,
-                ChartWeights chartWeights, const INotificator* cancel);
+  // What the trained form scores with. basisEvents are b_1 ... b_n in the order of
+  // learningResults.weights; the basis memberships (learningResults.memberships) are read only
+  // when events are classified, so training may compute them with membership() first.
+  // Coordinates are computed only when each of the three chart weight vectors holds exactly n
+  // values.
+  struct Options {
+    const ModelColumns& columns;
+    const SequenceSettings& sequenceSettings;
+    const ModelStatistics& statistics;
+    const KernelType& kernelType;
+    bool normalized;
+    const CompiledEventList& basisEvents;
+    const LearningResults& learningResults;
+    TopmostSettings settings;
+    ClassificationPreprocessor* preprocessor = nullptr;
+    ChartWeights chartWeights = {};
+    const INotificator* cancel = nullptr;
+  };
+  // The trained form. Throws std::invalid_argument when the weights do not match the basis
+  // events or a basis event has not one value per model column.
+  explicit Classificator(Options options);
   // The untrained form: memberships come from the preprocessor alone (without one, every
   // event gets -1).
   Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,

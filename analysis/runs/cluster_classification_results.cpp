@@ -2,28 +2,156 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cwchar>
+
+#include "analysis/engine/event_accessor.h"
 #include "analysis/runs/cluster_classification.h"
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/oleaut/variant_arrays.h"
 
 namespace orvane {
 
+namespace rc = resultColumns;
+
+namespace {
+
+constexpr wchar_t kNotAvailable[] = L"n/a";
+
+std::wstring membershipText(float membership) {
+  if (membership < 0.0f) return kNotAvailable;
+  wchar_t text[32];
+  std::swprintf(text, sizeof text / sizeof text[0], L"%9.7f", static_cast<double>(membership));
+  return text;
+}
+
+}  // namespace
+
 ClusterClassificationResults::ClusterClassificationResults(const Classification& report, const ConcreteModel& model,
                                                            const ModelColumns& columns, bool singleEvent)
-    : databasePath_(clusterDatabasePath(report.folderPath(), model)),
+    : report_(report),
+      model_(model),
+      databasePath_(clusterDatabasePath(report.folderPath(), model)),
       mainTable_(clusterMainTableName(model)),
       columns_(columns),
       singleEvent_(singleEvent) {}
+
+ClusterClassificationResults::~ClusterClassificationResults() = default;
 
 bool ClusterClassificationResults::hasResults() const {
   return ::access(toUtf8(databasePath_).c_str(), F_OK) == 0;
 }
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStore(
-    const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) const {
-  return std::make_unique<ClassifiedEventsInJetDB>(databasePath_, mainTable_, columns_, singleEvent_, rawColumns,
-                                                   sourceFields, keepExisting, classificationVerdictNames());
+    const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) {
+  releaseResults();
+  return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
+      .databasePath = databasePath_,
+      .mainTable = mainTable_,
+      .columns = columns_,
+      .omitRows = singleEvent_,
+      .rawColumns = rawColumns,
+      .sourceFields = sourceFields,
+      .keepExisting = keepExisting,
+      .names = classificationVerdictNames()});
+}
+
+void ClusterClassificationResults::setColumns(std::vector<std::wstring> names, bool showVerdict) {
+  shownColumns_ = std::move(names);
+  showVerdict_ = showVerdict;
+}
+
+void ClusterClassificationResults::setThresholds(const std::array<float, 3>& thresholds) { thresholds_ = thresholds; }
+
+void ClusterClassificationResults::releaseResults() noexcept { results_.reset(); }
+
+ClusterClassificationResults::impl& ClusterClassificationResults::openResults() {
+  if (!results_) results_ = std::make_unique<impl>(*this);
+  return *results_;
+}
+
+std::int32_t ClusterClassificationResults::rowCount() {
+  const auto events = static_cast<std::int32_t>(openResults().eventCount());
+  return maxRows_ > 0 && maxRows_ < events ? maxRows_ : events;
+}
+
+Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
+  impl& results = openResults();
+  if (!results.moveTo(row)) return Variant::null();
+  std::vector<Variant> cells;
+  cells.reserve(shownColumns_.size() + 2);
+  const std::optional<float> membership = results.membership();
+  cells.push_back(membership ? Variant(membershipText(*membership)) : Variant());
+  if (showVerdict_) {
+    const Variant variety = results.field(rc::kTopmostVariety);
+    const Variant summary = results.field(rc::kTopmostSummary);
+    if (!variety.isEmptyOrNull() && !toText(variety).empty()) {
+      cells.emplace_back(shownVerdict(toText(variety)));
+    } else if (!summary.isEmptyOrNull()) {
+      const std::wstring text = toText(summary);
+      cells.emplace_back(text.empty() ? std::wstring(kNotAvailable) : text);
+    } else {
+      cells.emplace_back();
+    }
+  }
+  for (const std::wstring& column : shownColumns_) {
+    const Variant value = results.field(column);
+    cells.push_back(value.isEmpty() ? Variant(kNotAvailable) : value);
+  }
+  return makeVariantArray(std::move(cells));
+}
+
+std::int32_t ClusterClassificationResults::imageIndex(std::int32_t row) {
+  impl& results = openResults();
+  if (row != results.currentRow()) return -1;
+  const std::optional<float> membership = results.membership();
+  return membership ? severityLevel(*membership, thresholds_) : -1;
+}
+
+std::int32_t ClusterClassificationResults::sortByColumn(std::int32_t column) {
+  const std::int32_t firstData = showVerdict_ ? 2 : 1;
+  if (showVerdict_ && column == 1) return -1;
+  if (column < 0 || column >= firstData + static_cast<std::int32_t>(shownColumns_.size())) return -1;
+  if (column == sortColumn_) {
+    ascending_ = !ascending_;
+  } else {
+    sortColumn_ = column;
+    ascending_ = true;
+  }
+  const std::wstring name =
+      column == 0 ? std::wstring(rc::kMembership) : shownColumns_[static_cast<std::size_t>(column - firstData)];
+  if (!openResults().sortBy(name, !ascending_)) return -1;
+  return ascending_ ? 0 : 1;
+}
+
+bool ClusterClassificationResults::tipStrings(std::int32_t row, std::wstring& title, std::wstring& text) {
+  if (row < 0 || row >= rowCount()) return false;
+  impl& results = openResults();
+  results.moveTo(row);
+  std::vector<ResultEntry> entries;
+  results.resultEntries(entries);
+  CompiledEvent event;
+  std::vector<Variant> columnValues;
+  std::vector<Variant> rawValues;
+  results.eventValues(event, columnValues, rawValues);
+  TopmostResult result;
+  bool typical = false;
+  const std::unique_ptr<EventAccessor> explained = results.explainEvent(event, columnValues, result, typical);
+  const bool negative = !entries.empty() && entries.front().membership < 0.0f;
+  title = L"Membership: " + (negative ? std::wstring(kNotAvailable) : membershipText(results.currentResult().first));
+  if (!entries.empty() && entries.front().modelsOwnResult && !result.entries.empty()) {
+    TopmostResult sorted = result;
+    std::stable_sort(sorted.entries.begin(), sorted.entries.end(),
+                     [](const TopmostEntry& a, const TopmostEntry& b) { return a.share > b.share; });
+    text = sorted.summaryText(3, singleEvent_, L",");
+  } else {
+    text = entries.empty() ? std::wstring() : entries.front().verdictText;
+  }
+  return true;
 }
 
 }  // namespace orvane

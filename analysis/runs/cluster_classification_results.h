@@ -1,15 +1,21 @@
 // The classified events of one cluster in one report: where they live (the cluster's results
 // database in the report's folder, named by the cluster's GUID, with the main table "M_" +
-// the cluster name and its "_Seq" and "_Aspects" tables) and the store a classification run
-// writes them through. Constructing it opens nothing.
+// the cluster name and its "_Seq" and "_Aspects" tables), the store a classification run
+// writes them through, and the rows a results list shows. Constructing it opens nothing; the
+// results object (cluster_results_object.h) is opened on first use of a row operation.
 //
-// The object keeps its own copy of the model columns. Thread rule: one thread at a time.
+// The object keeps its own copy of the model columns; the report and the model must outlive
+// it. Thread rule: one thread at a time (the GUI thread once a list shows the rows).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/base/model_columns.h"
+#include "platform/oleaut/variant.h"
 
 namespace orvane {
 
@@ -21,30 +27,82 @@ struct ClassifiedEventsInJetDB;
 
 class ClusterClassificationResults {
  public:
+  class impl;
+
   // singleEvent: the model compiles single events, not sequences. Names a store would refuse
   // (a GUID that is no file name, a cluster name that is no table name) throw
   // std::runtime_error here, before any file is touched.
   ClusterClassificationResults(const Classification& report, const ConcreteModel& model, const ModelColumns& columns,
                                bool singleEvent);
+  ~ClusterClassificationResults();
+  ClusterClassificationResults(const ClusterClassificationResults&) = delete;
+  ClusterClassificationResults& operator=(const ClusterClassificationResults&) = delete;
 
   const std::wstring& databasePath() const noexcept { return databasePath_; }
   const std::wstring& mainTable() const noexcept { return mainTable_; }
   const ModelColumns& columns() const noexcept { return columns_; }
   bool singleEvent() const noexcept { return singleEvent_; }
+  const ConcreteModel& model() const noexcept { return model_; }
+  const Classification& report() const noexcept { return report_; }
+  const std::vector<std::wstring>& shownColumns() const noexcept { return shownColumns_; }
+  bool showVerdict() const noexcept { return showVerdict_; }
+  const std::array<float, 3>& thresholds() const noexcept { return thresholds_; }
   // True when the results database exists.
   bool hasResults() const;
 
   // A store on the results database with the verdict texts of classification; without
-  // keepExisting an existing database is replaced. What the store raises propagates.
+  // keepExisting an existing database is replaced. The results object is released first, so
+  // no reader holds the file the store replaces. What the store raises propagates.
   std::unique_ptr<ClassifiedEventsInJetDB> createEventStore(const RawColumnSet* rawColumns,
-                                                            const FieldDescriptors& sourceFields,
-                                                            bool keepExisting) const;
+                                                            const FieldDescriptors& sourceFields, bool keepExisting);
+
+  // The list's data columns after the membership (and the verdict, when shown).
+  void setColumns(std::vector<std::wstring> names, bool showVerdict);
+  // Ascending severity thresholds: below the first a membership is "Critical", then "High",
+  // "Medium", and "Low" from the third on.
+  void setThresholds(const std::array<float, 3>& thresholds);
+  // At most this many rows are offered when positive; 0 or less: every row.
+  void setMaxRows(std::int32_t maxRows) noexcept { maxRows_ = maxRows; }
+  std::int32_t maxRows() const noexcept { return maxRows_; }
+  // Closes the results database; the next row operation opens it again (and sees a new run's
+  // results).
+  void releaseResults() noexcept;
+  // The results object, opened on first use. Opening a missing or unreadable database throws
+  // ComError; the object then stays unopened.
+  impl& openResults();
+  bool resultsOpen() const noexcept { return results_ != nullptr; }
+
+  // The row operations of the results list. Each opens the results object when needed.
+  // The number of rows offered: the event count, cut to the row limit.
+  std::int32_t rowCount();
+  // VT_NULL past the last event; otherwise an array of the cells: the membership ("%9.7f", "n/a"
+  // for a negative one, empty for NULL), the verdict when shown, then each shown column's value
+  // ("n/a" for a column the table lacks).
+  Variant fetchRow(std::int32_t row);
+  // The severity level (0 Critical .. 3 Low) of the row last fetched; -1 for any other row and
+  // for a NULL membership.
+  std::int32_t imageIndex(std::int32_t row);
+  // Sorts by a list column: a second click on the same column reverses the order. Answers the
+  // header image (0 ascending, 1 descending) or -1 when the column does not sort (the verdict
+  // column, a column out of range or missing from the table): the rows then keep their order.
+  std::int32_t sortByColumn(std::int32_t column);
+  // Title and text of the tooltip of a row; false (both left as they are) for a row out of range.
+  bool tipStrings(std::int32_t row, std::wstring& title, std::wstring& text);
 
  private:
+  const Classification& report_;
+  const ConcreteModel& model_;
   std::wstring databasePath_;
   std::wstring mainTable_;
   ModelColumns columns_;
   bool singleEvent_;
+  std::vector<std::wstring> shownColumns_;
+  bool showVerdict_ = false;
+  std::array<float, 3> thresholds_{0.1f, 0.3f, 0.5f};
+  std::int32_t maxRows_ = -1;
+  std::int32_t sortColumn_ = -1;
+  bool ascending_ = true;
+  std::unique_ptr<impl> results_;
 };
 
 }  // namespace orvane

@@ -30,9 +30,18 @@ ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, const Trai
                                      const INotificator* stop)
     : kernel_(clusterKernel(settings.training, trained.statistics.longestSequence)),
       normalised_(usesNormalisedKernel(settings.training)),
-      classificator_(std::make_unique<Classificator>(settings.columns, settings.sequence, trained.statistics, *kernel_,
-                                                     normalised_, trained.basis, trained.results, topmost,
-                                                     preprocessor, chartWeightsOf(trained.results), stop)) {}
+      classificator_(std::make_unique<Classificator>(Classificator::Options{
+          .columns = settings.columns,
+          .sequenceSettings = settings.sequence,
+          .statistics = trained.statistics,
+          .kernelType = *kernel_,
+          .normalized = normalised_,
+          .basisEvents = trained.basis,
+          .learningResults = trained.results,
+          .settings = topmost,
+          .preprocessor = preprocessor,
+          .chartWeights = chartWeightsOf(trained.results),
+          .cancel = stop})) {}
 
 ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, ClassificationPreprocessor* preprocessor,
                                      const INotificator* stop)

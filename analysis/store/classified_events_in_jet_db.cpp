@@ -144,22 +144,19 @@ struct ClassifiedEventsInJetDB::TableRows {
 // The aspects table's columns, in the order they are written.
 enum AspectsColumn : std::size_t { kAspectsEventId, kAspectsMembership, kAspectsSummary, kAspectsAgent };
 
-ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePath,
-                                                 const std::wstring& mainTable_p,
-                                                 const ModelColumns& columns, bool omitRows_p,
-                                                 const RawColumnSet* rawColumns,
-                                                 const FieldDescriptors& sourceFields,
-                                                 bool keepExisting, const StandardTopmostNames& names)
-    : ClassifiedEventCollection(names), omitRows(omitRows_p), columns_(&columns) {
+ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
+    : ClassifiedEventCollection(options.names), omitRows(options.omitRows), columns_(&options.columns) {
+  const ModelColumns& columns = options.columns;
+  const RawColumnSet* rawColumns = options.rawColumns;
   // Every name is checked before the file is touched.
-  checkResultTableName(mainTable_p);
+  checkResultTableName(options.mainTable);
   std::vector<std::wstring> seen;
   std::vector<std::wstring> modelTypes;
   for (const ColumnDefinition& c : columns) {
     checkColumnName(c.name, seen);
-    const int at = sourceFields.indexOf(c.name);
+    const int at = options.sourceFields.indexOf(c.name);
     if (at < 0) throw std::runtime_error("Unknown column name");
-    const FieldType& t = sourceFields[static_cast<std::size_t>(at)].type;
+    const FieldType& t = options.sourceFields[static_cast<std::size_t>(at)].type;
     modelTypes.push_back(jetColumnType(t.adoType, t.definedSize));
   }
   if (rawColumns != nullptr) {
@@ -176,13 +173,13 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const std::wstring& databasePat
   seqRecordset = makeCom<ado::Recordset>();
   aspectsRecordset = makeCom<ado::Recordset>();
 
-  const std::string file = toUtf8(databasePath);
-  if (!keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
-  const std::wstring connectionString = ado::makeJetConnectionString(databasePath);
+  const std::string file = toUtf8(options.databasePath);
+  if (!options.keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
+  const std::wstring connectionString = ado::makeJetConnectionString(options.databasePath);
   if (::access(file.c_str(), F_OK) != 0) ado::Catalog::create(connectionString);
   connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
 
-  mainTable = mainTable_p;
+  mainTable = options.mainTable;
   // The tables are made in one transaction: one commit (a few waits for the disk) instead of
   // one per statement, and a failure leaves no table half made. They are committed at once,
   // so that other connections see them while events are written.

@@ -99,15 +99,23 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // stays bounded.
   static constexpr std::int32_t kCommitInterval = 20000;
 
+  // Where and how a store writes. Without keepExisting an existing file is deleted first; with
+  // it, tables that exist are kept and new events appended. Model column types come from the
+  // source's field descriptors; rawColumns may be null (no raw columns).
+  struct Options {
+    std::wstring databasePath;
+    std::wstring mainTable;
+    const ModelColumns& columns;
+    bool omitRows;
+    const RawColumnSet* rawColumns = nullptr;
+    const FieldDescriptors& sourceFields;
+    bool keepExisting = false;
+    StandardTopmostNames names = {};
+  };
   // Opens (creating when needed) the database at databasePath and its three tables for
-  // mainTable. Without keepExisting an existing file is deleted first; with it, tables that
-  // exist are kept and new events appended. Model column types come from the source's field
-  // descriptors (a model column missing from them throws std::runtime_error "Unknown column
-  // name"); rawColumns may be null (no raw columns).
-  ClassifiedEventsInJetDB(const std::wstring& databasePath, const std::wstring& mainTable,
-                          const ModelColumns& columns, bool omitRows, const RawColumnSet* rawColumns,
-                          const FieldDescriptors& sourceFields, bool keepExisting,
-                          const StandardTopmostNames& names);
+  // mainTable. A model column missing from the source's field descriptors throws
+  // std::runtime_error "Unknown column name".
+  explicit ClassifiedEventsInJetDB(const Options& options);
   ClassifiedEventsInJetDB(const ClassifiedEventsInJetDB&) = delete;
   ClassifiedEventsInJetDB& operator=(const ClassifiedEventsInJetDB&) = delete;
   // Commits and closes; never throws.

@@ -176,8 +176,13 @@ TEST_F(ClassificationTarget, ALentStoreIsUsedAndNeverDeleted) {
   FieldDescriptors fields = testing::webFamily().fields;
   ModelColumns columns = testing::webFamily().columns;
   RawColumnSet raw(fields, columns);
-  auto lent = std::make_unique<ClassifiedEventsInJetDB>(store.modelFolder() + L"/results.mdb", L"M_results", columns,
-                                                        true, &raw, fields, false, StandardTopmostNames{});
+  auto lent = std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
+      .databasePath = store.modelFolder() + L"/results.mdb",
+      .mainTable = L"M_results",
+      .columns = columns,
+      .omitRows = true,
+      .rawColumns = &raw,
+      .sourceFields = fields});
   StoreLoan loan(*lent);
   auto t = makeCom<CClassificationTarget>();
   configure(*t, L"Web", kFirstCluster);

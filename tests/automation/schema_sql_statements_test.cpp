@@ -54,8 +54,13 @@ class SchemaSqlRun : public ::testing::Test {
   void SetUp() override {
     fields = testing::webFamily().fields;
     raw = std::make_unique<RawColumnSet>(fields, columns);
-    store = std::make_unique<ClassifiedEventsInJetDB>(folder.wide("s.mdb"), L"M_s", columns, true, raw.get(), fields,
-                                                      false, StandardTopmostNames{});
+    store = std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
+        .databasePath = folder.wide("s.mdb"),
+        .mainTable = L"M_s",
+        .columns = columns,
+        .omitRows = true,
+        .rawColumns = raw.get(),
+        .sourceFields = fields});
     preprocessor->connection = store->connection;
   }
   std::wstring file(const std::string& resources) {

@@ -64,7 +64,13 @@ TEST_F(Engine, LearnsFromATextFileAndStoresEveryClassifiedEventWithThePlantedOne
       ClusterClassificationOptions options;
       options.batchEvents = 64;
       const RawColumnSet raw = classificationStoreColumns(fields, columns, options);
-      ClassifiedEventsInJetDB store(path, table, columns, true, &raw, fields, false, names);
+      ClassifiedEventsInJetDB store({.databasePath = path,
+                                     .mainTable = table,
+                                     .columns = columns,
+                                     .omitRows = true,
+                                     .rawColumns = &raw,
+                                     .sourceFields = fields,
+                                     .names = names});
       const ClusterClassification result =
           classifyCluster(*source, cluster.options.settings, &cluster.trained, store, options);
       ASSERT_FALSE(result.stopped);

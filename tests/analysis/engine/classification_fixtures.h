@@ -60,10 +60,18 @@ struct TinyModel {
   std::unique_ptr<Classificator> classificator(const TopmostSettings& settings,
                                                ClassificationPreprocessor* preprocessor = nullptr,
                                                const INotificator* cancel = nullptr) {
-    return std::make_unique<Classificator>(columns, sequence, statistics, kernel, normalized, basis,
-                                           results, settings, preprocessor,
-                                           ChartWeights{results.xweights, results.yweights, results.zweights},
-                                           cancel);
+    return std::make_unique<Classificator>(Classificator::Options{
+        .columns = columns,
+        .sequenceSettings = sequence,
+        .statistics = statistics,
+        .kernelType = kernel,
+        .normalized = normalized,
+        .basisEvents = basis,
+        .learningResults = results,
+        .settings = settings,
+        .preprocessor = preprocessor,
+        .chartWeights = ChartWeights{results.xweights, results.yweights, results.zweights},
+        .cancel = cancel});
   }
 
   ModelColumns columns;

@@ -316,14 +316,28 @@ struct MixedModel {
   ModelStatistics statistics;
 };
 
+// A classifier of the model's events with the verdict settings given.
+Classificator::Options classifierOptions(MixedModel& model, const SequenceSettings& sequence, const KernelType& kernel,
+                                         bool normalized, const CompiledEventList& basis,
+                                         const LearningResults& results, const TopmostSettings& settings) {
+  return {.columns = model.columns,
+          .sequenceSettings = sequence,
+          .statistics = model.statistics,
+          .kernelType = kernel,
+          .normalized = normalized,
+          .basisEvents = basis,
+          .learningResults = results,
+          .settings = settings,
+          .chartWeights = ChartWeights{results.xweights, results.yweights, results.zweights}};
+}
+
 std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType& kernel, const CompiledEventList& basis,
                                             const LearningResults& results, const CompiledEventList& events,
                                             bool substituteIntoBasis, bool normalized = false) {
   SequenceSettings sequence;
   TopmostSettings settings(1, 0.5f, 0.99f);
   settings.substituteIntoBasis = substituteIntoBasis;
-  Classificator c(model.columns, sequence, model.statistics, kernel, normalized, basis, results, settings, nullptr,
-                  ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
+  Classificator c(classifierOptions(model, sequence, kernel, normalized, basis, results, settings));
   testing::RecordingCollection sink;
   EXPECT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr),
             static_cast<std::int32_t>(events.size()));
@@ -339,8 +353,7 @@ std::vector<testing::Received> judgeOneByOne(MixedModel& model, const KernelType
   TopmostSettings settings(1, 0.5f, 0.99f);
   settings.substituteIntoBasis = substituteIntoBasis;
   const OpaqueKernel opaque(kernel);
-  Classificator c(model.columns, sequence, model.statistics, opaque, false, basis, results, settings, nullptr,
-                  ChartWeights{results.xweights, results.yweights, results.zweights}, nullptr);
+  Classificator c(classifierOptions(model, sequence, opaque, false, basis, results, settings));
   KernelCalculator calculator(model.columns, model.statistics, opaque, false);
   DifferenceCalculator verdicts(settings, c, basis, results.memberships);
   verdicts.beginCall(calculator, model.statistics);

@@ -68,7 +68,7 @@ TEST_F(ClusterResults, AStoreWritesIntoTheReportFolderAndANewOneReplacesTheResul
   ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
 
   const ConcreteModel model(L"web", L"g-web");
-  const ClusterClassificationResults results(report, model, training.settings.columns, true);
+  ClusterClassificationResults results(report, model, training.settings.columns, true);
   for (const int events : {40, 25}) {
     auto source = trafficSource(events, 2);
     FieldDescriptors fields;

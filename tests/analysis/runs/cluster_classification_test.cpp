@@ -237,7 +237,13 @@ struct DistinctEventsSummary : ClusterClassification {
     options.exhaustiveSearch = true;
     options.schemasFollow = true;
     const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
-    ClassifiedEventsInJetDB store(path, table, settings.columns, true, &raw, fields, false, classificationVerdictNames());
+    ClassifiedEventsInJetDB store({.databasePath = path,
+                                   .mainTable = table,
+                                   .columns = settings.columns,
+                                   .omitRows = true,
+                                   .rawColumns = &raw,
+                                   .sourceFields = fields,
+                                   .names = classificationVerdictNames()});
     ASSERT_EQ(classifyCluster(*source, settings, &trained, store, options).classified, 300 + kPlanted);
   }
   void SetUp() override {

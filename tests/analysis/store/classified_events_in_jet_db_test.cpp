@@ -65,8 +65,14 @@ struct StoreFixture : ::testing::Test {
 
   std::unique_ptr<ClassifiedEventsInJetDB> open(bool keepExisting, bool omitRows = true,
                                                 const std::wstring& mainTable = L"M_web") {
-    return std::make_unique<ClassifiedEventsInJetDB>(path, mainTable, columns, omitRows, &raw, sourceFields,
-                                                     keepExisting, runNames());
+    return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{.databasePath = path,
+                                                                                      .mainTable = mainTable,
+                                                                                      .columns = columns,
+                                                                                      .omitRows = omitRows,
+                                                                                      .rawColumns = &raw,
+                                                                                      .sourceFields = sourceFields,
+                                                                                      .keepExisting = keepExisting,
+                                                                                      .names = runNames()});
   }
 
   // An event of one row per (src index, port, note, bytes).

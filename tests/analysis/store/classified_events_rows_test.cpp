@@ -225,14 +225,23 @@ TEST(StoredRows, EqualThoseWrittenFieldByFieldThroughRecordsets) {
     events.push_back(std::move(a));
   }
 
+  auto storeAt = [&](const std::wstring& path) {
+    return ClassifiedEventsInJetDB::Options{.databasePath = path,
+                                            .mainTable = L"M_ref",
+                                            .columns = columns,
+                                            .omitRows = true,
+                                            .rawColumns = &raw,
+                                            .sourceFields = sourceFields,
+                                            .names = names};
+  };
   {
-    ClassifiedEventsInJetDB store(storePath, L"M_ref", columns, true, &raw, sourceFields, false, names);
+    ClassifiedEventsInJetDB store(storeAt(storePath));
     for (const Added& a : events)
       store.add(EventAccessor(a.event, statistics, &raw), a.membership, a.verdict, a.coordinates,
                 a.impacts.empty() ? nullptr : a.impacts.data());
   }
   // The same tables, empty, then the rows the straightforward way.
-  { ClassifiedEventsInJetDB tables(referencePath, L"M_ref", columns, true, &raw, sourceFields, false, names); }
+  { ClassifiedEventsInJetDB tables(storeAt(referencePath)); }
   writeThroughRecordsets(referencePath, columns, raw, statistics, names, events);
 
   for (const char* table : {"M_ref", "M_ref_Seq", "M_ref_Aspects"}) {

@@ -1,0 +1,189 @@
+#include "analysis/runs/cluster_results_object.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+
+#include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_classification.h"
+#include "analysis/store/ado_fields.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/concrete_model.h"
+#include "platform/ado/connection_string.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/locale.h"
+
+namespace orvane {
+
+namespace rc = resultColumns;
+
+namespace {
+
+std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
+
+double asDouble(const Variant& value) { return value.isEmptyOrNull() ? 0.0 : toDouble(value, kLocaleEnglishUS); }
+
+}  // namespace
+
+std::int32_t severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept {
+  if (membership < thresholds[0]) return 0;
+  if (membership < thresholds[1]) return 1;
+  if (membership < thresholds[2]) return 2;
+  return 3;
+}
+
+std::wstring shownVerdict(const std::wstring& storedVerdict) {
+  if (storedVerdict.empty() || storedVerdict.back() != L'}') return storedVerdict;
+  const std::size_t open = storedVerdict.rfind(L'{');
+  return open == std::wstring::npos ? storedVerdict : storedVerdict.substr(0, open);
+}
+
+ClusterClassificationResults::impl::impl(const ClusterClassificationResults& owner)
+    : ClassifiedEventCollection(classificationVerdictNames()),
+      owner_(owner),
+      serializer_(owner.model().serializer()),
+      statistics_(owner.columns()) {
+  serializer_.loadPrecedents(precedents_);
+  trained_ = serializer_.hasLearningResults();
+  if (trained_) serializer_.loadModelStatistics(owner_.columns(), statistics_, false);
+  serializer_.loadSequenceSettings(sequence_);
+
+  connection_ = makeCom<ado::Connection>();
+  // The store made the file; a missing one is no results, not a new empty database.
+  if (!owner_.hasResults())
+    throw ComError(ado::adErrProviderFailed, L"The classification results do not exist: " + owner_.databasePath(),
+                   L"ClusterClassificationResults");
+  connection_->open(ado::makeJetConnectionString(owner_.databasePath()));
+  const ComPtr<ado::Recordset> layout =
+      connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
+  if (layout)
+    for (const ado::ColumnInfo& column : layout->columns()) tableFields_.push_back(column.name);
+  loadIds(bracketed(rc::kMembership));
+}
+
+ClusterClassificationResults::impl::~impl() {
+  current_ = nullptr;
+  if (connection_) connection_->close();
+}
+
+void ClusterClassificationResults::impl::loadIds(const std::wstring& orderBy) {
+  std::vector<std::int32_t> ids;
+  const std::wstring sql = L"select " + std::wstring(rc::kEventId) + L" from " + bracketed(owner_.mainTable()) +
+                           L" order by " + orderBy + L", " + rc::kEventId;
+  for (ComPtr<ado::Recordset> rows = connection_->execute(sql); rows && !rows->eof(); rows->moveNext())
+    ids.push_back(toInt32(rows->value(0)));
+  ids_.swap(ids);
+  current_ = nullptr;
+  currentRow_ = 0;
+}
+
+bool ClusterClassificationResults::impl::moveTo(std::int32_t row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= ids_.size()) {
+    current_ = nullptr;
+    currentRow_ = static_cast<std::int32_t>(ids_.size());
+    return false;
+  }
+  if (row != currentRow_ || !current_) {
+    currentRow_ = row;
+    fetchCurrent();
+  }
+  return true;
+}
+
+void ClusterClassificationResults::impl::fetchCurrent() {
+  current_ = connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where " + rc::kEventId +
+                                      L"=?",
+                                  {Variant(ids_[static_cast<std::size_t>(currentRow_)])}, nullptr);
+  // A row deleted behind the list's back reads as absent rather than failing every cell.
+  if (current_ && current_->eof()) current_ = nullptr;
+}
+
+Variant ClusterClassificationResults::impl::field(const std::wstring& name) const {
+  if (!current_) return Variant();
+  const std::int32_t at = current_->fields().indexOf(name);
+  return at < 0 ? Variant() : current_->value(at);
+}
+
+std::optional<float> ClusterClassificationResults::impl::membership() const {
+  const Variant value = field(rc::kMembership);
+  if (value.isEmptyOrNull()) return std::nullopt;
+  return static_cast<float>(toDouble(value, kLocaleEnglishUS));
+}
+
+bool ClusterClassificationResults::impl::sortBy(const std::wstring& column, bool descending) {
+  const std::wstring* found = nullptr;
+  for (const std::wstring& name : tableFields_)
+    if (ado::equalsAsciiNoCase(name, column)) found = &name;
+  // The table's own spelling is quoted, so no name from outside reaches the statement.
+  if (found == nullptr || found->find(L']') != std::wstring::npos) return false;
+  const std::wstring name = *found;
+  try {
+    connection_->execute(L"create index " + bracketed(L"clfidx_" + name) + L" on " + bracketed(owner_.mainTable()) +
+                         L" (" + bracketed(name) + L")");
+  } catch (const ComError&) {
+    // The index exists from an earlier sort, or cannot be made: sorting works without it.
+  }
+  loadIds(bracketed(name) + (descending ? L" desc" : L""));
+  return true;
+}
+
+std::pair<float, int> ClusterClassificationResults::impl::currentResult() {
+  const std::optional<float> m = membership();
+  if (!m) return {0.0f, 0};
+  return {*m, severityLevel(*m, thresholds())};
+}
+
+std::pair<bool, bool> ClusterClassificationResults::impl::moveToEvent(bool forward, bool stay) {
+  if (follower_) follower_(dialogRow_, false);
+  if (!stay) {
+    const std::int32_t next = dialogRow_ + (forward ? 1 : -1);
+    if (next >= 0 && static_cast<std::size_t>(next) < ids_.size()) dialogRow_ = next;
+  }
+  moveTo(dialogRow_);
+  if (follower_) follower_(dialogRow_, true);
+  return {dialogRow_ > 0, static_cast<std::size_t>(dialogRow_) + 1 < ids_.size()};
+}
+
+void ClusterClassificationResults::impl::chartPoint(double& x, double& y, double& z, int& level) {
+  x = asDouble(field(rc::kChartX));
+  y = asDouble(field(rc::kChartY));
+  z = asDouble(field(rc::kChartZ));
+  level = currentResult().second;
+}
+
+void ClusterClassificationResults::impl::polarPoint(double& x, double& y, double& z, int& level) {
+  x = asDouble(field(rc::kPolarX));
+  y = asDouble(field(rc::kPolarY));
+  z = asDouble(field(rc::kPolarZ));
+  level = currentResult().second;
+}
+
+void ClusterClassificationResults::impl::eventImpacts(double& membershipOut, int& level, std::vector<float>& impacts,
+                                                      int count) {
+  impacts.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+  const Variant text = field(rc::kImpacts);
+  if (!text.isEmptyOrNull()) {
+    const std::wstring numbers = toText(text, kLocaleEnglishUS);
+    const wchar_t* at = numbers.c_str();
+    for (float& impact : impacts) {
+      wchar_t* end = nullptr;
+      const float value = std::wcstof(at, &end);
+      if (end == at) break;
+      impact = value;
+      at = end;
+    }
+  }
+  const std::optional<float> m = membership();
+  membershipOut = m ? static_cast<double>(*m) : 0.0;
+  level = currentResult().second;
+}
+
+void ClusterClassificationResults::impl::add(const EventAccessor& event, float membershipValue,
+                                             const TopmostResult* verdict, const EventCoordinates& coordinates,
+                                             const float* impacts) {
+  ClassifiedEventCollection::add(event, membershipValue, verdict, coordinates, impacts);
+  lastMembership_ = membershipValue;
+  lastResult_ = verdict != nullptr ? *verdict : TopmostResult{};
+}
+
+}  // namespace orvane

@@ -1,0 +1,267 @@
+// Reading a classified cluster's results back as a list shows them, sorting them, and marking
+// events: the verdict that later classifications honour.
+#include "analysis/runs/cluster_results_object.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analysis/runs/cluster_classification.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/concrete_model.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/safe_array.h"
+#include "tests/analysis/runs/training_fixture.h"
+#include "tests/analysis/store/results_database_query.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TrainingFolder;
+using testing::trafficSource;
+using testing::trainingSettings;
+
+class ReportInFolder final : public Classification {
+ public:
+  explicit ReportInFolder(fs::path folder) : Classification(L"report", nullptr), folder_(std::move(folder)) {}
+  void deleteAllClusterResults() override {}
+  void addCluster(const ConcreteModel&) override {}
+  void deleteClusterResults(const ConcreteModel&, bool) override {}
+  std::wstring folderPath() const override { return fromUtf8(folder_.string()); }
+
+ private:
+  fs::path folder_;
+};
+
+std::vector<Variant> cellsOf(const Variant& row) {
+  if (row.vt() != (VT_ARRAY | VT_VARIANT)) return {};
+  return row.array().data();
+}
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A trained web cluster whose 25 events of a second day are classified into a report's results.
+struct ClusterResultsObject : TrainingFolder {
+  void SetUp() override {
+    training.settings = trainingSettings(8);
+    {
+      auto source = trafficSource(600);
+      auto cluster = openCluster();
+      cluster->saveModelColumns(training.settings.columns);
+      cluster->saveSequenceSettings(training.settings.sequence);
+      ASSERT_EQ(trainCluster(*source, *cluster, training).outcome, TrainingOutcome::trained);
+    }
+    fs::create_directory(folder / "report");
+    report = std::make_unique<ReportInFolder>(folder / "report");
+    serializer = std::shared_ptr<Serializer>(openCluster());
+    model = std::make_unique<ConcreteModel>(clusterName(), L"g-web", nullptr, nullptr, serializer);
+    results = std::make_unique<ClusterClassificationResults>(*report, *model, training.settings.columns, true);
+    classify(kEvents);
+  }
+  virtual std::wstring clusterName() const { return L"web"; }
+
+  void classify(int events) {
+    ClusterSettings settings = loadClusterSettings(*serializer);
+    const TrainedCluster trained = loadTrainedCluster(*serializer, settings);
+    PrecedentSet precedents;
+    serializer->loadPrecedents(precedents);
+    auto source = trafficSource(events, 2);
+    FieldDescriptors fields;
+    source->fieldDescriptors(fields);
+    ClusterClassificationOptions options;
+    options.precedents = &precedents;
+    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
+    auto store = results->createEventStore(&raw, fields, false);
+    ASSERT_EQ(classifyCluster(*source, settings, &trained, *store, options).classified, events);
+  }
+
+  // Changes stored rows behind the results object, as another writer would.
+  void execute(const std::wstring& sql) {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(results->databasePath()));
+    connection->execute(sql);
+  }
+
+  std::vector<std::vector<Variant>> stored(const std::wstring& sql, const std::vector<std::wstring>& names) {
+    return testing::queryResults(results->databasePath(), sql, names);
+  }
+
+  static constexpr int kEvents = 25;
+  ClusterTrainingOptions training;
+  std::unique_ptr<ReportInFolder> report;
+  std::shared_ptr<Serializer> serializer;
+  std::unique_ptr<ConcreteModel> model;
+  std::unique_ptr<ClusterClassificationResults> results;
+};
+
+TEST_F(ClusterResultsObject, TheRowLimitCutsTheOfferedRows) {
+  struct Case {
+    std::int32_t limit;
+    std::int32_t rows;
+  };
+  for (const Case c : {Case{0, kEvents}, Case{-1, kEvents}, Case{10, 10}, Case{25, kEvents}, Case{40, kEvents}}) {
+    results->setMaxRows(c.limit);
+    EXPECT_EQ(results->rowCount(), c.rows) << "limit " << c.limit;
+  }
+  EXPECT_TRUE(results->fetchRow(kEvents).isNull());
+  EXPECT_TRUE(results->fetchRow(-1).isNull());
+}
+
+TEST_F(ClusterResultsObject, CellsShowMembershipVerdictAndColumnsWithTheirMissingForms) {
+  results->setColumns({L"proto", L"id", L"nosuch"}, true);
+  results->setThresholds({0.1f, 0.3f, 0.5f});
+  // Rows sorted by membership: each stored form gets one of the lowest memberships.
+  execute(L"update [M_web] set membership=-1, orvane_TopmostVariety='Classified by Rule {no ssh}' where id=3");
+  execute(L"update [M_web] set membership=0.2, orvane_TopmostVariety=NULL, orvane_TopmostSummary='' where id=4");
+  execute(L"update [M_web] set membership=0.4, orvane_TopmostVariety='Reclassified Event' where id=5");
+  results->releaseResults();
+
+  std::vector<Variant> first = cellsOf(results->fetchRow(0));
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(toText(first[0]), L"n/a");
+  EXPECT_EQ(toText(first[1]), L"Classified by Rule ");
+  EXPECT_EQ(toText(first[2]), L"tcp");
+  EXPECT_EQ(toInt32(first[3]), 3);
+  EXPECT_EQ(toText(first[4]), L"n/a");
+  EXPECT_EQ(results->imageIndex(0), 0);
+
+  const std::vector<Variant> second = cellsOf(results->fetchRow(1));
+  EXPECT_EQ(toText(second[0]), L"0.2000000");
+  EXPECT_EQ(toText(second[1]), L"n/a");
+  EXPECT_EQ(results->imageIndex(1), 1);
+  EXPECT_EQ(results->imageIndex(0), -1) << "only the row last fetched has its image";
+
+  EXPECT_EQ(toText(cellsOf(results->fetchRow(2))[1]), L"Reclassified Event");
+  EXPECT_EQ(results->imageIndex(2), 2);
+
+  execute(L"update [M_web] set membership=NULL where id=3");
+  results->releaseResults();
+  // NULL sorts first, as Jet orders it.
+  first = cellsOf(results->fetchRow(0));
+  EXPECT_TRUE(first[0].isEmpty());
+  EXPECT_EQ(results->imageIndex(0), -1);
+}
+
+TEST_F(ClusterResultsObject, SortingFollowsClicksAndRefusesWhatIsNoShownTableColumn) {
+  results->setColumns({L"bytes", L"nosuch"}, true);
+  auto column = [&](std::size_t cell) {
+    std::vector<double> values;
+    for (std::int32_t row = 0; row < results->rowCount(); ++row)
+      values.push_back(toDouble(cellsOf(results->fetchRow(row))[cell]));
+    return values;
+  };
+  const std::vector<double> byMembership = column(0);
+  EXPECT_TRUE(std::is_sorted(byMembership.begin(), byMembership.end()));
+
+  EXPECT_EQ(results->sortByColumn(2), 0);
+  std::vector<double> bytes = column(2);
+  EXPECT_TRUE(std::is_sorted(bytes.begin(), bytes.end()));
+  EXPECT_EQ(results->sortByColumn(2), 1);
+  bytes = column(2);
+  EXPECT_TRUE(std::is_sorted(bytes.rbegin(), bytes.rend()));
+  EXPECT_EQ(results->sortByColumn(2), 0) << "a third click sorts ascending again";
+
+  EXPECT_EQ(results->sortByColumn(0), 0);
+  EXPECT_EQ(results->sortByColumn(0), 1);
+  std::vector<double> memberships = column(0);
+  EXPECT_TRUE(std::is_sorted(memberships.rbegin(), memberships.rend()));
+
+  for (const std::int32_t refused : {1, 3, 4, -1}) {
+    EXPECT_EQ(results->sortByColumn(refused), -1) << "column " << refused;
+    EXPECT_EQ(column(0), memberships) << "column " << refused;
+  }
+}
+
+TEST_F(ClusterResultsObject, MarkingWritesRowsAndPrecedentsAndASecondMarkUpdatesThem) {
+  ClusterClassificationResults::impl& object = results->openResults();
+  results->fetchRow(0);
+  const Variant firstId = object.field(L"orvane_EventID");
+  object.markEvents({0, 1}, 0.95f, true);
+
+  const auto marked = stored(L"select * from [M_web] where orvane_TopmostVariety='Reclassified Event'",
+                             {L"membership", L"orvane_EventID"});
+  ASSERT_EQ(marked.size(), 2u);
+  for (const auto& row : marked) EXPECT_FLOAT_EQ(static_cast<float>(toDouble(row[0])), 0.95f);
+  PrecedentSet saved;
+  XmlSerializer(clusterPath(), false, false).loadPrecedents(saved);
+  ASSERT_EQ(saved.size(), 2u);
+  for (const Precedent& p : saved) {
+    EXPECT_FLOAT_EQ(p.membership, 0.95f);
+    EXPECT_TRUE(p.includeInTraining);
+    EXPECT_EQ(p.literalValues.size(), 3u);
+  }
+
+  // The marked rows keep their place in the list: row 0 is still the first event.
+  object.markEvents({0}, 0.01f, false);
+  results->fetchRow(0);
+  EXPECT_EQ(toInt32(object.field(L"orvane_EventID")), toInt32(firstId));
+  EXPECT_FLOAT_EQ(*object.membership(), 0.01f);
+  saved.clear();
+  XmlSerializer(clusterPath(), false, false).loadPrecedents(saved);
+  ASSERT_EQ(saved.size(), 2u) << "the same event's precedent is updated, not added";
+  int bad = 0;
+  for (const Precedent& p : saved) bad += p.membership < 0.5f && !p.includeInTraining ? 1 : 0;
+  EXPECT_EQ(bad, 1);
+}
+
+TEST_F(ClusterResultsObject, AMarkedValueTheModelNeverSawGrowsItsStatistics) {
+  execute(L"update [M_web] set proto='sctp' where id=7");
+  results->releaseResults();
+  ClusterClassificationResults::impl& object = results->openResults();
+  std::int32_t row = 0;
+  for (; row < results->rowCount(); ++row) {
+    results->fetchRow(row);
+    if (toInt32(object.field(L"id")) == 7) break;
+  }
+  object.markEvents({row}, 0.01f, true);
+
+  XmlSerializer document(clusterPath(), false, false);
+  ModelStatistics statistics;
+  document.loadModelStatistics(training.settings.columns, statistics, false);
+  const auto& protocols = statistics[0].dictionary;
+  const auto sctp = protocols.find(Variant(L"sctp"));
+  ASSERT_NE(sctp, protocols.end());
+  EXPECT_EQ(sctp->second.count, 0);
+  PrecedentSet saved;
+  document.loadPrecedents(saved);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved.begin()->values(0)[0], static_cast<float>(sctp->second.index));
+}
+
+TEST_F(ClusterResultsObject, AMarkThatCannotBeSavedChangesNothing) {
+  ClusterClassificationResults::impl& object = results->openResults();
+  const std::string database = fileBytes(toUtf8(results->databasePath()));
+  // The model's file cannot be replaced: a folder stands where it was written.
+  fs::remove(folder / "cluster.xml");
+  fs::create_directories(folder / "cluster.xml" / "in-the-way");
+
+  EXPECT_ANY_THROW(object.markEvents({0, 1}, 0.95f, true));
+  EXPECT_TRUE(object.precedents().empty());
+  EXPECT_TRUE(stored(L"select * from [M_web] where orvane_TopmostVariety='Reclassified Event'", {L"id"}).empty());
+  results->releaseResults();
+  EXPECT_EQ(fileBytes(toUtf8(results->databasePath())), database);
+}
+
+struct ClusterNamedLikeAPath : ClusterResultsObject {
+  std::wstring clusterName() const override { return L"../x"; }
+};
+
+TEST_F(ClusterNamedLikeAPath, ItsTableIsQuotedAndItsDatabaseStaysInTheReportFolder) {
+  EXPECT_EQ(results->mainTable(), L"M_../x");
+  EXPECT_EQ(fs::path(toUtf8(results->databasePath())).parent_path(), folder / "report");
+  EXPECT_EQ(results->rowCount(), kEvents);
+  EXPECT_EQ(results->sortByColumn(0), 0);
+  results->openResults().markEvents({0}, 0.95f, true);
+  results->fetchRow(0);
+  EXPECT_FLOAT_EQ(*results->openResults().membership(), 0.95f);
+}
+
+}  // namespace
+}  // namespace orvane
