@@ -138,9 +138,9 @@ void ClassifResultsController::ShowResults() {
   SequenceSettings sequence;
   model_->serializer().loadSequenceSettings(sequence);
   if (modelColumns_.empty()) LoadModelColumns();
-  const ClusterClassificationResults stored(*report_, *model_, modelColumns_,
-                                            sequence.isTrivial || sequence.maxLength < 2);
-  std::shared_ptr<ShownClusterResults> shown = services_.openResults(stored, listWindow());
+  auto stored = std::make_shared<ClusterClassificationResults>(*report_, *model_, modelColumns_,
+                                                               sequence.isTrivial || sequence.maxLength < 2);
+  std::shared_ptr<ShownClusterResults> shown = services_.openResults(std::move(stored), listWindow());
   if (!shown) return;
   loadSettings(settings_);
   if (results_ && results_ != shown) results_->releaseResults();

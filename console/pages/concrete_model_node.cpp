@@ -1,5 +1,6 @@
 #include "console/pages/concrete_model_node.h"
 
+#include "console/pages/cluster_results_rows.h"
 #include "console/pages/filter_editor_dialog.h"
 #include "console/runs/classification_with_progress.h"
 #include "idl/orvane_gui.h"
@@ -48,9 +49,9 @@ HRESULT ConcreteModelNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   return S_OK;
 }
 
-ClassifResultsServices consoleResultsServices(ShownResultsOpener openResults) {
+ClassifResultsServices consoleResultsServices() {
   ClassifResultsServices services;
-  services.openResults = std::move(openResults);
+  services.openResults = openClusterResultsRows;
   services.classify = [](QWidget* owner, Classification& report, ConcreteModel& model) {
     return classifyWithProgress(owner, report, model);
   };

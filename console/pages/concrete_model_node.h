@@ -30,8 +30,8 @@ class ConcreteModelNode : public DelegationBase {
   std::shared_ptr<ClassifResultsController> controller_;
 };
 
-// What the console's results views use: classification behind the progress window, the filter
-// editor over the view's window and the given opener of stored results.
-ClassifResultsServices consoleResultsServices(ShownResultsOpener openResults);
+// What the console's results views use: the rows of the stored results, classification behind
+// the progress window and the filter editor over the view's window.
+ClassifResultsServices consoleResultsServices();
 
 }  // namespace orvane

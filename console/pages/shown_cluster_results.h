@@ -38,9 +38,9 @@ class ShownClusterResults : public TabularRowSource {
   virtual void releaseResults() = 0;
 };
 
-// Opens the stored results for a view whose list is shown in owner (the parent of the dialogs
-// the rows open). Failures to read the database propagate.
-using ShownResultsOpener =
-    std::function<std::shared_ptr<ShownClusterResults>(const ClusterClassificationResults& stored, QWidget* owner)>;
+// The rows of the stored results for a view whose list is shown in owner (the parent of the
+// dialogs the rows open). Failures to read the database propagate.
+using ShownResultsOpener = std::function<std::shared_ptr<ShownClusterResults>(
+    std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner)>;
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 
 #include "analysis/filter/event_filter_clause.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "console/pages/cluster_results_rows.h"
 #include "console/pages/page_items.h"
 #include "console/pages/property_access.h"
 #include "platform/com/call_by_name.h"
@@ -83,10 +84,11 @@ class ResultsView : public testing::PageTest {
     std::ofstream(toUtf8(path)) << "";
   }
 
-  void show(ConcreteModelPtr cluster) {
+  // real: the stored results are read and the run classifies the report's CSV.
+  void show(ConcreteModelPtr cluster, bool real = false) {
     model = std::move(cluster);
     ClassifResultsServices services;
-    services.openResults = [this](const ClusterClassificationResults&, QWidget*) {
+    services.openResults = [this](std::shared_ptr<ClusterClassificationResults>, QWidget*) {
       opened.push_back(std::make_shared<testing::FakeShownResults>(rowsOnDisk));
       return opened.back();
     };
@@ -102,6 +104,13 @@ class ResultsView : public testing::PageTest {
       editedFrom = text;
       return editedFilter;
     };
+    if (real) {
+      services.openResults = openClusterResultsRows;
+      services.classify = [](QWidget*, Classification& r, ConcreteModel& m) {
+        testing::RecordingNotificator notificator;
+        return runClassificationWorker(ClusterClassificationRun{r, m, notificator});
+      };
+    }
     controller = std::make_shared<ClassifResultsController>(report, model, std::move(services));
     splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
     ASSERT_TRUE(splitter);
@@ -286,6 +295,22 @@ TEST_F(ResultsView, AnalyzeRefillsTableAndChartsEveryTimeAndHidingKeepsTheChartV
   Variant angle[3] = {Variant(std::int32_t{0}), Variant(std::int32_t{0}), Variant(std::int32_t{0})};
   callMethod(*controller->list(), L"GetAngle", {Variant::byRef(&angle[0]), Variant::byRef(&angle[1]), Variant::byRef(&angle[2])});
   EXPECT_EQ(toInt32(angle[0]), 75) << "shown again in the rotation it was left in";
+}
+
+TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->rowCount(), 60);
+  Variant first;
+  rows->fetchRow(0, first);
+  ASSERT_EQ(first.array().dimensions(), 1u);
+  const std::wstring membership = toText(first.array().at({first.array().lowerBound(1)}));
+  EXPECT_EQ(membership.size(), 9u) << "shown as %9.7f: " << toUtf8(membership);
+  EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
+  screenshot("/tmp/orvane-results-view-real.png");
+  controller->ReleaseResults();
 }
 
 TEST_F(ResultsView, AnUntrainedClusterHasNoAnalyzeButtonAndSaysSo) {
