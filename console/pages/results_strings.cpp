@@ -4,6 +4,9 @@ namespace orvane::results_text {
 
 const wchar_t* const kReportSettingsTitle = L"          Report Settings";
 const wchar_t* const kNotTrainedTitle = L"         The model is not trained. No classification results are available.";
+const wchar_t* const kNoClusterTitle =
+    L"         The model has no clusters. Create a baseline first; then this report can be analyzed.";
+const wchar_t* const kUnreadableClusterTitle = L"         No classification results are available. Cannot read the cluster ";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";
 const wchar_t* const kShow = L"show";

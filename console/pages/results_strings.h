@@ -5,6 +5,8 @@ namespace orvane::results_text {
 
 extern const wchar_t* const kReportSettingsTitle;
 extern const wchar_t* const kNotTrainedTitle;
+extern const wchar_t* const kNoClusterTitle;
+extern const wchar_t* const kUnreadableClusterTitle;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;
 extern const wchar_t* const kShow;

@@ -3,129 +3,32 @@
 #include "console/pages/classif_results_controller.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <QHeaderView>
-#include <QTabBar>
-#include <QWidget>
-#include <filesystem>
-#include <fstream>
 
 #include "analysis/filter/event_filter_clause.h"
-#include "analysis/store/classified_events_in_jet_db.h"
-#include "console/pages/cluster_results_rows.h"
-#include "console/pages/page_items.h"
-#include "console/pages/property_access.h"
-#include "platform/com/call_by_name.h"
-#include "platform/oleaut/conversion.h"
-#include "platform/oleaut/utf8.h"
-#include "platform/ui/control.h"
-#include "tests/console/pages/page_fixture.h"
-#include "tests/console/pages/results_fakes.h"
-#include "tests/console/runs/baseline_fixture.h"
-#include "tests/platform/win32/scratch_folder.h"
+#include "tests/console/pages/results_view_fixture.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
 using C = ClassifResultsController;
 
-class ResultsView : public testing::PageTest {
+class ResultsView : public testing::ResultsViewTest {
  protected:
-  void SetUp() override {
-    PageTest::SetUp();
-    if (const char* old = ::getenv("XDG_CONFIG_HOME")) previousConfig_ = old;
-    ::setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
-    testing::writeTrafficCsv(scratch.path() / "data", 60, 1);
-    family = testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
-    report = family->createClassification(L"daily")->second;
-  }
   void TearDown() override {
     controller.reset();
-    splitter = nullptr;
-    if (previousConfig_) ::setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-  }
-
-  ConcreteModelPtr untrainedCluster() { return *family->createCluster(nullptr, L"Net1"); }
-  ConcreteModelPtr trainedCluster() {
-    // One cluster, named by its host.
-    Clusterization clusterization;
-    clusterization.columnNames = {L"host"};
-    family->configuration().saveClusterization(clusterization);
-    testing::RecordingNotificator notificator;
-    std::vector<TrainResult> results;
-    runBaselineWorker(BaselineRun{family.get()[0], notificator,
-                                  [this](const SingleClusterPtr& definition, const std::wstring& miscName) {
-                                    family->createCluster(definition, miscName);
-                                  },
-                                  results});
-    EXPECT_EQ(family->modelCount(), 1u);
-    EXPECT_TRUE(family->modelCount() == 1 && (*family->modelsBegin())->isTrained());
-    return family->isEmpty() ? untrainedCluster() : *family->modelsBegin();
-  }
-
-  ClassificationSettings stored() {
-    ClassificationSettings settings;
-    family->configuration().loadClassificationSettings(settings, *report, model.get());
-    return settings;
-  }
-  void storeSettings(const std::function<void(ClassificationSettings&)>& change) {
-    ClassificationSettings settings = stored();
-    change(settings);
-    family->configuration().saveClassificationSettings(settings, *report, model.get());
-  }
-
-  // What a finished classification leaves: the cluster's results database.
-  void writeResultsDatabase() {
-    const std::wstring path = clusterDatabasePath(report->folderPath(), *model);
-    fs::create_directories(fs::path(toUtf8(path)).parent_path());
-    std::ofstream(toUtf8(path)) << "";
+    ResultsViewTest::TearDown();
   }
 
   // real: the stored results are read and the run classifies the report's CSV.
   void show(ConcreteModelPtr cluster, bool real = false) {
     model = std::move(cluster);
-    ClassifResultsServices services;
-    services.openResults = [this](std::shared_ptr<ClusterClassificationResults>, QWidget*) {
-      opened.push_back(std::make_shared<testing::FakeShownResults>(rowsOnDisk));
-      return opened.back();
-    };
-    services.classify = [this](QWidget*, Classification& r, ConcreteModel& m) {
-      EXPECT_EQ(&r, report.get());
-      EXPECT_EQ(&m, model.get());
-      ++classifications;
-      writeResultsDatabase();
-      return ClusterClassificationRunResult{false, static_cast<std::int32_t>(rowsOnDisk), nullptr};
-    };
-    services.editFilters = [this](const std::wstring& text, const ModelColumns&, ModelFamilyConfig&,
-                                  const Classification&, QWidget*) {
-      editedFrom = text;
-      return editedFilter;
-    };
-    if (real) {
-      services.openResults = openClusterResultsRows;
-      services.classify = [](QWidget*, Classification& r, ConcreteModel& m) {
-        testing::RecordingNotificator notificator;
-        return runClassificationWorker(ClusterClassificationRun{r, m, notificator});
-      };
-    }
-    controller = std::make_shared<ClassifResultsController>(report, model, std::move(services));
+    controller = std::make_shared<ClassifResultsController>(report, model, real ? realServices() : fakeServices());
     splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
     ASSERT_TRUE(splitter);
     controller->Populate(splitter);
   }
 
-  ComPtr<Dispatch> pageCategories() { return dispatchOf(getProperty(*controller->propertyList(), L"categories")); }
-  ComPtr<Dispatch> category(std::int32_t id) { return findCategory(*pageCategories(), id); }
-  ComPtr<Dispatch> item(std::int32_t categoryId, const wchar_t* finder, std::int32_t id) {
-    return dispatchOf(callMethod(*category(categoryId), finder, {Variant(id)}));
-  }
   ComPtr<Dispatch> columnItem(std::int32_t id) { return item(C::kColumnsCategory, L"findBoolProperty", id); }
-  bool on(const ComPtr<Dispatch>& i, const wchar_t* property = L"value") {
-    return toInt32(getProperty(*i, property)) != 0;
-  }
   std::vector<std::wstring> columnNames() {
     std::vector<std::wstring> names;
     const std::int32_t count = toInt32(getProperty(*category(C::kColumnsCategory), L"Count"));
@@ -133,45 +36,7 @@ class ResultsView : public testing::PageTest {
     return names;
   }
 
-  QWidget* listWidget() { return controlOf(*controller->list())->widget(); }
-  QWidget* splitterWidget() { return controlOf(*splitter)->widget(); }
-  std::vector<std::pair<QString, int>> tableHeaders() {
-    std::vector<std::pair<QString, int>> headers;
-    QHeaderView* header = listWidget()->findChild<QHeaderView*>();
-    if (!header || !header->model()) return headers;
-    for (int i = 0; i < header->count(); ++i)
-      headers.emplace_back(header->model()->headerData(i, Qt::Horizontal).toString(), header->sectionSize(i));
-    return headers;
-  }
-  QStringList tabs() {
-    QStringList texts;
-    if (QTabBar* bar = listWidget()->findChild<QTabBar*>())
-      for (int i = 0; i < bar->count(); ++i) texts << bar->tabText(i);
-    return texts;
-  }
-  std::wstring decorator(const wchar_t* which, const wchar_t* property) {
-    return toText(getProperty(*dispatchOf(getProperty(*splitter, which)), property));
-  }
-  void screenshot(const char* name) {
-    splitterWidget()->resize(820, 760);
-    callMethod(*controller->propertyList(), L"RefreshNow");
-    splitterWidget()->grab().save(QString::fromLatin1(name));
-  }
-
-  testing::ScratchFolder scratch;
-  std::unique_ptr<FileSystemModelFamily> family;
-  ClassificationPtr report;
-  ConcreteModelPtr model;
   std::shared_ptr<ClassifResultsController> controller;
-  ComPtr<Dispatch> splitter;
-  std::vector<std::shared_ptr<testing::FakeShownResults>> opened;
-  long rowsOnDisk = 25;
-  int classifications = 0;
-  std::wstring editedFrom;
-  std::optional<EventFilterClausePtr> editedFilter;
-
- private:
-  std::optional<std::string> previousConfig_;
 };
 
 TEST_F(ResultsView, EmptyIncludedColumnsTickTheModelColumnsAndAnyChangeStoresThatList) {
