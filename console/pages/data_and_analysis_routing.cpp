@@ -17,6 +17,9 @@ bool oneOf(std::int32_t id, const auto& ids) { return std::find(ids.begin(), ids
 
 }  // namespace
 
+bool choiceMaySaveSource(std::int32_t id) noexcept { return oneOf(id, kSourceChoiceIds); }
+bool flagMaySaveSource(std::int32_t id) noexcept { return id == kCsvHeaderFlagId; }
+
 DataAndAnalysisRouter::DataAndAnalysisRouter(PropertyChangeHandler& dataSource, std::function<void()> showSourceColumns,
                                              PropertyChangeHandler& baseline, BaselineScheduling& scheduling,
                                              PropertyChangeHandler& analysis)
@@ -58,14 +61,14 @@ bool DataAndAnalysisRouter::OnCategoryChanged(const ComPtr<Dispatch>& category) 
 bool DataAndAnalysisRouter::OnChoiceChanged(const ComPtr<Dispatch>& item) {
   const Part part = partOf(*item);
   const bool handled = handlerOf(part).OnChoiceChanged(item);
-  if (part == Part::dataSource && oneOf(uniqueIdOf(*item), kSourceChoiceIds)) scheduling_.RefreshTrainSchedule();
+  if (part == Part::dataSource && choiceMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
   return handled;
 }
 
 bool DataAndAnalysisRouter::OnBoolChanged(const ComPtr<Dispatch>& item) {
   const Part part = partOf(*item);
   const bool handled = handlerOf(part).OnBoolChanged(item);
-  if (part == Part::dataSource && uniqueIdOf(*item) == kCsvHeaderFlagId) scheduling_.RefreshTrainSchedule();
+  if (part == Part::dataSource && flagMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
   return handled;
 }
 

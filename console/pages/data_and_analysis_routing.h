@@ -16,6 +16,11 @@
 
 namespace orvane {
 
+// Data-source changes that may have saved another source, after which a page refreshes the
+// period it shows: a choice among 2, 7, 8, 12, 16 and 21, the CSV header flag 23 (and any path).
+bool choiceMaySaveSource(std::int32_t id) noexcept;
+bool flagMaySaveSource(std::int32_t id) noexcept;
+
 // What the baseline part does besides handling its own items.
 class BaselineScheduling {
  public:

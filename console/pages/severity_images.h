@@ -10,6 +10,10 @@ namespace orvane {
 // A new 16-pixel image list of the four images, for a list control's imageList.
 ComPtr<ImageList> severityImageList();
 
+// A new 16-pixel image list for a result list's headers: image 0 marks a column sorted
+// ascending, image 1 one sorted descending.
+ComPtr<ImageList> sortImageList();
+
 // The image of a reclassified event's membership: 0 below 0.01, 1 below 0.25, 2 below 0.5,
 // else 3.
 int precedentSeverityImage(float membership) noexcept;

@@ -54,50 +54,60 @@ class RecordingNotificator final : public RunNotificator {
   int answer_;
 };
 
+// A CSV "train.csv" with its Schema.ini in folder: events rows of web, secure web and
+// name-lookup traffic (seed 1) over hosts distinct host names.
+inline void writeTrafficCsv(const fs::path& folder, int events, int hosts = 8) {
+  std::mt19937 rng(1);
+  std::normal_distribution<double> noise(0.0, 40.0);
+  std::string csv = "host,proto,port,bytes\n";
+  static const char* const protocols[] = {"tcp", "tcp", "udp"};
+  static const int ports[] = {80, 443, 53};
+  for (int i = 0; i < events; ++i)
+    csv += "h" + std::to_string(i % hosts) + "," + protocols[i % 3] + "," + std::to_string(ports[i % 3]) + "," +
+           std::to_string(500 + 300 * (i % 3) + noise(rng)) + "\n";
+  store_testing::StoreFolderFixture::writeFile(folder / "train.csv", csv);
+  store_testing::StoreFolderFixture::writeFile(folder / "Schema.ini",
+            "[train.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
+            "Col3=port Long\nCol4=bytes Double\n");
+}
+
+// The family "Net1" of typeFolder with its columns, every event taken, and, withSource, the
+// CSV of dataFolder as training source.
+inline std::unique_ptr<FileSystemModelFamily> openNet1Family(const fs::path& typeFolder, const fs::path& dataFolder,
+                                                            std::int32_t basisEventCount = 10, bool withSource = true) {
+  const std::wstring file = (typeFolder / "Net1.xml").wstring();
+  if (!fs::exists(typeFolder / "Net1.xml")) {
+    fs::create_directories(typeFolder);
+    XmlSerializer document(file, true, true);
+    const ClusterSettings settings = trainingSettings(basisEventCount);
+    document.saveModelColumns(settings.columns);
+    document.saveTrainingSettings(settings.training);
+    document.saveSequenceSettings(settings.sequence);
+    document.commit();
+  }
+  auto family = std::make_unique<FileSystemModelFamily>(file);
+  // What the settings page saves before every run.
+  family->configuration().saveTrainingDates(TimePeriod{}, L"");
+  family->configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
+  if (withSource) {
+    DataSourceDescription description;
+    description.variety = 1;
+    auto text = std::make_shared<CsvConnString>();
+    text->folder = dataFolder.wstring();
+    text->hasHeaders = true;
+    description.connection = text;
+    description.tableOrView = L"train#csv";
+    family->configuration().saveDataSource(description, true, false);
+  }
+  return family;
+}
+
 struct BaselineFamily : store_testing::StoreFolderFixture {
   // events rows; hosts distinct host names among them.
-  void writeSource(int events, int hosts = 8) {
-    std::mt19937 rng(1);
-    std::normal_distribution<double> noise(0.0, 40.0);
-    std::string csv = "host,proto,port,bytes\n";
-    static const char* const protocols[] = {"tcp", "tcp", "udp"};
-    static const int ports[] = {80, 443, 53};
-    for (int i = 0; i < events; ++i)
-      csv += "h" + std::to_string(i % hosts) + "," + protocols[i % 3] + "," + std::to_string(ports[i % 3]) + "," +
-             std::to_string(500 + 300 * (i % 3) + noise(rng)) + "\n";
-    writeFile(root / "data" / "train.csv", csv);
-    writeFile(root / "data" / "Schema.ini",
-              "[train.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
-              "Col3=port Long\nCol4=bytes Double\n");
-  }
+  void writeSource(int events, int hosts = 8) { writeTrafficCsv(root / "data", events, hosts); }
 
-  // The family with its columns, every event taken, and the CSV as training source.
   std::unique_ptr<FileSystemModelFamily> openFamily(std::int32_t basisEventCount = 10, bool withSource = true) {
-    const std::wstring file = typeFolder + L"/Net1.xml";
-    if (!fs::exists(root / "types" / "Net1.xml")) {
-      fs::create_directories(root / "types");
-      XmlSerializer document(file, true, true);
-      const ClusterSettings settings = trainingSettings(basisEventCount);
-      document.saveModelColumns(settings.columns);
-      document.saveTrainingSettings(settings.training);
-      document.saveSequenceSettings(settings.sequence);
-      document.commit();
-    }
-    auto family = std::make_unique<FileSystemModelFamily>(file);
-    // What the settings page saves before every run.
-    family->configuration().saveTrainingDates(TimePeriod{}, L"");
-    family->configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
-    if (withSource) {
-      DataSourceDescription description;
-      description.variety = 1;
-      auto text = std::make_shared<CsvConnString>();
-      text->folder = (root / "data").wstring();
-      text->hasHeaders = true;
-      description.connection = text;
-      description.tableOrView = L"train#csv";
-      family->configuration().saveDataSource(description, true, false);
-    }
-    return family;
+    return openNet1Family(root / "types", root / "data", basisEventCount, withSource);
   }
 
   BaselineRun runOf(ModelFamily& family, RecordingNotificator& notificator) {

@@ -1,0 +1,44 @@
+// The texts of a cluster's classification results view.
+#pragma once
+
+namespace orvane::results_text {
+
+extern const wchar_t* const kReportSettingsTitle;
+extern const wchar_t* const kNotTrainedTitle;
+extern const wchar_t* const kNoClusterTitle;
+extern const wchar_t* const kUnreadableClusterTitle;
+extern const wchar_t* const kReportColumns;
+extern const wchar_t* const kDoNotShow;
+extern const wchar_t* const kShow;
+extern const wchar_t* const kDistinctCounter;
+extern const wchar_t* const kThresholds;
+extern const wchar_t* const kHigh;
+extern const wchar_t* const kMedium;
+extern const wchar_t* const kLow;
+extern const wchar_t* const kCritical;
+extern const wchar_t* const kReportingPeriod;
+extern const wchar_t* const kFrom;
+extern const wchar_t* const kTo;
+extern const wchar_t* const kLastDays;
+extern const wchar_t* const kDataFiltersCategory;
+extern const wchar_t* const kDataFilters;
+extern const wchar_t* const kFilterButton;
+extern const wchar_t* const kSeverityLevels;
+extern const wchar_t* const kNo;
+extern const wchar_t* const kYes;
+extern const wchar_t* const kOtherSettings;
+extern const wchar_t* const kUseExhaustiveSearch;
+extern const wchar_t* const kMaxAnalyzedEvents;
+extern const wchar_t* const kMaxReportedEvents;
+extern const wchar_t* const kSortEvents;
+extern const wchar_t* const kBySeverity;
+extern const wchar_t* const kByDate;
+extern const wchar_t* const kPrincipalVariablesComputation;
+extern const wchar_t* const kForwardDifferences;
+extern const wchar_t* const kInverseDifference;
+extern const wchar_t* const kIncludePrincipalVariables;
+extern const wchar_t* const kMembership;
+extern const wchar_t* const kPrincipalVariables;
+extern const wchar_t* const kColumnWidth;
+
+}  // namespace orvane::results_text

@@ -1,0 +1,206 @@
+// A cluster's results view on a real splitter, property list and chart list, over a family on
+// disk whose report classifies the family's CSV; the stored results and the run are stand-ins.
+#include "console/pages/classif_results_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/filter/event_filter_clause.h"
+#include "tests/console/pages/results_view_fixture.h"
+
+namespace orvane {
+namespace {
+
+using C = ClassifResultsController;
+
+class ResultsView : public testing::ResultsViewTest {
+ protected:
+  void TearDown() override {
+    controller.reset();
+    ResultsViewTest::TearDown();
+  }
+
+  // real: the stored results are read and the run classifies the report's CSV.
+  void show(ConcreteModelPtr cluster, bool real = false) {
+    model = std::move(cluster);
+    controller = std::make_shared<ClassifResultsController>(report, model, real ? realServices() : fakeServices());
+    splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+    ASSERT_TRUE(splitter);
+    controller->Populate(splitter);
+  }
+
+  ComPtr<Dispatch> columnItem(std::int32_t id) { return item(C::kColumnsCategory, L"findBoolProperty", id); }
+  std::vector<std::wstring> columnNames() {
+    std::vector<std::wstring> names;
+    const std::int32_t count = toInt32(getProperty(*category(C::kColumnsCategory), L"Count"));
+    for (std::int32_t i = 0; i < count; ++i) names.push_back(toText(getProperty(*columnItem(C::kFirstColumnItem + i), L"name")));
+    return names;
+  }
+
+  std::shared_ptr<ClassifResultsController> controller;
+};
+
+TEST_F(ResultsView, EmptyIncludedColumnsTickTheModelColumnsAndAnyChangeStoresThatList) {
+  show(untrainedCluster());
+  EXPECT_EQ(columnNames(), (std::vector<std::wstring>{L"host", L"proto", L"port", L"bytes", L"DistinctCounter"}));
+  const std::vector<bool> ticked{false, true, true, true, false};
+  for (std::size_t i = 0; i < ticked.size(); ++i)
+    EXPECT_EQ(on(columnItem(C::kFirstColumnItem + static_cast<std::int32_t>(i))), ticked[i]) << i;
+  EXPECT_FALSE(on(columnItem(C::kFirstColumnItem + 4), L"enabled")) << "DistinctCounter needs exhaustive search";
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kExhaustiveItem), L"enabled"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxEventsItem), L"enabled"));
+  EXPECT_TRUE(stored().includedColumns.empty()) << "filling stores nothing";
+  EXPECT_FALSE(controller->pageUnfilled());
+  screenshot("/tmp/orvane-results-view-untrained.png");
+
+  const ComPtr<Dispatch> sort = item(C::kOtherCategory, L"findChoiceProperty", C::kSortItem);
+  putProperty(*sort, L"value", Variant(std::int32_t{1}));
+  EXPECT_TRUE(controller->OnChoiceChanged(sort));
+  EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"port", L"bytes"}));
+  EXPECT_EQ(stored().sortBy, 1);
+}
+
+TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTable) {
+  model = untrainedCluster();
+  writeResultsDatabase();
+  show(model);
+  ASSERT_EQ(opened.size(), 1u);
+  using Headers = std::vector<std::pair<QString, int>>;
+  const Headers withoutVerdict{{"Membership", 150}, {"proto", 150}, {"port", 150}, {"bytes", 150}};
+  EXPECT_EQ(tableHeaders(), withoutVerdict) << "principal variables are left out by default";
+  EXPECT_FALSE(opened.back()->includeVerdict);
+
+  const ComPtr<Dispatch> include = item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem);
+  putProperty(*include, L"value", Variant(std::int32_t{1}));
+  controller->OnBoolChanged(include);
+  EXPECT_EQ(tableHeaders(), (Headers{{"Membership", 150}, {"Principal Variables", 225}, {"proto", 150},
+                                     {"port", 150}, {"bytes", 150}}));
+  EXPECT_TRUE(opened.back()->includeVerdict);
+  EXPECT_EQ(stored().topmostMode, 0x001);
+
+  const ComPtr<Dispatch> computation = item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem);
+  putProperty(*computation, L"value", Variant(std::int32_t{1}));
+  controller->OnChoiceChanged(computation);
+  putProperty(*include, L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(include);
+  EXPECT_EQ(stored().topmostMode, 0x102);
+  EXPECT_EQ(tableHeaders(), withoutVerdict);
+  EXPECT_FALSE(opened.back()->includeVerdict);
+
+  // Unticking a column shows the results again at once, without it.
+  const std::size_t before = opened.size();
+  putProperty(*columnItem(C::kFirstColumnItem + 2), L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(columnItem(C::kFirstColumnItem + 2));
+  EXPECT_EQ(opened.size(), before + 1);
+  EXPECT_EQ(opened.back()->columns, (std::vector<std::wstring>{L"proto", L"bytes"}));
+  EXPECT_EQ(opened[before - 1]->released, 1) << "the results it replaced are closed";
+  EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"bytes"}));
+}
+
+TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) {
+  model = untrainedCluster();
+  writeResultsDatabase();
+  show(model);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->getImageIndex(10), 2) << "0.4 is Medium under the default thresholds";
+  const ComPtr<Dispatch> high = item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem);
+  putProperty(*high, L"value", Variant(L"half"));
+  EXPECT_THROW(controller->OnStringChanged(high), ComError) << "a text that is no number";
+  EXPECT_FLOAT_EQ(stored().thresholds[0], 0.01f) << "nothing of that change is stored";
+  for (const auto& [id, text] : {std::pair{C::kHighThresholdItem, L"0.5"}, {C::kMediumThresholdItem, L"0.6"},
+                                 std::pair{C::kLowThresholdItem, L"0.7"}}) {
+    const ComPtr<Dispatch> threshold = item(C::kThresholdsCategory, L"findStringProperty", id);
+    putProperty(*threshold, L"value", Variant(std::wstring(text)));
+    EXPECT_TRUE(controller->OnStringChanged(threshold));
+  }
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->thresholds, (std::array<float, 3>{0.5f, 0.6f, 0.7f}));
+  EXPECT_EQ(opened[0]->getImageIndex(10), 0) << "0.4 is Critical now";
+  EXPECT_EQ(stored().thresholds, (std::array<float, 3>{0.5f, 0.6f, 0.7f}));
+
+  // The number of reported events does reopen them, with the new cap.
+  const ComPtr<Dispatch> cap = item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem);
+  putProperty(*cap, L"value", Variant(L"10"));
+  EXPECT_TRUE(controller->OnStringChanged(cap));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1]->maxRows, 10);
+  EXPECT_EQ(opened[1]->points().rowsRead, 2 * 10) << "both charts hold the first ten rows";
+}
+
+TEST_F(ResultsView, AnalyzeRefillsTableAndChartsEveryTimeAndHidingKeepsTheChartViews) {
+  show(trainedCluster());
+  EXPECT_EQ(decorator(L"upperDecorator", L"buttonClassifyNow"), L"1");
+  EXPECT_TRUE(opened.empty()) << "nothing classified yet";
+  controller->onButtonClicked(1002, true);
+  ASSERT_EQ(classifications, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(controller->results(), opened[0]);
+  EXPECT_EQ(opened[0]->points().rowsRead, 2 * 25);
+  EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
+  screenshot("/tmp/orvane-results-view-analyzed.png");
+
+  callMethod(*controller->list(), L"SetCurrentGraph", {Variant(std::int32_t{1})});
+  callMethod(*controller->list(), L"SetAngle", {Variant(std::int32_t{40}), Variant(std::int32_t{10}), Variant(std::int32_t{0})});
+  rowsOnDisk = 30;
+  controller->onButtonClicked(1002, true);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]->released, 1);
+  EXPECT_EQ(opened[1]->points().rowsRead, 2 * 30) << "the charts show the new run";
+  Properties3D view;
+  model->serializer().loadProperties3D(1, view);
+  EXPECT_EQ(view.xAngle, 40) << "the rotation was kept before the run";
+
+  callMethod(*controller->list(), L"SetAngle", {Variant(std::int32_t{75}), Variant(std::int32_t{0}), Variant(std::int32_t{0})});
+  controller->ReleaseResults();
+  EXPECT_EQ(opened[1]->released, 1);
+  EXPECT_FALSE(controller->results());
+  model->serializer().loadProperties3D(1, view);
+  EXPECT_EQ(view.xAngle, 75);
+  show(model);
+  model->serializer().loadProperties3D(1, view);
+  Variant angle[3] = {Variant(std::int32_t{0}), Variant(std::int32_t{0}), Variant(std::int32_t{0})};
+  callMethod(*controller->list(), L"GetAngle", {Variant::byRef(&angle[0]), Variant::byRef(&angle[1]), Variant::byRef(&angle[2])});
+  EXPECT_EQ(toInt32(angle[0]), 75) << "shown again in the rotation it was left in";
+}
+
+TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->rowCount(), 60);
+  Variant first;
+  rows->fetchRow(0, first);
+  ASSERT_EQ(first.array().dimensions(), 1u);
+  const std::wstring membership = toText(first.array().at({first.array().lowerBound(1)}));
+  EXPECT_EQ(membership.size(), 9u) << "shown as %9.7f: " << toUtf8(membership);
+  EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
+  screenshot("/tmp/orvane-results-view-real.png");
+  controller->ReleaseResults();
+}
+
+TEST_F(ResultsView, AnUntrainedClusterHasNoAnalyzeButtonAndSaysSo) {
+  show(untrainedCluster());
+  EXPECT_EQ(decorator(L"upperDecorator", L"buttonClassifyNow"), L"0");
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+            L"         The model is not trained. No classification results are available.");
+  controller->ReleaseResults();
+  Properties3D view;
+  EXPECT_ANY_THROW(model->serializer().loadProperties3D(0, view)) << "hiding without results saves no view";
+}
+
+TEST_F(ResultsView, TheFilterButtonStoresOnOkOnly) {
+  show(untrainedCluster());
+  std::wstring text;
+  controller->onClick(text, L"shown", C::kFiltersItem);
+  EXPECT_EQ(editedFrom, L"shown");
+  EXPECT_EQ(text, L"shown") << "cancelled";
+  EXPECT_FALSE(stored().filter);
+
+  editedFilter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{80})});
+  controller->onClick(text, L"shown", C::kFiltersItem);
+  EXPECT_TRUE(stored().filter);
+  EXPECT_NE(text, L"shown") << "the item shows the new filter";
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,136 @@
+// The prebuilt report's one page: data source, report settings of the family's first cluster and
+// mail-out on one splitter, over a family on disk.
+#include "console/pages/prebuilt_report_page.h"
+
+#include <gtest/gtest.h>
+
+#include "console/pages/results_strings.h"
+#include "tests/console/pages/results_view_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using R = ClassifResultsController;
+
+// The mail part: one category with a check box and one address item; it records what reaches it.
+class FakeMailPart final : public AbstractController {
+ public:
+  void Populate(const ComPtr<Dispatch>&) override {}
+  bool OnStringChanged(const ComPtr<Dispatch>& item) override {
+    calls.push_back(L"string " + std::to_wstring(uniqueIdOf(*item)));
+    return true;
+  }
+  bool OnCategoryChanged(const ComPtr<Dispatch>& category) override {
+    calls.push_back(L"category " + std::to_wstring(uniqueIdOf(*category)));
+    return true;
+  }
+  std::vector<std::wstring> calls;
+};
+
+class PrebuiltPage : public testing::ResultsViewTest {
+ protected:
+  void TearDown() override {
+    page.reset();
+    ResultsViewTest::TearDown();
+  }
+
+  void show() {
+    auto dataSource = std::make_shared<DataSourceController>(*family, report, false);
+    mail = std::make_shared<FakeMailPart>();
+    ReportMailPart part{mail, [](const ComPtr<Dispatch>& control) {
+                          const ComPtr<Dispatch> list = dispatchOf(getProperty(*control, L"upperControl"));
+                          const ComPtr<Dispatch> category =
+                              addCategory(*dispatchOf(getProperty(*list, L"categories")), 3000, L"Send report to E-Mail");
+                          putProperty(*category, L"showCheckbox", Variant::fromBool(true));
+                          addStringItem(*category, 3001, L"Mail To", L"analyst@example.org");
+                        }};
+    page = std::make_shared<ClassifResultsControllerDS>(*family, report, std::move(dataSource), std::move(part),
+                                                        fakeServices());
+    if (page->results()) model = page->results()->model();
+    splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+    ASSERT_TRUE(splitter);
+    page->Populate(splitter);
+  }
+  bool hasCategory(std::int32_t id) {
+    try {
+      category(id);
+      return true;
+    } catch (const std::out_of_range&) {
+      return false;
+    }
+  }
+
+  std::shared_ptr<ClassifResultsControllerDS> page;
+  std::shared_ptr<FakeMailPart> mail;
+};
+
+TEST_F(PrebuiltPage, OnePageForAllThreePartsWithEachChangeRoutedByItsId) {
+  trainedCluster();
+  show();
+  ASSERT_TRUE(page->results());
+  for (const std::int32_t id : {kDetailsCategoryId, R::kColumnsCategory, R::kOtherCategory, 3000})
+    EXPECT_TRUE(hasCategory(id)) << id;
+  EXPECT_EQ(decorator(L"upperDecorator", L"titleText"),
+            std::wstring(results_text::kReportSettingsTitle) + L": " + model->displayName());
+  EXPECT_EQ(tableHeaders().size(), 4u) << "the source's structure until the report has results";
+  screenshot("/tmp/orvane-prebuilt-report-before.png", 900);
+
+  // A change goes to the part whose id it is.
+  const ComPtr<Dispatch> address = item(3000, L"findStringProperty", 3001);
+  EXPECT_TRUE(page->OnStringChanged(address));
+  EXPECT_TRUE(page->OnCategoryChanged(category(3000)));
+  EXPECT_FALSE(page->OnCategoryChanged(category(R::kOtherCategory))) << "only the mail category's check box";
+  EXPECT_EQ(mail->calls, (std::vector<std::wstring>{L"string 3001", L"category 3000"}));
+  const ComPtr<Dispatch> cap = item(R::kOtherCategory, L"findStringProperty", R::kMaxShownItem);
+  putProperty(*cap, L"value", Variant(L"40"));
+  page->OnStringChanged(cap);
+  EXPECT_EQ(stored().maxEvents2Show, 40);
+  const ComPtr<Dispatch> critical = item(R::kSeveritiesCategory, L"findBoolProperty", R::kCriticalItem);
+  putProperty(*critical, L"value", Variant(std::int32_t{0}));
+  EXPECT_TRUE(page->OnBoolChanged(critical));
+  EXPECT_FALSE(stored().severities[0]);
+  EXPECT_EQ(mail->calls.size(), 2u);
+
+  // "Analyze" classifies the first cluster and shows its events in place of the structure.
+  page->onButtonClicked(1002, true);
+  EXPECT_EQ(classifications, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
+  EXPECT_EQ(tableHeaders().front().first, "Membership");
+  screenshot("/tmp/orvane-prebuilt-report-analyzed.png", 900);
+  page->ReleaseResults();
+  EXPECT_EQ(opened[0]->released, 1);
+}
+
+TEST_F(PrebuiltPage, AFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) {
+  show();
+  EXPECT_FALSE(page->results());
+  EXPECT_TRUE(hasCategory(kDetailsCategoryId));
+  EXPECT_TRUE(hasCategory(3000));
+  EXPECT_FALSE(hasCategory(R::kColumnsCategory));
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), results_text::kNoClusterTitle);
+  page->onButtonClicked(1002, true);
+  page->ShowResults();
+  page->ReleaseResults();
+  EXPECT_EQ(classifications, 0);
+  screenshot("/tmp/orvane-prebuilt-report-no-cluster.png", 600);
+}
+
+TEST_F(PrebuiltPage, AClusterWhoseFilesAreGoneLeavesAnEmptyResultsPartAndNoCrash) {
+  const ConcreteModelPtr cluster = trainedCluster();
+  for (const auto& entry : fs::directory_iterator(toUtf8(family->folderPath())))
+    if (entry.path().filename().string().find(toUtf8(cluster->clusterGUID())) != std::string::npos)
+      fs::remove(entry.path());
+  show();
+  EXPECT_FALSE(page->results());
+  EXPECT_FALSE(hasCategory(R::kColumnsCategory));
+  EXPECT_TRUE(hasCategory(3000));
+  const std::wstring title = decorator(L"lowerDecorator", L"titleText");
+  EXPECT_EQ(title.rfind(results_text::kUnreadableClusterTitle + cluster->displayName(), 0), 0u) << toUtf8(title);
+  page->onButtonClicked(1002, true);
+  EXPECT_EQ(classifications, 0);
+}
+
+}  // namespace
+}  // namespace orvane
