@@ -149,6 +149,7 @@ void BM_Classification(benchmark::State& state) {
                                     .rawColumns = &raw,
                                     .sourceFields = model.fields});
       benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));
+      sink.finish();
     } else {
       ClassifiedEventCollection sink{StandardTopmostNames()};
       benchmark::DoNotOptimize(cluster.classificator->classifyEvents(events, model.statistics, raw, sink, nullptr));

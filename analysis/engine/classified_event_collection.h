@@ -32,6 +32,10 @@ struct ClassifiedEventCollection {
   // the event; every implementation calls it first.
   virtual void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
                    const EventCoordinates& coordinates, const float* impacts);
+  // Called by whoever ran the classification once its last event is added (after a stop as
+  // well): a collection that writes events behind the caller writes the rest and throws what
+  // that writing met, so no failure goes unseen. The base does nothing.
+  virtual void finish() {}
 
   std::int32_t count = 0;  // events received; only grows
   StandardTopmostNames names;

@@ -88,6 +88,7 @@ ClusterClassification classifyCluster(DataSource& source, const ClusterSettings&
     const std::int64_t total = classifyInBatches(source, classificator, store, limit, options);
     result.stopped = total < 0;
     result.classified = static_cast<std::int32_t>(std::max<std::int64_t>(total, 0));
+    store.finish();
     return result;
   }
 
@@ -95,11 +96,13 @@ ClusterClassification classifyCluster(DataSource& source, const ClusterSettings&
   ExhaustiveClassificator kept(options.maxEvents, settings.columns, lowestFirst, store.names, options.stop, {});
   if (classifyInBatches(source, classificator, kept, 0, options) < 0) {
     result.stopped = true;
+    store.finish();
     return result;
   }
   const std::int32_t transferred = kept.transferTo(store, kDistinctCounterColumn);
   result.stopped = transferred < 0;
   result.classified = std::max(transferred, 0);
+  store.finish();
   return result;
 }
 

@@ -72,8 +72,9 @@ StandardTopmostNames classificationVerdictNames();
 
 // Classifies the source's events with the trained cluster (null: the untrained form, which
 // rates events through precedents and rules alone) into the store, made with
-// classificationStoreColumns. A stop leaves the events of finished batches in the store. What
-// the source, the engine and the store throw propagates.
+// classificationStoreColumns. A stop leaves the events of finished batches in the store. Every
+// run that returns, stopped or not, ends with the store's finish(). What the source, the
+// engine and the store (its finish() included) throw propagates.
 ClusterClassification classifyCluster(DataSource& source, const ClusterSettings& settings,
                                       const TrainedCluster* trained, ClassifiedEventCollection& store,
                                       const ClusterClassificationOptions& options);

@@ -144,6 +144,20 @@ struct ClassifiedEventsInJetDB::TableRows {
 // The aspects table's columns, in the order they are written.
 enum AspectsColumn : std::size_t { kAspectsEventId, kAspectsMembership, kAspectsSummary, kAspectsAgent };
 
+// One added event's rows on their way to the writing thread. Its identity is known only once
+// the main row is inserted: the other rows carry a placeholder until then.
+struct ClassifiedEventsInJetDB::PendingEvent {
+  ado::RowCells main;
+  std::vector<ado::RowCells> sequence;  // rows 2, 3, ...: the first sequenceRows are the event's
+  std::size_t sequenceRows = 0;
+  ado::RowCells aspects;
+};
+
+struct ClassifiedEventsInJetDB::PendingBatch {
+  std::vector<PendingEvent> events;  // the first `used` are the batch's; the rest keep memory
+  std::size_t used = 0;
+};
+
 ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     : ClassifiedEventCollection(options.names), omitRows(options.omitRows), columns_(&options.columns) {
   const ModelColumns& columns = options.columns;
@@ -199,9 +213,17 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
   // reading the row back, unless an older table keeps it apart.
   eventIdIsRowKey_ = ado::equalsAsciiNoCase(connection->backend().rowKeyColumn(mainTable), rc::kEventId);
+  writer_ = std::make_unique<WriteBehindQueue<std::unique_ptr<PendingBatch>>>(
+      kWaitingBatches, [this](std::unique_ptr<PendingBatch>& batch) { writeBatch(*batch); });
 }
 
 ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
+  try {
+    handInBatch();
+  } catch (...) {
+    // The writing failed before: what it did not write is lost, as the failure was raised.
+  }
+  writer_.reset();
   try {
     commit();
   } catch (...) {
@@ -234,8 +256,41 @@ void ClassifiedEventsInJetDB::commit() {
 }
 
 void ClassifiedEventsInJetDB::flush() {
+  drain();
   commit();
   begin();
+}
+
+void ClassifiedEventsInJetDB::finish() { flush(); }
+
+void ClassifiedEventsInJetDB::handInBatch() {
+  if (!filling_ || filling_->used == 0) return;
+  writer_->handIn(std::move(filling_));
+}
+
+void ClassifiedEventsInJetDB::drain() {
+  if (!writer_) return;
+  handInBatch();
+  writer_->drain();
+}
+
+void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
+  using T = TableRows;
+  for (std::size_t k = 0; k < batch.used; ++k) {
+    PendingEvent& e = batch.events[k];
+    const std::int32_t eventId = eventIdOf(mainRows_->rows.append(e.main));
+    for (std::size_t r = 0; r < e.sequenceRows; ++r) {
+      e.sequence[r].cells[T::kEventId].setInteger(eventId);
+      seqRows_->rows.append(e.sequence[r]);
+    }
+    e.aspects.cells[kAspectsEventId].setInteger(eventId);
+    aspectsRows_->append(e.aspects);
+    if (++uncommitted_ >= kCommitInterval) {
+      commit();
+      begin();
+    }
+  }
+  batch.used = 0;
 }
 
 void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& modelTypes) {
@@ -361,9 +416,16 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
                                   const float* impacts) {
   ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
   using T = TableRows;
-  std::int32_t eventId = 0;
   const std::int32_t rows = event.rowCount();
-  PendingRecords dropPending{*this};
+  if (rows <= 0) return;  // an event without rows has nothing to store
+  if (!filling_) filling_ = writer_->spare();
+  if (!filling_) filling_ = std::make_unique<PendingBatch>();
+  PendingBatch& batch = *filling_;
+  if (batch.used == batch.events.size()) batch.events.emplace_back();
+  PendingEvent& pending = batch.events[batch.used];
+  if (pending.sequence.size() + 1 < static_cast<std::size_t>(rows))
+    pending.sequence.resize(static_cast<std::size_t>(rows) - 1);
+  PendingRecords dropPending{*this, false};
   for (std::int32_t i = 0; i < rows; ++i) {
     TableRows& table = i == 0 ? *mainRows_ : *seqRows_;
     writeRow(table, event, i, membership, verdict, coordinates);
@@ -375,25 +437,28 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
       else
         appendUtf8(verdict->summaryText(3, omitRows, L","), summary);
       if (impacts != nullptr) appendNumberList(impacts, columns_->size(), table.rows.text(T::kImpacts));
-      // The aspects row repeats the summary: copied before the main row is appended.
+      // The aspects row repeats the summary: copied before the main row goes.
       aspectsRows_->text(kAspectsSummary) = summary;
-      eventId = eventIdOf(table.rows.append());
-      aspectsRows_->setInteger(kAspectsEventId, eventId);
-      aspectsRows_->setDouble(kAspectsMembership, membership);
-      aspectsRows_->text(kAspectsAgent);  // an empty text, not NULL
-      aspectsRows_->append();
+      table.rows.takeRow(pending.main);
     } else {
-      table.rows.setInteger(T::kEventId, eventId);
-      table.rows.append();
+      table.rows.setInteger(T::kEventId, 0);  // the writing thread puts in the identity
+      table.rows.takeRow(pending.sequence[static_cast<std::size_t>(i) - 1]);
     }
   }
+  aspectsRows_->setInteger(kAspectsEventId, 0);
+  aspectsRows_->setDouble(kAspectsMembership, membership);
+  aspectsRows_->text(kAspectsAgent);  // an empty text, not NULL
+  aspectsRows_->takeRow(pending.aspects);
+  pending.sequenceRows = static_cast<std::size_t>(rows) - 1;
+  ++batch.used;
   dropPending.armed = false;
-  if (++uncommitted_ >= kCommitInterval) flush();
+  if (batch.used == kWriteBatch) handInBatch();
 }
 
 ClassifiedEventsInJetDB::PendingRecords::~PendingRecords() {
   if (!armed) return;
   for (ado::RowAppender* rows : {&store.mainRows_->rows, &store.seqRows_->rows, store.aspectsRows_.get()}) rows->clear();
+  if (!recordsets) return;
   for (ado::Recordset* rs : {store.mainRecordset.get(), store.seqRecordset.get(), store.aspectsRecordset.get()}) {
     try {
       rs->cancelUpdate();
@@ -406,7 +471,8 @@ std::int32_t ClassifiedEventsInJetDB::startNewSequence(DataSource& source,
                                                        const std::vector<std::wstring>& columnNames,
                                                        const float* tokenValues,
                                                        std::int32_t tokenCount) {
-  PendingRecords dropPending{*this};
+  drain();
+  PendingRecords dropPending{*this, true};
   mainRecordset->addNew();
   const AdoFields fields(*mainRecordset);
   fields.field(rc::kIndexInSequence).setLong(0);

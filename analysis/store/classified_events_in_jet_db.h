@@ -19,13 +19,23 @@
 // long text columns, so no event fails at 250 characters; the verdict text is cut to 249.
 //
 // Writes run in transactions: one is open while the store is, committed every
-// kCommitInterval events, by flush() and by the destructor; rows not yet committed are lost
-// if the process dies.
+// kCommitInterval events, by flush(), finish() and by the destructor; rows not yet committed
+// are lost if the process dies.
+//
+// Events are written behind the caller: add() turns an event into its rows (every value
+// converted and every text built on the calling thread, where the event's dictionaries are)
+// and hands them, kWriteBatch events at a time, to a thread of the store's own that inserts
+// them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
+// destructor first wait until every event added is written.
 //
 // Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
-// file that cannot be deleted raises std::runtime_error with the system's text.
+// file that cannot be deleted raises std::runtime_error with the system's text. A value that
+// cannot be stored fails add() itself; a failure of the database while rows are inserted ends
+// the writing (the events behind it are not written) and is raised by the next add(), by
+// flush() and by finish(), so a run that calls finish() at its end never misses it.
 // Thread rule: one thread at a time; the store is lent to the automation module's target but
-// never used by two threads at once.
+// never used by two threads at once. Its connection is the writing thread's while events wait:
+// whoever uses `connection` directly calls flush() or finish() first.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +46,7 @@
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/store/ado_fields.h"
 #include "analysis/store/number_list.h"
+#include "analysis/store/write_behind_queue.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/row_appender.h"
@@ -98,6 +109,9 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // the time per event, and SQLite spills a large transaction's pages to the file, so memory
   // stays bounded.
   static constexpr std::int32_t kCommitInterval = 20000;
+  // Events handed to the writing thread at once, and batches that may wait for it.
+  static constexpr std::size_t kWriteBatch = 256;
+  static constexpr std::size_t kWaitingBatches = 16;
 
   // Where and how a store writes. Without keepExisting an existing file is deleted first; with
   // it, tables that exist are kept and new events appended. Model column types come from the
@@ -118,12 +132,15 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   explicit ClassifiedEventsInJetDB(const Options& options);
   ClassifiedEventsInJetDB(const ClassifiedEventsInJetDB&) = delete;
   ClassifiedEventsInJetDB& operator=(const ClassifiedEventsInJetDB&) = delete;
-  // Commits and closes; never throws.
+  // Writes what was added, commits and closes; never throws (a failure of that writing is
+  // lost: call finish() first to see it).
   ~ClassifiedEventsInJetDB() override;
 
   // Writes one main row (and sequence rows for rows 2, 3, ...) and one aspects row.
   void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
            const EventCoordinates& coordinates, const float* impacts) override;
+  // flush(): every event added written and committed, or the writing's failure raised.
+  void finish() override;
 
   // Adds a main row for an event written from outside: the named columns from the source's
   // current row (NULL values skipped), the token values as orvane_TokenizedData,
@@ -132,7 +149,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::int32_t startNewSequence(DataSource& source, const std::vector<std::wstring>& columnNames,
                                 const float* tokenValues, std::int32_t tokenCount);
 
-  // Commits what was written, so that other connections see it.
+  // Waits until every event added is written and commits it, so that other connections see it.
   void flush();
 
   const std::wstring& mainTableName() const noexcept { return mainTable; }
@@ -148,13 +165,22 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
 
  private:
   struct TableRows;
+  struct PendingEvent;
+  struct PendingBatch;
   // Cancels the records being added unless disarmed: a record left half written would be
-  // stored by the next addNew.
+  // stored by the next addNew. The recordsets are left alone while events are being written.
   struct PendingRecords {
     ClassifiedEventsInJetDB& store;
+    bool recordsets;
     bool armed = true;
     ~PendingRecords();
   };
+  // On the writing thread: the rows of a batch of events, in order.
+  void writeBatch(PendingBatch& batch);
+  // Hands the batch being filled to the writing thread.
+  void handInBatch();
+  // Hands in what is being filled and waits until all is written.
+  void drain();
   void createTables(const std::vector<std::wstring>& modelTypes);
   void execute(const std::wstring& sql);
   void begin();
@@ -174,9 +200,13 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // recordsets serve startNewSequence.
   std::unique_ptr<TableRows> mainRows_, seqRows_;
   std::unique_ptr<ado::RowAppender> aspectsRows_;
+  // The batch being filled; then the queue to the writing thread, stopped before the rows are.
+  std::unique_ptr<PendingBatch> filling_;
+  std::unique_ptr<WriteBehindQueue<std::unique_ptr<PendingBatch>>> writer_;
   bool eventIdIsRowKey_ = true;
   std::wstring varietySource_;
   std::string varietyUtf8_;
+  // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;
   const RawColumnSet* positionsFor_ = nullptr;

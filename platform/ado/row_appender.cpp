@@ -31,8 +31,8 @@ RowAppender::RowAppender(ComPtr<Connection> connection, std::wstring table, std:
                      kAdoErrorSource);
     dates_.push_back(isDateType(found->type));
   }
-  cells_.resize(columns_.size());
-  set_.assign(columns_.size(), false);
+  next_.cells.resize(columns_.size());
+  next_.set.assign(columns_.size(), false);
   session_ = connection_->session();
 }
 
@@ -47,40 +47,54 @@ void RowAppender::setText(std::size_t column, std::wstring_view value) {
 void RowAppender::setValue(std::size_t column, const Variant& value) {
   const Variant& v = value.deref();
   if (v.vt() == VT_BSTR && !v.isNullText()) return setText(column, v.bstr());
-  CellValue& cell = cells_[column];
+  CellValue& cell = next_.cells[column];
   setCell(cell, v);  // a value that cannot be stored leaves the column as it was
   mark(column);
 }
 
-Variant RowAppender::append() {
+Variant RowAppender::append() { return append(next_); }
+
+Variant RowAppender::append(RowCells& row) {
   Backend& backend = connection_->backend();
   if (connection_->session() != session_) {
     statements_.clear();
     session_ = connection_->session();
   }
   auto found = std::find_if(statements_.begin(), statements_.end(),
-                            [&](const Statement& s) { return s.columns == set_; });
+                            [&](const Statement& s) { return s.columns == row.set; });
   if (found == statements_.end()) {
     Statement s;
-    s.columns = set_;
+    s.columns = row.set;
     std::vector<std::wstring> names;
-    for (std::size_t i = 0; i < set_.size(); ++i)
-      if (set_[i]) s.positions.push_back(i), names.push_back(columns_[i]);
+    for (std::size_t i = 0; i < row.set.size(); ++i)
+      if (row.set[i]) s.positions.push_back(i), names.push_back(columns_[i]);
     s.insert = backend.prepareAppend(table_, names);
     statements_.push_back(std::move(s));
     found = statements_.end() - 1;
   }
   bound_.clear();
-  for (std::size_t i : found->positions) bound_.push_back(&cells_[i]);
+  for (std::size_t i : found->positions) bound_.push_back(&row.cells[i]);
   Variant key = found->insert->append(bound_.data());
-  clear();
+  unset(row);
   return key;
 }
 
-void RowAppender::clear() noexcept {
-  if (setCount_ == 0) return;
-  std::fill(set_.begin(), set_.end(), false);
-  setCount_ = 0;
+void RowAppender::clear() noexcept { unset(next_); }
+
+void RowAppender::unset(RowCells& row) noexcept {
+  if (row.setCount == 0) return;
+  std::fill(row.set.begin(), row.set.end(), false);
+  row.setCount = 0;
+}
+
+void RowAppender::takeRow(RowCells& row) {
+  if (row.cells.size() != next_.cells.size()) {
+    row.cells.resize(next_.cells.size());
+    row.set.assign(next_.cells.size(), false);
+    row.setCount = 0;
+  }
+  std::swap(row, next_);
+  unset(next_);
 }
 
 }  // namespace orvane::ado

@@ -11,8 +11,13 @@
 // Failures are ComError: a closed connection (adErrObjectClosed), a missing table (the
 // engine's error) or column (adErrItemNotFound) at construction; a value that cannot be
 // stored (setValue, DISP_E_TYPEMISMATCH) or the engine's error at append.
+// Rows may also be set on one thread and appended on another: takeRow() moves the row set so
+// far out, append(row) inserts such a row.
+//
 // Lifetime: keeps its connection alive; if the connection is closed and opened again, the
-// statements are prepared again. Thread rules: one thread at a time, as the connection.
+// statements are prepared again. Thread rules: one thread at a time, as the connection; but
+// setting and taking rows (set*, text, takeRow, clear) may run on one thread while another
+// appends taken rows with append(row), as the two touch nothing in common.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,13 @@
 
 namespace orvane::ado {
 
+// The values of one row, column by column, with the columns that were set.
+struct RowCells {
+  std::vector<CellValue> cells;
+  std::vector<bool> set;
+  std::size_t setCount = 0;
+};
+
 class RowAppender {
  public:
   RowAppender(ComPtr<Connection> connection, std::wstring table, std::vector<std::wstring> columns);
@@ -34,7 +46,7 @@ class RowAppender {
   RowAppender(const RowAppender&) = delete;
   RowAppender& operator=(const RowAppender&) = delete;
 
-  std::size_t columnCount() const noexcept { return cells_.size(); }
+  std::size_t columnCount() const noexcept { return next_.cells.size(); }
 
   // Each sets the column at that position (of the list given at construction) for the next
   // row; a position out of range is a programming error (not checked).
@@ -53,20 +65,26 @@ class RowAppender {
   // Unsets every column: a row half set is dropped.
   void clear() noexcept;
 
+  // Moves the row set so far into row, whose own memory the next row reuses, and unsets every
+  // column.
+  void takeRow(RowCells& row);
+  // Inserts a row taken with takeRow and unsets its columns; returns the row key. On failure
+  // the row stays as it was.
+  Variant append(RowCells& row);
+
  private:
   CellValue& mark(std::size_t column) {
-    if (!set_[column]) set_[column] = true, ++setCount_;
-    return cells_[column];
+    if (!next_.set[column]) next_.set[column] = true, ++next_.setCount;
+    return next_.cells[column];
   }
+  static void unset(RowCells& row) noexcept;
   struct Statement;
 
   ComPtr<Connection> connection_;
   std::wstring table_;
   std::vector<std::wstring> columns_;
   std::vector<bool> dates_;  // the column is of a date type
-  std::vector<CellValue> cells_;
-  std::vector<bool> set_;
-  std::size_t setCount_ = 0;
+  RowCells next_;
   std::uint64_t session_ = 0;  // the connection's session the statements belong to
   std::vector<Statement> statements_;  // one per set of columns seen
   std::vector<const CellValue*> bound_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <stdexcept>
 
 #include "analysis/engine/event_accessor.h"
 #include "analysis/runs/distinct_events_summary.h"
@@ -82,7 +83,13 @@ struct RecordingStore final : ClassifiedEventCollection {
       for (std::int32_t j = 0; j < raw->size(); ++j) row.raw[raw->column(j).name] = event.rawValue(0, j);
     rows.push_back(std::move(row));
   }
+  void finish() override {
+    ++finished;
+    if (finishFails) throw std::runtime_error("The results could not be written");
+  }
   std::vector<Row> rows;
+  int finished = 0;
+  bool finishFails = false;
 };
 
 struct ClusterClassification : TrainingFolder {
@@ -223,6 +230,38 @@ TEST_F(ClusterClassification, AStopKeepsTheFinishedBatches) {
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.classified, 0);
     EXPECT_EQ(store.count, exhaustive ? 0 : 50);
+  }
+}
+
+// A store may write behind the run: whatever way a run ends, it ends with the store's finish(),
+// and what that raises reaches the caller.
+TEST_F(ClusterClassification, EveryRunEndsWithTheStoresFinishAndItsFailureReachesTheCaller) {
+  struct StopNow final : INotificator {
+    bool isAborted() const override { return true; }
+  } stopNow;
+  struct Case {
+    const char* name;
+    bool exhaustive;
+    const INotificator* stop;
+  };
+  for (const Case& c : {Case{"plain", false, nullptr}, Case{"distinct events", true, nullptr},
+                        Case{"stopped", false, &stopNow}, Case{"stopped, distinct events", true, &stopNow}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool fails : {false, true}) {
+      CountingSource source(eventsWithPlanted(100, 0));
+      RecordingStore store;
+      store.finishFails = fails;
+      ClusterClassificationOptions options;
+      options.exhaustiveSearch = c.exhaustive;
+      options.maxEvents = 10;
+      options.stop = c.stop;
+      if (fails) {
+        EXPECT_THROW(classifyCluster(source, settings, &trained, store, options), std::runtime_error);
+      } else {
+        EXPECT_EQ(classifyCluster(source, settings, &trained, store, options).stopped, c.stop != nullptr);
+      }
+      EXPECT_EQ(store.finished, 1);
+    }
   }
 }
 

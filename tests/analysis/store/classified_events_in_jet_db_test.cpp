@@ -1,6 +1,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,8 @@
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
 #include "results_database_query.h"
 
 namespace orvane {
@@ -383,6 +386,45 @@ TEST_F(StoreFixture, AddingManyEventsKeepsNoRowInTheRecordsets) {
   const auto aspects = query(L"select * from [M_web_Aspects] where orvane_EventID = " + std::to_wstring(kEvents),
                              {L"membership"});
   EXPECT_EQ(aspects.size(), 1u);
+}
+
+// Rows are inserted behind the caller: a failure of the database there must still reach it,
+// at the next event or at the end of the run, and nothing behind the failure is stored.
+TEST_F(StoreFixture, AFailedWriteReachesTheCallerAndNothingAfterItIsStored) {
+  constexpr int kRefused = 3 * static_cast<int>(ClassifiedEventsInJetDB::kWriteBatch) + 5;
+  // New tables whose database refuses the port 99999.
+  auto refusingTables = [&] {
+    open(false).reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(toUtf8(path).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON M_web WHEN NEW.port = 99999 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  };
+
+  for (const bool atTheEnd : {true, false}) {
+    SCOPED_TRACE(atTheEnd ? "raised by finish" : "raised by a later add");
+    refusingTables();
+    {
+      auto store = open(true);
+      for (int i = 0; i < kRefused; ++i) add(*store, event({{0, i, L"a", 1}}), 0.5f, &typicalEventVerdict);
+      add(*store, event({{0, 99999, L"refused", 1}}), 0.5f, &typicalEventVerdict);
+      if (atTheEnd) {
+        EXPECT_THROW(store->finish(), ComError);
+      } else {
+        EXPECT_THROW(
+            for (int i = 0; i < 100 * static_cast<int>(ClassifiedEventsInJetDB::kWriteBatch); ++i)
+                add(*store, event({{0, 100000 + i, L"after", 1}}), 0.5f, &typicalEventVerdict),
+            ComError);
+      }
+      EXPECT_THROW(store->flush(), ComError);
+    }
+    EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), static_cast<std::size_t>(kRefused));
+    EXPECT_EQ(query(L"select * from [M_web_Aspects]", {L"orvane_EventID"}).size(), static_cast<std::size_t>(kRefused));
+  }
 }
 
 TEST_F(StoreFixture, AFailedStartNewSequenceLeavesNoHalfWrittenRow) {
