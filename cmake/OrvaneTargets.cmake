@@ -120,6 +120,11 @@ function(orvane_discover_tests root)
     string(REPLACE "/" "_" name "test_${rel}")
     file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     add_executable(${name} ${sources})
+    # Most of a test file's compile time goes to the same GoogleTest, Qt and library headers;
+    # compiled a batch at a time they are read once per batch. README.md says what the files of
+    # a batch, which share one translation unit, must not share.
+    set_target_properties(${name} PROPERTIES
+      UNITY_BUILD ${ORVANE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_TEST_BATCH})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE orvane_core GTest::gtest GTest::gmock GTest::gtest_main)
     # Tests of a module's folder link that module's code library (see OrvaneModules.cmake).

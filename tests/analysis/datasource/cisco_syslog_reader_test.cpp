@@ -20,14 +20,14 @@ using testing::dateOf;
 
 const std::wstring kStamp = L"<166>Dec 31 2009 10:05:03: ";
 
-std::wstring built(std::uint64_t id, const std::wstring& word, const std::wstring& protocol = L"TCP") {
+std::wstring builtLine(std::uint64_t id, const std::wstring& word, const std::wstring& protocol = L"TCP") {
   return kStamp + (protocol == L"TCP" ? L"%ASA-6-302013: " : L"%ASA-6-302015: ") + L"Built " + word + L" " +
          protocol + L" connection " + std::to_wstring(id) +
          L" for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)";
 }
 
-std::wstring teardown(std::uint64_t id, const std::wstring& forSide = L"outside:192.0.2.7/80",
-                      const std::wstring& toSide = L"inside:10.0.0.5/1034", const std::wstring& protocol = L"TCP") {
+std::wstring teardownLine(std::uint64_t id, const std::wstring& forSide = L"outside:192.0.2.7/80",
+                          const std::wstring& toSide = L"inside:10.0.0.5/1034", const std::wstring& protocol = L"TCP") {
   return kStamp + (protocol == L"TCP" ? L"%ASA-6-302014: " : L"%ASA-6-302016: ") + L"Teardown " + protocol +
          L" connection " + std::to_wstring(id) + L" for " + forSide + L" to " + toSide +
          L" duration 1:02:03 bytes 1234 TCP FINs";
@@ -48,9 +48,9 @@ class LineFeeder final : public CCiscoPIXLogReaderBase {
 TEST(CiscoSyslogReader, BuiltThenTeardownGivesOneRecordWithTheBuiltDirection) {
   LineFeeder reader;
   CiscoConnection record;
-  EXPECT_FALSE(reader.feed(built(1, L"outbound"), record));
+  EXPECT_FALSE(reader.feed(builtLine(1, L"outbound"), record));
   EXPECT_EQ(reader.openConnections().size(), 1u);
-  ASSERT_TRUE(reader.feed(teardown(1), record));
+  ASSERT_TRUE(reader.feed(teardownLine(1), record));
   EXPECT_EQ(reader.openConnections().size(), 0u);
   EXPECT_EQ(record.time, dateOf(2009, 12, 31, 10, 5, 3));
   EXPECT_EQ(record.messageId, 302014);
@@ -74,18 +74,18 @@ TEST(CiscoSyslogReader, BuiltThenTeardownGivesOneRecordWithTheBuiltDirection) {
 TEST(CiscoSyslogReader, PairingWithDuplicatesAndUnmatchedTeardowns) {
   LineFeeder reader;
   CiscoConnection record;
-  EXPECT_FALSE(reader.feed(teardown(9), record));        // no Built before it
-  EXPECT_FALSE(reader.feed(built(5, L"inbound"), record));
-  EXPECT_FALSE(reader.feed(built(5, L"outbound"), record));  // duplicate: the first word stays
-  EXPECT_FALSE(reader.feed(built(6, L"outbound", L"UDP"), record));
-  ASSERT_TRUE(reader.feed(teardown(5), record));
+  EXPECT_FALSE(reader.feed(teardownLine(9), record));            // no Built before it
+  EXPECT_FALSE(reader.feed(builtLine(5, L"inbound"), record));
+  EXPECT_FALSE(reader.feed(builtLine(5, L"outbound"), record));  // duplicate: the first word stays
+  EXPECT_FALSE(reader.feed(builtLine(6, L"outbound", L"UDP"), record));
+  ASSERT_TRUE(reader.feed(teardownLine(5), record));
   EXPECT_EQ(record.direction, 0);
-  EXPECT_FALSE(reader.feed(teardown(5), record));        // duplicate Teardown
-  ASSERT_TRUE(reader.feed(teardown(6, L"outside:192.0.2.7/53", L"inside:10.0.0.5/1034", L"UDP"), record));
+  EXPECT_FALSE(reader.feed(teardownLine(5), record));            // duplicate Teardown
+  ASSERT_TRUE(reader.feed(teardownLine(6, L"outside:192.0.2.7/53", L"inside:10.0.0.5/1034", L"UDP"), record));
   EXPECT_EQ(record.protocol, L"UDP");
   EXPECT_EQ(record.messageId, 302016);
   EXPECT_EQ(record.direction, 1);
-  EXPECT_FALSE(reader.feed(built(7, L"outbound"), record));  // a Built without Teardown yields nothing
+  EXPECT_FALSE(reader.feed(builtLine(7, L"outbound"), record));  // a Built without Teardown yields nothing
   EXPECT_EQ(reader.openConnections().size(), 1u);
   EXPECT_EQ(reader.malformedLineCount(), 0u);
 }
@@ -94,8 +94,8 @@ TEST(CiscoSyslogReader, TeardownWithTheInsideInterfaceFirstIsSwapped) {
   for (const std::wstring inside : {L"inside", L"INSIDE", L"Inside"}) {
     LineFeeder reader;
     CiscoConnection record;
-    reader.feed(built(3, L"inbound"), record);
-    ASSERT_TRUE(reader.feed(teardown(3, inside + L":10.0.0.5/1034", L"outside:192.0.2.7/80"), record));
+    reader.feed(builtLine(3, L"inbound"), record);
+    ASSERT_TRUE(reader.feed(teardownLine(3, inside + L":10.0.0.5/1034", L"outside:192.0.2.7/80"), record));
     EXPECT_EQ(record.internalInterface, inside);
     EXPECT_EQ(record.laddrIP, L"10.0.0.5");
     EXPECT_EQ(record.laddrPort, 1034);
@@ -154,7 +154,7 @@ TEST(CiscoSyslogReader, SkippedLinesTable) {
   for (const Case& c : cases) {
     LineFeeder reader;
     CiscoConnection record;
-    reader.feed(built(1, L"outbound"), record);
+    reader.feed(builtLine(1, L"outbound"), record);
     SCOPED_TRACE(c.line.substr(0, 120));
     EXPECT_FALSE(reader.feed(c.line, record));
     EXPECT_EQ(reader.malformedLineCount(), c.malformed ? 1u : 0u);
@@ -206,7 +206,7 @@ TEST(CiscoSyslogReader, BuiltMessagesWithTextBehindTheirEndpoints) {
     const std::wstring closing =
         pixForm ? L"Dec 31 2009 10:05:03 pix01 %PIX-6-302002: Teardown TCP connection 1 faddr 192.0.2.7/80 "
                   L"gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 duration 0:00:05 bytes 99"
-                : teardown(1, L"outside:192.0.2.7/80", L"inside:10.0.0.5/1034", udpForm ? L"UDP" : L"TCP");
+                : teardownLine(1, L"outside:192.0.2.7/80", L"inside:10.0.0.5/1034", udpForm ? L"UDP" : L"TCP");
     ASSERT_EQ(reader.feed(closing, record), c.read);
     if (c.read) {
       EXPECT_EQ(record.direction, 1);
@@ -218,7 +218,7 @@ TEST(CiscoSyslogReader, BuiltMessagesWithTextBehindTheirEndpoints) {
 TEST(CiscoSyslogReader, SessionTagAndStampsWithoutYearOrWithHost) {
   LineFeeder reader;
   CiscoConnection record;
-  reader.feed(built(4, L"outbound"), record);
+  reader.feed(builtLine(4, L"outbound"), record);
   ASSERT_TRUE(reader.feed(L"Dec 31 2009 10:05:03 fw-1 : %ASA-session-6-302014: Teardown TCP connection 4 for "
                           L"outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1",
                           record));
@@ -236,29 +236,29 @@ TEST(CiscoSyslogReader, StampsReadAsTheGeneralDateParserReadsThem) {
     LineFeeder reader;
     CiscoConnection record;
     const std::wstring prefix = L"<166>" + stamp + L": ";
-    reader.feed(prefix + built(2, L"outbound").substr(kStamp.size()), record);
+    reader.feed(prefix + builtLine(2, L"outbound").substr(kStamp.size()), record);
     SCOPED_TRACE(stamp);
-    ASSERT_TRUE(reader.feed(prefix + teardown(2).substr(kStamp.size()), record));
+    ASSERT_TRUE(reader.feed(prefix + teardownLine(2).substr(kStamp.size()), record));
     double expected = 0.0;
     ASSERT_EQ(varDateFromStr(stamp, kLocaleEnglishUS, 0, expected), S_OK);
     EXPECT_EQ(record.time, expected);
   }
   LineFeeder reader;
   CiscoConnection record;
-  reader.feed(built(2, L"outbound"), record);
-  EXPECT_FALSE(reader.feed(L"Feb 30 2009 10:05:03: " + teardown(2).substr(kStamp.size()), record));
+  reader.feed(builtLine(2, L"outbound"), record);
+  EXPECT_FALSE(reader.feed(L"Feb 30 2009 10:05:03: " + teardownLine(2).substr(kStamp.size()), record));
   EXPECT_EQ(reader.malformedLineCount(), 1u);
 }
 
 TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
   LineFeeder reader(3);
   CiscoConnection record;
-  for (int id = 1; id <= 5; ++id) reader.feed(built(static_cast<std::uint64_t>(id), L"outbound"), record);
+  for (int id = 1; id <= 5; ++id) reader.feed(builtLine(static_cast<std::uint64_t>(id), L"outbound"), record);
   EXPECT_EQ(reader.openConnections().size(), 3u);
   EXPECT_EQ(reader.openConnections().evictedCount(), 2u);
-  EXPECT_FALSE(reader.feed(teardown(1), record));  // the oldest went first
-  EXPECT_TRUE(reader.feed(teardown(3), record));
-  EXPECT_TRUE(reader.feed(teardown(5), record));
+  EXPECT_FALSE(reader.feed(teardownLine(1), record));  // the oldest went first
+  EXPECT_TRUE(reader.feed(teardownLine(3), record));
+  EXPECT_TRUE(reader.feed(teardownLine(5), record));
 }
 
 TEST(CiscoSyslogReader, TableRowsKeepTheirClockMarkerWhateverTheLocale) {

@@ -24,15 +24,15 @@ const std::string kPermit =
     "start_time=\"2009-12-29 10:05:00\" duration=5 policy_id=2 service=DNS proto=17 src zone=Trust "
     "dst zone=Untrust action=Permit sent=120 rcvd=240 src=10.0.0.5 dst=192.0.2.7 src_port=1034 dst_port=53";
 
-std::shared_ptr<NetScreenDataSource> interpret(std::shared_ptr<DataSource> input,
-                                               const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
+std::shared_ptr<NetScreenDataSource> interpretNetScreen(std::shared_ptr<DataSource> input,
+                                                        const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
   return std::make_shared<NetScreenDataSource>(std::move(input), checker, ColumnMappingData{}, nullptr);
 }
 
 std::shared_ptr<NetScreenDataSource> fromLines(ScratchFolder& folder, const std::string& lines,
-                                               const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
+                                                        const CInterfaceChecker& checker = makeChecker({L"Trust"})) {
   folder.write("ns.log", lines);
-  return interpret(std::make_shared<NetScreenDataSourceRaw>(folder.wide("ns.log")), checker);
+  return interpretNetScreen(std::make_shared<NetScreenDataSourceRaw>(folder.wide("ns.log")), checker);
 }
 
 TEST(NetScreenLogSource, ReadKeyValueTable) {
@@ -242,7 +242,7 @@ TEST(NetScreenLogSource, BindingFailures) {
   // No message column.
   auto table = std::make_shared<TableSource>(std::vector<std::wstring>{L"text"},
                                              std::vector<std::vector<Variant>>{{Variant(L"x")}});
-  EXPECT_THROW(interpret(table), std::runtime_error);
+  EXPECT_THROW(interpretNetScreen(table), std::runtime_error);
   // ... unless the mapping names it.
   ColumnMappingData mapping;
   mapping.first.add({L"text", L"message"});

@@ -21,7 +21,7 @@ using testing::makeChecker;
 using testing::readRows;
 using testing::Rows;
 
-EventFilterClausePtr filter(const wchar_t* text) {
+EventFilterClausePtr filterOf(const wchar_t* text) {
   FilterParseResult r = parseFilterText(text, nullptr);
   if (!r.ok) throw std::invalid_argument("bad filter in test");
   return r.filter;
@@ -102,12 +102,12 @@ TEST_F(SourceFactoryTest, IsaFileWithRowLimitAndFilterOnDirection) {
   std::string text = kIsaFields;
   for (int i = 1; i <= 30; ++i) text += isaRecord(i, i % 3 ? "Internal" : "External", i % 3 ? "External" : "Internal");
   const auto d = fileDescription(kSourceIsaServer, "isa.log", text);
-  auto source = openDataSource(d, nullptr, nullptr, filter(L"Direction = 'outbound'"), nullptr, 10);
+  auto source = openDataSource(d, nullptr, nullptr, filterOf(L"Direction = 'outbound'"), nullptr, 10);
   const Rows rows = readRows(*source, {L"Direction", L"bytes_sent"});
   ASSERT_EQ(rows.size(), 10u);
   for (const auto& row : rows) EXPECT_EQ(row[0], L"outbound");
   EXPECT_EQ(rows[0][1], L"1");
-  EXPECT_EQ(countDataSourceRows(d, L"", filter(L"Direction = 'inbound'"), nullptr), 10);
+  EXPECT_EQ(countDataSourceRows(d, L"", filterOf(L"Direction = 'inbound'"), nullptr), 10);
   EXPECT_EQ(getDataSourceFields(d).size(), 17u);
   EXPECT_TRUE(isDataSourceAvailable(d));
   std::filesystem::remove(folder_.path() / "isa.log");
@@ -129,7 +129,7 @@ TEST_F(SourceFactoryTest, EveryLogFileKindOpensWithAFilter) {
   for (const Case& c : cases) {
     const auto d = fileDescription(c.variety, "log" + std::to_string(c.variety), c.text);
     SCOPED_TRACE(c.variety);
-    auto source = openDataSource(d, nullptr, nullptr, filter(L"Direction = 'inbound'"), nullptr, 0);
+    auto source = openDataSource(d, nullptr, nullptr, filterOf(L"Direction = 'inbound'"), nullptr, 0);
     EXPECT_EQ(readRows(*source, {L"Direction", L"dstIPExists"}).size(), c.rows);
     EXPECT_EQ(countDataSourceRows(d, L"", nullptr, nullptr), static_cast<std::int32_t>(c.allRows));
     EXPECT_GT(getDataSourceFields(d).size(), 13u);
@@ -141,7 +141,7 @@ TEST_F(SourceFactoryTest, DistinctRowsOfALogAreSortedAndIgnoreCase) {
   auto distinct = openDistinctRows(d, {L"Service"}, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(distinct);
   EXPECT_EQ(readRows(*distinct, {L"Service"}), (Rows{{L"DNS"}, {L"HTTP"}}));
-  auto protocols = openDistinctRows(d, {L"Proto", L"Direction"}, nullptr, filter(L"Proto = 17"), nullptr, nullptr);
+  auto protocols = openDistinctRows(d, {L"Proto", L"Direction"}, nullptr, filterOf(L"Proto = 17"), nullptr, nullptr);
   EXPECT_EQ(readRows(*protocols, {L"Proto", L"Direction"}), (Rows{{L"17", L"inbound"}, {L"17", L"outbound"}}));
   EXPECT_THROW(openDistinctRows(d, {L"Bogus"}, nullptr, nullptr, nullptr, nullptr), std::runtime_error);
   StopFlagNotificator stop;
@@ -159,7 +159,7 @@ TEST_F(SourceFactoryTest, StoredLogTablesOfEveryFormat) {
        L"insert into asa values (NULL, NULL)",
        L"insert into asa values ('12/29/2009 10:05:09 PM', '%ASA-6-302014: Teardown TCP connection 9 for "
        L"outside:192.0.2.7/80 to inside:10.0.0.5/25 duration 0:00:09 bytes 90')"});
-  auto rows = openDataSource(cisco, nullptr, nullptr, filter(L"Hours = 22"), nullptr, 0);
+  auto rows = openDataSource(cisco, nullptr, nullptr, filterOf(L"Hours = 22"), nullptr, 0);
   EXPECT_EQ(readRows(*rows, {L"Direction", L"dstIPExists", L"Bytes"}), (Rows{{L"inbound", L"1", L"90"}}));
 
   const auto netscreen = tableDescription(L"ns", kTableFormatNetScreen,
@@ -209,9 +209,9 @@ TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
                                    L"insert into ev values (1, 'a', 1.5)", L"insert into ev values (2, 'b', NULL)",
                                    L"insert into ev values (3, 'A', 3.5)", L"insert into ev values (4, 'c', 4.5)"});
   const std::vector<OrderItem> byId = {{L"id", true}};
-  auto rows = openDataSource(d, nullptr, nullptr, filter(L"id > 1"), &byId, 2);
+  auto rows = openDataSource(d, nullptr, nullptr, filterOf(L"id > 1"), &byId, 2);
   EXPECT_EQ(readRows(*rows, {L"id"}), (Rows{{L"2"}, {L"3"}}));
-  EXPECT_EQ(countDataSourceRows(d, L"", filter(L"id > 1"), nullptr), 3);
+  EXPECT_EQ(countDataSourceRows(d, L"", filterOf(L"id > 1"), nullptr), 3);
   EXPECT_EQ(countDataSourceRows(d, L"score", nullptr, nullptr), 3);
   FieldDescriptors fields = getDataSourceFields(d);
   EXPECT_EQ(fields.size(), 3u);
@@ -220,7 +220,7 @@ TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
   // A condition on another event of a sequence cannot be SQL (on a single row it never holds):
   // such a filter is evaluated here, before the row limit, so the limit still delivers two
   // passing rows.
-  const auto inMemory = filter(L"[id](1) > 0 or id > 1");
+  const auto inMemory = filterOf(L"[id](1) > 0 or id > 1");
   auto split = openDataSource(d, nullptr, nullptr, inMemory, &byId, 2);
   EXPECT_EQ(readRows(*split, {L"id"}), (Rows{{L"2"}, {L"3"}}));
   EXPECT_EQ(countDataSourceRows(d, L"", inMemory, nullptr), 3);
@@ -230,7 +230,7 @@ TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
 
   MsSQLConnString sqlServer;
   const std::wstring statement =
-      buildSelectStatement(sqlServer, L"events", nullptr, nullptr, filter(L"id = 1"), nullptr, 10, false);
+      buildSelectStatement(sqlServer, L"events", nullptr, nullptr, filterOf(L"id = 1"), nullptr, 10, false);
   EXPECT_NE(statement.find(L" top 10"), std::wstring::npos) << statement;
   EXPECT_NE(statement.find(L"where"), std::wstring::npos) << statement;
 
@@ -250,7 +250,7 @@ TEST_F(SourceFactoryTest, SplitFiltersReadTheTableAndHandOutTheAskedForColumns) 
                                    L"insert into ev values (1, 'a', 1.5)", L"insert into ev values (2, 'b', NULL)",
                                    L"insert into ev values (3, 'A', 3.5)", L"insert into ev values (4, 'c', 4.5)"});
   // A sequence position keeps the whole filter in memory.
-  const auto onScore = filter(L"[score](1) > 100 or score > 2");
+  const auto onScore = filterOf(L"[score](1) > 100 or score > 2");
   const std::vector<std::wstring> idOnly = {L"id"};
   auto rows = openDataSource(d, &idOnly, nullptr, onScore, nullptr, 0);
   EXPECT_EQ(rows->fieldCount(), 1);
@@ -271,7 +271,7 @@ TEST_F(SourceFactoryTest, SplitFiltersReadTheTableAndHandOutTheAskedForColumns) 
 
   // Distinct rows of a select item under a filter that reads another column.
   const std::vector<SelectItem> upper = {SelectItem{1, L"upper(name)"}};
-  auto distinct = openDistinctRows(d, {L"name"}, &upper, filter(L"[id](1) > 100 or id <> 2"), nullptr, nullptr);
+  auto distinct = openDistinctRows(d, {L"name"}, &upper, filterOf(L"[id](1) > 100 or id <> 2"), nullptr, nullptr);
   EXPECT_EQ(readRows(*distinct, {L"name"}), (Rows{{L"A"}, {L"C"}}));
   EXPECT_THROW(openDataSource(d, &idOnly, nullptr, onScore, nullptr, 0)->getValue(L"score"), std::runtime_error);
 }

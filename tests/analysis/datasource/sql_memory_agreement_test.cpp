@@ -43,9 +43,9 @@ const std::vector<Variant> kNumbers = {Variant(-1), Variant(0),   Variant(2),
                                        Variant(5),  Variant(2.5), Variant::null()};
 // No two texts share a prefix that ends in a character other than a letter: engines order
 // punctuation against letters by their collation, which is outside what memory promises.
-const std::vector<Variant> kTexts = {Variant(L"alpha"), Variant(L"Beta"), Variant(L"gamma"),
-                                     Variant(L"ALPHA"), Variant(L"it's"), Variant(L"x\\"),
-                                     Variant(L""),      Variant::null()};
+const std::vector<Variant> kTextValues = {Variant(L"alpha"), Variant(L"Beta"), Variant(L"gamma"),
+                                          Variant(L"ALPHA"), Variant(L"it's"), Variant(L"x\\"),
+                                          Variant(L""),      Variant::null()};
 const std::vector<Variant> kPatterns = {Variant(L"a%"),   Variant(L"%A"),    Variant(L"_eta"),
                                         Variant(L"[a-c]%"), Variant(L"%'%"), Variant(L"x\\"),
                                         Variant(L"%"),    Variant(L"")};
@@ -64,7 +64,7 @@ EventFilterClausePtr randomFilter(std::mt19937& rng, int depth) {
   switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
     case 0: return cond(coin(rng) % 6, L"n", pick(rng, kNumbers), negated);
     case 1: return cond(coin(rng) % 6, L"r", pick(rng, kNumbers), negated);
-    case 2: return cond(coin(rng) % 6, L"s", pick(rng, kTexts), negated);
+    case 2: return cond(coin(rng) % 6, L"s", pick(rng, kTextValues), negated);
     case 3: return cond(6, L"s", pick(rng, kPatterns), negated);
     default: return cond(coin(rng) % 6, L"d", pick(rng, kDates), negated);
   }
@@ -79,7 +79,7 @@ void expectAgreement(ado::Connection& db, const AdoProviderSyntax& syntax) {
              L" (id int, n int, r double precision, s varchar(20), d datetime)");
   int id = 0;
   for (const Variant& n : kNumbers) {
-    for (const Variant& s : kTexts) {
+    for (const Variant& s : kTextValues) {
       db.execute(L"insert into " + table + L" (id, n, r, s, d) values (?, ?, ?, ?, ?)",
                  {Variant(id), n, n.isNull() ? Variant::null() : Variant(id * 0.5), s, kDates[id % 4]},
                  nullptr);
@@ -106,7 +106,7 @@ void expectAgreement(ado::Connection& db, const AdoProviderSyntax& syntax) {
   int nonTrivial = 0;
   for (int i = 0; i < 400; ++i) {
     const EventFilterClausePtr filter = randomFilter(rng, 3);
-    SCOPED_TRACE(testing::Message() << "filter #" << i);
+    SCOPED_TRACE(::testing::Message() << "filter #" << i);
     std::set<std::int32_t> bySql, byMemory;
     for (const MapRow& row : rows)
       if (filter->evaluateOnNamedData(row)) byMemory.insert(toInt32(row.values.at(L"id")));
@@ -124,13 +124,13 @@ void expectAgreement(ado::Connection& db, const AdoProviderSyntax& syntax) {
   EXPECT_GT(nonTrivial, 100);  // the generator must not only make all-or-nothing filters
 }
 
-class JetAgreement : public testing::Test {
+class JetAgreement : public ::testing::Test {
  protected:
   void SetUp() override {
     ado::registerLikeMatcher([](std::wstring_view text, std::wstring_view pattern) {
       return LikePattern(pattern).matches(text);
     });
-    path_ = std::filesystem::path(testing::TempDir()) /
+    path_ = std::filesystem::path(::testing::TempDir()) /
             ("agreement-" + std::to_string(::getpid()) + ".mdb");
     std::filesystem::remove(path_);
     const std::wstring connection =

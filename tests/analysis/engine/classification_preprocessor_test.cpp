@@ -13,12 +13,12 @@ namespace orvane {
 namespace {
 
 // One continuous model column "port"; events of one row holding the value given.
-struct Fixture {
+struct PreprocessorFixture {
   ModelColumns columns;
   ModelStatistics statistics;
   RawColumnSet raw;
 
-  Fixture() {
+  PreprocessorFixture() {
     ColumnDefinition d;
     d.name = L"port";
     d.type = MiningDataType::kContinuousInteger;
@@ -50,55 +50,55 @@ struct Fixture {
 };
 
 TEST(RPBasedPreprocessor, WithoutPrecedentsAndRulesDecidesNothing) {
-  Fixture f;
+  PreprocessorFixture f;
   RPBasedPreprocessor none;
   float m = 0.25f;
   TopmostResult reason;
-  EXPECT_FALSE(none.applyWithReason(Fixture::event(80), f.statistics, m, reason));
-  EXPECT_FALSE(none.apply(Fixture::event(80), f.statistics, m));
+  EXPECT_FALSE(none.applyWithReason(PreprocessorFixture::event(80), f.statistics, m, reason));
+  EXPECT_FALSE(none.apply(PreprocessorFixture::event(80), f.statistics, m));
   EXPECT_EQ(m, 0.25f);
   EXPECT_EQ(reason.precedent, nullptr);
   EXPECT_EQ(reason.rule, nullptr);
 }
 
 TEST(RPBasedPreprocessor, PrecedentWinsOverAMatchingRule) {
-  Fixture f;
+  PreprocessorFixture f;
   PrecedentSet precedents;
-  precedents.insert(Fixture::precedent(80, 0.9f));
+  precedents.insert(PreprocessorFixture::precedent(80, 0.9f));
   EventRuleList rules;
-  rules.insert(Fixture::rule(L"web", 80, 0.1f, false), 0);
+  rules.insert(PreprocessorFixture::rule(L"web", 80, 0.1f, false), 0);
   RPBasedPreprocessor p(&precedents, &rules, &f.raw);
   float m = 0;
   TopmostResult reason;
-  ASSERT_TRUE(p.applyWithReason(Fixture::event(80), f.statistics, m, reason));
+  ASSERT_TRUE(p.applyWithReason(PreprocessorFixture::event(80), f.statistics, m, reason));
   EXPECT_EQ(m, 0.9f);
   EXPECT_EQ(reason.precedent, &*precedents.begin());
   EXPECT_EQ(reason.rule, nullptr);
 }
 
 TEST(RPBasedPreprocessor, FirstEnabledMatchingRuleInListOrderDecides) {
-  Fixture f;
+  PreprocessorFixture f;
   EventRuleList rules;
-  rules.insert(Fixture::rule(L"a disabled", 443, 0.7f, true), 0);
-  rules.insert(Fixture::rule(L"z first", 443, 0.2f, false), 1);
-  rules.insert(Fixture::rule(L"b second", 443, 0.3f, false), 2);
+  rules.insert(PreprocessorFixture::rule(L"a disabled", 443, 0.7f, true), 0);
+  rules.insert(PreprocessorFixture::rule(L"z first", 443, 0.2f, false), 1);
+  rules.insert(PreprocessorFixture::rule(L"b second", 443, 0.3f, false), 2);
   RPBasedPreprocessor p(&rules, &f.raw);
   float m = 0;
   TopmostResult reason;
-  ASSERT_TRUE(p.applyWithReason(Fixture::event(443), f.statistics, m, reason));
+  ASSERT_TRUE(p.applyWithReason(PreprocessorFixture::event(443), f.statistics, m, reason));
   EXPECT_EQ(m, 0.2f);
   ASSERT_NE(reason.rule, nullptr);
   EXPECT_EQ(reason.rule->name, L"z first");
-  EXPECT_FALSE(p.apply(Fixture::event(22), f.statistics, m));
+  EXPECT_FALSE(p.apply(PreprocessorFixture::event(22), f.statistics, m));
 }
 
 TEST(RPBasedPreprocessor, DisabledRuleNeverDecides) {
-  Fixture f;
+  PreprocessorFixture f;
   EventRuleList rules;
-  rules.insert(Fixture::rule(L"off", 443, 0.7f, true), 0);
+  rules.insert(PreprocessorFixture::rule(L"off", 443, 0.7f, true), 0);
   RPBasedPreprocessor p(&rules, &f.raw);
   float m = 0;
-  EXPECT_FALSE(p.apply(Fixture::event(443), f.statistics, m));
+  EXPECT_FALSE(p.apply(PreprocessorFixture::event(443), f.statistics, m));
 }
 
 }  // namespace

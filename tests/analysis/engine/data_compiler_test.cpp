@@ -41,10 +41,10 @@ std::vector<std::vector<float>> sequencesOf(const CompiledEventList& events, int
   return out;
 }
 
-struct Fixture {
+struct CompilerFixture {
   ModelColumns columns;
   std::unique_ptr<ModelStatistics> stats;
-  Fixture() { columns.push_back(def(L"n", MiningDataType::kContinuousInteger)); }
+  CompilerFixture() { columns.push_back(def(L"n", MiningDataType::kContinuousInteger)); }
   void ready() { stats = std::make_unique<ModelStatistics>(columns); }
 };
 
@@ -57,7 +57,7 @@ SequenceSettings grouped(int maxLength, std::vector<std::wstring> groups = {L"g"
 }
 
 TEST(DataCompiler, GroupedSequencesOfTheFourRowExample) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(1), i4(2)}, {i4(1), i4(3)}, {i4(1), i4(4)}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(), grouped(3), nullptr);
@@ -75,7 +75,7 @@ TEST(DataCompiler, GroupedSequencesOfTheFourRowExample) {
 }
 
 TEST(DataCompiler, SequencesOfMaxLengthOneHoldTwoRows) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(1), i4(2)}, {i4(1), i4(3)}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(), grouped(1), nullptr);
@@ -86,7 +86,7 @@ TEST(DataCompiler, SequencesOfMaxLengthOneHoldTwoRows) {
 }
 
 TEST(DataCompiler, GroupsKeepTheirOwnSequencesAndNoGroupColumnsMeansOneGroup) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{Variant(L"a"), i4(1)}, {Variant(L"b"), i4(2)},
                                      {Variant(L"A "), i4(3)}, {Variant(L"b"), i4(4)}});
@@ -97,7 +97,7 @@ TEST(DataCompiler, GroupsKeepTheirOwnSequencesAndNoGroupColumnsMeansOneGroup) {
   const std::vector<std::vector<float>> expected = {{1, 3}, {2, 4}, {3}, {4}};
   EXPECT_EQ(sequencesOf(events, 0), expected);
 
-  Fixture g;
+  CompilerFixture g;
   g.ready();
   VectorSource one({L"g", L"n"}, {{Variant(L"a"), i4(1)}, {Variant(L"b"), i4(2)}});
   DataCompiler noGroups(g.columns, *g.stats, EventSampler(), grouped(2, {}), nullptr);
@@ -108,7 +108,7 @@ TEST(DataCompiler, GroupsKeepTheirOwnSequencesAndNoGroupColumnsMeansOneGroup) {
 }
 
 TEST(DataCompiler, TimeRuleClosesAtTheMaximalGap) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   const double t0 = 40000.0;
   const double second = 1.0 / 86400.0;
@@ -128,7 +128,7 @@ TEST(DataCompiler, TimeRuleClosesAtTheMaximalGap) {
 }
 
 TEST(DataCompiler, RowSpreadLimitsHowFarASequenceReaches) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(2), i4(2)}, {i4(2), i4(3)},
                                      {i4(1), i4(4)}});
@@ -142,7 +142,7 @@ TEST(DataCompiler, RowSpreadLimitsHowFarASequenceReaches) {
 }
 
 TEST(DataCompiler, SortedSequencesCloseWhenTheGroupChanges) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(1), i4(2)}, {i4(2), i4(3)},
                                      {i4(2), i4(4)}, {i4(2), i4(5)}});
@@ -158,7 +158,7 @@ TEST(DataCompiler, SortedSequencesCloseWhenTheGroupChanges) {
 }
 
 TEST(DataCompiler, SortedModeStopsAfterMaxEventsClosedAndLeavesTheSourceThere) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(2), i4(2)}, {i4(3), i4(3)},
                                      {i4(4), i4(4)}});
@@ -174,7 +174,7 @@ TEST(DataCompiler, SortedModeStopsAfterMaxEventsClosedAndLeavesTheSourceThere) {
 }
 
 TEST(DataCompiler, UnsampledRowOfUnknownGroupIsNotRead) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(2), i4(2)}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(0.0f, 1, 0.0f, 1), grouped(3), nullptr);
@@ -186,7 +186,7 @@ TEST(DataCompiler, UnsampledRowOfUnknownGroupIsNotRead) {
 }
 
 TEST(DataCompiler, TheGroupBeyondTheLimitDropsTheOldestGroup) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   std::vector<std::vector<Variant>> rows;
   for (int g = 0; g <= static_cast<int>(DataCompiler::kMaxGroups); ++g) rows.push_back({i4(g), i4(g)});
@@ -292,7 +292,7 @@ TEST(DataCompiler, SingleRowsGatherStatisticsAndCompileValues) {
 }
 
 TEST(DataCompiler, MaxEventsLimitsSingleRows) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"n"}, {{i4(1)}, {i4(2)}, {i4(3)}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
@@ -305,7 +305,7 @@ TEST(DataCompiler, MaxEventsLimitsSingleRows) {
 }
 
 TEST(DataCompiler, BadValueOfAContinuousColumnIsAConversionError) {
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"n"}, {{Variant(L"many")}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
@@ -316,7 +316,7 @@ TEST(DataCompiler, BadValueOfAContinuousColumnIsAConversionError) {
 TEST(DataCompiler, ContinuousValueOutsideTheFloatRangeIsAConversionError) {
   // As floats these are infinite or NaN, which would make every kernel value NaN.
   for (double bad : {1e300, -1e39, std::nan("")}) {
-    Fixture f;
+    CompilerFixture f;
     f.ready();
     VectorSource source({L"n"}, {{Variant(1.0)}, {Variant(bad)}});
     DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
@@ -331,7 +331,7 @@ TEST(DataCompiler, ContinuousValueOutsideTheFloatRangeIsAConversionError) {
     }
   }
   // The largest float itself is a value like any other.
-  Fixture f;
+  CompilerFixture f;
   f.ready();
   VectorSource source({L"n"}, {{Variant(3.4e38)}});
   DataCompiler compiler(f.columns, *f.stats, EventSampler(), SequenceSettings(), nullptr);
@@ -351,7 +351,7 @@ class StopAfter : public INotificator {
 
 TEST(DataCompiler, StopRequestGivesZeroCountsInEveryPhase) {
   for (int questions = 0; questions < 40; ++questions) {
-    Fixture f;
+    CompilerFixture f;
     f.ready();
     VectorSource source({L"g", L"n"}, {{i4(1), i4(1)}, {i4(1), i4(2)}, {i4(1), i4(3)}});
     StopAfter stop(questions);

@@ -19,8 +19,8 @@ using testing::RecordingCollection;
 // Model columns host (discrete text) and port (continuous integer). Events are single rows
 // compiled with the classifier's statistics, whose dictionary numbers hosts differently from
 // the collector's own.
-struct Fixture {
-  Fixture() {
+struct ExhaustiveFixture {
+  ExhaustiveFixture() {
     ColumnDefinition host;
     host.name = L"host";
     host.type = MiningDataType::kDiscreteText;
@@ -58,7 +58,7 @@ struct Fixture {
 };
 
 TEST(ExhaustiveClassificator, KeepsTheLeastTypicalUpToTheLimit) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(3, f.columns, f.ascending, {}, nullptr, f.unit);
   int port = 1;
   for (float m : {0.4f, 0.1f, 0.3f, 0.2f}) f.add(c, m, 0, port++);
@@ -74,7 +74,7 @@ TEST(ExhaustiveClassificator, KeepsTheLeastTypicalUpToTheLimit) {
 }
 
 TEST(ExhaustiveClassificator, AMoreTypicalEventNeverDisplacesLessTypicalOnesEvenAtZero) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(2, f.columns, f.ascending, {}, nullptr, f.unit);
   f.add(c, 0.0f, 0, 1);
   f.add(c, 0.0f, 0, 2);
@@ -83,7 +83,7 @@ TEST(ExhaustiveClassificator, AMoreTypicalEventNeverDisplacesLessTypicalOnesEven
 }
 
 TEST(ExhaustiveClassificator, IdenticalEventsAreMergedAndCountedOnEveryRow) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(0, f.columns, f.ascending, {}, nullptr, f.unit);
   f.add(c, 0.2f, 1, 443);
   f.add(c, 0.3f, 2, 443);
@@ -124,7 +124,7 @@ TEST(ExhaustiveClassificator, IdenticalEventsAreMergedAndCountedOnEveryRow) {
 }
 
 TEST(ExhaustiveClassificator, ExplainedVerdictsAreKeptAsCopies) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(0, f.columns, f.ascending, {}, nullptr, f.unit);
   {
     TopmostResult explained;
@@ -138,7 +138,7 @@ TEST(ExhaustiveClassificator, ExplainedVerdictsAreKeptAsCopies) {
 }
 
 TEST(ExhaustiveClassificator, RangesRejectUnclassifiedEventsAndNoLimitKeepsEveryDistinctEvent) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(0, f.columns, f.ascending, {}, nullptr, f.unit);
   f.add(c, -1.0f, 0, 1);
   for (int p = 0; p < 50; ++p) f.add(c, 0.5f, 0, p);
@@ -150,7 +150,7 @@ TEST(ExhaustiveClassificator, RangesRejectUnclassifiedEventsAndNoLimitKeepsEvery
 }
 
 TEST(ExhaustiveClassificator, AnEventWithoutACellPerModelColumnIsRefusedAndNotKept) {
-  Fixture f;
+  ExhaustiveFixture f;
   ExhaustiveClassificator c(0, f.columns, f.ascending, {}, nullptr, f.unit);
   CompiledEvent narrow(1, 0);
   EventRow row(1, 0);
@@ -163,7 +163,7 @@ TEST(ExhaustiveClassificator, AnEventWithoutACellPerModelColumnIsRefusedAndNotKe
 }
 
 TEST(ExhaustiveClassificator, StopDuringTransferKeepsWhatWasHandedOn) {
-  Fixture f;
+  ExhaustiveFixture f;
   StopFlagNotificator stop;
   ExhaustiveClassificator c(0, f.columns, f.ascending, {}, &stop, f.unit);
   for (int p = 0; p < 4; ++p) f.add(c, 0.1f * static_cast<float>(p), 0, p);

@@ -201,7 +201,7 @@ TEST(BnfNumbers, DoubleFormsAreExactlyTheGrammars) {
       {L"\u00a01", false, 0, 0},  // only space, tab and line ends count as blanks
   };
   for (const NumberCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text #" << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "text #" << (&c - cases));
     double d = -7;
     BnfStringInput input(c.text);
     EXPECT_EQ(input.scan(d), c.matches);

@@ -8,12 +8,8 @@
 namespace orvane {
 namespace {
 
+using testing_clauses::cond;
 using testing_clauses::group;
-
-EventFilterClausePtr condition(int code, const std::wstring& name, Variant value,
-                               bool negated = false) {
-  return testing_clauses::cond(code, name, std::move(value), negated);
-}
 
 std::wstring editableText(const EventFilterClausePtr& filter) {
   CTreeSqlFilterGroup root;
@@ -29,21 +25,21 @@ TEST(EditableFilterTree, ConvertedTreesPrint) {
   };
   const Case cases[] = {
       {"NOT-AND becomes a negated And group",
-       group(kFilterNotAnd, {condition(0, L"a", 1), condition(0, L"b", 2)}),
+       group(kFilterNotAnd, {cond(0, L"a", 1), cond(0, L"b", 2)}),
        L"Not ( a=1 And  b=2)"},
       {"negated NOT-OR becomes a plain Or group",
-       group(kFilterNotOr, {condition(0, L"a", 1), condition(2, L"b", 2)}, true),
+       group(kFilterNotOr, {cond(0, L"a", 1), cond(2, L"b", 2)}, true),
        L" ( a=1 Or  b<2)"},
       {"AND with a negated condition",
-       group(kFilterAnd, {condition(0, L"a", 1), condition(2, L"b", 2, true)}),
+       group(kFilterAnd, {cond(0, L"a", 1), cond(2, L"b", 2, true)}),
        L" ( a=1 And Not b<2)"},
-      {"bracketed name", condition(0, L"src ip", 1), L" [src ip]=1"},
-      {"text, like and double", group(kFilterOr, {condition(6, L"x", L"ab%"),
-                                                  condition(5, L"y", 2.5)}),
+      {"bracketed name", cond(0, L"src ip", 1), L" [src ip]=1"},
+      {"text, like and double", group(kFilterOr, {cond(6, L"x", L"ab%"),
+                                                  cond(5, L"y", 2.5)}),
        L" ( x LIKE 'ab%' Or  y>=2.5)"},
       {"nested groups join by their parent's operator",
-       group(kFilterOr, {condition(0, L"a", 1), group(kFilterAnd, {condition(0, L"b", 2),
-                                                                    condition(0, L"c", 3)})}),
+       group(kFilterOr, {cond(0, L"a", 1), group(kFilterAnd, {cond(0, L"b", 2),
+                                                                    cond(0, L"c", 3)})}),
        L" ( a=1 Or  ( b=2 And  c=3))"},
   };
   for (const Case& c : cases) {
@@ -83,7 +79,7 @@ TEST(EditableFilterTree, ValueTexts) {
 
 TEST(EditableFilterTree, NullValueThrowsAndKeepsWhatWasConverted) {
   CTreeSqlFilterGroup root;
-  auto filter = group(kFilterAnd, {condition(0, L"a", 1), condition(0, L"b", Variant::null())});
+  auto filter = group(kFilterAnd, {cond(0, L"a", 1), cond(0, L"b", Variant::null())});
   EXPECT_THROW(root.buildFromEventFilter(filter), ComError);
   ASSERT_EQ(root.children.size(), 1u);
   auto* g = dynamic_cast<CTreeSqlFilterGroup*>(root.children[0].get());
@@ -92,7 +88,7 @@ TEST(EditableFilterTree, NullValueThrowsAndKeepsWhatWasConverted) {
 }
 
 TEST(EditableFilterTree, TextReadsBackInAnyLocale) {
-  auto filter = group(kFilterNotOr, {condition(3, L"a b", 1.5), condition(0, L"c", L"x y")});
+  auto filter = group(kFilterNotOr, {cond(3, L"a b", 1.5), cond(0, L"c", L"x y")});
   std::wstring text;
   if (!testing_clauses::printUnderGermanLocale([&] { return editableText(filter); }, text))
     GTEST_SKIP() << "no German locale data";

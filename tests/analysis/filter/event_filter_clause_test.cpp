@@ -9,9 +9,13 @@
 
 #include "analysis/base/named_data.h"
 #include "platform/oleaut/com_error.h"
+#include "tests/analysis/filter/clause_test_helpers.h"
 
 namespace orvane {
 namespace {
+
+using testing_clauses::cond;
+using testing_clauses::group;
 
 // A row of named values; asking for a name it lacks throws, as a source does.
 class MapRow : public AbstractNamedData {
@@ -29,21 +33,9 @@ class MapRow : public AbstractNamedData {
   std::map<std::wstring, Variant> values_;
 };
 
-EventFilterClausePtr condition(int code, const std::wstring& column, Variant argument,
-                               std::int32_t offset = 0) {
-  return makeConditionClause(code, FilterCondition{true, offset, 0, column, std::move(argument)});
-}
-
 EventFilterClausePtr negate(EventFilterClausePtr clause) {
   clause->setNegated(true);
   return clause;
-}
-
-EventFilterClausePtr group(int op, std::vector<EventFilterClausePtr> children) {
-  EventFilterClausePtr g = makeGroupingClause(op);
-  auto* list = dynamic_cast<EventFilterGroupingBase*>(g.get());
-  for (auto& c : children) list->add(c);
-  return g;
 }
 
 Variant objectValue() { return Variant::fromDispatch(ComPtr<Unknown>()); }
@@ -97,9 +89,9 @@ TEST(FilterCondition, ComparisonsOnNamedDataFollowTheValueOrdering) {
   };
   for (const CompareCase& c : cases) {
     const MapRow row{{L"col", c.value}};
-    EXPECT_EQ(condition(c.code, L"col", c.argument)->evaluateOnNamedData(row), c.expected)
+    EXPECT_EQ(cond(c.code, L"col", c.argument)->evaluateOnNamedData(row), c.expected)
         << c.what;
-    EXPECT_EQ(negate(condition(c.code, L"col", c.argument))->evaluateOnNamedData(row), !c.expected)
+    EXPECT_EQ(negate(cond(c.code, L"col", c.argument))->evaluateOnNamedData(row), !c.expected)
         << c.what << " (negated)";
   }
 }
@@ -107,44 +99,44 @@ TEST(FilterCondition, ComparisonsOnNamedDataFollowTheValueOrdering) {
 TEST(FilterCondition, LikeOnNamedData) {
   const MapRow row{{L"action", L"Dropped"}, {L"port", 8080}, {L"nothing", Variant::null()},
                    {L"blank", Variant()}, {L"nulltext", Variant::nullText()}};
-  EXPECT_TRUE(condition(kFilterLike, L"action", L"drop%")->evaluateOnNamedData(row));
-  EXPECT_FALSE(condition(kFilterLike, L"action", L"%x%")->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"action", L"drop%")->evaluateOnNamedData(row));
+  EXPECT_FALSE(cond(kFilterLike, L"action", L"%x%")->evaluateOnNamedData(row));
   // Numbers are matched by their text; a numeric argument is a pattern of its text.
-  EXPECT_TRUE(condition(kFilterLike, L"port", L"80__")->evaluateOnNamedData(row));
-  EXPECT_TRUE(condition(kFilterLike, L"port", 8080)->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"port", L"80__")->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"port", 8080)->evaluateOnNamedData(row));
   // NULL never matches, so its negation does.
-  EXPECT_FALSE(condition(kFilterLike, L"nothing", L"%")->evaluateOnNamedData(row));
-  EXPECT_TRUE(negate(condition(kFilterLike, L"nothing", L"%"))->evaluateOnNamedData(row));
+  EXPECT_FALSE(cond(kFilterLike, L"nothing", L"%")->evaluateOnNamedData(row));
+  EXPECT_TRUE(negate(cond(kFilterLike, L"nothing", L"%"))->evaluateOnNamedData(row));
   // EMPTY and the null text read as the empty text.
-  EXPECT_TRUE(condition(kFilterLike, L"blank", L"")->evaluateOnNamedData(row));
-  EXPECT_TRUE(condition(kFilterLike, L"nulltext", L"%")->evaluateOnNamedData(row));
-  EXPECT_FALSE(condition(kFilterLike, L"nulltext", L"_%")->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"blank", L"")->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"nulltext", L"%")->evaluateOnNamedData(row));
+  EXPECT_FALSE(cond(kFilterLike, L"nulltext", L"_%")->evaluateOnNamedData(row));
 }
 
 TEST(FilterCondition, LikeArgumentBecomesItsPattern) {
-  auto like = std::dynamic_pointer_cast<EventFilterLikeClause>(condition(kFilterLike, L"a", 12.5));
+  auto like = std::dynamic_pointer_cast<EventFilterLikeClause>(cond(kFilterLike, L"a", 12.5));
   ASSERT_TRUE(like);
   EXPECT_EQ(like->pattern().pattern(), L"12.5");
   EXPECT_EQ(std::dynamic_pointer_cast<EventFilterLikeClause>(
-                condition(kFilterLike, L"a", Variant::nullText()))->pattern().pattern(),
+                cond(kFilterLike, L"a", Variant::nullText()))->pattern().pattern(),
             L"");
-  EXPECT_THROW(condition(kFilterLike, L"a", Variant::null()), ComError);
+  EXPECT_THROW(cond(kFilterLike, L"a", Variant::null()), ComError);
 }
 
 TEST(FilterCondition, OffsetsOnNamedData) {
   const MapRow row{{L"a", 1}};
   // Only the current row exists: comparisons on a later event are false ...
-  EXPECT_FALSE(condition(kFilterEqual, L"a", 1, 1)->evaluateOnNamedData(row));
-  EXPECT_TRUE(negate(condition(kFilterEqual, L"a", 1, 1))->evaluateOnNamedData(row));
+  EXPECT_FALSE(cond(kFilterEqual, L"a", 1, false, 1)->evaluateOnNamedData(row));
+  EXPECT_TRUE(negate(cond(kFilterEqual, L"a", 1, false, 1))->evaluateOnNamedData(row));
   // ... while LIKE reads the row whatever the offset.
-  EXPECT_TRUE(condition(kFilterLike, L"a", L"1", 1)->evaluateOnNamedData(row));
+  EXPECT_TRUE(cond(kFilterLike, L"a", L"1", false, 1)->evaluateOnNamedData(row));
 }
 
 TEST(FilterCondition, BadConstructionIsRejected) {
-  EXPECT_THROW(condition(kFilterEqual, L"a", 1, -1), NegativeSequenceOffset);
-  EXPECT_THROW(condition(kFilterLike, L"a", L"x", -3), NegativeSequenceOffset);
-  EXPECT_THROW(condition(7, L"a", 1), std::invalid_argument);  // "in" has no clause
-  EXPECT_THROW(condition(-1, L"a", 1), std::invalid_argument);
+  EXPECT_THROW(cond(kFilterEqual, L"a", 1, false, -1), NegativeSequenceOffset);
+  EXPECT_THROW(cond(kFilterLike, L"a", L"x", false, -3), NegativeSequenceOffset);
+  EXPECT_THROW(cond(7, L"a", 1), std::invalid_argument);  // "in" has no clause
+  EXPECT_THROW(cond(-1, L"a", 1), std::invalid_argument);
   EXPECT_THROW(makeGroupingClause(4), std::invalid_argument);
   EventFilterAndClause group;
   EXPECT_THROW(group.add(nullptr), std::invalid_argument);
@@ -153,8 +145,8 @@ TEST(FilterCondition, BadConstructionIsRejected) {
 
 TEST(FilterCondition, MissingColumnFailsAsTheRowFails) {
   const MapRow row{{L"a", 1}};
-  EXPECT_THROW(condition(kFilterEqual, L"b", 1)->evaluateOnNamedData(row), std::runtime_error);
-  EXPECT_THROW(condition(kFilterLike, L"b", L"%")->evaluateOnNamedData(row), std::runtime_error);
+  EXPECT_THROW(cond(kFilterEqual, L"b", 1)->evaluateOnNamedData(row), std::runtime_error);
+  EXPECT_THROW(cond(kFilterLike, L"b", L"%")->evaluateOnNamedData(row), std::runtime_error);
 }
 
 // Children: t = a condition that is true on the row, f = one that is false.
@@ -182,7 +174,7 @@ TEST(FilterGroup, OperatorsAndNegationOnNamedData) {
   for (const GroupCase& c : cases) {
     std::vector<EventFilterClausePtr> children;
     for (const char* p = c.children; *p; ++p) {
-      children.push_back(condition(kFilterEqual, L"a", *p == 't' ? 1 : 2));
+      children.push_back(cond(kFilterEqual, L"a", *p == 't' ? 1 : 2));
     }
     EventFilterClausePtr g = group(c.op, children);
     g->setNegated(c.negated);
@@ -194,9 +186,9 @@ TEST(FilterGroup, OperatorsAndNegationOnNamedData) {
 TEST(FilterGroup, EvaluationStopsAtTheFirstDecidingChild) {
   const MapRow row{{L"a", 1}};
   // The second child names a column the row lacks: reaching it would throw.
-  const auto t = [] { return condition(kFilterEqual, L"a", 1); };
-  const auto f = [] { return condition(kFilterEqual, L"a", 2); };
-  const auto missing = [] { return condition(kFilterEqual, L"missing", 1); };
+  const auto t = [] { return cond(kFilterEqual, L"a", 1); };
+  const auto f = [] { return cond(kFilterEqual, L"a", 2); };
+  const auto missing = [] { return cond(kFilterEqual, L"missing", 1); };
   EXPECT_FALSE(group(kFilterAnd, {f(), missing()})->evaluateOnNamedData(row));
   EXPECT_TRUE(group(kFilterOr, {t(), missing()})->evaluateOnNamedData(row));
   EXPECT_TRUE(group(kFilterNotAnd, {f(), missing()})->evaluateOnNamedData(row));
@@ -208,9 +200,9 @@ TEST(FilterGroup, EvaluationStopsAtTheFirstDecidingChild) {
 TEST(FilterGroup, NestedTreeOnNamedData) {
   // ([Source Port] >= 1024 AND NOT (Protocol = 'udp' OR Action LIKE 'drop%'))
   const EventFilterClausePtr filter =
-      group(kFilterAnd, {condition(kFilterGreaterOrEqual, L"Source Port", 1024),
-                         negate(group(kFilterOr, {condition(kFilterEqual, L"Protocol", L"udp"),
-                                                  condition(kFilterLike, L"Action", L"drop%")}))});
+      group(kFilterAnd, {cond(kFilterGreaterOrEqual, L"Source Port", 1024),
+                         negate(group(kFilterOr, {cond(kFilterEqual, L"Protocol", L"udp"),
+                                                  cond(kFilterLike, L"Action", L"drop%")}))});
   EXPECT_TRUE(filter->evaluateOnNamedData(
       MapRow{{L"Source Port", 2000}, {L"Protocol", L"tcp"}, {L"Action", L"accept"}}));
   EXPECT_FALSE(filter->evaluateOnNamedData(
@@ -244,9 +236,9 @@ class RecordingVisitor : public EventFilterVisitor {
 
 TEST(FilterVisit, WalkVisitsGroupsAroundChildrenInOrder) {
   const EventFilterClausePtr filter = group(
-      kFilterOr, {condition(kFilterEqual, L"a", 1),
-                  negate(group(kFilterNotAnd, {condition(kFilterLike, L"b", L"x%"),
-                                               negate(condition(kFilterLess, L"c", 3))}))});
+      kFilterOr, {cond(kFilterEqual, L"a", 1),
+                  negate(group(kFilterNotAnd, {cond(kFilterLike, L"b", L"x%"),
+                                               negate(cond(kFilterLess, L"c", 3))}))});
   RecordingVisitor all;
   EXPECT_TRUE(filter->accept(all));
   EXPECT_EQ(all.calls, (std::vector<std::wstring>{L"open1", L"a#0", L"open!2", L"b#6", L"!c#2",
@@ -279,8 +271,8 @@ TEST(FilterVisit, ConditionRefCarriesTheRecord) {
 }
 
 TEST(FilterCombine, AndCombineJoinsOnlyWhenBothExist) {
-  const EventFilterClausePtr a = condition(kFilterEqual, L"a", 1);
-  const EventFilterClausePtr b = condition(kFilterEqual, L"b", 2);
+  const EventFilterClausePtr a = cond(kFilterEqual, L"a", 1);
+  const EventFilterClausePtr b = cond(kFilterEqual, L"b", 2);
   EXPECT_EQ(andCombineFilters(nullptr, nullptr), nullptr);
   EXPECT_EQ(andCombineFilters(a, nullptr), a);
   EXPECT_EQ(andCombineFilters(nullptr, b), b);
@@ -295,7 +287,7 @@ TEST(FilterCombine, AndCombineJoinsOnlyWhenBothExist) {
 }
 
 TEST(FilterCombine, GroupingBaseIsReachedOnlyFromGroups) {
-  EXPECT_EQ(dynamic_cast<EventFilterGroupingBase*>(condition(kFilterEqual, L"a", 1).get()),
+  EXPECT_EQ(dynamic_cast<EventFilterGroupingBase*>(cond(kFilterEqual, L"a", 1).get()),
             nullptr);
   for (int op = kFilterAnd; op <= kFilterNotOr; ++op) {
     EXPECT_NE(dynamic_cast<EventFilterGroupingBase*>(makeGroupingClause(op).get()), nullptr);

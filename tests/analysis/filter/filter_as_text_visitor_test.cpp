@@ -14,20 +14,12 @@
 namespace orvane {
 namespace {
 
-EventFilterClausePtr cond(int code, const std::wstring& column, Variant argument,
-                          std::int32_t offset = 0) {
-  return makeConditionClause(code, FilterCondition{true, offset, 0, column, std::move(argument)});
-}
+using testing_clauses::cond;
+using testing_clauses::group;
 
 EventFilterClausePtr neg(EventFilterClausePtr clause) {
   clause->setNegated(true);
   return clause;
-}
-
-EventFilterClausePtr grp(int op, std::vector<EventFilterClausePtr> children) {
-  EventFilterClausePtr g = makeGroupingClause(op);
-  for (auto& c : children) dynamic_cast<EventFilterGroupingBase&>(*g).add(c);
-  return g;
 }
 
 struct PrintCase {
@@ -64,27 +56,27 @@ TEST(FilterAsText, PrintsEachClauseKind) {
       {cond(kFilterGreater, L"a", 2222222222222222.0), L"a>2222222222222222"},
       {cond(kFilterGreater, L"a", 0.1 + 0.2), L"a>0.30000000000000004"},
       {cond(kFilterLess, L"a", 1e-300), L"a<1e-300"},
-      {cond(kFilterLess, L"x", 5, 2), L"[x](2)<5"},
-      {cond(kFilterLess, L"Source Port", 5, 1), L"[Source Port](1)<5"},
-      {neg(cond(kFilterLike, L"x", L"a_", 3)), L"NOT [x](3) LIKE 'a_'"},
-      {grp(kFilterAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+      {cond(kFilterLess, L"x", 5, false, 2), L"[x](2)<5"},
+      {cond(kFilterLess, L"Source Port", 5, false, 1), L"[Source Port](1)<5"},
+      {neg(cond(kFilterLike, L"x", L"a_", false, 3)), L"NOT [x](3) LIKE 'a_'"},
+      {group(kFilterAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
        L"(a=1 AND b=2)"},
-      {grp(kFilterOr, {cond(kFilterEqual, L"a", 1),
-                       grp(kFilterAnd, {cond(kFilterEqual, L"b", 2), cond(kFilterEqual, L"c", 3)})}),
+      {group(kFilterOr, {cond(kFilterEqual, L"a", 1),
+                       group(kFilterAnd, {cond(kFilterEqual, L"b", 2), cond(kFilterEqual, L"c", 3)})}),
        L"(a=1 OR (b=2 AND c=3))"},
-      {neg(grp(kFilterOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
+      {neg(group(kFilterOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
        L"NOT (a=1 OR b=2)"},
-      {grp(kFilterNotOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+      {group(kFilterNotOr, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
        L"NOT (a=1 OR b=2)"},
-      {grp(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
+      {group(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)}),
        L"NOT (a=1 AND b=2)"},
       // The group's own negation and its flag cancel: the plain group means the same.
-      {neg(grp(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
+      {neg(group(kFilterNotAnd, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)})),
        L"(a=1 AND b=2)"},
-      {neg(grp(kFilterNotOr, {cond(kFilterEqual, L"a", 1)})), L"(a=1)"},
-      {grp(kFilterAnd, {}), L"()"},
-      {grp(kFilterNotOr, {}), L"NOT ()"},
-      {grp(kFilterAnd, {grp(kFilterOr, {}), cond(kFilterEqual, L"a", 1)}), L"(() AND a=1)"},
+      {neg(group(kFilterNotOr, {cond(kFilterEqual, L"a", 1)})), L"(a=1)"},
+      {group(kFilterAnd, {}), L"()"},
+      {group(kFilterNotOr, {}), L"NOT ()"},
+      {group(kFilterAnd, {group(kFilterOr, {}), cond(kFilterEqual, L"a", 1)}), L"(() AND a=1)"},
   };
   for (const PrintCase& c : cases) {
     FilterAsTextVisitor visitor;
@@ -104,7 +96,7 @@ TEST(FilterAsText, DatesPrintBetweenHashSigns) {
 // numbers print (dates still follow the user locale: they do not read back anyway).
 TEST(FilterAsText, NumbersPrintInTheGrammarsFormInAnyLocale) {
   const EventFilterClausePtr tree =
-      grp(kFilterOr, {cond(kFilterGreater, L"a", 1.5), cond(kFilterLess, L"b", 1234567.25),
+      group(kFilterOr, {cond(kFilterGreater, L"a", 1.5), cond(kFilterLess, L"b", 1234567.25),
                       cond(kFilterEqual, L"c", -2500000)});
   std::wstring text;
   if (!testing_clauses::printUnderGermanLocale([&] { return filterToText(tree); }, text))
@@ -117,7 +109,7 @@ TEST(FilterAsText, NoFilterIsTheEmptyText) { EXPECT_EQ(filterToText(nullptr), L"
 
 TEST(FilterAsText, ValueWithoutTextEndsTheWalkWithComError) {
   const EventFilterClausePtr tree =
-      grp(kFilterAnd, {cond(kFilterEqual, L"a", Variant::fromDispatch(ComPtr<Unknown>()))});
+      group(kFilterAnd, {cond(kFilterEqual, L"a", Variant::fromDispatch(ComPtr<Unknown>()))});
   FilterAsTextVisitor visitor;
   EXPECT_THROW(tree->accept(visitor), ComError);
 }
@@ -132,9 +124,9 @@ class QuotingVisitor : public FilterAsTextVisitor {
 };
 
 TEST(FilterAsText, SubclassChangesNamesAndValuesOnly) {
-  const EventFilterClausePtr tree = grp(
+  const EventFilterClausePtr tree = group(
       kFilterOr, {cond(kFilterEqual, L"a b", Variant::null()),
-                  neg(grp(kFilterAnd, {cond(kFilterLike, L"c", L"x%"), cond(kFilterLess, L"d", 1)}))});
+                  neg(group(kFilterAnd, {cond(kFilterLike, L"c", L"x%"), cond(kFilterLess, L"d", 1)}))});
   QuotingVisitor visitor;
   tree->accept(visitor);
   EXPECT_EQ(visitor.resultText(), L"(\"a b\" IS NULL OR NOT (\"c\" LIKE ? AND \"d\"<?))");
@@ -153,7 +145,7 @@ class Row : public AbstractNamedData {
 // the negated NOT-AND and NOT-OR groups whose "NOT NOT (...)" would read back inverted.
 TEST(FilterAsText, PrintedTextReadsBackWithTheSameMeaning) {
   const auto ab = [](int op, bool negated) {
-    EventFilterClausePtr g = grp(op, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)});
+    EventFilterClausePtr g = group(op, {cond(kFilterEqual, L"a", 1), cond(kFilterEqual, L"b", 2)});
     g->setNegated(negated);
     return g;
   };
@@ -161,7 +153,7 @@ TEST(FilterAsText, PrintedTextReadsBackWithTheSameMeaning) {
       ab(kFilterAnd, false),    ab(kFilterAnd, true),    ab(kFilterOr, false),
       ab(kFilterOr, true),      ab(kFilterNotAnd, false), ab(kFilterNotAnd, true),
       ab(kFilterNotOr, false),  ab(kFilterNotOr, true),
-      grp(kFilterOr, {neg(cond(kFilterLess, L"a", 1, 1)), neg(ab(kFilterNotOr, true))}),
+      group(kFilterOr, {neg(cond(kFilterLess, L"a", 1, false, 1)), neg(ab(kFilterNotOr, true))}),
   };
   for (const EventFilterClausePtr& tree : trees) {
     const std::wstring text = filterToText(tree);

@@ -112,7 +112,7 @@ TEST(FilterGrammar, TextsGiveTrees) {
        L"AND[~Source Port>=i1024, !OR[~Protocol=s<udp>, ~Action like s<drop%>]]"},
   };
   for (const GrammarCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(c.text)));
+    SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(std::wstring(c.text)));
     const FilterParseResult r = parseFilterText(c.text, nullptr);
     ASSERT_TRUE(r.ok) << "error at " << r.errorOffset;
     EXPECT_EQ(describe(r.filter), c.tree);
@@ -154,7 +154,7 @@ TEST(FilterGrammar, BadTextsAreRejectedWithPosition) {
       {L"not not", 7},
   };
   for (const BadCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(c.text)));
+    SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(std::wstring(c.text)));
     const FilterParseResult r = parseFilterText(c.text, nullptr);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.filter);
@@ -175,7 +175,7 @@ TEST(FilterGrammar, AbandonedAlternativesLeaveNoClause) {
       {L"not (b) = 2 and (c) = 3", L"AND[!~(b)=i2, ~(c)=i3]"},
   };
   for (const GrammarCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(c.text)));
+    SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(std::wstring(c.text)));
     const FilterParseResult r = parseFilterText(c.text, nullptr);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(describe(r.filter), c.tree);

@@ -109,7 +109,7 @@ TEST(FilterRoundTrip, ParsingPrintedTreesGivesEquivalentTrees) {
   for (int i = 0; i < 500; ++i) {
     const EventFilterClausePtr tree = randomTree(rng, 3);
     const std::wstring text = filterToText(tree);
-    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(text));
+    SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(text));
     const FilterParseResult r = parseFilterText(text, nullptr);
     ASSERT_TRUE(r.ok) << "error at " << r.errorOffset;
     EXPECT_TRUE(equivalent(normalise(tree), normalise(r.filter)));
@@ -124,15 +124,15 @@ TEST(FilterRoundTrip, ParsedTextsPrintAsTextsOfTheSameTree) {
        {L"(a=1or b=2", L"a=1 and (b=2", L"(a=1 or (b=2", L"x)=1 and (y=2 or z=3)",
         L"not-a=1", L"not_a=1 or b=2", L"a >2222222222222222", L"a<0.30000000000000004",
         L"[a b](3)=1 and [(c](2) like 'x%'", L"and=1 or or=2 and not=3"}) {
-    SCOPED_TRACE(testing::Message() << "text: " << testing::PrintToString(std::wstring(text)));
+    SCOPED_TRACE(::testing::Message() << "text: " << ::testing::PrintToString(std::wstring(text)));
     const FilterParseResult first = parseFilterText(text, nullptr);
     ASSERT_TRUE(first.ok) << "error at " << first.errorOffset;
     const std::wstring printed = filterToText(first.filter);
     const FilterParseResult again = parseFilterText(printed, nullptr);
-    ASSERT_TRUE(again.ok) << "printed " << testing::PrintToString(printed) << ", error at "
+    ASSERT_TRUE(again.ok) << "printed " << ::testing::PrintToString(printed) << ", error at "
                           << again.errorOffset;
     EXPECT_TRUE(equivalent(normalise(first.filter), normalise(again.filter)))
-        << "printed " << testing::PrintToString(printed);
+        << "printed " << ::testing::PrintToString(printed);
     EXPECT_EQ(filterToText(again.filter), printed);
   }
 }

@@ -19,7 +19,7 @@ namespace {
 // memory; once registered, a statement must select exactly what the in-memory matcher does.
 TEST(SqlLike, StatementsUseTheFilterMatcher) {
   useFilterLikeInSql();
-  const auto path = std::filesystem::path(testing::TempDir()) /
+  const auto path = std::filesystem::path(::testing::TempDir()) /
                     ("sql-like-" + std::to_string(::getpid()) + ".mdb");
   std::filesystem::remove(path);
   const std::wstring connection =

@@ -14,13 +14,8 @@ namespace orvane {
 namespace {
 
 using store_testing::fs::exists;
+using store_testing::clusterDefinition;
 using store_testing::StoreFolderFixture;
-
-SingleClusterPtr definition(std::initializer_list<std::pair<const wchar_t*, Variant>> pairs) {
-  auto d = std::make_shared<SingleCluster>();
-  for (const auto& [column, value] : pairs) d->values.emplace(column, value);
-  return d;
-}
 
 struct FamilyFixture : StoreFolderFixture {
   FamilyFixture() {
@@ -47,7 +42,7 @@ TEST_F(FamilyFixture, ClustersAndReportsLiveThroughReopening) {
   {
     FileSystemModelFamily family(familyFile());
     auto weekly = family.createClassification(L"Weekly");
-    const auto tcp = family.createCluster(definition({{L"proto", Variant(L"tcp")}, {L"port", Variant(80)}}), L"");
+    const auto tcp = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}, {L"port", Variant(80)}}), L"");
     const auto misc = family.createCluster(nullptr, L"Other");
     tcpGuid = (*tcp)->clusterGUID();
     miscGuid = (*misc)->clusterGUID();
@@ -78,9 +73,9 @@ TEST_F(FamilyFixture, ClustersAndReportsLiveThroughReopening) {
 
 TEST_F(FamilyFixture, CreatingAnEquivalentClusterWritesNothing) {
   FileSystemModelFamily family(familyFile());
-  const auto tcp = family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
+  const auto tcp = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
   const auto count = std::distance(store_testing::fs::directory_iterator(familyFolder()), {});
-  const auto again = family.createCluster(definition({{L"proto", Variant(L"TCP")}}), L"");
+  const auto again = family.createCluster(clusterDefinition({{L"proto", Variant(L"TCP")}}), L"");
   EXPECT_EQ(*again, *tcp);
   family.createCluster(nullptr, L"Other");
   const auto misc2 = family.createCluster(nullptr, L"Rest");
@@ -91,8 +86,8 @@ TEST_F(FamilyFixture, CreatingAnEquivalentClusterWritesNothing) {
 
 TEST_F(FamilyFixture, DeletingAClusterRemovesOnlyItsOwnFiles) {
   FileSystemModelFamily family(familyFile());
-  const auto a = family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
-  const auto b = family.createCluster(definition({{L"proto", Variant(L"udp")}}), L"");
+  const auto a = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
+  const auto b = family.createCluster(clusterDefinition({{L"proto", Variant(L"udp")}}), L"");
   const std::wstring ga = (*a)->clusterGUID(), gb = (*b)->clusterGUID();
   for (const std::wstring& g : {ga, gb}) {
     writeFile(familyFolder() / "Report1" / (L"cluster-" + g + L".mdb"), "db");
@@ -144,7 +139,7 @@ TEST_F(FamilyFixture, ReportNamesMustBeValidAndFreeInMemoryAndOnDisk) {
 
 TEST_F(FamilyFixture, RenamingAReportMovesItsFolderAndDescriptor) {
   FileSystemModelFamily family(familyFile());
-  family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
+  family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
   auto weekly = family.createClassification(L"Weekly");
   EXPECT_FALSE(family.renameClassification(weekly, L""));
   EXPECT_FALSE(family.renameClassification(weekly, L"report1"));
@@ -167,7 +162,7 @@ TEST_F(FamilyFixture, RenamingAReportMovesItsFolderAndDescriptor) {
 TEST_F(FamilyFixture, OneUnreadableClusterDescriptorIsReportedAndSkipped) {
   {
     FileSystemModelFamily family(familyFile());
-    family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
+    family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
   }
   writeFile(familyFolder() / "cluster-11111111-1111-1111-1111-111111111111.clu", "<ClusterDescriptor");
   writeFile(familyFolder() / "cluster-22222222-2222-2222-2222-222222222222.clu", "<ClusterDescriptor/>");
@@ -180,7 +175,7 @@ TEST_F(FamilyFixture, OneUnreadableClusterDescriptorIsReportedAndSkipped) {
 TEST_F(FamilyFixture, ARenamedFamilyWorksOnItsNewFiles) {
   FileSystemModelFamily family(familyFile());
   const auto misc = family.createCluster(nullptr, L"Other");
-  const auto tcp = family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
+  const auto tcp = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
   store_testing::fs::rename(familyFolder(), root / "types" / "Net2");
   store_testing::fs::rename(root / "types" / "Net1.xml", root / "types" / "Net2.xml");
   family.rename(L"Net2");
@@ -202,11 +197,11 @@ TEST_F(FamilyFixture, TheTypeNameFlagComesFromTheFamilyFile) {
 
 TEST_F(FamilyFixture, AClusterThatCannotBeWrittenLeavesNoFileAndNoModel) {
   FileSystemModelFamily family(familyFile());
-  family.createCluster(definition({{L"proto", Variant(L"udp")}}), L"");
+  family.createCluster(clusterDefinition({{L"proto", Variant(L"udp")}}), L"");
   // The family folder replaced by a file: every write into it fails, whoever runs the test.
   store_testing::fs::rename(familyFolder(), root / "moved");
   writeFile(familyFolder(), "not a folder");
-  EXPECT_THROW(family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L""), std::runtime_error);
+  EXPECT_THROW(family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L""), std::runtime_error);
   EXPECT_THROW(family.createClassification(L"Weekly"), std::runtime_error);
   EXPECT_EQ(family.modelCount(), 1u);
   EXPECT_EQ(family.classificationCount(), 1u);
@@ -220,7 +215,7 @@ TEST_F(FamilyFixture, AReadOnlyFamilyFolderRefusesNewClustersAndKeepsMemoryAsDis
   FileSystemModelFamily family(familyFile());
   store_testing::fs::permissions(familyFolder(), store_testing::fs::perms::owner_write,
                                  store_testing::fs::perm_options::remove);
-  EXPECT_THROW(family.createCluster(definition({{L"proto", Variant(L"tcp")}}), L""), std::runtime_error);
+  EXPECT_THROW(family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L""), std::runtime_error);
   EXPECT_TRUE(family.isEmpty());
   store_testing::fs::permissions(familyFolder(), store_testing::fs::perms::owner_write,
                                  store_testing::fs::perm_options::add);

@@ -10,19 +10,14 @@
 namespace orvane {
 namespace {
 
+using store_testing::clusterDefinition;
 using store_testing::StoreFolderFixture;
 
-SingleClusterPtr definition(std::initializer_list<std::pair<const wchar_t*, Variant>> pairs) {
-  auto d = std::make_shared<SingleCluster>();
-  for (const auto& [column, value] : pairs) d->values.emplace(column, value);
-  return d;
-}
-
 TEST(SingleClusterTest, DisplayTextFilterAndEquality) {
-  const auto tcp = definition({{L"proto", Variant(L"tcp")}});
+  const auto tcp = clusterDefinition({{L"proto", Variant(L"tcp")}});
   EXPECT_EQ(tcp->displayName(L"fallback", 12), L"proto=tcp");
-  EXPECT_EQ(definition({{L"host", Variant(L"workstation-17")}})->displayName(L"", 12), L"host=workstati...");
-  EXPECT_EQ(definition({{L"b", Variant(1)}, {L"a", Variant()}})->displayName(L"", -1), L"a=;b=1");
+  EXPECT_EQ(clusterDefinition({{L"host", Variant(L"workstation-17")}})->displayName(L"", 12), L"host=workstati...");
+  EXPECT_EQ(clusterDefinition({{L"b", Variant(1)}, {L"a", Variant()}})->displayName(L"", -1), L"a=;b=1");
   EXPECT_EQ(SingleCluster().displayName(L"fallback", 12), L"fallback");
   EXPECT_EQ(SingleCluster().buildFilter(), nullptr);
 
@@ -33,13 +28,13 @@ TEST(SingleClusterTest, DisplayTextFilterAndEquality) {
   ASSERT_EQ(group->childCount(), 1u);
   EXPECT_NE(dynamic_cast<EventFilterEqualClause*>(group->child(0).get()), nullptr);
 
-  const auto a = definition({{L"a", Variant(1)}, {L"b", Variant(L"x")}});
-  const auto b = definition({{L"a", Variant(1.0)}, {L"b", Variant(L"x")}});
+  const auto a = clusterDefinition({{L"a", Variant(1)}, {L"b", Variant(L"x")}});
+  const auto b = clusterDefinition({{L"a", Variant(1.0)}, {L"b", Variant(L"x")}});
   EXPECT_TRUE(a->equals(*b));
   b->variety = 0;
   EXPECT_FALSE(a->equals(*b));
-  EXPECT_FALSE(a->equals(*definition({{L"a", Variant(1)}})));  // shorter: never read past its end
-  EXPECT_FALSE(definition({{L"a", Variant(1)}})->equals(*a));
+  EXPECT_FALSE(a->equals(*clusterDefinition({{L"a", Variant(1)}})));  // shorter: never read past its end
+  EXPECT_FALSE(clusterDefinition({{L"a", Variant(1)}})->equals(*a));
 }
 
 struct TreeLogicFixture : StoreFolderFixture {
@@ -52,19 +47,19 @@ struct TreeLogicFixture : StoreFolderFixture {
 
 TEST_F(TreeLogicFixture, ClustersIterateByTheirTextWithTheMiscellaneousOneLast) {
   family->createCluster(nullptr, L"Other");
-  family->createCluster(definition({{L"proto", Variant(L"udp")}}), L"");
-  const auto tcp = family->createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
-  EXPECT_EQ(family->createCluster(definition({{L"PROTO", Variant(L"TCP")}}), L""), tcp);
+  family->createCluster(clusterDefinition({{L"proto", Variant(L"udp")}}), L"");
+  const auto tcp = family->createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
+  EXPECT_EQ(family->createCluster(clusterDefinition({{L"PROTO", Variant(L"TCP")}}), L""), tcp);
   std::vector<std::wstring> order;
   for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) order.push_back((*it)->displayName());
   EXPECT_EQ(order, (std::vector<std::wstring>{L"proto=tcp", L"proto=udp", L"Other"}));
 
-  const auto icmp = definition({{L"proto", Variant(L"icmp")}});
+  const auto icmp = clusterDefinition({{L"proto", Variant(L"icmp")}});
   EXPECT_EQ(family->findClusterForDefinition(icmp, L""), family->modelsEnd());
   EXPECT_EQ(family->findClusterForDefinition(icmp, L"misc"), std::prev(family->modelsEnd()));
-  EXPECT_EQ(family->findClusterForDefinition(definition({{L"proto", Variant(L"tcp")}}), L""), tcp);
+  EXPECT_EQ(family->findClusterForDefinition(clusterDefinition({{L"proto", Variant(L"tcp")}}), L""), tcp);
   EXPECT_EQ(family->findClusterByName(foldCase((*tcp)->clusterGUID())), tcp);
-  EXPECT_TRUE(family->hasClusterWithDefinition(*definition({{L"proto", Variant(L"udp")}})));
+  EXPECT_TRUE(family->hasClusterWithDefinition(*clusterDefinition({{L"proto", Variant(L"udp")}})));
 
   const EventFilterClausePtr misc = family->buildMiscClusterFilter();
   auto* notOr = dynamic_cast<EventFilterGroupingClause<kFilterNotOr>*>(misc.get());
@@ -82,7 +77,7 @@ TEST_F(TreeLogicFixture, UniqueAndRenamedReportNamesIgnoreCase) {
 }
 
 TEST_F(TreeLogicFixture, AnUntrainedClusterClassifiesOnlyWithAnEnabledRule) {
-  const auto cluster = *family->createCluster(definition({{L"proto", Variant(L"tcp")}}), L"");
+  const auto cluster = *family->createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
   EXPECT_FALSE(cluster->isTrained());
   EXPECT_FALSE(cluster->canClassify());
 

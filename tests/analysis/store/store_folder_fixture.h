@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "analysis/datasource/ado_connection_string.h"
 #include "analysis/store/model_tree.h"
@@ -67,6 +69,13 @@ inline std::wstring loadedPassword(ModelFamily& family) {
   if (!family.configuration().loadDataSource(loaded, true, true)) return L"<none>";
   auto* c = dynamic_cast<OracleConnString*>(loaded.connection.get());
   return c ? c->password : L"<other>";
+}
+
+// A cluster definition of column and value pairs.
+inline SingleClusterPtr clusterDefinition(std::initializer_list<std::pair<const wchar_t*, Variant>> pairs) {
+  auto d = std::make_shared<SingleCluster>();
+  for (const auto& [column, value] : pairs) d->values.emplace(column, value);
+  return d;
 }
 
 }  // namespace orvane::store_testing

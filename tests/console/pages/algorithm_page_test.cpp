@@ -10,13 +10,13 @@
 namespace orvane {
 namespace {
 
-using Page = AlgorithmCfgController;
+using AlgorithmController = AlgorithmCfgController;
 
 class AlgorithmPage : public testing::ModelShapeTest {
  protected:
   void show() {
     newPage();
-    controller = std::make_shared<Page>(family);
+    controller = std::make_shared<AlgorithmController>(family);
     controller->Populate(control);
   }
   TrainingSettings stored() {
@@ -25,13 +25,13 @@ class AlgorithmPage : public testing::ModelShapeTest {
     return settings;
   }
   void store(const TrainingSettings& settings) { document()->saveTrainingSettings(settings); }
-  ComPtr<Dispatch> algorithm() { return choice(Page::kSettingsCategory, Page::kAlgorithmTypeId); }
-  ComPtr<Dispatch> automatic() { return check(Page::kSettingsCategory, Page::kAutomaticBasisId); }
-  ComPtr<Dispatch> basisCount() { return text(Page::kSettingsCategory, Page::kBasisCountId); }
-  ComPtr<Dispatch> iterations() { return text(Page::kFuzzyCategory, Page::kIterationsId); }
-  ComPtr<Dispatch> precision() { return text(Page::kFuzzyCategory, Page::kPrecisionId); }
+  ComPtr<Dispatch> algorithm() { return choice(AlgorithmController::kSettingsCategory, AlgorithmController::kAlgorithmTypeId); }
+  ComPtr<Dispatch> automatic() { return check(AlgorithmController::kSettingsCategory, AlgorithmController::kAutomaticBasisId); }
+  ComPtr<Dispatch> basisCount() { return text(AlgorithmController::kSettingsCategory, AlgorithmController::kBasisCountId); }
+  ComPtr<Dispatch> iterations() { return text(AlgorithmController::kFuzzyCategory, AlgorithmController::kIterationsId); }
+  ComPtr<Dispatch> precision() { return text(AlgorithmController::kFuzzyCategory, AlgorithmController::kPrecisionId); }
 
-  std::shared_ptr<Page> controller;
+  std::shared_ptr<AlgorithmController> controller;
 };
 
 TEST_F(AlgorithmPage, ANewFamilyShowsPrincipalEventsAndAnAutomaticBasisCount) {
@@ -42,7 +42,7 @@ TEST_F(AlgorithmPage, ANewFamilyShowsPrincipalEventsAndAnAutomaticBasisCount) {
   EXPECT_FALSE(enabled(basisCount())) << "the count is not listed while automatic";
   EXPECT_EQ(valueText(iterations()), L"50");
   EXPECT_EQ(valueText(precision()), L"0.01");
-  EXPECT_EQ(toText(getProperty(*category(Page::kFuzzyCategory), L"name")), L"Fuzzy optimization settings");
+  EXPECT_EQ(toText(getProperty(*category(AlgorithmController::kFuzzyCategory), L"name")), L"Fuzzy optimization settings");
   screenshot(grid(), "algorithm_page.png");
 }
 

@@ -34,8 +34,8 @@ class SpyController : public PropertyChangeHandler, public BaselineScheduling {
   std::vector<std::wstring>& log_;
 };
 
-struct Page {
-  Page()
+struct RoutedPage {
+  RoutedPage()
       : dataSource(L"source", log),
         scheduling(L"baseline", log),
         analysis(L"analysis", log),
@@ -83,7 +83,7 @@ TEST(DataAndAnalysisRouting, EachChangeReachesTheControllerOfItsItem) {
        {L"analysis.path"}},
       {L"dropdown", {L"source.dropdown"}, {L"source.dropdown"}, {L"source.dropdown"}, {L"source.dropdown"}},
   };
-  Page page;
+  RoutedPage page;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.handler);
     EXPECT_EQ(page.change(c.handler, 10), c.at10);
@@ -95,7 +95,7 @@ TEST(DataAndAnalysisRouting, EachChangeReachesTheControllerOfItsItem) {
 }
 
 TEST(DataAndAnalysisRouting, ThePeriodRefreshesAfterExactlyTheChangesThatMaySaveASource) {
-  Page page;
+  RoutedPage page;
   for (std::int32_t id = 0; id < 64; ++id) {
     SCOPED_TRACE(id);
     const bool choiceRefreshes = id == 2 || id == 7 || id == 8 || id == 12 || id == 16 || id == 21;
@@ -107,7 +107,7 @@ TEST(DataAndAnalysisRouting, ThePeriodRefreshesAfterExactlyTheChangesThatMaySave
 }
 
 TEST(DataAndAnalysisRouting, TheSourceColumnsComeBackBeforeTheFirstSourceChangeAfterTheResults) {
-  Page page;
+  RoutedPage page;
   page.router.resultsShown();
   EXPECT_EQ(page.change(L"choice", 70), Log{L"baseline.choice"});
   EXPECT_FALSE(page.router.sourceColumnsShown());

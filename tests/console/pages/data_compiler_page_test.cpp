@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-using Page = DataCompilingController;
+using CompilerPage = DataCompilingController;
 
 class DataCompilerPage : public testing::ModelShapeTest {
  protected:
@@ -20,7 +20,7 @@ class DataCompilerPage : public testing::ModelShapeTest {
   }
   void show() {
     newPage();
-    controller = std::make_shared<Page>(family);
+    controller = std::make_shared<CompilerPage>(family);
     controller->Populate(control);
   }
   SequenceSettings sequence() {
@@ -42,19 +42,19 @@ class DataCompilerPage : public testing::ModelShapeTest {
     return settings;
   }
 
-  ComPtr<Dispatch> length() { return choice(Page::kSequenceCategory, Page::kSequenceLengthId); }
-  ComPtr<Dispatch> minimum() { return text(Page::kSequenceCategory, Page::kMinimumSecondsId); }
-  ComPtr<Dispatch> maximum() { return text(Page::kSequenceCategory, Page::kMaximumSecondsId); }
-  ComPtr<Dispatch> timeColumn() { return choice(Page::kSequenceCategory, Page::kTimeColumnId); }
-  ComPtr<Dispatch> grouping(std::int32_t id) { return choice(Page::kGroupingCategory, id); }
-  ComPtr<Dispatch> sorting() { return check(Page::kGroupingCategory, Page::kUseSortingId); }
-  ComPtr<Dispatch> rowSpread() { return text(Page::kGroupingCategory, Page::kRowSpreadId); }
-  ComPtr<Dispatch> variety() { return choice(Page::kKernelCategory, Page::kKernelVarietyId); }
-  ComPtr<Dispatch> numericPower() { return choice(Page::kAdvancedKernelCategory, Page::kNumericPowerId); }
-  ComPtr<Dispatch> discretePower() { return choice(Page::kAdvancedKernelCategory, Page::kDiscretePowerId); }
-  bool groupingVisible() { return toBool(getProperty(*category(Page::kGroupingCategory), L"Visible")); }
+  ComPtr<Dispatch> length() { return choice(CompilerPage::kSequenceCategory, CompilerPage::kSequenceLengthId); }
+  ComPtr<Dispatch> minimum() { return text(CompilerPage::kSequenceCategory, CompilerPage::kMinimumSecondsId); }
+  ComPtr<Dispatch> maximum() { return text(CompilerPage::kSequenceCategory, CompilerPage::kMaximumSecondsId); }
+  ComPtr<Dispatch> timeColumn() { return choice(CompilerPage::kSequenceCategory, CompilerPage::kTimeColumnId); }
+  ComPtr<Dispatch> grouping(std::int32_t id) { return choice(CompilerPage::kGroupingCategory, id); }
+  ComPtr<Dispatch> sorting() { return check(CompilerPage::kGroupingCategory, CompilerPage::kUseSortingId); }
+  ComPtr<Dispatch> rowSpread() { return text(CompilerPage::kGroupingCategory, CompilerPage::kRowSpreadId); }
+  ComPtr<Dispatch> variety() { return choice(CompilerPage::kKernelCategory, CompilerPage::kKernelVarietyId); }
+  ComPtr<Dispatch> numericPower() { return choice(CompilerPage::kAdvancedKernelCategory, CompilerPage::kNumericPowerId); }
+  ComPtr<Dispatch> discretePower() { return choice(CompilerPage::kAdvancedKernelCategory, CompilerPage::kDiscretePowerId); }
+  bool groupingVisible() { return toBool(getProperty(*category(CompilerPage::kGroupingCategory), L"Visible")); }
 
-  std::shared_ptr<Page> controller;
+  std::shared_ptr<CompilerPage> controller;
 };
 
 TEST_F(DataCompilerPage, SingleEventsShowFixedSecondsAndHideTheSequenceItems) {
@@ -71,7 +71,7 @@ TEST_F(DataCompilerPage, SingleEventsShowFixedSecondsAndHideTheSequenceItems) {
   EXPECT_FALSE(groupingVisible());
   EXPECT_EQ(choicesOf(timeColumn()), (std::vector<std::wstring>{L"id", L"bytes", L"url", L"seen"}));
   EXPECT_EQ(valueNumber(timeColumn()), 3) << "the first date column";
-  EXPECT_FALSE(enabled(grouping(Page::kGroupingPlaceholderId)));
+  EXPECT_FALSE(enabled(grouping(CompilerPage::kGroupingPlaceholderId)));
   screenshot(grid(), "data_compiler_page_single.png");
 }
 
@@ -110,9 +110,9 @@ TEST_F(DataCompilerPage, TimeAndGroupingColumnsAreFoundIgnoringCase) {
   storeSequence(settings);
   show();
   EXPECT_EQ(valueNumber(timeColumn()), 3);
-  EXPECT_EQ(valueNumber(grouping(Page::kFirstGroupingId)), 3);
-  EXPECT_EQ(valueNumber(grouping(Page::kSecondGroupingId)), 1);
-  EXPECT_EQ(valueNumber(grouping(Page::kThirdGroupingId)), 0);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kFirstGroupingId)), 3);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kSecondGroupingId)), 1);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kThirdGroupingId)), 0);
   setAndCommit(minimum(), Variant(L"1"));
   EXPECT_EQ(sequence().groupingColumns, (std::vector<std::wstring>{L"url", L"id"}));
   EXPECT_EQ(sequence().timeColumnName, L"seen");
@@ -121,13 +121,13 @@ TEST_F(DataCompilerPage, TimeAndGroupingColumnsAreFoundIgnoringCase) {
 TEST_F(DataCompilerPage, BlankGroupingEntriesAreSkippedAndLaterOnesMoveUp) {
   storeSequence(threeEvents());
   show();
-  setAndCommit(grouping(Page::kSecondGroupingId), Variant(std::int32_t{2}));  // bytes
-  setAndCommit(grouping(Page::kThirdGroupingId), Variant(std::int32_t{1}));   // id
+  setAndCommit(grouping(CompilerPage::kSecondGroupingId), Variant(std::int32_t{2}));  // bytes
+  setAndCommit(grouping(CompilerPage::kThirdGroupingId), Variant(std::int32_t{1}));   // id
   EXPECT_EQ(sequence().groupingColumns, (std::vector<std::wstring>{L"bytes", L"id"}));
   show();
-  EXPECT_EQ(valueNumber(grouping(Page::kFirstGroupingId)), 2);
-  EXPECT_EQ(valueNumber(grouping(Page::kSecondGroupingId)), 1);
-  EXPECT_EQ(valueNumber(grouping(Page::kThirdGroupingId)), 0);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kFirstGroupingId)), 2);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kSecondGroupingId)), 1);
+  EXPECT_EQ(valueNumber(grouping(CompilerPage::kThirdGroupingId)), 0);
 }
 
 TEST_F(DataCompilerPage, TheOrderingFacilityHidesTheRowSpreadAndAnEmptySpreadIsSavedAsZero) {
@@ -222,13 +222,13 @@ TEST_F(DataCompilerPage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical)
     std::int32_t id;
     const wchar_t* text;
   };
-  const Case cases[] = {{Page::kMinimumSecondsId, L"abc"}, {Page::kMinimumSecondsId, L"-1"},
-                        {Page::kMinimumSecondsId, L"601"}, {Page::kMinimumSecondsId, L""},
-                        {Page::kMaximumSecondsId, L"abc"}, {Page::kMaximumSecondsId, L"1.5"},
-                        {Page::kRowSpreadId, L"abc"},      {Page::kRowSpreadId, L"-2"}};
+  const Case cases[] = {{CompilerPage::kMinimumSecondsId, L"abc"}, {CompilerPage::kMinimumSecondsId, L"-1"},
+                        {CompilerPage::kMinimumSecondsId, L"601"}, {CompilerPage::kMinimumSecondsId, L""},
+                        {CompilerPage::kMaximumSecondsId, L"abc"}, {CompilerPage::kMaximumSecondsId, L"1.5"},
+                        {CompilerPage::kRowSpreadId, L"abc"},      {CompilerPage::kRowSpreadId, L"-2"}};
   for (const Case& c : cases) {
     dialogs.shown.clear();
-    ComPtr<Dispatch> changed = c.id == Page::kRowSpreadId ? rowSpread() : text(Page::kSequenceCategory, c.id);
+    ComPtr<Dispatch> changed = c.id == CompilerPage::kRowSpreadId ? rowSpread() : text(CompilerPage::kSequenceCategory, c.id);
     const std::wstring shownBefore = valueText(changed);
     EXPECT_FALSE(setAndCommit(changed, Variant(c.text)));
     ASSERT_EQ(dialogs.shown.size(), 1u) << c.id << " " << toText(Variant(c.text)).size();

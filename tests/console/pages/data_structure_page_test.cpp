@@ -14,7 +14,7 @@
 namespace orvane {
 namespace {
 
-using Page = ModelStructureController;
+using StructurePage = ModelStructureController;
 
 // Categories (and the first id of each column's items) in source order.
 constexpr std::int32_t kId = 0, kBytes = 13, kUrl = 26, kSeen = 39;
@@ -35,7 +35,7 @@ class DataStructurePage : public testing::ModelShapeTest {
   }
   void show() {
     splitter = createControl(guidToBstr(kRichSplitterClass.clsid), &host);
-    controller = std::make_shared<Page>(family);
+    controller = std::make_shared<StructurePage>(family);
     controller->Populate(splitter);
     control = controller->propertyList();
     categories = dispatchOf(getProperty(*control, L"categories"));
@@ -49,7 +49,7 @@ class DataStructurePage : public testing::ModelShapeTest {
     putProperty(*category(column), L"checked", Variant::fromBool(on));
     return commit(category(column));
   }
-  ComPtr<Dispatch> type(std::int32_t column) { return choice(column, column + Page::kDataTypeOffset); }
+  ComPtr<Dispatch> type(std::int32_t column) { return choice(column, column + StructurePage::kDataTypeOffset); }
   ComPtr<Dispatch> setting(std::int32_t column, std::int32_t offset) { return text(column, column + offset); }
   ComPtr<Dispatch> rows() { return dispatchOf(getProperty(*controller->columnView(), L"dataSource")); }
   std::int32_t rowCount() { return toInt32(getProperty(*rows(), L"rowCount")); }
@@ -67,7 +67,7 @@ class DataStructurePage : public testing::ModelShapeTest {
   }
 
   ComPtr<Dispatch> splitter;
-  std::shared_ptr<Page> controller;
+  std::shared_ptr<StructurePage> controller;
 };
 
 TEST_F(DataStructurePage, ANewModelListsEverySourceColumnUncheckedWithGuessedTypes) {
@@ -83,9 +83,9 @@ TEST_F(DataStructurePage, ANewModelListsEverySourceColumnUncheckedWithGuessedTyp
     EXPECT_EQ(toText(getProperty(*category(c.column), L"checkboxCaption")), L"Include this column in the model");
     EXPECT_EQ(valueNumber(type(c.column)), c.typeIndex) << c.caption;
     EXPECT_FALSE(enabled(type(c.column)));
-    EXPECT_EQ(valueText(setting(c.column, Page::kWeightOffset)), L"0");
-    EXPECT_EQ(valueText(setting(c.column, Page::kDelimitersOffset)), L"/\\");
-    EXPECT_EQ(valueText(setting(c.column, Page::kMaxLengthOffset)), L"1024");
+    EXPECT_EQ(valueText(setting(c.column, StructurePage::kWeightOffset)), L"0");
+    EXPECT_EQ(valueText(setting(c.column, StructurePage::kDelimitersOffset)), L"/\\");
+    EXPECT_EQ(valueText(setting(c.column, StructurePage::kMaxLengthOffset)), L"1024");
   }
   EXPECT_EQ(choicesOf(type(kId)), (std::vector<std::wstring>{L"long (continuous)", L"long (descrete)",
                                                              L"float (continuous)", L"float (descrete)",
@@ -98,7 +98,7 @@ TEST_F(DataStructurePage, TickingAColumnSavesFullWeightAndTheCoefficientOfItsKin
   show();
   EXPECT_TRUE(tick(kBytes, true));
   EXPECT_TRUE(enabled(type(kBytes)));
-  EXPECT_EQ(valueText(setting(kBytes, Page::kWeightOffset)), L"100");
+  EXPECT_EQ(valueText(setting(kBytes, StructurePage::kWeightOffset)), L"100");
   ModelColumns columns = saved();
   ASSERT_EQ(columns.size(), 1u);
   EXPECT_EQ(columns[0].name, L"bytes");
@@ -116,18 +116,18 @@ TEST_F(DataStructurePage, TickingAColumnSavesFullWeightAndTheCoefficientOfItsKin
 
   EXPECT_TRUE(tick(kBytes, false));
   EXPECT_EQ(saved().size(), 1u);
-  EXPECT_EQ(valueText(setting(kBytes, Page::kWeightOffset)), L"100") << "an unchecked column keeps its values";
+  EXPECT_EQ(valueText(setting(kBytes, StructurePage::kWeightOffset)), L"100") << "an unchecked column keeps its values";
 }
 
 TEST_F(DataStructurePage, TextStringListsTheStringSettingsAndSummarisesThem) {
   show();
   tick(kId, true);
   tick(kUrl, true);
-  EXPECT_FALSE(enabled(setting(kUrl, Page::kDelimitersOffset)));
-  EXPECT_TRUE(setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex)));
-  for (std::int32_t offset : {Page::kDelimitersOffset, Page::kMaxLengthOffset, Page::kUnorderedWeightOffset})
+  EXPECT_FALSE(enabled(setting(kUrl, StructurePage::kDelimitersOffset)));
+  EXPECT_TRUE(setAndCommit(type(kUrl), Variant(StructurePage::kStringTypeIndex)));
+  for (std::int32_t offset : {StructurePage::kDelimitersOffset, StructurePage::kMaxLengthOffset, StructurePage::kUnorderedWeightOffset})
     EXPECT_TRUE(enabled(setting(kUrl, offset))) << offset;
-  EXPECT_TRUE(toBool(getProperty(*check(kUrl, kUrl + Page::kSortPartsOffset), L"enabled")));
+  EXPECT_TRUE(toBool(getProperty(*check(kUrl, kUrl + StructurePage::kSortPartsOffset), L"enabled")));
   ASSERT_EQ(rowCount(), 2);
   EXPECT_EQ(row(1), (std::vector<std::wstring>{L"2", L"url", L"text (string)", L"100",
                                                L"delim=[/\\];max-length=1024;Weights[0.35,0.35];Coeffs[0.9,0.1,0,0]"}));
@@ -140,11 +140,11 @@ TEST_F(DataStructurePage, TextStringListsTheStringSettingsAndSummarisesThem) {
   EXPECT_FLOAT_EQ(url.stringAlgorithmCoeffs[0], 0.9f);
   EXPECT_FLOAT_EQ(url.stringAlgorithmCoeffs[1], 0.1f);
 
-  setAndCommit(check(kUrl, kUrl + Page::kSortPartsOffset), Variant::fromBool(true));
-  setAndCommit(setting(kUrl, Page::kMaxLengthOffset), Variant(L"200"));
-  setAndCommit(setting(kUrl, Page::kWholeOrderedOffset), Variant(L"0.25"));
+  setAndCommit(check(kUrl, kUrl + StructurePage::kSortPartsOffset), Variant::fromBool(true));
+  setAndCommit(setting(kUrl, StructurePage::kMaxLengthOffset), Variant(L"200"));
+  setAndCommit(setting(kUrl, StructurePage::kWholeOrderedOffset), Variant(L"0.25"));
   show();  // shown again from the file
-  EXPECT_EQ(valueNumber(type(kUrl)), Page::kStringTypeIndex);
+  EXPECT_EQ(valueNumber(type(kUrl)), StructurePage::kStringTypeIndex);
   EXPECT_EQ(row(1)[4], L"delim=[/\\];sort;max-length=200;Weights[0.35,0.35];Coeffs[0.9,0.1,0.25,0]");
   screenshot(splitterWidget(), "data_structure_page.png", QSize(900, 640));
 }
@@ -167,7 +167,7 @@ TEST_F(DataStructurePage, AColumnTheSourceLostIsNamedAndDroppedAtTheNextChange) 
   EXPECT_NE(dialogs.shown[0].text.find(L"Gone"), std::wstring::npos) << dialogs.shown[0].text;
   EXPECT_EQ(dialogs.shown[0].text.find(L"BYTES"), std::wstring::npos) << "a column found ignoring case is no loss";
   EXPECT_TRUE(toBool(getProperty(*category(kBytes), L"checked")));
-  EXPECT_EQ(valueText(setting(kBytes, Page::kWeightOffset)), L"50");
+  EXPECT_EQ(valueText(setting(kBytes, StructurePage::kWeightOffset)), L"50");
 
   tick(kId, true);
   const ModelColumns after = saved();
@@ -209,14 +209,14 @@ TEST_F(DataStructurePage, AChangeThatCannotBeSavedIsShownAndPutBack) {
   tick(kUrl, true);
   scratch.write("Custom Model/Model1.xml", "<damaged");
   EXPECT_FALSE(tick(kBytes, true));
-  EXPECT_FALSE(setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex)));
+  EXPECT_FALSE(setAndCommit(type(kUrl), Variant(StructurePage::kStringTypeIndex)));
   pressCheckAll();
   EXPECT_EQ(dialogs.shown.size(), 3u);
   EXPECT_FALSE(toBool(getProperty(*category(kBytes), L"checked")));
   EXPECT_FALSE(enabled(type(kBytes)));
-  EXPECT_EQ(valueText(setting(kBytes, Page::kWeightOffset)), L"0");
+  EXPECT_EQ(valueText(setting(kBytes, StructurePage::kWeightOffset)), L"0");
   EXPECT_EQ(valueNumber(type(kUrl)), 4);
-  EXPECT_FALSE(enabled(setting(kUrl, Page::kDelimitersOffset)));
+  EXPECT_FALSE(enabled(setting(kUrl, StructurePage::kDelimitersOffset)));
   EXPECT_EQ(rowCount(), 1) << "the list shows what the model holds";
   EXPECT_EQ(familyFile(), "<damaged");
 }
@@ -225,12 +225,12 @@ TEST_F(DataStructurePage, NumbersAreShownAndReadInTheFixedLocaleWhateverTheUsers
   setUserLocale(1031);  // German: a decimal comma
   show();
   tick(kUrl, true);
-  setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex));
-  EXPECT_EQ(valueText(setting(kUrl, Page::kOrderedWeightOffset)), L"0.35");
-  EXPECT_FALSE(setAndCommit(setting(kUrl, Page::kOrderedWeightOffset), Variant(L"0.5")));
+  setAndCommit(type(kUrl), Variant(StructurePage::kStringTypeIndex));
+  EXPECT_EQ(valueText(setting(kUrl, StructurePage::kOrderedWeightOffset)), L"0.35");
+  EXPECT_FALSE(setAndCommit(setting(kUrl, StructurePage::kOrderedWeightOffset), Variant(L"0.5")));
   EXPECT_FLOAT_EQ(saved()[0].stringAlgorithmWeights[0], 0.5f);
   EXPECT_TRUE(dialogs.shown.empty());
-  setAndCommit(setting(kUrl, Page::kWeightOffset), Variant(L"12,5"));
+  setAndCommit(setting(kUrl, StructurePage::kWeightOffset), Variant(L"12,5"));
   EXPECT_EQ(dialogs.shown.size(), 1u) << "a decimal comma is no number here";
   EXPECT_FLOAT_EQ(saved()[0].weight, 1.0f);
 }
@@ -238,16 +238,16 @@ TEST_F(DataStructurePage, NumbersAreShownAndReadInTheFixedLocaleWhateverTheUsers
 TEST_F(DataStructurePage, BadNumbersAreRefusedAndTheFamilyFileStaysByteIdentical) {
   show();
   tick(kUrl, true);
-  setAndCommit(type(kUrl), Variant(Page::kStringTypeIndex));
+  setAndCommit(type(kUrl), Variant(StructurePage::kStringTypeIndex));
   const std::string before = familyFile();
   struct Case {
     std::int32_t offset;
     const wchar_t* text;
   };
-  const Case cases[] = {{Page::kWeightOffset, L"abc"},          {Page::kWeightOffset, L"-1"},
-                        {Page::kWeightOffset, L"20000"},        {Page::kMaxLengthOffset, L"0"},
-                        {Page::kMaxLengthOffset, L"abc"},       {Page::kOrderedCoefficientOffset, L"1.5"},
-                        {Page::kUnorderedWeightOffset, L"abc"}, {Page::kWholeUnorderedOffset, L"-0.1"}};
+  const Case cases[] = {{StructurePage::kWeightOffset, L"abc"},          {StructurePage::kWeightOffset, L"-1"},
+                        {StructurePage::kWeightOffset, L"20000"},        {StructurePage::kMaxLengthOffset, L"0"},
+                        {StructurePage::kMaxLengthOffset, L"abc"},       {StructurePage::kOrderedCoefficientOffset, L"1.5"},
+                        {StructurePage::kUnorderedWeightOffset, L"abc"}, {StructurePage::kWholeUnorderedOffset, L"-0.1"}};
   for (const Case& c : cases) {
     dialogs.shown.clear();
     const std::wstring shownBefore = valueText(setting(kUrl, c.offset));

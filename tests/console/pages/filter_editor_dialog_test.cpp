@@ -27,7 +27,7 @@
 namespace orvane {
 namespace {
 
-class CountingLoader : public DistinctValuesLoader {
+class FilterValuesLoader : public DistinctValuesLoader {
  public:
   bool available() override { return true; }
   DistinctValues load(const std::wstring& column) override {
@@ -78,7 +78,7 @@ class FilterEditor : public ::testing::Test {
   }
 
   ModelColumns columns;
-  CountingLoader loader;
+  FilterValuesLoader loader;
   std::deque<FilterNodeFields> answers;
   std::vector<std::pair<FilterNodeFields, bool>> edited;
   ScriptedDialogs dialogs;
@@ -197,7 +197,7 @@ TEST(QuoteFilterValue, NumbersStayBareOnNumericColumnsAndTextIsQuoted) {
 
 class ConditionDialog : public ::testing::Test {
  protected:
-  CountingLoader loader;
+  FilterValuesLoader loader;
   ScriptedDialogs dialogs;
   ScopedUserDialogs scope{dialogs};
 };

@@ -32,7 +32,7 @@ void saveScreenshot(QWidget& widget, const char* name) {
                                  QString::fromLatin1(name)));
 }
 
-class CountingLoader : public DistinctValuesLoader {
+class InterfaceNamesLoader : public DistinctValuesLoader {
  public:
   bool available() override { return true; }
   DistinctValues load(const std::wstring& column) override {
@@ -87,7 +87,7 @@ class TrustedDialogs : public ::testing::Test {
  protected:
   ScriptedDialogs dialogs;
   ScopedUserDialogs scope{dialogs};
-  CountingLoader loader;
+  InterfaceNamesLoader loader;
   ScriptedEntries entries;
 };
 

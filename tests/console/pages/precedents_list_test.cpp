@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-using Rows = PrecedentsListCallback;
+using PrecedentRows = PrecedentsListCallback;
 
 // One precedent of rows rows: the values of row r are {hostCode[r], port[r]}.
 Precedent precedent(float membership, std::vector<std::pair<float, float>> codes, std::vector<Variant> literals) {
@@ -56,7 +56,7 @@ class PrecedentsList : public testing::PriorsListTest {
     node = std::make_shared<PrecedentsNode>(family);
     showList(*node);
   }
-  void remove(std::int32_t r) { choose(Rows::kRemoveCommand, r); }
+  void remove(std::int32_t r) { choose(PrecedentRows::kRemoveCommand, r); }
 
   std::shared_ptr<PrecedentsNode> node;
 };
@@ -100,7 +100,7 @@ TEST_F(PrecedentsList, TheMenuOffersRemoveAndPropertiesOnlyWhileThereAreRows) {
   EXPECT_EQ(dialogs.menus[0][2].text, L"Properties");
   EXPECT_TRUE(dialogs.menus[0][2].isDefault);
 
-  choose(Rows::kPropertiesCommand, 0);
+  choose(PrecedentRows::kPropertiesCommand, 0);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].text, L"Not Implemented");
   EXPECT_EQ(rowCount(), 1);

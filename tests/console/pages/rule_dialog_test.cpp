@@ -44,7 +44,7 @@ struct RuleFields {
 
 // Runs work on the dialog's fields once it is open.
 template <class Work>
-void whenOpen(Work work) {
+void whenRuleDialogOpens(Work work) {
   testing::whenDialogOpens([work](QDialog& dialog) {
     RuleFields fields(dialog);
     work(fields);
@@ -85,7 +85,7 @@ class RuleDialogTest : public ::testing::Test {
 
 TEST_F(RuleDialogTest, ANewRuleStartsWithItsDefaultsAndAValidConditionEnablesOk) {
   EventRule rule = newRule();
-  whenOpen([](RuleFields& f) {
+  whenRuleDialogOpens([](RuleFields& f) {
     EXPECT_EQ(f.dialog.windowTitle(), QStringLiteral("Rule Properties"));
     EXPECT_EQ(f.name->text(), QStringLiteral("New Rule"));
     EXPECT_EQ(f.membership->text(), QStringLiteral("0.01"));
@@ -111,7 +111,7 @@ TEST_F(RuleDialogTest, AMembershipOutsideZeroToOneKeepsTheDialogOpenAndTheRuleUn
     EventRule rule = existingRule();
     const EventRule before = rule;
     dialogs.shown.clear();
-    whenOpen([&bad](RuleFields& f) {
+    whenRuleDialogOpens([&bad](RuleFields& f) {
       f.name->setText(QStringLiteral("Renamed"));
       f.membership->setText(bad);
       f.ok->click();
@@ -128,7 +128,7 @@ TEST_F(RuleDialogTest, AMembershipOutsideZeroToOneKeepsTheDialogOpenAndTheRuleUn
 TEST_F(RuleDialogTest, OkWritesEveryFieldAndCancelLeavesTheRule) {
   EventRule rule = existingRule();
   const EventRule before = rule;
-  whenOpen([](RuleFields& f) {
+  whenRuleDialogOpens([](RuleFields& f) {
     EXPECT_EQ(f.condition->toPlainText(), QStringLiteral("(url='smtp' AND bytes<500)"));
     EXPECT_TRUE(f.disabled->isChecked());
     f.condition->clear();
@@ -139,7 +139,7 @@ TEST_F(RuleDialogTest, OkWritesEveryFieldAndCancelLeavesTheRule) {
   EXPECT_FALSE(editRule(rule, columns(), nullptr));
   expectSameRule(rule, before);
 
-  whenOpen([](RuleFields& f) {
+  whenRuleDialogOpens([](RuleFields& f) {
     f.name->setText(QStringLiteral("Large mail"));
     f.membership->setText(QStringLiteral("0.5"));
     f.disabled->setChecked(false);

@@ -19,7 +19,7 @@
 namespace orvane {
 namespace {
 
-using Rows = RuleListCallback;
+using RuleRows = RuleListCallback;
 
 class RulesList : public testing::PriorsListTest {
  protected:
@@ -77,7 +77,7 @@ TEST_F(RulesList, CreatingARuleAndCancellingChangesNothing) {
     EXPECT_EQ(dialog.findChild<QLineEdit*>(kRuleNameField)->text(), QStringLiteral("New Rule"));
     dialog.reject();
   });
-  rightClickBelowTheRows(Rows::kCreateCommand);
+  rightClickBelowTheRows(RuleRows::kCreateCommand);
   EXPECT_EQ(rowCount(), 0);
   EXPECT_EQ(familyFile(), before);
 }
@@ -90,7 +90,7 @@ TEST_F(RulesList, ACreatedRuleIsListedLastAndSaved) {
     dialog.findChild<QPlainTextEdit*>(kRuleConditionField)->setPlainText(QStringLiteral("bytes > 100"));
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
-  choose(Rows::kCreateCommand, 0);
+  choose(RuleRows::kCreateCommand, 0);
   ASSERT_EQ(rowCount(), 2);
   EXPECT_EQ(row(1), (std::vector<std::wstring>{L"New Rule", L"0.2", L"1", L"Enabled", L"bytes>100"}));
   const EventRuleList saved = storedRules();
@@ -103,7 +103,7 @@ TEST_F(RulesList, ACreatedRuleIsListedLastAndSaved) {
 TEST_F(RulesList, DeletingTheFirstRuleMovesTheOthersUp) {
   storeRules({{L"A", L"bytes > 1"}, {L"B", L"bytes > 2"}, {L"C", L"bytes > 3"}});
   show();
-  choose(Rows::kDeleteCommand, 0);
+  choose(RuleRows::kDeleteCommand, 0);
   ASSERT_EQ(rowCount(), 2);
   EXPECT_EQ(row(0)[0], L"B");
   EXPECT_EQ(row(0)[2], L"0");
@@ -112,18 +112,18 @@ TEST_F(RulesList, DeletingTheFirstRuleMovesTheOthersUp) {
   const EventRuleList saved = storedRules();
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved.at(0).name, L"B");
-  choose(Rows::kDeleteCommand, -1);  // needs a row
+  choose(RuleRows::kDeleteCommand, -1);  // needs a row
   EXPECT_EQ(rowCount(), 2);
 }
 
 TEST_F(RulesList, DisablingAndEnablingARuleIsSavedAtOnce) {
   storeRules({{L"A", L"bytes > 1"}, {L"B", L"bytes > 2"}});
   show();
-  choose(Rows::kDisableCommand, 1);
+  choose(RuleRows::kDisableCommand, 1);
   EXPECT_EQ(row(1)[3], L"Disabled");
   EXPECT_TRUE(storedRules().at(1).disabled);
   EXPECT_FALSE(storedRules().at(0).disabled);
-  choose(Rows::kEnableCommand, 1);
+  choose(RuleRows::kEnableCommand, 1);
   EXPECT_EQ(row(1)[3], L"Enabled");
   EXPECT_FALSE(storedRules().at(1).disabled);
   EXPECT_TRUE(dialogs.shown.empty());
@@ -144,7 +144,7 @@ TEST_F(RulesList, PropertiesEditTheRuleAndCancelLeavesIt) {
     dialog.findChild<QLineEdit*>(kRuleNameField)->setText(QStringLiteral("Large"));
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
-  choose(Rows::kPropertiesCommand, 0);
+  choose(RuleRows::kPropertiesCommand, 0);
   EXPECT_EQ(row(0)[0], L"Large");
   EXPECT_EQ(storedRules().at(0).name, L"Large");
 }
@@ -153,7 +153,7 @@ TEST_F(RulesList, AFailedSaveIsShownAndLeavesTheListAndTheFile) {
   storeRules({{L"A", L"bytes > 1"}, {L"B", L"bytes > 2"}});
   show();
   scratch.write("Custom Model/Model1.xml", "<not a model");
-  choose(Rows::kDeleteCommand, 0);
+  choose(RuleRows::kDeleteCommand, 0);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, L"Rules");
   EXPECT_EQ(rowCount(), 2);

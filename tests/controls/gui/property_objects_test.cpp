@@ -4,6 +4,7 @@
 
 #include "controls/gui/property_objects.h"
 #include "platform/oleaut/com_error.h"
+#include "tests/controls/gui/com_failure.h"
 #include "tests/controls/gui/property_test_support.h"
 
 namespace orvane {
@@ -11,15 +12,7 @@ namespace {
 
 using testing::bstrArray;
 using testing::variantArray;
-
-HRESULT failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ComError& e) {
-    return e.hr();
-  }
-  return S_OK;
-}
+using testing_gui::failureOf;
 
 class PropertyObjects : public testing::GridTest {};
 

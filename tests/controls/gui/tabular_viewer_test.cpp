@@ -13,6 +13,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/controls/gui/com_failure.h"
 #include "tests/controls/gui/dispatch_row_source.h"
+#include "tests/controls/gui/property_test_support.h"
 
 namespace orvane {
 namespace {
@@ -20,11 +21,7 @@ namespace {
 using testing_gui::DispatchRowSource;
 using testing_gui::RecordingRowSource;
 
-Variant variantArray(std::vector<Variant> values) {
-  SafeArray array = SafeArray::vector(static_cast<std::int64_t>(values.size()));
-  array.data() = std::move(values);
-  return Variant::fromArray(std::move(array));
-}
+using testing::variantArray;
 
 using testing_gui::failureOf;
 

@@ -78,7 +78,7 @@ TEST(JetSqlRewrite, TopCountsUpToTheLimitRangeOnly) {
                              L"select a from t where b in (select top 9999999999999999999 c from u)"}) {
     try {
       translateJetSql(bad);
-      ADD_FAILURE() << "no error for " << testing::PrintToString(std::wstring(bad));
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(std::wstring(bad));
     } catch (const ComError& e) {
       EXPECT_NE(e.description().find(L"too large"), std::wstring::npos);
     }
