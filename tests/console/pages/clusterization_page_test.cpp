@@ -11,7 +11,6 @@
 
 #include "console/pages/property_access.h"
 #include "idl/orvane_gui.h"
-#include "platform/ado/connection.h"
 #include "tests/console/pages/model_shape_fixture.h"
 
 namespace orvane {
@@ -34,10 +33,7 @@ class ClusterizationPage : public testing::ModelShapeTest {
     std::wstring sql = L"insert into events (host, service, bytes) values ";
     for (std::size_t i = 0; i < rows.size(); ++i)
       sql += (i ? L"," : L"") + (L"('" + rows[i].first + L"','" + rows[i].second + L"',1)");
-    auto connection = makeCom<ado::Connection>();
-    connection->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + scratch.wide("events.mdb"));
-    connection->execute(sql);
-    connection->close();
+    testing::executeOnJet(scratch.wide("events.mdb"), sql);
   }
   void addHostsAndServices() {
     addRows({{L"alpha", L"web"}, {L"alpha", L"mail"}, {L"beta", L"web"}, {L"beta", L"web"}, {L"gamma", L"dns"}});
