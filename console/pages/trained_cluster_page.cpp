@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QWidget>
+#include <stdexcept>
 
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/time_window_filter.h"
@@ -134,6 +135,7 @@ bool TrainedClusterController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
 }
 
 void TrainedClusterController::fetchRow(std::int32_t row, Variant& data) {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("The cluster has no basis event " + std::to_string(row + 1));
   const auto index = static_cast<std::size_t>(row);
   const EventAccessor event(basisEvents_[index], statistics_, nullptr);
   std::vector<Variant> cells{Variant(row + 1),

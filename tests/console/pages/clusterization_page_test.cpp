@@ -245,8 +245,13 @@ TEST_F(ClusterizationPage, TheMiscellaneousClusterFollowsItsSettings) {
     EXPECT_TRUE(setMisc(c.item, c.value));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(family->hasMiscCluster(), c.miscAfter);
+    EXPECT_EQ(toBool(getProperty(*text(Page::kMiscCategory, Page::kMiscNameItem), L"isReadonly")), c.miscAfter);
     const bool kept = c.answer == Answer::No;
     EXPECT_EQ(toInt32(getProperty(*check(Page::kMiscCategory, c.item), L"value")) != 0, kept ? !c.value : c.value);
+    if (c.miscAfter && !kept) {
+      callMethod(*control, L"RefreshNow");  // the grid rebuilds its rows after a change it commits itself
+      screenshot(controlOf(*splitter)->widget(), "clusters_page_miscellaneous.png");
+    }
     if (!kept) {
       const Clusterization after = saved();
       EXPECT_EQ(c.item == Page::kIgnoreItem ? after.noMissedClusters : after.createMiscCluster, c.value);
