@@ -201,6 +201,8 @@ bool ClusterizationController::OnBoolChanged(const ComPtr<Dispatch>& item) {
     enableStringProperty(*misc, kMiscNameItem, wanted);
     if (!wanted && family_->hasMiscCluster()) deleteMiscCluster();
     if (wanted && !family_->hasMiscCluster()) createMiscCluster();
+    // As when the page is filled: the name of an existing miscellaneous cluster is its own.
+    putProperty(*findStringItem(*misc, kMiscNameItem), L"isReadonly", Variant::fromBool(family_->hasMiscCluster()));
     saveSettings();
     return true;
   }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QWidget>
+#include <stdexcept>
 
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/time_window_filter.h"
@@ -134,6 +135,7 @@ bool TrainedClusterController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
 }
 
 void TrainedClusterController::fetchRow(std::int32_t row, Variant& data) {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("The cluster has no basis event " + std::to_string(row + 1));
   const auto index = static_cast<std::size_t>(row);
   const EventAccessor event(basisEvents_[index], statistics_, nullptr);
   std::vector<Variant> cells{Variant(row + 1),
@@ -176,16 +178,22 @@ void TrainedClusterController::RebuildPage() {
 
 void TrainedClusterController::onDblClick(std::int32_t row) {
   if (row < 0 || row >= rowCount() || !showEvent_) return;
-  PropDlgCallback feeder(row, statistics_, results_, basisEvents_,
-                         [this](std::int32_t previous, std::int32_t current) { selectListRow(previous, current); });
-  ModelFamily& family = *model_->family();
-  if (!family.hasNoClassifications()) {
-    ClassificationSettings settings;
-    family.configuration().loadClassificationSettings(settings, *family.classificationsBegin()->second, model_.get());
-    feeder.thresholds() = settings.thresholds;
+  try {
+    PropDlgCallback feeder(row, statistics_, results_, basisEvents_,
+                           [this](std::int32_t previous, std::int32_t current) { selectListRow(previous, current); });
+    ModelFamily& family = *model_->family();
+    if (!family.hasNoClassifications()) {
+      ClassificationSettings settings;
+      family.configuration().loadClassificationSettings(settings, *family.classificationsBegin()->second,
+                                                        model_.get());
+      feeder.thresholds() = settings.thresholds;
+    }
+    model_->serializer().loadSequenceSettings(feeder.sequence());
+    showEvent_(listWindow(), feeder);
+  } catch (...) {
+    // The list calls back from its own event handling: nothing may escape into it.
+    reportError(listWindow(), cluster_text::kEventProperties, std::current_exception());
   }
-  model_->serializer().loadSequenceSettings(feeder.sequence());
-  showEvent_(listWindow(), feeder);
 }
 
 void TrainedClusterController::selectListRow(std::int32_t, std::int32_t current) {

@@ -11,7 +11,6 @@
 
 #include "console/pages/property_access.h"
 #include "idl/orvane_gui.h"
-#include "platform/ado/connection.h"
 #include "tests/console/pages/model_shape_fixture.h"
 
 namespace orvane {
@@ -34,10 +33,7 @@ class ClusterizationPage : public testing::ModelShapeTest {
     std::wstring sql = L"insert into events (host, service, bytes) values ";
     for (std::size_t i = 0; i < rows.size(); ++i)
       sql += (i ? L"," : L"") + (L"('" + rows[i].first + L"','" + rows[i].second + L"',1)");
-    auto connection = makeCom<ado::Connection>();
-    connection->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + scratch.wide("events.mdb"));
-    connection->execute(sql);
-    connection->close();
+    testing::executeOnJet(scratch.wide("events.mdb"), sql);
   }
   void addHostsAndServices() {
     addRows({{L"alpha", L"web"}, {L"alpha", L"mail"}, {L"beta", L"web"}, {L"beta", L"web"}, {L"gamma", L"dns"}});
@@ -249,8 +245,13 @@ TEST_F(ClusterizationPage, TheMiscellaneousClusterFollowsItsSettings) {
     EXPECT_TRUE(setMisc(c.item, c.value));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(family->hasMiscCluster(), c.miscAfter);
+    EXPECT_EQ(toBool(getProperty(*text(Page::kMiscCategory, Page::kMiscNameItem), L"isReadonly")), c.miscAfter);
     const bool kept = c.answer == Answer::No;
     EXPECT_EQ(toInt32(getProperty(*check(Page::kMiscCategory, c.item), L"value")) != 0, kept ? !c.value : c.value);
+    if (c.miscAfter && !kept) {
+      callMethod(*control, L"RefreshNow");  // the grid rebuilds its rows after a change it commits itself
+      screenshot(controlOf(*splitter)->widget(), "clusters_page_miscellaneous.png");
+    }
     if (!kept) {
       const Clusterization after = saved();
       EXPECT_EQ(c.item == Page::kIgnoreItem ? after.noMissedClusters : after.createMiscCluster, c.value);

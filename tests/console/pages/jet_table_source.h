@@ -32,4 +32,23 @@ inline DataSourceDescription makeJetTableSource(const std::wstring& database, co
   return description;
 }
 
+// Runs one statement on the database.
+inline void executeOnJet(const std::wstring& database, const std::wstring& sql) {
+  auto connection = makeCom<ado::Connection>();
+  connection->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + database);
+  connection->execute(sql);
+  connection->close();
+}
+
+// Adds count web requests to the table "events" (bytes float, url varchar, seen datetime): the
+// urls "/index", "/login" and "/logout" in turn, a few sizes each, one day apart from late 2025.
+inline void insertWebEvents(const std::wstring& database, int count) {
+  std::wstring sql = L"insert into events (bytes, url, seen) values ";
+  const wchar_t* urls[] = {L"/index", L"/login", L"/logout"};
+  for (int i = 0; i < count; ++i)
+    sql += (i ? L"," : L"") + (L"(" + std::to_wstring(500 + 37 * (i % 7) + i % 5) + L",'" + urls[i % 3] + L"'," +
+                               std::to_wstring(46000 + i) + L")");
+  executeOnJet(database, sql);
+}
+
 }  // namespace orvane::testing

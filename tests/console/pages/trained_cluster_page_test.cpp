@@ -1,5 +1,5 @@
 // The page of one cluster in a real splitter over a custom family whose training table holds
-// 90 web events: what defines each kind of cluster and what its training found, the period a
+// 90 web requests: what defines each kind of cluster and what its training found, the period a
 // retraining is given, the outcome box and the page rebuilt after it, and "Clean Model" of the
 // cluster's node checked against the cluster's file.
 #include "console/pages/trained_cluster_page.h"
@@ -12,7 +12,6 @@
 #include "console/pages/property_access.h"
 #include "console/shell/cluster_nodes.h"
 #include "idl/orvane_gui.h"
-#include "platform/ado/connection.h"
 #include "tests/console/pages/model_shape_fixture.h"
 
 namespace orvane {
@@ -29,15 +28,7 @@ class TrainedClusterPage : public testing::ModelShapeTest {
   void SetUp() override {
     ModelShapeTest::SetUp();
     useTrainingTable(L"events", L"bytes float, url varchar(200), seen datetime");
-    std::wstring sql = L"insert into events (bytes, url, seen) values ";
-    const wchar_t* urls[] = {L"/index", L"/login", L"/logout"};
-    for (int i = 0; i < 90; ++i)
-      sql += (i ? L"," : L"") + (L"(" + std::to_wstring(500 + 37 * (i % 7) + i % 3) + L",'" + urls[i % 3] + L"'," +
-                                 std::to_wstring(46000 + i) + L")");
-    auto connection = makeCom<ado::Connection>();
-    connection->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + scratch.wide("events.mdb"));
-    connection->execute(sql);
-    connection->close();
+    testing::insertWebEvents(scratch.wide("events.mdb"), 90);
     document()->saveModelColumns(testing::bytesAndUrlColumns());
     document()->commit();
   }

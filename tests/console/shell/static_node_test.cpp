@@ -9,6 +9,7 @@
 #include "platform/profile/private_profile.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/shell/fake_model_shelf.h"
+#include "tests/console/shell/recording_name_space.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -62,21 +63,7 @@ TEST(StaticNode, TheModelsFolderIsPreparedBeforeAnyTypeFolderOpensAndItsProblems
   EXPECT_EQ(root.problems(), shelf.preparationProblems);
 }
 
-// A console that records what a node inserts.
-class RecordingNameSpace : public IConsoleNameSpace2 {
- public:
-  HRESULT InsertItem(ScopeDataItem& item) override {
-    item.id = 100 + static_cast<ScopeItem>(inserted.size());
-    inserted.push_back(item);
-    return S_OK;
-  }
-  HRESULT DeleteItem(ScopeItem item, bool) override {
-    deleted.push_back(item);
-    return S_OK;
-  }
-  std::vector<ScopeDataItem> inserted;
-  std::vector<ScopeItem> deleted;
-};
+using testing::RecordingNameSpace;
 
 TEST(StaticNode, ExpandInsertsEachChildOnceWithItsImagesAndChildrenFlag) {
   FakeModelShelf shelf;
