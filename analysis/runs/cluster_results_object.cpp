@@ -59,7 +59,9 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
   if (layout)
     for (const ado::ColumnInfo& column : layout->columns()) tableFields_.push_back(column.name);
-  loadIds(bracketed(rc::kMembership));
+  // The list opens in membership order: the index a click on that header makes serves every
+  // later opening of the results, which then reads the order instead of sorting every event.
+  sortBy(rc::kMembership, false);
 }
 
 ClusterClassificationResults::impl::~impl() {
@@ -71,8 +73,11 @@ void ClusterClassificationResults::impl::loadIds(const std::wstring& orderBy) {
   std::vector<std::int32_t> ids;
   const std::wstring sql = L"select " + std::wstring(rc::kEventId) + L" from " + bracketed(owner_.mainTable()) +
                            L" order by " + orderBy + L", " + rc::kEventId;
-  for (ComPtr<ado::Recordset> rows = connection_->execute(sql); rows && !rows->eof(); rows->moveNext())
-    ids.push_back(toInt32(rows->value(0)));
+  // A million ids are read straight from the engine's cursor: a recordset would make a field
+  // object per row, which costs more than the query.
+  const std::unique_ptr<ado::RowCursor> rows = connection_->backend().execute(sql, {}, nullptr);
+  std::vector<Variant> row;
+  while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
   ids_.swap(ids);
   current_ = nullptr;
   currentRow_ = 0;
