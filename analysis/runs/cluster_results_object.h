@@ -98,6 +98,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   std::pair<bool, bool> moveToEvent(bool forward, bool stay) override;
   void resultEntries(std::vector<ResultEntry>& entries) override;
   void moveToRow(long row) override { moveTo(static_cast<std::int32_t>(row)); }
+  void showProperties(long row) override { owner_.openProperties(static_cast<std::int32_t>(row)); }
   void chartPoint(double& x, double& y, double& z, int& level) override;
   void polarPoint(double& x, double& y, double& z, int& level) override;
   void eventImpacts(double& membership, int& level, std::vector<float>& impacts, int count) override;
