@@ -1,15 +1,13 @@
 #include "analysis/runs/cluster_results_object.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cwchar>
+#include <algorithm>
 
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
-#include "analysis/store/ado_fields.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/number_list.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
@@ -31,6 +29,10 @@ std::int32_t severityLevel(float membership, const std::array<float, 3>& thresho
   if (membership < thresholds[1]) return 1;
   if (membership < thresholds[2]) return 2;
   return 3;
+}
+
+void parseNumberList(const Variant& text, float* out, std::size_t count) {
+  if (!text.isEmptyOrNull()) readNumberList(toText(text, kLocaleEnglishUS), out, count);
 }
 
 std::wstring shownVerdict(const std::wstring& storedVerdict) {
@@ -167,18 +169,7 @@ void ClusterClassificationResults::impl::polarPoint(double& x, double& y, double
 void ClusterClassificationResults::impl::eventImpacts(double& membershipOut, int& level, std::vector<float>& impacts,
                                                       int count) {
   impacts.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
-  const Variant text = field(rc::kImpacts);
-  if (!text.isEmptyOrNull()) {
-    const std::wstring numbers = toText(text, kLocaleEnglishUS);
-    const wchar_t* at = numbers.c_str();
-    for (float& impact : impacts) {
-      wchar_t* end = nullptr;
-      const float value = std::wcstof(at, &end);
-      if (end == at) break;
-      impact = value;
-      at = end;
-    }
-  }
+  parseNumberList(field(rc::kImpacts), impacts.data(), impacts.size());
   const std::optional<float> m = membership();
   membershipOut = m ? static_cast<double>(*m) : 0.0;
   level = currentResult().second;

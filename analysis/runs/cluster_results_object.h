@@ -40,6 +40,10 @@ class Serializer;
 // third, else 3 "Low" (also for a membership that does not compare, NaN).
 std::int32_t severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept;
 
+// The numbers of a stored number list into out[0..count), whatever the locale; the numbers
+// missing from a short or NULL text leave their places as they are.
+void parseNumberList(const Variant& text, float* out, std::size_t count);
+
 // What a results list shows for a stored verdict: the text without a trailing part in braces
 // (the rule name after "Classified by Rule ").
 std::wstring shownVerdict(const std::wstring& storedVerdict);
