@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cwchar>
+#include <charconv>
 
 #include "analysis/engine/event_accessor.h"
 #include "analysis/runs/cluster_classification.h"
@@ -24,8 +24,13 @@ constexpr wchar_t kNotAvailable[] = L"n/a";
 
 std::wstring membershipText(float membership) {
   if (membership < 0.0f) return kNotAvailable;
-  wchar_t text[32];
-  std::swprintf(text, sizeof text / sizeof text[0], L"%9.7f", static_cast<double>(membership));
+  // Seven decimals in at least nine places, as printf's "%9.7f" writes them in the C locale:
+  // the list shows the same digits whatever locale the process was given.
+  char digits[64];
+  const auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, static_cast<double>(membership), std::chars_format::fixed, 7);
+  std::wstring text(digits, error == std::errc() ? end : digits);
+  if (text.size() < 9) text.insert(0, 9 - text.size(), L' ');
   return text;
 }
 

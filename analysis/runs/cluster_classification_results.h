@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,13 @@ class ClusterClassificationResults {
   // Title and text of the tooltip of a row; false (both left as they are) for a row out of range.
   bool tipStrings(std::int32_t row, std::wstring& title, std::wstring& text);
 
+  // What shows the "Event Properties" dialog of a row, for the charts that ask through the
+  // results object (the list sets it; empty: nothing is shown).
+  void setPropertiesOpener(std::function<void(std::int32_t row)> opener) { propertiesOpener_ = std::move(opener); }
+  void openProperties(std::int32_t row) const {
+    if (propertiesOpener_) propertiesOpener_(row);
+  }
+
  private:
   const Classification& report_;
   const ConcreteModel& model_;
@@ -104,6 +112,7 @@ class ClusterClassificationResults {
   std::int32_t sortColumn_ = -1;
   bool ascending_ = true;
   std::unique_ptr<impl> results_;
+  std::function<void(std::int32_t)> propertiesOpener_;
 };
 
 }  // namespace orvane

@@ -1,7 +1,5 @@
 // Reading a classified event back from the results tables, its verdict texts and the results
 // of the agents that classified it.
-#include <cwchar>
-
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/engine/raw_column_set.h"
@@ -29,20 +27,6 @@ constexpr std::int32_t kSequenceAgent = 8;
 constexpr std::int32_t kTopmostHidden = 0x100;
 constexpr std::int32_t kForwardDifferences = 1;
 constexpr wchar_t kWithoutGlobalSequenceAnalysis[] = L"Without Global Sequence Analysis";
-
-// The numbers of a stored number list, one per model column; missing ones stay 0.
-void parseNumbers(const Variant& text, float* out, std::size_t count) {
-  if (text.isEmptyOrNull()) return;
-  const std::wstring numbers = toText(text, kLocaleEnglishUS);
-  const wchar_t* at = numbers.c_str();
-  for (std::size_t i = 0; i < count; ++i) {
-    wchar_t* end = nullptr;
-    const float value = std::wcstof(at, &end);
-    if (end == at) return;
-    out[i] = value;
-    at = end;
-  }
-}
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
 
@@ -89,8 +73,8 @@ void ClusterClassificationResults::impl::eventValues(CompiledEvent& event, std::
     std::vector<float> compiled(static_cast<std::size_t>(width), 0.0f);
     const std::int32_t tokenized = row.fields().indexOf(rc::kTokenizedData);
     const std::int32_t compiledAt = row.fields().indexOf(rc::kCompiledData);
-    if (tokenized >= 0) parseNumbers(row.value(tokenized), values.values.data(), values.values.size());
-    if (compiledAt >= 0) parseNumbers(row.value(compiledAt), compiled.data(), compiled.size());
+    if (tokenized >= 0) parseNumberList(row.value(tokenized), values.values.data(), values.values.size());
+    if (compiledAt >= 0) parseNumberList(row.value(compiledAt), compiled.data(), compiled.size());
     for (std::int32_t j = 0; j < rawColumns_->size(); ++j) {
       const std::int32_t at = row.fields().indexOf(rawColumns_->column(j).name);
       const Variant value = at < 0 ? Variant::null() : row.value(at);

@@ -1,15 +1,13 @@
 #include "analysis/runs/cluster_results_object.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cwchar>
+#include <algorithm>
 
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
-#include "analysis/store/ado_fields.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/number_list.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
@@ -31,6 +29,10 @@ std::int32_t severityLevel(float membership, const std::array<float, 3>& thresho
   if (membership < thresholds[1]) return 1;
   if (membership < thresholds[2]) return 2;
   return 3;
+}
+
+void parseNumberList(const Variant& text, float* out, std::size_t count) {
+  if (!text.isEmptyOrNull()) readNumberList(toText(text, kLocaleEnglishUS), out, count);
 }
 
 std::wstring shownVerdict(const std::wstring& storedVerdict) {
@@ -59,7 +61,9 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
   if (layout)
     for (const ado::ColumnInfo& column : layout->columns()) tableFields_.push_back(column.name);
-  loadIds(bracketed(rc::kMembership));
+  // The list opens in membership order: the index a click on that header makes serves every
+  // later opening of the results, which then reads the order instead of sorting every event.
+  sortBy(rc::kMembership, false);
 }
 
 ClusterClassificationResults::impl::~impl() {
@@ -71,8 +75,11 @@ void ClusterClassificationResults::impl::loadIds(const std::wstring& orderBy) {
   std::vector<std::int32_t> ids;
   const std::wstring sql = L"select " + std::wstring(rc::kEventId) + L" from " + bracketed(owner_.mainTable()) +
                            L" order by " + orderBy + L", " + rc::kEventId;
-  for (ComPtr<ado::Recordset> rows = connection_->execute(sql); rows && !rows->eof(); rows->moveNext())
-    ids.push_back(toInt32(rows->value(0)));
+  // A million ids are read straight from the engine's cursor: a recordset would make a field
+  // object per row, which costs more than the query.
+  const std::unique_ptr<ado::RowCursor> rows = connection_->backend().execute(sql, {}, nullptr);
+  std::vector<Variant> row;
+  while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
   ids_.swap(ids);
   current_ = nullptr;
   currentRow_ = 0;
@@ -162,18 +169,7 @@ void ClusterClassificationResults::impl::polarPoint(double& x, double& y, double
 void ClusterClassificationResults::impl::eventImpacts(double& membershipOut, int& level, std::vector<float>& impacts,
                                                       int count) {
   impacts.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
-  const Variant text = field(rc::kImpacts);
-  if (!text.isEmptyOrNull()) {
-    const std::wstring numbers = toText(text, kLocaleEnglishUS);
-    const wchar_t* at = numbers.c_str();
-    for (float& impact : impacts) {
-      wchar_t* end = nullptr;
-      const float value = std::wcstof(at, &end);
-      if (end == at) break;
-      impact = value;
-      at = end;
-    }
-  }
+  parseNumberList(field(rc::kImpacts), impacts.data(), impacts.size());
   const std::optional<float> m = membership();
   membershipOut = m ? static_cast<double>(*m) : 0.0;
   level = currentResult().second;

@@ -40,6 +40,10 @@ class Serializer;
 // third, else 3 "Low" (also for a membership that does not compare, NaN).
 std::int32_t severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept;
 
+// The numbers of a stored number list into out[0..count), whatever the locale; the numbers
+// missing from a short or NULL text leave their places as they are.
+void parseNumberList(const Variant& text, float* out, std::size_t count);
+
 // What a results list shows for a stored verdict: the text without a trailing part in braces
 // (the rule name after "Classified by Rule ").
 std::wstring shownVerdict(const std::wstring& storedVerdict);
@@ -98,6 +102,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   std::pair<bool, bool> moveToEvent(bool forward, bool stay) override;
   void resultEntries(std::vector<ResultEntry>& entries) override;
   void moveToRow(long row) override { moveTo(static_cast<std::int32_t>(row)); }
+  void showProperties(long row) override { owner_.openProperties(static_cast<std::int32_t>(row)); }
   void chartPoint(double& x, double& y, double& z, int& level) override;
   void polarPoint(double& x, double& y, double& z, int& level) override;
   void eventImpacts(double& membership, int& level, std::vector<float>& impacts, int count) override;

@@ -114,4 +114,25 @@ std::wstring numberList(const float* values, std::size_t count) {
   return std::wstring(text.begin(), text.end());  // ASCII
 }
 
+std::size_t readNumberList(std::wstring_view text, float* values, std::size_t count) {
+  // The list is ASCII; anything else ends it where it stands.
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (const wchar_t c : text) narrow.push_back(c > 0 && c < 0x80 ? static_cast<char>(c) : '\x01');
+  const char* at = narrow.data();
+  const char* const end = at + narrow.size();
+  std::size_t read = 0;
+  while (read < count) {
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    // from_chars takes no leading '+', which printf never writes but a hand-made list may.
+    if (at < end && *at == '+') ++at;
+    float value = 0.0f;
+    const auto [next, error] = std::from_chars(at, end, value);
+    if (error != std::errc() && error != std::errc::result_out_of_range) break;
+    values[read++] = value;
+    at = next;
+  }
+  return read;
+}
+
 }  // namespace orvane

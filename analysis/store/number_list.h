@@ -8,10 +8,15 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
 std::wstring numberList(const float* values, std::size_t count);
+// Reads a list back (any numbers in C notation separated by blanks), whatever the process's
+// locale: up to count numbers into values; returns how many were read. Reading stops at the
+// end of the text or at the first thing that is no number.
+std::size_t readNumberList(std::wstring_view text, float* values, std::size_t count);
 // The same appended to out (the text is ASCII, so it is its UTF-8 too).
 void appendNumberList(const float* values, std::size_t count, std::string& out);
 

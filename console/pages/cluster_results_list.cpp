@@ -17,7 +17,11 @@ std::optional<SeverityChoice> askSeverityWithDialog(QWidget* owner, const std::a
 
 ClusterResultsList::ClusterResultsList(std::shared_ptr<ClusterClassificationResults> results,
                                        ClusterResultsListHooks hooks)
-    : results_(std::move(results)), hooks_(std::move(hooks)) {}
+    : results_(std::move(results)), hooks_(std::move(hooks)) {
+  results_->setPropertiesOpener([this](std::int32_t row) { handleMenuCommand(kProperties, row); });
+}
+
+ClusterResultsList::~ClusterResultsList() { results_->setPropertiesOpener({}); }
 
 bool ClusterResultsList::onRightClick(const ComPtr<Dispatch>& menu) {
   addMenuItem(*menu, L"Mark as Bad", kMarkAsBad);

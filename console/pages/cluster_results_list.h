@@ -54,7 +54,11 @@ class ClusterResultsList final : public TabularRowSource {
   static constexpr float kGoodMembership = 0.95f;
   static constexpr float kBadMembership = 0.01f;
 
+  // Also makes the results' properties requests (from the charts) open the dialog here.
   ClusterResultsList(std::shared_ptr<ClusterClassificationResults> results, ClusterResultsListHooks hooks);
+  ~ClusterResultsList() override;
+  ClusterResultsList(const ClusterResultsList&) = delete;
+  ClusterResultsList& operator=(const ClusterResultsList&) = delete;
 
   std::int32_t rowCount() override { return results_->rowCount(); }
   void fetchRow(std::int32_t row, Variant& data) override { data = results_->fetchRow(row); }

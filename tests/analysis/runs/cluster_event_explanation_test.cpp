@@ -94,6 +94,33 @@ TEST_F(ClusterEventExplanation, AnAtypicalEventIsExplainedAgainstABasisEventAndA
   EXPECT_EQ(&compared->event(), result.closestBasisEvent);
   EXPECT_NE(toDouble(compared->value(0, 2)), 250000.0);
   EXPECT_FALSE(object().eventKindText(result, 3).empty());
+
+  // The tip of the model's own result names the cells that explain it, largest share first.
+  std::wstring title;
+  std::wstring text;
+  ASSERT_TRUE(results->tipStrings(object().currentRow(), title, text));
+  EXPECT_EQ(text.rfind(L"bytes(", 0), 0u) << toUtf8(text);
+}
+
+TEST_F(ClusterEventExplanation, AnUntrainedClusterExplainsNothingAndHasNoBasisPoints) {
+  serializer->clearLearningResults();
+  serializer->commit();
+  results->releaseResults();
+  showEvent(1);
+  CompiledEvent event;
+  TopmostResult result;
+  bool typical = false;
+  const std::unique_ptr<EventAccessor> compared = object().explainCurrent(event, result, typical);
+  EXPECT_TRUE(result.entries.empty());
+  EXPECT_EQ(&compared->event(), &event);
+
+  std::vector<const CompiledEvent*> basis{&event};
+  std::vector<BasisEventCoordinates> coordinates(2);
+  std::vector<int> levels{1};
+  object().basisEventPoints(basis, coordinates, levels);
+  EXPECT_TRUE(basis.empty());
+  EXPECT_TRUE(coordinates.empty());
+  EXPECT_TRUE(levels.empty());
 }
 
 TEST_F(ClusterEventExplanation, VerdictTextsFollowReclassificationRuleAndStoredTexts) {

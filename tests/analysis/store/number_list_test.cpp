@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/oleaut/number_format.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 namespace {
@@ -36,6 +37,23 @@ TEST(FloatText, WritesTheSixDigitsOfTheExactValue) {
     float v;
     std::memcpy(&v, &b, sizeof v);
     if (fast(v) != exact(v) && ++differing <= 5) ADD_FAILURE() << std::hex << b << ": " << fast(v) << " vs " << exact(v);
+  }
+}
+
+TEST(NumberList, ReadsBackWhatItWroteAndStopsAtWhatIsNoNumber) {
+  const float written[] = {0.0f, -2.5e-5f, 1234565.0f, 1.0f / 3, 7.0e22f, std::numeric_limits<float>::infinity()};
+  float read[6] = {};
+  ASSERT_EQ(readNumberList(numberList(written, 6), read, 6), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(std::string(fast(read[i])), fast(written[i])) << i;
+
+  struct Case {
+    const wchar_t* text;
+    std::size_t count;
+  };
+  for (const Case c : {Case{L"", 0}, Case{L"  1 2", 2}, Case{L"1 +2 3", 3}, Case{L"1 2 3 4", 3}, Case{L"1,5 2", 1},
+                       Case{L"1 x 3", 1}, Case{L"1 \u00e9 3", 1}, Case{L"1e999 2", 2}}) {
+    float values[3] = {-1.0f, -1.0f, -1.0f};
+    EXPECT_EQ(readNumberList(c.text, values, 3), c.count) << toUtf8(c.text);
   }
 }
 

@@ -86,6 +86,9 @@ TEST_F(ClusterResultsListTest, PropertiesOpenOnTheRowClickedWithinTheList) {
   EXPECT_EQ(shared->openResults().dialogRow(), 4);
   EXPECT_EQ(steps, (std::pair<bool, bool>{true, true}));
 
+  shared->openResults().showProperties(5);
+  EXPECT_EQ(shownRow, 5) << "the charts open the dialog through the results object";
+
   shownRow = -1;
   list->onDblClick(kEvents);
   list->handleMenuCommand(ClusterResultsList::kProperties, -1);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/settings_paths.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/results_database_query.h"
 #include "tests/console/runs/cluster_results_fixture.h"
@@ -118,6 +120,36 @@ TEST_F(ReportClassification, AMissingSourceEndsWithAClassificationFailedLine) {
   ASSERT_FALSE(notificator.lines.empty());
   EXPECT_EQ(notificator.lines.back().rfind(L"Classification failed: ", 0), 0u);
   EXPECT_EQ(notificator.finished, 1);
+}
+
+// The analyst's road: classify, mark an event in the results, classify again.
+TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
+  RecordingNotificator first;
+  ClusterClassificationRunResult result = runClassificationWorker(classificationOf(first));
+  ASSERT_TRUE(result.results);
+  ClusterClassificationResults& results = *result.results;
+  ASSERT_EQ(results.rowCount(), 300);
+  results.fetchRow(0);
+  const Variant leastTypical = results.openResults().field(L"bytes");
+  const float before = *results.openResults().membership();
+  results.openResults().markEvents({0}, 0.95f, true);
+
+  RecordingNotificator second;
+  result = runClassificationWorker(classificationOf(second));
+  ASSERT_TRUE(result.results);
+  const auto rows = testing::queryResults(result.results->databasePath(),
+                                          L"select * from [" + result.results->mainTable() + L"] order by membership",
+                                          {L"bytes", L"membership"});
+  ASSERT_EQ(rows.size(), 300u);
+  int found = 0;
+  for (const auto& row : rows) {
+    if (toDouble(row[0]) != toDouble(leastTypical)) continue;
+    ++found;
+    EXPECT_FLOAT_EQ(static_cast<float>(toDouble(row[1])), 0.95f);
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_LT(before, 0.95f);
+  EXPECT_NE(toDouble(rows.front()[0]), toDouble(leastTypical)) << "the event left the least typical place";
 }
 
 }  // namespace
