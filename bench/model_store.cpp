@@ -1,12 +1,14 @@
 // Saving and loading a trained cluster's document: 10 000 training events over 8 mixed columns
 // (3 continuous, 2 discrete columns of 10 000 distinct values each, 2 small discrete columns,
 // 1 string column of 300 values), 50 basis events. Beside them, what loading competes with:
-// reading and parsing the file alone, and compiling the 10 000 events again. peak_MB is the
-// resident-set high-water mark during the benchmark, reset when it starts (the model built
-// once for all benchmarks is resident before that).
+// reading and parsing the file alone (also inside the load's benchmark, as its limit), and
+// compiling the 10 000 events again. peak_MB is the resident-set high-water mark during the
+// benchmark, reset when it starts (the model built once for all benchmarks is resident before
+// that).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -122,19 +124,39 @@ void BM_SaveTrainedCluster(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTrainedCluster)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each iteration also parses the file alone (outside the timed load), so the limit a load is
+// set against comes from the same moments of the same run: x_parse is the load's time over the
+// parse's.
 void BM_LoadTrainedCluster(benchmark::State& state) {
   TrainedCluster& c = cluster();
   c.save();
   resetPeak();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration loading{}, parsing{};
   for (auto _ : state) {
-    XmlSerializer document(c.path(), false, false);
-    ModelStatistics statistics;
-    LearningResults results;
-    CompiledEventList basis;
-    document.loadModelStatistics(c.columns, statistics, true);
-    document.loadBasisEventsList(statistics, results, basis);
-    benchmark::DoNotOptimize(basis.size());
+    const Clock::time_point start = Clock::now();
+    {
+      XmlSerializer document(c.path(), false, false);
+      ModelStatistics statistics;
+      LearningResults results;
+      CompiledEventList basis;
+      document.loadModelStatistics(c.columns, statistics, true);
+      document.loadBasisEventsList(statistics, results, basis);
+      benchmark::DoNotOptimize(basis.size());
+    }
+    const Clock::time_point loaded = Clock::now();
+    state.PauseTiming();
+    {
+      XmlDocument document(c.path(), false, false, L"");
+      benchmark::DoNotOptimize(document.documentElement());
+    }
+    parsing += Clock::now() - loaded;
+    loading += loaded - start;
+    state.ResumeTiming();
   }
+  state.counters["parse_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(parsing).count(),
+                                                  benchmark::Counter::kAvgIterations);
+  state.counters["x_parse"] = std::chrono::duration<double>(loading) / std::chrono::duration<double>(parsing);
   state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_LoadTrainedCluster)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,10 +9,6 @@
 namespace orvane {
 namespace {
 
-bool isTextValue(const Variant& v) {
-  return v.vt() == VT_BSTR || v.vt() == (VT_BSTR | VT_BYREF);
-}
-
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 std::wstring_view trimmed(const std::wstring& text) {
@@ -24,8 +20,10 @@ std::wstring_view trimmed(const std::wstring& text) {
 
 }  // namespace
 
+void appendTextOrderKey(const std::wstring& text, std::wstring& out) { appendFolded(trimmed(text), out); }
+
 bool variant_compare::operator()(const Variant& a, const Variant& b) const {
-  if (isTextValue(a) && isTextValue(b))
+  if (isOrderedAsText(a) && isOrderedAsText(b))
     return compareNoCase(trimmed(a.deref().bstr()), trimmed(b.deref().bstr())) < 0;
   // NULL and EMPTY (also by reference) sort first and equal each other.
   const Variant& da = a.deref();

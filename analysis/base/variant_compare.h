@@ -11,6 +11,7 @@
 // otherwise), so it can order std::set and std::map keys. Stateless; safe on any thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/oleaut/safe_array.h"
@@ -21,6 +22,16 @@ namespace orvane {
 struct variant_compare {
   bool operator()(const Variant& a, const Variant& b) const;
 };
+
+// Whether variant_compare orders the value as a text (rule 1).
+inline bool isOrderedAsText(const Variant& value) {
+  return value.vt() == VT_BSTR || value.vt() == (VT_BSTR | VT_BYREF);
+}
+
+// Appends the key a text orders by under rule 1: the text trimmed, every character folded.
+// Two texts compare under variant_compare as their keys compare code point by code point, so
+// a sort can fold each text once instead of at every comparison.
+void appendTextOrderKey(const std::wstring& text, std::wstring& out);
 
 // Neither value is less than the other under variant_compare.
 bool variantEquivalent(const Variant& a, const Variant& b);

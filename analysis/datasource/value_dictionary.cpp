@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "analysis/base/variant_utilities.h"
 
@@ -62,6 +63,64 @@ ValueDictionary::const_iterator ValueDictionary::setCount(const Variant& value,
   Map::iterator it = insert(value);
   it->second.count = count;
   return it;
+}
+
+std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const std::vector<std::int32_t>& counts) {
+  if (counts.size() != values.size())
+    throw std::invalid_argument("A dictionary needs one count for each of its values");
+  const std::size_t n = values.size();
+  // Texts are sorted by their keys, folded once, side by side in one string.
+  struct Item {
+    std::wstring_view key;
+    std::size_t index = 0;
+    bool text = false;
+  };
+  std::vector<Item> order(n);
+  std::size_t textLength = 0;
+  for (Variant& value : values) {
+    if (value.isByRef()) value = Variant(value.deref());
+    if (isOrderedAsText(value)) textLength += value.bstr().size();
+  }
+  std::wstring keyText;
+  keyText.reserve(textLength);
+  std::vector<std::size_t> keyEnds(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    order[i].index = i;
+    order[i].text = isOrderedAsText(values[i]);
+    if (order[i].text) appendTextOrderKey(values[i].bstr(), keyText);
+    keyEnds[i] = keyText.size();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t begin = i == 0 ? 0 : keyEnds[i - 1];
+    order[i].key = std::wstring_view(keyText).substr(begin, keyEnds[i] - begin);
+  }
+  const variant_compare compare;
+  // -1, 0 or 1 as a's value orders before, with or after b's.
+  auto order3 = [&](const Item& a, const Item& b) {
+    if (a.text && b.text) return a.key.compare(b.key);
+    if (compare(values[a.index], values[b.index])) return -1;
+    return compare(values[b.index], values[a.index]) ? 1 : 0;
+  };
+  // Equivalent values end up side by side, the earlier position first.
+  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+    const int c = order3(a, b);
+    return c != 0 ? c < 0 : a.index < b.index;
+  });
+  std::int64_t firstRepeat = -1;
+  for (std::size_t k = 1; k < n; ++k)
+    if (order3(order[k - 1], order[k]) == 0 &&
+        (firstRepeat < 0 || order[k].index < static_cast<std::size_t>(firstRepeat)))
+      firstRepeat = static_cast<std::int64_t>(order[k].index);
+  if (firstRepeat >= 0) return firstRepeat;
+
+  Map entries;
+  std::vector<Map::iterator> byIndex(n);
+  for (const Item& item : order)
+    byIndex[item.index] = entries.emplace_hint(entries.end(), std::move(values[item.index]),
+                                               Entry{static_cast<std::int32_t>(item.index), counts[item.index]});
+  entries_.swap(entries);
+  byIndex_.swap(byIndex);
+  return -1;
 }
 
 void ValueDictionary::eraseRange(std::int32_t from, std::int32_t to) {

@@ -45,6 +45,12 @@ class ValueDictionary {
   // add(value), then the entry's count is set to count (a stored entry keeps its stored
   // count when a saved dictionary is read back). Returns the entry.
   const_iterator setCount(const Variant& value, std::int32_t count);
+  // Replaces the entries by values, numbered in the order given, each with the count at its
+  // position in counts (as long as values). A saved dictionary read back this way is sorted
+  // once instead of searched value by value. When a value is equivalent to an earlier one
+  // nothing changes (values included) and the position of the first such value is returned;
+  // otherwise the values are moved out of values into the dictionary and -1 is returned.
+  std::int64_t assignDistinct(std::vector<Variant>& values, const std::vector<std::int32_t>& counts);
   // Removes the entries with indices from .. to-1 and renumbers the later ones so indices
   // stay consecutive. Nothing happens unless from < to; the range is clipped to the entries.
   void eraseRange(std::int32_t from, std::int32_t to);

@@ -21,24 +21,52 @@ void writeValueDictionary(XmlNode node, const std::wstring& name, const ValueDic
   }
 }
 
+namespace {
+
+[[noreturn]] void throwRepeatedValue(const std::wstring& name, const Variant& value) {
+  throw std::runtime_error("The dictionary '" + toUtf8(name) + "' holds the value '" +
+                           toUtf8(value.isNull() ? std::wstring(L"(null)") : toText(value, kLocaleEnglishUS)) +
+                           "' twice");
+}
+
+// The entries' values and counts are read first and numbered together, which is much cheaper
+// than entering them one by one; the failure reported is still that of the first faulty
+// entry, a repeated value included.
+void assignEntries(ValueDictionary& dictionary, const std::wstring& name, std::vector<Variant>& values,
+                   const std::vector<std::int32_t>& counts) {
+  const std::int64_t repeated = dictionary.assignDistinct(values, counts);
+  if (repeated >= 0) throwRepeatedValue(name, values[static_cast<std::size_t>(repeated)]);
+}
+
+}  // namespace
+
 void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDictionary& dictionary) {
   const XmlNode section = requireChildElement(node, name);
-  ValueDictionary loaded;
-  for (const XmlNode& node_p : descendantElements(section, L"DictionaryEntry")) {
-    const XmlElement entry(node_p);
-    const std::int32_t vt = entry.attribute(L"vt").getLong();
-    Variant value = Variant::null();
-    if (vt != VT_EMPTY && vt != VT_NULL) {
-      value = variantFromStoredText(vt, entry.attribute(L"key").getString());
+  const std::vector<XmlNode> entries = descendantElements(section, L"DictionaryEntry");
+  std::vector<Variant> values;
+  std::vector<std::int32_t> counts;
+  values.reserve(entries.size());
+  counts.reserve(entries.size());
+  try {
+    for (const XmlNode& node_p : entries) {
+      const XmlElement entry(node_p);
+      const std::int32_t vt = entry.attribute(L"vt").getLong();
+      Variant value = Variant::null();
+      // A text is its own stored form: taken as it is, without a conversion's copy.
+      if (vt == VT_BSTR)
+        value = Variant(entry.attribute(L"key").getString());
+      else if (vt != VT_EMPTY && vt != VT_NULL)
+        value = variantFromStoredText(vt, entry.attribute(L"key").getString());
+      counts.push_back(entry.attribute(L"count").getLong());
+      values.push_back(std::move(value));
     }
-    const std::int32_t count = entry.attribute(L"count").getLong();
-    const std::int32_t before = loaded.size();
-    loaded.setCount(value, count);
-    if (loaded.size() == before)
-      throw std::runtime_error("The dictionary '" + toUtf8(name) + "' holds the value '" +
-                               toUtf8(value.isNull() ? std::wstring(L"(null)") : toText(value, kLocaleEnglishUS)) +
-                               "' twice");
+  } catch (...) {
+    ValueDictionary readBefore;
+    assignEntries(readBefore, name, values, counts);
+    throw;
   }
+  ValueDictionary loaded;
+  assignEntries(loaded, name, values, counts);
   dictionary = std::move(loaded);
 }
 

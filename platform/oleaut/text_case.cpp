@@ -21,11 +21,22 @@ wchar_t foldCase(wchar_t c) noexcept {
   return c;
 }
 
+namespace {
+
+// foldCase with ASCII, nearly every character the system compares, folded inline.
+inline wchar_t foldCaseQuickly(wchar_t c) noexcept {
+  if (c < 0x80) return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c;
+  return foldCase(c);
+}
+
+}  // namespace
+
 int compareTextNoCase(std::wstring_view a, std::wstring_view b) noexcept {
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const wchar_t x = foldCase(a[i]);
-    const wchar_t y = foldCase(b[i]);
+    if (a[i] == b[i]) continue;
+    const wchar_t x = foldCaseQuickly(a[i]);
+    const wchar_t y = foldCaseQuickly(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -33,9 +44,15 @@ int compareTextNoCase(std::wstring_view a, std::wstring_view b) noexcept {
 }
 
 std::wstring foldCase(std::wstring_view text) {
-  std::wstring out(text);
-  for (wchar_t& c : out) c = foldCase(c);
+  std::wstring out;
+  appendFolded(text, out);
   return out;
+}
+
+void appendFolded(std::wstring_view text, std::wstring& out) {
+  const std::size_t start = out.size();
+  out.append(text);
+  for (std::size_t i = start; i < out.size(); ++i) out[i] = foldCaseQuickly(out[i]);
 }
 
 }  // namespace orvane

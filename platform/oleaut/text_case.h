@@ -21,6 +21,8 @@ int compareTextNoCase(std::wstring_view a, std::wstring_view b) noexcept;
 
 // The text with every character folded.
 std::wstring foldCase(std::wstring_view text);
+// The same appended to out.
+void appendFolded(std::wstring_view text, std::wstring& out);
 
 // The names the name comparisons of the system go by, over compareTextNoCase.
 inline int compareNoCase(std::wstring_view a, std::wstring_view b) noexcept {

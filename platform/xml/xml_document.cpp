@@ -1,6 +1,7 @@
 #include "platform/xml/xml_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -219,19 +220,25 @@ void removeChildElement(XmlNode node, const std::wstring& name) {
 
 std::vector<XmlNode> descendantElements(const XmlNode& node, const std::wstring& name) {
   std::vector<XmlNode> found;
-  if (!node) return found;
   const std::string wanted = toUtf8(name);
+  // No element name holds a NUL, so such a name matches nothing (and strcmp below is exact).
+  if (!node || wanted.find('\0') != std::string::npos) return found;
   // Iterative pre-order walk: a deeply nested hostile file cannot exhaust the stack.
   XmlNode current = node.first_child();
-  while (current && current != node) {
-    if (current.type() == pugi::node_element && wanted == current.name()) found.push_back(current);
-    if (current.first_child()) {
-      current = current.first_child();
+  while (current) {
+    if (current.type() == pugi::node_element && std::strcmp(current.name(), wanted.c_str()) == 0)
+      found.push_back(current);
+    if (const XmlNode child = current.first_child()) {
+      current = child;
       continue;
     }
-    while (current != node && !current.next_sibling()) current = current.parent();
-    if (current == node) break;
-    current = current.next_sibling();
+    XmlNode next = current.next_sibling();
+    while (!next) {
+      current = current.parent();
+      if (current == node) return found;
+      next = current.next_sibling();
+    }
+    current = next;
   }
   return found;
 }

@@ -8,13 +8,31 @@
 #include "platform/xml/xml_text.h"
 
 namespace orvane {
+namespace {
+
+// Attribute names are nearly always short ASCII words, which are their own UTF-8: those are
+// looked up without building a string.
+pugi::xml_attribute findAttribute(const XmlNode& element, const std::wstring& name) {
+  char ascii[32];
+  if (name.size() < sizeof ascii) {
+    std::size_t i = 0;
+    for (; i < name.size() && name[i] >= 0 && name[i] < 0x80; ++i) ascii[i] = static_cast<char>(name[i]);
+    if (i == name.size()) {
+      ascii[i] = '\0';
+      return element.attribute(ascii);
+    }
+  }
+  return element.attribute(toUtf8(name).c_str());
+}
+
+}  // namespace
 
 XmlElement::XmlElement(XmlNode element) : element_(element) {
   if (!element) throw ComError(E_POINTER, L"A missing element was used");
 }
 
 XmlValue XmlElement::attribute(const std::wstring& name) const {
-  pugi::xml_attribute a = element_.attribute(toUtf8(name).c_str());
+  const pugi::xml_attribute a = findAttribute(element_, name);
   if (!a) throw attribute_missing("Missing attribute; name=" + toUtf8(name));
   return XmlValue(a);
 }
@@ -27,7 +45,7 @@ XmlValue XmlElement::ensureAttribute(const std::wstring& name) {
 }
 
 bool XmlElement::isAttributeMissing(const std::wstring& name) const {
-  return !element_.attribute(toUtf8(name).c_str());
+  return !findAttribute(element_, name);
 }
 
 void XmlElement::removeAttributesExcept(const std::wstring& name) {

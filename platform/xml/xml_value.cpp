@@ -73,10 +73,9 @@ std::string XmlValue::describe() const {
   return "element '" + std::string(element_.name()) + "'";
 }
 
-std::string XmlValue::utf8Text() const {
-  if (attribute_) return attribute_.value();
-  return element_.child_value();
-}
+const char* XmlValue::rawText() const { return attribute_ ? attribute_.value() : element_.child_value(); }
+
+std::string XmlValue::utf8Text() const { return rawText(); }
 
 void XmlValue::setRawText(const char* utf8) {
   if (attribute_) {
@@ -87,11 +86,26 @@ void XmlValue::setRawText(const char* utf8) {
   if (*utf8) element_.append_child(pugi::node_pcdata).set_value(utf8);
 }
 
-std::wstring XmlValue::getString() const { return fromUtf8(utf8Text()); }
+std::wstring XmlValue::getString() const {
+  return fromUtf8(rawText());
+}
 
 bool XmlValue::getBool() const { return convertText(utf8Text(), VT_BOOL).boolean(); }
 
-std::int32_t XmlValue::getLong() const { return convertText(utf8Text(), VT_I4).i4(); }
+std::int32_t XmlValue::getLong() const {
+  // Most stored numbers are plain digits, which need neither the wide text nor the locale's
+  // number rules; every other text takes the full conversion.
+  const char* text = rawText();
+  const bool negative = *text == '-';
+  const char* digits = text + (negative ? 1 : 0);
+  constexpr int kSafeDigits = 9;  // any nine digits fit
+  std::int32_t magnitude = 0;
+  int count = 0;
+  for (; count < kSafeDigits && digits[count] >= '0' && digits[count] <= '9'; ++count)
+    magnitude = magnitude * 10 + (digits[count] - '0');
+  if (count > 0 && digits[count] == '\0') return negative ? -magnitude : magnitude;
+  return convertText(utf8Text(), VT_I4).i4();
+}
 
 float XmlValue::getFloat() const { return convertText(utf8Text(), VT_R4).r4(); }
 

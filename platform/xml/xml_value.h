@@ -73,6 +73,8 @@ class XmlValue {
   std::string describe() const;
 
  private:
+  // The stored UTF-8, valid while the attribute or element is unchanged.
+  const char* rawText() const;
   std::string utf8Text() const;
   void setRawText(const char* utf8);
   std::int32_t getCheckedEnum(const char* name, std::initializer_list<std::int32_t> allowed) const;

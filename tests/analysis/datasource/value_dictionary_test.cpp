@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
 
 #include "platform/oleaut/com_error.h"
@@ -116,6 +118,86 @@ TEST(ValueDictionary, ByReferenceValueIsEnteredAsItsReferent) {
   EXPECT_EQ(d.valueAt(0), Variant(L"tcp"));
   EXPECT_EQ(d.add(Variant(L"TCP")), 0);
   EXPECT_EQ(d.add(Variant(L"udp")), 1);
+}
+
+// Values a saved dictionary may hold: texts that differ in case, blanks and scripts, numbers
+// of several types, dates and NULL, in an order unrelated to their value order.
+std::vector<Variant> mixedValues() {
+  std::vector<Variant> values;
+  const wchar_t* const words[] = {L"tcp", L"Udp", L"\u00C4rger", L"\u00E4rger2", L"\u0416ук", L"zeta", L"a b",
+                                  L"[x]", L"_y", L"session-10", L"session-9", L"Session-100", L"\u0130z", L""};
+  for (int i = 0; i < 40; ++i) {
+    const std::wstring word = words[i % 14];
+    values.push_back(Variant(i % 3 == 0 ? L" " + word + std::to_wstring(i) : word + std::to_wstring(i)));
+  }
+  for (int i = 0; i < 8; ++i) {
+    values.push_back(Variant(std::int32_t{i * 7 - 20}));
+    values.push_back(Variant(i * 2.25 + 0.5));
+    values.push_back(Variant::fromDate(43831.0 + i));
+  }
+  values.push_back(Variant::null());
+  values.push_back(Variant::fromBool(true));
+  std::mt19937 rng(5);
+  std::shuffle(values.begin(), values.end(), rng);
+  return values;
+}
+
+TEST(ValueDictionary, DistinctValuesAssignedAtOnceEqualTheSameEnteredOneByOne) {
+  const std::vector<Variant> values = mixedValues();
+  ValueDictionary oneByOne;
+  std::vector<std::int32_t> counts;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    counts.push_back(static_cast<std::int32_t>(i % 5 + 1));
+    oneByOne.setCount(values[i], counts.back());
+  }
+  ASSERT_EQ(oneByOne.size(), static_cast<std::int32_t>(values.size())) << "the values are distinct";
+  ValueDictionary atOnce;
+  atOnce.add(Variant(L"replaced"));
+  std::vector<Variant> taken = values;
+  ASSERT_EQ(atOnce.assignDistinct(taken, counts), -1);
+  ASSERT_EQ(atOnce.size(), oneByOne.size());
+  for (std::int32_t i = 0; i < atOnce.size(); ++i) {
+    EXPECT_EQ(atOnce.valueAt(i), oneByOne.valueAt(i)) << i;
+    EXPECT_EQ(atOnce.entryAt(i).count, oneByOne.entryAt(i).count) << i;
+  }
+  std::vector<std::int32_t> orderAtOnce, orderOneByOne;
+  for (const auto& [value, entry] : atOnce) orderAtOnce.push_back(entry.index);
+  for (const auto& [value, entry] : oneByOne) orderOneByOne.push_back(entry.index);
+  EXPECT_EQ(orderAtOnce, orderOneByOne) << "the same value order";
+  // Lookups and additions afterwards behave as in a dictionary built one value at a time.
+  EXPECT_EQ(atOnce.find(Variant(L"  TCP0 "))->second.index, oneByOne.find(Variant(L"tcp0"))->second.index);
+  EXPECT_EQ(atOnce.find(Variant(L"replaced")), atOnce.end());
+  EXPECT_EQ(atOnce.add(Variant(L"new")), oneByOne.add(Variant(L"new")));
+  EXPECT_EQ(atOnce.add(Variant(L"\u00E4RGER21")), oneByOne.add(Variant(L"\u00C4rger21")));
+}
+
+TEST(ValueDictionary, AssigningARepeatedValueNamesTheFirstRepeatAndChangesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<Variant> values;
+    std::int64_t repeat;
+  };
+  const Case cases[] = {
+      {"case", {Variant(L"a"), Variant(L"b"), Variant(L"A")}, 2},
+      {"blanks", {Variant(L"x "), Variant(L"\t x"), Variant(L"y")}, 1},
+      {"Latin-1 and Cyrillic capitals", {Variant(L"\u00FC"), Variant(L"\u0416"), Variant(L"\u0436"), Variant(L"\u00DC")}, 2},
+      {"a number in two types", {Variant(std::int32_t{80}), Variant(L"p"), Variant(80.0)}, 2},
+      {"NULL and EMPTY", {Variant::null(), Variant(L"q"), Variant()}, 2},
+      {"the earliest repeat of two", {Variant(L"b"), Variant(L"a"), Variant(L"c"), Variant(L"A"), Variant(L"B")}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ValueDictionary d = letters({L"kept"});
+    std::vector<Variant> values = c.values;
+    const std::vector<std::int32_t> counts(values.size(), 1);
+    EXPECT_EQ(d.assignDistinct(values, counts), c.repeat);
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d.valueAt(0), Variant(L"kept"));
+    EXPECT_EQ(values[static_cast<std::size_t>(c.repeat)], c.values[static_cast<std::size_t>(c.repeat)]);
+  }
+  ValueDictionary d;
+  std::vector<Variant> values{Variant(L"a")};
+  EXPECT_THROW(d.assignDistinct(values, {1, 2}), std::invalid_argument);
 }
 
 TEST(ValueDictionary, TextsOfValuesInIndexOrder) {

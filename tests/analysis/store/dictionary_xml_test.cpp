@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/locale.h"
 #include "platform/xml/xml_element.h"
@@ -61,6 +64,54 @@ TEST(DictionaryXml, DamagedEntriesAreErrorsThatKeepTheOldDictionary) {
   EXPECT_THROW(readValueDictionary(root, L"Dictionary", d), attribute_missing);
   EXPECT_EQ(d.size(), 1);
   EXPECT_EQ(d.valueAt(0).bstr(), L"kept");
+}
+
+// Entries are read before they are numbered; the error reported is still the first damaged
+// entry's, whether that is a value entered twice or an entry that cannot be read.
+TEST(DictionaryXml, TheFirstDamagedEntryDecidesTheError) {
+  struct Entry {
+    const char* vt;
+    const char* key;
+    const char* count;  // nullptr: missing
+  };
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    const char* message;  // nullptr: attribute_missing
+  };
+  const Case cases[] = {
+      {"a repeat before a missing count",
+       {{"8", "tcp", "1"}, {"8", " TCP", "2"}, {"8", "udp", nullptr}},
+       "The dictionary 'Dictionary' holds the value ' TCP' twice"},
+      {"a missing count before a repeat", {{"8", "tcp", "1"}, {"8", "udp", nullptr}, {"8", "TCP", "2"}}, nullptr},
+      {"the earlier of two repeats",
+       {{"3", "80", "1"}, {"8", "b", "1"}, {"8", "B", "1"}, {"5", "80", "1"}},
+       "The dictionary 'Dictionary' holds the value 'B' twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XmlDocument document(L"/nonexistent/d.xml", true, false, L"Root");
+    XmlNode dictionary = appendChildElement(document.documentElement(), L"Dictionary");
+    for (const Entry& e : c.entries) {
+      XmlNode entry = dictionary.append_child("DictionaryEntry");
+      entry.append_attribute("vt") = e.vt;
+      entry.append_attribute("key") = e.key;
+      if (e.count) entry.append_attribute("count") = e.count;
+    }
+    ValueDictionary d;
+    d.add(Variant(L"kept"));
+    try {
+      readValueDictionary(document.documentElement(), L"Dictionary", d);
+      ADD_FAILURE() << "no error";
+    } catch (const attribute_missing&) {
+      EXPECT_EQ(c.message, nullptr);
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.message, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    ASSERT_EQ(d.size(), 1);
+    EXPECT_EQ(d.valueAt(0).bstr(), L"kept");
+  }
 }
 
 TEST(TimePeriodXml, EachVarietyWritesAndReadsItsOwnAttributes) {

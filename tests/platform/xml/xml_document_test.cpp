@@ -76,6 +76,25 @@ TEST(XmlDocument, LoadErrorsNameTheFileTheLineAndTheReason) {
   }
 }
 
+TEST(XmlDocument, DescendantsAreFoundAtEveryDepthInDocumentOrder) {
+  XmlDocument document(L"/nonexistent/d.xml", true, false, L"Root");
+  XmlNode root = document.documentElement();
+  // Root > A1 > (B > (A2, text), comment) ; C > (D > (E > A3)) ; A4 ; F > text
+  XmlNode a1 = root.append_child("A");
+  XmlNode b = a1.append_child("B");
+  XmlNode a2 = b.append_child("A");
+  b.append_child(pugi::node_pcdata).set_value("A");
+  a1.append_child(pugi::node_comment).set_value("A");
+  XmlNode a3 = root.append_child("C").append_child("D").append_child("E").append_child("A");
+  XmlNode a4 = root.append_child("A");
+  root.append_child("F").append_child(pugi::node_pcdata).set_value("x");
+  EXPECT_EQ(descendantElements(root, L"A"), (std::vector<XmlNode>{a1, a2, a3, a4}));
+  EXPECT_EQ(descendantElements(b, L"A"), (std::vector<XmlNode>{a2}));
+  EXPECT_TRUE(descendantElements(a2, L"A").empty()) << "the node itself is no descendant";
+  EXPECT_TRUE(descendantElements(root, std::wstring(L"A\0B", 3)).empty());
+  EXPECT_TRUE(descendantElements(XmlNode(), L"A").empty());
+}
+
 TEST(XmlDocument, ChildElementsAreFoundAddedAndRemovedByName) {
   ScratchFolder folder;
   XmlDocument document(folder.wide("m.xml"), true, false, L"Root");

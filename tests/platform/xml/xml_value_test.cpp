@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
@@ -92,6 +93,26 @@ TEST_F(XmlValues, ReadersAcceptTheAutomationFormsAndFailOnOthers) {
   setUserLocale(kLocaleGerman);
   attr(L"x").setString(L"1.5");
   EXPECT_EQ(attr(L"x").getDouble(), 1.5);
+}
+
+// Plain digits are read without the general conversion; every text reads as that conversion
+// reads it, at the edges of the range and just beyond them included.
+TEST_F(XmlValues, LongsReadAsTheAutomationConversionReadsThem) {
+  for (const wchar_t* text :
+       {L"0", L"7", L"-7", L"007", L"-0", L"123456789", L"-123456789", L"999999999", L"1234567890", L"2147483647",
+        L"-2147483648", L"2147483648", L"-2147483649", L"99999999999", L"00000000000012", L" 12", L"12 ", L"+12",
+        L"-", L"", L"--1", L"1e3", L"1,000", L"12.5", L"\u0661"}) {
+    SCOPED_TRACE(toUtf8(text));
+    attr(L"n").setString(text);
+    Variant expected;
+    const HRESULT hr = variantChangeType(expected, Variant(std::wstring(text)), VARIANT_NOUSEROVERRIDE, VT_I4,
+                                         kLocaleEnglishUS);
+    if (hr >= 0) {
+      EXPECT_EQ(attr(L"n").getLong(), expected.i4());
+    } else {
+      EXPECT_THROW(attr(L"n").getLong(), ComError);
+    }
+  }
 }
 
 TEST_F(XmlValues, DatesFallBackToNumbersAndThenToTheNullDate) {
