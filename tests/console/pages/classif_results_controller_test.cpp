@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_filter_clause.h"
 #include "tests/console/pages/results_view_fixture.h"
 
@@ -175,6 +176,41 @@ TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
   EXPECT_EQ(membership.size(), 9u) << "shown as %9.7f: " << toUtf8(membership);
   EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
   screenshot("/tmp/orvane-results-view-real.png");
+  controller->ReleaseResults();
+}
+
+TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  auto menu = makeCom<testing::RecordingMenu>();
+  EXPECT_TRUE(rows->onRightClick(menu));
+  EXPECT_EQ(menu->items, (std::vector<std::wstring>{L"Mark as Bad/10002/0", L"Mark as Good/10001/0",
+                                                    L"Assign Severity Level.../10003/0"}));
+  const auto cell = [&](std::int32_t row) {
+    Variant data;
+    rows->fetchRow(row, data);
+    return toText(data.array().at({data.array().lowerBound(1)}));
+  };
+  const auto precedents = [&] {
+    PrecedentSet set;
+    model->serializer().loadPrecedents(set);
+    return set.size();
+  };
+
+  rows->handleMenuCommand(kMarkAsGoodCommand, 3);
+  EXPECT_EQ(cell(3), L"0.9500000");
+  EXPECT_EQ(precedents(), 1u);
+  rows->handleMenuCommand(kAssignSeverityCommand, 3);
+  EXPECT_EQ(severityQuestions, 1);
+  EXPECT_EQ(cell(3), L"0.9500000") << "cancelled";
+  chosenSeverity = ChosenSeverity{0.3f, false};
+  rows->handleMenuCommand(kAssignSeverityCommand, 3);
+  EXPECT_EQ(cell(3), L"0.3000000");
+  EXPECT_EQ(precedents(), 1u) << "the same event's precedent is updated";
+  rows->handleMenuCommand(kMarkAsBadCommand, 60);
+  EXPECT_EQ(precedents(), 1u) << "a row past the end marks nothing";
   controller->ReleaseResults();
 }
 

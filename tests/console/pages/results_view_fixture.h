@@ -100,7 +100,13 @@ class ResultsViewTest : public PageTest {
   }
   ClassifResultsServices realServices() {
     ClassifResultsServices services = fakeServices();
-    services.openResults = openClusterResultsRows;
+    services.openResults = [this](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
+      return std::make_shared<ClusterResultsRows>(std::move(stored), owner,
+                                                  [this](const std::array<float, 3>&, QWidget*) {
+                                                    ++severityQuestions;
+                                                    return chosenSeverity;
+                                                  });
+    };
     services.classify = [](QWidget*, Classification& r, ConcreteModel& m) {
       RecordingNotificator notificator;
       return runClassificationWorker(ClusterClassificationRun{r, m, notificator});
@@ -151,6 +157,8 @@ class ResultsViewTest : public PageTest {
   std::vector<std::shared_ptr<FakeShownResults>> opened;
   long rowsOnDisk = 25;
   int classifications = 0;
+  int severityQuestions = 0;
+  std::optional<ChosenSeverity> chosenSeverity;
   std::wstring editedFrom;
   std::optional<EventFilterClausePtr> editedFilter;
 
