@@ -14,6 +14,7 @@ namespace {
 
 using C = ClassifResultsController;
 using store_testing::StoreFolderFixture;
+namespace fs = std::filesystem;
 
 class ResultsView : public testing::ResultsViewTest {
  protected:
@@ -88,6 +89,26 @@ TEST_F(ResultsView, ColumnItemsStopBelowTheSettingsItemsOfAWideSource) {
   EXPECT_EQ(toText(getProperty(*columnItem(C::kLastColumnItem), L"name")), L"DistinctCounter");
   EXPECT_EQ(toText(getProperty(*item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem), L"name")),
             L"High");
+}
+
+TEST_F(ResultsView, AFamilyOfABuiltInTypeHidesThresholdsAndSeveritiesAndLocksPrincipalVariables) {
+  const fs::path file = scratch.path() / "types" / "Net1.xml";
+  std::string text = StoreFolderFixture::readFile(file);
+  text.replace(text.find("<MiningModel"), 12, "<MiningModel typeName=\"Firewall\"");
+  report.reset();
+  family.reset();
+  StoreFolderFixture::writeFile(file, text);
+  family = testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
+  ASSERT_TRUE(family->hasTypeName());
+  report = family->findClassification(L"daily")->second;
+
+  show(untrainedCluster());
+  EXPECT_FALSE(on(category(C::kThresholdsCategory), L"Visible"));
+  EXPECT_FALSE(on(category(C::kSeveritiesCategory), L"Visible"));
+  EXPECT_TRUE(on(category(C::kOtherCategory), L"Visible"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem), L"enabled"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem), L"enabled"));
+  EXPECT_TRUE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem), L"enabled"));
 }
 
 TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTable) {
