@@ -14,7 +14,6 @@ namespace {
 
 using C = ClassifResultsController;
 using store_testing::StoreFolderFixture;
-namespace fs = std::filesystem;
 
 class ResultsView : public testing::ResultsViewTest {
  protected:
@@ -92,15 +91,8 @@ TEST_F(ResultsView, ColumnItemsStopBelowTheSettingsItemsOfAWideSource) {
 }
 
 TEST_F(ResultsView, AFamilyOfABuiltInTypeHidesThresholdsAndSeveritiesAndLocksPrincipalVariables) {
-  const fs::path file = scratch.path() / "types" / "Net1.xml";
-  std::string text = StoreFolderFixture::readFile(file);
-  text.replace(text.find("<MiningModel"), 12, "<MiningModel typeName=\"Firewall\"");
-  report.reset();
-  family.reset();
-  StoreFolderFixture::writeFile(file, text);
-  family = testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
+  reopenAsBuiltIn();
   ASSERT_TRUE(family->hasTypeName());
-  report = family->findClassification(L"daily")->second;
 
   show(untrainedCluster());
   EXPECT_FALSE(on(category(C::kThresholdsCategory), L"Visible"));

@@ -140,7 +140,9 @@ TEST_F(PrebuiltPage, ChoosingTheReportsFirstSourceAddsTheReportSettingsAtOnce) {
   EXPECT_EQ(tableHeaders().size(), 4u) << "the new source's structure below";
 }
 
-TEST_F(PrebuiltPage, AFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) {
+TEST_F(PrebuiltPage, ABuiltInFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) {
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
   show();
   EXPECT_FALSE(page->results());
   EXPECT_TRUE(hasCategory(kDetailsCategoryId));
@@ -154,8 +156,11 @@ TEST_F(PrebuiltPage, AFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) 
   screenshot("/tmp/orvane-prebuilt-report-no-cluster.png", 600);
 }
 
-TEST_F(PrebuiltPage, AClusterWhoseFilesAreGoneLeavesAnEmptyResultsPartAndNoCrash) {
-  const ConcreteModelPtr cluster = trainedCluster();
+TEST_F(PrebuiltPage, ABuiltInFamilyWhoseClusterFilesAreGoneGetsAnEmptyResultsPartAndNoCrash) {
+  trainedCluster();
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
+  const ConcreteModelPtr cluster = *family->modelsBegin();
   for (const auto& entry : fs::directory_iterator(toUtf8(family->folderPath())))
     if (entry.path().filename().string().find(toUtf8(cluster->clusterGUID())) != std::string::npos)
       fs::remove(entry.path());

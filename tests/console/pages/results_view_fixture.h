@@ -45,6 +45,18 @@ class ResultsViewTest : public PageTest {
     else ::unsetenv("XDG_CONFIG_HOME");
   }
 
+  // The family as one made from a built-in model type, opened again with its report.
+  void reopenAsBuiltIn() {
+    const std::filesystem::path file = scratch.path() / "types" / "Net1.xml";
+    std::string text = store_testing::StoreFolderFixture::readFile(file);
+    text.replace(text.find("<MiningModel"), 12, "<MiningModel typeName=\"Firewall\"");
+    report.reset();
+    family.reset();
+    store_testing::StoreFolderFixture::writeFile(file, text);
+    family = openNet1Family(scratch.path() / "types", scratch.path() / "data");
+    report = family->findClassification(L"daily")->second;
+  }
+
   ConcreteModelPtr untrainedCluster() { return *family->createCluster(nullptr, L"Net1"); }
   // One cluster, named by its host.
   ConcreteModelPtr trainedCluster() {
