@@ -177,7 +177,8 @@ HRESULT ClassificationGroupBase::OnDelete(IConsole2* console) {
 // ---- a report of a custom model ----
 
 ClassificationGroup::ClassificationGroup(ModelFamilyPtr family, ClassificationPtr report)
-    : ClassificationGroupBase(std::move(family), std::move(report)) {
+    : ClassificationGroupBase(std::move(family), std::move(report)),
+      page_(std::make_shared<ClassificationController>(family_, report_, dataSourceNode().pageController())) {
   const std::vector<ConcreteModelPtr> models(family_->modelsBegin(), family_->modelsEnd());
   for (auto& node : makeReportClusterNodes(family_, report_, models)) children_.append(*this, std::move(node));
 }
@@ -189,6 +190,11 @@ HRESULT ClassificationGroup::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*,
   nameSpace_ = nameSpace;
   item_ = item;
   return expandOnce(children_, *nameSpace, item);
+}
+
+HRESULT ClassificationGroup::OnInitOCX(const ComPtr<Dispatch>& control) {
+  page_->Populate(control);
+  return S_OK;
 }
 
 HRESULT ClassificationGroup::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {

@@ -11,6 +11,7 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/data_source_node.h"
+#include "console/pages/report_page_controller.h"
 #include "console/shell/model_family_nodes.h"
 
 namespace orvane {
@@ -94,6 +95,8 @@ class ClassificationGroup : public ClassificationGroupBase {
   int GetChildCount() const override { return children_.count(); }
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
+  // The report's page (report_page_controller.h).
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
   // "Export" at the top of the menu.
   HRESULT OnAddMenuItems(IContextMenuCallback* callback, long* allowed) override;
   // "Export": every cluster into a folder the user chooses; clusters that could not be
@@ -105,9 +108,11 @@ class ClassificationGroup : public ClassificationGroupBase {
   void RemoveModelNode(const ConcreteModelPtr& model) override;
 
   const ScopeChildren& children() const noexcept { return children_; }
+  const std::shared_ptr<ClassificationController>& pageController() const noexcept { return page_; }
 
  private:
   ScopeChildren children_;
+  std::shared_ptr<ClassificationController> page_;
   IConsoleNameSpace2* nameSpace_ = nullptr;
   ScopeItem item_ = 0;
 };

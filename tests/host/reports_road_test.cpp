@@ -2,8 +2,13 @@
 // models folder, the user's answers scripted.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "analysis/store/file_system_model_tree.h"
 #include "host/scope_host.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/ui/control.h"
 #include "tests/host/console_fixture.h"
 
 namespace orvane {
@@ -113,6 +118,34 @@ TEST_F(ReportsRoad, EveryFamilyOpensWithAReportAndACustomModelsReportsStayAsThey
   dialogs_.paths = {fromUtf8(folder.string())};
   EXPECT_EQ(host_.command(report, 4), S_OK);
   EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(ReportsRoad, ACustomModelsReportShowsItsPageInTheConsole) {
+  registerPageModules();
+  start();
+  ASSERT_EQ(host_.command(itemAt({L"Custom Model"}), 4), S_OK);  // a family as the console makes it
+  const ScopeItem report = itemAt({L"Custom Model", L"Model1", L"Reports", L"Report1"});
+  ASSERT_NE(report, 0);
+  const HostResultView view = host_.select(report);
+  ASSERT_FALSE(view.controlClassId.empty());
+  QWidget window;
+  window.resize(820, 640);
+  const ComPtr<Dispatch> splitter = createControl(view.controlClassId, &window);
+  ASSERT_TRUE(splitter);
+  controlOf(*splitter)->widget()->resize(window.size());
+  ASSERT_EQ(host_.controlCreated(splitter), S_OK)
+      << (dialogs_.shown.empty() ? std::string() : toUtf8(dialogs_.shown.back().text));
+  EXPECT_TRUE(dialogs_.messageTexts().empty());
+  const ComPtr<Dispatch> list = dispatchOf(getProperty(*splitter, L"upperControl"));
+  const ComPtr<Dispatch> categories = dispatchOf(getProperty(*list, L"categories"));
+  std::vector<std::int32_t> ids;
+  for (std::int32_t i = 0; i < toInt32(getProperty(*categories, L"Count")); ++i)
+    ids.push_back(toInt32(getProperty(*dispatchOf(callMethod(*categories, L"getItemAt", {Variant(i)})), L"UniqueID")));
+  // The report's own categories follow the data-source page's, the mail category last.
+  ASSERT_GE(ids.size(), 4u);
+  EXPECT_EQ(std::vector<std::int32_t>(ids.end() - 4, ids.end()), (std::vector<std::int32_t>{1001, 1002, 1003, 3000}));
+  window.show();
+  window.grab().save(screenshotPath(QStringLiteral("report-page.png")));
 }
 
 }  // namespace
