@@ -117,6 +117,11 @@ void ClassificationController::AddReportCategories(Dispatch& categories) {
 DataSourceController& ClassificationController::dataSourceAfterTableView() {
   if (!tableStructureShown_ && splitter_) {
     dataSource_->SetupTableStructureView(*splitter_, kStrNumberWidth);
+    // The results go first: a source without a stored structure would leave them under the
+    // structure's headers.
+    putProperty(*dispatchOf(getProperty(*splitter_, L"lowerControl")), L"dataSource",
+                Variant::fromDispatch(ComPtr<Unknown>(createTabularDataSource(std::make_shared<TrainResultRows>(
+                    std::vector<TrainResult>{})))));
     dataSource_->ShowTableStructure();
   }
   tableStructureShown_ = true;

@@ -193,6 +193,12 @@ TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   EXPECT_EQ(toText(last.array().data()[1]), L"Failed");
   EXPECT_EQ(toText(last.array().data()[2]), L"Cluster is not trained");
   saveScreenshot("report_page_analyzed.png");
+
+  // A change the data-source part handles shows the source's columns again (none here) and
+  // no longer the results.
+  controller->OnDropdownRequest(item(kItemSqlServer));
+  const ComPtr<Dispatch> shown = dispatchOf(getProperty(*view, L"dataSource"));
+  EXPECT_EQ(shown ? toInt32(getProperty(*shown, L"rowCount")) : 0, 0);
 }
 
 }  // namespace
