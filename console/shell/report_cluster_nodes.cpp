@@ -4,11 +4,13 @@
 
 namespace orvane {
 
-std::vector<std::shared_ptr<DelegationBase>> makeReportClusterNodes(const ModelFamily& family,
-                                                                    const ClassificationPtr& report) {
+std::vector<std::shared_ptr<DelegationBase>> makeReportClusterNodes(const ModelFamilyPtr&,
+                                                                   const ClassificationPtr& report,
+                                                                   const std::vector<ConcreteModelPtr>& models) {
   std::vector<std::shared_ptr<DelegationBase>> nodes;
-  for (auto model = family.modelsBegin(); model != family.modelsEnd(); ++model)
-    nodes.push_back(std::make_shared<ConcreteModelNode>(report, *model, consoleResultsServices()));
+  nodes.reserve(models.size());
+  for (const auto& model : models)
+    nodes.push_back(std::make_shared<ConcreteModelNode>(report, model, consoleResultsServices()));
   return nodes;
 }
 

@@ -12,9 +12,10 @@ namespace {
 TEST(ReportClusterNodes, OneNodePerClusterInClusterOrderNamedByTheCluster) {
   testing::ScratchFolder scratch;
   FileSystemSimpleModelTree tree(scratch.wide("Custom Model"));
-  ModelFamily& family = *tree.createModel(L"Net1")->second;
+  const ModelFamilyPtr familyPtr = tree.createModel(L"Net1")->second;
+  ModelFamily& family = *familyPtr;
   const ClassificationPtr report = family.createClassification(L"daily")->second;
-  EXPECT_TRUE(makeReportClusterNodes(family, report).empty());
+  EXPECT_TRUE(makeReportClusterNodes(familyPtr, report, {}).empty());
 
   family.createCluster(nullptr, L"Net1");
   for (const wchar_t* host : {L"web", L"mail"}) {
@@ -22,10 +23,14 @@ TEST(ReportClusterNodes, OneNodePerClusterInClusterOrderNamedByTheCluster) {
     definition->values[L"host"] = Variant(std::wstring(host));
     family.createCluster(definition, L"");
   }
-  const auto nodes = makeReportClusterNodes(family, report);
+  const auto nodes =
+      makeReportClusterNodes(familyPtr, report, std::vector<ConcreteModelPtr>(family.modelsBegin(), family.modelsEnd()));
   ASSERT_EQ(nodes.size(), 3u);
   auto model = family.modelsBegin();
-  for (const auto& node : nodes) EXPECT_EQ(node->GetDisplayName(0), (*model++)->displayName());
+  for (const auto& node : nodes) {
+    EXPECT_EQ(node->GetDisplayName(0), (*model)->displayName());
+    EXPECT_EQ(dynamic_cast<const ReportClusterNode&>(*node).clusterModel(), *model++);
+  }
   EXPECT_EQ(nodes.back()->GetDisplayName(0), L"Net1") << "the miscellaneous cluster comes last";
 }
 
