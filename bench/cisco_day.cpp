@@ -7,7 +7,8 @@
 //   store     the same classification written to the results database: the whole job, from
 //             the log's lines to the stored rows.
 // *_peak_MB is the process's resident-set high-water mark during each stage: it must not grow
-// with the length of the day.
+// with the length of the day. BM_CiscoDayWholeJob times the whole job alone on a busy
+// firewall's day of 25 000 000 connections.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -148,6 +149,23 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The whole job: the day's log read, classified and stored in the cluster's results database.
+// Returns the events stored.
+std::int64_t storeDay(const Baseline& baseline, const fs::path& day) {
+  auto source = openDay(day);
+  FieldDescriptors fields;
+  source->fieldDescriptors(fields);
+  const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
+  ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
+                                 .mainTable = L"M_day",
+                                 .columns = baseline.columns(),
+                                 .omitRows = true,
+                                 .rawColumns = &raw,
+                                 .sourceFields = fields,
+                                 .names = classificationVerdictNames()});
+  return baseline.classify(*source, store);
+}
+
 void BM_CiscoDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
   Baseline baseline;
@@ -185,20 +203,7 @@ void BM_CiscoDay(benchmark::State& state) {
     resetPeak();
 
     start = std::chrono::steady_clock::now();
-    {
-      auto source = openDay(day);
-      FieldDescriptors fields;
-      source->fieldDescriptors(fields);
-      const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
-      ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
-                                     .mainTable = L"M_day",
-                                     .columns = baseline.columns(),
-                                     .omitRows = true,
-                                     .rawColumns = &raw,
-                                     .sourceFields = fields,
-                                     .names = names});
-      stored += baseline.classify(*source, store);
-    }
+    stored += storeDay(baseline, day);
     storeSeconds += secondsSince(start);
     storePeak = std::max(storePeak, peakMegabytes());
   }
@@ -213,6 +218,27 @@ void BM_CiscoDay(benchmark::State& state) {
 }
 BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();
+
+// A busy firewall's whole day, 25 000 000 connections: only the whole job, timed once. Its log
+// (about 7 GB) is written to the temporary folder first and removed afterwards.
+void BM_CiscoDayWholeJob(benchmark::State& state) {
+  Baseline baseline;
+  const fs::path day = dayLog(state.range(0), 2);
+  std::int64_t stored = 0;
+  double seconds = 0;
+  resetPeak();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    stored += storeDay(baseline, day);
+    seconds += secondsSince(start);
+  }
+  std::error_code ignored;
+  fs::remove(day, ignored);
+  state.counters["store_peak_MB"] = peakMegabytes();
+  state.counters["store_ev/s"] = static_cast<double>(stored) / seconds;
+}
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace orvane
