@@ -81,9 +81,13 @@ void ClusterClassificationResults::impl::eventValues(CompiledEvent& event, std::
       values.rawValues[static_cast<std::size_t>(j)] = rawColumns_->encodeValue(j, value);
       rawValues.push_back(value);
     }
-    for (const ColumnDefinition& column : columns) {
-      const std::int32_t at = row.fields().indexOf(column.name);
-      columnValues.push_back(at < 0 ? Variant::null() : row.value(at));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::int32_t at = row.fields().indexOf(columns[c].name);
+      const Variant literal = at < 0 ? Variant::null() : row.value(at);
+      // The number list keeps six digits; the column keeps the number the event was compiled
+      // from, and only that finds the precedent a mark made of it.
+      if (!columns[c].isDiscrete() && !literal.isEmptyOrNull()) values.values[c] = numericModelValue(literal);
+      columnValues.push_back(literal);
     }
     read.appendRow(values, compiled.data());
   };

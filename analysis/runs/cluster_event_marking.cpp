@@ -4,7 +4,6 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/serializer.h"
 #include "platform/oleaut/conversion.h"
-#include "platform/oleaut/locale.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/win32/system_time.h"
 
@@ -83,7 +82,7 @@ Precedent ClusterClassificationResults::impl::precedentOfCurrent(ModelStatistics
     for (std::int32_t c = 0; c < width; ++c) {
       const Variant& value = literals[static_cast<std::size_t>(r * width + c)];
       if (!columns[static_cast<std::size_t>(c)].isDiscrete() && !value.isEmptyOrNull())
-        row.values[static_cast<std::size_t>(c)] = static_cast<float>(toDouble(value, kLocaleEnglishUS));
+        row.values[static_cast<std::size_t>(c)] = numericModelValue(value);
     }
     precedent.appendRow(row, nullptr);
   }

@@ -35,6 +35,8 @@ void parseNumberList(const Variant& text, float* out, std::size_t count) {
   if (!text.isEmptyOrNull()) readNumberList(toText(text, kLocaleEnglishUS), out, count);
 }
 
+float numericModelValue(const Variant& stored) { return static_cast<float>(toDouble(stored, kLocaleEnglishUS)); }
+
 std::wstring shownVerdict(const std::wstring& storedVerdict) {
   if (storedVerdict.empty() || storedVerdict.back() != L'}') return storedVerdict;
   const std::size_t open = storedVerdict.rfind(L'{');

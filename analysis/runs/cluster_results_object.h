@@ -44,6 +44,10 @@ std::int32_t severityLevel(float membership, const std::array<float, 3>& thresho
 // missing from a short or NULL text leave their places as they are.
 void parseNumberList(const Variant& text, float* out, std::size_t count);
 
+// A numeric model column's value, as events and precedents hold it, from the number a results
+// row keeps in that column (not NULL).
+float numericModelValue(const Variant& stored);
+
 // What a results list shows for a stored verdict: the text without a trailing part in braces
 // (the rule name after "Classified by Rule ").
 std::wstring shownVerdict(const std::wstring& storedVerdict);

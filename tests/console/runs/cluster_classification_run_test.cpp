@@ -47,6 +47,36 @@ struct ReportClassification : testing::TrainedReport {
     };
     return run;
   }
+  // What the results keep and show of the event whose bytes value is `bytes`.
+  struct EventInResults {
+    int found = 0;
+    float membership = -1.0f;
+    std::wstring storedVerdict;  // "NULL" when the row has none
+    std::wstring storedSummary;
+    std::wstring tip;
+  };
+  EventInResults eventInResults(ClusterClassificationResults& results, const Variant& bytes) {
+    EventInResults event;
+    ClusterClassificationResults::impl& rows = results.openResults();
+    for (std::int32_t row = 0; row < results.rowCount(); ++row) {
+      results.fetchRow(row);
+      if (toDouble(rows.field(L"bytes")) != toDouble(bytes)) continue;
+      ++event.found;
+      event.membership = rows.membership().value_or(-1.0f);
+      const Variant verdict = rows.field(L"orvane_TopmostVariety");
+      event.storedVerdict = verdict.isEmptyOrNull() ? L"NULL" : toText(verdict);
+      event.storedSummary = toText(rows.field(L"orvane_TopmostSummary"));
+      std::wstring title;
+      results.tipStrings(row, title, event.tip);
+    }
+    return event;
+  }
+  void setTopmostMode(std::int32_t mode) {
+    ClassificationSettings settings;
+    family->configuration().loadClassificationSettings(settings, *report, model);
+    settings.topmostMode = mode;
+    family->configuration().saveClassificationSettings(settings, *report, model);
+  }
   std::size_t storedRows(const ClusterClassificationResults& results) const {
     return testing::queryResults(results.databasePath(), L"select * from [" + results.mainTable() + L"]",
                                  {L"membership"})
@@ -133,6 +163,10 @@ TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
   const Variant leastTypical = results.openResults().field(L"bytes");
   const float before = *results.openResults().membership();
   results.openResults().markEvents({0}, 0.95f, true);
+  std::wstring title;
+  std::wstring tip;
+  results.tipStrings(0, title, tip);
+  EXPECT_EQ(tip, L"Reclassified Event") << "in the view that marked it";
 
   RecordingNotificator second;
   result = runClassificationWorker(classificationOf(second));
@@ -150,6 +184,28 @@ TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
   EXPECT_EQ(found, 1);
   EXPECT_LT(before, 0.95f);
   EXPECT_NE(toDouble(rows.front()[0]), toDouble(leastTypical)) << "the event left the least typical place";
+
+  // The report's default leaves principal variables out of the results: the run passes no
+  // reasons on, so the stored row names no verdict (and the list shows no verdict column),
+  // while the event's tip, which explains it again, names the precedent. With principal
+  // variables included the stored verdict names it as well.
+  const struct {
+    std::int32_t topmostMode;
+    const wchar_t* storedVerdict;
+  } modes[] = {{0x101, L"NULL"}, {0x001, L"Reclassified Event"}, {0x002, L"Reclassified Event"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.topmostMode);
+    setTopmostMode(mode.topmostMode);
+    RecordingNotificator again;
+    result = runClassificationWorker(classificationOf(again));
+    ASSERT_TRUE(result.results);
+    const EventInResults marked = eventInResults(*result.results, leastTypical);
+    EXPECT_EQ(marked.found, 1);
+    EXPECT_FLOAT_EQ(marked.membership, 0.95f);
+    EXPECT_EQ(marked.storedVerdict, mode.storedVerdict);
+    EXPECT_EQ(marked.storedSummary, L"Impossible to estimate");
+    EXPECT_EQ(marked.tip, L"Reclassified Event");
+  }
 }
 
 }  // namespace
