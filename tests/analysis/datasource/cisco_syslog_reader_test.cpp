@@ -10,6 +10,7 @@
 
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/ole_date.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 
 namespace orvane {
@@ -42,6 +43,13 @@ class LineFeeder final : public CCiscoPIXLogReaderBase {
   bool feed(const std::wstring& line, CiscoConnection& record) {
     setCurrentLine(line);
     return parseLine(record);
+  }
+  // The line's UTF-8 bytes, read as a log file's lines are.
+  bool feedBytes(const std::string& line, CiscoConnection& record) {
+    CiscoConnectionRow row;
+    const bool produced = parseLineBytes(line, row);
+    if (produced) row.copyTo(record);
+    return produced;
   }
 };
 
@@ -248,6 +256,54 @@ TEST(CiscoSyslogReader, StampsReadAsTheGeneralDateParserReadsThem) {
   reader.feed(builtLine(2, L"outbound"), record);
   EXPECT_FALSE(reader.feed(L"Feb 30 2009 10:05:03: " + teardownLine(2).substr(kStamp.size()), record));
   EXPECT_EQ(reader.malformedLineCount(), 1u);
+}
+
+// A line's bytes are searched for the tag, the endpoints' separators and the stamp's non-ASCII
+// bytes in one go: each form must read (record, values, malformed count) as its decoded text does.
+TEST(CiscoSyslogReader, LinesReadAsBytesAsTheirDecodedText) {
+  const std::string teardown = "%ASA-6-302014: Teardown TCP connection 1 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 "
+                               "duration 0:0:1 bytes 5";
+  const std::string lines[] = {
+      "<166>Dec 31 2009 10:05:03: " + teardown,
+      "<166>%ASA-6-302014: Teardown TCP connection 1",       // the tag right behind the priority
+      "<166Dec 31 2009 10:05:03: " + teardown,                // the priority not closed
+      "<>Dec 31 2009 10:05:03: " + teardown,
+      "%ASA-6-302014: Teardown TCP connection 1",              // no stamp
+      "Dec 31 2009 10:05:03: ASA-6-302014: no percent sign",
+      "Dec 31 2009 10:05:03 fw\xC3\xA9: " + teardown,          // a non-ASCII host: the stamp read decoded
+      "Dec 31 2009 10:05:0\xC3\xA9: " + teardown,              // a non-ASCII byte in the clock
+      "\xFF\xFE Dec 31 2009 10:05:03: " + teardown,            // bytes that are no UTF-8 before the stamp
+      "Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for out/side:1.2.3.4/80 to in:side:10.0.0.5/7 "
+      "duration 0:0:1 bytes 5",                                // '/' and ':' in the interface names
+      "Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4 to inside:10.0.0.5/ "
+      "duration 0:0:1 bytes 5",                                // no port, an empty port
+      "Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for :1.2.3.4/80 to inside:/1 duration 0:0:1 "
+      "bytes 5",                                               // an empty interface and address
+      "Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 2 for outside:1.2.3.4/80 ((1.2.3.4/80) to "
+      "inside:10.0.0.5/1 (10.0.0.5/1)",
+      "Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 2 for outside:1.2.3.4/80 (1.2.3.4/80) (a) "
+      "(b to inside:10.0.0.5/1 (10.0.0.5/1)",                  // a group not closed
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    LineFeeder asText, asBytes;
+    CiscoConnection fromText, fromBytes;
+    asText.feed(builtLine(1, L"outbound"), fromText);
+    asBytes.feed(builtLine(1, L"outbound"), fromBytes);
+    const bool textRead = asText.feed(fromUtf8(line), fromText);
+    EXPECT_EQ(asBytes.feedBytes(line, fromBytes), textRead);
+    EXPECT_EQ(asBytes.malformedLineCount(), asText.malformedLineCount());
+    EXPECT_EQ(asBytes.openConnections().size(), asText.openConnections().size());
+    if (!textRead) continue;
+    EXPECT_EQ(fromBytes.time, fromText.time);
+    EXPECT_EQ(fromBytes.messageCode, fromText.messageCode);
+    EXPECT_EQ(fromBytes.internalInterface, fromText.internalInterface);
+    EXPECT_EQ(fromBytes.externalInterface, fromText.externalInterface);
+    EXPECT_EQ(fromBytes.faddrIP, fromText.faddrIP);
+    EXPECT_EQ(fromBytes.laddrIP, fromText.laddrIP);
+    EXPECT_EQ(fromBytes.faddrPort, fromText.faddrPort);
+    EXPECT_EQ(fromBytes.laddrPort, fromText.laddrPort);
+  }
 }
 
 TEST(CiscoSyslogReader, OpenConnectionsAreBounded) {
