@@ -7,18 +7,24 @@
 //   store     the same classification written to the results database: the whole job, from
 //             the log's lines to the stored rows.
 // *_peak_MB is the process's resident-set high-water mark during each stage: it must not grow
-// with the length of the day.
+// with the length of the day. BM_CiscoDayWholeJob times the whole job alone on a busy
+// firewall's day of 25 000 000 connections; BM_TableDay classifies and stores a day of rows of
+// a 40-column database table.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "analysis/datasource/ado_db_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/raw_column_set.h"
@@ -26,6 +32,7 @@
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/xml_serializer.h"
+#include "bench/event_table.h"
 #include "bench/model_column.h"
 #include "bench/peak_memory.h"
 #include "platform/oleaut/utf8.h"
@@ -111,17 +118,24 @@ std::unique_ptr<CiscoPIXDataSource> openDay(const fs::path& path) {
                                               nullptr);
 }
 
-// The baseline: a Fuzzy cluster of up to 30 basis events over a short log of the same traffic,
-// trained as the console trains a cluster (its model document is written, too).
+// The model columns of the Cisco day.
+ModelColumns ciscoColumns() {
+  ModelColumns columns;
+  columns.push_back(column(L"Protocol", MiningDataType::kDiscreteText));
+  columns.push_back(column(L"FaddrPort", MiningDataType::kDiscreteInteger));
+  columns.push_back(column(L"TrafficType", MiningDataType::kDiscreteInteger));
+  columns.push_back(column(L"Bytes", MiningDataType::kContinuousFloat));
+  columns.push_back(column(L"Duration", MiningDataType::kContinuousFloat));
+  columns.push_back(column(L"Hours", MiningDataType::kDiscreteInteger));
+  return columns;
+}
+
+// The baseline: a Fuzzy cluster of up to 30 basis events over a short stretch of the same
+// traffic, trained as the console trains a cluster (its model document is written, too).
 struct Baseline {
-  Baseline() {
+  Baseline(const ModelColumns& columns, DataSource& training) {
     ClusterSettings& settings = options.settings;
-    settings.columns.push_back(column(L"Protocol", MiningDataType::kDiscreteText));
-    settings.columns.push_back(column(L"FaddrPort", MiningDataType::kDiscreteInteger));
-    settings.columns.push_back(column(L"TrafficType", MiningDataType::kDiscreteInteger));
-    settings.columns.push_back(column(L"Bytes", MiningDataType::kContinuousFloat));
-    settings.columns.push_back(column(L"Duration", MiningDataType::kContinuousFloat));
-    settings.columns.push_back(column(L"Hours", MiningDataType::kDiscreteInteger));
+    settings.columns = columns;
     settings.training.kernelAlgorithm = 1;
     settings.training.algorithmType = LearningResults::kFuzzyAlgorithm;
     settings.training.basisEventCount = 30;
@@ -129,9 +143,8 @@ struct Baseline {
     settings.training.maxOptimizationPrecision = 0.001f;
     settings.training.samplingPercentage = 1.0f;
     settings.training.holdoutPercentage = 0.0f;
-    auto source = openDay(dayLog(kTrainingConnections, 1));
     XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
-    trained = trainCluster(*source, document, options);
+    trained = trainCluster(training, document, options);
   }
   // Classifies the whole source into the collection, as a run without a limit does.
   std::int64_t classify(DataSource& source, ClassifiedEventCollection& collection) const {
@@ -148,71 +161,179 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CiscoDay(benchmark::State& state) {
-  const std::int64_t connections = state.range(0);
-  Baseline baseline;
-  const fs::path day = dayLog(connections, 2);
-  const StandardTopmostNames names = classificationVerdictNames();
+// The whole job: the source read, classified and stored in the cluster's results database.
+// Returns the events stored.
+std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
+  FieldDescriptors fields;
+  source.fieldDescriptors(fields);
+  const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
+  ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
+                                 .mainTable = L"M_day",
+                                 .columns = baseline.columns(),
+                                 .omitRows = true,
+                                 .rawColumns = &raw,
+                                 .sourceFields = fields,
+                                 .names = classificationVerdictNames()});
+  return baseline.classify(source, store);
+}
+
+// The stages of a day: reading (when given), classifying into a counting collection and the
+// whole job, each over the whole day, with their speeds and peaks as counters.
+struct DayStages {
+  void read(const std::function<std::int64_t()>& stage) { time(stage, rows, readSeconds, readPeak); }
+  void classify(const std::function<std::int64_t()>& stage) { time(stage, events, classifySeconds, classifyPeak); }
+  void store(const std::function<std::int64_t()>& stage) { time(stage, stored, storeSeconds, storePeak); }
+  // Classifying into a counting collection, then the whole job, each on a new source.
+  template <typename Open>
+  void classifyAndStore(const Baseline& baseline, const Open& open) {
+    classify([&] {
+      ClassifiedEventCollection counting(classificationVerdictNames());
+      return baseline.classify(*open(), counting);
+    });
+    store([&] { return storeAll(baseline, *open()); });
+  }
+  void report(benchmark::State& state) const {
+    if (readSeconds > 0) {
+      state.counters["read_peak_MB"] = readPeak;
+      state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+      state.counters["read_rows/s"] = static_cast<double>(rows) / readSeconds;
+    }
+    if (classifySeconds > 0) {
+      state.counters["classify_peak_MB"] = classifyPeak;
+      state.counters["classify_ev/s"] = static_cast<double>(events) / classifySeconds;
+    }
+    state.counters["store_peak_MB"] = storePeak;
+    state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
+  }
+
+ private:
+  static void time(const std::function<std::int64_t()>& stage, std::int64_t& count, double& seconds, double& peak) {
+    resetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    count += stage();
+    seconds += secondsSince(start);
+    peak = std::max(peak, peakMegabytes());
+  }
   double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
   double readPeak = 0, classifyPeak = 0, storePeak = 0;
   std::int64_t rows = 0, events = 0, stored = 0;
-  resetPeak();
+};
+
+void BM_CiscoDay(benchmark::State& state) {
+  const std::int64_t connections = state.range(0);
+  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  const fs::path day = dayLog(connections, 2);
+  DayStages stages;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    {
+    stages.read([&] {
       auto source = openDay(day);
       FieldDescriptors fields;
       const int bytes = source->fieldDescriptors(fields).indexOf(L"Bytes");
       const int port = fields.indexOf(L"FaddrPort");
+      std::int64_t rows = 0;
       for (; !source->atEof(); source->moveNext(false), ++rows) {
         benchmark::DoNotOptimize(source->getValueAt(0));
         benchmark::DoNotOptimize(source->getValueAt(port));
         benchmark::DoNotOptimize(source->getValueAt(bytes));
       }
-    }
-    readSeconds += secondsSince(start);
-    readPeak = std::max(readPeak, peakMegabytes());
-    resetPeak();
-
-    start = std::chrono::steady_clock::now();
-    {
-      auto source = openDay(day);
-      ClassifiedEventCollection counting(names);
-      events += baseline.classify(*source, counting);
-    }
-    classifySeconds += secondsSince(start);
-    classifyPeak = std::max(classifyPeak, peakMegabytes());
-    resetPeak();
-
-    start = std::chrono::steady_clock::now();
-    {
-      auto source = openDay(day);
-      FieldDescriptors fields;
-      source->fieldDescriptors(fields);
-      const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
-      ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
-                                     .mainTable = L"M_day",
-                                     .columns = baseline.columns(),
-                                     .omitRows = true,
-                                     .rawColumns = &raw,
-                                     .sourceFields = fields,
-                                     .names = names});
-      stored += baseline.classify(*source, store);
-    }
-    storeSeconds += secondsSince(start);
-    storePeak = std::max(storePeak, peakMegabytes());
+      return rows;
+    });
+    stages.classifyAndStore(baseline, [&] { return openDay(day); });
   }
-  state.counters["read_peak_MB"] = readPeak;
-  state.counters["classify_peak_MB"] = classifyPeak;
-  state.counters["store_peak_MB"] = storePeak;
-  state.counters["rows"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
-  state.counters["read_rows/s"] = static_cast<double>(rows) / readSeconds;
-  state.counters["classify_ev/s"] = static_cast<double>(events) / classifySeconds;
-  state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
+  stages.report(state);
   state.counters["basis"] = static_cast<double>(baseline.trained.basis.size());
 }
 BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();
+
+// A busy firewall's whole day, 25 000 000 connections: only the whole job, timed once. Its log
+// (about 7 GB) is written to the temporary folder first and removed afterwards.
+void BM_CiscoDayWholeJob(benchmark::State& state) {
+  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  const fs::path day = dayLog(state.range(0), 2);
+  DayStages stages;
+  for (auto _ : state) stages.store([&] { return storeAll(baseline, *openDay(day)); });
+  std::error_code ignored;
+  fs::remove(day, ignored);
+  stages.report(state);
+}
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+
+// The same job on a table of 40 columns, as a database source delivers a day of events: 10
+// model columns (protocol, action, service, port, zone and hour discrete; bytes, packets,
+// duration and rate continuous) and 30 raw ones (host names, addresses, counters), read through
+// the database source. The table is generated once per process in the temporary folder.
+constexpr int kTableTrainingRows = 4000;
+constexpr int kTableRawColumns = 30;
+
+ModelColumns tableColumns() {
+  ModelColumns columns;
+  for (const wchar_t* name : {L"proto", L"action"}) columns.push_back(column(name, MiningDataType::kDiscreteText));
+  for (const wchar_t* name : {L"service", L"port", L"zone", L"hour"})
+    columns.push_back(column(name, MiningDataType::kDiscreteInteger));
+  for (const wchar_t* name : {L"bytes", L"packets", L"duration", L"rate"})
+    columns.push_back(column(name, MiningDataType::kContinuousFloat));
+  return columns;
+}
+
+const std::wstring& tableDay(std::int64_t rows, unsigned seed) {
+  static std::map<std::pair<std::int64_t, unsigned>, std::wstring> made;
+  std::wstring& connection = made[{rows, seed}];
+  if (!connection.empty()) return connection;
+  std::wstring definition =
+      L"proto varchar(10), action varchar(10), service int, port int, zone int, hour int, bytes float, packets "
+      L"float, duration float, rate float";
+  for (int j = 0; j < kTableRawColumns; ++j)
+    definition += L", r" + std::to_wstring(j) + (j % 3 == 0 ? L" int" : L" varchar(20)");
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 300.0);
+  static const wchar_t* const protocols[] = {L"tcp", L"tcp", L"udp"};
+  static const int ports[] = {80, 443, 53};
+  connection = bench::makeEventTable(definition, 10 + kTableRawColumns, rows,
+                                     [&](std::int64_t i, std::vector<ado::Parameter>& p) {
+                                       const int kind = static_cast<int>(i % 3);
+                                       p[0].value = Variant(protocols[kind]);
+                                       p[1].value = Variant(i % 50 == 0 ? L"drop" : L"accept");
+                                       p[2].value = Variant(std::int32_t{kind});
+                                       p[3].value = Variant(std::int32_t{ports[kind]});
+                                       p[4].value = Variant(static_cast<std::int32_t>(i % 4));
+                                       p[5].value = Variant(static_cast<std::int32_t>(i * 24 / (rows + 1)));
+                                       const double bytes = std::max(0.0, 4000.0 * (kind + 1) + noise(rng));
+                                       p[6].value = Variant(bytes);
+                                       p[7].value = Variant(std::floor(bytes / 1400.0) + 1.0);
+                                       p[8].value = Variant(static_cast<double>(10 + i % 50));
+                                       p[9].value = Variant(bytes / static_cast<double>(10 + i % 50));
+                                       for (int j = 0; j < kTableRawColumns; ++j) {
+                                         const std::int64_t v = (i * (j + 7)) % (700 + 13 * j);
+                                         p[static_cast<std::size_t>(10 + j)].value =
+                                             j % 3 == 0 ? Variant(static_cast<std::int32_t>(v))
+                                                        : Variant(L"10." + std::to_wstring(j) + L"." +
+                                                                  std::to_wstring(v / 250) + L"." +
+                                                                  std::to_wstring(v % 250));
+                                       }
+                                     })
+                   .connection;
+  return connection;
+}
+
+std::unique_ptr<AdoDbSource> openTable(const std::wstring& connection) {
+  return std::make_unique<AdoDbSource>(connection, L"select * from ev", ado::adOpenForwardOnly, L"", L"");
+}
+
+void BM_TableDay(benchmark::State& state) {
+  Baseline baseline(tableColumns(), *openTable(tableDay(kTableTrainingRows, 1)));
+  const std::wstring& day = tableDay(state.range(0), 2);
+  DayStages stages;
+  for (auto _ : state) {
+    stages.classifyAndStore(baseline, [&] { return openTable(day); });
+  }
+  stages.report(state);
+  state.counters["basis"] = static_cast<double>(baseline.trained.basis.size());
+}
+BENCHMARK(BM_TableDay)->ArgName("rows")->Arg(200000)->Arg(2000000)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace orvane

@@ -11,9 +11,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/compiled_event.h"
+#include "analysis/engine/event_accessor.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
@@ -165,6 +167,39 @@ BENCHMARK(BM_Classification)
     ->ArgsProduct({{40}, {40}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The results store alone: kEvents events already classified (typical, with coordinates and
+// impacts) added to a new results database and finished. adding_ev/s counts the calling
+// thread's part (turning events into rows); ev/s the whole, up to the last row committed by
+// the writing thread.
+void BM_ResultsStore(benchmark::State& state) {
+  const auto width = static_cast<int>(state.range(0));
+  Model model(width);
+  const CompiledEventList events = makeEvents(kEvents, width, 5);
+  const RawColumnSet raw;
+  const std::vector<float> impacts(static_cast<std::size_t>(width), 0.25f);
+  const EventCoordinates at{1, 2, 3, 4, 5, 6};
+  const std::wstring path = (std::filesystem::temp_directory_path() /
+                             ("orvane-bench-store-" + std::to_string(::getpid()) + ".mdb")).wstring();
+  double adding = 0;
+  for (auto _ : state) {
+    ClassifiedEventsInJetDB store({.databasePath = path,
+                                   .mainTable = L"M_bench",
+                                   .columns = model.columns,
+                                   .omitRows = true,
+                                   .rawColumns = &raw,
+                                   .sourceFields = model.fields});
+    const auto start = std::chrono::steady_clock::now();
+    for (const CompiledEvent& e : events)
+      store.add(EventAccessor(e, model.statistics, &raw), 0.75f, &typicalEventVerdict, at, impacts.data());
+    adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    store.finish();
+  }
+  std::filesystem::remove(path);
+  state.counters["adding_ev/s"] = static_cast<double>(state.iterations()) * kEvents / adding;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
+}
+BENCHMARK(BM_ResultsStore)->ArgName("columns")->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same classification (40 basis events, 8 columns, counting collection) scored on 1 to 8
 // threads, over 16 000 events so that every thread has work. The CPU column is the time of

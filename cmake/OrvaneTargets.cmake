@@ -125,6 +125,11 @@ function(orvane_discover_tests root)
     # a batch, which share one translation unit, must not share.
     set_target_properties(${name} PROPERTIES
       UNITY_BUILD ${ORVANE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_TEST_BATCH})
+    # Line tables are what a failing test's backtrace needs; full debug information of the test
+    # code costs a quarter of its compile time and most of its link time.
+    if(NOT ORVANE_TESTS_FULL_DEBUG_INFO AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(${name} PRIVATE -g1)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE orvane_core GTest::gtest GTest::gmock GTest::gtest_main)
     # Tests of a module's folder link that module's code library (see OrvaneModules.cmake).

@@ -49,10 +49,34 @@ DataCompiler::DataCompiler(const ModelColumns& columns, ModelStatistics& statist
   if (statistics.size() != columns.size()) {
     throw std::invalid_argument("Statistics do not match the model columns");
   }
+  knownIndices_.resize(columns.size());
 }
 
 void DataCompiler::setSourceColumns(const FieldDescriptors& fields) {
   sourceColumns_ = RawColumnSet(fields, *columns_);
+  modelFields_.clear();
+  for (const ColumnDefinition& c : *columns_) modelFields_.push_back(fields.indexOf(c.name));
+  rawFields_.clear();
+  for (std::int32_t j = 0; j < sourceColumns_.size(); ++j) rawFields_.push_back(fields.indexOf(sourceColumns_.column(j).name));
+  groupFields_.clear();
+  for (const std::wstring& name : settings_.groupingColumns) groupFields_.push_back(fields.indexOf(name));
+  timeField_.assign(1, settings_.timeColumnName.empty() ? -1 : fields.indexOf(settings_.timeColumnName));
+}
+
+Variant DataCompiler::fieldValue(DataSource& source, const std::vector<std::int32_t>& positions, std::size_t k,
+                                 const std::wstring& name) {
+  const std::int32_t at = k < positions.size() ? positions[k] : -1;
+  return at >= 0 ? source.getValueAt(at) : source.getValue(name);
+}
+
+std::int32_t DataCompiler::classificationIndex(std::size_t c, const Variant& value) {
+  ExactValueCodes& known = knownIndices_[c];
+  if (const std::optional<std::int32_t> index = known.find(value)) return *index;
+  ColumnStatistics& stats = (*statistics_)[c];
+  const auto found = stats.dictionary.find(value);
+  const std::int32_t index = found != stats.dictionary.end() ? found->second.index : stats.addUnseenValue(value, -1);
+  known.remember(value, index);
+  return index;
 }
 
 bool DataCompiler::aborted() const {
@@ -69,16 +93,9 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     checkStop();
     const ColumnDefinition& definition = (*columns_)[c];
     ColumnStatistics& stats = (*statistics_)[c];
-    Variant v = source.getValue(definition.name);
+    Variant v = fieldValue(source, modelFields_, c, definition.name);
     if (definition.isDiscrete()) {
-      std::int32_t index;
-      if (gatherStatistics) {
-        index = stats.dictionary.add(v);
-      } else {
-        auto known = stats.dictionary.find(v);
-        index = known != stats.dictionary.end() ? known->second.index
-                                                : stats.addUnseenValue(v, -1);
-      }
+      const std::int32_t index = gatherStatistics ? stats.dictionary.add(v) : classificationIndex(c, v);
       row.values[c] = indexAsValue(index);
     } else if (!v.deref().isEmptyOrNull()) {
       changeVariantType(v, VT_R8, false);
@@ -94,17 +111,21 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     }
   }
   for (std::int32_t j = 0; j < sourceColumns_.size(); ++j) {
-    row.rawValues[static_cast<std::size_t>(j)] =
-        sourceColumns_.encodeValue(j, source.getValue(sourceColumns_.column(j).name));
+    const auto k = static_cast<std::size_t>(j);
+    row.rawValues[k] = sourceColumns_.encodeValue(j, fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
   }
   ++rowsRead_;
 }
 
 void DataCompiler::readState(DataSource& source, GroupingState& state) {
-  state.fetch(source, settings_.groupingColumns);
+  const std::vector<std::wstring>& names = settings_.groupingColumns;
+  std::vector<Variant> values;
+  values.reserve(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) values.push_back(fieldValue(source, groupFields_, k, names[k]));
+  state.values.swap(values);
   state.time = settings_.timeColumnName.empty()
                    ? DateTime()
-                   : DateTime(source.getValue(settings_.timeColumnName));
+                   : DateTime(fieldValue(source, timeField_, 0, settings_.timeColumnName));
 }
 
 void DataCompiler::removeGroup(GroupMap::iterator group) {
@@ -395,6 +416,8 @@ bool DataCompiler::compactDictionaries(ModelStatistics& current, const ModelStat
   if (current.size() != trained.size() || current.size() != columns_->size()) {
     throw std::invalid_argument("Statistics do not match the model columns");
   }
+  // Indices change below; the values met are looked up again.
+  for (ExactValueCodes& known : knownIndices_) known.clear();
   if (carried_.empty()) {
     current = trained;
     return true;

@@ -35,6 +35,7 @@
 #include "analysis/base/model_columns.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/event_sampler.h"
+#include "analysis/engine/exact_value_codes.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/engine/sequence_settings.h"
@@ -69,7 +70,8 @@ class DataCompiler {
   bool closesSource = true;
 
   // The raw columns become the fields that are not model columns. Call once, before the
-  // first compilation, with the source's field descriptors.
+  // first compilation, with the source's field descriptors: the model, raw, grouping and time
+  // columns are then read from every row by their position in them, not looked up by name.
   void setSourceColumns(const FieldDescriptors& fields);
   const RawColumnSet& sourceColumns() const noexcept { return sourceColumns_; }
 
@@ -120,6 +122,13 @@ class DataCompiler {
 
   // Reads the current row into row (StopRequested when stopped).
   void readRow(DataSource& source, EventRow& row, bool gatherStatistics);
+  // The dictionary index of a value of discrete model column c when classifying (a value the
+  // dictionary does not know is added with the count -1).
+  std::int32_t classificationIndex(std::size_t c, const Variant& value);
+  // The value of a named column of the current row: by its position among the source's
+  // fields when setSourceColumns found it there, else by name.
+  static Variant fieldValue(DataSource& source, const std::vector<std::int32_t>& positions, std::size_t k,
+                            const std::wstring& name);
   void readState(DataSource& source, GroupingState& state);
   bool aborted() const;
   void removeGroup(GroupMap::iterator group);
@@ -146,6 +155,12 @@ class DataCompiler {
   EventSampler sampler_;
   SequenceSettings settings_;
   RawColumnSet sourceColumns_;
+  // Positions among the source's fields (-1: not there) of the model columns, the raw
+  // columns, the grouping columns and the time column, in that order of lists.
+  std::vector<std::int32_t> modelFields_, rawFields_, groupFields_, timeField_;
+  // Per model column, the indices of values met in this compiler's dictionaries while
+  // classifying; forgotten whenever the dictionaries are compacted.
+  std::vector<ExactValueCodes> knownIndices_;
   std::int64_t rowNumber_ = 0;
   GroupMap groups_;
   std::list<GroupMap::iterator> groupOrder_;

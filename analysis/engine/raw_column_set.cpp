@@ -88,7 +88,12 @@ std::int32_t RawColumnSet::indexOf(const std::wstring& name) const noexcept {
 double RawColumnSet::encodeValue(std::int32_t j, const Variant& value) {
   (void)column(j);  // range check
   RawColumn& c = *columns_[static_cast<std::size_t>(j)];
-  if (!c.isNumeric) return static_cast<double>(c.dictionary.add(value));
+  if (!c.isNumeric) {
+    if (const std::optional<std::int32_t> known = c.codes.find(value)) return static_cast<double>(*known);
+    const std::int32_t index = c.dictionary.add(value);
+    c.codes.remember(value, index);
+    return static_cast<double>(index);
+  }
   if (value.deref().isNull()) return std::numeric_limits<double>::quiet_NaN();
   Variant number(value.deref());
   changeVariantType(number, VT_R8, false);

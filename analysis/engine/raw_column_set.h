@@ -19,6 +19,7 @@
 
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/datasource/value_dictionary.h"
+#include "analysis/engine/exact_value_codes.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -30,6 +31,7 @@ struct RawColumn {
   bool isNumeric = false;
   FieldType fieldType;
   ValueDictionary dictionary;  // text values of a non-numeric column
+  ExactValueCodes codes;       // the dictionary's indices of values met, by their exact form
   std::int32_t index = 0;      // position among the raw columns
 };
 
@@ -64,7 +66,8 @@ class RawColumnSet {
   std::int32_t indexOf(const std::wstring& name) const noexcept;
 
   // Codes a value of column j: non-numeric columns give the value's dictionary index (the
-  // value is added, and counted, when new); numeric columns give NaN for NULL and otherwise
+  // value is added, and counted, when new; a value met before in the same form is not looked
+  // up in the dictionary again); numeric columns give NaN for NULL and otherwise
   // the value converted to double (a value that cannot be converted throws ComError and
   // changes nothing). j out of range throws std::out_of_range.
   double encodeValue(std::int32_t j, const Variant& value);

@@ -1,7 +1,6 @@
 #include "analysis/engine/sequence_settings.h"
 
 #include "analysis/base/variant_compare.h"
-#include "analysis/datasource/data_source.h"
 
 namespace orvane {
 
@@ -16,13 +15,6 @@ bool SequenceSettings::rowSpreadAllowed(std::int64_t firstRow,
   if (maximalRowSpread <= 0) return true;
   const std::int64_t spread = currentRow >= firstRow ? currentRow - firstRow : firstRow - currentRow;
   return spread <= maximalRowSpread;
-}
-
-void GroupingState::fetch(DataSource& source, const std::vector<std::wstring>& names) {
-  std::vector<Variant> fetched;
-  fetched.reserve(names.size());
-  for (const std::wstring& name : names) fetched.push_back(source.getValue(name));
-  values.swap(fetched);
 }
 
 bool GroupingStateLess::operator()(const GroupingState& a, const GroupingState& b) const {

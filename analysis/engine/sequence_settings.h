@@ -15,8 +15,6 @@
 
 namespace orvane {
 
-class DataSource;
-
 struct SequenceSettings {
   // Every sampled row is an event of one row; every other field is ignored.
   bool isTrivial = true;
@@ -45,10 +43,6 @@ struct SequenceSettings {
 struct GroupingState {
   std::vector<Variant> values;
   DateTime time;
-
-  // Reads the named columns of the source's current row, in order (errors of the source
-  // propagate).
-  void fetch(DataSource& source, const std::vector<std::wstring>& names);
 };
 
 // Orders grouping states by their values, position by position, with variant_compare; the

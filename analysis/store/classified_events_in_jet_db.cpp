@@ -82,7 +82,11 @@ const std::wstring& checkResultTableName(const std::wstring& name) {
 }
 
 std::wstring clusterMainTableName(const ConcreteModel& cluster) {
-  return L"M_" + checkResultTableName(cluster.displayName());
+  // The whole name is checked: the one cluster a built-in family starts with is the unnamed
+  // miscellaneous cluster, whose table is "M_".
+  std::wstring table = L"M_" + cluster.displayName();
+  checkResultTableName(table);
+  return table;
 }
 
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {

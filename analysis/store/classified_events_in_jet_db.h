@@ -94,8 +94,8 @@ std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel
 // is empty or holds '[', ']' or a control character; returns it otherwise. The name is always
 // written bracketed, so separators and dots are plain characters in it.
 const std::wstring& checkResultTableName(const std::wstring& name);
-// "M_" + the cluster's display name, checked first. The database file is named by the GUID, so
-// the name only has to be a table name.
+// "M_" + the cluster's display name (which may be empty), checked first. The database file is
+// named by the GUID, so the name only has to be a table name.
 std::wstring clusterMainTableName(const ConcreteModel& cluster);
 
 // The Jet column type of a source column: "int" for 16/32-bit integers and booleans, "bigint"

@@ -149,6 +149,10 @@ void ClassifResultsController::ShowResults() {
   shown->setColumns(shownColumnsNow(), IncludePrincipalVariables());
   shown->setThresholds(settings_.thresholds);
   shown->setMaxRows(settings_.maxEvents2Show);
+  std::weak_ptr<ClassifResultsController> self = std::static_pointer_cast<ClassifResultsController>(shared_from_this());
+  shown->setListRefresher([self] {
+    if (const auto controller = self.lock(); controller && controller->list_) callMethod(*controller->list_, L"RefreshNow");
+  });
   setListSource(shown);
   results_ = std::move(shown);
   FillCharts(settings_.maxEvents2Show);

@@ -9,10 +9,11 @@
 #include "analysis/store/model_tree.h"
 #include "console/pages/classif_results_controller.h"
 #include "console/shell/delegation_base.h"
+#include "console/shell/report_cluster_nodes.h"
 
 namespace orvane {
 
-class ConcreteModelNode : public DelegationBase {
+class ConcreteModelNode : public DelegationBase, public ReportClusterNode {
  public:
   ConcreteModelNode(ClassificationPtr report, ConcreteModelPtr model, ClassifResultsServices services);
 
@@ -24,6 +25,7 @@ class ConcreteModelNode : public DelegationBase {
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
   const std::shared_ptr<ClassifResultsController>& controller() const noexcept { return controller_; }
+  const ConcreteModelPtr& clusterModel() const override { return model_; }
 
  private:
   ConcreteModelPtr model_;

@@ -2,6 +2,7 @@
 
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "console/pages/page_items.h"
+#include "console/pages/train_result_rows.h"
 #include "console/pages/training_source.h"
 #include "console/pages/training_strings.h"
 #include "console/runs/run_strings.h"
@@ -45,20 +46,6 @@ std::wstring choiceText(Dispatch& category, std::int32_t id) {
 std::wstring numberText(float value) { return toText(Variant(value)); }
 float numberOf(const std::wstring& text) { return changeType(Variant(text), VT_R4).r4(); }
 
-// One row per trained cluster: its name, "Successful" or "Failed", and the details.
-class TrainResultRows final : public TabularRowSource {
- public:
-  explicit TrainResultRows(std::vector<TrainResult> rows) : rows_(std::move(rows)) {}
-  std::int32_t rowCount() override { return static_cast<std::int32_t>(rows_.size()); }
-  void fetchRow(std::int32_t row, Variant& data) override {
-    const TrainResult& r = rows_.at(static_cast<std::size_t>(row));
-    data = makeBstrArray({r.name, r.successful ? run_text::kSuccessful : run_text::kFailed, r.details});
-  }
-  void cacheHint(std::int32_t, std::int32_t) override {}
-
- private:
-  std::vector<TrainResult> rows_;
-};
 
 }  // namespace
 

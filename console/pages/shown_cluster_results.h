@@ -36,6 +36,17 @@ class ShownClusterResults : public TabularRowSource {
   virtual CEventPropsDlg_callback& chartFeeder() = 0;
   // Closes the results database; the object shows nothing afterwards.
   virtual void releaseResults() = 0;
+
+  // What redraws the list after the rows changed under it (an event marked).
+  void setListRefresher(std::function<void()> refresh) { refreshList_ = std::move(refresh); }
+
+ protected:
+  void refreshList() const {
+    if (refreshList_) refreshList_();
+  }
+
+ private:
+  std::function<void()> refreshList_;
 };
 
 // The rows of the stored results for a view whose list is shown in owner (the parent of the

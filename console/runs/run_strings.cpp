@@ -51,5 +51,6 @@ const wchar_t* const kMailingOk = L"Mailing OK";
 const wchar_t* const kMailingFailed = L"Mailing Failed";
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
+const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
 
 }  // namespace orvane::run_text

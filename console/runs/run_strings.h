@@ -48,5 +48,6 @@ extern const wchar_t* const kMailingOk;
 extern const wchar_t* const kMailingFailed;
 extern const wchar_t* const kMailSubject;
 extern const wchar_t* const kMailAttachmentName;
+extern const wchar_t* const kClusterNotTrained;
 
 }  // namespace orvane::run_text

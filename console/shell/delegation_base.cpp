@@ -84,6 +84,28 @@ void ScopeChildren::remove(const DelegationBase* child, IConsoleNameSpace2* name
   entries_.erase(found);
 }
 
+void DelegationBase::selectOwnItem(IConsole2* console) const {
+  if (!console || !parent_) return;
+  if (const ScopeItem own = parent_->GetChildScopeItem(this)) console->SelectScopeItem(own);
+}
+
+HRESULT DelegationBase::showNewChild(ScopeChildren& children, const DelegationBase& child, IConsole2* console,
+                                     IConsoleNameSpace2* nameSpace, ScopeItem own, IConsoleNameSpace2* shownIn,
+                                     ScopeItem shownItem) {
+  if (!expanded_ && nameSpace && own) {
+    OnExpand(nameSpace, console, own);
+  } else if (shownIn && shownItem) {
+    const HRESULT hr = children.insertAll(*shownIn, shownItem);
+    if (FAILED(hr)) return hr;
+  }
+  const ScopeItem added = children.itemOf(&child);
+  if (console && added) {
+    console->SelectScopeItem(added);
+    console->RenameScopeItem(added);  // the user names the new node in place
+  }
+  return S_OK;
+}
+
 HRESULT DelegationBase::expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item) {
   if (expanded_) return S_OK;
   const HRESULT hr = children.insertAll(nameSpace, item);

@@ -64,6 +64,14 @@ class DelegationBase : public std::enable_shared_from_this<DelegationBase> {
  protected:
   // Inserts children under item on the first successful expansion; later ones insert none.
   HRESULT expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item);
+  // Selects this node's item in the console (found through the parent), when it has one.
+  void selectOwnItem(IConsole2* console) const;
+  // Shows a child just appended to children: a node the console has not expanded yet is
+  // expanded under own (through nameSpace), else the child is inserted under the item this
+  // node was expanded as (shownIn, shownItem); then the child is selected and its name edited.
+  HRESULT showNewChild(ScopeChildren& children, const DelegationBase& child, IConsole2* console,
+                       IConsoleNameSpace2* nameSpace, ScopeItem own, IConsoleNameSpace2* shownIn,
+                       ScopeItem shownItem);
 
   // Set once the node has inserted its children, so that a second expansion inserts none.
   bool expanded_ = false;

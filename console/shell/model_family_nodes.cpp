@@ -8,6 +8,7 @@
 #include "console/pages/model_shape_groups.h"
 #include "console/shell/cluster_nodes.h"
 #include "console/shell/damaged_family_node.h"
+#include "console/shell/report_nodes.h"
 #include "idl/orvane_management.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
@@ -146,19 +147,7 @@ HRESULT ModelFamilyGroupNode::OnMenuCommand(IConsole2* console, IConsoleNameSpac
 
   auto node = std::make_shared<ModelFamilyNode>(family);
   children_.append(*this, node);
-  // A group the console has not expanded yet is expanded now, so the new family can be shown.
-  if (!expanded_ && nameSpace && own) {
-    OnExpand(nameSpace, console, own);
-  } else if (nameSpace_ && item_) {
-    const HRESULT hr = children_.insertAll(*nameSpace_, item_);
-    if (FAILED(hr)) return hr;
-  }
-  const ScopeItem added = children_.itemOf(node.get());
-  if (console && added) {
-    console->SelectScopeItem(added);
-    console->RenameScopeItem(added);  // the user names the new family in place
-  }
-  return S_OK;
+  return showNewChild(children_, *node, console, nameSpace, own, nameSpace_, item_);
 }
 
 void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
@@ -192,7 +181,7 @@ std::vector<std::shared_ptr<DelegationBase>> makeFamilyChildren(const ModelFamil
   }
   std::vector<std::shared_ptr<DelegationBase>> children;
   children.push_back(std::make_shared<BaselineSettingsNode>(family, std::move(createCluster), std::move(baseline)));
-  children.push_back(std::make_shared<PlainFamilyChildNode>(L"Reports"));
+  children.push_back(makeReportsNode(family));
   if (!typed) children.push_back(std::make_shared<RefinedClassificationNode>(family));
   return children;
 }
@@ -239,11 +228,6 @@ SimpleModelTree::FamilyIterator ModelFamilyNode::position() const {
   for (auto it = tree.begin(); it != tree.end(); ++it)
     if (it->second == family_) return it;
   throw std::runtime_error("The model '" + toUtf8(family_->name()) + "' is no longer in its folder.");
-}
-
-void ModelFamilyNode::selectOwnItem(IConsole2* console) const {
-  if (!console || !parent()) return;
-  if (const ScopeItem own = parent()->GetChildScopeItem(this)) console->SelectScopeItem(own);
 }
 
 HRESULT ModelFamilyNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {

@@ -131,7 +131,6 @@ class ModelFamilyNode : public DelegationBase {
   void makeChildren();
   ModelFamilyGroupNode& group() const;
   SimpleModelTree::FamilyIterator position() const;
-  void selectOwnItem(IConsole2* console) const;
   std::vector<ClusterNodeOwner*> clusterOwners();
 
   ModelFamilyPtr family_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "analysis/base/model_columns.h"
 #include "platform/oleaut/com_error.h"
@@ -86,6 +87,24 @@ TEST(RawColumnSet, NumericNullIsNanAndTextValuesShareDictionaryEntries) {
   RawColumnSet copy = set;
   EXPECT_DOUBLE_EQ(copy.encodeValue(1, Variant(L"icmp")), 3.0);
   EXPECT_EQ(set.column(1).dictionary.size(), 4);
+}
+
+// Values met again are coded without asking the dictionary: every form of every value must
+// still get the code the dictionary gives it, whatever came before.
+TEST(RawColumnSet, ValuesMetAgainKeepTheDictionarysCodeInEveryForm) {
+  const std::vector<Variant> values = {
+      Variant(L"tcp"),   Variant(L"TCP"),  Variant(L" tcp "), Variant(L"udp"), Variant(std::int32_t{5}),
+      Variant(std::int64_t{5}), Variant(std::int16_t{5}), Variant(5.0), Variant(L"5"), Variant::null(),
+      Variant::nullText(), Variant(L""), Variant(std::uint32_t{4000000000u}), Variant(std::int64_t{4000000000}),
+      Variant::fromBool(true), Variant::fromI1(-1), Variant(std::int32_t{-1})};
+  RawColumnSet set({L"t"}, {ofType(129)});
+  ValueDictionary plain;
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", value " + std::to_string(i));
+      EXPECT_EQ(set.encodeValue(0, values[i]), static_cast<double>(plain.add(values[i])));
+    }
+  EXPECT_EQ(set.column(0).dictionary.size(), plain.size());
 }
 
 TEST(RawColumnSet, IntegerDecodingTestsRangeWithBothBounds) {

@@ -290,12 +290,14 @@ TEST_F(StoreFixture, ADisplayNameWithDotsAndSeparatorsNamesTheTables) {
 TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnythingIsCreated) {
   for (const wchar_t* bad : {L"", L"a/b", L"a\\b", L"..", L"x..y", L"tab\there", L"br[ack]et"})
     EXPECT_THROW(clusterDatabasePath(folder.wstring(), ConcreteModel(L"model", bad)), std::runtime_error) << bad;
-  for (const wchar_t* bad : {L"", L"tab\there", L"br[ack]et", L"end]"})
+  for (const wchar_t* bad : {L"tab\there", L"br[ack]et", L"end]"})
     EXPECT_THROW(clusterMainTableName(ConcreteModel(bad, L"guid")), std::runtime_error) << bad;
   // The file is named by the GUID; the table keeps the display name, dots and separators included.
   const ConcreteModel web(L"host=web/01..09", L"{5F1C}");
   EXPECT_EQ(clusterDatabasePath(L"/r", web), L"/r/cluster-{5F1C}.mdb");
   EXPECT_EQ(clusterMainTableName(web), L"M_host=web/01..09");
+  // The unnamed miscellaneous cluster a built-in family starts with.
+  EXPECT_EQ(clusterMainTableName(ConcreteModel(L"", L"guid")), L"M_");
 
   for (const wchar_t* clash : {L"membership", L"ORVANE_EVENTID", L"indexInSequence", L"orvane_postZ"}) {
     raw = RawColumnSet({clash}, {FieldType::forText()});

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_filter_clause.h"
+#include "console/pages/concrete_model_node.h"
 #include "tests/console/pages/results_view_fixture.h"
 
 namespace orvane {
 namespace {
 
 using C = ClassifResultsController;
+using store_testing::StoreFolderFixture;
 
 class ResultsView : public testing::ResultsViewTest {
  protected:
@@ -57,6 +60,47 @@ TEST_F(ResultsView, EmptyIncludedColumnsTickTheModelColumnsAndAnyChangeStoresTha
   EXPECT_TRUE(controller->OnChoiceChanged(sort));
   EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"port", L"bytes"}));
   EXPECT_EQ(stored().sortBy, 1);
+}
+
+TEST_F(ResultsView, ColumnItemsStopBelowTheSettingsItemsOfAWideSource) {
+  // The report reads a CSV of 1002 columns of its own.
+  std::string header, schema = "[wide.csv]\nColNameHeader=True\nFormat=CSVDelimited\n", row;
+  for (int i = 1; i <= 1002; ++i) {
+    header += (i > 1 ? "," : "") + std::string("c") + std::to_string(i);
+    row += (i > 1 ? "," : "") + std::to_string(i);
+    schema += "Col" + std::to_string(i) + "=c" + std::to_string(i) + " Long\n";
+  }
+  StoreFolderFixture::writeFile(scratch.path() / "wide" / "wide.csv", header + "\n" + row + "\n");
+  StoreFolderFixture::writeFile(scratch.path() / "wide" / "Schema.ini", schema);
+  DataSourceDescription description;
+  description.variety = 1;
+  auto text = std::make_shared<CsvConnString>();
+  text->folder = (scratch.path() / "wide").wstring();
+  text->hasHeaders = true;
+  description.connection = text;
+  description.tableOrView = L"wide#csv";
+  family->configuration().saveDataSource(description, false, true, report.get());
+
+  show(untrainedCluster());
+  const std::vector<std::wstring> names = columnNames();
+  ASSERT_EQ(names.size(), 1001u) << "1000 source columns, then DistinctCounter";
+  EXPECT_EQ(names[999], L"c1000");
+  EXPECT_EQ(toText(getProperty(*columnItem(C::kLastColumnItem), L"name")), L"DistinctCounter");
+  EXPECT_EQ(toText(getProperty(*item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem), L"name")),
+            L"High");
+}
+
+TEST_F(ResultsView, AFamilyOfABuiltInTypeHidesThresholdsAndSeveritiesAndLocksPrincipalVariables) {
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
+
+  show(untrainedCluster());
+  EXPECT_FALSE(on(category(C::kThresholdsCategory), L"Visible"));
+  EXPECT_FALSE(on(category(C::kSeveritiesCategory), L"Visible"));
+  EXPECT_TRUE(on(category(C::kOtherCategory), L"Visible"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem), L"enabled"));
+  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem), L"enabled"));
+  EXPECT_TRUE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem), L"enabled"));
 }
 
 TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTable) {
@@ -175,6 +219,43 @@ TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
   EXPECT_EQ(membership.size(), 9u) << "shown as %9.7f: " << toUtf8(membership);
   EXPECT_EQ(tabs(), (QStringList{"Table", "Standard Chart", "Scaled Chart"}));
   screenshot("/tmp/orvane-results-view-real.png");
+  listWidget()->findChild<QTabBar*>()->setCurrentIndex(1);
+  screenshot("/tmp/orvane-results-view-real-chart.png");
+  controller->ReleaseResults();
+}
+
+TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  auto menu = makeCom<testing::RecordingMenu>();
+  EXPECT_TRUE(rows->onRightClick(menu));
+  EXPECT_EQ(menu->items, (std::vector<std::wstring>{L"Mark as Bad/10002/0", L"Mark as Good/10001/0",
+                                                    L"Assign Severity Level.../10003/0"}));
+  const auto cell = [&](std::int32_t row) {
+    Variant data;
+    rows->fetchRow(row, data);
+    return toText(data.array().at({data.array().lowerBound(1)}));
+  };
+  const auto precedents = [&] {
+    PrecedentSet set;
+    model->serializer().loadPrecedents(set);
+    return set.size();
+  };
+
+  rows->handleMenuCommand(kMarkAsGoodCommand, 3);
+  EXPECT_EQ(cell(3), L"0.9500000");
+  EXPECT_EQ(precedents(), 1u);
+  rows->handleMenuCommand(kAssignSeverityCommand, 3);
+  EXPECT_EQ(severityQuestions, 1);
+  EXPECT_EQ(cell(3), L"0.9500000") << "cancelled";
+  chosenSeverity = ChosenSeverity{0.3f, false};
+  rows->handleMenuCommand(kAssignSeverityCommand, 3);
+  EXPECT_EQ(cell(3), L"0.3000000");
+  EXPECT_EQ(precedents(), 1u) << "the same event's precedent is updated";
+  rows->handleMenuCommand(kMarkAsBadCommand, 60);
+  EXPECT_EQ(precedents(), 1u) << "a row past the end marks nothing";
   controller->ReleaseResults();
 }
 
@@ -186,6 +267,24 @@ TEST_F(ResultsView, AnUntrainedClusterHasNoAnalyzeButtonAndSaysSo) {
   controller->ReleaseResults();
   Properties3D view;
   EXPECT_ANY_THROW(model->serializer().loadProperties3D(0, view)) << "hiding without results saves no view";
+}
+
+TEST_F(ResultsView, TheClusterNodeShowsTheViewOnANewSplitterAndReleasesItWhenHidden) {
+  model = untrainedCluster();
+  writeResultsDatabase();
+  ConcreteModelNode node(report, model, fakeServices());
+  EXPECT_EQ(node.GetDisplayName(0), model->displayName());
+  std::wstring viewType;
+  long options = 0;
+  EXPECT_EQ(node.GetResultViewType(viewType, options), S_OK);
+  EXPECT_EQ(viewType, L"{3F8EF113-C226-4E85-B98D-75286D5173E1}");
+  EXPECT_EQ(options, MMC_VIEW_OPTIONS_CREATENEW);
+  splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+  EXPECT_EQ(node.OnInitOCX(splitter), S_OK);
+  ASSERT_EQ(opened.size(), 1u);
+  node.OnShow(nullptr, false, 0);
+  EXPECT_EQ(opened[0]->released, 1);
+  EXPECT_FALSE(node.controller()->results());
 }
 
 TEST_F(ResultsView, TheFilterButtonStoresOnOkOnly) {

@@ -5,8 +5,6 @@
 // observer the page put on its list, as the grid does.
 #pragma once
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -38,9 +36,7 @@ class DataSourcePageTest : public PageTest {
   static void SetUpTestSuite() {
     PageTest::SetUpTestSuite();
     static const bool chartRegistered = [] {
-      const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_DOTFIELD_MODULE + " >/dev/null 2>&1";
-      const int status = std::system(command.c_str());
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+      registerModule(ORVANE_DOTFIELD_MODULE);
       return true;
     }();
     (void)chartRegistered;

@@ -17,16 +17,19 @@
 
 namespace orvane::testing {
 
+// Registers the built module with the built registrar in the registry of the process.
+inline void registerModule(const char* module) {
+  const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
 class PageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static RegistryScope* registry = [] {
       auto* scope = new RegistryScope;  // for the whole binary: the module stays registered
-      for (const char* module : {ORVANE_GUI_MODULE, ORVANE_DOTFIELD_MODULE}) {
-        const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-      }
+      for (const char* module : {ORVANE_GUI_MODULE, ORVANE_DOTFIELD_MODULE}) registerModule(module);
       return scope;
     }();
     (void)registry;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pages/data_source_kinds.h"
 #include "console/pages/results_strings.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results_view_fixture.h"
 
 namespace orvane {
@@ -103,7 +105,44 @@ TEST_F(PrebuiltPage, OnePageForAllThreePartsWithEachChangeRoutedByItsId) {
   EXPECT_EQ(opened[0]->released, 1);
 }
 
-TEST_F(PrebuiltPage, AFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) {
+TEST_F(PrebuiltPage, ChoosingTheReportsFirstSourceAddsTheReportSettingsAtOnce) {
+  // A family without any source: the report has nothing to classify yet.
+  report.reset();
+  family = testing::openNet1Family(scratch.path() / "bare", scratch.path() / "data", 10, false);
+  report = family->createClassification(L"daily")->second;
+  family->createCluster(nullptr, L"Net1");
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope{dialogs};
+  show();
+  ASSERT_TRUE(page->results());
+  EXPECT_TRUE(page->results()->pageUnfilled());
+  EXPECT_FALSE(hasCategory(R::kColumnsCategory));
+  EXPECT_TRUE(hasCategory(3000));
+
+  const ComPtr<Dispatch> observer = dispatchOf(getProperty(*propertyList(), L"observer"));
+  const auto commit = [&](const ComPtr<Dispatch>& changed) {
+    return toBool(callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(changed)}));
+  };
+  const ComPtr<Dispatch> type = dispatchOf(callMethod(*pageCategories(), L"getItemAt", {Variant(std::int32_t{1})}));
+  const ComPtr<Dispatch> kind = findChoiceItem(*type, kItemKind);
+  putProperty(*kind, L"value", Variant(std::int32_t{kKindCsv}));
+  ASSERT_TRUE(commit(kind));
+  const ComPtr<Dispatch> path = item(kDetailsCategoryId, L"findPathProperty", kItemCsvFile);
+  putProperty(*path, L"value", Variant((scratch.path() / "data" / "train.csv").wstring()));
+  commit(path);
+  EXPECT_TRUE(dialogs.shown.empty()) << toUtf8(dialogs.shown.empty() ? L"" : dialogs.shown.back().text);
+
+  EXPECT_FALSE(page->results()->pageUnfilled());
+  EXPECT_TRUE(hasCategory(R::kColumnsCategory));
+  EXPECT_TRUE(hasCategory(R::kPeriodCategory));
+  EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"port", L"bytes"}))
+      << "the page is stored with the new source";
+  EXPECT_EQ(tableHeaders().size(), 4u) << "the new source's structure below";
+}
+
+TEST_F(PrebuiltPage, ABuiltInFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) {
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
   show();
   EXPECT_FALSE(page->results());
   EXPECT_TRUE(hasCategory(kDetailsCategoryId));
@@ -117,8 +156,11 @@ TEST_F(PrebuiltPage, AFamilyWithoutAClusterGetsTheSourceAndMailPartsAndSaysWhy) 
   screenshot("/tmp/orvane-prebuilt-report-no-cluster.png", 600);
 }
 
-TEST_F(PrebuiltPage, AClusterWhoseFilesAreGoneLeavesAnEmptyResultsPartAndNoCrash) {
-  const ConcreteModelPtr cluster = trainedCluster();
+TEST_F(PrebuiltPage, ABuiltInFamilyWhoseClusterFilesAreGoneGetsAnEmptyResultsPartAndNoCrash) {
+  trainedCluster();
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
+  const ConcreteModelPtr cluster = *family->modelsBegin();
   for (const auto& entry : fs::directory_iterator(toUtf8(family->folderPath())))
     if (entry.path().filename().string().find(toUtf8(cluster->clusterGUID())) != std::string::npos)
       fs::remove(entry.path());

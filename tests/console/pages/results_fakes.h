@@ -106,4 +106,23 @@ class FakeShownResults final : public ShownClusterResults {
   FakeChartPoints points_;
 };
 
+// A context menu that lists what a source put in it: "name/command/default", "-" for a separator.
+class RecordingMenu final : public Dispatch {
+ public:
+  std::vector<std::wstring> items;
+
+  std::optional<DispId> findName(std::wstring_view name) const override {
+    if (name == L"addItem") return 1;
+    if (name == L"addSeparator") return 2;
+    return std::nullopt;
+  }
+  Variant invoke(DispId id, InvokeFlags, std::span<const Variant> a) override {
+    if (id == 2)
+      items.push_back(L"-");
+    else
+      items.push_back(a[0].bstr() + L"/" + std::to_wstring(a[1].i4()) + L"/" + std::to_wstring(a[2].i4()));
+    return {};
+  }
+};
+
 }  // namespace orvane::testing

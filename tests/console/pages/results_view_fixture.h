@@ -45,6 +45,18 @@ class ResultsViewTest : public PageTest {
     else ::unsetenv("XDG_CONFIG_HOME");
   }
 
+  // The family as one made from a built-in model type, opened again with its report.
+  void reopenAsBuiltIn() {
+    const std::filesystem::path file = scratch.path() / "types" / "Net1.xml";
+    std::string text = store_testing::StoreFolderFixture::readFile(file);
+    text.replace(text.find("<MiningModel"), 12, "<MiningModel typeName=\"Firewall\"");
+    report.reset();
+    family.reset();
+    store_testing::StoreFolderFixture::writeFile(file, text);
+    family = openNet1Family(scratch.path() / "types", scratch.path() / "data");
+    report = family->findClassification(L"daily")->second;
+  }
+
   ConcreteModelPtr untrainedCluster() { return *family->createCluster(nullptr, L"Net1"); }
   // One cluster, named by its host.
   ConcreteModelPtr trainedCluster() {
@@ -100,7 +112,13 @@ class ResultsViewTest : public PageTest {
   }
   ClassifResultsServices realServices() {
     ClassifResultsServices services = fakeServices();
-    services.openResults = openClusterResultsRows;
+    services.openResults = [this](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
+      return std::make_shared<ClusterResultsRows>(std::move(stored), owner,
+                                                  [this](const std::array<float, 3>&, QWidget*) {
+                                                    ++severityQuestions;
+                                                    return chosenSeverity;
+                                                  });
+    };
     services.classify = [](QWidget*, Classification& r, ConcreteModel& m) {
       RecordingNotificator notificator;
       return runClassificationWorker(ClusterClassificationRun{r, m, notificator});
@@ -151,6 +169,8 @@ class ResultsViewTest : public PageTest {
   std::vector<std::shared_ptr<FakeShownResults>> opened;
   long rowsOnDisk = 25;
   int classifications = 0;
+  int severityQuestions = 0;
+  std::optional<ChosenSeverity> chosenSeverity;
   std::wstring editedFrom;
   std::optional<EventFilterClausePtr> editedFilter;
 

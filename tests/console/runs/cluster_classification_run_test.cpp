@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingNotificator;
 
-struct ReportClassification : testing::OneClusterReport {
-  void SetUp() override { trainOneCluster(300); }
+struct ReportClassification : testing::TrainedReport {
+  void SetUp() override { trainClusters(300); }
   // Schemas the stubs bind, untrained unless named "trained".
   void addSchemas(const std::vector<std::wstring>& names) {
     CustomSchemaMap schemas;

@@ -14,17 +14,18 @@
 
 namespace orvane::testing {
 
-// The family trained from `events` events of one host, so one cluster, and a report "daily".
-struct OneClusterReport : BaselineFamily {
-  void trainOneCluster(int events) {
-    writeSource(events, 1);
+// The family trained from `events` events of `hosts` hosts, a cluster each, and a report
+// "daily"; model is the first cluster.
+struct TrainedReport : BaselineFamily {
+  void trainClusters(int events, int hosts = 1) {
+    writeSource(events, hosts);
     family = openFamily();
     Clusterization clusterization;
     clusterization.columnNames = {L"host"};
     family->configuration().saveClusterization(clusterization);
     RecordingNotificator training;
     runBaselineWorker(BaselineFamily::runOf(*family, training));
-    ASSERT_EQ(family->modelCount(), 1u);
+    ASSERT_EQ(family->modelCount(), static_cast<std::size_t>(hosts));
     model = family->modelsBegin()->get();
     ASSERT_FALSE(model->displayName().empty());
     ASSERT_TRUE(model->isTrained());
@@ -37,9 +38,9 @@ struct OneClusterReport : BaselineFamily {
 };
 
 // The report classified once, with the training source as its own classification source.
-struct ClassifiedReport : OneClusterReport {
+struct ClassifiedReport : TrainedReport {
   void SetUp() override {
-    trainOneCluster(60);
+    trainClusters(60);
     DataSourceDescription source;
     ASSERT_TRUE(family->configuration().loadDataSource(source, true, false));
     family->configuration().saveDataSource(source, false, true, report);

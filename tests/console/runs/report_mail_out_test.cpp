@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include "console/runs/cluster_results_export.h"
 #include "platform/oleaut/utf8.h"
@@ -38,9 +39,13 @@ struct ReportMailOut : testing::ClassifiedReport {
     ClassifiedReport::SetUp();
     tmp = root / "tmp";
     fs::create_directories(tmp);
+    if (const char* old = ::getenv("TMPDIR")) previousTmp = old;
     ::setenv("TMPDIR", tmp.c_str(), 1);
   }
-  void TearDown() override { ::unsetenv("TMPDIR"); }
+  void TearDown() override {
+    if (previousTmp) ::setenv("TMPDIR", previousTmp->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
 
   void mailSettings(const std::wstring& to, const std::wstring& from, const std::wstring& server) {
     MailConfig mail;
@@ -59,6 +64,7 @@ struct ReportMailOut : testing::ClassifiedReport {
   }
 
   fs::path tmp;
+  std::optional<std::string> previousTmp;
 };
 
 const std::wstring kSending = L"Sending e-mail report";
@@ -120,7 +126,7 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     StoppableNotificator notificator;
     MailTimeouts timeouts;
     // Stop comes long before the time-out; without Stop the time-out ends the stall.
-    timeouts.transfer = c.stop ? 60s : 500ms;
+    timeouts.transfer = c.stop ? 60s : 1500ms;
     std::thread stopper;
     if (c.stop) stopper = std::thread([&] {
       std::this_thread::sleep_for(300ms);

@@ -9,7 +9,9 @@
 #include "analysis/store/model_tree.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "console/runs/classification_with_progress.h"
+#include "console/runs/report_classification.h"
 #include "console/runs/training_with_progress.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/console/runs/baseline_fixture.h"
 
 namespace orvane {
@@ -74,14 +76,20 @@ TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrains
   for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) EXPECT_TRUE((*it)->isTrained());
 }
 
-TEST_F(BaselineFamily, AClusterIsClassifiedBehindTheWindowAndItsResultsHandedOverAfterwards) {
-  writeSource(300);
-  auto family = openFamily();
+// The family trained with a cluster per protocol.
+std::unique_ptr<FileSystemModelFamily> trainedByProtocol(BaselineFamily& fixture) {
+  fixture.writeSource(300);
+  auto family = fixture.openFamily();
   Clusterization clusterization;
   clusterization.columnNames = {L"proto"};
   family->configuration().saveClusterization(clusterization);
   testing::RecordingNotificator training;
-  runBaselineWorker(runOf(*family, training));
+  runBaselineWorker(fixture.runOf(*family, training));
+  return family;
+}
+
+TEST_F(BaselineFamily, AClusterIsClassifiedBehindTheWindowAndItsResultsHandedOverAfterwards) {
+  auto family = trainedByProtocol(*this);
   ConcreteModel& model = **family->modelsBegin();
   ASSERT_TRUE(model.isTrained());
   Classification& report = *family->createClassification(L"daily")->second;
@@ -93,6 +101,32 @@ TEST_F(BaselineFamily, AClusterIsClassifiedBehindTheWindowAndItsResultsHandedOve
   EXPECT_GT(result.classified, 0);
   ASSERT_TRUE(result.results);
   EXPECT_TRUE(result.results->hasResults());
+}
+
+TEST_F(BaselineFamily, AReportsClustersAreClassifiedBehindTheWindowAndListedAfterwards) {
+  auto family = trainedByProtocol(*this);
+  ASSERT_GT(family->modelCount(), 1u);
+  Classification& report = *family->createClassification(L"daily")->second;
+  QWidget owner;
+  std::vector<std::wstring> lines;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, &lines] {
+    auto* dialog = dynamic_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->state() != ProgressLog::State::finished) return;
+    lines = dialog->lines();
+    dialog->grab().save("/tmp/orvane-report-classification-done.png");
+    dialog->button()->click();
+    timer->deleteLater();
+  });
+  timer->start(5);
+  const std::vector<TrainResult> rows = classifyReportWithProgress(&owner, report, *family);
+  ASSERT_EQ(rows.size(), family->modelCount());
+  for (const TrainResult& row : rows) {
+    EXPECT_TRUE(row.successful) << toUtf8(row.name);
+    EXPECT_EQ(row.details, L"Analysis Completed");
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), L"Start classification"), 1 + static_cast<long>(rows.size()));
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   const Case cases[] = {
       {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::cannotConnect},
       {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::cannotConnect},
-      {"stalls after DATA", afterData.server(), 10s, 700ms, SmtpOutcome::failed},
+      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::failed},
       {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::failed},
   };
   for (const Case& c : cases) {

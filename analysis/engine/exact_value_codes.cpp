@@ -1,0 +1,53 @@
+#include "analysis/engine/exact_value_codes.h"
+
+#include <functional>
+
+namespace orvane {
+
+std::size_t ExactValueCodes::NumberHash::operator()(const Number& n) const noexcept {
+  return std::hash<std::int64_t>()(n.value) * 31u + static_cast<std::size_t>(n.type);
+}
+
+std::optional<ExactValueCodes::Number> ExactValueCodes::numberOf(const Variant& v) {
+  switch (v.vt()) {
+    case VT_I1: return Number{VT_I1, v.i1()};
+    case VT_I2: return Number{VT_I2, v.i2()};
+    case VT_I4: return Number{VT_I4, v.i4()};
+    case VT_I8: return Number{VT_I8, v.i8()};
+    case VT_UI1: return Number{VT_UI1, v.ui1()};
+    case VT_UI2: return Number{VT_UI2, v.ui2()};
+    case VT_UI4: return Number{VT_UI4, v.ui4()};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::int32_t> ExactValueCodes::find(const Variant& value) const {
+  const Variant& v = value.deref();
+  if (v.vt() == VT_BSTR) {
+    if (v.isNullText()) return std::nullopt;
+    const auto at = texts_.find(v.bstr());
+    if (at != texts_.end()) return at->second;
+    return std::nullopt;
+  }
+  if (const std::optional<Number> n = numberOf(v)) {
+    const auto at = numbers_.find(*n);
+    if (at != numbers_.end()) return at->second;
+  }
+  return std::nullopt;
+}
+
+void ExactValueCodes::remember(const Variant& value, std::int32_t code) {
+  const Variant& v = value.deref();
+  if (v.vt() == VT_BSTR) {
+    if (!v.isNullText()) texts_.emplace(v.bstr(), code);
+    return;
+  }
+  if (const std::optional<Number> n = numberOf(v)) numbers_.emplace(*n, code);
+}
+
+void ExactValueCodes::clear() noexcept {
+  texts_.clear();
+  numbers_.clear();
+}
+
+}  // namespace orvane

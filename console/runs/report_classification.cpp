@@ -1,0 +1,51 @@
+#include "console/runs/report_classification.h"
+
+#include "analysis/store/model_tree.h"
+#include "console/runs/run_failure.h"
+#include "console/runs/run_strings.h"
+#include "console/runs/schema_interruption_dialog.h"
+
+namespace orvane {
+
+std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run) {
+  RunNotificator& notificator = run.notificator;
+  std::vector<TrainResult> rows;
+  notificator.notify(run_text::kStartClassification, 1);
+  for (auto it = run.family.modelsBegin(); it != run.family.modelsEnd(); ++it) {
+    if (notificator.isAborted()) return rows;
+    ConcreteModel& model = **it;
+    TrainResult row{model.displayName(), false, run_text::kClusterNotTrained};
+    if (model.isTrained()) {
+      try {
+        ClusterClassificationRun cluster{run.report, model, notificator, run.questionOwner,
+                                         run.askAboutUntrainedSchema, run.schemaServices, run.mailTimeouts};
+        const ClusterClassificationRunResult result = classifyReportCluster(cluster);
+        if (result.stopped && notificator.isAborted()) return rows;
+        row.successful = true;
+        row.details = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
+      } catch (...) {
+        row.details = runFailureText(std::current_exception());
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  notificator.notify(run_text::kEndClassification, 2);
+  return rows;
+}
+
+std::vector<TrainResult> classifyReportWithProgress(QWidget* parent, Classification& report, ModelFamily& family,
+                                                    SteadyClock clock) {
+  ProgressDialog dialog(parent, std::move(clock));
+  std::vector<TrainResult> rows;
+  dialog.run([&](RunNotificator& notificator) {
+    try {
+      rows = classifyAllClusters({report, family, notificator, parent, askAboutUntrainedSchema});
+    } catch (...) {
+      notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()), 2);
+    }
+    notificator.finish();
+  });
+  return rows;
+}
+
+}  // namespace orvane
