@@ -161,6 +161,28 @@ TEST_F(ClusterEventExplanation, VerdictTextsFollowReclassificationRuleAndStoredT
   }
 }
 
+TEST_F(ClusterEventExplanation, AMarkedEventIsFoundByItsExactNumbersNotByTheSixDigitsOfItsList) {
+  // The number list keeps 537.123 of the 537.123456 the event was compiled from.
+  showEvent(6);
+  std::wstring tokens = toText(object().field(L"orvane_TokenizedData"));
+  tokens = tokens.substr(0, tokens.rfind(L' ', tokens.size() - 2) + 1) + L"537.123 ";
+  execute(L"update [M_web] set bytes=537.123456, orvane_TokenizedData='" + tokens + L"' where id=6");
+  results->releaseResults();
+  showEvent(6);
+  object().markEvents({object().currentRow()}, 0.95f, true);
+
+  CompiledEvent event;
+  TopmostResult result;
+  bool typical = false;
+  object().explainCurrent(event, result, typical);
+  EXPECT_NE(result.precedent, nullptr);
+  EXPECT_TRUE(result.entries.empty());
+  std::vector<ResultEntry> entries;
+  object().resultEntries(entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].verdictText, L"Reclassified Event");
+}
+
 TEST_F(ClusterEventExplanation, ResultEntriesListEveryAgentLowestMembershipFirst) {
   results->setThresholds({0.1f, 0.3f, 0.5f});
   // The most typical event: the first after sorting by membership twice.
