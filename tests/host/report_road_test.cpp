@@ -1,7 +1,8 @@
 // The road of a report through the headless console and the built modules: a family made from
 // a Cisco log, its columns ticked on "Data Structure", trained, its Report1 given the log and the
 // last days as its period, analyzed, a classified event marked in the cluster's results, the
-// report exported, and analyzed again with its mail-out to the loopback sink.
+// report exported, the reports' mail addresses set, and the report analyzed again with its
+// mail-out to the loopback sink.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis/store/family_settings.h"
+#include <QDialogButtonBox>
+#include <QLineEdit>
+
 #include "console/pages/cluster_results_rows.h"
 #include "tests/host/cisco_log.h"
 #include "tests/host/page_road_fixture.h"
@@ -29,6 +32,7 @@ constexpr std::int32_t kLastDaysItem = 1005;
 constexpr std::int32_t kMailCategory = 3000;
 constexpr std::int32_t kMailRowsItem = 3004;
 constexpr long kExportCommand = 4;
+constexpr long kReportDistributionCommand = 4;
 
 // Yesterday as the log writes its days, so that a period of the last days holds the log.
 std::string yesterdayInLog() {
@@ -73,6 +77,28 @@ class ReportRoad : public testing::PageRoad {
     }
     ADD_FAILURE() << "no column " << toUtf8(column);
     return {};
+  }
+  // The root's "Report Distribution Settings", filled in with the recipient, the sender and the
+  // server, in the dialog's order, and accepted.
+  bool distributeReportsTo(const std::vector<QString>& texts) {
+    bool filled = false;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || dialog->windowTitle() != QStringLiteral("Report Distribution Settings")) return;
+      poll.stop();
+      const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+      if (edits.size() == static_cast<qsizetype>(texts.size())) {
+        for (qsizetype i = 0; i < edits.size(); ++i) edits[i]->setText(texts[static_cast<std::size_t>(i)]);
+        dialog->grab().save(screenshotPath(QStringLiteral("report-road-distribution.png")));
+        filled = true;
+      }
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    poll.start();
+    EXPECT_EQ(host_.command(host_.rootItem(), kReportDistributionCommand), S_OK);
+    return filled;
   }
   std::int32_t rowCount() const { return toInt32(getProperty(*rows(), L"rowCount")); }
   std::vector<std::wstring> row(std::int32_t r) const {
@@ -147,12 +173,9 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   // marked event still marked.
   const auto sink = test_services::smtpSink();
   if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
-  MailConfig mail;
   const std::string to = test_services::uniqueRecipient("report-road");
-  mail.MailTo = fromUtf8(to);
-  mail.MailFrom = L"orvane@sender.test";
-  mail.MailSmtp = fromUtf8(sink.server);
-  ASSERT_TRUE(mail.saveToIni());
+  ASSERT_TRUE(distributeReportsTo({QString::fromStdString(to), QStringLiteral("orvane@sender.test"),
+                                   QString::fromStdString(sink.server)}));
   ASSERT_TRUE(show(report));
   tick(category(kMailCategory));
   commit(item(L"findStringProperty", kMailRowsItem), Variant(L"5000"));
