@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +62,21 @@ class PageRoad : public ConsoleFixture {
   void commit(const ComPtr<Dispatch>& changed, const Variant& value) {
     putProperty(*changed, L"value", value);
     callMethod(*dispatchOf(getProperty(*list(), L"observer")), L"OnDataChanged", {Variant::fromDispatch(changed)});
+  }
+  // Calls open, which waits on a modal window; answer gets the window titled title as soon as
+  // it shows and closes it.
+  static void answerModal(const QString& title, const std::function<void(QWidget&)>& answer,
+                          const std::function<void()>& open) {
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || dialog->windowTitle() != title) return;
+      poll.stop();
+      answer(*dialog);
+    });
+    poll.start();
+    open();
   }
   QPushButton* pageButton(const QString& text) const {
     for (QPushButton* button : controlOf(*splitter)->widget()->findChildren<QPushButton*>())

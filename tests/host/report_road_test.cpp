@@ -82,22 +82,18 @@ class ReportRoad : public testing::PageRoad {
   // server, in the dialog's order, and accepted.
   bool distributeReportsTo(const std::vector<QString>& texts) {
     bool filled = false;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog || dialog->windowTitle() != QStringLiteral("Report Distribution Settings")) return;
-      poll.stop();
-      const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
-      if (edits.size() == static_cast<qsizetype>(texts.size())) {
-        for (qsizetype i = 0; i < edits.size(); ++i) edits[i]->setText(texts[static_cast<std::size_t>(i)]);
-        dialog->grab().save(screenshotPath(QStringLiteral("report-road-distribution.png")));
-        filled = true;
-      }
-      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
-    poll.start();
-    EXPECT_EQ(host_.command(host_.rootItem(), kReportDistributionCommand), S_OK);
+    answerModal(
+        QStringLiteral("Report Distribution Settings"),
+        [&](QWidget& dialog) {
+          const QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+          if (edits.size() == static_cast<qsizetype>(texts.size())) {
+            for (qsizetype i = 0; i < edits.size(); ++i) edits[i]->setText(texts[static_cast<std::size_t>(i)]);
+            dialog.grab().save(screenshotPath(QStringLiteral("report-road-distribution.png")));
+            filled = true;
+          }
+          dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        },
+        [&] { EXPECT_EQ(host_.command(host_.rootItem(), kReportDistributionCommand), S_OK); });
     return filled;
   }
   std::int32_t rowCount() const { return toInt32(getProperty(*rows(), L"rowCount")); }
