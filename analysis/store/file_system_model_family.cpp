@@ -24,6 +24,12 @@ namespace {
 
 const wchar_t kClusterPrefix[] = L"cluster-";
 
+// A cluster without a definition and without a name of its own (the one cluster of a family
+// that is not split) is named after the family: reports name its results and nodes by it.
+std::wstring miscClusterName(const std::wstring& miscName, const std::wstring& familyName) {
+  return miscName.empty() ? familyName : miscName;
+}
+
 std::wstring clusterFileName(const std::wstring& guid, const wchar_t* extension) {
   return kClusterPrefix + checkStoreName(guid, "cluster") + L"." + extension;
 }
@@ -205,7 +211,7 @@ void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
   std::wstring displayName;
   SingleClusterPtr definition;
   if (root.attribute(L"miscModel").getBool()) {
-    displayName = root.attribute(L"miscName").getString();
+    displayName = miscClusterName(root.attribute(L"miscName").getString(), name());
   } else {
     definition = std::make_shared<SingleCluster>();
     for (const XmlNode& pair : descendantElements(root.node(), L"ColumnValue")) {
@@ -232,7 +238,7 @@ void FileSystemModelFamily::addReport(const std::wstring& reportName) {
 ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClusterPtr& definition,
                                                                 const std::wstring& miscName) {
   SingleClusterPtr stored = isEmptyDefinition(definition) ? nullptr : std::make_shared<SingleCluster>(*definition);
-  std::wstring displayName = stored ? clusterName(stored) : miscName;
+  std::wstring displayName = stored ? clusterName(stored) : miscClusterName(miscName, name());
 
   // An equivalent cluster is returned as it is, before anything is written.
   const auto probe = std::make_shared<ConcreteModel>(displayName, L"", this, stored, nullptr);

@@ -83,9 +83,10 @@ std::int32_t TrainedClusterController::addColumnValues(Dispatch& categories) {
   const ComPtr<Dispatch> values = addCategory(categories, kColumnValuesCategory, cluster_text::kColumnValues);
   std::int32_t nextId = 0;
   if (model_->isMiscCluster()) {
-    // A family without clusterization columns has one cluster for all its events, unnamed.
-    addReadOnlyText(*values, nextId,
-                    model_->displayName().empty() ? cluster_text::kGlobalCluster : cluster_text::kMiscCluster, L"");
+    // A family without clusterization columns has one cluster for all its events, named after
+    // the family.
+    const bool global = !model_->family() || model_->displayName() == model_->family()->clusterName(nullptr);
+    addReadOnlyText(*values, nextId, global ? cluster_text::kGlobalCluster : cluster_text::kMiscCluster, L"");
     return nextId;
   }
   const SingleClusterPtr& definition = model_->singleCluster();

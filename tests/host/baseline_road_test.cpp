@@ -3,9 +3,8 @@
 // runs, then run again to its end, each time in the progress window over the console window.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/host/cisco_log.h"
 #include "tests/host/page_road_fixture.h"
 
 namespace orvane {
@@ -14,23 +13,6 @@ namespace {
 constexpr std::int32_t kKindItem = 2;
 constexpr std::int32_t kCiscoKind = 5;
 constexpr std::int32_t kCiscoFileItem = 24;
-
-// Connections of three services, each opened and torn down, with the bytes of its service.
-void writeCiscoLog(const std::filesystem::path& path, int connections) {
-  static const char* const protocols[] = {"TCP", "TCP", "UDP"};
-  static const int ports[] = {80, 443, 53};
-  std::ofstream log(path);
-  for (int i = 0; i < connections; ++i) {
-    const int service = i % 3;
-    const std::string time = "Dec 29 2009 10:" + std::to_string(10 + i / 600) + ":" + std::to_string(10 + i % 600 / 20);
-    const std::string peer = "outside:192.0.2." + std::to_string(1 + i % 50) + "/" + std::to_string(ports[service]);
-    const std::string local = "inside:10.0.0." + std::to_string(1 + i % 7) + "/" + std::to_string(1024 + i);
-    log << time << ": %ASA-6-302013: Built outbound " << protocols[service] << " connection " << i + 1 << " for "
-        << peer << " (1.1.1.1/80) to " << local << " (2.2.2.2/1034)\n";
-    log << time << ": %ASA-6-302014: Teardown " << protocols[service] << " connection " << i + 1 << " for " << peer
-        << " to " << local << " duration 0:00:02 bytes " << 500 + 300 * service + (i * 37) % 80 << "\n";
-  }
-}
 
 std::wstring joinLines(const std::vector<std::wstring>& lines) {
   std::wstring joined;
@@ -78,7 +60,7 @@ TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
   ASSERT_EQ(host_.command(itemAt({L"Custom Model"}), 4), S_OK);
   giveColumns();
   const std::filesystem::path log = registry_.folder().path() / "pix.log";
-  writeCiscoLog(log, 3000);
+  testing::writeCiscoLog(log, 3000);
 
   ASSERT_TRUE(show(itemAt({L"Custom Model", L"Model1", L"Baseline Settings"})));
   const ComPtr<Dispatch> decorator = dispatchOf(getProperty(*splitter, L"upperDecorator"));

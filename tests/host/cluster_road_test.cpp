@@ -99,20 +99,16 @@ TEST_F(ClusterRoad, TwoTickedClustersAreTrainedThenOneIsRetrainedShownAndCleaned
   // Its first basis event.
   QString title;
   std::vector<QString> names;
-  QTimer poll;
-  poll.setInterval(1);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog || dialog->windowTitle() != QStringLiteral("Event Properties")) return;
-    poll.stop();
-    title = dialog->windowTitle();
-    auto* values = dialog->findChild<QTreeWidget*>();
-    for (int i = 0; i < values->topLevelItemCount(); ++i) names.push_back(values->topLevelItem(i)->text(0));
-    dialog->grab().save(screenshotPath(QStringLiteral("cluster-basis-event.png")));
-    qobject_cast<QDialog*>(dialog)->reject();
-  });
-  poll.start();
-  callMethod(*rows(), L"onDblClick", {Variant(std::int32_t{0})});
+  answerModal(
+      QStringLiteral("Event Properties"),
+      [&](QWidget& dialog) {
+        title = dialog.windowTitle();
+        auto* values = dialog.findChild<QTreeWidget*>();
+        for (int i = 0; i < values->topLevelItemCount(); ++i) names.push_back(values->topLevelItem(i)->text(0));
+        dialog.grab().save(screenshotPath(QStringLiteral("cluster-basis-event.png")));
+        qobject_cast<QDialog*>(&dialog)->reject();
+      },
+      [&] { callMethod(*rows(), L"onDblClick", {Variant(std::int32_t{0})}); });
   EXPECT_EQ(title, QStringLiteral("Event Properties"));
   EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("bytes"), QStringLiteral("url")}));
 

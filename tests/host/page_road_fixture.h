@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -61,15 +63,33 @@ class PageRoad : public ConsoleFixture {
     putProperty(*changed, L"value", value);
     callMethod(*dispatchOf(getProperty(*list(), L"observer")), L"OnDataChanged", {Variant::fromDispatch(changed)});
   }
-  QPushButton* createBaselineButton() const {
+  // Calls open, which waits on a modal window; answer gets the window titled title as soon as
+  // it shows and closes it.
+  static void answerModal(const QString& title, const std::function<void(QWidget&)>& answer,
+                          const std::function<void()>& open) {
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      if (!dialog || dialog->windowTitle() != title) return;
+      poll.stop();
+      answer(*dialog);
+    });
+    poll.start();
+    open();
+  }
+  QPushButton* pageButton(const QString& text) const {
     for (QPushButton* button : controlOf(*splitter)->widget()->findChildren<QPushButton*>())
-      if (button->text() == QStringLiteral("Create Baseline")) return button;
+      if (button->text() == text) return button;
     return nullptr;
   }
 
   // Presses "Create Baseline"; while the run goes on, stop presses "Stop" as soon as the first
   // line shows. The window is closed once the run has ended; its lines and parent are kept.
   void createBaseline(bool stop, const QString& screenshot) {
+    runBehindProgress(QStringLiteral("Create Baseline"), stop, screenshot);
+  }
+  void runBehindProgress(const QString& buttonText, bool stop, const QString& screenshot) {
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -90,8 +110,8 @@ class PageRoad : public ConsoleFixture {
       button->click();
     });
     poll.start();
-    QPushButton* button = createBaselineButton();
-    ASSERT_NE(button, nullptr);
+    QPushButton* button = pageButton(buttonText);
+    ASSERT_NE(button, nullptr) << buttonText.toStdString();
     button->click();
   }
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
@@ -82,6 +83,19 @@ TEST_F(FamilyFixture, CreatingAnEquivalentClusterWritesNothing) {
   EXPECT_EQ((*misc2)->displayName(), L"Other");
   EXPECT_EQ(family.modelCount(), 2u);
   EXPECT_EQ(std::distance(store_testing::fs::directory_iterator(familyFolder()), {}), count + 2);
+}
+
+TEST_F(FamilyFixture, TheClusterOfAnUnsplitFamilyIsNamedAfterTheFamily) {
+  {
+    FileSystemModelFamily family(familyFile());
+    const auto whole = family.createCluster(std::make_shared<SingleCluster>(), L"");
+    EXPECT_EQ((*whole)->displayName(), L"Net1");
+  }
+  FileSystemModelFamily reopened(familyFile());
+  ASSERT_EQ(reopened.modelCount(), 1u);
+  const ConcreteModel& whole = **reopened.modelsBegin();
+  EXPECT_EQ(whole.displayName(), L"Net1");
+  EXPECT_EQ(clusterMainTableName(whole), L"M_Net1") << "its results can be stored";
 }
 
 TEST_F(FamilyFixture, DeletingAClusterRemovesOnlyItsOwnFiles) {
