@@ -44,6 +44,9 @@ class ModelFamilyConfig {
   virtual void loadClusterization(Clusterization& clusterization) = 0;
   virtual void saveTrainingDates(const TimePeriod& period, const std::wstring& dateColumn) = 0;
   virtual void loadTrainingDates(TimePeriod& period, std::wstring& dateColumn) = 0;
+  // As loadTrainingDates, but a family document without training dates (written by hand) is no
+  // error: false, and period and dateColumn stay as they are.
+  virtual bool loadStoredTrainingDates(TimePeriod& period, std::wstring& dateColumn) = 0;
   virtual void saveClassificationSettings(const ClassificationSettings& settings, const Classification& report,
                                           const ConcreteModel* cluster = nullptr) = 0;
   virtual void loadClassificationSettings(ClassificationSettings& settings, const Classification& report,

@@ -438,11 +438,26 @@ void XmlFamilyConfig::saveTrainingDates(const TimePeriod& period, const std::wst
   document->save();
 }
 
-void XmlFamilyConfig::loadTrainingDates(TimePeriod& period, std::wstring& dateColumn) {
-  const auto document = openFamilyFile();
-  const XmlNode node = requireChildElement(document->documentElement(), L"TrainingDates");
+namespace {
+
+void readTrainingDates(const XmlNode& node, TimePeriod& period, std::wstring& dateColumn) {
   dateColumn = getText(XmlElement(node), L"dateColumn");
   readTimePeriod(node, period);
+}
+
+}  // namespace
+
+void XmlFamilyConfig::loadTrainingDates(TimePeriod& period, std::wstring& dateColumn) {
+  const auto document = openFamilyFile();
+  readTrainingDates(requireChildElement(document->documentElement(), L"TrainingDates"), period, dateColumn);
+}
+
+bool XmlFamilyConfig::loadStoredTrainingDates(TimePeriod& period, std::wstring& dateColumn) {
+  const auto document = openFamilyFile();
+  const XmlNode node = childElement(document->documentElement(), L"TrainingDates");
+  if (!node) return false;
+  readTrainingDates(node, period, dateColumn);
+  return true;
 }
 
 // ---- classification settings ----

@@ -44,6 +44,7 @@ class XmlFamilyConfig final : public ModelFamilyConfig {
   void loadClusterization(Clusterization& clusterization) override;
   void saveTrainingDates(const TimePeriod& period, const std::wstring& dateColumn) override;
   void loadTrainingDates(TimePeriod& period, std::wstring& dateColumn) override;
+  bool loadStoredTrainingDates(TimePeriod& period, std::wstring& dateColumn) override;
   void saveClassificationSettings(const ClassificationSettings& settings, const Classification& report,
                                   const ConcreteModel* cluster = nullptr) override;
   void loadClassificationSettings(ClassificationSettings& settings, const Classification& report,

@@ -157,7 +157,9 @@ void TimePeriodController::enableForType(Dispatch& category, std::int32_t type) 
 void TimePeriodController::ClearPeriodIfUnfiltered(ClassificationSettings& settings, ModelFamilyConfig& config) const {
   if (!settings.timeColumn.empty() && IsDateFilterColumn(settings.timeColumn)) return;
   TimePeriod trainingPeriod;  // read alongside the column, not wanted here
-  config.loadTrainingDates(trainingPeriod, settings.timeColumn);
+  std::wstring trainingColumn;  // none when the family has no training dates
+  config.loadStoredTrainingDates(trainingPeriod, trainingColumn);
+  settings.timeColumn = std::move(trainingColumn);
 }
 
 bool TimePeriodController::IsDateFilterColumn(const std::wstring& column) const {

@@ -68,7 +68,8 @@ class TimePeriodController : public AbstractController {
   // Reads the items back. The selection is written only for a period type other than 0.
   void ReadPeriod(Dispatch& categories, TimePeriod& period, std::wstring& timeColumn,
                   PeriodSelection* selection = nullptr) const;
-  // Gives settings the training's date column when its own is empty or "no filter".
+  // Gives settings the training's date column when its own is empty or "no filter"; a family
+  // without training dates has no such column, and settings get none.
   void ClearPeriodIfUnfiltered(ClassificationSettings& settings, ModelFamilyConfig& config) const;
   // False only for the "no filter" text, in any case.
   bool IsDateFilterColumn(const std::wstring& column) const;

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "analysis/store/family_settings.h"
+#include "console/pages/concrete_model_node.h"
+#include "console/pages/export_mail_controller.h"
 #include "console/runs/cluster_results_export.h"
 #include "console/shell/folder_chooser.h"
 #include "console/shell/report_cluster_nodes.h"
@@ -10,6 +12,7 @@
 #include "platform/com/guid.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/win32/debug_output.h"
 
 namespace orvane {
 
@@ -229,6 +232,40 @@ void ClassificationGroup::RemoveModelNode(const ConcreteModelPtr& model) {
 // ---- a report of a built-in analysis type ----
 
 Guid ClassificationGroupPreBuilt::GetNodeType() const { return kClassificationGroupPreBuiltNodeType; }
+
+HRESULT ClassificationGroupPreBuilt::OnInitOCX(const ComPtr<Dispatch>& control) {
+  ReleaseResults();
+  auto mail = std::make_shared<ExportMailController>(report_, family_);
+  page_ = std::make_shared<ClassifResultsControllerDS>(
+      *family_, report_, dataSourceNode().pageController(),
+      ReportMailPart{mail, [mail](const ComPtr<Dispatch>& splitter) { mail->AddMailCategory(*splitter); }},
+      consoleResultsServices());
+  page_->Populate(control);
+  return S_OK;
+}
+
+HRESULT ClassificationGroupPreBuilt::OnShow(IConsole2* console, bool show, ScopeItem item) {
+  const HRESULT result = ClassificationGroupBase::OnShow(console, show, item);
+  if (!show) {
+    try {
+      ReleaseResults();
+    } catch (const std::exception& error) {
+      // Hiding goes on: the view is destroyed whether its chart views could be saved or not.
+      outputDebugString(L"ClassificationGroupPreBuilt::OnShow: " + fromUtf8(error.what()) + L"\n");
+    }
+    // A rename while the page is hidden has no view to show the results on again.
+    page_.reset();
+  }
+  return result;
+}
+
+void ClassificationGroupPreBuilt::ReloadResults() {
+  if (page_) page_->ShowResults();
+}
+
+void ClassificationGroupPreBuilt::ReleaseResults() {
+  if (page_) page_->ReleaseResults();
+}
 
 HRESULT ClassificationGroupPreBuilt::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
   if (!hasTypeName(*family_)) return S_OK;

@@ -11,6 +11,7 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/data_source_node.h"
+#include "console/pages/prebuilt_report_page.h"
 #include "console/pages/report_page_controller.h"
 #include "console/shell/model_family_nodes.h"
 
@@ -130,8 +131,22 @@ class ClassificationGroupPreBuilt : public ClassificationGroupBase {
   HRESULT OnMenuCommand(IConsole2* console, IConsoleNameSpace2* nameSpace, long commandId,
                         IDataObject* data) override;
 
+  // The report's page (prebuilt_report_page.h), made anew for each showing so that it analyses
+  // the family's first cluster as it is now.
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
+  // Hiding the page lets go of its results and of the page.
+  HRESULT OnShow(IConsole2* console, bool show, ScopeItem item) override;
+
   void AddModelNode(const ConcreteModelPtr&) override {}
   void RemoveModelNode(const ConcreteModelPtr&) override {}
+  void ReloadResults() override;
+  void ReleaseResults() override;
+
+  // Null while the page is not shown.
+  const std::shared_ptr<ClassifResultsControllerDS>& pageController() const noexcept { return page_; }
+
+ private:
+  std::shared_ptr<ClassifResultsControllerDS> page_;
 };
 
 // The "Reports" node of a family; a family without a report gets "Report1" first, so that

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTreeWidget>
+
 #include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_filter_clause.h"
 #include "console/pages/concrete_model_node.h"
+#include "console/pages/event_properties_dialog.h"
 #include "tests/console/pages/results_view_fixture.h"
 
 namespace orvane {
@@ -232,7 +236,8 @@ TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
   auto menu = makeCom<testing::RecordingMenu>();
   EXPECT_TRUE(rows->onRightClick(menu));
   EXPECT_EQ(menu->items, (std::vector<std::wstring>{L"Mark as Bad/10002/0", L"Mark as Good/10001/0",
-                                                    L"Assign Severity Level.../10003/0"}));
+                                                    L"Assign Severity Level.../10003/0", L"-",
+                                                    L"Properties/10004/1"}));
   const auto cell = [&](std::int32_t row) {
     Variant data;
     rows->fetchRow(row, data);
@@ -256,6 +261,40 @@ TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
   EXPECT_EQ(precedents(), 1u) << "the same event's precedent is updated";
   rows->handleMenuCommand(kMarkAsBadCommand, 60);
   EXPECT_EQ(precedents(), 1u) << "a row past the end marks nothing";
+  controller->ReleaseResults();
+}
+
+TEST_F(ResultsView, ADoubleClickOnARowOrAChartPointOpensEventPropertiesOnThatEvent) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  ASSERT_GT(rows->rowCount(), 4);
+  std::wstring dialogMembership;
+  int dialogColumns = 0;
+  onProperties = [&](ClusterClassificationResults::impl& results, QWidget* parent) {
+    CEventPropsDlg dialog(results, false, parent);
+    dialogMembership = dialog.membershipLabel()->text().toStdWString();
+    dialogColumns = dialog.valueList()->columnCount();
+    screenshot("/tmp/orvane-results-view-behind-event-properties.png");
+    dialog.show();
+    dialog.grab().save(QStringLiteral("/tmp/orvane-results-view-event-properties.png"));
+  };
+  Variant data;
+  rows->fetchRow(4, data);
+  const std::wstring rowMembership = toText(data.array().at({data.array().lowerBound(1)}));
+
+  rows->onDblClick(4);
+  EXPECT_EQ(propertiesShown, std::vector<std::int32_t>{4});
+  EXPECT_EQ(dialogMembership, rowMembership) << "the dialog shows the clicked row's event";
+  EXPECT_EQ(dialogColumns, 4) << "the analyzed-event layout";
+
+  // The charts' points are the rows: a point's double click reaches the same dialog.
+  onProperties = nullptr;
+  rows->chartFeeder().showProperties(2);
+  rows->handleMenuCommand(kPropertiesCommand, 1);
+  rows->onDblClick(rows->rowCount());
+  EXPECT_EQ(propertiesShown, (std::vector<std::int32_t>{4, 2, 1})) << "no dialog below the last row";
   controller->ReleaseResults();
 }
 

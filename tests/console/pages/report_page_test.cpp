@@ -181,6 +181,17 @@ TEST_F(ReportPage, ACancelledFilterEditorKeepsTheTextAndTheFilter) {
   EXPECT_EQ(out, L"");
 }
 
+TEST_F(ReportPage, AFamilyDocumentWithoutTrainingDatesShowsThePageWithoutADateColumn) {
+  report.reset();
+  family = tree->createModel(L"Bare")->second;  // made without training dates, as by hand
+  report = family->createClassification(L"Weekly")->second;
+  store([](ClassificationSettings& s) { s.timeColumn = L"DO NOT FILTER BY DATES"; });
+  ASSERT_NO_THROW(openPage());
+  ASSERT_TRUE(category(C::kPeriodCategory));
+  EXPECT_NO_THROW(controller->RefreshReportPeriod());
+  EXPECT_TRUE(category(C::kOtherCategory)) << "the categories after the period are there too";
+}
+
 TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   openPage();
   controller->onButtonClicked(1, true);

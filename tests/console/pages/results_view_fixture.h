@@ -12,8 +12,10 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "console/pages/classif_results_controller.h"
 #include "console/pages/cluster_results_rows.h"
@@ -113,11 +115,16 @@ class ResultsViewTest : public PageTest {
   ClassifResultsServices realServices() {
     ClassifResultsServices services = fakeServices();
     services.openResults = [this](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
-      return std::make_shared<ClusterResultsRows>(std::move(stored), owner,
-                                                  [this](const std::array<float, 3>&, QWidget*) {
-                                                    ++severityQuestions;
-                                                    return chosenSeverity;
-                                                  });
+      ClusterResultsRowsHooks hooks;
+      hooks.chooseSeverity = [this](const std::array<float, 3>&, QWidget*) {
+        ++severityQuestions;
+        return chosenSeverity;
+      };
+      hooks.showProperties = [this](ClusterClassificationResults::impl& results, QWidget* parent) {
+        propertiesShown.push_back(results.dialogRow());
+        if (onProperties) onProperties(results, parent);
+      };
+      return std::make_shared<ClusterResultsRows>(std::move(stored), owner, std::move(hooks));
     };
     services.classify = [](QWidget*, Classification& r, ConcreteModel& m) {
       RecordingNotificator notificator;
@@ -171,6 +178,9 @@ class ResultsViewTest : public PageTest {
   int classifications = 0;
   int severityQuestions = 0;
   std::optional<ChosenSeverity> chosenSeverity;
+  // The rows "Event Properties" was asked for, and what stands in for the modal dialog.
+  std::vector<std::int32_t> propertiesShown;
+  std::function<void(ClusterClassificationResults::impl&, QWidget*)> onProperties;
   std::wstring editedFrom;
   std::optional<EventFilterClausePtr> editedFilter;
 

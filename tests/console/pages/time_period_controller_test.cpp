@@ -286,6 +286,15 @@ TEST(ClearPeriodIfUnfiltered, AReportWithoutItsOwnTimeColumnTakesTheTrainingOne)
     controller.ClearPeriodIfUnfiltered(settings, family.configuration());
     EXPECT_EQ(settings.timeColumn, c.after) << toUtf8(c.own);
   }
+
+  // A family document without training dates (made by hand) has no training date column.
+  ModelFamily& bare = *tree.createModel(L"Bare")->second;
+  for (const Case& c : {Case{L"", L""}, Case{L"DO NOT FILTER BY DATES", L""}, Case{L"received", L"received"}}) {
+    ClassificationSettings settings;
+    settings.timeColumn = c.own;
+    controller.ClearPeriodIfUnfiltered(settings, bare.configuration());
+    EXPECT_EQ(settings.timeColumn, c.after) << toUtf8(c.own);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The pop-up commands of a report cluster's results list: marking the selected rows or the
+// The pop-up commands of a report cluster's results rows: marking the selected rows or the
 // clicked one, a severity chosen or cancelled, and the properties of a row.
-#include "console/pages/cluster_results_list.h"
+#include "console/pages/cluster_results_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,21 @@ namespace {
 
 using testing::fileBytes;
 
-struct ClusterResultsListTest : testing::ClusterResultsObject {
+struct ClusterResultsRowsTest : testing::ClusterResultsObject {
   void SetUp() override {
     ClusterResultsObject::SetUp();
-    ClusterResultsListHooks hooks;
+    ClusterResultsRowsHooks hooks;
     hooks.selectedRows = [this] { return selected; };
-    hooks.askSeverity = [this](const std::array<float, 3>& thresholds) {
+    hooks.chooseSeverity = [this](const std::array<float, 3>& thresholds, QWidget*) {
       asked = thresholds;
       return answer;
     };
-    hooks.showProperties = [this](ClusterClassificationResults::impl& object) { shownRow = object.dialogRow(); };
-    hooks.redraw = [this] { ++redraws; };
+    hooks.showProperties = [this](ClusterClassificationResults::impl& object, QWidget*) {
+      shownRow = object.dialogRow();
+    };
     shared = std::shared_ptr<ClusterClassificationResults>(std::move(results));
-    list = std::make_unique<ClusterResultsList>(shared, std::move(hooks));
+    list = std::make_unique<ClusterResultsRows>(shared, nullptr, std::move(hooks));
+    list->setListRefresher([this] { ++redraws; });
     shared->setThresholds({0.1f, 0.3f, 0.5f});
   }
   std::vector<float> markedMemberships() {
@@ -39,47 +41,47 @@ struct ClusterResultsListTest : testing::ClusterResultsObject {
   }
 
   std::vector<std::int32_t> selected;
-  std::optional<SeverityChoice> answer;
+  std::optional<ChosenSeverity> answer;
   std::array<float, 3> asked{};
   std::int32_t shownRow = -1;
   int redraws = 0;
   std::shared_ptr<ClusterClassificationResults> shared;
-  std::unique_ptr<ClusterResultsList> list;
+  std::unique_ptr<ClusterResultsRows> list;
 };
 
-TEST_F(ClusterResultsListTest, GoodAndBadMarkTheSelectedRowsOrElseTheClickedOne) {
+TEST_F(ClusterResultsRowsTest, GoodAndBadMarkTheSelectedRowsOrElseTheClickedOne) {
   selected = {2, 4};
-  list->handleMenuCommand(ClusterResultsList::kMarkAsGood, 9);
+  list->handleMenuCommand(kMarkAsGoodCommand, 9);
   EXPECT_EQ(markedMemberships(), (std::vector<float>{0.95f, 0.95f}));
   EXPECT_EQ(shared->openResults().precedents().size(), 2u);
   EXPECT_EQ(redraws, 1);
 
   selected.clear();
-  list->handleMenuCommand(ClusterResultsList::kMarkAsBad, 9);
+  list->handleMenuCommand(kMarkAsBadCommand, 9);
   EXPECT_EQ(markedMemberships().size(), 3u);
   EXPECT_EQ(shared->openResults().precedents().size(), 3u);
-  list->handleMenuCommand(ClusterResultsList::kMarkAsBad, -1);
+  list->handleMenuCommand(kMarkAsBadCommand, -1);
   EXPECT_EQ(redraws, 2) << "a click on no row with nothing selected marks nothing";
 }
 
-TEST_F(ClusterResultsListTest, ACancelledSeverityLeavesTheFilesByteIdentical) {
+TEST_F(ClusterResultsRowsTest, ACancelledSeverityLeavesTheFilesByteIdentical) {
   const std::string database = fileBytes(toUtf8(shared->databasePath()));
   const std::string model = fileBytes(folder / "cluster.xml");
   selected = {0, 1};
-  list->handleMenuCommand(ClusterResultsList::kAssignSeverity, 0);
+  list->handleMenuCommand(kAssignSeverityCommand, 0);
   EXPECT_EQ(asked, (std::array<float, 3>{0.1f, 0.3f, 0.5f}));
   shared->releaseResults();
   EXPECT_EQ(fileBytes(toUtf8(shared->databasePath())), database);
   EXPECT_EQ(fileBytes(folder / "cluster.xml"), model);
   EXPECT_EQ(redraws, 0);
 
-  answer = SeverityChoice{0.27f, false};
-  list->handleMenuCommand(ClusterResultsList::kAssignSeverity, 0);
+  answer = ChosenSeverity{0.27f, false};
+  list->handleMenuCommand(kAssignSeverityCommand, 0);
   EXPECT_EQ(markedMemberships(), (std::vector<float>{0.27f, 0.27f}));
   for (const Precedent& p : shared->openResults().precedents()) EXPECT_FALSE(p.includeInTraining);
 }
 
-TEST_F(ClusterResultsListTest, PropertiesOpenOnTheRowClickedWithinTheList) {
+TEST_F(ClusterResultsRowsTest, PropertiesOpenOnTheRowClickedWithinTheList) {
   list->onDblClick(3);
   EXPECT_EQ(shownRow, 3);
   std::pair<bool, bool> steps = shared->openResults().moveToEvent(true, false);
@@ -91,9 +93,9 @@ TEST_F(ClusterResultsListTest, PropertiesOpenOnTheRowClickedWithinTheList) {
 
   shownRow = -1;
   list->onDblClick(kEvents);
-  list->handleMenuCommand(ClusterResultsList::kProperties, -1);
+  list->handleMenuCommand(kPropertiesCommand, -1);
   EXPECT_EQ(shownRow, -1);
-  list->handleMenuCommand(ClusterResultsList::kProperties, kEvents - 1);
+  list->handleMenuCommand(kPropertiesCommand, kEvents - 1);
   steps = shared->openResults().moveToEvent(true, false);
   EXPECT_EQ(steps, (std::pair<bool, bool>{true, false})) << "the last row has no next";
 }
