@@ -67,7 +67,10 @@ MemberTable<T> withListMembers(MemberTable<T>&& table) {
       .property(L"isReadonly", 4, &T::isReadonly, &T::setReadonly)
       .put(L"headerImageList", 5, &T::setHeaderImageList)
       .method(L"setColumnHeaders", 6, &T::setColumnHeaders)
-      .method(L"RefreshNow", 7, &T::refreshNow);
+      .method(L"RefreshNow", 7, &T::refreshNow)
+      .method(L"GetSelectedRows", 42, &T::getSelectedRows)
+      .method(L"SelectRow", 43, &T::selectRow)
+      .method(L"ClearSelection", 44, &T::clearSelection);
 }
 
 struct TabularViewerSpec {

@@ -14,6 +14,8 @@
 #include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
 #include "platform/com/handle_table.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/safe_array_vector.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/control.h"
 #include "platform/win32/file_ops.h"
@@ -153,6 +155,24 @@ void ClassifResultsController::ShowResults() {
   shown->setListRefresher([self] {
     if (const auto controller = self.lock(); controller && controller->list_) callMethod(*controller->list_, L"RefreshNow");
   });
+  shown->setListSelection(
+      [self] {
+        std::vector<std::int32_t> rows;
+        const auto controller = self.lock();
+        if (!controller || !controller->list_) return rows;
+        Variant selected = callMethod(*controller->list_, L"GetSelectedRows");
+        const SafeArrayVector values = SafeArrayVector::attach(selected);
+        for (std::int64_t i = 0; i < values.size(); ++i) rows.push_back(toInt32(values.at(i)));
+        return rows;
+      },
+      [self](std::int32_t row, bool select) {
+        const auto controller = self.lock();
+        if (!controller || !controller->list_) return;
+        if (select)
+          callMethod(*controller->list_, L"SelectRow", {Variant(row)});
+        else
+          callMethod(*controller->list_, L"ClearSelection");
+      });
   setListSource(shown);
   results_ = std::move(shown);
   FillCharts(settings_.maxEvents2Show);

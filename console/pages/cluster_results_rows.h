@@ -80,6 +80,11 @@ class ClusterResultsRows final : public ShownClusterResults {
   void setMaxRows(std::int32_t rows) override { results_->setMaxRows(rows); }
   CEventPropsDlg_callback& chartFeeder() override;
   void releaseResults() override { results_->releaseResults(); }
+  void setListSelection(std::function<std::vector<std::int32_t>()> selectedRows,
+                        std::function<void(std::int32_t row, bool select)> followRow) override {
+    hooks_.selectedRows = std::move(selectedRows);
+    hooks_.followRow = std::move(followRow);
+  }
 
   const std::shared_ptr<ClusterClassificationResults>& results() const noexcept { return results_; }
 
@@ -96,8 +101,8 @@ class ClusterResultsRows final : public ShownClusterResults {
 std::optional<ChosenSeverity> chooseSeverityInDialog(const std::array<float, 3>& thresholds, QWidget* owner);
 
 // The opener the console's results views use: the severity dialog, and "Event Properties" in
-// the analyzed-event layout, both modal over the view's list. The list tells of one current
-// row, so marking takes the clicked row.
+// the analyzed-event layout, both modal over the view's list. The view gives the list's
+// selection (setListSelection).
 std::shared_ptr<ShownClusterResults> openClusterResultsRows(std::shared_ptr<ClusterClassificationResults> stored,
                                                             QWidget* owner);
 

@@ -37,6 +37,11 @@ class ShownClusterResults : public TabularRowSource {
   // Closes the results database; the object shows nothing afterwards.
   virtual void releaseResults() = 0;
 
+  // What reads and moves the list's selection: the selected rows in list order, and the row
+  // the "Event Properties" dialog shows with whether to select it. Rows that act on the
+  // clicked row alone ignore them.
+  virtual void setListSelection(std::function<std::vector<std::int32_t>()>,
+                                std::function<void(std::int32_t row, bool select)>) {}
   // What redraws the list after the rows changed under it (an event marked).
   void setListRefresher(std::function<void()> refresh) { refreshList_ = std::move(refresh); }
 

@@ -116,6 +116,13 @@ void DotfieldView::setColumnHeaders(Variant names, Variant widths) {
 void DotfieldView::refreshNow() {
   if (VirtualListView* list = view().list()) list->model().refresh();
 }
+Variant DotfieldView::getSelectedRows() { return selectedRowsOf(view().list()); }
+void DotfieldView::selectRow(std::int32_t row) {
+  if (VirtualListView* list = view().list()) list->setCurrentRow(row);
+}
+void DotfieldView::clearSelection() {
+  if (VirtualListView* list = view().list()) list->clearSelection();
+}
 
 // ---- tabs and graphs ----
 

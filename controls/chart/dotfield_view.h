@@ -3,7 +3,8 @@
 // Members (idl/orvane_dotfield.h, DotfieldViewSpec):
 //
 //   dataSource, checkboxes, imageList, hWnd, isReadonly, headerImageList, setColumnHeaders,
-//   RefreshNow   as TabularViewer (controls/gui/tabular_viewer.h) for the list. The source is
+//   RefreshNow, GetSelectedRows, SelectRow, ClearSelection
+//                as TabularViewer (controls/gui/tabular_viewer.h) for the list. The source is
 //                kept by the control, so a list enabled later shows it; members that act on the
 //                list window (columns, images, RefreshNow) do nothing before the list exists.
 //                imageList also takes an ImageList object (VT_DISPATCH) instead of its handle.
@@ -51,6 +52,9 @@ class DotfieldView final : public ControlObject<DotfieldView, DotfieldViewSpec> 
   void setHeaderImageList(std::int32_t handle);
   void setColumnHeaders(Variant names, Variant widths);
   void refreshNow();
+  Variant getSelectedRows();
+  void selectRow(std::int32_t row);
+  void clearSelection();
 
   void setPointsSize(std::int32_t n);
   std::int32_t getPointsSize();

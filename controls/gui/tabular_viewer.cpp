@@ -2,6 +2,7 @@
 
 #include "platform/com/handle_table.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/variant_arrays.h"
 
 namespace orvane {
 namespace {
@@ -20,6 +21,13 @@ const std::vector<Variant>& variantList(const Variant& value, const wchar_t* wha
 ComPtr<ImageList> imageListOfHandle(std::int32_t handle) {
   if (handle == 0) return {};
   return ComPtr<ImageList>(&objectOfHandle<ImageList>(handle));
+}
+
+Variant selectedRowsOf(const VirtualListView* list) {
+  std::vector<Variant> rows;
+  if (list)
+    for (const int row : list->selectedRows()) rows.emplace_back(static_cast<std::int32_t>(row));
+  return makeVariantArray(std::move(rows));
 }
 
 void applyColumnHeaders(VirtualListView& list, const Variant& names, const Variant& widths) {
@@ -82,5 +90,8 @@ void TabularViewer::setHeaderImageList(std::int32_t handle) {
 void TabularViewer::setColumnHeaders(Variant names, Variant widths) { applyColumnHeaders(view(), names, widths); }
 
 void TabularViewer::refreshNow() { view().model().refresh(); }
+Variant TabularViewer::getSelectedRows() { return selectedRowsOf(&view()); }
+void TabularViewer::selectRow(std::int32_t row) { view().setCurrentRow(row); }
+void TabularViewer::clearSelection() { view().clearSelection(); }
 
 }  // namespace orvane

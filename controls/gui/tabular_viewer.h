@@ -17,6 +17,11 @@
 //                              first, so a failure (DISP_E_TYPEMISMATCH for other values,
 //                              E_INVALIDARG for unequal lengths) leaves none
 //   RefreshNow        method   asks the source for its rows again
+//   GetSelectedRows   method   the selected rows in ascending order (VARIANTs of VT_I4), EMPTY
+//                              for none
+//   SelectRow         method   (row): the one selected and current row, scrolled into view;
+//                              clamped to the rows, -1 for none
+//   ClearSelection    method   unselects every row
 //
 // Image lists stay their owner's: the control only keeps references. GUI thread only.
 #pragma once
@@ -31,6 +36,8 @@ namespace orvane {
 // What the list controls share: the image list of a handle (null for 0; ComError E_INVALIDARG
 // for an unknown handle) and setColumnHeaders as described above.
 ComPtr<ImageList> imageListOfHandle(std::int32_t handle);
+// The selected rows of list (null: none) as a VT_ARRAY | VT_VARIANT of VT_I4, EMPTY for none.
+Variant selectedRowsOf(const VirtualListView* list);
 void applyColumnHeaders(VirtualListView& list, const Variant& names, const Variant& widths);
 
 class TabularViewer final : public ControlObject<TabularViewer, TabularViewerSpec> {
@@ -49,6 +56,9 @@ class TabularViewer final : public ControlObject<TabularViewer, TabularViewerSpe
   void setHeaderImageList(std::int32_t handle);
   void setColumnHeaders(Variant names, Variant widths);
   void refreshNow();
+  Variant getSelectedRows();
+  void selectRow(std::int32_t row);
+  void clearSelection();
 
   // The list; ComError E_FAIL once the container destroyed it.
   VirtualListView& view() const;

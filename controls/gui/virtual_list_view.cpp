@@ -65,6 +65,7 @@ VirtualListView::VirtualListView(QWidget* parent)
   connect(header_, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
   const auto changed = [this] {
     if (current_ >= model_.rowCount()) current_ = model_.rowCount() - 1;
+    selected_.erase(selected_.lower_bound(model_.rowCount()), selected_.end());
     updateGeometries();
   };
   connect(&model_, &QAbstractItemModel::rowsInserted, this, changed);
@@ -114,8 +115,32 @@ void VirtualListView::scrollToRow(int row) {
 
 void VirtualListView::setCurrentRow(int row) {
   row = std::clamp(row, -1, model_.rowCount() - 1);
-  if (row == current_) return;
   current_ = row;
+  selected_.clear();
+  if (row >= 0) selected_.insert(row);
+  scrollToRow(row);
+  viewport()->update();
+}
+
+void VirtualListView::clearSelection() {
+  selected_.clear();
+  viewport()->update();
+}
+
+void VirtualListView::clickRow(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (button == Qt::RightButton && selected_.contains(row)) {
+    current_ = row;
+  } else if (modifiers & Qt::ControlModifier) {
+    if (!selected_.erase(row)) selected_.insert(row);
+    current_ = row;
+  } else if ((modifiers & Qt::ShiftModifier) && current_ >= 0) {
+    selected_.clear();
+    for (int r = std::min(current_, row); r <= std::max(current_, row); ++r) selected_.insert(r);
+    current_ = row;
+  } else {
+    setCurrentRow(row);
+    return;
+  }
   scrollToRow(row);
   viewport()->update();
 }
@@ -136,10 +161,8 @@ QStyleOptionViewItem VirtualListView::cellOption(int row, int column, const QRec
   option.state |= QStyle::State_Enabled;
   if (hasFocus()) option.state |= QStyle::State_Active;
   else option.state &= ~QStyle::State_Active;
-  if (row == current_) {
-    option.state |= QStyle::State_Selected;
-    if (hasFocus()) option.state |= QStyle::State_HasFocus;
-  }
+  if (selected_.contains(row)) option.state |= QStyle::State_Selected;
+  if (row == current_ && hasFocus()) option.state |= QStyle::State_HasFocus;
   if (row % 2 == 1) option.features |= QStyleOptionViewItem::Alternate;
   const int visual = header_->visualIndex(column);
   const int last = model_.columnCount() - 1;
@@ -248,7 +271,7 @@ void VirtualListView::mousePressEvent(QMouseEvent* event) {
   event->accept();
   const int row = rowAt(event->position().toPoint());
   if (row < 0) return;
-  setCurrentRow(row);
+  clickRow(row, event->button(), event->modifiers());
   if (event->button() == Qt::LeftButton && checkBoxRect(row).contains(event->position().toPoint()))
     guarded([&] { model_.toggleCheck(row); });
 }
@@ -273,7 +296,7 @@ void VirtualListView::contextMenuEvent(QContextMenuEvent* event) {
     showContextMenu(current_, viewport()->mapToGlobal(rect.center()));
   } else {
     const int row = rowAt(event->pos());
-    if (row >= 0) setCurrentRow(row);
+    if (row >= 0) clickRow(row, Qt::RightButton, {});
     showContextMenu(row, event->globalPos());
   }
   event->accept();

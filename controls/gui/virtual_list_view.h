@@ -3,8 +3,10 @@
 // fetchRow per painted row; nothing in the view grows with the row count (a table view would
 // keep a header section per row).
 //
-// Behaviour (the list protocol): one current row, shown selected whether or not the view has
-// the focus; Space or a click on the check box toggles the current row's check; a double click
+// Behaviour (the list protocol): one current row and a set of selected rows, shown selected
+// whether or not the view has the focus. A click or a key move selects the new current row
+// alone; a Ctrl click adds or removes its row, a Shift click selects the rows from the current
+// one to its row, and a right click on a selected row keeps the selection for its menu. Space or a click on the check box toggles the current row's check; a double click
 // on a row, or Enter on the current row, calls onDblClick; a right click (or the menu key) asks onRightClick with a fresh
 // MenuDefinition, tracks it when the source answers true and hands a chosen command with the
 // row (-1 below the last row) to handleMenuCommand; a header click shows the image that
@@ -17,6 +19,8 @@
 #include <QAbstractScrollArea>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "controls/gui/virtual_list_model.h"
 
@@ -40,8 +44,13 @@ class VirtualListView : public QAbstractScrollArea {
   void setItemImages(ComPtr<ImageList> images);
 
   int currentRow() const noexcept { return current_; }
-  // Makes row current (clamped to the rows; -1 for none) and scrolls it into view.
+  // Makes row current and the one selected row (clamped to the rows; -1 for none) and scrolls
+  // it into view.
   void setCurrentRow(int row);
+  // The selected rows in ascending order.
+  std::vector<int> selectedRows() const { return {selected_.begin(), selected_.end()}; }
+  // Unselects every row; the current row stays.
+  void clearSelection();
   int topRow() const;
   int rowHeight() const noexcept { return rowHeight_; }
   // Rows that fit on the page completely (at least 1).
@@ -74,6 +83,8 @@ class VirtualListView : public QAbstractScrollArea {
 
   QStyleOptionViewItem cellOption(int row, int column, const QRect& rect) const;
   QRect cellRect(int row, int column) const;
+  // The selection a mouse press on row makes, by its button and modifiers.
+  void clickRow(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void showContextMenu(int row, QPoint globalPosition);
   void headerClicked(int column);
   void updateRowHeight();
@@ -85,6 +96,7 @@ class VirtualListView : public QAbstractScrollArea {
   Delegate delegate_;
   QHeaderView* header_;
   int current_ = -1;
+  std::set<int> selected_;
   int rowHeight_ = 20;
 };
 

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_filter_clause.h"
 #include "console/pages/concrete_model_node.h"
 #include "console/pages/event_properties_dialog.h"
+#include "platform/oleaut/safe_array_vector.h"
 #include "tests/console/pages/results_view_fixture.h"
 
 namespace orvane {
@@ -261,6 +265,62 @@ TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
   EXPECT_EQ(precedents(), 1u) << "the same event's precedent is updated";
   rows->handleMenuCommand(kMarkAsBadCommand, 60);
   EXPECT_EQ(precedents(), 1u) << "a row past the end marks nothing";
+  controller->ReleaseResults();
+}
+
+TEST_F(ResultsView, MarkingTakesEverySelectedRowAndTheTableFollowsTheEventPropertiesSteps) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  ASSERT_GT(rows->rowCount(), 6);
+  Dispatch& list = *controller->list();
+  const auto selected = [&] {
+    std::vector<std::int32_t> numbers;
+    Variant value = callMethod(list, L"GetSelectedRows");
+    const SafeArrayVector values = SafeArrayVector::attach(value);
+    for (std::int64_t i = 0; i < values.size(); ++i) numbers.push_back(toInt32(values.at(i)));
+    return numbers;
+  };
+  const auto cell = [&](std::int32_t row) {
+    Variant data;
+    rows->fetchRow(row, data);
+    return toText(data.array().at({data.array().lowerBound(1)}));
+  };
+
+  // A click on row 1 and a Ctrl click on row 3 of the table, as the user selects them.
+  splitterWidget()->resize(820, 760);
+  QAbstractScrollArea* table = qobject_cast<QAbstractScrollArea*>(listWidget()->findChild<QHeaderView*>()->parentWidget());
+  ASSERT_TRUE(table);
+  const QScrollBar* scroll = table->verticalScrollBar();
+  ASSERT_EQ(scroll->value(), 0);
+  const double rowHeight = table->viewport()->height() / (scroll->pageStep() + 0.5);
+  const auto rowPoint = [&](int row) { return QPoint(60, static_cast<int>((row + 0.5) * rowHeight)); };
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowPoint(1));
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(3));
+  ASSERT_EQ(selected(), (std::vector<std::int32_t>{1, 3}));
+  screenshot("/tmp/orvane-results-view-two-selected.png");
+
+  rows->handleMenuCommand(kMarkAsGoodCommand, 3);
+  EXPECT_EQ(cell(1), L"0.9500000");
+  EXPECT_EQ(cell(3), L"0.9500000");
+  EXPECT_NE(cell(2), L"0.9500000");
+  PrecedentSet precedents;
+  model->serializer().loadPrecedents(precedents);
+  EXPECT_EQ(precedents.size(), 2u);
+  EXPECT_EQ(selected(), (std::vector<std::int32_t>{1, 3})) << "the redrawn table keeps its selection";
+
+  std::vector<std::vector<std::int32_t>> seen;
+  onProperties = [&](ClusterClassificationResults::impl& results, QWidget*) {
+    seen.push_back(selected());
+    results.moveToEvent(true, false);
+    seen.push_back(selected());
+    results.moveToEvent(true, false);
+    results.moveToEvent(false, false);
+    seen.push_back(selected());
+  };
+  rows->onDblClick(4);
+  EXPECT_EQ(seen, (std::vector<std::vector<std::int32_t>>{{4}, {5}, {5}}));
   controller->ReleaseResults();
 }
 

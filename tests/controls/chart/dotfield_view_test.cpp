@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTabBar>
+#include <QTest>
 
 #include "controls/gui/virtual_list_view.h"
 #include "platform/com/call_by_name.h"
@@ -261,6 +262,27 @@ TEST_F(DotfieldViewTest, TheTableShowsTheRowsOfItsSource) {
   view().tabBar()->setCurrentIndex(0);
   QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
   view().grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/dotfield_table.png"));
+}
+
+TEST_F(DotfieldViewTest, TheTableSelectionIsReadAndSetThroughTheControl) {
+  bindRows(50);
+  call(L"SelectRow", {i4(3)});  // no list yet: nothing to select
+  EXPECT_TRUE(call(L"GetSelectedRows").isEmpty());
+  call(L"SetListEnable", {i4(1)});
+  VirtualListView& list = *view().list();
+  call(L"SelectRow", {i4(45)});
+  EXPECT_EQ(list.selectedRows(), std::vector<int>{45});
+  EXPECT_GT(list.topRow() + list.rowsPerPage(), 45);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    QPoint(40, (47 - list.topRow()) * list.rowHeight() + list.rowHeight() / 2));
+  const Variant selected = call(L"GetSelectedRows");
+  ASSERT_EQ(selected.vt(), VT_ARRAY | VT_VARIANT);
+  const std::vector<Variant>& rows = selected.array().data();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(toInt32(rows[0]), 45);
+  EXPECT_EQ(toInt32(rows[1]), 47);
+  call(L"ClearSelection");
+  EXPECT_TRUE(call(L"GetSelectedRows").isEmpty());
 }
 
 }  // namespace

@@ -227,6 +227,60 @@ TEST_F(VirtualListTest, DoubleClicksAndEnterReachTheSourceOnlyOnRows) {
   EXPECT_EQ(source->doubleClicked, (std::vector<int>{3, 1}));
 }
 
+TEST_F(VirtualListTest, ClicksWithModifiersSelectSeveralRowsAndARightClickKeepsThem) {
+  bind(100, 2, 10);
+  using Rows = std::vector<int>;
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(2));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(5));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(7));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(2));  // unselects
+  EXPECT_EQ(view.selectedRows(), (Rows{5, 7}));
+  EXPECT_EQ(view.currentRow(), 2);
+
+  // The menu of a selected row leaves the selection to the command; elsewhere it selects its row.
+  source->menu = [](MenuDefinition& menu) {
+    menu.addItem(L"Mark as Good", 101, 0);
+    return true;
+  };
+  dialogs.menuChoices = {101, 101};
+  QTest::mousePress(view.viewport(), Qt::RightButton, {}, rowPoint(7));
+  rightClick(rowPoint(7));
+  EXPECT_EQ(view.selectedRows(), (Rows{5, 7}));
+  QTest::mousePress(view.viewport(), Qt::RightButton, {}, rowPoint(3));
+  rightClick(rowPoint(3));
+  EXPECT_EQ(view.selectedRows(), (Rows{3}));
+
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(6));
+  EXPECT_EQ(view.selectedRows(), (Rows{3, 4, 5, 6}));
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(view.selectedRows(), (Rows{7}));
+}
+
+TEST_F(VirtualListTest, SelectingARowScrollsToItAndASmallerSourceDropsRowsBeyondIt) {
+  bind(100, 2, 10);
+  using Rows = std::vector<int>;
+  view.setCurrentRow(60);
+  EXPECT_EQ(view.selectedRows(), (Rows{60}));
+  EXPECT_LE(view.topRow(), 60);
+  EXPECT_GT(view.topRow() + view.rowsPerPage(), 60);
+  view.setCurrentRow(60);  // again: still the one selected row
+  EXPECT_EQ(view.selectedRows(), (Rows{60}));
+  view.clearSelection();
+  EXPECT_TRUE(view.selectedRows().empty());
+  EXPECT_EQ(view.currentRow(), 60);
+  view.setCurrentRow(500);
+  EXPECT_EQ(view.selectedRows(), (Rows{99}));
+  view.setCurrentRow(-1);
+  EXPECT_TRUE(view.selectedRows().empty());
+
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowPoint(view.topRow() + 1));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, rowPoint(view.topRow() + 5));
+  const int top = view.topRow();
+  source->rows = top + 3;
+  view.model().refresh();
+  EXPECT_EQ(view.selectedRows(), (Rows{top + 1, top + 2}));
+}
+
 TEST_F(VirtualListTest, HeaderClicksMoveTheOneHeaderImage) {
   bind(5, 3);
   view.model().setHeaderImages(severityImages());
