@@ -20,7 +20,7 @@
 namespace orvane {
 namespace {
 
-using C = ClassifResultsController;
+using ResultsController = ClassifResultsController;
 using store_testing::StoreFolderFixture;
 
 class ResultsView : public testing::ResultsViewTest {
@@ -39,11 +39,11 @@ class ResultsView : public testing::ResultsViewTest {
     controller->Populate(splitter);
   }
 
-  ComPtr<Dispatch> columnItem(std::int32_t id) { return item(C::kColumnsCategory, L"findBoolProperty", id); }
+  ComPtr<Dispatch> columnItem(std::int32_t id) { return item(ResultsController::kColumnsCategory, L"findBoolProperty", id); }
   std::vector<std::wstring> columnNames() {
     std::vector<std::wstring> names;
-    const std::int32_t count = toInt32(getProperty(*category(C::kColumnsCategory), L"Count"));
-    for (std::int32_t i = 0; i < count; ++i) names.push_back(toText(getProperty(*columnItem(C::kFirstColumnItem + i), L"name")));
+    const std::int32_t count = toInt32(getProperty(*category(ResultsController::kColumnsCategory), L"Count"));
+    for (std::int32_t i = 0; i < count; ++i) names.push_back(toText(getProperty(*columnItem(ResultsController::kFirstColumnItem + i), L"name")));
     return names;
   }
 
@@ -55,15 +55,15 @@ TEST_F(ResultsView, EmptyIncludedColumnsTickTheModelColumnsAndAnyChangeStoresTha
   EXPECT_EQ(columnNames(), (std::vector<std::wstring>{L"host", L"proto", L"port", L"bytes", L"DistinctCounter"}));
   const std::vector<bool> ticked{false, true, true, true, false};
   for (std::size_t i = 0; i < ticked.size(); ++i)
-    EXPECT_EQ(on(columnItem(C::kFirstColumnItem + static_cast<std::int32_t>(i))), ticked[i]) << i;
-  EXPECT_FALSE(on(columnItem(C::kFirstColumnItem + 4), L"enabled")) << "DistinctCounter needs exhaustive search";
-  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kExhaustiveItem), L"enabled"));
-  EXPECT_FALSE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxEventsItem), L"enabled"));
+    EXPECT_EQ(on(columnItem(ResultsController::kFirstColumnItem + static_cast<std::int32_t>(i))), ticked[i]) << i;
+  EXPECT_FALSE(on(columnItem(ResultsController::kFirstColumnItem + 4), L"enabled")) << "DistinctCounter needs exhaustive search";
+  EXPECT_FALSE(on(item(ResultsController::kOtherCategory, L"findBoolProperty", ResultsController::kExhaustiveItem), L"enabled"));
+  EXPECT_FALSE(on(item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxEventsItem), L"enabled"));
   EXPECT_TRUE(stored().includedColumns.empty()) << "filling stores nothing";
   EXPECT_FALSE(controller->pageUnfilled());
   screenshot("/tmp/orvane-results-view-untrained.png");
 
-  const ComPtr<Dispatch> sort = item(C::kOtherCategory, L"findChoiceProperty", C::kSortItem);
+  const ComPtr<Dispatch> sort = item(ResultsController::kOtherCategory, L"findChoiceProperty", ResultsController::kSortItem);
   putProperty(*sort, L"value", Variant(std::int32_t{1}));
   EXPECT_TRUE(controller->OnChoiceChanged(sort));
   EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"port", L"bytes"}));
@@ -93,8 +93,8 @@ TEST_F(ResultsView, ColumnItemsStopBelowTheSettingsItemsOfAWideSource) {
   const std::vector<std::wstring> names = columnNames();
   ASSERT_EQ(names.size(), 1001u) << "1000 source columns, then DistinctCounter";
   EXPECT_EQ(names[999], L"c1000");
-  EXPECT_EQ(toText(getProperty(*columnItem(C::kLastColumnItem), L"name")), L"DistinctCounter");
-  EXPECT_EQ(toText(getProperty(*item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem), L"name")),
+  EXPECT_EQ(toText(getProperty(*columnItem(ResultsController::kLastColumnItem), L"name")), L"DistinctCounter");
+  EXPECT_EQ(toText(getProperty(*item(ResultsController::kThresholdsCategory, L"findStringProperty", ResultsController::kHighThresholdItem), L"name")),
             L"High");
 }
 
@@ -103,12 +103,12 @@ TEST_F(ResultsView, AFamilyOfABuiltInTypeHidesThresholdsAndSeveritiesAndLocksPri
   ASSERT_TRUE(family->hasTypeName());
 
   show(untrainedCluster());
-  EXPECT_FALSE(on(category(C::kThresholdsCategory), L"Visible"));
-  EXPECT_FALSE(on(category(C::kSeveritiesCategory), L"Visible"));
-  EXPECT_TRUE(on(category(C::kOtherCategory), L"Visible"));
-  EXPECT_FALSE(on(item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem), L"enabled"));
-  EXPECT_FALSE(on(item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem), L"enabled"));
-  EXPECT_TRUE(on(item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem), L"enabled"));
+  EXPECT_FALSE(on(category(ResultsController::kThresholdsCategory), L"Visible"));
+  EXPECT_FALSE(on(category(ResultsController::kSeveritiesCategory), L"Visible"));
+  EXPECT_TRUE(on(category(ResultsController::kOtherCategory), L"Visible"));
+  EXPECT_FALSE(on(item(ResultsController::kOtherCategory, L"findChoiceProperty", ResultsController::kTopmostItem), L"enabled"));
+  EXPECT_FALSE(on(item(ResultsController::kOtherCategory, L"findBoolProperty", ResultsController::kIncludeVerdictItem), L"enabled"));
+  EXPECT_TRUE(on(item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem), L"enabled"));
 }
 
 TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTable) {
@@ -121,7 +121,7 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   EXPECT_EQ(tableHeaders(), withoutVerdict) << "principal variables are left out by default";
   EXPECT_FALSE(opened.back()->includeVerdict);
 
-  const ComPtr<Dispatch> include = item(C::kOtherCategory, L"findBoolProperty", C::kIncludeVerdictItem);
+  const ComPtr<Dispatch> include = item(ResultsController::kOtherCategory, L"findBoolProperty", ResultsController::kIncludeVerdictItem);
   putProperty(*include, L"value", Variant(std::int32_t{1}));
   controller->OnBoolChanged(include);
   EXPECT_EQ(tableHeaders(), (Headers{{"Membership", 150}, {"Principal Variables", 225}, {"proto", 150},
@@ -129,7 +129,7 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   EXPECT_TRUE(opened.back()->includeVerdict);
   EXPECT_EQ(stored().topmostMode, 0x001);
 
-  const ComPtr<Dispatch> computation = item(C::kOtherCategory, L"findChoiceProperty", C::kTopmostItem);
+  const ComPtr<Dispatch> computation = item(ResultsController::kOtherCategory, L"findChoiceProperty", ResultsController::kTopmostItem);
   putProperty(*computation, L"value", Variant(std::int32_t{1}));
   controller->OnChoiceChanged(computation);
   putProperty(*include, L"value", Variant(std::int32_t{0}));
@@ -140,8 +140,8 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
 
   // Unticking a column shows the results again at once, without it.
   const std::size_t before = opened.size();
-  putProperty(*columnItem(C::kFirstColumnItem + 2), L"value", Variant(std::int32_t{0}));
-  controller->OnBoolChanged(columnItem(C::kFirstColumnItem + 2));
+  putProperty(*columnItem(ResultsController::kFirstColumnItem + 2), L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(columnItem(ResultsController::kFirstColumnItem + 2));
   EXPECT_EQ(opened.size(), before + 1);
   EXPECT_EQ(opened.back()->columns, (std::vector<std::wstring>{L"proto", L"bytes"}));
   EXPECT_EQ(opened[before - 1]->released, 1) << "the results it replaced are closed";
@@ -154,13 +154,13 @@ TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) 
   show(model);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]->getImageIndex(10), 2) << "0.4 is Medium under the default thresholds";
-  const ComPtr<Dispatch> high = item(C::kThresholdsCategory, L"findStringProperty", C::kHighThresholdItem);
+  const ComPtr<Dispatch> high = item(ResultsController::kThresholdsCategory, L"findStringProperty", ResultsController::kHighThresholdItem);
   putProperty(*high, L"value", Variant(L"half"));
   EXPECT_THROW(controller->OnStringChanged(high), ComError) << "a text that is no number";
   EXPECT_FLOAT_EQ(stored().thresholds[0], 0.01f) << "nothing of that change is stored";
-  for (const auto& [id, text] : {std::pair{C::kHighThresholdItem, L"0.5"}, {C::kMediumThresholdItem, L"0.6"},
-                                 std::pair{C::kLowThresholdItem, L"0.7"}}) {
-    const ComPtr<Dispatch> threshold = item(C::kThresholdsCategory, L"findStringProperty", id);
+  for (const auto& [id, text] : {std::pair{ResultsController::kHighThresholdItem, L"0.5"}, {ResultsController::kMediumThresholdItem, L"0.6"},
+                                 std::pair{ResultsController::kLowThresholdItem, L"0.7"}}) {
+    const ComPtr<Dispatch> threshold = item(ResultsController::kThresholdsCategory, L"findStringProperty", id);
     putProperty(*threshold, L"value", Variant(std::wstring(text)));
     EXPECT_TRUE(controller->OnStringChanged(threshold));
   }
@@ -170,7 +170,7 @@ TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) 
   EXPECT_EQ(stored().thresholds, (std::array<float, 3>{0.5f, 0.6f, 0.7f}));
 
   // The number of reported events does reopen them, with the new cap.
-  const ComPtr<Dispatch> cap = item(C::kOtherCategory, L"findStringProperty", C::kMaxShownItem);
+  const ComPtr<Dispatch> cap = item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
   putProperty(*cap, L"value", Variant(L"10"));
   EXPECT_TRUE(controller->OnStringChanged(cap));
   ASSERT_EQ(opened.size(), 2u);
@@ -389,13 +389,13 @@ TEST_F(ResultsView, TheClusterNodeShowsTheViewOnANewSplitterAndReleasesItWhenHid
 TEST_F(ResultsView, TheFilterButtonStoresOnOkOnly) {
   show(untrainedCluster());
   std::wstring text;
-  controller->onClick(text, L"shown", C::kFiltersItem);
+  controller->onClick(text, L"shown", ResultsController::kFiltersItem);
   EXPECT_EQ(editedFrom, L"shown");
   EXPECT_EQ(text, L"shown") << "cancelled";
   EXPECT_FALSE(stored().filter);
 
   editedFilter = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{80})});
-  controller->onClick(text, L"shown", C::kFiltersItem);
+  controller->onClick(text, L"shown", ResultsController::kFiltersItem);
   EXPECT_TRUE(stored().filter);
   EXPECT_NE(text, L"shown") << "the item shows the new filter";
 }

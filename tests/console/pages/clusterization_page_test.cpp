@@ -16,7 +16,7 @@
 namespace orvane {
 namespace {
 
-using Page = ClusterizationController;
+using ClusterizationCfg = ClusterizationController;
 
 // Source columns, as the page numbers their items.
 constexpr std::int32_t kHostItem = 0, kServiceItem = 1;
@@ -51,7 +51,7 @@ class ClusterizationPage : public testing::ModelShapeTest {
       const auto found = family->findClusterForDefinition(definition, miscName);
       if (found != family->modelsEnd()) family->deleteCluster(found);
     };
-    controller = std::make_shared<Page>(family, editing);
+    controller = std::make_shared<ClusterizationCfg>(family, editing);
     controller->Populate(splitter);
     control = controller->propertyList();
     categories = dispatchOf(getProperty(*control, L"categories"));
@@ -75,10 +75,10 @@ class ClusterizationPage : public testing::ModelShapeTest {
     return -1;
   }
   bool useColumn(std::int32_t item, bool on) {
-    return setAndCommit(check(Page::kColumnsCategory, item), Variant(std::int32_t{on ? 1 : 0}));
+    return setAndCommit(check(ClusterizationCfg::kColumnsCategory, item), Variant(std::int32_t{on ? 1 : 0}));
   }
   bool setMisc(std::int32_t item, bool on) {
-    return setAndCommit(check(Page::kMiscCategory, item), Variant(std::int32_t{on ? 1 : 0}));
+    return setAndCommit(check(ClusterizationCfg::kMiscCategory, item), Variant(std::int32_t{on ? 1 : 0}));
   }
   Clusterization saved() {
     Clusterization settings;
@@ -104,7 +104,7 @@ class ClusterizationPage : public testing::ModelShapeTest {
   }
 
   ComPtr<Dispatch> splitter;
-  std::shared_ptr<Page> controller;
+  std::shared_ptr<ClusterizationCfg> controller;
   std::vector<std::wstring> calls;
 };
 
@@ -114,7 +114,7 @@ TEST_F(ClusterizationPage, UsingAColumnListsItsDistinctValuesTickedAndSavesThem)
   EXPECT_FALSE(controller->readOnly());
   EXPECT_EQ(toText(getProperty(*dispatchOf(getProperty(*splitter, L"upperDecorator")), L"titleText")),
             L"          Specify Clusterization settings");
-  EXPECT_EQ(toText(getProperty(*check(Page::kColumnsCategory, kHostItem), L"name")), L"host");
+  EXPECT_EQ(toText(getProperty(*check(ClusterizationCfg::kColumnsCategory, kHostItem), L"name")), L"host");
   EXPECT_EQ(rowCount(), 0) << "no clusterization column yet";
 
   EXPECT_FALSE(useColumn(kHostItem, true));
@@ -158,8 +158,8 @@ TEST_F(ClusterizationPage, AFamilyWithClustersListsAtMostAThousandRowsWithItsSto
   EXPECT_TRUE(controller->readOnly());
   EXPECT_EQ(toText(getProperty(*dispatchOf(getProperty(*splitter, L"upperDecorator")), L"titleText")),
             L"     Clusterization settings for models that are already trained are read-only");
-  EXPECT_TRUE(toBool(getProperty(*check(Page::kColumnsCategory, kHostItem), L"isReadonly")));
-  EXPECT_FALSE(toBool(getProperty(*check(Page::kMiscCategory, Page::kIgnoreItem), L"isReadonly")))
+  EXPECT_TRUE(toBool(getProperty(*check(ClusterizationCfg::kColumnsCategory, kHostItem), L"isReadonly")));
+  EXPECT_FALSE(toBool(getProperty(*check(ClusterizationCfg::kMiscCategory, ClusterizationCfg::kIgnoreItem), L"isReadonly")))
       << "the miscellaneous settings stay editable";
   screenshot(controlOf(*splitter)->widget(), "clusters_page.png", QSize(760, 560));
 }
@@ -221,40 +221,40 @@ TEST_F(ClusterizationPage, TheMiscellaneousClusterFollowsItsSettings) {
     bool miscAfter;
   };
   const Case cases[] = {
-      {"ignore deletes it after a yes", true, L"Rest", Page::kIgnoreItem, true, Answer::Yes, {L"delete Model1Rest"}, false},
-      {"ignore keeps it after a no", true, L"Rest", Page::kIgnoreItem, true, Answer::No, {}, true},
-      {"process with a name makes it", false, L"Rest", Page::kIgnoreItem, false, Answer::Yes, {L"create Model1Rest"}, true},
-      {"yes with a name makes it", false, L"Rest", Page::kMiscClusterItem, true, Answer::Yes, {L"create Model1Rest"}, true},
-      {"no deletes it", true, L"Rest", Page::kMiscClusterItem, false, Answer::Yes, {L"delete Model1Rest"}, false},
-      {"an empty name makes nothing", false, L"", Page::kMiscClusterItem, true, Answer::Yes, {}, false},
+      {"ignore deletes it after a yes", true, L"Rest", ClusterizationCfg::kIgnoreItem, true, Answer::Yes, {L"delete Model1Rest"}, false},
+      {"ignore keeps it after a no", true, L"Rest", ClusterizationCfg::kIgnoreItem, true, Answer::No, {}, true},
+      {"process with a name makes it", false, L"Rest", ClusterizationCfg::kIgnoreItem, false, Answer::Yes, {L"create Model1Rest"}, true},
+      {"yes with a name makes it", false, L"Rest", ClusterizationCfg::kMiscClusterItem, true, Answer::Yes, {L"create Model1Rest"}, true},
+      {"no deletes it", true, L"Rest", ClusterizationCfg::kMiscClusterItem, false, Answer::Yes, {L"delete Model1Rest"}, false},
+      {"an empty name makes nothing", false, L"", ClusterizationCfg::kMiscClusterItem, true, Answer::Yes, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     while (!family->isEmpty()) family->deleteCluster(family->modelsBegin());
     Clusterization settings;
     settings.columnNames = {L"host"};
-    settings.noMissedClusters = c.item == Page::kIgnoreItem && !c.value;
-    settings.createMiscCluster = c.item == Page::kIgnoreItem || !c.value;
+    settings.noMissedClusters = c.item == ClusterizationCfg::kIgnoreItem && !c.value;
+    settings.createMiscCluster = c.item == ClusterizationCfg::kIgnoreItem || !c.value;
     settings.miscClusterName = c.miscName;
     family->configuration().saveClusterization(settings);
     if (c.miscExists) family->createCluster(nullptr, c.miscName);
     show();
-    if (c.miscName.empty()) putProperty(*text(Page::kMiscCategory, Page::kMiscNameItem), L"value", Variant(L""));
+    if (c.miscName.empty()) putProperty(*text(ClusterizationCfg::kMiscCategory, ClusterizationCfg::kMiscNameItem), L"value", Variant(L""));
     calls.clear();
     dialogs.answers = {c.answer};
     EXPECT_TRUE(setMisc(c.item, c.value));
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(family->hasMiscCluster(), c.miscAfter);
-    EXPECT_EQ(toBool(getProperty(*text(Page::kMiscCategory, Page::kMiscNameItem), L"isReadonly")), c.miscAfter);
+    EXPECT_EQ(toBool(getProperty(*text(ClusterizationCfg::kMiscCategory, ClusterizationCfg::kMiscNameItem), L"isReadonly")), c.miscAfter);
     const bool kept = c.answer == Answer::No;
-    EXPECT_EQ(toInt32(getProperty(*check(Page::kMiscCategory, c.item), L"value")) != 0, kept ? !c.value : c.value);
+    EXPECT_EQ(toInt32(getProperty(*check(ClusterizationCfg::kMiscCategory, c.item), L"value")) != 0, kept ? !c.value : c.value);
     if (c.miscAfter && !kept) {
       callMethod(*control, L"RefreshNow");  // the grid rebuilds its rows after a change it commits itself
       screenshot(controlOf(*splitter)->widget(), "clusters_page_miscellaneous.png");
     }
     if (!kept) {
       const Clusterization after = saved();
-      EXPECT_EQ(c.item == Page::kIgnoreItem ? after.noMissedClusters : after.createMiscCluster, c.value);
+      EXPECT_EQ(c.item == ClusterizationCfg::kIgnoreItem ? after.noMissedClusters : after.createMiscCluster, c.value);
     }
   }
 }

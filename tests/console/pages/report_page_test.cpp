@@ -70,20 +70,20 @@ struct ReportPage : testing::DataSourcePageTest {
   int analyzed = 0;
 };
 
-using C = ClassificationController;
+using ReportController = ClassificationController;
 
 TEST_F(ReportPage, ShowsTheStoredTopmostModeAndSavesItUnchanged) {
   for (const std::int32_t mode : {0x102, 0x101, 0x002, 0x001}) {
     SCOPED_TRACE(mode);
     store([&](ClassificationSettings& s) { s.topmostMode = mode; });
     openPage();
-    const auto computation = own(C::kOtherCategory, L"findChoiceProperty", C::kComputationItem);
+    const auto computation = own(ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kComputationItem);
     EXPECT_EQ(toInt32(getProperty(*computation, L"value")), (mode & 0xff) - 1);
-    const auto include = own(C::kOtherCategory, L"findBoolProperty", C::kIncludeVariablesItem);
+    const auto include = own(ReportController::kOtherCategory, L"findBoolProperty", ReportController::kIncludeVariablesItem);
     EXPECT_EQ(toInt32(getProperty(*include, L"value")) != 0, (mode & 0x100) == 0);
     store([](ClassificationSettings& s) { s.topmostMode = 0; });
     // Any change of the page writes every item as shown.
-    change(own(C::kOtherCategory, L"findChoiceProperty", C::kSortItem), Variant(std::int32_t{1}));
+    change(own(ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kSortItem), Variant(std::int32_t{1}));
     EXPECT_EQ(settings().topmostMode, mode);
     EXPECT_EQ(settings().sortBy, 1);
   }
@@ -101,10 +101,10 @@ TEST_F(ReportPage, ChangesReachTheirPartByIdAndAnswerAsThatPartDoes) {
     bool answer;
   };
   const Case cases[] = {
-      {"period type: the period part", C::kPeriodCategory, L"findChoiceProperty", C::kFirstPeriodItem + 1,
+      {"period type: the period part", ReportController::kPeriodCategory, L"findChoiceProperty", ReportController::kFirstPeriodItem + 1,
        Variant(std::int32_t{2}), true},
-      {"sort: saved only", C::kOtherCategory, L"findChoiceProperty", C::kSortItem, Variant(std::int32_t{1}), false},
-      {"principal variables: saved only", C::kOtherCategory, L"findBoolProperty", C::kIncludeVariablesItem,
+      {"sort: saved only", ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kSortItem, Variant(std::int32_t{1}), false},
+      {"principal variables: saved only", ReportController::kOtherCategory, L"findBoolProperty", ReportController::kIncludeVariablesItem,
        Variant(std::int32_t{0}), false},
       {"row limit: the mail part", ExportMailController::kMailCategory, L"findStringProperty",
        ExportMailController::kMaxRowsItem, Variant(L"250"), true},
@@ -128,7 +128,7 @@ TEST_F(ReportPage, ChangesReachTheirPartByIdAndAnswerAsThatPartDoes) {
   change(maxRows, Variant(L"250"));
 
   // Categories: only the mail category's check box is handled.
-  EXPECT_FALSE(controller->OnCategoryChanged(category(C::kOtherCategory)));
+  EXPECT_FALSE(controller->OnCategoryChanged(category(ReportController::kOtherCategory)));
   const auto mail = category(ExportMailController::kMailCategory);
   putProperty(*mail, L"checked", Variant::fromBool(true));
   EXPECT_TRUE(controller->OnCategoryChanged(mail));
@@ -172,12 +172,12 @@ TEST_F(ReportPage, ACancelledFilterEditorKeepsTheTextAndTheFilter) {
   openPage();
   std::wstring out;
   editorAnswer = std::nullopt;
-  controller->onClick(out, L"port = 80", C::kFiltersItem);
+  controller->onClick(out, L"port = 80", ReportController::kFiltersItem);
   EXPECT_EQ(out, L"port = 80");
   EXPECT_FALSE(settings().filter);
   // OK with an empty filter clears it.
   editorAnswer = EventFilterClausePtr();
-  controller->onClick(out, L"port = 80", C::kFiltersItem);
+  controller->onClick(out, L"port = 80", ReportController::kFiltersItem);
   EXPECT_EQ(out, L"");
 }
 

@@ -21,7 +21,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using C = SchedulingController;
+using SchedulingCfg = SchedulingController;
 
 struct SchedulingPage : testing::PageTest {
   void SetUp() override {
@@ -58,10 +58,10 @@ struct SchedulingPage : testing::PageTest {
     return dispatchOf(callMethod(*category(categoryId), find, {Variant(id)}));
   }
   std::wstring text(std::int32_t id) {
-    return toText(getProperty(*item(C::kSamplingCategory, L"findStringProperty", id), L"value"));
+    return toText(getProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", id), L"value"));
   }
   bool enabled(std::int32_t id) {
-    return toInt32(getProperty(*item(C::kSamplingCategory, L"findStringProperty", id), L"enabled")) != 0;
+    return toInt32(getProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", id), L"enabled")) != 0;
   }
   TrainingSettings stored() {
     TrainingSettings settings;
@@ -84,41 +84,41 @@ struct SchedulingPage : testing::PageTest {
 };
 
 TEST_F(SchedulingPage, ACustomFamilyShowsSamplingNotTrafficAndDefaultSamplingLocksTheCoefficients) {
-  EXPECT_EQ(toInt32(getProperty(*category(C::kSamplingCategory), L"Visible")), -1);
-  EXPECT_EQ(toInt32(getProperty(*category(C::kTrafficCategory), L"Visible")), 0);
-  EXPECT_EQ(toInt32(getProperty(*category(C::kScheduleCategory), L"Visible")), 0);
-  EXPECT_EQ(text(C::kMaxEventsItem), L"5000");
-  EXPECT_EQ(text(C::kSamplingItem), L"2");
-  EXPECT_EQ(text(C::kHoldoutItem), L"-1");
-  EXPECT_FALSE(enabled(C::kSamplingItem));
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kSamplingCategory), L"Visible")), -1);
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kTrafficCategory), L"Visible")), 0);
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kScheduleCategory), L"Visible")), 0);
+  EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000");
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"2");
+  EXPECT_EQ(text(SchedulingCfg::kHoldoutItem), L"-1");
+  EXPECT_FALSE(enabled(SchedulingCfg::kSamplingItem));
   callMethod(*control, L"RefreshNow");
   grid()->resize(500, 420);
   grid()->grab().save("/tmp/orvane-baseline-settings.png");
 
-  const ComPtr<Dispatch> useDefault = item(C::kSamplingCategory, L"findBoolProperty", C::kDefaultSamplingItem);
+  const ComPtr<Dispatch> useDefault = item(SchedulingCfg::kSamplingCategory, L"findBoolProperty", SchedulingCfg::kDefaultSamplingItem);
   putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
   EXPECT_TRUE(controller->OnBoolChanged(useDefault));
-  EXPECT_EQ(text(C::kSamplingItem), L"1");
-  EXPECT_EQ(text(C::kHoldoutItem), L"0");
-  EXPECT_TRUE(enabled(C::kSamplingItem));
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"1");
+  EXPECT_EQ(text(SchedulingCfg::kHoldoutItem), L"0");
+  EXPECT_TRUE(enabled(SchedulingCfg::kSamplingItem));
   EXPECT_EQ(stored().samplingPercentage, 1.0f);
   EXPECT_EQ(stored().holdoutPercentage, 0.0f);
 
-  putProperty(*item(C::kSamplingCategory, L"findStringProperty", C::kSamplingItem), L"value", Variant(L"0.5"));
+  putProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kSamplingItem), L"value", Variant(L"0.5"));
   putProperty(*useDefault, L"value", Variant(std::int32_t{1}));
   EXPECT_TRUE(controller->OnBoolChanged(useDefault));
   EXPECT_EQ(stored().samplingPercentage, 2.0f);
   EXPECT_EQ(stored().holdoutPercentage, -1.0f);
   putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
   controller->OnBoolChanged(useDefault);
-  EXPECT_EQ(text(C::kSamplingItem), L"0.5") << "the coefficient shown before comes back";
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"0.5") << "the coefficient shown before comes back";
 }
 
 TEST_F(SchedulingPage, ABadValueSavesNothingOfTheChange) {
   const std::string before = familyFile();
-  const ComPtr<Dispatch> type = item(C::kTrafficCategory, L"findChoiceProperty", C::kTrafficTypeItem);
+  const ComPtr<Dispatch> type = item(SchedulingCfg::kTrafficCategory, L"findChoiceProperty", SchedulingCfg::kTrafficTypeItem);
   putProperty(*type, L"value", Variant(std::int32_t{0}));
-  const ComPtr<Dispatch> maxEvents = item(C::kSamplingCategory, L"findStringProperty", C::kMaxEventsItem);
+  const ComPtr<Dispatch> maxEvents = item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kMaxEventsItem);
   putProperty(*maxEvents, L"value", Variant(L"many"));
   EXPECT_ANY_THROW(controller->OnChoiceChanged(type));
   EXPECT_EQ(familyFile(), before);
@@ -133,15 +133,15 @@ TEST_F(SchedulingPage, ABadValueSavesNothingOfTheChange) {
 
 TEST_F(SchedulingPage, TheFilterEditorsResultIsSavedAndCreateBaselineTrains) {
   std::wstring out;
-  controller->onClick(out, L"", C::kFiltersItem);
+  controller->onClick(out, L"", SchedulingCfg::kFiltersItem);
   EXPECT_EQ(out, L"") << "cancelled";
   edited = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{80})});
-  controller->onClick(out, L"", C::kFiltersItem);
+  controller->onClick(out, L"", SchedulingCfg::kFiltersItem);
   EXPECT_FALSE(out.empty());
   EventFilterClausePtr saved;
   family->configuration().document()->loadTrainingFilters(saved, testing::trainingSettings(10).columns, nullptr);
   EXPECT_TRUE(saved);
-  controller->onClick(out, L"kept", C::kInternalInterfacesItem);
+  controller->onClick(out, L"kept", SchedulingCfg::kInternalInterfacesItem);
   EXPECT_EQ(out, L"kept");
 
   controller->onButtonClicked(1001, true);

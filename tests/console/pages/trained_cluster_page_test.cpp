@@ -17,11 +17,11 @@
 namespace orvane {
 namespace {
 
-using Page = TrainedClusterController;
+using TrainedClusterCfg = TrainedClusterController;
 
-constexpr std::int32_t kTimeColumnItem = Page::kFirstPeriodItem;
-constexpr std::int32_t kPeriodTypeItem = Page::kFirstPeriodItem + 1;
-constexpr std::int32_t kLastDaysItem = Page::kFirstPeriodItem + 4;
+constexpr std::int32_t kTimeColumnItem = TrainedClusterCfg::kFirstPeriodItem;
+constexpr std::int32_t kPeriodTypeItem = TrainedClusterCfg::kFirstPeriodItem + 1;
+constexpr std::int32_t kLastDaysItem = TrainedClusterCfg::kFirstPeriodItem + 4;
 
 class TrainedClusterPage : public testing::ModelShapeTest {
  protected:
@@ -49,10 +49,10 @@ class TrainedClusterPage : public testing::ModelShapeTest {
   }
 
   void show(const ConcreteModelPtr& model, ClusterRetrainer retrain = {}) {
-    controller = std::make_shared<Page>(model, std::move(retrain), nullptr);
+    controller = std::make_shared<TrainedClusterCfg>(model, std::move(retrain), nullptr);
     showPage(*controller);
   }
-  void showPage(Page& page) {
+  void showPage(TrainedClusterCfg& page) {
     splitter = createControl(guidToBstr(kRichSplitterClass.clsid), &host);
     page.Populate(splitter);
     control = page.propertyList();
@@ -83,8 +83,8 @@ class TrainedClusterPage : public testing::ModelShapeTest {
   }
 
   ComPtr<Dispatch> splitter;
-  std::shared_ptr<Page> controller;
-  Page* shown = nullptr;
+  std::shared_ptr<TrainedClusterCfg> controller;
+  TrainedClusterCfg* shown = nullptr;
 };
 
 TEST_F(TrainedClusterPage, ShowsWhatDefinesEachKindOfClusterAndWhatItsTrainingFound) {
@@ -106,13 +106,13 @@ TEST_F(TrainedClusterPage, ShowsWhatDefinesEachKindOfClusterAndWhatItsTrainingFo
       show(makeCluster(c.definition, c.miscName, trained));
       EXPECT_EQ(toText(getProperty(*dispatchOf(getProperty(*splitter, L"upperDecorator")), L"titleText")),
                 L"       Cluster Training Results");
-      EXPECT_EQ(itemsOf(Page::kColumnValuesCategory, 0, 1), std::vector<std::wstring>{c.firstItem});
+      EXPECT_EQ(itemsOf(TrainedClusterCfg::kColumnValuesCategory, 0, 1), std::vector<std::wstring>{c.firstItem});
       if (!trained) {
-        EXPECT_EQ(itemsOf(Page::kResultsCategory, 1, 1), std::vector<std::wstring>{L"Cluster is not trained="});
+        EXPECT_EQ(itemsOf(TrainedClusterCfg::kResultsCategory, 1, 1), std::vector<std::wstring>{L"Cluster is not trained="});
         EXPECT_EQ(rowCount(), 0);
         continue;
       }
-      const std::vector<std::wstring> results = itemsOf(Page::kResultsCategory, 1, 3);
+      const std::vector<std::wstring> results = itemsOf(TrainedClusterCfg::kResultsCategory, 1, 3);
       EXPECT_TRUE(results[0].starts_with(L"Etta=")) << toUtf8(results[0]);
       EXPECT_TRUE(results[1].starts_with(L"Quadratic Form="));
       EXPECT_EQ(results[2], L"Number of Basis Events=" + std::to_wstring(rowCount()));
@@ -142,8 +142,8 @@ TEST_F(TrainedClusterPage, RetrainingTakesThePeriodChosenOnThePageAndTellsTheOut
   });
 
   // A stored period whose column was "no filter": the period type alone filters nothing.
-  setChoices(*choice(Page::kPeriodCategory, kTimeColumnItem), {kNoDateFilterText}, 0);
-  setAndCommit(choice(Page::kPeriodCategory, kPeriodTypeItem), Variant(std::int32_t{2}));
+  setChoices(*choice(TrainedClusterCfg::kPeriodCategory, kTimeColumnItem), {kNoDateFilterText}, 0);
+  setAndCommit(choice(TrainedClusterCfg::kPeriodCategory, kPeriodTypeItem), Variant(std::int32_t{2}));
   pressCreateBaseline();
   ASSERT_EQ(filters.size(), 1u);
   EXPECT_EQ(filters[0], L"(none)");
@@ -153,8 +153,8 @@ TEST_F(TrainedClusterPage, RetrainingTakesThePeriodChosenOnThePageAndTellsTheOut
   EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
   EXPECT_EQ(rowCount(), 0);
 
-  setChoices(*choice(Page::kPeriodCategory, kTimeColumnItem), {L"bytes", L"url", L"seen"}, 2);
-  putProperty(*text(Page::kPeriodCategory, kLastDaysItem), L"value", Variant(L"30"));
+  setChoices(*choice(TrainedClusterCfg::kPeriodCategory, kTimeColumnItem), {L"bytes", L"url", L"seen"}, 2);
+  putProperty(*text(TrainedClusterCfg::kPeriodCategory, kLastDaysItem), L"value", Variant(L"30"));
   succeed = true;
   pressCreateBaseline();
   ASSERT_EQ(filters.size(), 2u);
@@ -163,14 +163,14 @@ TEST_F(TrainedClusterPage, RetrainingTakesThePeriodChosenOnThePageAndTellsTheOut
   EXPECT_EQ(dialogs.shown[1].caption, L"Training failed") << "no event of the last 30 days";
   EXPECT_EQ(dialogs.shown[1].text, L"Process failed. No data found.");
 
-  setAndCommit(choice(Page::kPeriodCategory, kPeriodTypeItem), Variant(std::int32_t{0}));
+  setAndCommit(choice(TrainedClusterCfg::kPeriodCategory, kPeriodTypeItem), Variant(std::int32_t{0}));
   pressCreateBaseline();
   ASSERT_EQ(dialogs.shown.size(), 3u);
   EXPECT_EQ(dialogs.shown[2].caption, L"Training succeeded");
   EXPECT_EQ(dialogs.shown[2].text, L"Baseline Created");
   EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Information);
   EXPECT_GT(rowCount(), 0) << "the page shows the new basis events";
-  EXPECT_EQ(itemsOf(Page::kResultsCategory, 1, 3)[2], L"Number of Basis Events=" + std::to_wstring(rowCount()));
+  EXPECT_EQ(itemsOf(TrainedClusterCfg::kResultsCategory, 1, 3)[2], L"Number of Basis Events=" + std::to_wstring(rowCount()));
 }
 
 TEST_F(TrainedClusterPage, CleanModelDropsTheTrainingOnlyAfterYes) {
@@ -209,7 +209,7 @@ TEST_F(TrainedClusterPage, CleanModelDropsTheTrainingOnlyAfterYes) {
   EXPECT_NE(clusterFile(*model), trainedFile);
   EXPECT_FALSE(model->isTrained());
   EXPECT_EQ(rowCount(), 0);
-  EXPECT_EQ(itemsOf(Page::kResultsCategory, 1, 1), std::vector<std::wstring>{L"Cluster is not trained="});
+  EXPECT_EQ(itemsOf(TrainedClusterCfg::kResultsCategory, 1, 1), std::vector<std::wstring>{L"Cluster is not trained="});
 
   TrainedClusterNode neverShown(model);
   dialogs.answers = {Answer::Yes};
