@@ -187,9 +187,9 @@ TEST_F(ReportPage, AFamilyDocumentWithoutTrainingDatesShowsThePageWithoutADateCo
   report = family->createClassification(L"Weekly")->second;
   store([](ClassificationSettings& s) { s.timeColumn = L"DO NOT FILTER BY DATES"; });
   ASSERT_NO_THROW(openPage());
-  ASSERT_TRUE(category(C::kPeriodCategory));
+  ASSERT_TRUE(category(ReportController::kPeriodCategory));
   EXPECT_NO_THROW(controller->RefreshReportPeriod());
-  EXPECT_TRUE(category(C::kOtherCategory)) << "the categories after the period are there too";
+  EXPECT_TRUE(category(ReportController::kOtherCategory)) << "the categories after the period are there too";
 }
 
 TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
