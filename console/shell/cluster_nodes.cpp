@@ -98,10 +98,7 @@ HRESULT ClusterizationNode::GetResultViewType(std::wstring& viewType, long& opti
 }
 
 HRESULT ClusterizationNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
-  if (!nameSpace) return E_POINTER;
-  nameSpace_ = nameSpace;
-  item_ = item;
-  return expandOnce(children_, *nameSpace, item);
+  return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
 }
 
 HRESULT ClusterizationNode::OnInitOCX(const ComPtr<Dispatch>& control) {

@@ -106,6 +106,14 @@ HRESULT DelegationBase::showNewChild(ScopeChildren& children, const DelegationBa
   return S_OK;
 }
 
+HRESULT DelegationBase::expandOnceAt(ScopeChildren& children, IConsoleNameSpace2* nameSpace, ScopeItem item,
+                                     IConsoleNameSpace2*& shownIn, ScopeItem& shownItem) {
+  if (!nameSpace) return E_POINTER;
+  shownIn = nameSpace;
+  shownItem = item;
+  return expandOnce(children, *nameSpace, item);
+}
+
 HRESULT DelegationBase::expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item) {
   if (expanded_) return S_OK;
   const HRESULT hr = children.insertAll(nameSpace, item);

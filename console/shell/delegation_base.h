@@ -64,6 +64,10 @@ class DelegationBase : public std::enable_shared_from_this<DelegationBase> {
  protected:
   // Inserts children under item on the first successful expansion; later ones insert none.
   HRESULT expandOnce(ScopeChildren& children, IConsoleNameSpace2& nameSpace, ScopeItem item);
+  // The same, for a node that adds children later: remembers where it was expanded (shownIn,
+  // shownItem) before inserting. E_POINTER without a name space.
+  HRESULT expandOnceAt(ScopeChildren& children, IConsoleNameSpace2* nameSpace, ScopeItem item,
+                       IConsoleNameSpace2*& shownIn, ScopeItem& shownItem);
   // Selects this node's item in the console (found through the parent), when it has one.
   void selectOwnItem(IConsole2* console) const;
   // Shows a child just appended to children: a node the console has not expanded yet is

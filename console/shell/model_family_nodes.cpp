@@ -103,10 +103,7 @@ std::wstring ModelFamilyGroupNode::GetDisplayName(int) { return type_.typeName; 
 Guid ModelFamilyGroupNode::GetNodeType() const { return kModelFamilyGroupNodeType; }
 
 HRESULT ModelFamilyGroupNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
-  if (!nameSpace) return E_POINTER;
-  nameSpace_ = nameSpace;
-  item_ = item;
-  return expandOnce(children_, *nameSpace, item);
+  return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
 }
 
 HRESULT ModelFamilyGroupNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {

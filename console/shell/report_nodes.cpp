@@ -89,10 +89,7 @@ std::wstring Classifications::GetDisplayName(int) { return L"Reports"; }
 Guid Classifications::GetNodeType() const { return kReportsNodeType; }
 
 HRESULT Classifications::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
-  if (!nameSpace) return E_POINTER;
-  nameSpace_ = nameSpace;
-  item_ = item;
-  return expandOnce(children_, *nameSpace, item);
+  return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
 }
 
 HRESULT Classifications::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
@@ -189,10 +186,7 @@ ClassificationGroup::ClassificationGroup(ModelFamilyPtr family, ClassificationPt
 Guid ClassificationGroup::GetNodeType() const { return kClassificationGroupNodeType; }
 
 HRESULT ClassificationGroup::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
-  if (!nameSpace) return E_POINTER;
-  nameSpace_ = nameSpace;
-  item_ = item;
-  return expandOnce(children_, *nameSpace, item);
+  return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
 }
 
 HRESULT ClassificationGroup::OnInitOCX(const ComPtr<Dispatch>& control) {

@@ -84,10 +84,7 @@ HRESULT StaticNode::OnMenuCommand(IConsole2*, IConsoleNameSpace2*, long commandI
 }
 
 HRESULT StaticNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
-  if (!nameSpace) return E_POINTER;
-  item_ = item;
-  nameSpace_ = nameSpace;
-  return expandOnce(children_, *nameSpace, item);
+  return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
 }
 
 void StaticNode::setMailSettingsEditor(MailSettingsEditor editor) { mailSettingsEditor() = std::move(editor); }
