@@ -19,7 +19,7 @@ ValueDictionary& ValueDictionary::operator=(const ValueDictionary& other) {
 void ValueDictionary::assign(const ValueDictionary& other) {
   if (this == &other) return;
   // byIndex_ refers into the map, so a copy rebuilds it against its own nodes.
-  Map entries;
+  Map entries{Map::allocator_type(other.byIndex_.size())};
   std::vector<Map::iterator> byIndex;
   byIndex.reserve(other.byIndex_.size());
   for (const Map::iterator& source : other.byIndex_)
@@ -30,7 +30,8 @@ void ValueDictionary::assign(const ValueDictionary& other) {
 
 void ValueDictionary::clear() noexcept {
   byIndex_.clear();
-  entries_.clear();
+  // Swapped out rather than cleared, so the nodes' pool goes with them.
+  Map().swap(entries_);
 }
 
 ValueDictionary::Map::iterator ValueDictionary::insert(const Variant& value) {
@@ -69,9 +70,12 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
   if (counts.size() != values.size())
     throw std::invalid_argument("A dictionary needs one count for each of its values");
   const std::size_t n = values.size();
-  // Texts are sorted by their keys, folded once, side by side in one string.
+  // Texts are sorted by their keys, folded once, side by side in one string. The first eight
+  // characters of a key also stand in the item itself (each capped at 255, which keeps their
+  // order), so most comparisons end there without reading the keys scattered over the string.
   struct Item {
     std::wstring_view key;
+    std::uint64_t head = 0;
     std::size_t index = 0;
     bool text = false;
   };
@@ -93,11 +97,18 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t begin = i == 0 ? 0 : keyEnds[i - 1];
     order[i].key = std::wstring_view(keyText).substr(begin, keyEnds[i] - begin);
+    for (std::size_t k = 0; k < 8; ++k) {
+      const wchar_t c = k < order[i].key.size() ? order[i].key[k] : L'\0';
+      order[i].head = order[i].head << 8 | static_cast<std::uint64_t>(std::clamp<wchar_t>(c, 0, 0xFF));
+    }
   }
   const variant_compare compare;
   // -1, 0 or 1 as a's value orders before, with or after b's.
   auto order3 = [&](const Item& a, const Item& b) {
-    if (a.text && b.text) return a.key.compare(b.key);
+    if (a.text && b.text) {
+      if (a.head != b.head) return a.head < b.head ? -1 : 1;
+      return a.key.compare(b.key);
+    }
     if (compare(values[a.index], values[b.index])) return -1;
     return compare(values[b.index], values[a.index]) ? 1 : 0;
   };
@@ -113,7 +124,7 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
       firstRepeat = static_cast<std::int64_t>(order[k].index);
   if (firstRepeat >= 0) return firstRepeat;
 
-  Map entries;
+  Map entries{Map::allocator_type(n)};
   std::vector<Map::iterator> byIndex(n);
   for (const Item& item : order)
     byIndex[item.index] = entries.emplace_hint(entries.end(), std::move(values[item.index]),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/base/variant_compare.h"
+#include "analysis/datasource/node_pool.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
@@ -26,7 +27,9 @@ class ValueDictionary {
     std::int32_t index = 0;
     std::int32_t count = 0;
   };
-  using Map = std::map<Variant, Entry, variant_compare>;
+  // The nodes come from a pool of the dictionary's own: a dictionary is mostly built and freed
+  // all at once (a document read back, a compilation's columns).
+  using Map = std::map<Variant, Entry, variant_compare, NodePoolAllocator<std::pair<const Variant, Entry>>>;
   using const_iterator = Map::const_iterator;
 
   ValueDictionary() = default;

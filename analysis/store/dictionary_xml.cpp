@@ -1,5 +1,6 @@
 #include "analysis/store/dictionary_xml.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/oleaut/conversion.h"
@@ -38,6 +39,27 @@ void assignEntries(ValueDictionary& dictionary, const std::wstring& name, std::v
   if (repeated >= 0) throwRepeatedValue(name, values[static_cast<std::size_t>(repeated)]);
 }
 
+// An entry's three attributes found in one walk over its attributes (the first of each name,
+// as a lookup by name finds); one that is missing is asked for by name, which says so.
+struct EntryAttributes {
+  pugi::xml_attribute vt, key, count;
+
+  explicit EntryAttributes(const XmlNode& entry) {
+    for (pugi::xml_attribute a = entry.first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
+      if (!vt && std::strcmp(name, "vt") == 0)
+        vt = a;
+      else if (!key && std::strcmp(name, "key") == 0)
+        key = a;
+      else if (!count && std::strcmp(name, "count") == 0)
+        count = a;
+    }
+  }
+  static XmlValue present(pugi::xml_attribute found, const XmlNode& entry, const wchar_t* name) {
+    return found ? XmlValue(found) : XmlElement(entry).attribute(name);
+  }
+};
+
 }  // namespace
 
 void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDictionary& dictionary) {
@@ -48,16 +70,16 @@ void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDic
   values.reserve(entries.size());
   counts.reserve(entries.size());
   try {
-    for (const XmlNode& node_p : entries) {
-      const XmlElement entry(node_p);
-      const std::int32_t vt = entry.attribute(L"vt").getLong();
+    for (const XmlNode& entry : entries) {
+      const EntryAttributes found(entry);
+      const std::int32_t vt = EntryAttributes::present(found.vt, entry, L"vt").getLong();
       Variant value = Variant::null();
       // A text is its own stored form: taken as it is, without a conversion's copy.
       if (vt == VT_BSTR)
-        value = Variant(entry.attribute(L"key").getString());
+        value = Variant(EntryAttributes::present(found.key, entry, L"key").getString());
       else if (vt != VT_EMPTY && vt != VT_NULL)
-        value = variantFromStoredText(vt, entry.attribute(L"key").getString());
-      counts.push_back(entry.attribute(L"count").getLong());
+        value = variantFromStoredText(vt, EntryAttributes::present(found.key, entry, L"key").getString());
+      counts.push_back(EntryAttributes::present(found.count, entry, L"count").getLong());
       values.push_back(std::move(value));
     }
   } catch (...) {

@@ -200,6 +200,59 @@ TEST(ValueDictionary, AssigningARepeatedValueNamesTheFirstRepeatAndChangesNothin
   EXPECT_THROW(d.assignDistinct(values, {1, 2}), std::invalid_argument);
 }
 
+// Entries live in blocks the dictionary owns: room freed by an erase is taken again, and
+// moving, swapping or reusing a dictionary that was moved from must keep every entry where
+// its lookups find it.
+TEST(ValueDictionary, EntriesSurviveErasingMovingAndSwappingDictionaries) {
+  auto numbered = [](const wchar_t* prefix, int from, int to) {
+    ValueDictionary d;
+    for (int i = from; i < to; ++i) d.add(Variant(prefix + std::to_wstring(i)));
+    return d;
+  };
+  auto expectNumbered = [](const ValueDictionary& d, const wchar_t* prefix, std::vector<int> numbers) {
+    ASSERT_EQ(d.size(), static_cast<std::int32_t>(numbers.size()));
+    for (std::int32_t i = 0; i < d.size(); ++i) {
+      const Variant expected(prefix + std::to_wstring(numbers[static_cast<std::size_t>(i)]));
+      EXPECT_EQ(d.valueAt(i), expected);
+      const auto found = d.find(expected);
+      ASSERT_NE(found, d.end());
+      EXPECT_EQ(found->second.index, i);
+    }
+  };
+  auto range = [](int from, int to) {
+    std::vector<int> numbers;
+    for (int i = from; i < to; ++i) numbers.push_back(i);
+    return numbers;
+  };
+
+  ValueDictionary a = numbered(L"a", 0, 300);
+  a.eraseRange(10, 290);
+  for (int i = 300; i < 600; ++i) a.add(Variant(L"a" + std::to_wstring(i)));
+  std::vector<int> kept = range(0, 10);
+  for (int i : range(290, 600)) kept.push_back(i);
+  expectNumbered(a, L"a", kept);
+
+  ValueDictionary b = numbered(L"b", 0, 50);
+  b = std::move(a);
+  expectNumbered(b, L"a", kept);
+  a.clear();
+  for (int i = 0; i < 40; ++i) a.add(Variant(L"c" + std::to_wstring(i)));
+  expectNumbered(a, L"c", range(0, 40));
+
+  std::swap(a, b);
+  expectNumbered(a, L"a", kept);
+  expectNumbered(b, L"c", range(0, 40));
+  {
+    ValueDictionary copy(a);
+    a.clear();
+    expectNumbered(copy, L"a", kept);
+    b = copy;
+  }
+  expectNumbered(b, L"a", kept);
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.add(Variant(L"again")), 0);
+}
+
 TEST(ValueDictionary, TextsOfValuesInIndexOrder) {
   ValueDictionary d;
   d.add(Variant::null());
