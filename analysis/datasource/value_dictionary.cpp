@@ -66,20 +66,51 @@ ValueDictionary::const_iterator ValueDictionary::setCount(const Variant& value,
   return it;
 }
 
+namespace {
+
+// A value in the sort of assignDistinct. A text's key is its folded form; its head holds the
+// eight characters that follow the start all keys share (each capped at 255, which keeps their
+// order), so most comparisons end there without reading the keys spread over their string.
+struct SortItem {
+  std::wstring_view key;
+  std::uint64_t head = 0;
+  std::size_t index = 0;
+  bool text = false;
+};
+
+void setHeads(std::vector<SortItem>& items) {
+  const SortItem* first = nullptr;
+  std::size_t shared = 0;
+  for (const SortItem& item : items) {
+    if (!item.text) continue;
+    if (!first) {
+      first = &item;
+      shared = item.key.size();
+      continue;
+    }
+    const auto begin = item.key.begin();
+    shared = static_cast<std::size_t>(
+        std::mismatch(begin, begin + static_cast<std::ptrdiff_t>(std::min(shared, item.key.size())), first->key.begin())
+            .first -
+        begin);
+  }
+  for (SortItem& item : items) {
+    if (!item.text) continue;
+    for (std::size_t k = shared; k < shared + 8; ++k) {
+      const wchar_t c = k < item.key.size() ? item.key[k] : L'\0';
+      item.head = item.head << 8 | static_cast<std::uint64_t>(std::clamp<wchar_t>(c, 0, 0xFF));
+    }
+  }
+}
+
+}  // namespace
+
 std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const std::vector<std::int32_t>& counts) {
   if (counts.size() != values.size())
     throw std::invalid_argument("A dictionary needs one count for each of its values");
   const std::size_t n = values.size();
-  // Texts are sorted by their keys, folded once, side by side in one string. The first eight
-  // characters of a key also stand in the item itself (each capped at 255, which keeps their
-  // order), so most comparisons end there without reading the keys scattered over the string.
-  struct Item {
-    std::wstring_view key;
-    std::uint64_t head = 0;
-    std::size_t index = 0;
-    bool text = false;
-  };
-  std::vector<Item> order(n);
+  // Texts are sorted by their keys, folded once, side by side in one string.
+  std::vector<SortItem> order(n);
   std::size_t textLength = 0;
   for (Variant& value : values) {
     if (value.isByRef()) value = Variant(value.deref());
@@ -97,14 +128,11 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t begin = i == 0 ? 0 : keyEnds[i - 1];
     order[i].key = std::wstring_view(keyText).substr(begin, keyEnds[i] - begin);
-    for (std::size_t k = 0; k < 8; ++k) {
-      const wchar_t c = k < order[i].key.size() ? order[i].key[k] : L'\0';
-      order[i].head = order[i].head << 8 | static_cast<std::uint64_t>(std::clamp<wchar_t>(c, 0, 0xFF));
-    }
   }
+  setHeads(order);
   const variant_compare compare;
   // -1, 0 or 1 as a's value orders before, with or after b's.
-  auto order3 = [&](const Item& a, const Item& b) {
+  auto order3 = [&](const SortItem& a, const SortItem& b) {
     if (a.text && b.text) {
       if (a.head != b.head) return a.head < b.head ? -1 : 1;
       return a.key.compare(b.key);
@@ -113,7 +141,7 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
     return compare(values[b.index], values[a.index]) ? 1 : 0;
   };
   // Equivalent values end up side by side, the earlier position first.
-  std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+  std::sort(order.begin(), order.end(), [&](const SortItem& a, const SortItem& b) {
     const int c = order3(a, b);
     return c != 0 ? c < 0 : a.index < b.index;
   });
@@ -126,9 +154,13 @@ std::int64_t ValueDictionary::assignDistinct(std::vector<Variant>& values, const
 
   Map entries{Map::allocator_type(n)};
   std::vector<Map::iterator> byIndex(n);
-  for (const Item& item : order)
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && order[k + kAhead].text) __builtin_prefetch(values[order[k + kAhead].index].bstr().data());
+    const SortItem& item = order[k];
     byIndex[item.index] = entries.emplace_hint(entries.end(), std::move(values[item.index]),
                                                Entry{static_cast<std::int32_t>(item.index), counts[item.index]});
+  }
   entries_.swap(entries);
   byIndex_.swap(byIndex);
   return -1;
