@@ -4,7 +4,9 @@
 // of them makes both a handful of heap calls.
 //
 // A freed node's room is kept for the container's next node; the blocks go back to the heap
-// only when the last allocator sharing the pool is gone. The allocator moves and swaps with
+// only when the last allocator sharing the pool is gone. A pool made for a known number of
+// nodes starts with room for all of them; after that, blocks double from 8 nodes up to 4096,
+// so a container grown node by node leaves at most 4096 nodes' room unused. The allocator moves and swaps with
 // its container, so a container's nodes (and iterators into them) survive moving it; a copy of
 // a container starts a pool of its own.
 //
@@ -60,7 +62,7 @@ class NodePool {
     Free* next;
   };
   static constexpr std::size_t kSmallestBlock = 8;
-  static constexpr std::size_t kLargestGrowth = 65536;
+  static constexpr std::size_t kLargestGrowth = 4096;
   static std::size_t roundUp(std::size_t n, std::size_t alignment) { return (n + alignment - 1) / alignment * alignment; }
 
   void addBlock() {
