@@ -365,6 +365,83 @@ void NetScreenDataSource::resetRecord() {
   dstIPExists_ = 0;
 }
 
+namespace {
+
+// "yyyy-mm-dd hh:mm:ss", the form every message writes, with nothing or no digit behind it: the
+// numbers readPlainNumbers reads from it, each at its fixed place.
+bool readUsualStartTime(std::string_view value, SystemTime& time) noexcept {
+  if (value.size() < 19 || (value.size() > 19 && isDecimalDigit(value[19]))) return false;
+  const char* c = value.data();
+  if (c[4] != '-' || c[7] != '-' || c[10] != ' ' || c[13] != ':' || c[16] != ':') return false;
+  for (const int k : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+    if (!isDecimalDigit(c[k])) return false;
+  const auto two = [c](int at) { return (c[at] - '0') * 10 + (c[at + 1] - '0'); };
+  time.year = two(0) * 100 + two(2);
+  time.month = two(5);
+  time.day = two(8);
+  time.hour = two(11);
+  time.minute = two(14);
+  time.second = two(17);
+  return true;
+}
+
+}  // namespace
+
+NetScreenDataSource::FieldResult NetScreenDataSource::readStartTime(std::string_view value) {
+  SystemTime time;
+  int fields[6];
+  if (readUsualStartTime(value, time)) {
+    eventTime_ = eventTimeOf(time);
+    return FieldResult::Ok;
+  }
+  if (readPlainNumbers(value, "-- ::", fields)) {
+    time.year = fields[0], time.month = fields[1], time.day = fields[2];
+    time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
+    eventTime_ = eventTimeOf(time);
+    return FieldResult::Ok;
+  }
+  ByteScanner scan(value);
+  if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) && scan.literal("-") &&
+        scan.integer(time.day) && scan.literal(" ") && scan.integer(time.hour) && scan.literal(":") &&
+        scan.integer(time.minute) && scan.literal(":") && scan.integer(time.second)))
+    return FieldResult::Malformed;
+  eventTime_ = eventTimeOf(time);
+  return FieldResult::Ok;
+}
+
+// Inlined into the pair loop: most fields only keep their bytes or read a short number.
+[[gnu::always_inline]] inline NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field,
+                                                                                             std::string_view value) {
+  Record& r = record_;
+  switch (field) {
+    case kStartTime: return readStartTime(value);
+    case kService: r.service = keep(value); return FieldResult::Ok;
+    case kProto:
+      r.protocol = fieldDecimal(value);
+      if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
+      r.protocolAccepted = true;
+      return FieldResult::Ok;
+    case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
+    case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
+    case kAction:
+      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
+      r.action = keep(value);
+      r.actionAccepted = true;
+      return FieldResult::Ok;
+    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
+    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
+    case kSrc: r.source = keep(value); return FieldResult::Ok;
+    case kDst: r.destination = keep(value); return FieldResult::Ok;
+    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
+    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
+    default: return FieldResult::Ok;
+  }
+}
+
+NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, std::string_view bytes) {
+  return handleValue(field, bytes);
+}
+
 NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   resetRecord();
   clearRowTexts();
@@ -435,54 +512,6 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   if (!record_.protocolAccepted || !record_.actionAccepted) return RowResult::Dropped;
   finishRow();
   return RowResult::Accepted;
-}
-
-NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, std::string_view bytes) {
-  return handleValue(field, bytes);
-}
-
-NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std::string_view value) {
-  Record& r = record_;
-  switch (field) {
-    case kStartTime: {
-      SystemTime time;
-      int fields[6];
-      if (readPlainNumbers(value, "-- ::", fields)) {
-        time.year = fields[0], time.month = fields[1], time.day = fields[2];
-        time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
-        eventTime_ = eventTimeOf(time);
-        return FieldResult::Ok;
-      }
-      ByteScanner scan(value);
-      if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) &&
-            scan.literal("-") && scan.integer(time.day) && scan.literal(" ") &&
-            scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
-            scan.literal(":") && scan.integer(time.second)))
-        return FieldResult::Malformed;
-      eventTime_ = eventTimeOf(time);
-      return FieldResult::Ok;
-    }
-    case kService: r.service = keep(value); return FieldResult::Ok;
-    case kProto:
-      r.protocol = fieldDecimal(value);
-      if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
-      r.protocolAccepted = true;
-      return FieldResult::Ok;
-    case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
-    case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
-    case kAction:
-      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
-      r.action = keep(value);
-      r.actionAccepted = true;
-      return FieldResult::Ok;
-    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
-    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
-    case kSrc: r.source = keep(value); return FieldResult::Ok;
-    case kDst: r.destination = keep(value); return FieldResult::Ok;
-    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
-    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
-    default: return FieldResult::Ok;
-  }
 }
 
 void NetScreenDataSource::finishRow() {

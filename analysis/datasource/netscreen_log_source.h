@@ -107,6 +107,7 @@ class NetScreenDataSource final : public InterpretedLogSource {
   // caller first compares a key with the previous message's at that position.
   KeyEntry learnKey(std::size_t pair, std::string_view key);
   FieldResult handleValue(int handler, std::string_view value);
+  FieldResult readStartTime(std::string_view value);
   // The fields of a read message; throws what the field conversions throw.
   RowResult interpretMessage(std::string_view message);
 

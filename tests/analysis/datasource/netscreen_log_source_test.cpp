@@ -226,6 +226,47 @@ TEST(NetScreenLogSource, MalformedStartTimesAreSkippedAndCounted) {
   EXPECT_EQ(ns->getValue(L"Service").bstr(), L"DNS");
 }
 
+// The start time in its usual form is read at fixed places; every other form as before, so a
+// time with more digits, other blanks or text behind it reads as it did, and a bad one is still
+// counted.
+TEST(NetScreenLogSource, StartTimeFormsTable) {
+  struct Case {
+    std::string text;
+    double time;  // 0: the message is malformed
+  };
+  const Case cases[] = {
+      {"2009-12-29 10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:03 ", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:03x", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:034", dateOf(2009, 12, 29, 10, 5, 34)},
+      {"02009-12-29 10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-1-29 10:05:03", dateOf(2009, 1, 29, 10, 5, 3)},
+      {"2009-12-29 1:05:03", dateOf(2009, 12, 29, 1, 5, 3)},
+      {"2009-12-29  10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29\t10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05", 0},
+      {"2009-12-29T10:05:03", 0},
+      {"2009/12/29 10:05:03", 0},
+      {"2009-12-2a 10:05:03", 0},
+      {"2009-13-29 10:05:03", 0},
+      {"2009-02-29 10:05:03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchFolder folder;
+    auto ns = fromLines(folder, traffic(kPermit) + traffic("start_time=\"" + c.text + "\" proto=6 action=Permit") +
+                                    traffic(kPermit));
+    ASSERT_TRUE(ns->moveNext(false));
+    if (c.time == 0) {
+      EXPECT_EQ(ns->badRowCount(), 1u);
+      EXPECT_EQ(ns->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+      continue;
+    }
+    EXPECT_EQ(ns->badRowCount(), 0u);
+    EXPECT_EQ(ns->getValue(L"evtDateTime").date(), c.time);
+  }
+}
+
 TEST(NetScreenLogSource, BindingFailures) {
   ScratchFolder folder;
   EXPECT_EQ(errorText([&] { NetScreenDataSourceRaw raw(folder.wide("missing.log")); }),
