@@ -106,11 +106,15 @@ struct PlainSearch {
   std::size_t to(std::size_t position, Char c) const { return scanTo(text, position, c); }
 };
 
-// The same with the positions of the separators found beforehand (the text they were found in).
-struct SeparatorSearch {
-  const BytePositions<'=', ' ', '"'>& positions;
+// The same by the C library's search, which reads a vector word at a time: a message's values
+// are short and most are found with one word read, cheaper than finding every separator of the
+// message beforehand.
+struct LibrarySearch {
+  std::string_view text;
   std::size_t to(std::size_t position, char c) const {
-    return c == '=' ? positions.next<0>(position) : c == ' ' ? positions.next<1>(position) : positions.next<2>(position);
+    if (position >= text.size()) return text.size();
+    const void* found = std::memchr(text.data() + position, c, text.size() - position);
+    return found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   }
 };
 
@@ -459,8 +463,7 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   const std::size_t start = netScreenPairsStart(message);
   if (start == std::string_view::npos) return RowResult::Dropped;
   const std::string_view pairs = message.substr(start);
-  separators_.scan(pairs);
-  const SeparatorSearch search{separators_};
+  const LibrarySearch search{pairs};
   std::string_view key;
   std::string_view value;
   std::size_t position = 0;
@@ -472,7 +475,7 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
     std::size_t pair = 0;
     int handler = kIgnoredKey;
     bool remembered = false;
-    std::size_t keyEnd(std::string_view text, std::size_t position, const SeparatorSearch& search) {
+    std::size_t keyEnd(std::string_view text, std::size_t position, const LibrarySearch& search) {
       remembered = false;
       if (pair < source.keyOrder_.size()) {
         const std::string& expected = source.keyOrder_[pair].key;

@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
-#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 
 namespace orvane {
@@ -113,8 +112,6 @@ class NetScreenDataSource final : public InterpretedLogSource {
 
   std::wstring messageColumn_;
   std::int32_t messageIndex_ = -1;
-  // Where the message's pairs have their '=', ' ' and '"'.
-  BytePositions<'=', ' ', '"'> separators_;
   std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
   std::string key_;
   // The last message's keys as written (blanks not yet underscores), in order.
