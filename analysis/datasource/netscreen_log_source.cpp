@@ -65,16 +65,17 @@ struct PairTexts<char> {
 bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
 bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
 
+std::uint64_t wordAt(const char* at) noexcept {
+  std::uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 // a == b for the few bytes of a key, compared a word at a time (overlapping words for the
 // tail) rather than byte by byte or by a library call.
 bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
-  const auto word = [](const char* at) {
-    std::uint64_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-  };
   const auto half = [](const char* at) {
     std::uint32_t value;
     std::memcpy(&value, at, sizeof value);
@@ -82,14 +83,17 @@ bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
   };
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 <= n; i += 8)
-      if (word(a.data() + i) != word(b.data() + i)) return false;
-    return word(a.data() + n - 8) == word(b.data() + n - 8);
+      if (wordAt(a.data() + i) != wordAt(b.data() + i)) return false;
+    return wordAt(a.data() + n - 8) == wordAt(b.data() + n - 8);
   }
   if (n >= 4) return half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
+
+// sameShortBytes out of line, for the keys and message ends that words do not fit.
+[[gnu::noinline]] bool sameKeyBytes(std::string_view a, std::string_view b) noexcept { return sameShortBytes(a, b); }
 
 // The position of the first c at or after position, or the text's size. Keys and values are
 // short: a plain loop finds their ends faster than a search call.
@@ -346,10 +350,30 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
   return handler;
 }
 
+// Keys are a few bytes: compared a word or two at a time rather than by a library call. The
+// caller has found the '=' behind the key, so the text holds its bytes.
+[[gnu::always_inline]] inline bool NetScreenDataSource::isKeyAt(const KeyEntry& entry, std::string_view text,
+                                                                 std::size_t position) noexcept {
+  const std::size_t n = entry.key.size();
+  if (entry.headMask == 0 || text.size() - position < 8) return sameKeyBytes(text.substr(position, n), entry.key);
+  if ((wordAt(text.data() + position) & entry.headMask) != entry.head) return false;
+  return n <= 8 || wordAt(text.data() + position + n - 8) == entry.tail;
+}
+
 NetScreenDataSource::KeyEntry NetScreenDataSource::learnKey(std::size_t pair, std::string_view key) {
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
   KeyEntry entry{std::string(key), keyHandler(key_), isServiceKey(key)};
+  const std::size_t n = key.size();
+  if (n >= 1 && n <= 16) {
+    char head[8] = {};
+    unsigned char mask[8] = {};
+    std::memcpy(head, key.data(), std::min<std::size_t>(n, 8));
+    std::memset(mask, 0xFF, std::min<std::size_t>(n, 8));
+    entry.head = wordAt(head);
+    entry.headMask = wordAt(reinterpret_cast<const char*>(mask));
+    if (n > 8) entry.tail = wordAt(key.data() + n - 8);
+  }
   if (pair < keyOrder_.size())
     keyOrder_[pair] = entry;
   else if (pair < kMaxKeyOrder)
@@ -478,10 +502,9 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
     std::size_t keyEnd(std::string_view text, std::size_t position, const LibrarySearch& search) {
       remembered = false;
       if (pair < source.keyOrder_.size()) {
-        const std::string& expected = source.keyOrder_[pair].key;
-        const std::size_t end = position + expected.size();
-        // Keys are a few bytes: compared here rather than by a library call.
-        if (end < text.size() && text[end] == '=' && sameShortBytes(text.substr(position, expected.size()), expected)) {
+        const KeyEntry& expected = source.keyOrder_[pair];
+        const std::size_t end = position + expected.key.size();
+        if (end < text.size() && text[end] == '=' && isKeyAt(expected, text, position)) {
           remembered = true;
           return end;
         }

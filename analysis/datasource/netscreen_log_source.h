@@ -100,11 +100,18 @@ class NetScreenDataSource final : public InterpretedLogSource {
     std::string key;
     int handler = -1;
     bool service = false;
+    // The key's first eight bytes (the bytes beyond its size masked off) and, for a key of nine
+    // to sixteen bytes, its last eight, so that it is compared with a message in a word or two
+    // (no mask: a key of other length, compared byte by byte).
+    std::uint64_t head = 0;
+    std::uint64_t headMask = 0;
+    std::uint64_t tail = 0;
   };
   // The entry of the key of a message's pair-th pair, looked up and remembered at that
   // position; the messages of a log mostly repeat the same keys in the same order, so the
   // caller first compares a key with the previous message's at that position.
   KeyEntry learnKey(std::size_t pair, std::string_view key);
+  static bool isKeyAt(const KeyEntry& entry, std::string_view text, std::size_t position) noexcept;
   FieldResult handleValue(int handler, std::string_view value);
   FieldResult readStartTime(std::string_view value);
   // The fields of a read message; throws what the field conversions throw.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -195,6 +196,30 @@ TEST(NetScreenLogSource, KeysThatBeginLikeThePreviousMessagesKeys) {
   EXPECT_EQ(ns->getValue(L"Dst").bstr(), L"10.0.0.9");
   EXPECT_EQ(ns->getValue(L"Src_port").i4(), 25);
   EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 2000);
+}
+
+// Keys of nine to sixteen bytes, longer ones and one at the message's end, at the places the
+// previous message had them but with their last byte but one changed: each is another key (ignored),
+// and the keys written as before are read again.
+TEST(NetScreenLogSource, KeysChangedInsideAtTheirPreviousPlaces) {
+  const std::string keys[] = {"rule_name", "session_id_long", "very_long_key_name_17", "tail"};
+  const auto message = [&keys](const std::string& value, bool changed) {
+    std::string pairs = kPermit;
+    for (std::string key : keys) {
+      if (changed) key[key.size() - 2] = 'X';
+      pairs += " " + key + "=" + value;
+    }
+    return traffic(pairs);
+  };
+  ScratchFolder folder;
+  auto ns = fromLines(folder, message("v1", false) + message("v2", true) + message("v3", false));
+  for (const wchar_t* expected : {L"v1", L"", L"v3"}) {
+    SCOPED_TRACE(toUtf8(expected));
+    ASSERT_FALSE(ns->atEof());
+    for (const std::string& key : keys) EXPECT_EQ(ns->getValue(fromUtf8(key)).bstr(), expected) << key;
+    EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 53);
+    ns->moveNext(false);
+  }
 }
 
 TEST(NetScreenLogSource, MissingKeysAreEmptyForTheirMessageNotCarriedOver) {
