@@ -8,18 +8,36 @@ namespace orvane {
 
 namespace {
 
+template <class Word>
+[[gnu::always_inline]] inline Word wordAt(const char* at) noexcept {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// n bytes compared as two overlapping words: n is known where this is inlined, so the fixed
+// texts of a message cost two loads and compares each.
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+  if (n >= 8 && n <= 16)
+    return wordAt<std::uint64_t>(a) == wordAt<std::uint64_t>(b) &&
+           wordAt<std::uint64_t>(a + n - 8) == wordAt<std::uint64_t>(b + n - 8);
+  if (n >= 4 && n < 8)
+    return wordAt<std::uint32_t>(a) == wordAt<std::uint32_t>(b) &&
+           wordAt<std::uint32_t>(a + n - 4) == wordAt<std::uint32_t>(b + n - 4);
+  return std::memcmp(a, b, n) == 0;
+}
+
 // A forward cursor over a message's bytes. Every step either takes exactly what the usual form
 // has at the cursor or fails, and the caller then leaves the message to the general reading.
 class Cursor {
  public:
   explicit Cursor(std::string_view text) noexcept : text_(text) {}
 
-  // The fixed text at the cursor (its size known where it is inlined, so compared a word at a
-  // time).
+  // The fixed text at the cursor.
   [[gnu::always_inline]] bool take(std::string_view fixed) noexcept {
-    if (text_.size() - at_ < fixed.size() || std::memcmp(text_.data() + at_, fixed.data(), fixed.size()) != 0)
-      return false;
-    at_ += fixed.size();
+    const std::size_t n = fixed.size();
+    if (text_.size() - at_ < n || !sameBytes(text_.data() + at_, fixed.data(), n)) return false;
+    at_ += n;
     return true;
   }
   // The fixed text ending in a blank, where the scanner's literal would also pass over more
@@ -30,8 +48,8 @@ class Cursor {
   // One to nine digits not followed by another: the numbers the scanner's short form reads.
   template <class T>
   [[gnu::always_inline]] bool number(T& value) noexcept {
-    const std::size_t first = at_;
     std::uint32_t read = 0;
+    const std::size_t first = at_;
     std::size_t n = at_;
     const std::size_t end = text_.size() - at_ > 10 ? at_ + 10 : text_.size();
     for (; n < end && isDecimalDigit(text_[n]); ++n) read = read * 10 + static_cast<std::uint32_t>(text_[n] - '0');
