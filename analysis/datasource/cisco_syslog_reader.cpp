@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "analysis/datasource/cisco_usual_messages.h"
 #include "analysis/datasource/format_scanner.h"
+#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
@@ -231,18 +233,6 @@ std::size_t clockMarkerLength(View<Char> text) {
   if ((a != Char('a') && a != Char('p')) || m != Char('m')) return 0;
   if (i + 2 < text.size() && isAsciiLetter(text[i + 2])) return 0;
   return i + 2;
-}
-
-bool isAscii(std::string_view bytes) {
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < bytes.size(); ++i)
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
-  return true;
 }
 
 template <class Char>
@@ -475,7 +465,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parseHeader(View<Char> li
   if (tagLength == 0) return Parsed::Malformed;
   // Where the stamp ends is counted in characters: bytes count alike only when they are ASCII.
   if constexpr (std::is_same_v<Char, char>) {
-    if (!isAscii(line.substr(start, percent - start))) return Parsed::Undecided;
+    if (hasNonAsciiByte(line.substr(start, percent - start))) return Parsed::Undecided;
   }
 
   // The stamp ends two characters behind the last ':' that lies three or more characters before
@@ -578,8 +568,15 @@ bool CCiscoPIXLogReaderBase::readSameDay(std::string_view stamp, double& value) 
 template <class Char>
 CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> body, View<Char> protocol,
                                                                     bool endpoints, bool pixForm) {
-  BasicFormatScanner<Char> scan(body);
   std::uint32_t id = 0;
+  if constexpr (std::is_same_v<Char, char>) {
+    bool outbound = false;
+    if (endpoints && readUsualBuilt(body, protocol == CISCO_TEXT("UDP"), id, outbound)) {
+      openConnections_.add(id, outbound ? 1 : 0);
+      return Parsed::NoRecord;
+    }
+  }
+  BasicFormatScanner<Char> scan(body);
   View<Char> directionWord;
   if (!(scanText(scan, CISCO_TEXT("Built ")) && scan.word(directionWord) && scanText(scan, CISCO_TEXT(" ")) &&
         scanText(scan, protocol) && scanText(scan, CISCO_TEXT(" connection")) && scanInteger(scan, id)))
@@ -641,6 +638,21 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(View<Char> body,
                                                                 bool udp) {
   row.faddrPort = CiscoConnection::kNoPort;
   row.laddrPort = CiscoConnection::kNoPort;
+  if constexpr (std::is_same_v<Char, char>) {
+    UsualTeardown read;
+    if (readUsualTeardown(body, udp, read)) {
+      row.connectionId = read.id;
+      row.externalInterface.set(read.from.interfaceName);
+      row.faddrIP.set(read.from.address);
+      row.faddrPort = read.from.port;
+      row.internalInterface.set(read.to.interfaceName);
+      row.laddrIP.set(read.to.address);
+      row.laddrPort = read.to.port;
+      row.duration = read.duration;
+      row.bytes = read.bytes;
+      return closeConnection(row, udp);
+    }
+  }
   BasicFormatScanner<Char> scan(body);
   View<Char> forText, toText;
   if (!(scanText(scan, CISCO_TEXT("Teardown ")) && scanText(scan, udp ? CISCO_TEXT("UDP") : CISCO_TEXT("TCP")) &&
@@ -652,6 +664,11 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(View<Char> body,
   if (!parseEndpoint(forText, row.externalInterface, row.faddrIP, row.faddrPort) ||
       !parseEndpoint(toText, row.internalInterface, row.laddrIP, row.laddrPort))
     return Parsed::Malformed;
+  return closeConnection(row, udp);
+}
+
+// A Teardown read: its sides put in order, then paired with its Built message.
+CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::closeConnection(CiscoConnectionRow& row, bool udp) {
   if (!isInternal(row.internalInterface) && isInternal(row.externalInterface)) row.swapSides();
   row.protocol.set(std::wstring_view(udp ? L"UDP" : L"TCP"));
   return pairWithBuilt(row);

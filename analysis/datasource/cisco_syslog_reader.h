@@ -192,6 +192,7 @@ class CCiscoPIXLogReaderBase {
   Parsed pixTeardown(std::basic_string_view<Char> body, CiscoConnectionRow& row);
   template <class Char>
   Parsed teardown(std::basic_string_view<Char> body, CiscoConnectionRow& row, bool udp);
+  Parsed closeConnection(CiscoConnectionRow& row, bool udp);
   Parsed pairWithBuilt(CiscoConnectionRow& row);
   bool isInternal(const CiscoText& name);
 

@@ -65,16 +65,17 @@ struct PairTexts<char> {
 bool isServiceKey(std::wstring_view key) { return equalNoCase(key, L"service"); }
 bool isServiceKey(std::string_view key) { return equalNoCaseUtf8(key, "service"); }
 
+std::uint64_t wordAt(const char* at) noexcept {
+  std::uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 // a == b for the few bytes of a key, compared a word at a time (overlapping words for the
 // tail) rather than byte by byte or by a library call.
 bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
   const std::size_t n = a.size();
   if (n != b.size()) return false;
-  const auto word = [](const char* at) {
-    std::uint64_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-  };
   const auto half = [](const char* at) {
     std::uint32_t value;
     std::memcpy(&value, at, sizeof value);
@@ -82,14 +83,17 @@ bool sameShortBytes(std::string_view a, std::string_view b) noexcept {
   };
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 <= n; i += 8)
-      if (word(a.data() + i) != word(b.data() + i)) return false;
-    return word(a.data() + n - 8) == word(b.data() + n - 8);
+      if (wordAt(a.data() + i) != wordAt(b.data() + i)) return false;
+    return wordAt(a.data() + n - 8) == wordAt(b.data() + n - 8);
   }
   if (n >= 4) return half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
   for (std::size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
+
+// sameShortBytes out of line, for the keys and message ends that words do not fit.
+[[gnu::noinline]] bool sameKeyBytes(std::string_view a, std::string_view b) noexcept { return sameShortBytes(a, b); }
 
 // The position of the first c at or after position, or the text's size. Keys and values are
 // short: a plain loop finds their ends faster than a search call.
@@ -106,11 +110,15 @@ struct PlainSearch {
   std::size_t to(std::size_t position, Char c) const { return scanTo(text, position, c); }
 };
 
-// The same with the positions of the separators found beforehand (the text they were found in).
-struct SeparatorSearch {
-  const BytePositions<'=', ' ', '"'>& positions;
+// The same by the C library's search, which reads a vector word at a time: a message's values
+// are short and most are found with one word read, cheaper than finding every separator of the
+// message beforehand.
+struct LibrarySearch {
+  std::string_view text;
   std::size_t to(std::size_t position, char c) const {
-    return c == '=' ? positions.next<0>(position) : c == ' ' ? positions.next<1>(position) : positions.next<2>(position);
+    if (position >= text.size()) return text.size();
+    const void* found = std::memchr(text.data() + position, c, text.size() - position);
+    return found == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   }
 };
 
@@ -342,10 +350,30 @@ int NetScreenDataSource::keyHandler(const std::string& key) {
   return handler;
 }
 
+// Keys are a few bytes: compared a word or two at a time rather than by a library call. The
+// caller has found the '=' behind the key, so the text holds its bytes.
+[[gnu::always_inline]] inline bool NetScreenDataSource::isKeyAt(const KeyEntry& entry, std::string_view text,
+                                                                 std::size_t position) noexcept {
+  const std::size_t n = entry.key.size();
+  if (entry.headMask == 0 || text.size() - position < 8) return sameKeyBytes(text.substr(position, n), entry.key);
+  if ((wordAt(text.data() + position) & entry.headMask) != entry.head) return false;
+  return n <= 8 || wordAt(text.data() + position + n - 8) == entry.tail;
+}
+
 NetScreenDataSource::KeyEntry NetScreenDataSource::learnKey(std::size_t pair, std::string_view key) {
   key_.assign(key);
   std::replace(key_.begin(), key_.end(), ' ', '_');
   KeyEntry entry{std::string(key), keyHandler(key_), isServiceKey(key)};
+  const std::size_t n = key.size();
+  if (n >= 1 && n <= 16) {
+    char head[8] = {};
+    unsigned char mask[8] = {};
+    std::memcpy(head, key.data(), std::min<std::size_t>(n, 8));
+    std::memset(mask, 0xFF, std::min<std::size_t>(n, 8));
+    entry.head = wordAt(head);
+    entry.headMask = wordAt(reinterpret_cast<const char*>(mask));
+    if (n > 8) entry.tail = wordAt(key.data() + n - 8);
+  }
   if (pair < keyOrder_.size())
     keyOrder_[pair] = entry;
   else if (pair < kMaxKeyOrder)
@@ -365,6 +393,83 @@ void NetScreenDataSource::resetRecord() {
   dstIPExists_ = 0;
 }
 
+namespace {
+
+// "yyyy-mm-dd hh:mm:ss", the form every message writes, with nothing or no digit behind it: the
+// numbers readPlainNumbers reads from it, each at its fixed place.
+bool readUsualStartTime(std::string_view value, SystemTime& time) noexcept {
+  if (value.size() < 19 || (value.size() > 19 && isDecimalDigit(value[19]))) return false;
+  const char* c = value.data();
+  if (c[4] != '-' || c[7] != '-' || c[10] != ' ' || c[13] != ':' || c[16] != ':') return false;
+  for (const int k : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+    if (!isDecimalDigit(c[k])) return false;
+  const auto two = [c](int at) { return (c[at] - '0') * 10 + (c[at + 1] - '0'); };
+  time.year = two(0) * 100 + two(2);
+  time.month = two(5);
+  time.day = two(8);
+  time.hour = two(11);
+  time.minute = two(14);
+  time.second = two(17);
+  return true;
+}
+
+}  // namespace
+
+NetScreenDataSource::FieldResult NetScreenDataSource::readStartTime(std::string_view value) {
+  SystemTime time;
+  int fields[6];
+  if (readUsualStartTime(value, time)) {
+    eventTime_ = eventTimeOf(time);
+    return FieldResult::Ok;
+  }
+  if (readPlainNumbers(value, "-- ::", fields)) {
+    time.year = fields[0], time.month = fields[1], time.day = fields[2];
+    time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
+    eventTime_ = eventTimeOf(time);
+    return FieldResult::Ok;
+  }
+  ByteScanner scan(value);
+  if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) && scan.literal("-") &&
+        scan.integer(time.day) && scan.literal(" ") && scan.integer(time.hour) && scan.literal(":") &&
+        scan.integer(time.minute) && scan.literal(":") && scan.integer(time.second)))
+    return FieldResult::Malformed;
+  eventTime_ = eventTimeOf(time);
+  return FieldResult::Ok;
+}
+
+// Inlined into the pair loop: most fields only keep their bytes or read a short number.
+[[gnu::always_inline]] inline NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field,
+                                                                                             std::string_view value) {
+  Record& r = record_;
+  switch (field) {
+    case kStartTime: return readStartTime(value);
+    case kService: r.service = keep(value); return FieldResult::Ok;
+    case kProto:
+      r.protocol = fieldDecimal(value);
+      if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
+      r.protocolAccepted = true;
+      return FieldResult::Ok;
+    case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
+    case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
+    case kAction:
+      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
+      r.action = keep(value);
+      r.actionAccepted = true;
+      return FieldResult::Ok;
+    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
+    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
+    case kSrc: r.source = keep(value); return FieldResult::Ok;
+    case kDst: r.destination = keep(value); return FieldResult::Ok;
+    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
+    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
+    default: return FieldResult::Ok;
+  }
+}
+
+NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, std::string_view bytes) {
+  return handleValue(field, bytes);
+}
+
 NetScreenDataSource::RowResult NetScreenDataSource::readCurrentRow() {
   resetRecord();
   clearRowTexts();
@@ -382,8 +487,7 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   const std::size_t start = netScreenPairsStart(message);
   if (start == std::string_view::npos) return RowResult::Dropped;
   const std::string_view pairs = message.substr(start);
-  separators_.scan(pairs);
-  const SeparatorSearch search{separators_};
+  const LibrarySearch search{pairs};
   std::string_view key;
   std::string_view value;
   std::size_t position = 0;
@@ -395,13 +499,12 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
     std::size_t pair = 0;
     int handler = kIgnoredKey;
     bool remembered = false;
-    std::size_t keyEnd(std::string_view text, std::size_t position, const SeparatorSearch& search) {
+    std::size_t keyEnd(std::string_view text, std::size_t position, const LibrarySearch& search) {
       remembered = false;
       if (pair < source.keyOrder_.size()) {
-        const std::string& expected = source.keyOrder_[pair].key;
-        const std::size_t end = position + expected.size();
-        // Keys are a few bytes: compared here rather than by a library call.
-        if (end < text.size() && text[end] == '=' && sameShortBytes(text.substr(position, expected.size()), expected)) {
+        const KeyEntry& expected = source.keyOrder_[pair];
+        const std::size_t end = position + expected.key.size();
+        if (end < text.size() && text[end] == '=' && isKeyAt(expected, text, position)) {
           remembered = true;
           return end;
         }
@@ -435,54 +538,6 @@ NetScreenDataSource::RowResult NetScreenDataSource::interpretMessage(std::string
   if (!record_.protocolAccepted || !record_.actionAccepted) return RowResult::Dropped;
   finishRow();
   return RowResult::Accepted;
-}
-
-NetScreenDataSource::FieldResult NetScreenDataSource::handleField(int field, std::string_view bytes) {
-  return handleValue(field, bytes);
-}
-
-NetScreenDataSource::FieldResult NetScreenDataSource::handleValue(int field, std::string_view value) {
-  Record& r = record_;
-  switch (field) {
-    case kStartTime: {
-      SystemTime time;
-      int fields[6];
-      if (readPlainNumbers(value, "-- ::", fields)) {
-        time.year = fields[0], time.month = fields[1], time.day = fields[2];
-        time.hour = fields[3], time.minute = fields[4], time.second = fields[5];
-        eventTime_ = eventTimeOf(time);
-        return FieldResult::Ok;
-      }
-      ByteScanner scan(value);
-      if (!(scan.integer(time.year) && scan.literal("-") && scan.integer(time.month) &&
-            scan.literal("-") && scan.integer(time.day) && scan.literal(" ") &&
-            scan.integer(time.hour) && scan.literal(":") && scan.integer(time.minute) &&
-            scan.literal(":") && scan.integer(time.second)))
-        return FieldResult::Malformed;
-      eventTime_ = eventTimeOf(time);
-      return FieldResult::Ok;
-    }
-    case kService: r.service = keep(value); return FieldResult::Ok;
-    case kProto:
-      r.protocol = fieldDecimal(value);
-      if (r.protocol != 6 && r.protocol != 17) return FieldResult::Rejected;
-      r.protocolAccepted = true;
-      return FieldResult::Ok;
-    case kSrcZone: r.sourceZone = keep(value); return FieldResult::Ok;
-    case kDstZone: r.destinationZone = keep(value); return FieldResult::Ok;
-    case kAction:
-      if (!equalNoCaseUtf8(value, "Permit")) return FieldResult::Rejected;
-      r.action = keep(value);
-      r.actionAccepted = true;
-      return FieldResult::Ok;
-    case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
-    case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
-    case kSrc: r.source = keep(value); return FieldResult::Ok;
-    case kDst: r.destination = keep(value); return FieldResult::Ok;
-    case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
-    case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
-    default: return FieldResult::Ok;
-  }
 }
 
 void NetScreenDataSource::finishRow() {

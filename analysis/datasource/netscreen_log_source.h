@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "analysis/datasource/interpreted_log_source.h"
-#include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 
 namespace orvane {
@@ -101,19 +100,25 @@ class NetScreenDataSource final : public InterpretedLogSource {
     std::string key;
     int handler = -1;
     bool service = false;
+    // The key's first eight bytes (the bytes beyond its size masked off) and, for a key of nine
+    // to sixteen bytes, its last eight, so that it is compared with a message in a word or two
+    // (no mask: a key of other length, compared byte by byte).
+    std::uint64_t head = 0;
+    std::uint64_t headMask = 0;
+    std::uint64_t tail = 0;
   };
   // The entry of the key of a message's pair-th pair, looked up and remembered at that
   // position; the messages of a log mostly repeat the same keys in the same order, so the
   // caller first compares a key with the previous message's at that position.
   KeyEntry learnKey(std::size_t pair, std::string_view key);
+  static bool isKeyAt(const KeyEntry& entry, std::string_view text, std::size_t position) noexcept;
   FieldResult handleValue(int handler, std::string_view value);
+  FieldResult readStartTime(std::string_view value);
   // The fields of a read message; throws what the field conversions throw.
   RowResult interpretMessage(std::string_view message);
 
   std::wstring messageColumn_;
   std::int32_t messageIndex_ = -1;
-  // Where the message's pairs have their '=', ' ' and '"'.
-  BytePositions<'=', ' ', '"'> separators_;
   std::unordered_map<std::string, int> keyCache_;  // keys' bytes as written -> handler
   std::string key_;
   // The last message's keys as written (blanks not yet underscores), in order.

@@ -53,6 +53,22 @@ class LineFeeder final : public CCiscoPIXLogReaderBase {
   }
 };
 
+void expectSameRecord(const CiscoConnection& fromBytes, const CiscoConnection& fromText) {
+  EXPECT_EQ(fromBytes.time, fromText.time);
+  EXPECT_EQ(fromBytes.messageCode, fromText.messageCode);
+  EXPECT_EQ(fromBytes.connectionId, fromText.connectionId);
+  EXPECT_EQ(fromBytes.direction, fromText.direction);
+  EXPECT_EQ(fromBytes.protocol, fromText.protocol);
+  EXPECT_EQ(fromBytes.internalInterface, fromText.internalInterface);
+  EXPECT_EQ(fromBytes.externalInterface, fromText.externalInterface);
+  EXPECT_EQ(fromBytes.faddrIP, fromText.faddrIP);
+  EXPECT_EQ(fromBytes.laddrIP, fromText.laddrIP);
+  EXPECT_EQ(fromBytes.faddrPort, fromText.faddrPort);
+  EXPECT_EQ(fromBytes.laddrPort, fromText.laddrPort);
+  EXPECT_EQ(fromBytes.duration, fromText.duration);
+  EXPECT_EQ(fromBytes.bytes, fromText.bytes);
+}
+
 TEST(CiscoSyslogReader, BuiltThenTeardownGivesOneRecordWithTheBuiltDirection) {
   LineFeeder reader;
   CiscoConnection record;
@@ -294,15 +310,86 @@ TEST(CiscoSyslogReader, LinesReadAsBytesAsTheirDecodedText) {
     EXPECT_EQ(asBytes.feedBytes(line, fromBytes), textRead);
     EXPECT_EQ(asBytes.malformedLineCount(), asText.malformedLineCount());
     EXPECT_EQ(asBytes.openConnections().size(), asText.openConnections().size());
-    if (!textRead) continue;
-    EXPECT_EQ(fromBytes.time, fromText.time);
-    EXPECT_EQ(fromBytes.messageCode, fromText.messageCode);
-    EXPECT_EQ(fromBytes.internalInterface, fromText.internalInterface);
-    EXPECT_EQ(fromBytes.externalInterface, fromText.externalInterface);
-    EXPECT_EQ(fromBytes.faddrIP, fromText.faddrIP);
-    EXPECT_EQ(fromBytes.laddrIP, fromText.laddrIP);
-    EXPECT_EQ(fromBytes.faddrPort, fromText.faddrPort);
-    EXPECT_EQ(fromBytes.laddrPort, fromText.laddrPort);
+    if (textRead) expectSameRecord(fromBytes, fromText);
+  }
+}
+
+// Lines of bytes in the usual form are read in one pass, any other form by the scanner's rules:
+// around the edges of the usual form (spacing, long numbers, signs, ports, truncation) the bytes
+// must give what the decoded text gives, the count of malformed lines included.
+TEST(CiscoSyslogReader, UsualAndOtherFormsReadAlikeAsBytesAndAsText) {
+  const std::string stamp = "<166>Dec 31 2009 10:05:03: ";
+  const std::string built = stamp + "%ASA-6-302013: Built ";
+  const std::string builtUdp = stamp + "%ASA-6-302015: Built ";
+  const std::string sides = " for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)";
+  const std::string teardown = stamp + "%ASA-6-302014: Teardown TCP connection ";
+  const std::string teardownUdp = stamp + "%ASA-6-302016: Teardown UDP connection ";
+  const std::string ends = " duration 1:02:03 bytes 1234 TCP FINs";
+  const std::string usualClose = teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034" + ends;
+  // Each case: a Built line, then a Teardown line.
+  const std::pair<std::string, std::string> cases[] = {
+      {built + "outbound TCP connection 7" + sides, usualClose},
+      {built + "inbound TCP connection 7" + sides, usualClose},
+      {builtUdp + "outbound UDP connection 7" + sides,
+       teardownUdp + "7 for outside:192.0.2.7/53 to inside:10.0.0.5/1034" + ends},
+      {built + "sideways TCP connection 7" + sides, usualClose},
+      {built + " outbound TCP connection 7" + sides, usualClose},
+      {built + "outbound  TCP connection 7" + sides, usualClose},
+      {built + "outbound\tTCP connection 7" + sides, usualClose},
+      {built + "outbound TCP connection  7" + sides, usualClose},
+      {built + "outbound TCP connection\t7" + sides, usualClose},
+      {built + "outbound TCP connection +7" + sides, usualClose},
+      {built + "outbound TCP connection 0000000007" + sides, usualClose},
+      {built + "outbound TCP connection 4294967296" + sides, usualClose},
+      {built + "outbound UDP connection 7" + sides, usualClose},
+      {built + "outbound TCP connection 7 for  outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/ 80) to inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80 ) to inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/+80 (192.0.2.7/80) to inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80)  to inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to  inside:10.0.0.5/1034", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/99999999999", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to inside/80", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to (inside:10.0.0.5/1)", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to", usualClose},
+      {built + "outbound TCP connection 7 for outside:192.0.2.7/80 (192.0.2.7/80", usualClose},
+      {built + "outbound TCP connection 7 for (outside:192.0.2.7/80)", usualClose},
+      {built + "outbound TCP connection 7", usualClose},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for  outside:192.0.2.7/80 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/80 to\tinside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for \toutside:192.0.2.7/80 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + " 7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1234567890" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/2147483648" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/80x to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/ to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:fe80::1/443 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside192.0.2.7/80 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides,
+       teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 1: 2:3 bytes 5"},
+      {built + "outbound TCP connection 7" + sides,
+       teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 1:02:03 bytes 12345678901"},
+      {built + "outbound TCP connection 7" + sides,
+       teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 1:02:03 bytes -1"},
+      {built + "outbound TCP connection 7" + sides,
+       teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 1:02:03 bytes"},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034 duration 1:02"},
+      {built + "outbound TCP connection 7" + sides, teardownUdp + "7 for outside:192.0.2.7/80 to inside:10.0.0.5/1034" + ends},
+      {built + "outbound TCP connection 7" + sides, teardown + "7 for inside:10.0.0.5/1034 to outside:192.0.2.7/80" + ends},
+  };
+  for (const auto& [builtText, teardownText] : cases) {
+    SCOPED_TRACE(builtText + "\n" + teardownText);
+    LineFeeder asText, asBytes;
+    CiscoConnection fromText, fromBytes;
+    for (const std::string& line : {builtText, teardownText}) {
+      const bool textRead = asText.feed(fromUtf8(line), fromText);
+      ASSERT_EQ(asBytes.feedBytes(line, fromBytes), textRead) << line;
+      EXPECT_EQ(asBytes.malformedLineCount(), asText.malformedLineCount()) << line;
+      EXPECT_EQ(asBytes.openConnections().size(), asText.openConnections().size()) << line;
+      if (textRead) expectSameRecord(fromBytes, fromText);
+    }
   }
 }
 

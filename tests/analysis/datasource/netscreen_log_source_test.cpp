@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -197,6 +198,30 @@ TEST(NetScreenLogSource, KeysThatBeginLikeThePreviousMessagesKeys) {
   EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 2000);
 }
 
+// Keys of nine to sixteen bytes, longer ones and one at the message's end, at the places the
+// previous message had them but with their last byte but one changed: each is another key (ignored),
+// and the keys written as before are read again.
+TEST(NetScreenLogSource, KeysChangedInsideAtTheirPreviousPlaces) {
+  const std::string keys[] = {"rule_name", "session_id_long", "very_long_key_name_17", "tail"};
+  const auto message = [&keys](const std::string& value, bool changed) {
+    std::string pairs = kPermit;
+    for (std::string key : keys) {
+      if (changed) key[key.size() - 2] = 'X';
+      pairs += " " + key + "=" + value;
+    }
+    return traffic(pairs);
+  };
+  ScratchFolder folder;
+  auto ns = fromLines(folder, message("v1", false) + message("v2", true) + message("v3", false));
+  for (const wchar_t* expected : {L"v1", L"", L"v3"}) {
+    SCOPED_TRACE(toUtf8(expected));
+    ASSERT_FALSE(ns->atEof());
+    for (const std::string& key : keys) EXPECT_EQ(ns->getValue(fromUtf8(key)).bstr(), expected) << key;
+    EXPECT_EQ(ns->getValue(L"Dst_port").i4(), 53);
+    ns->moveNext(false);
+  }
+}
+
 TEST(NetScreenLogSource, MissingKeysAreEmptyForTheirMessageNotCarriedOver) {
   ScratchFolder folder;
   auto ns = fromLines(folder, traffic(kPermit) +
@@ -224,6 +249,47 @@ TEST(NetScreenLogSource, MalformedStartTimesAreSkippedAndCounted) {
   EXPECT_EQ(ns->badRowCount(), 2u);
   EXPECT_TRUE(ns->moveNext(true));
   EXPECT_EQ(ns->getValue(L"Service").bstr(), L"DNS");
+}
+
+// The start time in its usual form is read at fixed places; every other form as before, so a
+// time with more digits, other blanks or text behind it reads as it did, and a bad one is still
+// counted.
+TEST(NetScreenLogSource, StartTimeFormsTable) {
+  struct Case {
+    std::string text;
+    double time;  // 0: the message is malformed
+  };
+  const Case cases[] = {
+      {"2009-12-29 10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:03 ", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:03x", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05:034", dateOf(2009, 12, 29, 10, 5, 34)},
+      {"02009-12-29 10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-1-29 10:05:03", dateOf(2009, 1, 29, 10, 5, 3)},
+      {"2009-12-29 1:05:03", dateOf(2009, 12, 29, 1, 5, 3)},
+      {"2009-12-29  10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29\t10:05:03", dateOf(2009, 12, 29, 10, 5, 3)},
+      {"2009-12-29 10:05", 0},
+      {"2009-12-29T10:05:03", 0},
+      {"2009/12/29 10:05:03", 0},
+      {"2009-12-2a 10:05:03", 0},
+      {"2009-13-29 10:05:03", 0},
+      {"2009-02-29 10:05:03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchFolder folder;
+    auto ns = fromLines(folder, traffic(kPermit) + traffic("start_time=\"" + c.text + "\" proto=6 action=Permit") +
+                                    traffic(kPermit));
+    ASSERT_TRUE(ns->moveNext(false));
+    if (c.time == 0) {
+      EXPECT_EQ(ns->badRowCount(), 1u);
+      EXPECT_EQ(ns->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
+      continue;
+    }
+    EXPECT_EQ(ns->badRowCount(), 0u);
+    EXPECT_EQ(ns->getValue(L"evtDateTime").date(), c.time);
+  }
 }
 
 TEST(NetScreenLogSource, BindingFailures) {
