@@ -330,7 +330,7 @@ bool IsaDataSource::isInternalNetwork(std::string_view name) const {
 }
 
 IsaDataSource::RowResult IsaDataSource::readCurrentRow() {
-  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
+  return readBoundFields([this](int field, std::string_view bytes) { return readField(field, bytes); });
 }
 
 void IsaDataSource::resetRecord() {
@@ -346,6 +346,10 @@ void IsaDataSource::resetRecord() {
 }
 
 IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_view text) {
+  return readField(field, text);
+}
+
+IsaDataSource::FieldResult IsaDataSource::readField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
