@@ -188,15 +188,7 @@ TEST(CheckPointLogSource, FieldsReadAsFoundAgreeWithTheWalkOverATable) {
 
   // The same records through the walk over a table, every column compared.
   CheckPointDataSourceRaw records(folder.wide("mixed.txt"));
-  std::vector<std::wstring> names;
-  for (std::int32_t c = 0; c < records.fieldCount(); ++c) names.push_back(records.fieldName(c));
-  std::vector<std::vector<Variant>> table;
-  for (; !records.atEof(); records.moveNext(false)) {
-    table.emplace_back();
-    for (std::int32_t c = 0; c < records.fieldCount(); ++c) table.back().push_back(records.getValueAt(c));
-  }
-  CheckPointDataSource fromTable(std::make_shared<TableSource>(names, table), makeChecker({L"eth0"}),
-                                 ColumnMappingData{}, nullptr);
+  CheckPointDataSource fromTable(tableOfRows(records), makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
   const std::vector<std::wstring> all = {L"evtDateTime", L"Interface", L"Type", L"Action", L"Service", L"Source",
                                          L"Destination", L"Protocol", L"Source_Port", L"TrafficType", L"dstIPExists",
                                          L"Direction", L"DayWeek", L"Hours", L"Rule"};
