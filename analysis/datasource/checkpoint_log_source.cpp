@@ -340,7 +340,7 @@ CheckPointDataSource::FieldResult CheckPointDataSource::readField(int field, std
     }
     case kTime: {
       int fields[3];
-      if (readPlainNumbers(text, "::", fields)) {
+      if (readFixedNumbers(text, "dd:dd:dd", fields) || readPlainNumbers(text, "::", fields)) {
         r.hour = fields[0], r.minute = fields[1], r.second = fields[2];
         return FieldResult::Ok;
       }
