@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -109,18 +108,24 @@ int monthNumber(std::string_view bytes) {
     for (const char c : text) key = key << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
     return key;
   };
-  static constexpr auto kMonthKeys = [] {
-    std::array<std::uint32_t, 12> keys{};
-    for (int i = 0; i < 12; ++i) keys[static_cast<std::size_t>(i)] = lowered(kMonthBytes[i]);
-    return keys;
-  }();
   if (bytes.size() == 3) {
     // Three bytes are a month name only as three ASCII letters (a non-ASCII byte never is
     // one, and stays out of the key's reach of a name).
-    const std::uint32_t key = lowered(bytes);
-    for (int i = 0; i < 12; ++i)
-      if (key == kMonthKeys[static_cast<std::size_t>(i)]) return i + 1;
-    throwProcessingError();
+    switch (lowered(bytes)) {
+      case lowered("jan"): return 1;
+      case lowered("feb"): return 2;
+      case lowered("mar"): return 3;
+      case lowered("apr"): return 4;
+      case lowered("may"): return 5;
+      case lowered("jun"): return 6;
+      case lowered("jul"): return 7;
+      case lowered("aug"): return 8;
+      case lowered("sep"): return 9;
+      case lowered("oct"): return 10;
+      case lowered("nov"): return 11;
+      case lowered("dec"): return 12;
+      default: throwProcessingError();
+    }
   }
   for (int i = 0; i < 12; ++i)
     if (equalNoCaseUtf8(bytes, kMonthBytes[i])) return i + 1;
@@ -216,18 +221,25 @@ bool CheckPointDataSourceRaw::readRecord() {
       // Every quote after a value's closing one is the next value's opening one (or junk).
       quotes_.scan(line);
       BytePositions<'"'>::Cursor<0> quote(quotes_);
+      CheckPointDataSource* const interpreter = interpreter_;
+      if (interpreter != nullptr) interpreter->beginLine();
+      // The count held apart: the stores below would otherwise reload it for every value.
+      const std::size_t columnCount = v.size();
       std::size_t stored = 0;
-      for (std::size_t position = 0; stored < v.size();) {
+      for (std::size_t position = 0; stored < columnCount;) {
         const std::size_t open = quote.next();
         if (open == line.size()) break;
         while (position < open && line[position] == ' ') ++position;
         if (position != open) break;
         const std::size_t close = quote.next();
         if (close == line.size()) break;
-        v[stored++] = line.substr(open + 1, close - open - 1);
+        const std::string_view value = line.substr(open + 1, close - open - 1);
+        if (interpreter != nullptr) interpreter->readFound(stored, value);
+        v[stored++] = value;
         position = close + 1;
       }
-      record = stored == v.size();
+      record = stored == columnCount;
+      if (record && interpreter != nullptr) interpreter->endLine(recordNumber());
     } else {
       record = readSpaceForm(line);
     }
@@ -243,6 +255,12 @@ CheckPointDataSource::CheckPointDataSource(std::shared_ptr<DataSource> input,
                                            const ColumnMappingData& mapping, IMappingTool* tool)
     : InterpretedLogSource(std::move(input), checker, mapping, kMessages) {
   bindOrThrow(tool);
+  fusedInput_ = dynamic_cast<CheckPointDataSourceRaw*>(&this->input());
+  if (fusedInput_ != nullptr) fusedInput_->interpreter_ = this;
+}
+
+CheckPointDataSource::~CheckPointDataSource() {
+  if (fusedInput_ != nullptr && fusedInput_->interpreter_ == this) fusedInput_->interpreter_ = nullptr;
 }
 
 void CheckPointDataSource::requiredColumns(std::vector<std::wstring>& names,
@@ -275,7 +293,12 @@ int CheckPointDataSource::fieldHandler(const std::wstring& name) const {
 }
 
 CheckPointDataSource::RowResult CheckPointDataSource::readCurrentRow() {
-  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
+  if (foundRowIsCurrent()) return finishFoundRow();
+  return readBoundFields([this](int field, std::string_view bytes) { return readField(field, bytes); });
+}
+
+void CheckPointDataSource::readFound(std::size_t column, std::string_view bytes) {
+  readFoundField(column, bytes, [this](int field, std::string_view text) { return readField(field, text); });
 }
 
 void CheckPointDataSource::resetRecord() {
@@ -290,6 +313,10 @@ void CheckPointDataSource::resetRecord() {
 }
 
 CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, std::string_view text) {
+  return readField(field, text);
+}
+
+CheckPointDataSource::FieldResult CheckPointDataSource::readField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
@@ -313,7 +340,7 @@ CheckPointDataSource::FieldResult CheckPointDataSource::handleField(int field, s
     }
     case kTime: {
       int fields[3];
-      if (readPlainNumbers(text, "::", fields)) {
+      if (readFixedNumbers(text, "dd:dd:dd", fields) || readPlainNumbers(text, "::", fields)) {
         r.hour = fields[0], r.minute = fields[1], r.second = fields[2];
         return FieldResult::Ok;
       }

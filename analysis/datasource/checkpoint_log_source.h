@@ -50,6 +50,8 @@ int monthNumber(std::wstring_view text);
 // The same for the UTF-8 bytes of the text.
 int monthNumber(std::string_view bytes);
 
+class CheckPointDataSource;
+
 class CheckPointDataSourceRaw final : public RawLogSource {
  public:
   // Throws "Could not open CheckpointRaw log file" when the file cannot be opened and the
@@ -66,6 +68,10 @@ class CheckPointDataSourceRaw final : public RawLogSource {
   bool readHeader();
   bool readSpaceForm(std::string_view line);
 
+  // An interpreted source reading this source, which interprets each quoted value where the
+  // split finds it (it registers and unregisters itself); null when none does.
+  friend class CheckPointDataSource;
+  CheckPointDataSource* interpreter_ = nullptr;
   bool quotedExport_ = false;
   BytePositions<'"'> quotes_;  // of the line being split
   std::wstring line_;  // the header, decoded
@@ -77,6 +83,7 @@ class CheckPointDataSource final : public InterpretedLogSource {
  public:
   CheckPointDataSource(std::shared_ptr<DataSource> input, const CInterfaceChecker& checker,
                        const ColumnMappingData& mapping, IMappingTool* tool);
+  ~CheckPointDataSource() override;
 
   // Date, Time, Interface, Service, Source, Destination, Protocol, Source_Port, Type, Action.
   void requiredColumns(std::vector<std::wstring>& names,
@@ -95,6 +102,16 @@ class CheckPointDataSource final : public InterpretedLogSource {
   Variant fixedValue(std::int32_t index) const override;
 
  private:
+  friend class CheckPointDataSourceRaw;
+  // The fused reading's steps, called by the raw source as it splits a quoted line.
+  void beginLine() { beginFoundRow(); }
+  [[gnu::always_inline]] inline void readFound(std::size_t column, std::string_view bytes);
+  void endLine(std::uint64_t record) noexcept { endFoundRow(record); }
+
+  // handleField's work, inlined where the fields are read.
+  [[gnu::always_inline]] inline FieldResult readField(int field, std::string_view text);
+
+  CheckPointDataSourceRaw* fusedInput_ = nullptr;  // the raw input this source registered with
   struct Record {
     TextSpan dayDigits, monthText, yearDigits;
     int hour = 0, minute = 0, second = 0;

@@ -139,6 +139,13 @@ void InterpretedLogSource::bindHandlers() {
   }
 }
 
+void InterpretedLogSource::beginFoundRow() {
+  resetRecord();
+  clearRowTexts();
+  foundResult_ = RowResult::Accepted;
+  foundRecord_ = 0;
+}
+
 void InterpretedLogSource::clearRowTexts() {
   for (TextSpan& value : passThroughValues_) value = TextSpan();
 }

@@ -146,6 +146,22 @@ class InterpretedLogSource : public DataSource {
   // per field. Defined below the class.
   template <class ReadField>
   RowResult readBoundFields(ReadField readField);
+  // The fused reading, for a raw input of the product's own that interprets each field where
+  // its walk over a line finds it, instead of storing the fields for a second walk over the
+  // bound columns. The input calls beginFoundRow at the start of every line it splits,
+  // readFoundField for each input column in increasing column order (a column the line lacks
+  // with empty bytes, as the bound walk sees it), and endFoundRow with its record number once
+  // the line is its record. readCurrentRow then takes finishFoundRow when the input still
+  // stands on that record (foundRowIsCurrent), and walks the bound fields otherwise. The
+  // outcome is the bound walk's: fields after the first one that is not Ok are not read.
+  void beginFoundRow();
+  template <class ReadField>
+  [[gnu::always_inline]] inline void readFoundField(std::size_t column, std::string_view bytes, ReadField readField);
+  void endFoundRow(std::uint64_t record) noexcept { foundRecord_ = record; }
+  bool foundRowIsCurrent() const noexcept {
+    return rawInput_ != nullptr && foundRecord_ != 0 && rawInput_->recordNumber() == foundRecord_;
+  }
+  RowResult finishFoundRow() { return foundResult_ == RowResult::Accepted ? interpretFinish() : foundResult_; }
   virtual void resetRecord() = 0;
   // Reads one field from its bytes, which stay valid until the next row is read: texts the
   // record keeps are kept with keep().
@@ -221,6 +237,9 @@ class InterpretedLogSource : public DataSource {
 
  private:
   std::string_view narrowedInputText(std::int32_t index);
+  template <class ReadField>
+  [[gnu::always_inline]] inline bool readBoundField(int handler, std::string_view bytes, ReadField& readField,
+                                                    RowResult& result);
   void readFirstRecord();
   bool parseRow(bool first);
   void requireRecord() const;
@@ -265,6 +284,10 @@ class InterpretedLogSource : public DataSource {
   // kIgnoredColumn.
   static constexpr int kIgnoredColumn = -1;
   std::vector<int> handlers_;
+  // The fused reading's row: how its fields read so far (Accepted while all were Ok), and the
+  // input's record it belongs to (0: none).
+  RowResult foundResult_ = RowResult::Accepted;
+  std::uint64_t foundRecord_ = 0;
   std::wstring scratch_;
   std::string errorText_;
   std::vector<std::wstring> warnings_;
@@ -273,29 +296,45 @@ class InterpretedLogSource : public DataSource {
   std::uint64_t badRows_ = 0;
 };
 
+// One field's step of the bound walk, shared by it and the fused reading: false when the row's
+// outcome is settled (result holds it).
+template <class ReadField>
+bool InterpretedLogSource::readBoundField(int handler, std::string_view bytes, ReadField& readField,
+                                          RowResult& result) {
+  if (handler == kIgnoredColumn) return true;
+  if (handler <= -2) {
+    setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
+    return true;
+  }
+  FieldResult read;
+  try {
+    read = readField(handler, bytes);
+  } catch (const ParseError&) {
+    read = FieldResult::Malformed;  // an impossible date or value: this row only
+  }
+  switch (read) {
+    case FieldResult::Ok: return true;
+    case FieldResult::Rejected: result = RowResult::Dropped; return false;
+    case FieldResult::Malformed: result = RowResult::Malformed; return false;
+  }
+  return true;
+}
+
+template <class ReadField>
+void InterpretedLogSource::readFoundField(std::size_t column, std::string_view bytes, ReadField readField) {
+  if (foundResult_ == RowResult::Accepted && column < handlers_.size())
+    readBoundField(handlers_[column], bytes, readField, foundResult_);
+}
+
 template <class ReadField>
 InterpretedLogSource::RowResult InterpretedLogSource::readBoundFields(ReadField readField) {
   resetRecord();
   clearRowTexts();
+  RowResult result = RowResult::Accepted;
   for (std::size_t i = 0; i < handlers_.size(); ++i) {
     const int handler = handlers_[i];
     if (handler == kIgnoredColumn) continue;
-    const std::string_view bytes = inputBytes(static_cast<std::int32_t>(i));
-    if (handler <= -2) {
-      setPassThrough(static_cast<std::size_t>(-2 - handler), bytes);
-      continue;
-    }
-    FieldResult result;
-    try {
-      result = readField(handler, bytes);
-    } catch (const ParseError&) {
-      result = FieldResult::Malformed;  // an impossible date or value: this row only
-    }
-    switch (result) {
-      case FieldResult::Ok: break;
-      case FieldResult::Rejected: return RowResult::Dropped;
-      case FieldResult::Malformed: return RowResult::Malformed;
-    }
+    if (!readBoundField(handler, inputBytes(static_cast<std::int32_t>(i)), readField, result)) return result;
   }
   return interpretFinish();
 }

@@ -330,7 +330,7 @@ bool IsaDataSource::isInternalNetwork(std::string_view name) const {
 }
 
 IsaDataSource::RowResult IsaDataSource::readCurrentRow() {
-  return readBoundFields([this](int field, std::string_view bytes) { return handleField(field, bytes); });
+  return readBoundFields([this](int field, std::string_view bytes) { return readField(field, bytes); });
 }
 
 void IsaDataSource::resetRecord() {
@@ -346,16 +346,31 @@ void IsaDataSource::resetRecord() {
 }
 
 IsaDataSource::FieldResult IsaDataSource::handleField(int field, std::string_view text) {
+  return readField(field, text);
+}
+
+IsaDataSource::FieldResult IsaDataSource::readField(int field, std::string_view text) {
   Record& r = record_;
   switch (field) {
     case kDate: {
+      int values[3];
+      if (readFixedNumbers(text, "dddd-dd-dd", values)) {
+        r.year = values[0], r.month = values[1], r.day = values[2];
+        return FieldResult::Ok;
+      }
       const bool ok = findInField(text, '/') != std::string_view::npos
                           ? scanThree(text, '/', r.month, r.day, r.year)
                           : scanThree(text, '-', r.year, r.month, r.day);
       return ok ? FieldResult::Ok : FieldResult::Malformed;
     }
-    case kTime:
+    case kTime: {
+      int values[3];
+      if (readFixedNumbers(text, "dd:dd:dd", values)) {
+        r.hour = values[0], r.minute = values[1], r.second = values[2];
+        return FieldResult::Ok;
+      }
       return scanThree(text, ':', r.hour, r.minute, r.second) ? FieldResult::Ok : FieldResult::Malformed;
+    }
     case kProtocol:
       if (!equalNoCaseUtf8(text, "udp") && !equalNoCaseUtf8(text, "tcp")) return FieldResult::Rejected;
       r.protocol = keep(text);

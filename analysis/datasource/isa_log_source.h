@@ -99,6 +99,8 @@ class IsaDataSource final : public InterpretedLogSource {
   Variant fixedValue(std::int32_t index) const override;
 
  private:
+  // handleField's work, inlined where the bound fields are read.
+  [[gnu::always_inline]] inline FieldResult readField(int field, std::string_view text);
   // "Internal" or "Local Host", ignoring case.
   bool isInternalNetwork(std::string_view name) const;
 

@@ -42,6 +42,32 @@ inline bool readPlainNumbers(std::string_view text, std::string_view separators,
   return true;
 }
 
+// The numbers of a text that is exactly of the fixed form layout, where each 'd' stands for one
+// digit and any other character for itself ("dddd-dd-dd", "dd:dd:dd"): true with the numbers
+// stored in order (as readPlainNumbers reads such a text), otherwise false and nothing stored.
+// Most log stamps have such a form, read here without finding where each number ends.
+template <std::size_t N>
+inline bool readFixedNumbers(std::string_view text, const char (&layout)[N], int* values) noexcept {
+  constexpr std::size_t kLength = N - 1;
+  if (text.size() != kLength) return false;
+  int read[kLength];
+  std::size_t count = 0;
+  int value = 0;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    if (layout[i] != 'd') {
+      if (text[i] != layout[i]) return false;
+      read[count++] = value;
+      value = 0;
+      continue;
+    }
+    if (!isDecimalDigit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  read[count++] = value;
+  for (std::size_t i = 0; i < count; ++i) values[i] = read[i];
+  return true;
+}
+
 // leadingDecimal(text), read in place when the text starts with a plain number.
 inline std::int32_t fieldDecimal(std::string_view text) noexcept {
   std::size_t at = 0;

@@ -65,6 +65,11 @@ class RawLogSource : public DataSource {
   // (the reference too stays valid until then).
   const std::wstring& fieldText(std::int32_t index) const;
 
+  // A number that changes whenever the source's values do (a new record, or none), so that a
+  // reader of the values can tell whether what it took from them still stands; 0 before the
+  // first record is read.
+  std::uint64_t recordNumber() const noexcept { return record_; }
+
   // Lines skipped because they gave no record (damaged or incomplete lines).
   std::uint64_t skippedLineCount() const noexcept { return skippedLines_; }
   // Why the header was refused; empty when it was read.

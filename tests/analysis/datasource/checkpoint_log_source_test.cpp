@@ -136,6 +136,95 @@ TEST(CheckPointLogSource, RowsTable) {
   }
 }
 
+// The interpreted source reads the fields of its own raw source where the split finds them.
+// Records among damaged lines must read as the walk over a table of the same records reads
+// them: a damaged line whose first fields read (or fail) leaves nothing to the next record,
+// fields are taken in column order (a malformed date before a refused protocol counts the
+// row; an impossible date, refused only when the row is finished, does not), and a line short
+// of values is skipped whatever its fields hold.
+TEST(CheckPointLogSource, FieldsReadAsFoundAgreeWithTheWalkOverATable) {
+  struct Case {
+    std::string line;
+    const char* outcome;  // "row", "dropped", "malformed" or "skipped"
+  };
+  const auto values = [](const std::string& date, const std::string& protocol, const std::string& rule) {
+    return quoted({date, "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", protocol, "1034", "Log", "Accept", rule});
+  };
+  const std::string valid = values("29Dec2009", "tcp", "r1");
+  const Case cases[] = {
+      {valid.substr(0, valid.size() - 1) + "\r\n", "row"},
+      {quoted({"29Dec2009", "10:05:00", "eth 1", "", "10.0.0.5", "", "udp", "", "Log", "Accept", "r2 \t two"}), "row"},
+      {values("Dec2009", "icmp", "r3"), "malformed"},
+      {values("31Nov2009", "icmp", "r4"), "dropped"},
+      {values("31Nov2009", "tcp", "r5"), "malformed"},
+      {quoted({"29Foo2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "tcp", "1034", "Log", "Accept"}), "skipped"},
+      {quoted({"29Dec2009", "10:05:00", "eth1", "http", "1", "2", "icmp", "1", "Log"}), "skipped"},
+      {values("29Dec2009", "tcp", "r8").substr(0, valid.size() - 1) + " \"extra\" \"more\"\n", "row"},
+      {"\"29Dec2009\" \"10:05:00\" \"eth\"1\" \"http\" \"1\" \"2\" \"tcp\" \"1\" \"Log\" \"Accept\" \"r9\"\n", "skipped"},
+      {values("29Dec2009", "udp", "r10"), "row"},
+      {valid.substr(0, valid.size() - 3) + "\n", "skipped"},
+      {values("30Dec2009", "TCP", "r12"), "row"},
+      {"\"\n", "skipped"},
+      {values("29Dec2009", "tcp", "r14"), "row"},
+  };
+  std::string log = kQuotedHeader;
+  Rows expected;
+  std::uint64_t malformed = 0, skipped = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    log += cases[i].line;
+    const std::string outcome = cases[i].outcome;
+    if (outcome == "row") expected.push_back({L"r" + std::to_wstring(i + 1)});
+    malformed += outcome == "malformed";
+    skipped += outcome == "skipped";
+  }
+  expected[1] = {L"r2 \t two"};
+  ScratchFolder folder;
+  folder.write("mixed.txt", log);
+  auto raw = std::make_shared<CheckPointDataSourceRaw>(folder.wide("mixed.txt"));
+  CheckPointDataSource cp(raw, makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
+  EXPECT_EQ(readRows(cp, {L"Rule"}), expected);
+  EXPECT_EQ(cp.badRowCount(), malformed);
+  EXPECT_EQ(raw->skippedLineCount(), skipped);
+
+  // The same records through the walk over a table, every column compared.
+  CheckPointDataSourceRaw records(folder.wide("mixed.txt"));
+  CheckPointDataSource fromTable(tableOfRows(records), makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
+  const std::vector<std::wstring> all = {L"evtDateTime", L"Interface", L"Type", L"Action", L"Service", L"Source",
+                                         L"Destination", L"Protocol", L"Source_Port", L"TrafficType", L"dstIPExists",
+                                         L"Direction", L"DayWeek", L"Hours", L"Rule"};
+  ASSERT_TRUE(cp.moveNext(true));
+  const Rows fromFile = readRows(cp, all);
+  EXPECT_EQ(fromFile, readRows(fromTable, all));
+  EXPECT_EQ(fromFile[1][4], L"");        // Service
+  EXPECT_EQ(fromFile[1][8], L"-1024");   // an empty Source Port
+  EXPECT_EQ(fromTable.badRowCount(), malformed);
+  EXPECT_EQ(cp.badRowCount(), 2 * malformed);
+}
+
+// Two interpreted sources over one raw source: the one that reads the fields as they are found
+// is the last one made; the other walks the record, and one that is gone leaves the raw source
+// usable.
+TEST(CheckPointLogSource, SeveralInterpretedSourcesOverOneRawSource) {
+  ScratchFolder folder;
+  folder.write("two.txt", kQuotedHeader +
+                              quoted({"29Dec2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "tcp", "1", "Log", "Accept", "a"}) +
+                              quoted({"29Dec2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "icmp", "1", "Log", "Accept", "b"}) +
+                              quoted({"30Dec2009", "11:05:00", "eth0", "http", "192.0.2.7", "10.0.0.5", "udp", "2", "Log", "Accept", "c"}));
+  auto raw = std::make_shared<CheckPointDataSourceRaw>(folder.wide("two.txt"));
+  CheckPointDataSource first(raw, makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
+  const Rows expected{{L"a", L"outbound"}, {L"c", L"inbound"}};
+  {
+    CheckPointDataSource second(raw, makeChecker({L"eth0"}), ColumnMappingData{}, nullptr);
+    EXPECT_EQ(readRows(second, {L"Rule", L"Direction"}), expected);
+    ASSERT_TRUE(first.moveNext(true));
+    EXPECT_EQ(readRows(first, {L"Rule", L"Direction"}), expected);
+  }
+  ASSERT_TRUE(first.moveNext(true));
+  EXPECT_EQ(readRows(first, {L"Rule", L"Direction"}), expected);
+  ASSERT_TRUE(raw->moveNext(true));
+  EXPECT_EQ(readRows(*raw, {L"Rule"}), (Rows{{L"a"}, {L"b"}, {L"c"}}));
+}
+
 TEST(CheckPointLogSource, EachSourceKeepsItsOwnExportForm) {
   ScratchFolder folder;
   folder.write("q.txt", kQuotedHeader +

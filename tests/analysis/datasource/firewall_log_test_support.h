@@ -1,8 +1,9 @@
 // Helpers of the firewall-log reader tests: an in-memory table standing in for a log stored in
-// a database, readers of whole sources as text, and checkers with trusted and excluded lists.
+// a database (also made from a source's rows), readers of whole sources as text, and checkers with trusted and excluded lists.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -64,6 +65,19 @@ class TableSource final : public DataSource {
   std::size_t row_ = 0;
   bool closed_ = false;
 };
+
+// Every row of source from the current one to the end, with its column names, as a table: a
+// log's records stored, as the walk over a stored log's columns reads them.
+inline std::shared_ptr<TableSource> tableOfRows(DataSource& source) {
+  std::vector<std::wstring> names;
+  for (std::int32_t c = 0; c < source.fieldCount(); ++c) names.push_back(source.fieldName(c));
+  std::vector<std::vector<Variant>> rows;
+  for (; !source.atEof(); source.moveNext(false)) {
+    rows.emplace_back();
+    for (std::int32_t c = 0; c < source.fieldCount(); ++c) rows.back().push_back(source.getValueAt(c));
+  }
+  return std::make_shared<TableSource>(names, rows);
+}
 
 // The text of the std::runtime_error that call throws; "" when it throws none.
 template <class Call>

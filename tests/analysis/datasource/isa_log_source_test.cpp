@@ -132,6 +132,71 @@ TEST(IsaLogSource, MalformedRowsAreSkippedCountedAndReadingGoesOn) {
   EXPECT_EQ(readRows(isa, {L"source_port"}), (Rows{{L"1034"}, {L"1034"}}));
 }
 
+// Records among damaged lines and a field list that changes mid-file: each row reads as the
+// walk over a table of the same records reads it. Fields are read in the order of the columns
+// (the union of the lists), not of the line: under the second list the protocol comes first in
+// the line, yet a malformed date still counts the row. A line short of fields is skipped
+// whatever its fields hold; fields beyond the list, quoted fields holding the separator (text
+// before a field's opening quote dropped) and empty fields read as before.
+TEST(IsaLogSource, MixedLinesAgreeWithTheWalkOverATable) {
+  struct Case {
+    std::string line;
+    const char* outcome;  // "row", "dropped", "malformed", "skipped" or "list"
+  };
+  const auto values = [](const std::string& date, const std::string& protocol, const std::string& rule) {
+    return "FW01\t" + date + "\t10:05:00\t" + protocol + "\t10.0.0.5:1034\t192.0.2.7:80\tInternal\tExternal\t" +
+           "Terminate\t120\t240\t5\t" + rule + "\n";
+  };
+  const std::string r1 = values("2009-12-29", "tcp", "r1");
+  const Case cases[] = {
+      {r1.substr(0, r1.size() - 1) + "\r\n", "row"},
+      {"FW01\t2009-12-29\t10:05:00\tudp\t10.0.0.5:1\t192.0.2.7:80\tInternal\tExternal\tTerminate\t\t\t\tr2\n", "row"},
+      {values("2009-12-29", "tcp", "\"r3\twith\ttabs\""), "row"},
+      {values("2009-12-29", "\"tcp\"", "r4 \"quoted\" inside"), "row"},
+      {values("29.12.2009", "icmp", "r5"), "malformed"},
+      {values("2009-12-29", "icmp", "r6"), "dropped"},
+      {"FW01\t29.12.2009\t10:05:00\ttcp\n", "skipped"},
+      {values("2009-12-29", "tcp", "r8").substr(0, r1.size() - 1) + "\textra\tmore\n", "row"},
+      {"#Fields: IP protocol\tdate\ttime\tsource\tdestination\tsource network\tdestination network\taction\t"
+       "bytes sent\tbytes received\tconnection time\trule\n", "list"},
+      {"icmp\t29.12.2009\t10:05:00\t10.0.0.5:1\t192.0.2.7:80\tInternal\tExternal\tTerminate\t1\t2\t3\tr10\n", "malformed"},
+      {"TCP\t2009-12-30\t11:05:00\t10.0.0.5:1\t192.0.2.7:80\tExternal\tInternal\tTerminate\t1\t2\t3\tr11\r\n", "row"},
+      {"udp\t2009-12-30\n", "skipped"},
+      {values("2009-12-29", "tcp", "r13"), "dropped"},  // "FW01" is the protocol now
+  };
+  std::string log = kFieldsLine;
+  std::uint64_t malformed = 0, skipped = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    log += cases[i].line;
+    const std::string outcome = cases[i].outcome;
+    malformed += outcome == "malformed";
+    skipped += outcome == "skipped";
+  }
+  ScratchFolder folder;
+  folder.write("mixed.log", log);
+  auto raw = std::make_shared<IsaDataSourceRaw>(folder.wide("mixed.log"));
+  IsaDataSource isa(raw, makeChecker({}), ColumnMappingData{}, nullptr);
+  const std::vector<std::wstring> all = {
+      L"evtDateTime", L"IP_protocol", L"source", L"source_port", L"destination", L"destination_port",
+      L"source_network", L"destination_network", L"action", L"bytes_sent", L"bytes_received", L"connection_time",
+      L"TrafficType", L"dstIPExists", L"Direction", L"DayWeek", L"Hours", L"computer", L"rule"};
+  const Rows fromFile = readRows(isa, all);
+  std::vector<std::wstring> ruleColumn;
+  for (const auto& row : fromFile) ruleColumn.push_back(row.back());
+  EXPECT_EQ(ruleColumn, (std::vector<std::wstring>{L"r1", L"r2", L"r3\twith\ttabs", L"quoted", L"r8", L"r11"}));
+  EXPECT_EQ(fromFile[1][9], L"0");       // an empty bytes_sent
+  EXPECT_EQ(fromFile[3][1], L"tcp");     // a quoted protocol
+  EXPECT_EQ(fromFile[5][17], L"");       // no computer under the second list
+  EXPECT_EQ(fromFile[5][14], L"inbound");
+  EXPECT_EQ(isa.badRowCount(), malformed);
+  EXPECT_EQ(raw->skippedLineCount(), skipped);
+
+  IsaDataSourceRaw records(folder.wide("mixed.log"));
+  IsaDataSource fromTable(tableOfRows(records), makeChecker({}), ColumnMappingData{}, nullptr);
+  EXPECT_EQ(readRows(fromTable, all), fromFile);
+  EXPECT_EQ(fromTable.badRowCount(), malformed);
+}
+
 TEST(IsaLogSource, PlainLogHasThirtyOneFieldsAndShortRecordsAreSkipped) {
   auto plain = [](int fieldCount) {
     std::string line = "FW01,2009-12-29,10:05:00,TCP,10.0.0.5:1034,192.0.2.7:80,-,Internal,External,"

@@ -43,5 +43,36 @@ TEST(PlainNumbers, AgreeWithTheScannerOrLeaveTheTextToIt) {
   }
 }
 
+// The fixed forms take only texts of exactly their shape, and read them as readPlainNumbers does.
+TEST(PlainNumbers, FixedFormsReadAsThePlainNumbers) {
+  struct Case {
+    std::string_view text;
+    bool fixed;  // of the form "dddd-dd-dd"
+  };
+  const Case cases[] = {
+      {"2009-12-29", true},  {"0000-00-00", true},   {"9999-99-99", true},  {"2009-12-290", false},
+      {"2009-12-2", false},  {"209-12-29", false},   {"2009-1-229", false}, {"2009/12/29", false},
+      {"2009-12-2x", false}, {"2009-12-29 ", false}, {"", false},           {"20\xC3\xA9-12-29", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int fixed[3] = {-1, -1, -1};
+    ASSERT_EQ(readFixedNumbers(c.text, "dddd-dd-dd", fixed), c.fixed);
+    if (!c.fixed) {
+      EXPECT_EQ(fixed[0], -1) << "nothing is stored when the text is left to the other readers";
+      continue;
+    }
+    int plain[3] = {-1, -1, -1};
+    ASSERT_TRUE(readPlainNumbers(c.text, "--", plain));
+    EXPECT_EQ(fixed[0], plain[0]);
+    EXPECT_EQ(fixed[1], plain[1]);
+    EXPECT_EQ(fixed[2], plain[2]);
+  }
+  int time[3] = {};
+  ASSERT_TRUE(readFixedNumbers("23:59:07", "dd:dd:dd", time));
+  EXPECT_EQ(time[0] * 10000 + time[1] * 100 + time[2], 235907);
+  EXPECT_FALSE(readFixedNumbers("23:59:7", "dd:dd:dd", time));
+}
+
 }  // namespace
 }  // namespace orvane
