@@ -2,6 +2,7 @@
 // columns, with the verdict of every event computed, into a collection that only counts and
 // into the cluster's results database.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,38 +169,85 @@ BENCHMARK(BM_Classification)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+double cpuSeconds(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The results store alone: kEvents events already classified (typical, with coordinates and
-// impacts) added to a new results database and finished. adding_ev/s counts the calling
-// thread's part (turning events into rows); ev/s the whole, up to the last row committed by
-// the writing thread.
-void BM_ResultsStore(benchmark::State& state) {
-  const auto width = static_cast<int>(state.range(0));
-  Model model(width);
-  const CompiledEventList events = makeEvents(kEvents, width, 5);
-  const RawColumnSet raw;
-  const std::vector<float> impacts(static_cast<std::size_t>(width), 0.25f);
-  const EventCoordinates at{1, 2, 3, 4, 5, 6};
-  const std::wstring path = (std::filesystem::temp_directory_path() /
-                             ("orvane-bench-store-" + std::to_string(::getpid()) + ".mdb")).wstring();
-  double adding = 0;
-  for (auto _ : state) {
-    ClassifiedEventsInJetDB store({.databasePath = path,
-                                   .mainTable = L"M_bench",
-                                   .columns = model.columns,
-                                   .omitRows = true,
-                                   .rawColumns = &raw,
-                                   .sourceFields = model.fields});
+// impacts) at a time. adding_ev/s counts the calling thread's part (turning events into rows);
+// ev/s the whole, up to the last row committed by the writing thread; writer_cpu_ev/s the
+// events per second of the writing thread's CPU time.
+struct StoreFixture {
+  explicit StoreFixture(int width)
+      : model(width),
+        events(makeEvents(kEvents, width, 5)),
+        impacts(static_cast<std::size_t>(width), 0.25f),
+        path((std::filesystem::temp_directory_path() /
+              ("orvane-bench-store-" + std::to_string(::getpid()) + ".mdb")).wstring()) {}
+  ~StoreFixture() { std::filesystem::remove(path); }
+
+  std::unique_ptr<ClassifiedEventsInJetDB> open() {
+    return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{.databasePath = path,
+                                                                                      .mainTable = L"M_bench",
+                                                                                      .columns = model.columns,
+                                                                                      .omitRows = true,
+                                                                                      .rawColumns = &raw,
+                                                                                      .sourceFields = model.fields});
+  }
+  // Adds the events and commits them; with a store, into it, otherwise into a new database.
+  void store(ClassifiedEventsInJetDB* into) {
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double callerStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    std::unique_ptr<ClassifiedEventsInJetDB> created = into == nullptr ? open() : nullptr;
+    ClassifiedEventsInJetDB& target = into == nullptr ? *created : *into;
     const auto start = std::chrono::steady_clock::now();
     for (const CompiledEvent& e : events)
-      store.add(EventAccessor(e, model.statistics, &raw), 0.75f, &typicalEventVerdict, at, impacts.data());
+      target.add(EventAccessor(e, model.statistics, &raw), 0.75f, &typicalEventVerdict, at, impacts.data());
     adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    store.finish();
+    target.finish();
+    created.reset();
+    // Only the calling and the writing thread run meanwhile: the process's CPU time without
+    // the caller's is the writer's, a figure that a loaded machine moves far less than real time.
+    writing += (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - callerStart);
   }
-  std::filesystem::remove(path);
-  state.counters["adding_ev/s"] = static_cast<double>(state.iterations()) * kEvents / adding;
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);
+  void report(benchmark::State& state) const {
+    const double stored = static_cast<double>(state.iterations()) * kEvents;
+    state.counters["adding_ev/s"] = stored / adding;
+    state.counters["writer_cpu_ev/s"] = stored / writing;
+    state.SetItemsProcessed(static_cast<std::int64_t>(stored));
+  }
+
+  Model model;
+  const CompiledEventList events;
+  const RawColumnSet raw;
+  const std::vector<float> impacts;
+  const EventCoordinates at{1, 2, 3, 4, 5, 6};
+  const std::wstring path;
+  double adding = 0, writing = 0;
+};
+
+// Each iteration into a new results database, made and closed within it.
+void BM_ResultsStore(benchmark::State& state) {
+  StoreFixture fixture(static_cast<int>(state.range(0)));
+  for (auto _ : state) fixture.store(nullptr);
+  fixture.report(state);
 }
 BENCHMARK(BM_ResultsStore)->ArgName("columns")->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every iteration into the same database, as a run of millions of events writes: what the
+// first events of a store pay once (its file and tables, SQLite's page cache and the writing
+// thread's heap growing to their size) is left out.
+void BM_ResultsStoreLongRun(benchmark::State& state) {
+  StoreFixture fixture(static_cast<int>(state.range(0)));
+  const std::unique_ptr<ClassifiedEventsInJetDB> store = fixture.open();
+  fixture.store(store.get());
+  fixture.adding = fixture.writing = 0;
+  for (auto _ : state) fixture.store(store.get());
+  fixture.report(state);
+}
+BENCHMARK(BM_ResultsStoreLongRun)->ArgName("columns")->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same classification (40 basis events, 8 columns, counting collection) scored on 1 to 8
 // threads, over 16 000 events so that every thread has work. The CPU column is the time of

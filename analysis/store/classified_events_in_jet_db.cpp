@@ -194,8 +194,13 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   const std::string file = toUtf8(options.databasePath);
   if (!options.keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
   const std::wstring connectionString = ado::makeJetConnectionString(options.databasePath);
-  if (::access(file.c_str(), F_OK) != 0) ado::Catalog::create(connectionString);
+  const bool created = ::access(file.c_str(), F_OK) != 0;
+  if (created) ado::Catalog::create(connectionString);
   connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
+  // Rows of a results table fill pages one after the other: in larger pages the writing
+  // thread balances the tables' trees and writes pages less often. A page size holds from the
+  // first table on, so only a new file gets it; the commits stay as atomic as before.
+  if (created) connection->execute(std::wstring(L"PRAGMA page_size = ") + std::to_wstring(kPageSize));
 
   mainTable = options.mainTable;
   // The tables are made in one transaction: one commit (a few waits for the disk) instead of

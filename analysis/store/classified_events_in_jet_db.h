@@ -112,6 +112,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Events handed to the writing thread at once, and batches that may wait for it.
   static constexpr std::size_t kWriteBatch = 256;
   static constexpr std::size_t kWaitingBatches = 16;
+  // The page size of a new results database, in bytes.
+  static constexpr std::int32_t kPageSize = 8192;
 
   // Where and how a store writes. Without keepExisting an existing file is deleted first; with
   // it, tables that exist are kept and new events appended. Model column types come from the

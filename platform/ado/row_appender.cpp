@@ -11,7 +11,7 @@
 namespace orvane::ado {
 
 struct RowAppender::Statement {
-  std::vector<bool> columns;
+  std::vector<std::uint8_t> columns;
   std::vector<std::size_t> positions;
   std::unique_ptr<PreparedAppend> insert;
 };
@@ -32,7 +32,7 @@ RowAppender::RowAppender(ComPtr<Connection> connection, std::wstring table, std:
     dates_.push_back(isDateType(found->type));
   }
   next_.cells.resize(columns_.size());
-  next_.set.assign(columns_.size(), false);
+  next_.set.assign(columns_.size(), 0);
   session_ = connection_->session();
 }
 
@@ -60,8 +60,12 @@ Variant RowAppender::append(RowCells& row) {
     statements_.clear();
     session_ = connection_->session();
   }
-  auto found = std::find_if(statements_.begin(), statements_.end(),
-                            [&](const Statement& s) { return s.columns == row.set; });
+  auto found = statements_.end();
+  if (lastStatement_ < statements_.size() && statements_[lastStatement_].columns == row.set)
+    found = statements_.begin() + static_cast<std::ptrdiff_t>(lastStatement_);
+  else
+    found = std::find_if(statements_.begin(), statements_.end(),
+                         [&](const Statement& s) { return s.columns == row.set; });
   if (found == statements_.end()) {
     Statement s;
     s.columns = row.set;
@@ -72,6 +76,7 @@ Variant RowAppender::append(RowCells& row) {
     statements_.push_back(std::move(s));
     found = statements_.end() - 1;
   }
+  lastStatement_ = static_cast<std::size_t>(found - statements_.begin());
   bound_.clear();
   for (std::size_t i : found->positions) bound_.push_back(&row.cells[i]);
   Variant key = found->insert->append(bound_.data());
@@ -83,14 +88,14 @@ void RowAppender::clear() noexcept { unset(next_); }
 
 void RowAppender::unset(RowCells& row) noexcept {
   if (row.setCount == 0) return;
-  std::fill(row.set.begin(), row.set.end(), false);
+  std::fill(row.set.begin(), row.set.end(), std::uint8_t{0});
   row.setCount = 0;
 }
 
 void RowAppender::takeRow(RowCells& row) {
   if (row.cells.size() != next_.cells.size()) {
     row.cells.resize(next_.cells.size());
-    row.set.assign(next_.cells.size(), false);
+    row.set.assign(next_.cells.size(), 0);
     row.setCount = 0;
   }
   std::swap(row, next_);

@@ -32,10 +32,11 @@
 
 namespace orvane::ado {
 
-// The values of one row, column by column, with the columns that were set.
+// The values of one row, column by column, with the columns that were set (a byte a column:
+// a row's statement is found by comparing them as one block).
 struct RowCells {
   std::vector<CellValue> cells;
-  std::vector<bool> set;
+  std::vector<std::uint8_t> set;
   std::size_t setCount = 0;
 };
 
@@ -74,7 +75,7 @@ class RowAppender {
 
  private:
   CellValue& mark(std::size_t column) {
-    if (!next_.set[column]) next_.set[column] = true, ++next_.setCount;
+    if (next_.set[column] == 0) next_.set[column] = 1, ++next_.setCount;
     return next_.cells[column];
   }
   static void unset(RowCells& row) noexcept;
@@ -87,6 +88,7 @@ class RowAppender {
   RowCells next_;
   std::uint64_t session_ = 0;  // the connection's session the statements belong to
   std::vector<Statement> statements_;  // one per set of columns seen
+  std::size_t lastStatement_ = 0;      // the one used last: rows of one shape follow each other
   std::vector<const CellValue*> bound_;
 };
 

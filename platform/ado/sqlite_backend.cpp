@@ -30,6 +30,15 @@ int progressHandler(void*) { return interruptionRequested() ? 1 : 0; }
 
 constexpr int kStepsBetweenInterruptionChecks = 4096;
 
+// SQLite counts every allocation of every connection under one process-wide mutex, for
+// statistics and a heap limit nothing here asks for; a writing thread paid for that lock
+// around each of the many allocations of an insert. It can only be switched off before
+// SQLite's first use; if another part of the process used SQLite first, the counting stays.
+void configureSqliteOnce() {
+  static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)configured;
+}
+
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const LikeMatcher* matcher = static_cast<const LikeMatcher*>(sqlite3_user_data(ctx));
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -194,6 +203,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
                    L"'" + path + L"' is a Microsoft Access (Jet) database file; such files cannot be "
                    L"read on this system. Export its tables to CSV files or to an SQLite database.",
                    kSqliteErrorSource);
+  configureSqliteOnce();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(toUtf8(path).c_str(), &db, flags, nullptr);
@@ -213,6 +223,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
 }
 
 std::unique_ptr<SqliteBackend> SqliteBackend::openMemory() {
+  configureSqliteOnce();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     sqlite3_close_v2(db);

@@ -1,6 +1,7 @@
 // Every multi-file operation of the store, cut right after each of its file-system calls: the
 // next start must find every family old or new, loadable, renamable and deletable, with
-// passwords and mail settings of one generation (tests/crash/harness).
+// passwords and mail settings of one generation, and a results database whole, with the events
+// of whole commits (tests/crash/harness).
 //
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
+    "store-results",
 };
 constexpr long kSampledPoints = 8;
 

@@ -225,6 +225,41 @@ TEST_F(StoreFixture, KeepExistingAppendsAndOtherwiseTheFileStartsAgain) {
   EXPECT_EQ(countRows(), 0u);
 }
 
+// The page size holds from a file's first table on: a new results file gets the store's, one
+// kept with its events keeps its own.
+TEST_F(StoreFixture, ANewFileTakesTheStoresPageSizeAndAKeptFileItsOwn) {
+  auto pageSize = [&] {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(toUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
+    const int size = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return size;
+  };
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  EXPECT_EQ(pageSize(), ClassifiedEventsInJetDB::kPageSize);
+
+  fs::remove(toUtf8(path));
+  ado::Catalog::create(ado::makeJetConnectionString(path));
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(path));
+  connection->execute(L"create table [older] (n int)");
+  connection->close();
+  const int own = pageSize();
+  ASSERT_NE(own, ClassifiedEventsInJetDB::kPageSize);
+  {
+    auto store = open(true);
+    add(*store, event({{0, 81, L"b", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  EXPECT_EQ(pageSize(), own);
+  EXPECT_EQ(query(L"select * from [M_web]", {L"port"}), (std::vector<std::vector<Variant>>{{Variant(std::int32_t{81})}}));
+}
+
 TEST_F(StoreFixture, WrittenEventsReachTheFileOnFlushWithoutClosing) {
   auto store = open(false);
   for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);

@@ -7,10 +7,12 @@
 #include <dlfcn.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "crash_scenario.h"
+#include "results_scenario.h"
 
 namespace {
 
@@ -30,12 +32,14 @@ int main(int argc, char** argv) {
   const std::string command = argv[1], operation = argv[2];
   try {
     useRoot(argv[3]);
+    const std::filesystem::path results = std::filesystem::absolute(argv[3]) / "results" / "cluster-web.mdb";
+    const bool storesResults = operation == kStoreResults;
     if (command == "prepare") {
       prepare();
     } else if (command == "run") {
-      runOperation(operation, &armPreloadedKiller);
+      storesResults ? storeResults(results, &armPreloadedKiller) : runOperation(operation, &armPreloadedKiller);
     } else if (command == "check") {
-      const std::string problem = check(operation);
+      const std::string problem = storesResults ? checkResults(results) : check(operation);
       if (!problem.empty()) {
         std::cerr << problem << "\n";
         return 1;

@@ -64,6 +64,23 @@ TEST_F(RowAppenderTest, StoresEachKindOfValueAndGivesUnsetColumnsTheirDefaults) 
   EXPECT_EQ(stored(L"tag"), (std::vector<std::wstring>{L"none", L"none", L"none", L"none"}));
 }
 
+TEST_F(RowAppenderTest, RowsOfShapesThatComeBackGoThroughTheStatementOfTheirColumns) {
+  RowAppender rows(connection, L"t", {L"n", L"x", L"s"});
+  const auto add = [&](std::initializer_list<std::size_t> columns, std::int64_t value) {
+    for (std::size_t c : columns) c == 2 ? rows.setText(c, std::to_wstring(value)) : rows.setInteger(c, value);
+    rows.append();
+  };
+  add({0}, 1);
+  add({1}, 2);
+  add({0}, 3);
+  add({0, 1, 2}, 4);
+  add({1}, 5);
+  add({2}, 6);
+  add({0, 1, 2}, 7);
+  EXPECT_EQ(stored(L"coalesce(n, '-') || '/' || coalesce(x, '-') || '/' || coalesce(s, '-')"),
+            (std::vector<std::wstring>{L"1/-/-", L"-/2.0/-", L"3/-/-", L"4/4.0/4", L"-/5.0/-", L"-/-/6", L"7/7.0/7"}));
+}
+
 TEST_F(RowAppenderTest, AFailedRowKeepsItsValuesUntilMendedOrCleared) {
   RowAppender rows(connection, L"t", {L"n", L"tag"});
   rows.setInteger(0, 1);

@@ -1,0 +1,88 @@
+#include "results_scenario.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+#include "analysis/base/model_columns.h"
+#include "analysis/datasource/field_descriptors.h"
+#include "analysis/engine/compiled_event.h"
+#include "analysis/engine/event_accessor.h"
+#include "analysis/engine/model_statistics.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane::crash_testing {
+namespace {
+
+constexpr int kResultCommits = 3;
+constexpr int kEventsPerCommit = 300;
+
+// One number of the file's first statement row, or -1 when the statement fails.
+std::int64_t number(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    value = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return value;
+}
+
+}  // namespace
+
+void storeResults(const std::filesystem::path& file, void (*arm)()) {
+  std::filesystem::create_directories(file.parent_path());
+  ColumnDefinition port;
+  port.name = L"port";
+  port.type = MiningDataType::kContinuousInteger;
+  ModelColumns columns;
+  columns.push_back(port);
+  const ModelStatistics statistics(columns);
+  const FieldDescriptors fields{{L"port", FieldType::forLong()}};
+  arm();
+  ClassifiedEventsInJetDB store({.databasePath = fromUtf8(file.string()),
+                                 .mainTable = L"M_web",
+                                 .columns = columns,
+                                 .omitRows = true,
+                                 .sourceFields = fields});
+  for (int commit = 0; commit < kResultCommits; ++commit) {
+    for (int i = 0; i < kEventsPerCommit; ++i) {
+      const float value = static_cast<float>(commit * kEventsPerCommit + i);
+      const CompiledEvent event(1, 1, 0, &value, &value, nullptr);
+      store.add(EventAccessor(event, statistics, nullptr), 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
+    }
+    store.flush();
+  }
+  store.finish();
+}
+
+std::string checkResults(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) return {};
+  // Opened for writing, as the next run or view opens it: a journal left by the cut is rolled back.
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "the results database does not open";
+  }
+  std::string problem;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK ||
+      sqlite3_step(stmt) != SQLITE_ROW ||
+      std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) != "ok")
+    problem = "the results database is damaged";
+  sqlite3_finalize(stmt);
+  if (problem.empty() && number(db, "SELECT count(*) FROM sqlite_master WHERE name = 'M_web'") == 1) {
+    const std::int64_t events = number(db, "SELECT count(*) FROM M_web");
+    const std::int64_t aspects = number(db, "SELECT count(*) FROM M_web_Aspects");
+    const std::int64_t last = number(db, "SELECT coalesce(max(orvane_EventID), 0) FROM M_web");
+    if (events % kEventsPerCommit != 0 || events > kResultCommits * kEventsPerCommit)
+      problem = std::to_string(events) + " events stored: not whole commits";
+    else if (aspects != events || last != events)
+      problem = std::to_string(events) + " events with " + std::to_string(aspects) + " aspects rows, the last one " +
+                std::to_string(last);
+  }
+  sqlite3_close(db);
+  return problem;
+}
+
+}  // namespace orvane::crash_testing
