@@ -237,7 +237,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   scorers[0] = std::make_unique<Scorer>(*this, statistics);
   const std::size_t window =
       std::min(kClassifyWindow, (events.size() + kClassifyBlock - 1) / kClassifyBlock * kClassifyBlock);
-  std::vector<Scored> scored(std::max(window, kClassifyBlock));
+  // The ring is kept from one call to the next: made anew for every batch, its pages were
+  // mapped and cleared again each time.
+  std::vector<Scored>& scored = scoredRing_;
+  if (scored.size() != std::max(window, kClassifyBlock)) scored.resize(std::max(window, kClassifyBlock));
   auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
   ClassificationPreprocessor* const preprocessor = preprocessor_;
@@ -553,8 +556,8 @@ std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEv
   };
   stages.consume = [&](std::size_t k) {
     CompiledBatch& batch = batches[k % kBatchesAlive];
+    // The producing thread frees the batch when it makes the next one in its place.
     const std::int32_t got = classifyBatch(batch, collection, nullptr);
-    batch.clear();
     if (got < 0) {
       classifyingStopped = true;
       return false;

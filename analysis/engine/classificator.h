@@ -202,6 +202,7 @@ class Classificator {
   TopmostSettings settings_;
   unsigned maxThreads_ = 0;
   std::vector<float> scratch_;  // basis kernel values of membership()
+  std::vector<Scored> scoredRing_;  // classifyEvents' results between scoring and hand-on
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
 };
