@@ -22,6 +22,7 @@
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/engine/run_ahead.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/topmost_calculator.h"
 
@@ -236,7 +237,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   scorers[0] = std::make_unique<Scorer>(*this, statistics);
   const std::size_t window =
       std::min(kClassifyWindow, (events.size() + kClassifyBlock - 1) / kClassifyBlock * kClassifyBlock);
-  std::vector<Scored> scored(std::max(window, kClassifyBlock));
+  // The ring is kept from one call to the next: made anew for every batch, its pages were
+  // mapped and cleared again each time.
+  std::vector<Scored>& scored = scoredRing_;
+  if (scored.size() != std::max(window, kClassifyBlock)) scored.resize(std::max(window, kClassifyBlock));
   auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
   ClassificationPreprocessor* const preprocessor = preprocessor_;
@@ -433,6 +437,48 @@ void Classificator::keepSample(CoordinateSamples& collector, const EventCoordina
   if (collector.keepImpacts) collector.impacts.push_back(impacts);
 }
 
+// One batch outside grouped sequences: its events with the statistics and raw columns they
+// were compiled with, which the scoring and the hand-on read.
+struct Classificator::CompiledBatch {
+  // The compiler points at the statistics: it goes first.
+  void clear() {
+    events.clear();
+    compiler.reset();
+    statistics.reset();
+  }
+  std::unique_ptr<ModelStatistics> statistics;
+  std::unique_ptr<DataCompiler> compiler;
+  CompiledEventList events;
+};
+
+bool Classificator::groupsSequences() const noexcept {
+  return !sequenceSettings_->isTrivial && !sequenceSettings_->useDataSorting;
+}
+
+bool Classificator::compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const {
+  if (stopRequested()) return false;
+  const EventSampler everyRow;
+  FieldDescriptors fields;
+  batch.clear();
+  batch.statistics = trained_ ? std::make_unique<ModelStatistics>(*statistics_)
+                              : std::make_unique<ModelStatistics>(*columns_);
+  batch.compiler = std::make_unique<DataCompiler>(*columns_, *batch.statistics, everyRow, *sequenceSettings_, cancel_);
+  batch.compiler->closesSource = false;
+  batch.compiler->setSourceColumns(source.fieldDescriptors(fields));
+  const CompilationCounts counts = (*batch.compiler)(source, maxEvents, batch.events, false);
+  if (stopRequested()) return false;
+  if (counts.eventCount == 0) batch.events.clear();
+  if (trained_ && !batch.events.empty()) batch.statistics->prepareStringMatrices(*statistics_);
+  return true;
+}
+
+std::int32_t Classificator::classifyBatch(CompiledBatch& batch, ClassifiedEventCollection& collection,
+                                          CoordinateSamples* collector) {
+  if (batch.events.empty()) return 0;
+  debugLogText(L"Events for classification compiled\n");
+  return classifyEvents(batch.events, *batch.statistics, batch.compiler->sourceColumns(), collection, collector);
+}
+
 std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvents,
                                        ClassifiedEventCollection& collection,
                                        CoordinateSamples* collector) {
@@ -442,8 +488,7 @@ std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvent
   FieldDescriptors fields;
   CompiledEventList events;
 
-  const bool grouping = !sequenceSettings_->isTrivial && !sequenceSettings_->useDataSorting;
-  if (grouping) {
+  if (groupsSequences()) {
     if (!batchCompiler_) {
       // The untrained form has no model statistics to copy: it starts from fresh ones.
       batchStatistics_ = trained_ ? std::make_unique<ModelStatistics>(*statistics_)
@@ -465,16 +510,64 @@ std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvent
     return count;
   }
 
-  ModelStatistics copy = trained_ ? ModelStatistics(*statistics_) : ModelStatistics(*columns_);
-  DataCompiler compiler(*columns_, copy, everyRow, *sequenceSettings_, cancel_);
-  compiler.closesSource = false;
-  compiler.setSourceColumns(source.fieldDescriptors(fields));
-  const CompilationCounts counts = compiler(source, maxEvents, events, false);
-  if (stopRequested()) return -1;
-  if (counts.eventCount == 0 || events.empty()) return 0;
-  if (trained_) copy.prepareStringMatrices(*statistics_);
-  debugLogText(L"Events for classification compiled\n");
-  return classifyEvents(events, copy, compiler.sourceColumns(), collection, collector);
+  CompiledBatch batch;
+  if (!compileBatch(source, maxEvents, batch)) return -1;
+  return classifyBatch(batch, collection, collector);
+}
+
+std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEvents, std::int64_t limit,
+                                        ClassifiedEventCollection& collection,
+                                        const std::function<void(std::int64_t)>& progress) {
+  const std::int64_t batchSize = std::max(batchEvents, 1);
+  auto nextBatch = [&](std::int64_t total) {
+    return static_cast<std::int32_t>(limit > 0 ? std::min(batchSize, limit - total) : batchSize);
+  };
+  std::int64_t total = 0;
+  if (groupsSequences()) {
+    // The compiler of grouped sequences carries open sequences and dictionary entries from one
+    // batch to the next, compacted after each batch is handed on: batches follow one another.
+    for (;;) {
+      const std::int32_t got = (*this)(source, nextBatch(total), collection, nullptr);
+      if (got < 0) return -1;
+      if (got == 0) return total;
+      total += got;
+      if (progress) progress(total);
+      if (limit > 0 && total >= limit) return total;
+    }
+  }
+
+  // Each batch is compiled from its own copy of the model statistics, so batch k + 1 can be
+  // compiled while batch k is scored: nothing but the source passes from one to the next, and
+  // the source is read on the producing thread alone. Two batches live at once.
+  constexpr std::size_t kBatchesAlive = 2;
+  CompiledBatch batches[kBatchesAlive];
+  std::int64_t compiled = 0;
+  bool compilingStopped = false, classifyingStopped = false;
+  AheadStages stages;
+  stages.produce = [&](std::size_t k) {
+    if (limit > 0 && compiled >= limit) return false;
+    CompiledBatch& batch = batches[k % kBatchesAlive];
+    if (!compileBatch(source, nextBatch(compiled), batch)) {
+      compilingStopped = true;
+      return false;
+    }
+    compiled += static_cast<std::int64_t>(batch.events.size());
+    return !batch.events.empty();
+  };
+  stages.consume = [&](std::size_t k) {
+    CompiledBatch& batch = batches[k % kBatchesAlive];
+    // The producing thread frees the batch when it makes the next one in its place.
+    const std::int32_t got = classifyBatch(batch, collection, nullptr);
+    if (got < 0) {
+      classifyingStopped = true;
+      return false;
+    }
+    total += got;
+    if (progress) progress(total);
+    return true;
+  };
+  runAhead(kBatchesAlive, stages);
+  return compilingStopped || classifyingStopped ? -1 : total;
 }
 
 }  // namespace orvane

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,18 @@ class Classificator {
   std::int32_t operator()(DataSource& source, std::int32_t maxEvents,
                           ClassifiedEventCollection& collection, CoordinateSamples* collector);
 
+  // Classifies the source batch after batch of batchEvents events (at least 1) until it is
+  // exhausted or, when limit > 0, until limit events are classified (the last batch asks only
+  // for what the limit leaves); progress, when given, gets the running total after each batch.
+  // Returns the events handed on, or -1 when stopped. The results are those of calling
+  // operator() batch after batch, but outside grouped sequences the next batch is read and
+  // compiled on a thread of its own while the current one is scored and handed on: the source
+  // is read there, one batch ahead at most, and its errors and the compiler's reach the caller
+  // once every batch before them is handed on.
+  std::int64_t classifyAll(DataSource& source, std::int32_t batchEvents, std::int64_t limit,
+                           ClassifiedEventCollection& collection,
+                           const std::function<void(std::int64_t)>& progress);
+
   // The membership of an event from K(e, e) and its kernel values with the n basis events (in
   // basis order), by the same arithmetic as membership(). Trained form only.
   float kernelMembership(float selfKernel, const float* k) const noexcept;
@@ -157,6 +170,14 @@ class Classificator {
   const LearningResults* learningResults_;
   struct Scorer;
   struct Scored;
+  struct CompiledBatch;
+  // Reads and compiles up to maxEvents events of the source into a batch of its own, from a
+  // copy of the model statistics; false when stopped. Touches nothing of this object but what
+  // it only reads, so it may run beside the scoring of an earlier batch.
+  bool compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const;
+  std::int32_t classifyBatch(CompiledBatch& batch, ClassifiedEventCollection& collection,
+                             CoordinateSamples* collector);
+  bool groupsSequences() const noexcept;
   // Scores one event (kernels, distance, coordinates, membership and, unless the preprocessor
   // decided it, the verdict) with one thread's tools.
   void score(const CompiledEvent& event, Scorer& scorer, bool coordinates, Scored& out);
@@ -181,6 +202,7 @@ class Classificator {
   TopmostSettings settings_;
   unsigned maxThreads_ = 0;
   std::vector<float> scratch_;  // basis kernel values of membership()
+  std::vector<Scored> scoredRing_;  // classifyEvents' results between scoring and hand-on
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
 };

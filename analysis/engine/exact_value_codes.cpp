@@ -1,5 +1,7 @@
 #include "analysis/engine/exact_value_codes.h"
 
+#include <bit>
+#include <cmath>
 #include <functional>
 
 namespace orvane {
@@ -17,14 +19,32 @@ std::optional<ExactValueCodes::Number> ExactValueCodes::numberOf(const Variant& 
     case VT_UI1: return Number{VT_UI1, v.ui1()};
     case VT_UI2: return Number{VT_UI2, v.ui2()};
     case VT_UI4: return Number{VT_UI4, v.ui4()};
+    // Dates and fractions by their bits: a value of the same bits is the same value, except
+    // not-a-number, which no ordering places, so the dictionary is asked about it every time.
+    case VT_DATE:
+    case VT_R8: {
+      const double x = v.vt() == VT_DATE ? v.date() : v.r8();
+      if (std::isnan(x)) return std::nullopt;
+      return Number{v.vt(), std::bit_cast<std::int64_t>(x)};
+    }
+    case VT_R4:
+      if (std::isnan(v.r4())) return std::nullopt;
+      return Number{VT_R4, std::bit_cast<std::int32_t>(v.r4())};
     default: return std::nullopt;
   }
 }
 
+int ExactValueCodes::contentlessPlace(const Variant& v) noexcept {
+  if (v.vt() == VT_EMPTY) return 0;
+  if (v.vt() == VT_NULL) return 1;
+  if (v.isNullText()) return 2;
+  return -1;
+}
+
 std::optional<std::int32_t> ExactValueCodes::find(const Variant& value) const {
   const Variant& v = value.deref();
+  if (const int place = contentlessPlace(v); place >= 0) return contentless_[place];
   if (v.vt() == VT_BSTR) {
-    if (v.isNullText()) return std::nullopt;
     const auto at = texts_.find(v.bstr());
     if (at != texts_.end()) return at->second;
     return std::nullopt;
@@ -38,8 +58,12 @@ std::optional<std::int32_t> ExactValueCodes::find(const Variant& value) const {
 
 void ExactValueCodes::remember(const Variant& value, std::int32_t code) {
   const Variant& v = value.deref();
+  if (const int place = contentlessPlace(v); place >= 0) {
+    if (!contentless_[place]) contentless_[place] = code;
+    return;
+  }
   if (v.vt() == VT_BSTR) {
-    if (!v.isNullText()) texts_.emplace(v.bstr(), code);
+    texts_.emplace(v.bstr(), code);
     return;
   }
   if (const std::optional<Number> n = numberOf(v)) numbers_.emplace(*n, code);
@@ -48,6 +72,7 @@ void ExactValueCodes::remember(const Variant& value, std::int32_t code) {
 void ExactValueCodes::clear() noexcept {
   texts_.clear();
   numbers_.clear();
+  for (std::optional<std::int32_t>& code : contentless_) code.reset();
 }
 
 }  // namespace orvane

@@ -1,8 +1,9 @@
 // ExactValueCodes: the codes of values met before, by their exact form. Coding a value through
 // a ValueDictionary compares it case-insensitively (and trimmed) with the entries on the way
 // down its tree; a value met again in exactly the same form has the same code, so it is found
-// here by one hash instead. Only texts (not the null text) and whole numbers of up to 64 bits
-// are kept; any other value is left to the dictionary every time.
+// here by one hash instead. Texts, the null text, empty and null values, whole numbers of up to
+// 64 bits, dates and fractions (by their bits, not-a-number excepted) are kept; any other value
+// is left to the dictionary every time.
 //
 // A code stays right only while the dictionary it came from is not renumbered or cleared:
 // whoever erases from that dictionary forgets the codes too (clear()).
@@ -37,6 +38,12 @@ class ExactValueCodes {
     std::size_t operator()(const Number& n) const noexcept;
   };
   static std::optional<Number> numberOf(const Variant& value);
+  // The place among contentless_ of an empty or null value or of the null text; -1 for any
+  // other value.
+  static int contentlessPlace(const Variant& value) noexcept;
+
+  // A source without a value in a column gives the same empty form on every row.
+  std::optional<std::int32_t> contentless_[3];
 
   std::unordered_map<std::wstring, std::int32_t> texts_;
   std::unordered_map<Number, std::int32_t, NumberHash> numbers_;

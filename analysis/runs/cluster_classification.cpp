@@ -34,18 +34,8 @@ std::unique_ptr<ClusterClassifier> makeClassifier(const ClusterSettings& setting
 // (limit > 0) are classified; the last batch asks only for what the limit leaves. -1 when stopped.
 std::int64_t classifyInBatches(DataSource& source, Classificator& classificator, ClassifiedEventCollection& collection,
                                std::int64_t limit, const ClusterClassificationOptions& options) {
-  std::int64_t total = 0;
-  for (;;) {
-    if (isAborted(options.stop)) return -1;
-    std::int64_t batch = std::max(options.batchEvents, 1);
-    if (limit > 0) batch = std::min(batch, limit - total);
-    const std::int32_t got = classificator(source, static_cast<std::int32_t>(batch), collection, nullptr);
-    if (got < 0) return -1;
-    if (got == 0) return total;
-    total += got;
-    if (options.progress) options.progress(total);
-    if (limit > 0 && total >= limit) return total;
-  }
+  if (isAborted(options.stop)) return -1;
+  return classificator.classifyAll(source, options.batchEvents, limit, collection, options.progress);
 }
 
 }  // namespace

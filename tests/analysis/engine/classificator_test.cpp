@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,6 +20,8 @@
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
+#include "platform/oleaut/com_error.h"
+#include "tests/support/rows_in_order_source.h"
 #include "classification_fixtures.h"
 
 namespace orvane {
@@ -496,6 +500,116 @@ TEST(Classificator, ManyThreadsEndingEarlyHandOnExactlyAPrefix) {
                std::invalid_argument);
   EXPECT_EQ(sink.received.size(), 7000u);
   expectSameResults(all.received, sink.received, sink.received.size());
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Records, besides what the recording collection keeps, the first row's raw values as the
+// store would read them.
+struct RawRecording : testing::RecordingCollection {
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict, const EventCoordinates& at,
+           const float* impacts) override {
+    std::vector<std::wstring> row;
+    for (std::int32_t j = 0; j < event.rawColumnCount(); ++j) {
+      const Variant v = event.rawValue(0, j);
+      row.push_back(v.vt() == VT_BSTR ? (v.isNullText() ? L"<null text>" : v.bstr()) : L"<" + std::to_wstring(v.vt()) + L">");
+    }
+    raws.push_back(std::move(row));
+    RecordingCollection::add(event, membership, verdict, at, impacts);
+  }
+  std::vector<std::vector<std::wstring>> raws;
+};
+
+// 60 rows of two model columns, a group column (runs of five rows) and a raw text column with
+// repeated, empty and null values; row `bad` (when given) has a first value that is no number.
+testing::RowsInOrderSource classifiedRows(std::size_t bad = SIZE_MAX) {
+  std::vector<std::vector<Variant>> rows;
+  for (std::size_t i = 0; i < 60; ++i) {
+    const Variant note = i % 7 == 0 ? Variant::null() : i % 5 == 0 ? Variant::nullText()
+                                                                   : Variant(L"host" + std::to_wstring(i % 4));
+    rows.push_back({Variant(i == bad ? std::wstring(L"x") : std::to_wstring(static_cast<double>(i % 9) * 0.3)),
+                    Variant(std::to_wstring(static_cast<double>(i % 4))), Variant(std::to_wstring(i / 5)), note});
+  }
+  return testing::RowsInOrderSource({L"c0", L"c1", L"g", L"note"}, std::move(rows));
+}
+
+struct SourceRun {
+  explicit SourceRun(const char* mode) {
+    model.addBasis({{0, 0}}, 1.0f, 1.0f);
+    model.addBasis({{1.5f, 2}}, 0.5f, 0.4f);
+    model.results.etta = 0.5f;
+    model.results.quadraticForm = 1.0f;
+    if (std::string(mode) != "single rows") {
+      model.sequence.isTrivial = false;
+      model.sequence.groupingColumns = {L"g"};
+      model.sequence.maxLength = 3;
+      model.sequence.useDataSorting = std::string(mode) == "sorted sequences";
+    }
+  }
+  testing::TinyModel model{2};
+};
+
+// However the batches are read and compiled, the collection gets what calling the classificator
+// batch after batch gives: the same events, values, raw values and results, in the same order.
+TEST(Classificator, ClassifyingAWholeSourceHandsOnWhatBatchAfterBatchDoes) {
+  for (const char* mode : {"single rows", "sorted sequences", "grouped sequences"}) {
+    for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{23}}) {
+      SCOPED_TRACE(std::string(mode) + ", limit " + std::to_string(limit));
+      SourceRun run(mode);
+      testing::RowsInOrderSource one = classifiedRows();
+      auto byBatch = run.model.classificator(kRunSettings);
+      RawRecording expected;
+      std::vector<std::int64_t> expectedTotals;
+      for (std::int64_t total = 0, got = 0; limit == 0 || total < limit; total += got) {
+        got = (*byBatch)(one, static_cast<std::int32_t>(limit > 0 ? std::min<std::int64_t>(7, limit - total) : 7),
+                         expected, nullptr);
+        if (got <= 0) break;
+        expectedTotals.push_back(total + got);
+      }
+
+      testing::RowsInOrderSource whole = classifiedRows();
+      auto all = run.model.classificator(kRunSettings);
+      all->setMaxThreads(4);
+      RawRecording got;
+      std::vector<std::int64_t> totals;
+      const std::int64_t count = all->classifyAll(whole, 7, limit, got, [&](std::int64_t t) { totals.push_back(t); });
+      EXPECT_EQ(count, static_cast<std::int64_t>(expected.received.size()));
+      EXPECT_EQ(totals, expectedTotals);
+      ASSERT_EQ(got.received.size(), expected.received.size());
+      expectSameResults(expected.received, got.received, got.received.size());
+      EXPECT_EQ(got.raws, expected.raws);
+      EXPECT_GE(expected.received.size(), 23u);
+    }
+  }
+}
+
+// A batch that fails to compile, or a stop, ends the run with exactly the batches before it
+// handed on, though the next batch was already being read.
+TEST(Classificator, ClassifyingAWholeSourceEndsWithTheBatchesBeforeAFailureHandedOn) {
+  SourceRun run("single rows");
+  testing::RowsInOrderSource reference = classifiedRows();
+  RawRecording all;
+  ASSERT_EQ(run.model.classificator(kRunSettings)->classifyAll(reference, 5, 0, all, nullptr), 60);
+
+  testing::RowsInOrderSource damaged = classifiedRows(17);
+  RawRecording beforeFailure;
+  EXPECT_THROW(run.model.classificator(kRunSettings)->classifyAll(damaged, 5, 0, beforeFailure, nullptr), ComError);
+  EXPECT_EQ(beforeFailure.received.size(), 15u);
+  expectSameResults(all.received, beforeFailure.received, 15);
+
+  StopFlagNotificator stop;
+  testing::RowsInOrderSource stopped = classifiedRows();
+  RawRecording beforeStop;
+  beforeStop.onAdd = [&] {
+    if (beforeStop.count == 8) stop.requestStop();
+  };
+  EXPECT_EQ(run.model.classificator(kRunSettings, nullptr, &stop)->classifyAll(stopped, 5, 0, beforeStop, nullptr), -1);
+  EXPECT_EQ(beforeStop.received.size(), 8u);
+  EXPECT_EQ(beforeStop.raws, std::vector<std::vector<std::wstring>>(all.raws.begin(), all.raws.begin() + 8));
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(RawColumnSet, ValuesMetAgainKeepTheDictionarysCodeInEveryForm) {
       Variant(L"tcp"),   Variant(L"TCP"),  Variant(L" tcp "), Variant(L"udp"), Variant(std::int32_t{5}),
       Variant(std::int64_t{5}), Variant(std::int16_t{5}), Variant(5.0), Variant(L"5"), Variant::null(),
       Variant::nullText(), Variant(L""), Variant(std::uint32_t{4000000000u}), Variant(std::int64_t{4000000000}),
-      Variant::fromBool(true), Variant::fromI1(-1), Variant(std::int32_t{-1})};
+      Variant::fromBool(true), Variant::fromI1(-1), Variant(std::int32_t{-1}), Variant(), Variant::fromDate(40176.5),
+      Variant(40176.5), Variant(0.0), Variant(-0.0), Variant(std::nan("")), Variant(2.5f)};
   RawColumnSet set({L"t"}, {ofType(129)});
   ValueDictionary plain;
   for (int round = 0; round < 3; ++round)
