@@ -95,18 +95,37 @@ struct PlainOctets {
   }
 };
 
+// The stretch of columns [start, end) over which the terms of row r of the block of rows
+// first .. last - 1 go to the lanes by their distance from start modulo eight (the other
+// columns' go by column modulo eight): whole octets of columns from where every row of its
+// group of four (counted from the block's first row; a row after the last whole group is a
+// group of its own) has begun and a multiple of eight is reached. It depends on the number
+// of events alone, so that every form of the pass, however it groups the rows, adds the same
+// terms in the same order, as every version of the selection has.
+struct LaneStretch {
+  std::int64_t start, end;
+};
+inline LaneStretch laneStretch(std::int64_t r, std::int64_t first, std::int64_t last, std::int64_t n) {
+  constexpr std::int64_t kGroup = 4, kLanes = 8;
+  const bool grouped = r < first + (last - first) / kGroup * kGroup;
+  const std::int64_t a0 = grouped ? first + (r - first) / kGroup * kGroup : r;
+  const std::int64_t start = std::max(a0 + (grouped ? kGroup : 1), (a0 + kLanes) / kLanes * kLanes);
+  return {start, start < n ? start + (n - start) / kLanes * kLanes : start};
+}
+
 // The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
-// rows a0 .. a0 + Rows - 1, dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) computed in float as a
-// sequential search does. Each element is read once and serves both of its events: c = a,
-// f = b goes into the row sum of a (in eight lanes by column b mod 8, added in a fixed
-// tree) when b is a candidate; c = b, f = a into part[b - first] when a is a candidate
-// (entries of events that are no candidates are not read). The rows of a group share one
-// pass over their columns, each column's partial taking the rows in ascending order: every
-// sum is made in an order fixed by the number of events alone. Octets::add makes the terms
-// of whole octets of columns as PlainOctets does.
+// rows a0 .. a0 + Rows - 1 of the block first .. last - 1, dist(c, f) = K(c, c) - 2 K(c, f)
+// + K(f, f) computed in float as a sequential search does. Each element is read once and
+// serves both of its events: c = a, f = b goes into the row sum of a (in eight lanes, see
+// laneStretch, added in a fixed tree) when b is a candidate; c = b, f = a into part[b -
+// first] when a is a candidate (entries of events that are no candidates are not read). The
+// rows of a group share one pass over their columns, each column's partial taking the rows
+// in ascending order: every sum is made in an order fixed by the number of events alone.
+// Octets::add makes the terms of whole octets of columns, each row's lanes rotated so that
+// position p holds the columns at p modulo eight from the first, as PlainOctets does.
 template <int Rows, class Octets>
-[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0,
-                                                 std::int64_t first, double* rowSums, double* part) {
+[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0, std::int64_t first,
+                                                 std::int64_t last, double* rowSums, double* part) {
   constexpr std::int64_t kLanes = 8;
   const SymmetricMatrix& kernel = state.kernel;
   const std::int64_t n = kernel.size();
@@ -114,52 +133,63 @@ template <int Rows, class Octets>
   GroupRows<Rows> g;
   g.a0 = a0;
   alignas(64) double lane[Rows][kLanes] = {};
+  LaneStretch stretch[Rows];
+  std::int64_t bodyStart = 0, bodyLimit = n;
   for (int r = 0; r < Rows; ++r) {
     g.row[r] = kernel.upperRow(a0 + r);
     g.kaa[r] = diagonal[a0 + r];
     g.na[r] = state.nearest[a0 + r];
     g.ua[r] = state.u2[a0 + r];
     g.rowBits[r] = state.candidateBits[a0 + r];
+    stretch[r] = laneStretch(a0 + r, first, last, n);
+    bodyStart = std::max(bodyStart, stretch[r].start);
+    bodyLimit = std::min(bodyLimit, stretch[r].end);
   }
   auto oneTerm = [&](int r, std::int64_t b) {
     const float k = g.row[r][b - a0 - r - 1], kb = diagonal[b];
     const float toB = g.kaa[r] - 2.0f * k + kb;
     const float toA = kb - 2.0f * k + g.kaa[r];
-    if (state.isCandidate[b]) lane[r][b % kLanes] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
+    const std::int64_t l = b >= stretch[r].start && b < stretch[r].end ? (b - stretch[r].start) % kLanes : b % kLanes;
+    if (state.isCandidate[b]) lane[r][l] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
     if (g.rowBits[r] != 0) part[b - first] += static_cast<double>(std::min(toA, g.na[r])) * g.ua[r];
   };
-  // Columns before every row of the group has begun and the first multiple of eight.
-  const std::int64_t bodyStart = std::max(a0 + Rows, (a0 + 1 + kLanes - 1) / kLanes * kLanes);
+  // Whole octets where every row's terms go by distance from its stretch's start; the
+  // columns before and after one by one.
+  const std::int64_t bodyEnd = bodyStart + std::max<std::int64_t>(0, bodyLimit - bodyStart) / kLanes * kLanes;
   std::int64_t b = a0 + 1;
   for (; b < bodyStart && b < n; ++b)
     for (int r = 0; r < Rows; ++r)
       if (b > a0 + r) oneTerm(r, b);
-  if (b < n) {
-    const std::int64_t end = b + (n - b) / kLanes * kLanes;
-    Octets::template add<Rows>(state, g, b, end, part - first, lane);
-    b = end;
+  if (bodyStart < bodyEnd) {
+    alignas(64) double rotated[Rows][kLanes];
+    for (int r = 0; r < Rows; ++r)
+      for (std::int64_t p = 0; p < kLanes; ++p) rotated[r][p] = lane[r][(p + bodyStart - stretch[r].start) % kLanes];
+    Octets::template add<Rows>(state, g, b, bodyEnd, part - first, rotated);
+    for (int r = 0; r < Rows; ++r)
+      for (std::int64_t p = 0; p < kLanes; ++p) lane[r][(p + bodyStart - stretch[r].start) % kLanes] = rotated[r][p];
+    b = bodyEnd;
   }
   for (; b < n; ++b)
-    for (int r = 0; r < Rows; ++r) oneTerm(r, b);
+    for (int r = 0; r < Rows; ++r)
+      if (b > a0 + r) oneTerm(r, b);
   for (int r = 0; r < Rows; ++r)
     if (g.rowBits[r] != 0)
       rowSums[a0 + r] = ((lane[r][0] + lane[r][1]) + (lane[r][2] + lane[r][3])) +
                         ((lane[r][4] + lane[r][5]) + (lane[r][6] + lane[r][7]));
 }
 
-// addGroupTerms for the rows first .. last - 1, Rows at a time, the rest in halving groups;
-// groups without a candidate are skipped.
+// addGroupTerms for the rows a .. last - 1 of the block first .. last - 1, Rows at a time,
+// then in halving groups; groups without a candidate are skipped.
 template <int Rows, class Octets>
-[[gnu::always_inline]] inline void addRowsTerms(const SelectionState& state, std::int64_t first,
+[[gnu::always_inline]] inline void addRowsTerms(const SelectionState& state, std::int64_t a, std::int64_t first,
                                                 std::int64_t last, double* rowSums, double* part) {
-  std::int64_t a = first;
   for (; a + Rows <= last; a += Rows) {
     bool any = false;
     for (int r = 0; r < Rows; ++r) any = any || state.isCandidate[a + r];
-    if (any) addGroupTerms<Rows, Octets>(state, a, first, rowSums, part);
+    if (any) addGroupTerms<Rows, Octets>(state, a, first, last, rowSums, part);
   }
   if constexpr (Rows > 1) {
-    if (a < last) addRowsTerms<Rows / 2, Octets>(state, a, last, rowSums, part + (a - first));
+    if (a < last) addRowsTerms<Rows / 2, Octets>(state, a, first, last, rowSums, part);
   }
 }
 
@@ -168,7 +198,7 @@ template <int Rows, class Octets>
 ORVANE_AVX2_CLONES
 void addNearestDistanceTermsPlain(const SelectionState& state, std::int64_t first, std::int64_t last,
                                   double* rowSums, double* part) {
-  addRowsTerms<4, PlainOctets>(state, first, last, rowSums, part);
+  addRowsTerms<4, PlainOctets>(state, first, first, last, rowSums, part);
 }
 
 #if defined(__x86_64__)
@@ -242,7 +272,7 @@ struct WideOctets {
 // The selection pass over the rows first .. last - 1 in AVX-512 registers, eight rows a group.
 [[gnu::target("avx512f")]] void addNearestDistanceTermsWide(const SelectionState& state, std::int64_t first,
                                                             std::int64_t last, double* rowSums, double* part) {
-  addRowsTerms<8, WideOctets>(state, first, last, rowSums, part);
+  addRowsTerms<8, WideOctets>(state, first, first, last, rowSums, part);
 }
 #endif
 
