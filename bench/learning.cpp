@@ -142,7 +142,7 @@ void BM_MatrixPass(benchmark::State& state) {
   const SymmetricMatrix& matrix = filled.matrix;
   const std::int64_t packed = n * (n - 1) / 2;
   std::vector<double> x(static_cast<std::size_t>(n), 0.25), y(static_cast<std::size_t>(n));
-  std::vector<double> workspace;  // kept across passes, as coordinate optimisation keeps it
+  std::vector<double> workspace;  // kept across passes, as a training keeps it across its steps
   std::vector<float> predefined(static_cast<std::size_t>(n), 0.0f), memberships, distances;
   float etta = 0;
   if (kind == 2 || kind == 3) {
@@ -176,7 +176,8 @@ void BM_MatrixPass(benchmark::State& state) {
       EventIndexList basis;
       float q = 0, e = etta;
       PrincipalEvents pe({.eventCount = n, .basisEventCount = 1, .precision = 0.001f, .kernel = matrix,
-                          .basisOut = basis, .memberships = weights, .quadraticFormOut = q, .etta = e});
+                          .basisOut = basis, .memberships = weights, .quadraticFormOut = q, .etta = e,
+                          .workspace = &workspace});
       pe.run();
       benchmark::DoNotOptimize(basis.data());
     } else if (kind == 3) {

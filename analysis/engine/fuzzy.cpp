@@ -14,6 +14,7 @@
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/engine/wide_vectors.h"
 
 namespace orvane {
 
@@ -217,9 +218,67 @@ bool pairLevels8(const float* values, const float* kbb, float kaa, const float* 
 }
 #endif
 
+#if defined(__x86_64__)
+// pairLevels8 sixteen lanes at a time in AVX-512 registers. Its estimate comes from the
+// AVX-512 reciprocal square root (relative error at most 2^-14), and a row whose own limit
+// reaches the threshold (every row while the cover is small) needs no column limits to prune.
+// The zero-masked forms with every lane set stand for the plain ones, which trip a warning in
+// the compiler's own header.
+constexpr __mmask16 kAll = 0xFFFF;
+
+template <bool Both>
+[[gnu::target("avx512f")]]
+bool pairLevels16(const float* values, const float* kbb, float kaa, const float* limitB, float limitA,
+                  float threshold, std::int64_t count, float* toB, float* toA) {
+  const __m512 zero = _mm512_setzero_ps(), largest = _mm512_set1_ps(FLT_MAX),
+               lowest = _mm512_set1_ps(-FLT_MAX), one = _mm512_set1_ps(1.0f), own = _mm512_set1_ps(kaa),
+               capA = _mm512_set1_ps(limitA), floor = _mm512_set1_ps(threshold);
+  __mmask16 reached = 0;
+  const bool prune = threshold > 0.0f;
+  const bool rowReaches = limitA >= threshold;
+  const __m512 loose = _mm512_set1_ps(threshold * kLooseFloor), missing = _mm512_set1_ps(std::nanf(""));
+  std::int64_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m512 product = _mm512_mul_ps(own, _mm512_loadu_ps(kbb + k));
+    if (prune) {
+      __mmask16 limitReached = rowReaches ? 0xFFFF : 0;
+      if constexpr (Both) {
+        if (!rowReaches) limitReached = _mm512_cmp_ps_mask(_mm512_loadu_ps(limitB + k), floor, _CMP_GE_OQ);
+      }
+      const __m512 estimate = _mm512_mul_ps(_mm512_loadu_ps(values + k), _mm512_maskz_rsqrt14_ps(kAll, product));
+      if ((_mm512_cmp_ps_mask(estimate, loose, _CMP_GE_OQ) & limitReached) == 0) {
+        _mm512_storeu_ps(toA + k, missing);
+        if constexpr (Both) _mm512_storeu_ps(toB + k, missing);
+        continue;
+      }
+    }
+    const __mmask16 usable =
+        _mm512_cmp_ps_mask(product, zero, _CMP_GT_OQ) & _mm512_cmp_ps_mask(product, largest, _CMP_LE_OQ);
+    const __m512 root = _mm512_maskz_sqrt_ps(kAll, _mm512_mask_blend_ps(usable, one, product));
+    const __m512 ratio = _mm512_div_ps(_mm512_loadu_ps(values + k), root);
+    const __mmask16 finite =
+        _mm512_cmp_ps_mask(ratio, lowest, _CMP_GE_OQ) & _mm512_cmp_ps_mask(ratio, largest, _CMP_LE_OQ);
+    const __m512 similar = _mm512_maskz_mov_ps(usable & finite, ratio);  // +0.0 where not
+    const __m512 levelA = _mm512_maskz_min_ps(kAll, similar, capA);
+    _mm512_storeu_ps(toA + k, levelA);
+    reached |= _mm512_cmp_ps_mask(levelA, floor, _CMP_GE_OQ);
+    if constexpr (Both) {
+      const __m512 levelB = _mm512_maskz_min_ps(kAll, similar, _mm512_loadu_ps(limitB + k));
+      _mm512_storeu_ps(toB + k, levelB);
+      reached |= _mm512_cmp_ps_mask(levelB, floor, _CMP_GE_OQ);
+    }
+  }
+  const bool any = reached != 0;
+  return pairLevelsTail<Both>(values, kbb, kaa, limitB, limitA, threshold, k, count, toB, toA) || any;
+}
+#endif
+
 template <bool Both>
 PairLevels choosePairLevels() {
 #if defined(__SSE2__)
+#if defined(__x86_64__)
+  if (wideVectorsUsable()) return pairLevels16<Both>;
+#endif
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx") ? pairLevels8<Both> : pairLevels4<Both>;
 #else
@@ -242,7 +301,7 @@ float floatThreshold(double bound) noexcept {
 // bound, for the unselected candidates first + k of a block of consecutive rows.
 void collectLevels(const BasisSearch& search, std::int64_t first, std::int64_t count, double bound,
                    std::vector<Level>* levels) {
-  static const PairLevels levelsOfColumn = choosePairLevels<false>();
+  const PairLevels levelsOfColumn = choosePairLevels<false>();
   constexpr std::int64_t kRows = SymmetricMatrix::kVisitRows;
   const float* kcc = search.diagonal.values + first;
   const float threshold = floatThreshold(bound);
@@ -371,7 +430,7 @@ struct BlockLevels {
 // block would hold more than budget levels.
 bool collectPairLevels(const BasisSearch& search, const float* limits, std::int64_t first, std::int64_t last,
                        float threshold, std::size_t budget, BlockLevels& block) {
-  static const PairLevels levelsOfRow = choosePairLevels<true>();
+  const PairLevels levelsOfRow = choosePairLevels<true>();
   constexpr std::int64_t kStretch = 256;
   const SymmetricMatrix& kernel = search.kernel;
   const std::int64_t n = kernel.size();

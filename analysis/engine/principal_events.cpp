@@ -8,18 +8,23 @@
 #include <span>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/engine/cpu_clones.h"
 #include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
 #include "analysis/engine/svd.h"
+#include "analysis/engine/wide_vectors.h"
 
 namespace orvane {
 
 PrincipalEvents::PrincipalEvents(const Options& options)
     : Algorithm(options.eventCount, options.basisEventCount, options.precision, options.kernel,
                 options.basisOut, options.memberships, options.quadraticFormOut, options.etta),
-      minDecrease_(options.precision * options.factor), cancel_(options.cancel) {}
+      minDecrease_(options.precision * options.factor), cancel_(options.cancel), workspace_(options.workspace) {}
 
 bool PrincipalEvents::run() {
   const auto n = static_cast<std::size_t>(eventCount_);
@@ -46,90 +51,239 @@ struct SelectionState {
   const double* u2;
 };
 
-// The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
-// rows a0 .. a0 + Rows - 1, dist(c, f) = K(c, c) - 2 K(c, f) + K(f, f) computed in float as a
-// sequential search does. Each element is read once and serves both of its events: c = a,
-// f = b goes into the row sum of a (in eight lanes by column b mod 8, added in a fixed
-// tree) when b is a candidate; c = b, f = a into part[b - first] when a is a candidate
-// (entries of events that are no candidates are not read). The rows of a group share one
-// pass over their columns, each column's partial taking the rows in ascending order: every
-// sum is made in an order fixed by the number of events alone.
+// The rows a0 .. a0 + Rows - 1 of a group as the terms of their elements read them:
+// row[r][b - a0 - r - 1] = K(a0 + r, b), and the row event's own values.
 template <int Rows>
-[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0,
-                                                 std::int64_t first, double* rowSums, double* part) {
+struct GroupRows {
+  std::int64_t a0;
+  const float* row[Rows];
+  float kaa[Rows], na[Rows];
+  double ua[Rows];
+  std::uint64_t rowBits[Rows];
+};
+
+// The terms of the columns b .. end - 1 (a multiple of eight apart) of every row of a group
+// (part indexed by column), in plain code that the compiler vectorises eight columns at a
+// time: the body of addGroupTerms.
+struct PlainOctets {
+  template <int Rows>
+  [[gnu::always_inline]] static inline void add(const SelectionState& state, const GroupRows<Rows>& g,
+                                                std::int64_t b, std::int64_t end, double* part,
+                                                double (*lane)[8]) {
+    const float* diagonal = state.kernel.diagonal().values;
+    for (; b < end; b += 8) {
+      for (std::int64_t l = 0; l < 8; ++l) {
+        const std::int64_t c = b + l;
+        const float kb = diagonal[c], nb = state.nearest[c];
+        const double ub = state.u2[c];
+        const std::uint64_t cb = state.candidateBits[c];
+        double sum = part[c];
+        for (int r = 0; r < Rows; ++r) {
+          const float k = g.row[r][c - g.a0 - r - 1];
+          const float toB = g.kaa[r] - 2.0f * k + kb;
+          const float toA = kb - 2.0f * k + g.kaa[r];
+          // A term of an event that is no candidate becomes +0.0 by its bits (a select the
+          // compiler keeps in vector registers; +0.0 leaves a sum as it is).
+          const double ownTerm = static_cast<double>(std::min(toB, nb)) * ub;
+          lane[r][l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb);
+          const double givenTerm = static_cast<double>(std::min(toA, g.na[r])) * g.ua[r];
+          sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(givenTerm) & g.rowBits[r]);
+        }
+        part[c] = sum;
+      }
+    }
+  }
+};
+
+// The stretch of columns [start, end) over which the terms of row r of the block of rows
+// first .. last - 1 go to the lanes by their distance from start modulo eight (the other
+// columns' go by column modulo eight): whole octets of columns from where every row of its
+// group of four (counted from the block's first row; a row after the last whole group is a
+// group of its own) has begun and a multiple of eight is reached. It depends on the number
+// of events alone, so that every form of the pass, however it groups the rows, adds the same
+// terms in the same order, as every version of the selection has.
+struct LaneStretch {
+  std::int64_t start, end;
+};
+inline LaneStretch laneStretch(std::int64_t r, std::int64_t first, std::int64_t last, std::int64_t n) {
+  constexpr std::int64_t kGroup = 4, kLanes = 8;
+  const bool grouped = r < first + (last - first) / kGroup * kGroup;
+  const std::int64_t a0 = grouped ? first + (r - first) / kGroup * kGroup : r;
+  const std::int64_t start = std::max(a0 + (grouped ? kGroup : 1), (a0 + kLanes) / kLanes * kLanes);
+  return {start, start < n ? start + (n - start) / kLanes * kLanes : start};
+}
+
+// The terms min(dist(c, f), nearest[f]) u2[f] of the stored elements (a, b), a < b, of the
+// rows a0 .. a0 + Rows - 1 of the block first .. last - 1, dist(c, f) = K(c, c) - 2 K(c, f)
+// + K(f, f) computed in float as a sequential search does. Each element is read once and
+// serves both of its events: c = a, f = b goes into the row sum of a (in eight lanes, see
+// laneStretch, added in a fixed tree) when b is a candidate; c = b, f = a into part[b -
+// first] when a is a candidate (entries of events that are no candidates are not read). The
+// rows of a group share one pass over their columns, each column's partial taking the rows
+// in ascending order: every sum is made in an order fixed by the number of events alone.
+// Octets::add makes the terms of whole octets of columns, each row's lanes rotated so that
+// position p holds the columns at p modulo eight from the first, as PlainOctets does.
+template <int Rows, class Octets>
+[[gnu::always_inline]] inline void addGroupTerms(const SelectionState& state, std::int64_t a0, std::int64_t first,
+                                                 std::int64_t last, double* rowSums, double* part) {
   constexpr std::int64_t kLanes = 8;
   const SymmetricMatrix& kernel = state.kernel;
   const std::int64_t n = kernel.size();
   const float* diagonal = kernel.diagonal().values;
-  const float* row[Rows];  // row[r][b - a0 - r - 1] = K(a0 + r, b)
-  float kaa[Rows], na[Rows];
-  double ua[Rows];
-  std::uint64_t rowBits[Rows];
-  double lane[Rows][kLanes] = {};
+  GroupRows<Rows> g;
+  g.a0 = a0;
+  alignas(64) double lane[Rows][kLanes] = {};
+  LaneStretch stretch[Rows];
+  std::int64_t bodyStart = 0, bodyLimit = n;
   for (int r = 0; r < Rows; ++r) {
-    row[r] = kernel.upperRow(a0 + r);
-    kaa[r] = diagonal[a0 + r];
-    na[r] = state.nearest[a0 + r];
-    ua[r] = state.u2[a0 + r];
-    rowBits[r] = state.candidateBits[a0 + r];
+    g.row[r] = kernel.upperRow(a0 + r);
+    g.kaa[r] = diagonal[a0 + r];
+    g.na[r] = state.nearest[a0 + r];
+    g.ua[r] = state.u2[a0 + r];
+    g.rowBits[r] = state.candidateBits[a0 + r];
+    stretch[r] = laneStretch(a0 + r, first, last, n);
+    bodyStart = std::max(bodyStart, stretch[r].start);
+    bodyLimit = std::min(bodyLimit, stretch[r].end);
   }
   auto oneTerm = [&](int r, std::int64_t b) {
-    const float k = row[r][b - a0 - r - 1], kb = diagonal[b];
-    const float toB = kaa[r] - 2.0f * k + kb;
-    const float toA = kb - 2.0f * k + kaa[r];
-    if (state.isCandidate[b]) lane[r][b % kLanes] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
-    if (rowBits[r] != 0) part[b - first] += static_cast<double>(std::min(toA, na[r])) * ua[r];
+    const float k = g.row[r][b - a0 - r - 1], kb = diagonal[b];
+    const float toB = g.kaa[r] - 2.0f * k + kb;
+    const float toA = kb - 2.0f * k + g.kaa[r];
+    const std::int64_t l = b >= stretch[r].start && b < stretch[r].end ? (b - stretch[r].start) % kLanes : b % kLanes;
+    if (state.isCandidate[b]) lane[r][l] += static_cast<double>(std::min(toB, state.nearest[b])) * state.u2[b];
+    if (g.rowBits[r] != 0) part[b - first] += static_cast<double>(std::min(toA, g.na[r])) * g.ua[r];
   };
-  // Columns before every row of the group has begun and the first multiple of eight.
-  const std::int64_t bodyStart = std::max(a0 + Rows, (a0 + 1 + kLanes - 1) / kLanes * kLanes);
+  // Whole octets where every row's terms go by distance from its stretch's start; the
+  // columns before and after one by one.
+  const std::int64_t bodyEnd = bodyStart + std::max<std::int64_t>(0, bodyLimit - bodyStart) / kLanes * kLanes;
   std::int64_t b = a0 + 1;
   for (; b < bodyStart && b < n; ++b)
     for (int r = 0; r < Rows; ++r)
       if (b > a0 + r) oneTerm(r, b);
-  for (; b + kLanes <= n; b += kLanes) {
-    for (std::int64_t l = 0; l < kLanes; ++l) {
-      const std::int64_t c = b + l;
-      const float kb = diagonal[c], nb = state.nearest[c];
-      const double ub = state.u2[c];
-      const std::uint64_t cb = state.candidateBits[c];
-      double sum = part[c - first];
-      for (int r = 0; r < Rows; ++r) {
-        const float k = row[r][c - a0 - r - 1];
-        const float toB = kaa[r] - 2.0f * k + kb;
-        const float toA = kb - 2.0f * k + kaa[r];
-        // A term of an event that is no candidate becomes +0.0 by its bits (a select the
-        // compiler keeps in vector registers; +0.0 leaves a sum as it is).
-        const double ownTerm = static_cast<double>(std::min(toB, nb)) * ub;
-        lane[r][l] += std::bit_cast<double>(std::bit_cast<std::uint64_t>(ownTerm) & cb);
-        const double givenTerm = static_cast<double>(std::min(toA, na[r])) * ua[r];
-        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(givenTerm) & rowBits[r]);
-      }
-      part[c - first] = sum;
-    }
+  if (bodyStart < bodyEnd) {
+    alignas(64) double rotated[Rows][kLanes];
+    for (int r = 0; r < Rows; ++r)
+      for (std::int64_t p = 0; p < kLanes; ++p) rotated[r][p] = lane[r][(p + bodyStart - stretch[r].start) % kLanes];
+    Octets::template add<Rows>(state, g, b, bodyEnd, part - first, rotated);
+    for (int r = 0; r < Rows; ++r)
+      for (std::int64_t p = 0; p < kLanes; ++p) lane[r][(p + bodyStart - stretch[r].start) % kLanes] = rotated[r][p];
+    b = bodyEnd;
   }
   for (; b < n; ++b)
-    for (int r = 0; r < Rows; ++r) oneTerm(r, b);
+    for (int r = 0; r < Rows; ++r)
+      if (b > a0 + r) oneTerm(r, b);
   for (int r = 0; r < Rows; ++r)
-    if (rowBits[r] != 0)
+    if (g.rowBits[r] != 0)
       rowSums[a0 + r] = ((lane[r][0] + lane[r][1]) + (lane[r][2] + lane[r][3])) +
                         ((lane[r][4] + lane[r][5]) + (lane[r][6] + lane[r][7]));
 }
 
-// addGroupTerms for the rows first .. last - 1, four at a time; groups without a candidate
-// are skipped. Compiled for AVX2 too where the processor has it (the same operations, so
-// the same bits).
+// addGroupTerms for the rows a .. last - 1 of the block first .. last - 1, Rows at a time,
+// then in halving groups; groups without a candidate are skipped.
+template <int Rows, class Octets>
+[[gnu::always_inline]] inline void addRowsTerms(const SelectionState& state, std::int64_t a, std::int64_t first,
+                                                std::int64_t last, double* rowSums, double* part) {
+  for (; a + Rows <= last; a += Rows) {
+    bool any = false;
+    for (int r = 0; r < Rows; ++r) any = any || state.isCandidate[a + r];
+    if (any) addGroupTerms<Rows, Octets>(state, a, first, last, rowSums, part);
+  }
+  if constexpr (Rows > 1) {
+    if (a < last) addRowsTerms<Rows / 2, Octets>(state, a, first, last, rowSums, part);
+  }
+}
+
+// The selection pass over the rows first .. last - 1 in plain code, four rows a group.
+// Compiled for AVX2 too where the processor has it (the same operations, so the same bits).
 ORVANE_AVX2_CLONES
+void addNearestDistanceTermsPlain(const SelectionState& state, std::int64_t first, std::int64_t last,
+                                  double* rowSums, double* part) {
+  addRowsTerms<4, PlainOctets>(state, first, first, last, rowSums, part);
+}
+
+#if defined(__x86_64__)
+// PlainOctets in AVX-512 registers: a row's eight columns in one register of floats, their
+// terms in one of doubles, so that a group of eight rows keeps its sums in registers. The
+// same operations in the same order, so the same bits. The masks of events that are no
+// candidates are applied only where there are some: a term they clear is +0.0, which leaves
+// a sum as it is.
+// The eight floats of x as doubles (the zero-masked form: the plain one trips a warning in
+// the compiler's own header).
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d widen(__m256 x) {
+  return _mm512_maskz_cvtps_pd(0xFF, x);
+}
+
+template <int Rows, bool MaskRows, bool MaskColumns>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void addOctetWide(
+    const SelectionState& state, const GroupRows<Rows>& g, std::int64_t b, double* part, __m512d* lanes) {
+  const __m256 kb = _mm256_loadu_ps(state.kernel.diagonal().values + b);
+  const __m256 nb = _mm256_loadu_ps(state.nearest + b);
+  const __m512d ub = _mm512_loadu_pd(state.u2 + b);
+  const __m512i cb = _mm512_loadu_si512(state.candidateBits + b);
+  __m512d sum = _mm512_loadu_pd(part + b);
+  for (int r = 0; r < Rows; ++r) {
+    const __m256 k = _mm256_loadu_ps(g.row[r] + (b - g.a0 - r - 1));
+    const __m256 twice = _mm256_add_ps(k, k);
+    const __m256 kaa = _mm256_set1_ps(g.kaa[r]);
+    const __m256 toB = _mm256_add_ps(_mm256_sub_ps(kaa, twice), kb);
+    const __m256 toA = _mm256_add_ps(_mm256_sub_ps(kb, twice), kaa);
+    // min(x, y) of the instruction is x < y ? x : y, as std::min(y, x).
+    __m512d own = _mm512_mul_pd(widen(_mm256_min_ps(nb, toB)), ub);
+    if constexpr (MaskColumns) own = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(own), cb));
+    lanes[r] = _mm512_add_pd(lanes[r], own);
+    __m512d given = _mm512_mul_pd(widen(_mm256_min_ps(_mm256_set1_ps(g.na[r]), toA)),
+                                  _mm512_set1_pd(g.ua[r]));
+    if constexpr (MaskRows)
+      given = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(given),
+                                                   _mm512_set1_epi64(static_cast<long long>(g.rowBits[r]))));
+    sum = _mm512_add_pd(sum, given);
+  }
+  _mm512_storeu_pd(part + b, sum);
+}
+
+template <int Rows, bool MaskRows>
+[[gnu::target("avx512f")]] void addOctetsWide(const SelectionState& state, const GroupRows<Rows>& g,
+                                              std::int64_t b, std::int64_t end, double* part, double (*lane)[8]) {
+  __m512d lanes[Rows];
+  for (int r = 0; r < Rows; ++r) lanes[r] = _mm512_load_pd(lane[r]);
+  for (; b < end; b += 8) {
+    const __m512i cb = _mm512_loadu_si512(state.candidateBits + b);
+    if (_mm512_test_epi64_mask(cb, cb) == 0xFF)
+      addOctetWide<Rows, MaskRows, false>(state, g, b, part, lanes);
+    else
+      addOctetWide<Rows, MaskRows, true>(state, g, b, part, lanes);
+  }
+  for (int r = 0; r < Rows; ++r) _mm512_store_pd(lane[r], lanes[r]);
+}
+
+struct WideOctets {
+  template <int Rows>
+  static void add(const SelectionState& state, const GroupRows<Rows>& g, std::int64_t b, std::int64_t end,
+                  double* part, double (*lane)[8]) {
+    bool allRows = true;
+    for (int r = 0; r < Rows; ++r) allRows = allRows && g.rowBits[r] != 0;
+    if (allRows)
+      addOctetsWide<Rows, false>(state, g, b, end, part, lane);
+    else
+      addOctetsWide<Rows, true>(state, g, b, end, part, lane);
+  }
+};
+
+// The selection pass over the rows first .. last - 1 in AVX-512 registers, eight rows a group.
+[[gnu::target("avx512f")]] void addNearestDistanceTermsWide(const SelectionState& state, std::int64_t first,
+                                                            std::int64_t last, double* rowSums, double* part) {
+  addRowsTerms<8, WideOctets>(state, first, first, last, rowSums, part);
+}
+#endif
+
+// The selection pass over the rows first .. last - 1: each row's sum into rowSums, the terms
+// the rows give later events into part (indexed from first).
 void addNearestDistanceTerms(const SelectionState& state, std::int64_t first, std::int64_t last,
                              double* rowSums, double* part) {
-  constexpr int kGroupRows = 4;
-  std::int64_t a = first;
-  for (; a + kGroupRows <= last; a += kGroupRows) {
-    bool any = false;
-    for (int r = 0; r < kGroupRows; ++r) any = any || state.isCandidate[a + r];
-    if (any) addGroupTerms<kGroupRows>(state, a, first, rowSums, part);
-  }
-  for (; a < last; ++a)
-    if (state.isCandidate[a]) addGroupTerms<1>(state, a, first, rowSums, part);
+#if defined(__x86_64__)
+  if (wideVectorsUsable()) return addNearestDistanceTermsWide(state, first, last, rowSums, part);
+#endif
+  addNearestDistanceTermsPlain(state, first, last, rowSums, part);
 }
 
 // The lowest candidate of the smallest sum (-1 without candidates), chosen as chunks of
@@ -204,8 +358,10 @@ bool PrincipalEvents::select() {
   // slowed down by other work holds up the end of a step by one small block only.
   const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
-  std::vector<std::vector<double>> parts(static_cast<std::size_t>(blockCount));
-  std::vector<std::span<const double>> partViews(parts.size());
+  std::vector<double> ownWorkspace;
+  const std::vector<std::span<double>> parts =
+      rowBlockPartials(starts, n, workspace_ != nullptr ? *workspace_ : ownWorkspace);
+  const std::vector<std::span<const double>> partViews(parts.begin(), parts.end());
   const SelectionState state{kernel_, isCandidate.data(), candidateBits.data(), nearest.data(), u2.data()};
 
   for (std::int64_t step = 0; step < basisEventCount_ && !candidates.empty(); ++step) {
@@ -222,14 +378,12 @@ bool PrincipalEvents::select() {
         stopped.store(true, std::memory_order_relaxed);
         return;
       }
-      const std::int64_t first = starts[static_cast<std::size_t>(block)];
-      const std::int64_t last = starts[static_cast<std::size_t>(block) + 1];
-      std::vector<double>& part = parts[static_cast<std::size_t>(block)];
-      part.assign(static_cast<std::size_t>(n - first), 0.0);
-      addNearestDistanceTerms(state, first, last, rowSums.data(), part.data());
+      const std::span<double> part = parts[static_cast<std::size_t>(block)];
+      std::fill(part.begin(), part.end(), 0.0);
+      addNearestDistanceTerms(state, starts[static_cast<std::size_t>(block)],
+                              starts[static_cast<std::size_t>(block) + 1], rowSums.data(), part.data());
     }, 1.5 * static_cast<double>(n) * static_cast<double>(n));
     if (stopped.load()) return false;
-    for (std::size_t block = 0; block < parts.size(); ++block) partViews[block] = parts[block];
     addPartialsInBlockOrder(starts, partViews, sums);
     for (const std::int64_t c : candidates) {
       const auto ci = static_cast<std::size_t>(c);

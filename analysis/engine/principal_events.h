@@ -43,6 +43,10 @@ class PrincipalEvents : public Algorithm {
     float& etta;
     const INotificator* cancel = nullptr;
     float factor = 0.1f;
+    // Where the selection keeps the partial sums of its row blocks: a caller that runs many
+    // selections passes the same vector each time, so that its pages are faulted in once
+    // (nullptr: a vector of the run's own).
+    std::vector<double>* workspace = nullptr;
   };
   // Throws std::invalid_argument when the kernel matrix does not have eventCount rows.
   explicit PrincipalEvents(const Options& options);
@@ -63,6 +67,7 @@ class PrincipalEvents : public Algorithm {
   float minDecrease_;
   std::vector<float> u2_;
   const INotificator* cancel_;
+  std::vector<double>* workspace_;
 };
 
 // coordOpt then PrincipalEvents::run on the same data: the entry point of the training run.

@@ -215,25 +215,13 @@ void SymmetricMatrix::multiply(std::span<const double> x, std::span<double> y,
   // the pass by one small block only.
   const std::int64_t blockCount = std::min<std::int64_t>(n, 128);
   const std::vector<std::int64_t> starts = equalWorkRowBlocks(n, blockCount);
-  // Block b's partial covers the events from its first row on, at offset[b] in workspace.
-  std::vector<std::size_t> offset(static_cast<std::size_t>(blockCount) + 1, 0);
-  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
-    const std::int64_t first = starts[static_cast<std::size_t>(blk)];
-    const std::int64_t last = starts[static_cast<std::size_t>(blk) + 1];
-    offset[static_cast<std::size_t>(blk) + 1] =
-        offset[static_cast<std::size_t>(blk)] + static_cast<std::size_t>(first < last ? n - first : 0);
-  }
-  if (workspace.size() < offset.back()) workspace.resize(offset.back());
-  std::vector<std::span<const double>> partials(static_cast<std::size_t>(blockCount));
-  for (std::int64_t blk = 0; blk < blockCount; ++blk) {
-    const auto b = static_cast<std::size_t>(blk);
-    partials[b] = std::span<const double>(workspace.data() + offset[b], offset[b + 1] - offset[b]);
-  }
+  const std::vector<std::span<double>> parts = rowBlockPartials(starts, n, workspace);
+  const std::vector<std::span<const double>> partials(parts.begin(), parts.end());
   parallelFor(blockCount, [&](std::int64_t blk) {
     const std::int64_t first = starts[static_cast<std::size_t>(blk)];
     const std::int64_t last = starts[static_cast<std::size_t>(blk) + 1];
     if (first >= last) return;
-    double* part = workspace.data() + offset[static_cast<std::size_t>(blk)];
+    double* part = parts[static_cast<std::size_t>(blk)].data();
     std::fill(part, part + (n - first), 0.0);
     addBlockProduct(*this, first, last, x.data(), part - first);  // p[b] for b >= first
   }, static_cast<double>(n) * static_cast<double>(n) / 2.0);
@@ -254,6 +242,18 @@ void SymmetricMatrix::normalise() noexcept {
     }
   }
   for (std::int64_t i = 0; i < n; ++i) diagonal_[i] = diagonal_[i] != 0.0f ? 1.0f : 0.0f;
+}
+
+std::vector<std::span<double>> rowBlockPartials(std::span<const std::int64_t> starts, std::int64_t n,
+                                                std::vector<double>& workspace) {
+  const std::size_t blockCount = starts.empty() ? 0 : starts.size() - 1;
+  std::vector<std::size_t> offset(blockCount + 1, 0);
+  for (std::size_t b = 0; b < blockCount; ++b)
+    offset[b + 1] = offset[b] + static_cast<std::size_t>(starts[b] < starts[b + 1] ? n - starts[b] : 0);
+  if (workspace.size() < offset.back()) workspace.resize(offset.back());
+  std::vector<std::span<double>> parts(blockCount);
+  for (std::size_t b = 0; b < blockCount; ++b) parts[b] = {workspace.data() + offset[b], offset[b + 1] - offset[b]};
+  return parts;
 }
 
 std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount) {

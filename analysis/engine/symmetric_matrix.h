@@ -245,6 +245,13 @@ inline void SymmetricMatrix::visitColumns(std::int64_t first, std::int64_t count
 // combined block by block in block order do not depend on the thread count.
 std::vector<std::int64_t> equalWorkRowBlocks(std::int64_t n, std::int64_t blockCount);
 
+// The partial vectors of the row blocks starts[b] .. starts[b + 1] - 1 of an n-event matrix
+// (block b's covers the events from its first row on, n - starts[b] values; an empty block's
+// none), one after another in workspace, which grows when it is too small. A caller that
+// makes many passes keeps workspace, so that its pages are faulted in once.
+std::vector<std::span<double>> rowBlockPartials(std::span<const std::int64_t> starts, std::int64_t n,
+                                                std::vector<double>& workspace);
+
 // out[i] = the sum, in block order, of partials[b][i - starts[b]] over the blocks b with
 // starts[b] <= i < starts[b] + partials[b].size() (0.0 where there is none): the partial
 // vectors of row blocks combined into one result. Stretches of out are filled on all cores;

@@ -8,6 +8,7 @@
 
 #include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/engine/wide_vectors.h"
 #include "learning_fixtures.h"
 #include "mixed_kernel_fixture.h"
 
@@ -191,7 +192,8 @@ TEST(Fuzzy, FindBasisEventsAgreesWithTheLiteralCandidateMapSearch) {
 
 // Realistic matrices (mixed columns): the search visits blocks of rows on all cores and must
 // choose what the literal search chooses (600 events), and the whole training must give the
-// same basis events, order and weights on one thread as on all (2 500 events).
+// same basis events, order and weights on one thread as on all, and in plain registers as in
+// AVX-512 ones (2 500 events).
 TEST(Fuzzy, MixedColumnKernelSelectionMatchesTheLiteralSearchOnAnyThreadCount) {
   {
     const std::int64_t n = 600;
@@ -225,7 +227,13 @@ TEST(Fuzzy, MixedColumnKernelSelectionMatchesTheLiteralSearchOnAnyThreadCount) {
     const ParallelThreadLimit oneThread(1);
     single = trainFuzzy(k, 20, {});
   }
+  Trained narrow;
+  {
+    const WideVectorsOff plainForms;
+    narrow = trainFuzzy(k, 20, {});
+  }
   testing::expectSameTraining(single, all);
+  testing::expectSameTraining(narrow, all);
 }
 
 // The search starts from the score of the event of the highest membership. Here that event is

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "analysis/base/notificator.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/engine/wide_vectors.h"
 #include "learning_fixtures.h"
 #include "mixed_kernel_fixture.h"
 
@@ -238,7 +240,7 @@ EventIndexList plainSelection(const SymmetricMatrix& k, const std::vector<float>
 // A realistic matrix (mixed columns, 2 500 events): the candidate scoring reads the packed
 // triangle once on all cores and adds each candidate's terms in another order than the plain
 // search; it must still choose the same events in the same order, and give the same bits on
-// one thread as on all.
+// one thread as on all, and in plain registers as in AVX-512 ones.
 TEST(PrincipalEvents, MixedColumnKernelSelectionMatchesThePlainSearchOnAnyThreadCount) {
   const std::int64_t n = 2500;
   SymmetricMatrix k(n);
@@ -264,7 +266,53 @@ TEST(PrincipalEvents, MixedColumnKernelSelectionMatchesThePlainSearchOnAnyThread
     const ParallelThreadLimit oneThread(1);
     single = train();
   }
+  Trained narrow;
+  {
+    const WideVectorsOff plainForms;
+    narrow = train();
+  }
   EXPECT_EQ(all.basis, plainSelection(k, u, 8, 0.001f, 0.001f * 0.1f));
+  testing::expectSameTraining(single, all);
+  testing::expectSameTraining(narrow, all);
+}
+
+// Off-diagonal values above the diagonal make distances below zero, so that the terms of
+// the chosen events, which no longer count, are not all zero: the selection must leave them
+// out in every form of its pass (rows in groups and alone, whole octets of columns and the
+// rest, plain and AVX-512 registers), as the plain search does.
+TEST(PrincipalEvents, NegativeDistancesOfChosenEventsStayOutOfTheSums) {
+  const std::int64_t n = 203;
+  SymmetricMatrix k(n);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> diagonal(0.2f, 1.0f), offDiagonal(0.0f, 1.0f), membership(0.0f, 1.0f);
+  for (std::int64_t i = 0; i < n; ++i) {
+    k.element(i, i) = diagonal(rng);
+    for (std::int64_t j = i + 1; j < n; ++j) k.element(i, j) = offDiagonal(rng);
+  }
+  std::vector<float> u(static_cast<std::size_t>(n));
+  for (float& x : u) x = membership(rng);
+  constexpr std::int64_t kCount = 12;
+  auto select = [&] {
+    Trained t;
+    t.weights = u;
+    PrincipalEvents pe({.eventCount = n, .basisEventCount = kCount, .precision = 1e-9f, .kernel = k,
+                        .basisOut = t.basis, .memberships = t.weights, .quadraticFormOut = t.q,
+                        .etta = t.etta});
+    EXPECT_TRUE(pe.run());
+    return t;
+  };
+  const Trained all = select();
+  Trained narrow, single;
+  {
+    const WideVectorsOff plainForms;
+    narrow = select();
+  }
+  {
+    const ParallelThreadLimit oneThread(1);
+    single = select();
+  }
+  EXPECT_EQ(all.basis, plainSelection(k, u, kCount, 1e-9f, 1e-9f * 0.1f));
+  testing::expectSameTraining(narrow, all);
   testing::expectSameTraining(single, all);
 }
 
