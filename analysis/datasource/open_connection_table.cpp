@@ -114,7 +114,7 @@ void OpenConnectionTable::compactOrder() {
   // In place: the write position never passes the read position.
   const std::size_t mask = order_.size() - 1;
   const bool marked = markLiveSerials();
-  const std::uint64_t first = order_[orderHead_].serial;
+  const std::uint64_t first = marked ? order_[orderHead_].serial : 0;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < orderCount_; ++k) {
     const Queued queued = order_[(orderHead_ + k) & mask];
