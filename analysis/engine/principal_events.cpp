@@ -202,17 +202,17 @@ void addNearestDistanceTermsPlain(const SelectionState& state, std::int64_t firs
 }
 
 #if defined(__x86_64__)
-// PlainOctets in AVX-512 registers: a row's eight columns in one register of floats, their
-// terms in one of doubles, so that a group of eight rows keeps its sums in registers. The
-// same operations in the same order, so the same bits. The masks of events that are no
-// candidates are applied only where there are some: a term they clear is +0.0, which leaves
-// a sum as it is.
 // The eight floats of x as doubles (the zero-masked form: the plain one trips a warning in
 // the compiler's own header).
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512d widen(__m256 x) {
   return _mm512_maskz_cvtps_pd(0xFF, x);
 }
 
+// One octet of PlainOctets in AVX-512 registers: a row's eight columns in one register of
+// floats, their terms in one of doubles, so that a group of eight rows keeps its sums in
+// registers. The same operations in the same order, so the same bits. The masks of events
+// that are no candidates are applied only where there are some: a term they clear is +0.0,
+// which leaves a sum as it is.
 template <int Rows, bool MaskRows, bool MaskColumns>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void addOctetWide(
     const SelectionState& state, const GroupRows<Rows>& g, std::int64_t b, double* part, __m512d* lanes) {
