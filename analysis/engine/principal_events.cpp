@@ -202,17 +202,17 @@ void addNearestDistanceTermsPlain(const SelectionState& state, std::int64_t firs
 }
 
 #if defined(__x86_64__)
-// PlainOctets in AVX-512 registers: a row's eight columns in one register of floats, their
-// terms in one of doubles, so that a group of eight rows keeps its sums in registers. The
-// same operations in the same order, so the same bits. The masks of events that are no
-// candidates are applied only where there are some: a term they clear is +0.0, which leaves
-// a sum as it is.
 // The eight floats of x as doubles (the zero-masked form: the plain one trips a warning in
 // the compiler's own header).
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m512d widen(__m256 x) {
   return _mm512_maskz_cvtps_pd(0xFF, x);
 }
 
+// One octet of PlainOctets in AVX-512 registers: a row's eight columns in one register of
+// floats, their terms in one of doubles, so that a group of eight rows keeps its sums in
+// registers. The same operations in the same order, so the same bits. The masks of events
+// that are no candidates are applied only where there are some: a term they clear is +0.0,
+// which leaves a sum as it is.
 template <int Rows, bool MaskRows, bool MaskColumns>
 [[gnu::target("avx512f"), gnu::always_inline]] inline void addOctetWide(
     const SelectionState& state, const GroupRows<Rows>& g, std::int64_t b, double* part, __m512d* lanes) {
@@ -394,7 +394,7 @@ bool PrincipalEvents::select() {
     if (chosen < 0) break;
     basisOut_.push_back(chosen);
 
-    kernel_.readRow(chosen, bestRow.data());
+    kernel_.readRowOnAllCores(chosen, bestRow.data());
     const NearestChange change = moveNearestTo(chosen, candidates, bestRow, diagonal, nearest);
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
     isCandidate[static_cast<std::size_t>(chosen)] = 0;
@@ -420,13 +420,14 @@ bool PrincipalEvents::solveWeights() {
   const bool uniform = !(total > 0.0);  // no membership mass: the plain mean
   if (uniform) total = static_cast<double>(n);
   const double reciprocal = 1.0 / total;
-  std::vector<float> rhs(static_cast<std::size_t>(m));
+  std::vector<float> rhs(static_cast<std::size_t>(m)), row(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < m; ++i) {
     if (isAborted(cancel_)) return false;
-    const MatrixRow row = kernel_.row(basisOut_[static_cast<std::size_t>(i)]);
+    kernel_.readRowOnAllCores(basisOut_[static_cast<std::size_t>(i)], row.data());
     double sum = 0.0;
     for (std::int64_t j = 0; j < n; ++j)
-      sum += static_cast<double>(row[j]) * (uniform ? 1.0 : static_cast<double>(u2_[static_cast<std::size_t>(j)]));
+      sum += static_cast<double>(row[static_cast<std::size_t>(j)]) *
+             (uniform ? 1.0 : static_cast<double>(u2_[static_cast<std::size_t>(j)]));
     rhs[static_cast<std::size_t>(i)] = static_cast<float>(sum * reciprocal);
   }
 
@@ -463,11 +464,12 @@ bool PrincipalEvents::computeEtta() {
   const auto nz = static_cast<std::size_t>(n);
   // sum_j K(i, b_j) w_j for every event, from the rows of the basis events.
   std::vector<double> towardsCentre(nz, 0.0);
+  std::vector<float> row(nz);
   for (std::size_t j = 0; j < basisOut_.size() && j < memberships_.size(); ++j) {
     if (isAborted(cancel_)) return false;
-    const MatrixRow row = kernel_.row(basisOut_[j]);
+    kernel_.readRowOnAllCores(basisOut_[j], row.data());
     const double w = memberships_[j];
-    for (std::size_t i = 0; i < nz; ++i) towardsCentre[i] += w * row[static_cast<std::int64_t>(i)];
+    for (std::size_t i = 0; i < nz; ++i) towardsCentre[i] += w * row[i];
   }
   const DiagonalView diagonal = kernel_.diagonal();
   float smallest = FLT_MAX, largest = 0.0f;

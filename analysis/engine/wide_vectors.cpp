@@ -8,7 +8,7 @@ namespace {
 std::atomic<bool> switchedOff{false};
 
 bool processorHasWideVectors() noexcept {
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0;
 #else
