@@ -379,12 +379,22 @@ void ClassifiedEventsInJetDB::writeRow(TableRows& table, const EventAccessor& ev
   ado::RowAppender& out = table.rows;
   out.setInteger(T::kIndex, row);
   out.setDouble(T::kMembership, membership);
-  for (std::size_t c = 0; c < columns_->size(); ++c)
-    out.setValue(table.firstModel + c, event.value(row, static_cast<std::int32_t>(c)));
+  // A dictionary's value is set from the dictionary itself: a copy would copy its text per row.
+  for (std::size_t c = 0; c < columns_->size(); ++c) {
+    const auto column = static_cast<std::int32_t>(c);
+    if (const Variant* known = event.dictionaryValue(row, column))
+      out.setValue(table.firstModel + c, *known);
+    else
+      out.setValue(table.firstModel + c, event.value(row, column));
+  }
   const std::vector<std::int32_t>& positions = rawPositions(event.rawColumns());
-  for (std::size_t j = 0; j < positions.size(); ++j)
-    if (positions[j] >= 0 && positions[j] < event.rawColumnCount())
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    if (positions[j] < 0 || positions[j] >= event.rawColumnCount()) continue;
+    if (const Variant* known = event.rawDictionaryValue(row, positions[j]))
+      out.setValue(table.firstRaw + j, *known);
+    else
       out.setValue(table.firstRaw + j, event.rawValue(row, positions[j]));
+  }
 
   const std::wstring* variety = nullptr;
   std::int32_t agent = 0;

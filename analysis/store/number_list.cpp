@@ -70,21 +70,30 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
 }  // namespace
 
 std::size_t floatText(float value, char* buffer) {
+  // Whole numbers below 10^6 (dictionary indexes, counts, zero) are their own six digits.
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude < 1e6) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      char* out = buffer;
+      if (std::signbit(value)) *out++ = '-';
+      return static_cast<std::size_t>(std::to_chars(out, buffer + 32, whole).ptr - buffer);
+    }
+  }
   // Rounding the exact value with a double's full expansion is slow. A normal float has 24
   // bits, so its value times a power of ten, in double, is within 1e-9 of the exact product
   // for the six digits wanted: rounding it gives the exact digits unless the product is that
   // close to a half (an exact tie, or nearly so), which takes the exact way, as do
-  // subnormals, zeros, infinities and NaN.
-  const double a = std::fabs(static_cast<double>(value));
-  if (!std::isfinite(value) || a < std::numeric_limits<float>::min()) return exactText(value, buffer);
+  // subnormals, infinities and NaN.
+  if (!std::isfinite(value) || magnitude < std::numeric_limits<float>::min()) return exactText(value, buffer);
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const int binaryExponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // a in [2^e, 2^(e+1))
+  const int binaryExponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // magnitude in [2^e, 2^(e+1))
   // floor(e * log10(2)) for |e| < 128, by a multiply and a shift.
   int exponent = (binaryExponent * 78913) >> 18;
-  if (a >= powerOfTen(exponent + 1)) ++exponent;
-  if (a < powerOfTen(exponent)) --exponent;
-  const double scaled = a * powerOfTen(kDigits - 1 - exponent);
+  if (magnitude >= powerOfTen(exponent + 1)) ++exponent;
+  if (magnitude < powerOfTen(exponent)) --exponent;
+  const double scaled = magnitude * powerOfTen(kDigits - 1 - exponent);
   double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < 1e-6) return exactText(value, buffer);
@@ -100,12 +109,16 @@ std::size_t floatText(float value, char* buffer) {
 }
 
 void appendNumberList(const float* values, std::size_t count, std::string& out) {
-  out.reserve(out.size() + count * 14);
-  char text[32];
+  // Each number is written in place: room for the longest text and its blank each, and for
+  // what floatText may touch beyond the last one, cut back to what was written at the end.
+  constexpr std::size_t kLongestText = 12;  // "-1.17549e-38"
+  std::size_t at = out.size();
+  out.resize(at + count * (kLongestText + 1) + 32);
   for (std::size_t i = 0; i < count; ++i) {
-    out.append(text, floatText(values[i], text));
-    out += ' ';
+    at += floatText(values[i], out.data() + at);
+    out[at++] = ' ';
   }
+  out.resize(at);
 }
 
 std::wstring numberList(const float* values, std::size_t count) {
