@@ -31,8 +31,19 @@ constexpr double kPowersOfTen[] = {
 
 double powerOfTen(int k) { return kPowersOfTen[k - kLowestPower]; }
 
-// Writes digits[0..count) (count <= 6, no trailing zero, count >= 1) times 10^exponent for
-// the first digit as "%g" lays it out.
+// The text of the two-digit numbers 00 to 99, one after the other.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Pieces of up to kCopied digits are copied as one block of that size, which the compiler
+// makes a single move: the digits are held with room behind them, and every text is written
+// to a buffer of 32 bytes, longer than the longest text and one block.
+constexpr std::size_t kCopied = 8;
+
+// Writes the six digits (count of them significant: 1 <= count <= 6, no trailing zero before
+// them) times 10^exponent for the first digit as "%g" lays it out.
 std::size_t layOut(bool negative, const char* digits, int count, int exponent, char* buffer) {
   char* out = buffer;
   if (negative) *out++ = '-';
@@ -40,7 +51,7 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
     *out++ = digits[0];
     if (count > 1) {
       *out++ = '.';
-      std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+      std::memcpy(out, digits + 1, kCopied);
       out += count - 1;
     }
     *out++ = 'e';
@@ -51,17 +62,19 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
     *out++ = static_cast<char>('0' + magnitude % 10);
   } else if (exponent >= 0) {
     const int whole = exponent + 1;
-    for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+    std::memcpy(out, digits, kCopied);  // the digits after count are zeros
+    out += whole;
     if (count > whole) {
       *out++ = '.';
-      std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
+      std::memcpy(out, digits + whole, kCopied);
       out += count - whole;
     }
   } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > exponent; --i) *out++ = '0';
-    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    // "0." and a zero for each place between the point and the first digit (three at most).
+    constexpr char kLeading[] = "0.000";
+    std::memcpy(out, kLeading, sizeof kLeading - 1);
+    out += 1 - exponent;
+    std::memcpy(out, digits, kCopied);
     out += count;
   }
   return static_cast<std::size_t>(out - buffer);
@@ -100,9 +113,11 @@ std::size_t floatText(float value, char* buffer) {
   if (fraction > 0.5) whole += 1;
   if (whole >= 1e6) whole = 1e5, ++exponent;
   if (whole < 1e5 || whole >= 1e6) return exactText(value, buffer);
-  auto n = static_cast<std::uint32_t>(whole);
-  char digits[kDigits];
-  for (int i = kDigits - 1; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+  const auto n = static_cast<std::uint32_t>(whole);
+  char digits[kDigits + kCopied] = {};
+  std::memcpy(digits, kTwoDigits + 2 * (n / 10000), 2);
+  std::memcpy(digits + 2, kTwoDigits + 2 * (n / 100 % 100), 2);
+  std::memcpy(digits + 4, kTwoDigits + 2 * (n % 100), 2);
   int count = kDigits;
   while (count > 1 && digits[count - 1] == '0') --count;
   return layOut(value < 0, digits, count, exponent, buffer);
