@@ -113,12 +113,31 @@ void OpenConnectionTable::evictOldest() {
 void OpenConnectionTable::compactOrder() {
   // In place: the write position never passes the read position.
   const std::size_t mask = order_.size() - 1;
+  const bool marked = markLiveSerials();
+  const std::uint64_t first = marked ? order_[orderHead_].serial : 0;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < orderCount_; ++k) {
     const Queued queued = order_[(orderHead_ + k) & mask];
-    if (isLive(queued)) order_[(orderHead_ + kept++) & mask] = queued;
+    const bool live = marked ? (liveSerials_[(queued.serial - first) / 64] >> ((queued.serial - first) % 64)) & 1
+                             : isLive(queued);
+    if (live) order_[(orderHead_ + kept++) & mask] = queued;
   }
   orderCount_ = kept;
+}
+
+// The queue holds its entries in the order of their serials, and every open connection has
+// its entry there, so the serials of the open connections all lie between the queue's first
+// serial and the next one. When that range is not much longer than the queue, one pass over
+// the slots marks them, and the queue's entries are told live or stale without a probe each.
+bool OpenConnectionTable::markLiveSerials() {
+  if (orderCount_ == 0) return false;
+  const std::uint64_t first = order_[orderHead_].serial;
+  const std::uint64_t span = nextSerial_ - first;
+  if (span > 8 * static_cast<std::uint64_t>(orderCount_) + 1024) return false;
+  liveSerials_.assign(static_cast<std::size_t>((span + 63) / 64), 0);
+  for (const Slot& slot : slots_)
+    if (slot.serial >= first) liveSerials_[(slot.serial - first) / 64] |= std::uint64_t{1} << ((slot.serial - first) % 64);
+  return true;
 }
 
 }  // namespace orvane

@@ -63,6 +63,7 @@ class OpenConnectionTable {
   void pushOrder(Queued queued);
   void evictOldest();
   void compactOrder();
+  bool markLiveSerials();
 
   std::size_t capacity_;
   std::vector<Slot> slots_;
@@ -74,6 +75,8 @@ class OpenConnectionTable {
   std::size_t orderCount_ = 0;
   std::uint64_t nextSerial_ = 1;
   std::uint64_t evicted_ = 0;
+  // compactOrder's marks of the open connections' serials (kept for its next call).
+  std::vector<std::uint64_t> liveSerials_;
 };
 
 }  // namespace orvane

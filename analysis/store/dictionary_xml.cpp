@@ -73,12 +73,11 @@ void readValueDictionary(const XmlNode& node, const std::wstring& name, ValueDic
     for (const XmlNode& entry : entries) {
       const EntryAttributes found(entry);
       const std::int32_t vt = EntryAttributes::present(found.vt, entry, L"vt").getLong();
-      Variant value = Variant::null();
       // A text is its own stored form: taken as it is, without a conversion's copy.
-      if (vt == VT_BSTR)
-        value = Variant(EntryAttributes::present(found.key, entry, L"key").getString());
-      else if (vt != VT_EMPTY && vt != VT_NULL)
-        value = variantFromStoredText(vt, EntryAttributes::present(found.key, entry, L"key").getString());
+      auto key = [&] { return EntryAttributes::present(found.key, entry, L"key").getString(); };
+      Variant value = vt == VT_BSTR                      ? Variant(key())
+                      : vt != VT_EMPTY && vt != VT_NULL ? variantFromStoredText(vt, key())
+                                                        : Variant::null();
       counts.push_back(EntryAttributes::present(found.count, entry, L"count").getLong());
       values.push_back(std::move(value));
     }

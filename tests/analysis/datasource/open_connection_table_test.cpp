@@ -50,6 +50,30 @@ TEST(OpenConnectionTable, SizeAndQueueFollowTheOpenConnections) {
   EXPECT_TRUE(small.take(999, direction));
 }
 
+// A connection that stays open while many others come and go is the oldest in the queue at
+// every clean-up of the queue: it must stay there, so that it is still the first to go when
+// the table fills, whether the clean-up can tell the open connections by their serials (a few
+// thousand connections since) or not (a million since).
+TEST(OpenConnectionTable, ALongOpenConnectionKeepsItsPlaceThroughCleanUps) {
+  for (const std::uint32_t passing : {5000u, 1000000u}) {
+    SCOPED_TRACE(passing);
+    OpenConnectionTable table(3);
+    std::int32_t direction = -1;
+    table.add(7, 0);
+    for (std::uint32_t id = 100; id < 100 + passing; ++id) {
+      table.add(id, 1);
+      ASSERT_TRUE(table.take(id, direction));
+    }
+    EXPECT_LE(table.queuedCount(), 2 * table.size() + 66);
+    table.add(1, 1);
+    table.add(2, 1);
+    table.add(3, 1);  // full: the long open one goes, not the oldest of the new ones
+    EXPECT_EQ(table.evictedCount(), 1u);
+    EXPECT_FALSE(table.take(7, direction));
+    EXPECT_TRUE(table.take(1, direction));
+  }
+}
+
 // The table as first written: a node map and a queue of the insertion order, taken entries
 // skipped when they reach the front.
 class ReferenceTable {

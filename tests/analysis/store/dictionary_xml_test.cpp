@@ -66,6 +66,43 @@ TEST(DictionaryXml, DamagedEntriesAreErrorsThatKeepTheOldDictionary) {
   EXPECT_EQ(d.valueAt(0).bstr(), L"kept");
 }
 
+// An entry's attributes are found wherever they stand among others (the first of a name, as
+// a lookup by name finds); one that is missing is named in the error, and a NULL or EMPTY
+// entry needs no key.
+TEST(DictionaryXml, EntryAttributesAreFoundInAnyOrderAndAMissingOneIsNamed) {
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> attributes;
+    const char* missing;  // nullptr: read, giving value and count
+    Variant value;
+    std::int32_t count;
+  };
+  const Case cases[] = {
+      {{{"count", "4"}, {"note", "x"}, {"key", "tcp"}, {"vt", "8"}}, nullptr, Variant(L"tcp"), 4},
+      {{{"vt", "1"}, {"count", "2"}}, nullptr, Variant::null(), 2},
+      {{{"vt", "8"}, {"key", "a"}, {"count", "5"}, {"key", "b"}, {"count", "6"}}, nullptr, Variant(L"a"), 5},
+      {{{"key", "tcp"}, {"count", "4"}}, "vt", {}, 0},
+      {{{"vt", "8"}, {"count", "4"}, {"keys", "tcp"}}, "key", {}, 0},
+      {{{"vt", "3"}, {"count", "4"}}, "key", {}, 0},
+      {{{"vt", "8"}, {"key", "tcp"}, {"counts", "4"}}, "count", {}, 0},
+  };
+  for (const Case& c : cases) {
+    XmlDocument document(L"/nonexistent/d.xml", true, false, L"Root");
+    XmlNode entry = appendChildElement(document.documentElement(), L"Dictionary").append_child("DictionaryEntry");
+    for (const auto& [name, text] : c.attributes) entry.append_attribute(name) = text;
+    ValueDictionary d;
+    try {
+      readValueDictionary(document.documentElement(), L"Dictionary", d);
+      ASSERT_EQ(c.missing, nullptr) << "no error";
+      ASSERT_EQ(d.size(), 1);
+      EXPECT_EQ(d.valueAt(0), c.value);
+      EXPECT_EQ(d.entryAt(0).count, c.count);
+    } catch (const attribute_missing& e) {
+      ASSERT_NE(c.missing, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()), std::string("Missing attribute; name=") + c.missing);
+    }
+  }
+}
+
 // Entries are read before they are numbered; the error reported is still the first damaged
 // entry's, whether that is a value entered twice or an entry that cannot be read.
 TEST(DictionaryXml, TheFirstDamagedEntryDecidesTheError) {
