@@ -159,6 +159,7 @@ struct ClassifiedEventsInJetDB::PendingEvent {
 
 // What building rows remembers from one event to the next; one per thread that builds.
 struct ClassifiedEventsInJetDB::RowCaches {
+  std::uint64_t store = 0;  // the identity of the store whose rows these are
   const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns, const std::vector<std::wstring>& rawNames);
   // The verdict text of a variety, cut to the column's length, in UTF-8.
   const std::string& varietyText(const std::wstring& variety);
@@ -173,7 +174,6 @@ struct ClassifiedEventsInJetDB::RowCaches {
 struct ClassifiedEventsInJetDB::PreparedRows : PreparedEvent {
   bool hasRows = false;
   PendingEvent rows;
-  RowCaches caches;
 };
 
 struct ClassifiedEventsInJetDB::PendingBatch {
@@ -470,7 +470,14 @@ void ClassifiedEventsInJetDB::prepare(const EventAccessor& event, float membersh
   auto& prepared = static_cast<PreparedRows&>(out);
   prepared.hasRows = false;
   if (event.rowCount() <= 0) return;
-  buildRows(event, membership, verdict, coordinates, impacts, prepared.rows, prepared.caches);
+  // One cache per building thread, not per prepared event: the events of a batch share their
+  // raw column set, which changes from batch to batch, and would fill each event's cache anew.
+  thread_local RowCaches caches;
+  if (caches.store != identity()) {
+    caches = RowCaches();
+    caches.store = identity();
+  }
+  buildRows(event, membership, verdict, coordinates, impacts, prepared.rows, caches);
   prepared.hasRows = true;
 }
 
