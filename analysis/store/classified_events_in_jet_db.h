@@ -23,9 +23,10 @@
 // are lost if the process dies.
 //
 // Events are written behind the caller: add() turns an event into its rows (every value
-// converted and every text built on the calling thread, where the event's dictionaries are)
-// and hands them, kWriteBatch events at a time, to a thread of the store's own that inserts
-// them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
+// converted and every text built on the calling thread, where the event's dictionaries are),
+// or prepare() does so on a classifier's scoring thread and addPrepared() takes the rows in
+// order, and they go, kWriteBatch events at a time, to a thread of the store's own that
+// inserts them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
 // destructor first wait until every event added is written.
 //
 // Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
