@@ -176,8 +176,9 @@ double cpuSeconds(clockid_t clock) {
 }
 
 // The results store alone: kEvents events already classified (typical, with coordinates and
-// impacts) at a time. adding_ev/s counts the calling thread's part (turning events into rows);
-// ev/s the whole, up to the last row committed by the writing thread; writer_cpu_ev/s the
+// impacts) at a time. adding_ev/s counts the calling thread's part (turning events into rows,
+// waiting when the writing thread is behind), adding_cpu_ev/s the same per second of its CPU
+// time, without the waits; ev/s the whole, up to the last row committed by the writing thread; writer_cpu_ev/s the
 // events per second of the writing thread's CPU time.
 struct StoreFixture {
   explicit StoreFixture(int width)
@@ -203,8 +204,10 @@ struct StoreFixture {
     std::unique_ptr<ClassifiedEventsInJetDB> created = into == nullptr ? open() : nullptr;
     ClassifiedEventsInJetDB& target = into == nullptr ? *created : *into;
     const auto start = std::chrono::steady_clock::now();
+    const double addingStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (const CompiledEvent& e : events)
       target.add(EventAccessor(e, model.statistics, &raw), 0.75f, &typicalEventVerdict, at, impacts.data());
+    addingCpu += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - addingStart;
     adding += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     target.finish();
     created.reset();
@@ -215,6 +218,7 @@ struct StoreFixture {
   void report(benchmark::State& state) const {
     const double stored = static_cast<double>(state.iterations()) * kEvents;
     state.counters["adding_ev/s"] = stored / adding;
+    state.counters["adding_cpu_ev/s"] = stored / addingCpu;
     state.counters["writer_cpu_ev/s"] = stored / writing;
     state.SetItemsProcessed(static_cast<std::int64_t>(stored));
   }
@@ -225,7 +229,7 @@ struct StoreFixture {
   const std::vector<float> impacts;
   const EventCoordinates at{1, 2, 3, 4, 5, 6};
   const std::wstring path;
-  double adding = 0, writing = 0;
+  double adding = 0, addingCpu = 0, writing = 0;
 };
 
 // Each iteration into a new results database, made and closed within it.
@@ -243,7 +247,7 @@ void BM_ResultsStoreLongRun(benchmark::State& state) {
   StoreFixture fixture(static_cast<int>(state.range(0)));
   const std::unique_ptr<ClassifiedEventsInJetDB> store = fixture.open();
   fixture.store(store.get());
-  fixture.adding = fixture.writing = 0;
+  fixture.adding = fixture.addingCpu = fixture.writing = 0;
   for (auto _ : state) fixture.store(store.get());
   fixture.report(state);
 }

@@ -105,6 +105,7 @@ struct Classificator::Scorer {
   KernelCalculator calculator;
   DifferenceCalculator verdicts;
   std::vector<float> k;
+  std::vector<float> impacts;  // of the event being prepared for the collection
 };
 
 // What one event's scoring gave, until it is handed on.
@@ -119,6 +120,9 @@ struct Classificator::Scored {
   TopmostResult explanation;
   const TopmostResult* verdict = nullptr;  // null: ownVerdict
   TopmostResult ownVerdict;
+  // What the collection made of the event on the scoring thread, when it prepares events;
+  // kept with its memory when the slot is used again.
+  std::unique_ptr<PreparedEvent> prepared;
 
   // Back to the state of a fresh one, keeping the memory of the explanations: the slot is
   // used again and again, and freeing here what another thread allocated contends for its
@@ -243,6 +247,17 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   if (scored.size() != std::max(window, kClassifyBlock)) scored.resize(std::max(window, kClassifyBlock));
   auto slot = [&](std::size_t i) -> Scored& { return scored[i % scored.size()]; };
 
+  // A collection that can turn events into what it keeps on any thread does so on the scoring
+  // threads, into the slots' buffers (kept for later calls into the same collection); here they
+  // are only passed on in order. Coordinate samples take the impacts here: with them, events
+  // go by add().
+  const bool preparing =
+      (collector == nullptr || !collector->keepCoordinates) && collection.newPrepared() != nullptr;
+  if (preparing && preparedFor_ != collection.identity()) {
+    for (Scored& s : scored) s.prepared.reset();
+    preparedFor_ = collection.identity();
+  }
+
   ClassificationPreprocessor* const preprocessor = preprocessor_;
   const PreprocessorOff off(*this);
   // Why the run ended before the last event, when it did.
@@ -253,6 +268,7 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   stages.prepare = [&](std::size_t i) {
     Scored& r = slot(i);
     r.reset();
+    if (preparing && !r.prepared) r.prepared = collection.newPrepared();
     if (stopRequested()) {
       stopped = true;
       return false;
@@ -273,7 +289,15 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     if (!scorer) scorer = std::make_unique<Scorer>(*this, statistics);
     for (std::size_t i = first; i < end; ++i) {
       try {
-        score(events[i], *scorer, coordinates, slot(i));
+        Scored& r = slot(i);
+        score(events[i], *scorer, coordinates, r);
+        if (preparing && !r.stopped) {
+          scorer->impacts.resize(columns_->size());
+          impactsOf(r.decided ? r.reason : r.explanation, coordinates, scorer->impacts);
+          collection.prepare(EventAccessor(events[i], statistics, &rawColumns),
+                             r.decided ? r.decidedMembership : r.m, handedOnVerdict(r), r.at,
+                             scorer->impacts.data(), *r.prepared);
+        }
       } catch (...) {
         slot(i).error = std::current_exception();
       }
@@ -286,7 +310,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
       return false;
     }
     if (r.error) std::rethrow_exception(r.error);
-    handOn(r, EventAccessor(events[i], statistics, &rawColumns), coordinates, impacts, collection, collector);
+    if (preparing)
+      collection.addPrepared(*r.prepared);
+    else
+      handOn(r, EventAccessor(events[i], statistics, &rawColumns), coordinates, impacts, collection, collector);
     ++count;
     return true;
   };
@@ -321,17 +348,21 @@ bool Classificator::preprocess(const CompiledEvent& e, ClassificationPreprocesso
   return !stopRequested();
 }
 
+const TopmostResult* Classificator::handedOnVerdict(const Scored& r) {
+  if (r.decided) return &r.reason;
+  return r.verdict == nullptr ? &r.ownVerdict : r.verdict;
+}
+
 void Classificator::handOn(Scored& r, const EventAccessor& event, bool coordinates,
                            std::vector<float>& impacts, ClassifiedEventCollection& collection,
                            CoordinateSamples* collector) const {
   if (r.decided) {
     impactsOf(r.reason, coordinates, impacts);
-    collection.add(event, r.decidedMembership, &r.reason, r.at, impacts.data());
+    collection.add(event, r.decidedMembership, handedOnVerdict(r), r.at, impacts.data());
     return;
   }
   impactsOf(r.explanation, coordinates, impacts);
-  const TopmostResult* verdict = r.verdict == nullptr ? &r.ownVerdict : r.verdict;
-  collection.add(event, r.m, verdict, r.at, impacts.data());
+  collection.add(event, r.m, handedOnVerdict(r), r.at, impacts.data());
   if (collector != nullptr && collector->keepCoordinates) keepSample(*collector, r.at, r.m, impacts);
 }
 

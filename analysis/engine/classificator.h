@@ -190,6 +190,8 @@ class Classificator {
   // when the stop request is seen after the preprocessor.
   bool preprocess(const CompiledEvent& event, ClassificationPreprocessor* preprocessor,
                   const ModelStatistics& statistics, Scored& out);
+  // The verdict a scored event is handed on with.
+  static const TopmostResult* handedOnVerdict(const Scored& scored);
   // Adds a scored event to the collection and, when it keeps coordinates, to the collector.
   void handOn(Scored& scored, const EventAccessor& event, bool coordinates, std::vector<float>& impacts,
               ClassifiedEventCollection& collection, CoordinateSamples* collector) const;
@@ -203,6 +205,7 @@ class Classificator {
   unsigned maxThreads_ = 0;
   std::vector<float> scratch_;  // basis kernel values of membership()
   std::vector<Scored> scoredRing_;  // classifyEvents' results between scoring and hand-on
+  std::uint64_t preparedFor_ = 0;   // the identity of the collection the ring's prepared events are of
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "analysis/engine/topmost_result.h"
 
@@ -20,8 +21,14 @@ struct EventCoordinates {
   float polarX = 0.0f, polarY = 0.0f, polarZ = 0.0f;
 };
 
+// What a collection makes of one event before it is handed on (see prepare()); each collection
+// that prepares events derives its own.
+struct PreparedEvent {
+  virtual ~PreparedEvent() = default;
+};
+
 struct ClassifiedEventCollection {
-  explicit ClassifiedEventCollection(const StandardTopmostNames& names_p) : names(names_p) {}
+  explicit ClassifiedEventCollection(const StandardTopmostNames& names_p);
   virtual ~ClassifiedEventCollection() = default;
 
   // Receives one classified event. event: the compiled event bound to what decodes it;
@@ -37,8 +44,29 @@ struct ClassifiedEventCollection {
   // that writing met, so no failure goes unseen. The base does nothing.
   virtual void finish() {}
 
+  // Collections that can turn an event into what they keep on any thread give an empty
+  // PreparedEvent of theirs here; the base gives none, and then every event comes by add().
+  // The classifier keeps what this gives, filled and handed on again and again, for later
+  // runs into the same collection.
+  virtual std::unique_ptr<PreparedEvent> newPrepared() const { return nullptr; }
+  // Fills out (one of newPrepared's) with what add() would make of the event, the arguments
+  // as there. Called on any thread, several at once and while addPrepared runs: it reads only
+  // what the collection fixed at its construction. Throws what add() would throw.
+  virtual void prepare(const EventAccessor&, float /*membership*/, const TopmostResult* /*verdict*/,
+                       const EventCoordinates&, const float* /*impacts*/, PreparedEvent& /*out*/) const {}
+  // Receives an event prepared before, in the order add() would have received it, on the
+  // thread that adds; the content of prepared may be taken (it is filled again before its
+  // next use). The base only counts the event; every implementation calls it first.
+  virtual void addPrepared(PreparedEvent& prepared);
+  // Tells this collection from every other one of the process, also from one made later at
+  // the same address: what a classifier kept from newPrepared is for this one alone.
+  std::uint64_t identity() const noexcept { return identity_; }
+
   std::int32_t count = 0;  // events received; only grows
   StandardTopmostNames names;
+
+ private:
+  std::uint64_t identity_;
 };
 
 }  // namespace orvane

@@ -31,23 +31,32 @@ std::int32_t EventAccessor::columnCount() const noexcept { return event_->width(
 
 std::int32_t EventAccessor::rawColumnCount() const noexcept { return event_->rawWidth(); }
 
-Variant EventAccessor::value(std::int32_t r, std::int32_t c) const {
+const ColumnStatistics& EventAccessor::checkedColumn(std::int32_t r, std::int32_t c) const {
   if (r < 0 || r >= event_->rowCount() || c < 0 || c >= event_->width() ||
       static_cast<std::size_t>(c) >= statistics_->size()) {
     outOfEvent("Model value", r, c);
   }
   const ColumnStatistics& column = (*statistics_)[static_cast<std::size_t>(c)];
   if (!column.column) outOfEvent("Model column without definition", r, c);
+  return column;
+}
+
+const Variant* EventAccessor::dictionaryValue(std::int32_t r, std::int32_t c) const {
+  const ColumnStatistics& column = checkedColumn(r, c);
+  if ((column.column->type & MiningDataType::kClassMask) != MiningDataType::kDiscreteFlag) return nullptr;
+  // A stored index is a whole number; anything else (NaN, out of range) is a corrupt event.
+  const double index = std::trunc(static_cast<double>(event_->values(r)[c]));
+  if (!(index >= kInt32Low && index < kInt32End)) outOfEvent("Dictionary index", r, c);
+  return &column.dictionary.valueAt(static_cast<std::int32_t>(index));
+}
+
+Variant EventAccessor::value(std::int32_t r, std::int32_t c) const {
+  if (const Variant* known = dictionaryValue(r, c)) return *known;
+  const ColumnStatistics& column = (*statistics_)[static_cast<std::size_t>(c)];
   const std::int32_t type = column.column->type;
   const float v = event_->values(r)[c];
 
   switch (type & MiningDataType::kClassMask) {
-    case MiningDataType::kDiscreteFlag: {
-      // A stored index is a whole number; anything else (NaN, out of range) is a corrupt event.
-      const double index = std::trunc(static_cast<double>(v));
-      if (!(index >= kInt32Low && index < kInt32End)) outOfEvent("Dictionary index", r, c);
-      return column.dictionary.valueAt(static_cast<std::int32_t>(index));
-    }
     case MiningDataType::kContinuousFlag: {
       Variant number(v);
       if ((type & MiningDataType::kKindMask) == MiningDataType::kIntegerKind) {
@@ -63,12 +72,21 @@ Variant EventAccessor::value(std::int32_t r, std::int32_t c) const {
   }
 }
 
-Variant EventAccessor::rawValue(std::int32_t r, std::int32_t j) const {
+void EventAccessor::checkRawPosition(std::int32_t r, std::int32_t j) const {
   if (!rawColumns_ || r < 0 || r >= event_->rowCount() || j < 0 || j >= event_->rawWidth() ||
       j >= rawColumns_->size()) {
     outOfEvent("Raw value", r, j);
   }
+}
+
+Variant EventAccessor::rawValue(std::int32_t r, std::int32_t j) const {
+  checkRawPosition(r, j);
   return rawColumns_->decodeValue(j, event_->rawValues(r)[j]);
+}
+
+const Variant* EventAccessor::rawDictionaryValue(std::int32_t r, std::int32_t j) const {
+  checkRawPosition(r, j);
+  return rawColumns_->dictionaryValue(j, event_->rawValues(r)[j]);
 }
 
 const std::wstring& EventAccessor::columnName(std::int32_t c) const {

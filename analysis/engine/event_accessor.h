@@ -25,6 +25,7 @@
 
 namespace orvane {
 
+struct ColumnStatistics;
 class CompiledEvent;
 class CompiledEventList;
 class ModelStatistics;
@@ -48,9 +49,15 @@ class EventAccessor final : public SequenceValues {
   // a column that the statistics do not describe, throw std::out_of_range; so does a
   // dictionary index the column's dictionary does not hold (a corrupt event).
   Variant value(std::int32_t r, std::int32_t c) const override;
+  // For a discrete column, the dictionary's own value that value() gives a copy of; nullptr
+  // for other columns. Same failures as value().
+  const Variant* dictionaryValue(std::int32_t r, std::int32_t c) const;
   // The decoded value of raw column j in row r: a NULL numeric value comes back as NULL.
   // Positions outside the event, or no raw column set, throw std::out_of_range.
   Variant rawValue(std::int32_t r, std::int32_t j) const override;
+  // For a non-numeric raw column, the dictionary's own value that rawValue() gives a copy of;
+  // nullptr for numeric ones. Same failures as rawValue().
+  const Variant* rawDictionaryValue(std::int32_t r, std::int32_t j) const;
   // The name of model column c; std::out_of_range when there is no such column.
   const std::wstring& columnName(std::int32_t c) const;
 
@@ -59,6 +66,9 @@ class EventAccessor final : public SequenceValues {
   const RawColumnSet* rawColumns() const noexcept { return rawColumns_; }
 
  private:
+  const ColumnStatistics& checkedColumn(std::int32_t r, std::int32_t c) const;
+  void checkRawPosition(std::int32_t r, std::int32_t j) const;
+
   const CompiledEvent* event_;
   const ModelStatistics* statistics_;
   const RawColumnSet* rawColumns_;

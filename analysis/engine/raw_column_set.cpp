@@ -100,16 +100,20 @@ double RawColumnSet::encodeValue(std::int32_t j, const Variant& value) {
   return number.r8();
 }
 
-Variant RawColumnSet::decodeValue(std::int32_t j, double coded) const {
+const Variant* RawColumnSet::dictionaryValue(std::int32_t j, double coded) const {
   const RawColumn& c = column(j);
-  if (!c.isNumeric) {
-    // NaN and fractions are no index; the range test of valueAt catches the rest.
-    if (!(coded >= 0.0) || coded != std::floor(coded) ||
-        coded > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-      throw std::out_of_range("Raw value is not a dictionary index");
-    }
-    return c.dictionary.valueAt(static_cast<std::int32_t>(coded));
+  if (c.isNumeric) return nullptr;
+  // NaN and fractions are no index; the range test of valueAt catches the rest.
+  if (!(coded >= 0.0) || coded != std::floor(coded) ||
+      coded > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::out_of_range("Raw value is not a dictionary index");
   }
+  return &c.dictionary.valueAt(static_cast<std::int32_t>(coded));
+}
+
+Variant RawColumnSet::decodeValue(std::int32_t j, double coded) const {
+  if (const Variant* known = dictionaryValue(j, coded)) return *known;
+  const RawColumn& c = column(j);
   if (std::isnan(coded)) return Variant::null();
   const std::int32_t type = c.fieldType.adoType;
   if (type == kAdoDate) return Variant::fromDate(coded);

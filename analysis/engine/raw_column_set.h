@@ -78,6 +78,9 @@ class RawColumnSet {
   // 32-bit integer when the rounded value fits (unsigned 32-bit for type 19 when it fits
   // that), else the double itself, so no value is lost or wrapped.
   Variant decodeValue(std::int32_t j, double coded) const;
+  // For a non-numeric column, the dictionary's own value that decodeValue gives a copy of;
+  // nullptr for numeric columns. Same failures as decodeValue.
+  const Variant* dictionaryValue(std::int32_t j, double coded) const;
 
  private:
   void add(const std::wstring& name, const FieldType& type);

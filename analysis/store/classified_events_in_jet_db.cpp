@@ -157,6 +157,25 @@ struct ClassifiedEventsInJetDB::PendingEvent {
   ado::RowCells aspects;
 };
 
+// What building rows remembers from one event to the next; one per thread that builds.
+struct ClassifiedEventsInJetDB::RowCaches {
+  std::uint64_t store = 0;  // the identity of the store whose rows these are
+  const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns, const std::vector<std::wstring>& rawNames);
+  // The verdict text of a variety, cut to the column's length, in UTF-8.
+  const std::string& varietyText(const std::wstring& variety);
+
+  const RawColumnSet* positionsFor = nullptr;
+  std::vector<std::wstring> positionsNames;  // the names of positionsFor's columns
+  std::vector<std::int32_t> positions;
+  std::wstring varietySource;
+  std::string varietyUtf8;
+};
+
+struct ClassifiedEventsInJetDB::PreparedRows : PreparedEvent {
+  bool hasRows = false;
+  PendingEvent rows;
+};
+
 struct ClassifiedEventsInJetDB::PendingBatch {
   std::vector<PendingEvent> events;  // the first `used` are the batch's; the rest keep memory
   std::size_t used = 0;
@@ -221,6 +240,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
       std::vector<std::wstring>{rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent});
   // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
   // reading the row back, unless an older table keeps it apart.
+  caches_ = std::make_unique<RowCaches>();
   eventIdIsRowKey_ = ado::equalsAsciiNoCase(connection->backend().rowKeyColumn(mainTable), rc::kEventId);
   writer_ = std::make_unique<WriteBehindQueue<std::unique_ptr<PendingBatch>>>(
       kWaitingBatches, [this](std::unique_ptr<PendingBatch>& batch) { writeBatch(*batch); });
@@ -342,49 +362,59 @@ void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& mode
           L" (" + rc::kEventId + L")");
 }
 
-const std::vector<std::int32_t>& ClassifiedEventsInJetDB::rawPositions(const RawColumnSet* eventColumns) {
+const std::vector<std::int32_t>& ClassifiedEventsInJetDB::RowCaches::rawPositions(
+    const RawColumnSet* eventColumns, const std::vector<std::wstring>& rawNames) {
   // The event's raw columns are found by name once per raw column set, not per row. A set is
   // known by its address and its names: a later set may take the address of one destroyed.
-  bool same = eventColumns == positionsFor_ && rawPositions_.size() == rawNames_.size();
+  bool same = eventColumns == positionsFor && positions.size() == rawNames.size();
   if (same && eventColumns != nullptr) {
-    same = eventColumns->size() == static_cast<std::int32_t>(positionsNames_.size());
+    same = eventColumns->size() == static_cast<std::int32_t>(positionsNames.size());
     for (std::int32_t j = 0; same && j < eventColumns->size(); ++j)
-      same = eventColumns->column(j).name == positionsNames_[static_cast<std::size_t>(j)];
+      same = eventColumns->column(j).name == positionsNames[static_cast<std::size_t>(j)];
   }
   if (!same) {
-    rawPositions_.clear();
-    positionsNames_.clear();
-    for (const std::wstring& name : rawNames_)
-      rawPositions_.push_back(eventColumns != nullptr ? eventColumns->indexOf(name) : -1);
+    positions.clear();
+    positionsNames.clear();
+    for (const std::wstring& name : rawNames) positions.push_back(eventColumns != nullptr ? eventColumns->indexOf(name) : -1);
     if (eventColumns != nullptr)
-      for (std::int32_t j = 0; j < eventColumns->size(); ++j) positionsNames_.push_back(eventColumns->column(j).name);
-    positionsFor_ = eventColumns;
+      for (std::int32_t j = 0; j < eventColumns->size(); ++j) positionsNames.push_back(eventColumns->column(j).name);
+    positionsFor = eventColumns;
   }
-  return rawPositions_;
+  return positions;
 }
 
-const std::string& ClassifiedEventsInJetDB::varietyText(const std::wstring& variety) {
+const std::string& ClassifiedEventsInJetDB::RowCaches::varietyText(const std::wstring& variety) {
   // The verdict names repeat from event to event: cut and encoded once per name.
-  if (variety != varietySource_) {
-    varietySource_ = variety;
-    varietyUtf8_ = toUtf8(truncateWithSuffix(variety, kVarietyLength, L"..."));
+  if (variety != varietySource) {
+    varietySource = variety;
+    varietyUtf8 = toUtf8(truncateWithSuffix(variety, kVarietyLength, L"..."));
   }
-  return varietyUtf8_;
+  return varietyUtf8;
 }
 
-void ClassifiedEventsInJetDB::writeRow(TableRows& table, const EventAccessor& event, std::int32_t row,
-                                       float membership, const TopmostResult* verdict,
-                                       const EventCoordinates& coordinates) {
+void ClassifiedEventsInJetDB::writeRow(const TableRows& table, ado::RowCells& out, const EventAccessor& event,
+                                       std::int32_t row, float membership, const TopmostResult* verdict,
+                                       const EventCoordinates& coordinates, RowCaches& caches) const {
   using T = TableRows;
-  ado::RowAppender& out = table.rows;
+  const ado::RowAppender& rows = table.rows;
   out.setInteger(T::kIndex, row);
   out.setDouble(T::kMembership, membership);
-  for (std::size_t c = 0; c < columns_->size(); ++c)
-    out.setValue(table.firstModel + c, event.value(row, static_cast<std::int32_t>(c)));
-  const std::vector<std::int32_t>& positions = rawPositions(event.rawColumns());
-  for (std::size_t j = 0; j < positions.size(); ++j)
-    if (positions[j] >= 0 && positions[j] < event.rawColumnCount())
-      out.setValue(table.firstRaw + j, event.rawValue(row, positions[j]));
+  // A dictionary's value is set from the dictionary itself: a copy would copy its text per row.
+  for (std::size_t c = 0; c < columns_->size(); ++c) {
+    const auto column = static_cast<std::int32_t>(c);
+    if (const Variant* known = event.dictionaryValue(row, column))
+      rows.setValue(out, table.firstModel + c, *known);
+    else
+      rows.setValue(out, table.firstModel + c, event.value(row, column));
+  }
+  const std::vector<std::int32_t>& positions = caches.rawPositions(event.rawColumns(), rawNames_);
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    if (positions[j] < 0 || positions[j] >= event.rawColumnCount()) continue;
+    if (const Variant* known = event.rawDictionaryValue(row, positions[j]))
+      rows.setValue(out, table.firstRaw + j, *known);
+    else
+      rows.setValue(out, table.firstRaw + j, event.rawValue(row, positions[j]));
+  }
 
   const std::wstring* variety = nullptr;
   std::int32_t agent = 0;
@@ -398,7 +428,7 @@ void ClassifiedEventsInJetDB::writeRow(TableRows& table, const EventAccessor& ev
     variety = &verdict->rule->name, agent = 2;
   }
   if (variety != nullptr) {
-    out.text(T::kVariety) = varietyText(*variety);
+    out.text(T::kVariety) = caches.varietyText(*variety);
     out.setInteger(T::kAgent, agent);
   }
 
@@ -424,44 +454,85 @@ void ClassifiedEventsInJetDB::add(const EventAccessor& event, float membership,
                                   const TopmostResult* verdict, const EventCoordinates& coordinates,
                                   const float* impacts) {
   ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
-  using T = TableRows;
-  const std::int32_t rows = event.rowCount();
-  if (rows <= 0) return;  // an event without rows has nothing to store
+  if (event.rowCount() <= 0) return;  // an event without rows has nothing to store
+  // A failure leaves the place half filled and not counted: the next event fills it anew.
+  buildRows(event, membership, verdict, coordinates, impacts, nextPending(), *caches_);
+  pendingFilled();
+}
+
+std::unique_ptr<PreparedEvent> ClassifiedEventsInJetDB::newPrepared() const {
+  return std::make_unique<PreparedRows>();
+}
+
+void ClassifiedEventsInJetDB::prepare(const EventAccessor& event, float membership, const TopmostResult* verdict,
+                                      const EventCoordinates& coordinates, const float* impacts,
+                                      PreparedEvent& out) const {
+  auto& prepared = static_cast<PreparedRows&>(out);
+  prepared.hasRows = false;
+  if (event.rowCount() <= 0) return;
+  // One cache per building thread, not per prepared event: the events of a batch share their
+  // raw column set, which changes from batch to batch, and would fill each event's cache anew.
+  thread_local RowCaches caches;
+  if (caches.store != identity()) {
+    caches = RowCaches();
+    caches.store = identity();
+  }
+  buildRows(event, membership, verdict, coordinates, impacts, prepared.rows, caches);
+  prepared.hasRows = true;
+}
+
+void ClassifiedEventsInJetDB::addPrepared(PreparedEvent& prepared) {
+  ClassifiedEventCollection::addPrepared(prepared);
+  auto& rows = static_cast<PreparedRows&>(prepared);
+  if (!rows.hasRows) return;
+  // The rows change places with a written event's, whose memory the next preparing reuses.
+  std::swap(nextPending(), rows.rows);
+  rows.hasRows = false;
+  pendingFilled();
+}
+
+ClassifiedEventsInJetDB::PendingEvent& ClassifiedEventsInJetDB::nextPending() {
   if (!filling_) filling_ = writer_->spare();
   if (!filling_) filling_ = std::make_unique<PendingBatch>();
   PendingBatch& batch = *filling_;
   if (batch.used == batch.events.size()) batch.events.emplace_back();
-  PendingEvent& pending = batch.events[batch.used];
-  if (pending.sequence.size() + 1 < static_cast<std::size_t>(rows))
-    pending.sequence.resize(static_cast<std::size_t>(rows) - 1);
-  PendingRecords dropPending{*this, false};
+  return batch.events[batch.used];
+}
+
+void ClassifiedEventsInJetDB::pendingFilled() {
+  if (++filling_->used == kWriteBatch) handInBatch();
+}
+
+void ClassifiedEventsInJetDB::buildRows(const EventAccessor& event, float membership, const TopmostResult* verdict,
+                                        const EventCoordinates& coordinates, const float* impacts, PendingEvent& out,
+                                        RowCaches& caches) const {
+  using T = TableRows;
+  const std::int32_t rows = event.rowCount();
+  if (out.sequence.size() + 1 < static_cast<std::size_t>(rows)) out.sequence.resize(static_cast<std::size_t>(rows) - 1);
   for (std::int32_t i = 0; i < rows; ++i) {
-    TableRows& table = i == 0 ? *mainRows_ : *seqRows_;
-    writeRow(table, event, i, membership, verdict, coordinates);
+    const TableRows& table = i == 0 ? *mainRows_ : *seqRows_;
+    ado::RowCells& cells = i == 0 ? out.main : out.sequence[static_cast<std::size_t>(i) - 1];
+    table.rows.shape(cells);
+    writeRow(table, cells, event, i, membership, verdict, coordinates, caches);
     if (i == 0) {
-      table.rows.setInteger(T::kSequenceLength, rows);
-      std::string& summary = table.rows.text(T::kSummary);
+      cells.setInteger(T::kSequenceLength, rows);
+      std::string& summary = cells.text(T::kSummary);
       if (verdict == nullptr || verdict->entries.empty())
         appendUtf8(names.impossibleToEstimate, summary);
       else
         appendUtf8(verdict->summaryText(3, omitRows, L","), summary);
-      if (impacts != nullptr) appendNumberList(impacts, columns_->size(), table.rows.text(T::kImpacts));
-      // The aspects row repeats the summary: copied before the main row goes.
-      aspectsRows_->text(kAspectsSummary) = summary;
-      table.rows.takeRow(pending.main);
+      if (impacts != nullptr) appendNumberList(impacts, columns_->size(), cells.text(T::kImpacts));
+      // The aspects row repeats the summary.
+      aspectsRows_->shape(out.aspects);
+      out.aspects.text(kAspectsSummary) = summary;
     } else {
-      table.rows.setInteger(T::kEventId, 0);  // the writing thread puts in the identity
-      table.rows.takeRow(pending.sequence[static_cast<std::size_t>(i) - 1]);
+      cells.setInteger(T::kEventId, 0);  // the writing thread puts in the identity
     }
   }
-  aspectsRows_->setInteger(kAspectsEventId, 0);
-  aspectsRows_->setDouble(kAspectsMembership, membership);
-  aspectsRows_->text(kAspectsAgent);  // an empty text, not NULL
-  aspectsRows_->takeRow(pending.aspects);
-  pending.sequenceRows = static_cast<std::size_t>(rows) - 1;
-  ++batch.used;
-  dropPending.armed = false;
-  if (batch.used == kWriteBatch) handInBatch();
+  out.aspects.setInteger(kAspectsEventId, 0);
+  out.aspects.setDouble(kAspectsMembership, membership);
+  out.aspects.text(kAspectsAgent);  // an empty text, not NULL
+  out.sequenceRows = static_cast<std::size_t>(rows) - 1;
 }
 
 ClassifiedEventsInJetDB::PendingRecords::~PendingRecords() {

@@ -23,9 +23,10 @@
 // are lost if the process dies.
 //
 // Events are written behind the caller: add() turns an event into its rows (every value
-// converted and every text built on the calling thread, where the event's dictionaries are)
-// and hands them, kWriteBatch events at a time, to a thread of the store's own that inserts
-// them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
+// converted and every text built on the calling thread, where the event's dictionaries are),
+// or prepare() does so on a classifier's scoring thread and addPrepared() takes the rows in
+// order, and they go, kWriteBatch events at a time, to a thread of the store's own that
+// inserts them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
 // destructor first wait until every event added is written.
 //
 // Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
@@ -143,6 +144,11 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
            const EventCoordinates& coordinates, const float* impacts) override;
   // flush(): every event added written and committed, or the writing's failure raised.
   void finish() override;
+  // The rows of an event built on any thread, then handed on as add() hands them on.
+  std::unique_ptr<PreparedEvent> newPrepared() const override;
+  void prepare(const EventAccessor& event, float membership, const TopmostResult* verdict,
+               const EventCoordinates& coordinates, const float* impacts, PreparedEvent& out) const override;
+  void addPrepared(PreparedEvent& prepared) override;
 
   // Adds a main row for an event written from outside: the named columns from the source's
   // current row (NULL values skipped), the token values as orvane_TokenizedData,
@@ -169,6 +175,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   struct TableRows;
   struct PendingEvent;
   struct PendingBatch;
+  struct RowCaches;
+  struct PreparedRows;
   // Cancels the records being added unless disarmed: a record left half written would be
   // stored by the next addNew. The recordsets are left alone while events are being written.
   struct PendingRecords {
@@ -187,11 +195,17 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void execute(const std::wstring& sql);
   void begin();
   void commit();
-  void writeRow(TableRows& table, const EventAccessor& event, std::int32_t row, float membership,
-                const TopmostResult* verdict, const EventCoordinates& coordinates);
-  const std::vector<std::int32_t>& rawPositions(const RawColumnSet* eventColumns);
-  // The verdict text of a variety, cut to the column's length, in UTF-8.
-  const std::string& varietyText(const std::wstring& variety);
+  // Turns an event (of at least one row) into its rows. Reads only what the construction
+  // fixed and writes only out and caches, so it runs on any thread.
+  void buildRows(const EventAccessor& event, float membership, const TopmostResult* verdict,
+                 const EventCoordinates& coordinates, const float* impacts, PendingEvent& out,
+                 RowCaches& caches) const;
+  void writeRow(const TableRows& table, ado::RowCells& out, const EventAccessor& event, std::int32_t row,
+                float membership, const TopmostResult* verdict, const EventCoordinates& coordinates,
+                RowCaches& caches) const;
+  // The place of the next event in the batch being filled, and counting it in once filled.
+  PendingEvent& nextPending();
+  void pendingFilled();
   // The orvane_EventID of the main row with that row key.
   std::int32_t eventIdOf(const Variant& rowKey);
 
@@ -206,14 +220,10 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::unique_ptr<PendingBatch> filling_;
   std::unique_ptr<WriteBehindQueue<std::unique_ptr<PendingBatch>>> writer_;
   bool eventIdIsRowKey_ = true;
-  std::wstring varietySource_;
-  std::string varietyUtf8_;
+  std::unique_ptr<RowCaches> caches_;  // add()'s
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;
-  const RawColumnSet* positionsFor_ = nullptr;
-  std::vector<std::wstring> positionsNames_;  // the names of positionsFor_'s columns
-  std::vector<std::int32_t> rawPositions_;
 };
 
 }  // namespace orvane

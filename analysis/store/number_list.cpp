@@ -31,8 +31,19 @@ constexpr double kPowersOfTen[] = {
 
 double powerOfTen(int k) { return kPowersOfTen[k - kLowestPower]; }
 
-// Writes digits[0..count) (count <= 6, no trailing zero, count >= 1) times 10^exponent for
-// the first digit as "%g" lays it out.
+// The text of the two-digit numbers 00 to 99, one after the other.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Pieces of up to kCopied digits are copied as one block of that size, which the compiler
+// makes a single move: the digits are held with room behind them, and every text is written
+// to a buffer of 32 bytes, longer than the longest text and one block.
+constexpr std::size_t kCopied = 8;
+
+// Writes the six digits (count of them significant: 1 <= count <= 6, no trailing zero before
+// them) times 10^exponent for the first digit as "%g" lays it out.
 std::size_t layOut(bool negative, const char* digits, int count, int exponent, char* buffer) {
   char* out = buffer;
   if (negative) *out++ = '-';
@@ -40,7 +51,7 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
     *out++ = digits[0];
     if (count > 1) {
       *out++ = '.';
-      std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+      std::memcpy(out, digits + 1, kCopied);
       out += count - 1;
     }
     *out++ = 'e';
@@ -51,17 +62,19 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
     *out++ = static_cast<char>('0' + magnitude % 10);
   } else if (exponent >= 0) {
     const int whole = exponent + 1;
-    for (int i = 0; i < whole; ++i) *out++ = i < count ? digits[i] : '0';
+    std::memcpy(out, digits, kCopied);  // the digits after count are zeros
+    out += whole;
     if (count > whole) {
       *out++ = '.';
-      std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
+      std::memcpy(out, digits + whole, kCopied);
       out += count - whole;
     }
   } else {
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > exponent; --i) *out++ = '0';
-    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    // "0." and a zero for each place between the point and the first digit (three at most).
+    constexpr char kLeading[] = "0.000";
+    std::memcpy(out, kLeading, sizeof kLeading - 1);
+    out += 1 - exponent;
+    std::memcpy(out, digits, kCopied);
     out += count;
   }
   return static_cast<std::size_t>(out - buffer);
@@ -70,42 +83,57 @@ std::size_t layOut(bool negative, const char* digits, int count, int exponent, c
 }  // namespace
 
 std::size_t floatText(float value, char* buffer) {
+  // Whole numbers below 10^6 (dictionary indexes, counts, zero) are their own six digits.
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (magnitude < 1e6) {
+    const auto whole = static_cast<std::uint32_t>(magnitude);
+    if (static_cast<double>(whole) == magnitude) {
+      char* out = buffer;
+      if (std::signbit(value)) *out++ = '-';
+      return static_cast<std::size_t>(std::to_chars(out, buffer + 32, whole).ptr - buffer);
+    }
+  }
   // Rounding the exact value with a double's full expansion is slow. A normal float has 24
   // bits, so its value times a power of ten, in double, is within 1e-9 of the exact product
   // for the six digits wanted: rounding it gives the exact digits unless the product is that
   // close to a half (an exact tie, or nearly so), which takes the exact way, as do
-  // subnormals, zeros, infinities and NaN.
-  const double a = std::fabs(static_cast<double>(value));
-  if (!std::isfinite(value) || a < std::numeric_limits<float>::min()) return exactText(value, buffer);
+  // subnormals, infinities and NaN.
+  if (!std::isfinite(value) || magnitude < std::numeric_limits<float>::min()) return exactText(value, buffer);
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const int binaryExponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // a in [2^e, 2^(e+1))
+  const int binaryExponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // magnitude in [2^e, 2^(e+1))
   // floor(e * log10(2)) for |e| < 128, by a multiply and a shift.
   int exponent = (binaryExponent * 78913) >> 18;
-  if (a >= powerOfTen(exponent + 1)) ++exponent;
-  if (a < powerOfTen(exponent)) --exponent;
-  const double scaled = a * powerOfTen(kDigits - 1 - exponent);
+  if (magnitude >= powerOfTen(exponent + 1)) ++exponent;
+  if (magnitude < powerOfTen(exponent)) --exponent;
+  const double scaled = magnitude * powerOfTen(kDigits - 1 - exponent);
   double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < 1e-6) return exactText(value, buffer);
   if (fraction > 0.5) whole += 1;
   if (whole >= 1e6) whole = 1e5, ++exponent;
   if (whole < 1e5 || whole >= 1e6) return exactText(value, buffer);
-  auto n = static_cast<std::uint32_t>(whole);
-  char digits[kDigits];
-  for (int i = kDigits - 1; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+  const auto n = static_cast<std::uint32_t>(whole);
+  char digits[kDigits + kCopied] = {};
+  std::memcpy(digits, kTwoDigits + 2 * (n / 10000), 2);
+  std::memcpy(digits + 2, kTwoDigits + 2 * (n / 100 % 100), 2);
+  std::memcpy(digits + 4, kTwoDigits + 2 * (n % 100), 2);
   int count = kDigits;
   while (count > 1 && digits[count - 1] == '0') --count;
   return layOut(value < 0, digits, count, exponent, buffer);
 }
 
 void appendNumberList(const float* values, std::size_t count, std::string& out) {
-  out.reserve(out.size() + count * 14);
-  char text[32];
+  // Each number is written in place: room for the longest text and its blank each, and for
+  // what floatText may touch beyond the last one, cut back to what was written at the end.
+  constexpr std::size_t kLongestText = 12;  // "-1.17549e-38"
+  std::size_t at = out.size();
+  out.resize(at + count * (kLongestText + 1) + 32);
   for (std::size_t i = 0; i < count; ++i) {
-    out.append(text, floatText(values[i], text));
-    out += ' ';
+    at += floatText(values[i], out.data() + at);
+    out[at++] = ' ';
   }
+  out.resize(at);
 }
 
 std::wstring numberList(const float* values, std::size_t count) {

@@ -38,18 +38,27 @@ RowAppender::RowAppender(ComPtr<Connection> connection, std::wstring table, std:
 
 RowAppender::~RowAppender() = default;
 
-void RowAppender::setText(std::size_t column, std::wstring_view value) {
-  double date = 0;
-  if (dates_[column] && parseJetDate(value, date)) return setDouble(column, date);
-  appendUtf8(value, text(column));
+void RowAppender::shape(RowCells& row) const {
+  if (row.cells.size() != next_.cells.size()) {
+    row.cells.resize(next_.cells.size());
+    row.set.assign(next_.cells.size(), 0);
+    row.setCount = 0;
+  }
+  unset(row);
 }
 
-void RowAppender::setValue(std::size_t column, const Variant& value) {
+void RowAppender::setText(RowCells& row, std::size_t column, std::wstring_view value) const {
+  double date = 0;
+  if (dates_[column] && parseJetDate(value, date)) return row.setDouble(column, date);
+  appendUtf8(value, row.text(column));
+}
+
+void RowAppender::setValue(RowCells& row, std::size_t column, const Variant& value) const {
   const Variant& v = value.deref();
-  if (v.vt() == VT_BSTR && !v.isNullText()) return setText(column, v.bstr());
-  CellValue& cell = next_.cells[column];
+  if (v.vt() == VT_BSTR && !v.isNullText()) return setText(row, column, v.bstr());
+  CellValue& cell = row.cells[column];
   setCell(cell, v);  // a value that cannot be stored leaves the column as it was
-  mark(column);
+  row.mark(column);
 }
 
 Variant RowAppender::append() { return append(next_); }
@@ -93,13 +102,8 @@ void RowAppender::unset(RowCells& row) noexcept {
 }
 
 void RowAppender::takeRow(RowCells& row) {
-  if (row.cells.size() != next_.cells.size()) {
-    row.cells.resize(next_.cells.size());
-    row.set.assign(next_.cells.size(), 0);
-    row.setCount = 0;
-  }
+  shape(row);
   std::swap(row, next_);
-  unset(next_);
 }
 
 }  // namespace orvane::ado

@@ -38,6 +38,16 @@ struct RowCells {
   std::vector<CellValue> cells;
   std::vector<std::uint8_t> set;
   std::size_t setCount = 0;
+
+  // The cell at that position, counted as set.
+  CellValue& mark(std::size_t column) {
+    if (set[column] == 0) set[column] = 1, ++setCount;
+    return cells[column];
+  }
+  void setInteger(std::size_t column, std::int64_t value) { mark(column).setInteger(value); }
+  void setDouble(std::size_t column, double value) { mark(column).setReal(value); }
+  // The column's text, emptied, for the caller to write UTF-8 into.
+  std::string& text(std::size_t column) { return mark(column).text(); }
 };
 
 class RowAppender {
@@ -51,13 +61,21 @@ class RowAppender {
 
   // Each sets the column at that position (of the list given at construction) for the next
   // row; a position out of range is a programming error (not checked).
-  void setNull(std::size_t column) { mark(column).setNull(); }
-  void setInteger(std::size_t column, std::int64_t value) { mark(column).setInteger(value); }
-  void setDouble(std::size_t column, double value) { mark(column).setReal(value); }
-  void setText(std::size_t column, std::wstring_view value);
+  void setNull(std::size_t column) { next_.mark(column).setNull(); }
+  void setInteger(std::size_t column, std::int64_t value) { next_.setInteger(column, value); }
+  void setDouble(std::size_t column, double value) { next_.setDouble(column, value); }
+  void setText(std::size_t column, std::wstring_view value) { setText(next_, column, value); }
   // The column's text, emptied, for the caller to write UTF-8 into.
-  std::string& text(std::size_t column) { return mark(column).text(); }
-  void setValue(std::size_t column, const Variant& value);
+  std::string& text(std::size_t column) { return next_.text(column); }
+  void setValue(std::size_t column, const Variant& value) { setValue(next_, column, value); }
+
+  // The same into a row of the caller's, for rows built on other threads than the one that
+  // appends: they read only what the construction fixed, so any number of threads may call
+  // them at once, and while another appends.
+  // Makes row one of this table's, no column set, keeping the memory it holds.
+  void shape(RowCells& row) const;
+  void setText(RowCells& row, std::size_t column, std::wstring_view value) const;
+  void setValue(RowCells& row, std::size_t column, const Variant& value) const;
 
   // Inserts the row of the columns set and unsets them; returns the row key (the rowid for
   // SQLite, EMPTY for engines without keys). On failure the columns stay set, for the caller
@@ -74,10 +92,6 @@ class RowAppender {
   Variant append(RowCells& row);
 
  private:
-  CellValue& mark(std::size_t column) {
-    if (next_.set[column] == 0) next_.set[column] = 1, ++next_.setCount;
-    return next_.cells[column];
-  }
   static void unset(RowCells& row) noexcept;
   struct Statement;
 

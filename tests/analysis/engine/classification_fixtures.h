@@ -93,22 +93,28 @@ struct Received {
   std::vector<float> values;              // row 0 of the event
 };
 
+// What a collection is handed for one event, as a record.
+inline Received record(const EventAccessor& event, float membership, const TopmostResult* verdict,
+                       const EventCoordinates& at, const float* impacts) {
+  Received r;
+  r.membership = membership;
+  r.marker = verdictMarker(verdict);
+  if (r.marker == nullptr && verdict != nullptr) r.verdict = *verdict;
+  const float c[6] = {at.chartX, at.chartY, at.chartZ, at.polarX, at.polarY, at.polarZ};
+  std::copy(c, c + 6, r.coordinates);
+  const auto width = static_cast<std::size_t>(event.columnCount());
+  if (impacts != nullptr) r.impacts.assign(impacts, impacts + width);
+  const CompiledEvent& e = event.event();
+  if (e.rowCount() > 0) r.values.assign(e.values(0), e.values(0) + e.width());
+  return r;
+}
+
 struct RecordingCollection : ClassifiedEventCollection {
   RecordingCollection() : ClassifiedEventCollection(StandardTopmostNames()) {}
   void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
            const EventCoordinates& at, const float* impacts) override {
     ClassifiedEventCollection::add(event, membership, verdict, at, impacts);
-    Received r;
-    r.membership = membership;
-    r.marker = verdictMarker(verdict);
-    if (r.marker == nullptr && verdict != nullptr) r.verdict = *verdict;
-    const float c[6] = {at.chartX, at.chartY, at.chartZ, at.polarX, at.polarY, at.polarZ};
-    std::copy(c, c + 6, r.coordinates);
-    const auto width = static_cast<std::size_t>(event.columnCount());
-    if (impacts != nullptr) r.impacts.assign(impacts, impacts + width);
-    const CompiledEvent& e = event.event();
-    if (e.rowCount() > 0) r.values.assign(e.values(0), e.values(0) + e.width());
-    received.push_back(r);
+    received.push_back(record(event, membership, verdict, at, impacts));
     if (onAdd) onAdd();
   }
   std::vector<Received> received;

@@ -408,6 +408,25 @@ TEST(Classificator, ManyThreadsHandOnWhatOneThreadDoesInTheSameOrder) {
   EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](const auto& r) { return r.marker != nullptr && r.marker != &typicalEventVerdict; }));
 }
 
+// Records as RecordingCollection does, but each record is made by prepare() on the scoring
+// threads and only passed on by addPrepared(); preparing the event failOn throws.
+struct PreparingCollection : RecordingCollection {
+  struct Prepared : PreparedEvent {
+    testing::Received received;
+  };
+  std::unique_ptr<PreparedEvent> newPrepared() const override { return std::make_unique<Prepared>(); }
+  void prepare(const EventAccessor& event, float membership, const TopmostResult* verdict,
+               const EventCoordinates& at, const float* impacts, PreparedEvent& out) const override {
+    if (&event.event() == failOn) throw std::runtime_error("cannot be kept");
+    static_cast<Prepared&>(out).received = testing::record(event, membership, verdict, at, impacts);
+  }
+  void addPrepared(PreparedEvent& prepared) override {
+    ClassifiedEventCollection::addPrepared(prepared);
+    received.push_back(static_cast<Prepared&>(prepared).received);
+  }
+  const CompiledEvent* failOn = nullptr;
+};
+
 // Decides the events whose first value is above 2.5, and checks that it is asked on one thread,
 // about every event once, in input order.
 struct OrderCheckingPreprocessor : ClassificationPreprocessor {
@@ -454,6 +473,36 @@ TEST(Classificator, ManyThreadsAskThePreprocessorOnTheCallingThreadInOrder) {
   const auto decided = std::count_if(one.begin(), one.end(), [](const auto& r) { return r.verdict.rule != nullptr; });
   EXPECT_GT(decided, 100);
   EXPECT_LT(decided, 18000);
+}
+
+// A collection that prepares its events on the scoring threads is handed, in input order, what
+// one added to on one thread is handed, decided events included; a preparation that fails ends
+// the run with its error after exactly the events before it.
+TEST(Classificator, PreparedEventsAreHandedOnAsAddedOnesAndTheirFailuresInTheirPlace) {
+  ManyEvents fixture(20000);
+  OrderCheckingPreprocessor preprocessor(fixture.events);  // one: its rule is the decided events' verdict
+  auto c = fixture.model.classificator(kRunSettings, &preprocessor);
+  RecordingCollection added;
+  ASSERT_EQ(c->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), added, nullptr), 20000);
+  for (const unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    preprocessor.asked = 0;
+    auto p = fixture.model.classificator(kRunSettings, &preprocessor);
+    p->setMaxThreads(threads);
+    PreparingCollection prepared;
+    EXPECT_EQ(p->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), prepared, nullptr), 20000);
+    ASSERT_EQ(prepared.received.size(), added.received.size());
+    expectSameResults(added.received, prepared.received, added.received.size());
+    EXPECT_EQ(prepared.count, 20000);
+
+    prepared.received.clear();
+    preprocessor.asked = 0;
+    prepared.failOn = &fixture.events[7000];
+    EXPECT_THROW(p->classifyEvents(fixture.events, fixture.model.statistics, RawColumnSet(), prepared, nullptr),
+                 std::runtime_error);
+    EXPECT_EQ(prepared.received.size(), 7000u);
+    expectSameResults(added.received, prepared.received, prepared.received.size());
+  }
 }
 
 // A stop in mid-run, from the collection or while events are still being prepared, and an

@@ -80,6 +80,12 @@ TEST_F(EventAccessorTest, DecodesEachColumnKind) {
     e.values(0)[c.column] = c.stored;
     const EventAccessor accessor(e, statistics_, &raw_);
     EXPECT_EQ(accessor.value(0, c.column), c.expected) << c.what;
+    // The store writes a dictionary's value from the dictionary itself, anything else by value.
+    const Variant* known = accessor.dictionaryValue(0, c.column);
+    EXPECT_EQ(known != nullptr, c.column == 0) << c.what;
+    if (known != nullptr) {
+      EXPECT_EQ(*known, c.expected) << c.what;
+    }
   }
 }
 
@@ -88,6 +94,9 @@ TEST_F(EventAccessorTest, DecodesRawColumns) {
   const EventAccessor accessor(e, statistics_, &raw_);
   EXPECT_EQ(accessor.rawValue(0, action_), Variant(L"drop"));
   EXPECT_EQ(accessor.rawValue(0, port_), Variant(std::int32_t{8080}));
+  ASSERT_NE(accessor.rawDictionaryValue(0, action_), nullptr);
+  EXPECT_EQ(*accessor.rawDictionaryValue(0, action_), Variant(L"drop"));
+  EXPECT_EQ(accessor.rawDictionaryValue(0, port_), nullptr);
   e.rawValues(0)[port_] = raw_.encodeValue(port_, Variant::null());
   EXPECT_TRUE(accessor.rawValue(0, port_).isNull());
 }
@@ -103,6 +112,9 @@ TEST_F(EventAccessorTest, PositionsOutsideTheEventAreRefused) {
   EXPECT_THROW(accessor.value(-1, 0), std::out_of_range);
   EXPECT_THROW(accessor.rawValue(0, 2), std::out_of_range);
   EXPECT_THROW(EventAccessor(e, statistics_, nullptr).rawValue(0, 0), std::out_of_range);
+  EXPECT_THROW(accessor.dictionaryValue(1, 0), std::out_of_range);
+  EXPECT_THROW(accessor.rawDictionaryValue(0, 2), std::out_of_range);
+  EXPECT_THROW(EventAccessor(e, statistics_, nullptr).rawDictionaryValue(0, 0), std::out_of_range);
   EXPECT_EQ(accessor.columnName(2), L"ratio");
   EXPECT_THROW(accessor.columnName(4), std::out_of_range);
 }
@@ -111,6 +123,7 @@ TEST_F(EventAccessorTest, CorruptDictionaryIndexIsAnError) {
   for (float bad : {2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e20f}) {
     const CompiledEvent e = event(bad, 0.0f);
     EXPECT_THROW(EventAccessor(e, statistics_, &raw_).value(0, 0), std::out_of_range) << bad;
+    EXPECT_THROW(EventAccessor(e, statistics_, &raw_).dictionaryValue(0, 0), std::out_of_range) << bad;
   }
 }
 

@@ -96,6 +96,19 @@ std::uint64_t fnv1a(const std::string& text) {
   return h;
 }
 
+// Hands every event to the store by add(), as the classifier hands them to collections that
+// prepare nothing: the store's rows built on the classifying thread, not on the scoring ones.
+struct AddedInOrder : ClassifiedEventCollection {
+  explicit AddedInOrder(ClassifiedEventsInJetDB& store_p) : ClassifiedEventCollection(store_p.names), store(store_p) {}
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override {
+    ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
+    store.add(event, membership, verdict, coordinates, impacts);
+  }
+  void finish() override { store.finish(); }
+  ClassifiedEventsInJetDB& store;
+};
+
 struct ClassifiedDay : TrainingFolder {
   void SetUp() override {
     training.settings = trainingSettings(12);
@@ -115,8 +128,9 @@ struct ClassifiedDay : TrainingFolder {
   }
 
   // Classifies the day on that many threads into a database of its own; returns its path.
-  std::wstring classify(unsigned threads) {
-    const std::wstring path = fromUtf8((folder / ("day-" + std::to_string(threads) + ".mdb")).string());
+  std::wstring classify(unsigned threads, bool prepared = true) {
+    const std::wstring path = fromUtf8(
+        (folder / ("day-" + std::to_string(threads) + (prepared ? "" : "-added") + ".mdb")).string());
     auto source = hostTraffic(kDayRows);
     FieldDescriptors fields;
     source->fieldDescriptors(fields);
@@ -132,7 +146,9 @@ struct ClassifiedDay : TrainingFolder {
                                    .rawColumns = &raw,
                                    .sourceFields = fields,
                                    .names = classificationVerdictNames()});
-    const ClusterClassification result = classifyCluster(*source, training.settings, &trained, store, options);
+    AddedInOrder added(store);
+    ClassifiedEventCollection& collection = prepared ? static_cast<ClassifiedEventCollection&>(store) : added;
+    const ClusterClassification result = classifyCluster(*source, training.settings, &trained, collection, options);
     EXPECT_FALSE(result.stopped);
     EXPECT_GT(result.classified, 0);
     return path;
@@ -164,6 +180,17 @@ TEST_F(ClassifiedDay, StoresTheSameRowsOnOneAndOnEightThreadsAsTheDigestFixes) {
     all += dump;
   }
   EXPECT_EQ(fnv1a(all), 0x9fd7e6a69651211full) << std::hex << fnv1a(all);
+}
+
+TEST_F(ClassifiedDay, StoresTheSameRowsWhetherTheyAreBuiltOnTheScoringThreadsOrWhenAdded) {
+  const std::wstring prepared = classify(8);
+  const std::wstring added = classify(8, false);
+  for (const auto& [table, order] : {std::pair{L"M_day", L"orvane_EventID"},
+                                     std::pair{L"M_day_Seq", L"orvane_EventID, indexInSequence"},
+                                     std::pair{L"M_day_Aspects", L"orvane_EventID"}}) {
+    SCOPED_TRACE(toUtf8(table));
+    EXPECT_EQ(tableDump(prepared, table, order), tableDump(added, table, order));
+  }
 }
 
 }  // namespace
