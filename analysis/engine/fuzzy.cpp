@@ -582,7 +582,7 @@ bool Fuzzy::FindBasisEvents(float lambda, float etta, std::map<std::int64_t, flo
     const std::int64_t bestIndex = best.index;
 
     // The chosen event covers every event as far as it is similar to it.
-    kernel_.readRowOnAllCores(bestIndex, bestRow.data());
+    kernel_.readRow(bestIndex, bestRow.data());
     const float kbb = diagonal[bestIndex];
     double sumSim = 0.0;
     for (std::int64_t m = 0; m < n; ++m) {

@@ -394,7 +394,7 @@ bool PrincipalEvents::select() {
     if (chosen < 0) break;
     basisOut_.push_back(chosen);
 
-    kernel_.readRowOnAllCores(chosen, bestRow.data());
+    kernel_.readRow(chosen, bestRow.data());
     const NearestChange change = moveNearestTo(chosen, candidates, bestRow, diagonal, nearest);
     candidates.erase(std::find(candidates.begin(), candidates.end(), chosen));
     isCandidate[static_cast<std::size_t>(chosen)] = 0;
@@ -423,7 +423,7 @@ bool PrincipalEvents::solveWeights() {
   std::vector<float> rhs(static_cast<std::size_t>(m)), row(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < m; ++i) {
     if (isAborted(cancel_)) return false;
-    kernel_.readRowOnAllCores(basisOut_[static_cast<std::size_t>(i)], row.data());
+    kernel_.readRow(basisOut_[static_cast<std::size_t>(i)], row.data());
     double sum = 0.0;
     for (std::int64_t j = 0; j < n; ++j)
       sum += static_cast<double>(row[static_cast<std::size_t>(j)]) *
@@ -467,7 +467,7 @@ bool PrincipalEvents::computeEtta() {
   std::vector<float> row(nz);
   for (std::size_t j = 0; j < basisOut_.size() && j < memberships_.size(); ++j) {
     if (isAborted(cancel_)) return false;
-    kernel_.readRowOnAllCores(basisOut_[j], row.data());
+    kernel_.readRow(basisOut_[j], row.data());
     const double w = memberships_[j];
     for (std::size_t i = 0; i < nz; ++i) towardsCentre[i] += w * row[i];
   }

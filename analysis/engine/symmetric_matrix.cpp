@@ -123,20 +123,6 @@ MatrixRow SymmetricMatrix::row(std::int64_t r) const {
 
 void SymmetricMatrix::readRow(std::int64_t r, float* out) const noexcept { readRows(r, 1, out); }
 
-void SymmetricMatrix::readRowOnAllCores(std::int64_t r, float* out) const {
-  constexpr std::int64_t kPieces = 64, kAhead = 16;
-  parallelFor(kPieces, [&](std::int64_t piece) {
-    const std::int64_t from = r * piece / kPieces, to = r * (piece + 1) / kPieces;
-    for (std::int64_t j = from; j < to; ++j) {
-      if (j + kAhead < to) __builtin_prefetch(offDiagonal_ + offDiagonalIndex(j + kAhead, r));
-      out[j] = offDiagonal_[offDiagonalIndex(j, r)];
-    }
-  }, 500.0 * static_cast<double>(r));  // a read from memory costs hundreds of operations
-  out[r] = diagonal_[r];
-  const float* tail = upperRow(r);
-  std::copy(tail, tail + (size_ - r - 1), out + r + 1);
-}
-
 void SymmetricMatrix::readRows(std::int64_t first, std::int64_t count, float* out) const noexcept {
   const std::int64_t n = size_;
   for (std::int64_t done = 0; done < count; done += kVisitRows) {

@@ -100,9 +100,6 @@ class SymmetricMatrix {
   // Copies row r into out (n floats) without touching the shared row buffer, so several
   // threads may read rows at once while nothing writes the matrix.
   void readRow(std::int64_t r, float* out) const noexcept;
-  // readRow with the part before the diagonal (one cache line an element, each in another
-  // row) read on all cores: for the single rows a training step reads on its calling thread.
-  void readRowOnAllCores(std::int64_t r, float* out) const;
   // Copies the count consecutive rows first .. first + count - 1 into out (count x n floats,
   // row after row), touching no shared state. Reading neighbouring rows together reads each
   // cache line of the scattered part of a row once for all of them.

@@ -81,20 +81,6 @@ TEST(SymmetricMatrix, BlocksOfRowsMatchSingleRows) {
   }
 }
 
-// Rows long enough for several cores to share their part before the diagonal, the first and
-// last rows and one whose part does not split evenly.
-TEST(SymmetricMatrix, RowReadOnAllCoresMatchesTheRowReadOnOne) {
-  const std::int64_t n = 2001;
-  SymmetricMatrix m(n);
-  fillDistinct(m);
-  std::vector<float> out(static_cast<std::size_t>(n));
-  for (std::int64_t r : {0LL, 1LL, 1000LL, 1999LL, 2000LL}) {
-    m.readRowOnAllCores(r, out.data());
-    const MatrixRow row = m.row(r);
-    for (std::int64_t c = 0; c < n; ++c) ASSERT_EQ(out[static_cast<std::size_t>(c)], row[c]) << r << "," << c;
-  }
-}
-
 // Blocks at the start, inside and at the end of the matrix, one row and the widest block,
 // row counts that are and are not multiples of four, and columns past the block that fill
 // whole tiles and part of one.
