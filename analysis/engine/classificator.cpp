@@ -486,16 +486,27 @@ bool Classificator::groupsSequences() const noexcept {
   return !sequenceSettings_->isTrivial && !sequenceSettings_->useDataSorting;
 }
 
+// The untrained form has no model statistics to copy: it starts from fresh ones.
+std::unique_ptr<ModelStatistics> Classificator::freshStatistics() const {
+  return trained_ ? std::make_unique<ModelStatistics>(*statistics_) : std::make_unique<ModelStatistics>(*columns_);
+}
+
+// A compiler of every row of the source into statistics, which it leaves the source open for.
+std::unique_ptr<DataCompiler> Classificator::newCompiler(DataSource& source, ModelStatistics& statistics,
+                                                         const INotificator* cancel) const {
+  const EventSampler everyRow;  // copied by the compiler
+  FieldDescriptors fields;
+  auto compiler = std::make_unique<DataCompiler>(*columns_, statistics, everyRow, *sequenceSettings_, cancel);
+  compiler->closesSource = false;
+  compiler->setSourceColumns(source.fieldDescriptors(fields));
+  return compiler;
+}
+
 bool Classificator::compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const {
   if (stopRequested()) return false;
-  const EventSampler everyRow;
-  FieldDescriptors fields;
   batch.clear();
-  batch.statistics = trained_ ? std::make_unique<ModelStatistics>(*statistics_)
-                              : std::make_unique<ModelStatistics>(*columns_);
-  batch.compiler = std::make_unique<DataCompiler>(*columns_, *batch.statistics, everyRow, *sequenceSettings_, cancel_);
-  batch.compiler->closesSource = false;
-  batch.compiler->setSourceColumns(source.fieldDescriptors(fields));
+  batch.statistics = freshStatistics();
+  batch.compiler = newCompiler(source, *batch.statistics, cancel_);
   const CompilationCounts counts = (*batch.compiler)(source, maxEvents, batch.events, false);
   if (stopRequested()) return false;
   if (counts.eventCount == 0) batch.events.clear();
@@ -515,19 +526,12 @@ std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvent
                                        CoordinateSamples* collector) {
   debugLogText(L"Classificator::operator() entered\n");
   if (stopRequested()) return -1;
-  const EventSampler everyRow;
-  FieldDescriptors fields;
   CompiledEventList events;
 
   if (groupsSequences()) {
     if (!batchCompiler_) {
-      // The untrained form has no model statistics to copy: it starts from fresh ones.
-      batchStatistics_ = trained_ ? std::make_unique<ModelStatistics>(*statistics_)
-                                  : std::make_unique<ModelStatistics>(*columns_);
-      batchCompiler_ = std::make_unique<DataCompiler>(*columns_, *batchStatistics_, everyRow,
-                                                      *sequenceSettings_, nullptr);
-      batchCompiler_->closesSource = false;
-      batchCompiler_->setSourceColumns(source.fieldDescriptors(fields));
+      batchStatistics_ = freshStatistics();
+      batchCompiler_ = newCompiler(source, *batchStatistics_, nullptr);
     }
     const CompilationCounts counts = (*batchCompiler_)(source, maxEvents, events, false);
     if (stopRequested()) return -1;

@@ -178,6 +178,9 @@ class Classificator {
   std::int32_t classifyBatch(CompiledBatch& batch, ClassifiedEventCollection& collection,
                              CoordinateSamples* collector);
   bool groupsSequences() const noexcept;
+  std::unique_ptr<ModelStatistics> freshStatistics() const;
+  std::unique_ptr<DataCompiler> newCompiler(DataSource& source, ModelStatistics& statistics,
+                                            const INotificator* cancel) const;
   // Scores one event (kernels, distance, coordinates, membership and, unless the preprocessor
   // decided it, the verdict) with one thread's tools.
   void score(const CompiledEvent& event, Scorer& scorer, bool coordinates, Scored& out);
