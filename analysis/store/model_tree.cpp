@@ -87,6 +87,11 @@ std::wstring ModelFamily::clusterName(const SingleClusterPtr& definition) const 
   return definition ? definition->displayName(name(), 12) : name();
 }
 
+std::wstring shownClusterName(const ConcreteModel& model) {
+  ModelFamily* family = model.family();
+  return family && family->hasTypeName() ? family->name() : model.displayName();
+}
+
 bool ModelFamily::isClassificationNameFree(const std::wstring& candidate) const {
   for (const auto& [existing, report] : classifications_)
     if (equalNoCase(existing, candidate)) return false;

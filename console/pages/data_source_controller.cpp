@@ -124,6 +124,9 @@ bool DataSourceController::loadStoredSource(DataSourceDescription& description) 
 }
 
 void DataSourceController::showStoredStructure(const DataSourceDescription& description) {
+  // An entry that names no table or file yet (a new family's, from its type) is no source to
+  // look for.
+  if (description.tableOrView.empty()) return;
   bool available = false;
   try {
     available = isDataSourceAvailable(description);

@@ -1,5 +1,6 @@
 #include "console/pages/prebuilt_report_page.h"
 
+#include "analysis/store/model_tree.h"
 #include "console/pages/data_and_analysis_routing.h"
 #include "console/pages/data_source_strings.h"
 #include "console/pages/page_items.h"
@@ -46,7 +47,7 @@ void ClassifResultsControllerDS::Populate(const ComPtr<Dispatch>& control) {
   if (results_) {
     results_->SetUpView(*control);
     putProperty(*dispatchOf(getProperty(*control, L"upperDecorator")), L"titleText",
-                Variant(results_text::kReportSettingsTitle + std::wstring(L": ") + results_->model()->displayName()));
+                Variant(results_text::kReportSettingsTitle + std::wstring(L": ") + shownClusterName(*results_->model())));
   } else {
     putProperty(*dispatchOf(getProperty(*control, L"lowerDecorator")), L"titleText", Variant(noResultsTitle_));
   }

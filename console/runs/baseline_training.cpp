@@ -39,6 +39,17 @@ TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   }
 }
 
+// The line that ends a cluster's training.
+void reportTrainedModel(const ConcreteModel& model, const TrainResult& row, RunNotificator& notificator) {
+  const std::wstring name = shownClusterName(model);
+  if (row.successful) {
+    notificator.showElapsedTime(false);
+    notificator.notify(run_text::kModelLine + name + run_text::kModelLineSeparator + row.details, 1);
+  } else {
+    notificator.notify(std::wstring(run_text::kTrainingModelFailed) + name + L" failed: " + row.details, 2);
+  }
+}
+
 // The analysis schemas of a trained cluster learn from it.
 using SchemaStep = std::function<void(const ConcreteModel& model)>;
 
@@ -129,12 +140,7 @@ void trainBaseline(const BaselineRun& run) {
     const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
     if (!row) return;
     run.results.push_back(*row);
-    if (row->successful) {
-      notificator.showElapsedTime(false);
-      notificator.notify(run_text::kModelLine + row->name + run_text::kModelLineSeparator + row->details, 1);
-    } else {
-      notificator.notify(std::wstring(run_text::kTrainingModelFailed) + row->name + L" failed: " + row->details, 2);
-    }
+    reportTrainedModel(*model, *row, notificator);
   }
   if (!builtIn) notificator.notify(run_text::kEndTraining, 2);
 }
@@ -171,12 +177,7 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
       trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
   if (!row) return;
   rows.push_back(*row);
-  if (row->successful) {
-    user.showElapsedTime(false);
-    user.notify(run_text::kModelLine + row->name + run_text::kModelLineSeparator + row->details, 1);
-  } else {
-    user.notify(std::wstring(run_text::kTrainingModelFailed) + row->name + L" failed: " + row->details, 2);
-  }
+  reportTrainedModel(model, *row, user);
 }
 
 void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,

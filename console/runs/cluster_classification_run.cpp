@@ -177,10 +177,15 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   const std::wstring outcome = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
-  notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
+  notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome, 1);
   if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
-  if (result.classified > 0 && classification.exportAndMail)
-    mailClusterResults(run.report, model, classification, notificator, run.mailTimeouts);
+  // "Send report to E-Mail" and its row limit are the report's own settings, where its page
+  // shows and stores them; a cluster's settings (made by any change of the cluster's report
+  // settings) hold only a copy taken when they were made.
+  ClassificationSettings mailing;
+  config.loadClassificationSettings(mailing, run.report);
+  if (result.classified > 0 && mailing.exportAndMail)
+    mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
   return result;
 }
 

@@ -73,7 +73,12 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   options.stopRequested = [&notificator] { return notificator.isAborted(); };
   const SmtpResult result = sendMail(message, options);
   if (result.outcome == SmtpOutcome::cannotConnect) notificator.notify(run_text::kCantConnectToSmtp, 2);
-  notificator.notify(result.outcome == SmtpOutcome::sent ? run_text::kMailingOk : run_text::kMailingFailed, 2);
+  if (result.outcome == SmtpOutcome::sent)
+    notificator.notify(run_text::kMailingOk, 2);
+  else if (result.serverAnswer.empty())
+    notificator.notify(run_text::kMailingFailed, 2);
+  else
+    notificator.notify(run_text::kMailingFailed + std::wstring(L": ") + result.serverAnswer, 2);
 }
 
 }  // namespace

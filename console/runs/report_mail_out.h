@@ -23,7 +23,8 @@ struct MailTimeouts {
 
 // Lines: "Sending e-mail report", then one of "Please, specify all e-mail addresses and smtp
 // server.", "Export Failed", "Mailing OK", "Mailing Failed" (after "Can't connect to
-// smtp-server" when the server could not be reached). Errors reading the results propagate.
+// smtp-server" when the server could not be reached; followed by ": " and the server's answer
+// when the server refused the message). Errors reading the results propagate.
 void mailClusterResults(const Classification& report, const ConcreteModel& model,
                         const ClassificationSettings& settings, RunNotificator& notificator,
                         const MailTimeouts& timeouts = {});

@@ -159,6 +159,38 @@ class ConversationWatch {
   std::thread thread_;
 };
 
+// Keeps the server's last refusal: libcurl's own error text names only the command and the code.
+class RefusalRecorder {
+ public:
+  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* recorder) {
+    if (type == CURLINFO_HEADER_IN) static_cast<RefusalRecorder*>(recorder)->take(std::string(data, size));
+    return 0;
+  }
+  const std::string& lastRefusal() const noexcept { return lastRefusal_; }
+
+ private:
+  static constexpr std::size_t kLongestAnswer = 300;
+
+  void take(const std::string& reply) {
+    if (reply.empty()) return;
+    if (reply[0] != '4' && reply[0] != '5') {
+      // The server went on after a refusal it was allowed to make (no STARTTLS, say); the answer
+      // to the closing QUIT says nothing of how the message fared.
+      if (reply.rfind("221", 0) != 0) lastRefusal_.clear();
+      return;
+    }
+    std::string line;
+    for (const char c : reply) {
+      if (c == '\r' || c == '\n') break;
+      line += c >= ' ' && c <= '~' ? c : '?';
+    }
+    if (line.size() > kLongestAnswer) line.resize(kLongestAnswer);
+    lastRefusal_ = line;
+  }
+
+  std::string lastRefusal_;
+};
+
 void check(CURLcode code) {
   if (code != CURLE_OK) throw std::runtime_error(curl_easy_strerror(code));
 }
@@ -171,7 +203,7 @@ struct Prepared {
 };
 
 Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url, const SmtpOptions& options,
-                 ConversationWatch& watch) {
+                 ConversationWatch& watch, RefusalRecorder& refusals) {
   checkAddress(message.from, "sender");
   checkAddress(message.to, "recipient");
   refuseLineBreaks(message.subject, "subject");
@@ -223,6 +255,10 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   check(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &watch));
   // Only SMTP, also where a server answers with a redirect.
   check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp"));
+  // The server's replies reach the recorder only (with a debug function nothing is printed).
+  check(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &RefusalRecorder::onDebug));
+  check(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &refusals));
+  check(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
   return prepared;
 }
 
@@ -278,9 +314,10 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     std::array<char, CURL_ERROR_SIZE> error{};
     // The watch outlives the handle: closing the connection says QUIT and waits for the answer.
     ConversationWatch watch(options);
+    RefusalRecorder refusals;
     CurlPtr<CURL> curl(curl_easy_init());
     if (!curl) throw std::runtime_error("The mail library cannot be started");
-    const Prepared prepared = prepare(curl.get(), message, url, options, watch);
+    const Prepared prepared = prepare(curl.get(), message, url, options, watch, refusals);
     check(curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error.data()));
     const CURLcode code = curl_easy_perform(curl.get());
     const ConversationWatch::Cause cause = watch.cause();
@@ -289,6 +326,7 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
       return result;
     }
     result.reason = fromUtf8(error[0] ? error.data() : curl_easy_strerror(code));
+    result.serverAnswer = fromUtf8(refusals.lastRefusal());
     if (cause == ConversationWatch::Cause::stop) {
       result.outcome = SmtpOutcome::stopped;
       result.reason = L"Stopped";

@@ -54,6 +54,9 @@ struct SmtpResult {
   SmtpOutcome outcome = SmtpOutcome::failed;
   // What went wrong, for the user (never holds a password: the server text has none).
   std::wstring reason;
+  // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),
+  // printable characters only; empty when it refused nothing.
+  std::wstring serverAnswer;
 };
 
 // Sends message through options.server; never throws for a network or server failure.

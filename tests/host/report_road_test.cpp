@@ -16,6 +16,7 @@
 #include "console/pages/cluster_results_rows.h"
 #include "tests/host/cisco_log.h"
 #include "tests/host/page_road_fixture.h"
+#include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
 
 namespace orvane {
@@ -168,7 +169,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   // Analyzed again with the mail-out on: the message carries the export of the new results, the
   // marked event still marked.
   const auto sink = test_services::smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("report-road");
   ASSERT_TRUE(distributeReportsTo({QString::fromStdString(to), QStringLiteral("orvane@sender.test"),
                                    QString::fromStdString(sink.server)}));

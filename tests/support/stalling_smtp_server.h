@@ -1,6 +1,7 @@
 // An SMTP server on loopback that stalls: it accepts connections and then answers nothing
 // (silent), or plays the conversation up to DATA and never answers the message's end
-// (afterData). Runs on a thread of its own until destroyed; port() is chosen by the system.
+// (afterData); or one that refuses every recipient with kRefusal (refusesRecipient). Runs on a
+// thread of its own until destroyed; port() is chosen by the system.
 #pragma once
 
 #include <arpa/inet.h>
@@ -20,7 +21,8 @@ namespace orvane::test_support {
 
 class StallingSmtpServer {
  public:
-  enum class Mode { silent, afterData };
+  enum class Mode { silent, afterData, refusesRecipient };
+  static constexpr const char* kRefusal = "550 5.1.1 Recipient address rejected: user unknown";
 
   explicit StallingSmtpServer(Mode mode) : mode_(mode) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -69,6 +71,9 @@ class StallingSmtpServer {
       pending.erase(0, end + 2);
       if (inData_) continue;
       if (command.rfind("EHLO", 0) == 0 || command.rfind("HELO", 0) == 0) send(client, "250 stall.test\r\n");
+      else if (command.rfind("QUIT", 0) == 0) send(client, "221 Bye\r\n");
+      else if (command.rfind("RCPT", 0) == 0 && mode_ == Mode::refusesRecipient)
+        send(client, std::string(kRefusal) + "\r\n");
       else if (command.rfind("DATA", 0) == 0) {
         send(client, "354 go ahead\r\n");
         inData_ = true;
@@ -86,7 +91,7 @@ class StallingSmtpServer {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
           clients_.push_back(client);
-          if (mode_ == Mode::afterData) send(client, "220 stall.test ESMTP\r\n");
+          if (mode_ != Mode::silent) send(client, "220 stall.test ESMTP\r\n");
         }
       }
       for (std::size_t i = 1; i < fds.size(); ++i) {

@@ -22,6 +22,7 @@
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/filter/clause_test_helpers.h"
 #include "tests/mariadb_test_server.h"
+#include "tests/required_test_services.h"
 
 namespace orvane {
 namespace {
@@ -179,7 +180,7 @@ using test_services::mariaDbSettings;
 
 TEST(MySqlAgreement, GeneratedFiltersSelectTheSameRows) {
   auto settings = mariaDbSettings();
-  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  ORVANE_NEED_TEST_SERVICE(!settings.empty(), "the MariaDB test server is not running (scripts/test-services)");
   if (settings.count("ODBCSYSINI")) setenv("ODBCSYSINI", settings["ODBCSYSINI"].c_str(), 1);
   auto db = makeCom<ado::Connection>();
   db->open(L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=" + fromUtf8(settings["SERVER"]) +

@@ -6,16 +6,21 @@
 // installed components beside the kernel.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <set>
 
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/store/builtin_schemas.h"
 #include "analysis/store/model_type_catalogue.h"
 #include "analysis/store/settings_paths.h"
 #include "console/pages/add_interface_dialog.h"
+#include "console/pages/classif_results_controller.h"
+#include "console/pages/cluster_results_rows.h"
 #include "console/pages/interfaces_edit_dialog.h"
 #include "console/pages/ip_address_edit.h"
 #include "console/runs/cluster_classification_run.h"
@@ -175,6 +180,18 @@ class FirewallAnalysisRoad : public testing::DataSourcePageTest {
     callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(kTrustedNetworksItem)});
   }
 
+  // The report "Tuesday" over a log of the connections (a day after training's), its source
+  // chosen on its page as the user does.
+  ClassificationPtr reportOn(ModelFamily& family, const std::vector<Connection>& connections) {
+    const fs::path log = scratch.path() / "tuesday.log";
+    writeAsaLog(log, connections, 1);
+    const ClassificationPtr report = family.createClassification(L"Tuesday")->second;
+    openReport(family, report);
+    EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
+    EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(log.string()))) << lastMessage();
+    return report;
+  }
+
   std::vector<TrainResult> results;
   std::shared_ptr<FileSystemSimpleModelTree> firewallTree;
 
@@ -227,13 +244,7 @@ TEST_F(FirewallAnalysisRoad, ANewFamilyTrainsOnItsTrustedNetworksAndItsComponent
                       "203.0.113.50", 443});
   tuesday.insert(tuesday.end(), scan.begin(), scan.end());
   tuesday.insert(tuesday.end(), beacon.begin(), beacon.end());
-  const fs::path reportLog = scratch.path() / "tuesday.log";
-  writeAsaLog(reportLog, tuesday, 1);
-
-  const ClassificationPtr report = family->createClassification(L"Tuesday")->second;
-  openReport(*family, report);
-  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
-  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(reportLog.string()))) << lastMessage();
+  const ClassificationPtr report = reportOn(*family, tuesday);
 
   RecordingNotificator classifying;
   const ClusterClassificationRunResult result = runClassificationWorker({*report, cluster, classifying});
@@ -260,6 +271,107 @@ TEST_F(FirewallAnalysisRoad, ANewFamilyTrainsOnItsTrustedNetworksAndItsComponent
   EXPECT_EQ(scanned, (std::vector<std::wstring>{L"10.0.0.50:2000", L"10.0.0.50:2001", L"10.0.0.50:2002",
                                                 L"10.0.0.50:2003", L"10.0.0.50:2004"}));
   EXPECT_EQ(called, std::vector<std::wstring>(beacon.size(), L"10.0.0.7>203.0.113.50"));
+}
+
+// The rows of a results table as the list shows them: each row's cells and its severity image.
+struct ShownRow {
+  std::vector<std::wstring> cells;
+  std::int32_t image;
+  bool mentions(const std::wstring& text) const {
+    return std::any_of(cells.begin(), cells.end(), [&](const std::wstring& c) { return c == text; });
+  }
+};
+
+std::vector<ShownRow> shownRows(ShownClusterResults& rows) {
+  std::vector<ShownRow> shown;
+  for (std::int32_t i = 0; i < rows.rowCount(); ++i) {
+    Variant cells;
+    rows.fetchRow(i, cells);
+    ShownRow row{{}, rows.getImageIndex(i)};
+    for (const Variant& cell : cells.array().data()) row.cells.push_back(toText(cell));
+    shown.push_back(std::move(row));
+  }
+  return shown;
+}
+
+TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTellsTheOtherEventsApart) {
+  ModelFamilyPtr family = newFirewallFamily();
+  ASSERT_TRUE(family);
+  ASSERT_TRUE(firewallTree->renameModel(firewallTree->find(L"Firewall1"), L"Edge").renamed());
+  // The new family's first page: no source yet, and nothing to complain about.
+  open(*family);
+  EXPECT_TRUE(dialogs.shown.empty()) << lastMessage();
+
+  const fs::path trainingLog = scratch.path() / "monday.log";
+  writeAsaLog(trainingLog, visitors(1), 0);
+  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
+  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
+  trustNetwork("10.0.0.0", "255.0.0.0");
+  RecordingNotificator training;
+  train(*family, training);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  ASSERT_TRUE(results[0].successful) << toUtf8(results[0].details);
+  EXPECT_TRUE(training.has(L"Model Edge : Baseline Created")) << toUtf8(joined(training.lines));
+  const ConcreteModelPtr cluster = *family->modelsBegin();
+
+  // Tuesday: the visitors of another day, a slow scan of a host that serves nobody and a program
+  // calling home every 300 s.
+  std::vector<Connection> tuesday = visitors(2);
+  for (int i = 0; i < 5; ++i) tuesday.push_back({1800 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
+  for (int i = 0; i < 20; ++i)
+    tuesday.push_back({600 + 300 * i, false, "10.0.0.7", 40000 + 7 * i, "203.0.113.50", 443});
+  const std::size_t planted = 25;
+  const ClassificationPtr report = reportOn(*family, tuesday);
+  RecordingNotificator classifying;
+  ASSERT_TRUE(runClassificationWorker({*report, *cluster, classifying}).results) << toUtf8(joined(classifying.lines));
+  EXPECT_TRUE(classifying.has(L"Model Edge : Analysis Completed")) << toUtf8(joined(classifying.lines));
+
+  // The cluster's results view as the report shows it.
+  std::shared_ptr<ShownClusterResults> table;
+  ClassifResultsServices services;
+  services.openResults = [&table](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
+    table = openClusterResultsRows(std::move(stored), owner);
+    return table;
+  };
+  const auto view = std::make_shared<ClassifResultsController>(report, cluster, services);
+  splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+  ASSERT_TRUE(splitter);
+  view->Populate(splitter);
+  ASSERT_TRUE(table);
+  const std::vector<ShownRow> rows = shownRows(*table);
+  ASSERT_GT(rows.size(), planted);
+
+  // First every event of the scan and of the beacon, Critical at membership 0.
+  for (std::size_t i = 0; i < planted; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(rows[i].mentions(L"203.0.113.8") || rows[i].mentions(L"203.0.113.50"));
+    EXPECT_EQ(rows[i].cells.at(0), L"0.0000000");
+    EXPECT_EQ(rows[i].image, 0);
+  }
+  // Then the other events, which the model rates each by how typical it is.
+  std::set<std::wstring> memberships;
+  for (std::size_t i = planted; i < rows.size(); ++i) {
+    EXPECT_FALSE(rows[i].mentions(L"203.0.113.8") || rows[i].mentions(L"203.0.113.50")) << i;
+    EXPECT_NE(rows[i].cells.at(0), L"0.0000000") << i;
+    memberships.insert(rows[i].cells.at(0));
+  }
+  EXPECT_GT(memberships.size(), rows.size() / 4) << "the model tells the visitors apart";
+
+  // The picture shows where the findings end and the ranked events begin.
+  QWidget* shown = controlOf(*splitter)->widget();
+  shown->setParent(nullptr);
+  shown->resize(1100, 760);
+  shown->show();
+  QCoreApplication::processEvents();
+  // The list scrolls by rows.
+  for (QAbstractScrollArea* list :
+       controlOf(*dispatchOf(getProperty(*splitter, L"lowerControl")))->widget()->findChildren<QAbstractScrollArea*>())
+    if (std::string(list->metaObject()->className()) == "orvane::VirtualListView")
+      list->verticalScrollBar()->setValue(static_cast<int>(planted) - 6);
+  QCoreApplication::processEvents();
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  EXPECT_TRUE(shown->grab().save(QCoreApplication::applicationDirPath() +
+                                 QStringLiteral("/screenshots/firewall-results-table.png")));
 }
 
 }  // namespace

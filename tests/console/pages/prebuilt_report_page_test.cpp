@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/pages/data_source_kinds.h"
+#include "console/pages/export_mail_controller.h"
 #include "console/pages/results_strings.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results_view_fixture.h"
@@ -38,17 +39,21 @@ class PrebuiltPage : public testing::ResultsViewTest {
   }
 
   void show() {
-    auto dataSource = std::make_shared<DataSourceController>(*family, report, false);
     mail = std::make_shared<FakeMailPart>();
-    ReportMailPart part{mail, [](const ComPtr<Dispatch>& control) {
+    show(ReportMailPart{mail,
+                        [](const ComPtr<Dispatch>& control) {
                           const ComPtr<Dispatch> list = dispatchOf(getProperty(*control, L"upperControl"));
                           const ComPtr<Dispatch> category =
                               addCategory(*dispatchOf(getProperty(*list, L"categories")), 3000, L"Send report to E-Mail");
                           putProperty(*category, L"showCheckbox", Variant::fromBool(true));
                           addStringItem(*category, 3001, L"Mail To", L"analyst@example.org");
-                        }};
+                        }},
+         fakeServices());
+  }
+  void show(ReportMailPart part, ClassifResultsServices services) {
+    auto dataSource = std::make_shared<DataSourceController>(*family, report, false);
     page = std::make_shared<ClassifResultsControllerDS>(*family, report, std::move(dataSource), std::move(part),
-                                                        fakeServices());
+                                                        std::move(services));
     if (page->results()) model = page->results()->model();
     splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
     ASSERT_TRUE(splitter);
@@ -103,6 +108,70 @@ TEST_F(PrebuiltPage, OnePageForAllThreePartsWithEachChangeRoutedByItsId) {
   screenshot("/tmp/orvane-prebuilt-report-analyzed.png", 900);
   page->ReleaseResults();
   EXPECT_EQ(opened[0]->released, 1);
+}
+
+// The page as the report node makes it, with its real mail part, and "Analyze" running the real
+// classification, whose lines the test keeps.
+class PrebuiltPageWithMail : public PrebuiltPage {
+ protected:
+  void showWithMail() {
+    const ModelFamilyPtr unowned(ModelFamilyPtr(), family.get());
+    auto mailPart = std::make_shared<ExportMailController>(report, unowned);
+    ClassifResultsServices services = realServices();
+    services.classify = [this](QWidget*, Classification& r, ConcreteModel& m) {
+      testing::RecordingNotificator notificator;
+      const ClusterClassificationRunResult result = runClassificationWorker(ClusterClassificationRun{r, m, notificator});
+      runLines = notificator.lines;
+      return result;
+    };
+    show(ReportMailPart{mailPart, [mailPart](const ComPtr<Dispatch>& control) { mailPart->AddMailCategory(*control); }},
+         std::move(services));
+  }
+  void tick(bool on) {
+    putProperty(*category(ExportMailController::kMailCategory), L"checked", Variant::fromBool(on));
+    ASSERT_TRUE(page->OnCategoryChanged(category(ExportMailController::kMailCategory)));
+  }
+  bool analyzeMails() {
+    runLines.clear();
+    page->onButtonClicked(1002, true);
+    EXPECT_FALSE(runLines.empty());
+    return std::find(runLines.begin(), runLines.end(), L"Sending e-mail report") != runLines.end();
+  }
+
+  std::vector<std::wstring> runLines;
+};
+
+TEST_F(PrebuiltPageWithMail, TheRunMailsExactlyWhenThePagesTickSaysSoAlsoAfterTheClustersSettingsChanged) {
+  trainedCluster();
+  showWithMail();
+  ASSERT_TRUE(page->results());
+  EXPECT_FALSE(analyzeMails());
+  tick(true);
+  EXPECT_TRUE(analyzeMails());
+
+  // A change of the cluster's report settings gives the cluster settings of its own; the tick
+  // still decides.
+  const ComPtr<Dispatch> cap = item(R::kOtherCategory, L"findStringProperty", R::kMaxShownItem);
+  putProperty(*cap, L"value", Variant(L"40"));
+  page->OnStringChanged(cap);
+  ASSERT_EQ(stored().maxEvents2Show, 40);
+  tick(false);
+  EXPECT_FALSE(analyzeMails());
+  tick(true);
+  EXPECT_TRUE(analyzeMails());
+  EXPECT_EQ(runLines.back(), L"Please, specify all e-mail addresses and smtp server.");
+}
+
+TEST_F(PrebuiltPageWithMail, ABuiltInFamilysPageAndRunLinesNameTheFamily) {
+  trainedCluster();
+  reopenAsBuiltIn();
+  ASSERT_TRUE(family->hasTypeName());
+  ASSERT_NE((*family->modelsBegin())->displayName(), family->name()) << "a cluster named otherwise";
+  showWithMail();
+  ASSERT_TRUE(page->results());
+  EXPECT_EQ(decorator(L"upperDecorator", L"titleText"), std::wstring(results_text::kReportSettingsTitle) + L": Net1");
+  analyzeMails();
+  EXPECT_NE(std::find(runLines.begin(), runLines.end(), L"Model Net1 : Analysis Completed"), runLines.end());
 }
 
 TEST_F(PrebuiltPage, ChoosingTheReportsFirstSourceAddsTheReportSettingsAtOnce) {

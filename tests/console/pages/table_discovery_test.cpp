@@ -14,6 +14,7 @@
 #include "platform/oleaut/variant_arrays.h"
 #include "tests/console/pages/data_source_page_fixture.h"
 #include "tests/mariadb_test_server.h"
+#include "tests/required_test_services.h"
 
 namespace orvane {
 namespace {
@@ -63,7 +64,7 @@ MySQLConnString testServerConnection(const std::map<std::string, std::string>& s
 
 TEST(ListTables, ACaseSensitiveServerListsTablesThatDifferOnlyInCase) {
   const auto settings = test_services::mariaDbSettings();
-  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  ORVANE_NEED_TEST_SERVICE(!settings.empty(), "the MariaDB test server is not running (scripts/test-services)");
   const MySQLConnString connection = testServerConnection(settings);
   auto db = makeCom<ado::Connection>();
   db->open(connection.connectionString());
@@ -130,7 +131,7 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
 
 TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
   const auto settings = test_services::mariaDbSettings();
-  if (settings.empty()) GTEST_SKIP() << "the MariaDB test server is not running (scripts/test-services)";
+  ORVANE_NEED_TEST_SERVICE(!settings.empty(), "the MariaDB test server is not running (scripts/test-services)");
   const MySQLConnString server = testServerConnection(settings);
   auto db = makeCom<ado::Connection>();
   db->open(server.connectionString());

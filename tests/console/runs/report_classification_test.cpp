@@ -7,6 +7,7 @@
 
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
+#include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
 
 namespace orvane {
@@ -57,7 +58,7 @@ TEST_F(ReportOfThreeClusters, AStopLeavesTheRemainingClustersWithoutRowsAndWitho
 
 TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster) {
   const auto sink = test_services::smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("report");
   MailConfig mail;
   mail.MailTo = fromUtf8(to);

@@ -10,6 +10,7 @@
 #include "console/runs/cluster_results_export.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
+#include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
 #include "tests/support/stalling_smtp_server.h"
 
@@ -75,7 +76,7 @@ bool hasLine(const std::vector<std::wstring>& lines, const std::wstring& line) {
 
 TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   const auto sink = test_services::smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   fillResults(20);
   const std::string to = test_services::uniqueRecipient("mailout");
   mailSettings(fromUtf8(to), L"orvane@sender.test", fromUtf8(sink.server));
@@ -99,6 +100,7 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
   fillResults(5);
   StallingSmtpServer stalling(StallingSmtpServer::Mode::afterData);
+  StallingSmtpServer refusing(StallingSmtpServer::Mode::refusesRecipient);
   struct Case {
     const char* name;
     std::wstring server;
@@ -117,6 +119,8 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
       {"server stalls until the time-out", stalling.server(), L"to@sink.test", false, true,
        {kSending, L"Mailing Failed"}},
       {"server stalls until Stop", stalling.server(), L"to@sink.test", true, true, {kSending, L"Mailing Failed"}},
+      {"server refuses the recipient", refusing.server(), L"to@sink.test", false, true,
+       {kSending, L"Mailing Failed: " + fromUtf8(StallingSmtpServer::kRefusal)}},
       {"no results", stalling.server(), L"to@sink.test", false, false, {kSending, L"Export Failed"}},
   };
   for (const Case& c : cases) {
@@ -143,7 +147,7 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
 
 TEST_F(ReportMailOut, AClassificationMailsAfterItsEndOnlyWhenTheReportAsksAndEventsWereFound) {
   const auto sink = test_services::smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("run");
   mailSettings(fromUtf8(to), L"orvane@sender.test", fromUtf8(sink.server));
   const auto classify = [&] {
@@ -152,7 +156,11 @@ TEST_F(ReportMailOut, AClassificationMailsAfterItsEndOnlyWhenTheReportAsksAndEve
     return notificator.lines;
   };
   EXPECT_FALSE(hasLine(classify(), kSending));
-  changeSettings([](ClassificationSettings& s) { s.exportAndMail = true; });
+  // Where the report page's tick stores it: the report's own settings.
+  ClassificationSettings mailing;
+  family->configuration().loadClassificationSettings(mailing, *report);
+  mailing.exportAndMail = true;
+  family->configuration().saveClassificationSettings(mailing, *report);
   const auto lines = classify();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(std::vector<std::wstring>(lines.end() - 3, lines.end()),

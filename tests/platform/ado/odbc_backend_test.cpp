@@ -15,6 +15,7 @@
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/platform/ado/ado_test_support.h"
+#include "tests/required_test_services.h"
 
 namespace orvane::ado {
 namespace {
@@ -72,7 +73,7 @@ std::wstring mysqlString(const MariaDbServer& s, const std::wstring& password) {
 
 TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPasswords) {
   MariaDbServer& server = MariaDbServer::instance();
-  if (!server.available()) GTEST_SKIP() << server.why();
+  ORVANE_NEED_TEST_SERVICE(server.available(), server.why());
   auto c = makeCom<Connection>();
   c->open(mysqlString(server, server.get("PASSWORD")));
   c->execute(L"DROP TABLE IF EXISTS events");

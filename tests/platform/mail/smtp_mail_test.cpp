@@ -1,12 +1,15 @@
 #include "platform/mail/smtp_mail.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
+#include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
 #include "tests/support/stalling_smtp_server.h"
 
@@ -16,6 +19,48 @@ namespace {
 using namespace std::chrono_literals;
 using test_services::smtpSink;
 using test_support::StallingSmtpServer;
+
+// Sets (or, with nullptr, removes) an environment variable for its lifetime.
+class EnvironmentValue {
+ public:
+  EnvironmentValue(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvironmentValue() {
+    if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+  }
+  EnvironmentValue(const EnvironmentValue&) = delete;
+  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+void needAMissingSink() { ORVANE_NEED_TEST_SERVICE(false, "no SMTP sink"); }
+
+TEST(TestServices, AMissingServerFailsTheTestInCiAndUnderScriptsTest) {
+  struct Case {
+    const char* ci;
+    const char* marker;
+    bool required;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false}, {"true", nullptr, true}, {"false", nullptr, false},
+      {nullptr, "1", true},      {nullptr, "0", false},   {"false", "1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("CI=") + (c.ci ? c.ci : "(unset)") + " marker=" + (c.marker ? c.marker : "(unset)"));
+    const EnvironmentValue ci("CI", c.ci);
+    const EnvironmentValue marker("ORVANE_REQUIRE_TEST_SERVICES", c.marker);
+    EXPECT_EQ(test_services::servicesRequired(), c.required);
+  }
+  const EnvironmentValue ci("CI", "true");
+  EXPECT_FATAL_FAILURE(needAMissingSink(), "no SMTP sink");
+}
 
 struct UrlCase {
   const wchar_t* server;
@@ -75,7 +120,7 @@ class SmtpMail : public ::testing::Test {
 
 TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
   const auto sink = smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("sends");
   SmtpOptions options;
   options.server = fromUtf8(sink.server);
@@ -97,7 +142,7 @@ TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
 
 TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
   const auto sink = smtpSink();
-  if (!sink.running()) GTEST_SKIP() << "no SMTP sink (scripts/test-services start BUILD_DIR)";
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string first = test_services::uniqueRecipient("list");
   SmtpOptions options;
   options.server = fromUtf8(sink.server);
@@ -110,18 +155,21 @@ TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
 TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
   StallingSmtpServer afterData(StallingSmtpServer::Mode::afterData);
+  StallingSmtpServer refusing(StallingSmtpServer::Mode::refusesRecipient);
   struct Case {
     const char* name;
     std::wstring server;
     std::chrono::milliseconds connectTimeout;
     std::chrono::milliseconds transferTimeout;
     SmtpOutcome outcome;
+    std::string serverAnswer;
   };
   const Case cases[] = {
-      {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::cannotConnect},
-      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::cannotConnect},
-      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::failed},
-      {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::failed},
+      {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::cannotConnect, ""},
+      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::cannotConnect, ""},
+      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::failed, ""},
+      {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::failed, ""},
+      {"refuses the recipient", refusing.server(), 10s, 120s, SmtpOutcome::failed, StallingSmtpServer::kRefusal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +181,7 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
     const SmtpResult result = sendMail(message("nobody@sink.test"), options);
     EXPECT_EQ(result.outcome, c.outcome) << toUtf8(result.reason);
     EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(toUtf8(result.serverAnswer), c.serverAnswer);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
   }
 }
