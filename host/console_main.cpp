@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
                  "  xvfb-run -a scripts/run\n");
     return 2;
   }
-  installCrashHandler(defaultCrashReportPath());
+  const std::string crashReportPath = defaultCrashReportPath();
+  if (crashReportPath.empty())
+    std::fprintf(stderr,
+                 "orvane-console: no private folder of yours for crash reports was found (set XDG_STATE_HOME or "
+                 "HOME); a crash will leave no report.\n");
+  installCrashHandler(crashReportPath);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("orvane-console"));
   QString screenshot = qEnvironmentVariable("ORVANE_CONSOLE_SCREENSHOT");
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
   window.restoreLayout();
   window.show();
   window.openRoot();
-  if (const auto notice = takeLastCrashNotice(defaultCrashReportPath()))
+  if (const auto notice = takeLastCrashNotice(crashReportPath))
     userDialogs().showMessage(&window, MessageIcon::Warning, L"Orvane Console", QString::fromStdString(*notice).toStdWString());
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(500, &window, [&window, screenshot] {

@@ -4,7 +4,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,8 +95,15 @@ void writeUtcTime(int fd) {
   writeText(fd, " UTC");
 }
 
+// A fresh file at path, never one a link there points to: whatever stands at the path (a link
+// planted there included) is removed first, and the file is created anew without following links.
+int createFresh(const char* path) {
+  unlink(path);
+  return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 void onFatalSignal(int signal) {
-  const int fd = open(reportPath_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = reportPath_[0] != '\0' ? createFresh(reportPath_) : -1;
   if (fd >= 0) {
     writeText(fd, "orvane-console stopped on signal ");
     writeNumber(fd, signal);
@@ -109,11 +118,13 @@ void onFatalSignal(int signal) {
     const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fd);
     close(fd);
-    const int note = open(notePath_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int note = createFresh(notePath_);
     if (note >= 0) close(note);
     writeText(STDERR_FILENO, "Orvane has encountered a problem and will be closed. The crash report is here:\n");
     writeText(STDERR_FILENO, reportPath_);
     writeText(STDERR_FILENO, "\nTo investigate further, send the file to the Orvane support team.\n");
+  } else {
+    writeText(STDERR_FILENO, "Orvane has encountered a problem and will be closed. No crash report could be written.\n");
   }
   // SA_RESETHAND has restored the default action; the signal ends the process as it would have.
   raise(signal);
@@ -153,13 +164,29 @@ std::string notePathOf(const std::string& reportPath) { return reportPath + ".un
 }  // namespace
 
 std::string defaultCrashReportPath() {
+  namespace fs = std::filesystem;
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  std::filesystem::path folder = state && *state ? std::filesystem::path(state)
-                                                 : std::filesystem::path(home ? home : "/tmp") / ".local/state";
+  fs::path folder;
+  if (state && *state) {
+    folder = state;
+  } else {
+    if (!home || !*home) {
+      // Without HOME the account's own home folder, never a folder others share.
+      const passwd* account = getpwuid(getuid());
+      home = account ? account->pw_dir : nullptr;
+    }
+    if (!home || !*home) return {};
+    folder = fs::path(home) / ".local/state";
+  }
   folder /= "orvane";
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  fs::create_directories(folder.parent_path(), ignored);
+  mkdir(folder.c_str(), 0700);
+  // The folder must be this user's own and private: the report names the program's insides.
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()) return {};
+  if ((status.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) return {};
   return (folder / "orvane-console-crash.txt").string();
 }
 
@@ -182,6 +209,7 @@ void installCrashHandler(const std::string& reportPath) {
 }
 
 std::optional<std::string> takeLastCrashNotice(const std::string& reportPath) {
+  if (reportPath.empty()) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::remove(notePathOf(reportPath), error)) return std::nullopt;
   return "The last run of Orvane stopped unexpectedly. Its crash report is here:\n" + reportPath;

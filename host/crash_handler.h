@@ -12,8 +12,10 @@
 
 namespace orvane {
 
-// $XDG_STATE_HOME/orvane/orvane-console-crash.txt (~/.local/state/orvane/...); the folder is
-// created.
+// $XDG_STATE_HOME/orvane/orvane-console-crash.txt (~/.local/state/orvane/..., with the home
+// folder of the user's account when HOME is not set); the folder is created private (0700).
+// "" when there is no such folder of the user's own: no report is written then. The report
+// replaces whatever stands at its path and never follows a link there.
 std::string defaultCrashReportPath();
 void installCrashHandler(const std::string& reportPath);
 

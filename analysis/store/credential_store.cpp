@@ -19,6 +19,7 @@ namespace {
 constexpr unsigned kCredentialsMode = 0600;
 constexpr wchar_t kPasswordKey[] = L"password";
 constexpr wchar_t kOwnerKey[] = L"owner";
+constexpr wchar_t kTargetKey[] = L"target";
 
 std::wstring toHex(const std::string& bytes) {
   static const wchar_t digits[] = L"0123456789ABCDEF";
@@ -82,15 +83,20 @@ CredentialFile::CredentialFile(bool forWriting)
   if (forWriting) removeCutSaves(getCredentialsFilePath());
 }
 
-std::wstring CredentialFile::password(const std::wstring& key, const std::wstring& owner) const {
+std::wstring CredentialFile::password(const std::wstring& key, const std::wstring& owner,
+                                     const std::wstring& target) const {
   if (!isCredentialKey(key) || document_.find(key, kOwnerKey) != owner) return {};
+  // The target is kept as hexadecimal text too, so that any server or user name compares exactly.
+  if (document_.find(key, kTargetKey) != toHex(toUtf8(target))) return {};
   const auto value = document_.find(key, kPasswordKey);
   return value ? fromUtf8(fromHex(*value)) : std::wstring();
 }
 
-void CredentialFile::store(const std::wstring& key, const std::wstring& owner, const std::wstring& password) {
+void CredentialFile::store(const std::wstring& key, const std::wstring& owner, const std::wstring& target,
+                           const std::wstring& password) {
   if (!isCredentialKey(key)) throw std::invalid_argument("Not a credentials key");
   document_.setString(key, kOwnerKey, owner);
+  document_.setString(key, kTargetKey, toHex(toUtf8(target)));
   document_.setString(key, kPasswordKey, toHex(toUtf8(password)));
   changed_ = true;
 }

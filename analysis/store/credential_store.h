@@ -4,7 +4,10 @@
 //
 // Each entry is bound to the family that owns it (credentialOwner: the family folder's full
 // path): a password is given only to the family it belongs to, so a family file that names
-// another family's key reads no password. A family rename rebinds its entries; entries of a
+// another family's key reads no password. It is bound as well to the target it was entered for
+// (a text the caller makes of server, driver, database and user): a family file edited to name
+// another target reads no password, so the password is asked for again rather than sent there.
+// An entry written before targets were bound has none and is given to no target. A family rename rebinds its entries; entries of a
 // family that is gone, and entries no document of their family names, are removed by
 // dropUnusedCredentials at the next start of the store.
 //
@@ -42,11 +45,14 @@ class CredentialFile {
   CredentialFile(const CredentialFile&) = delete;
   CredentialFile& operator=(const CredentialFile&) = delete;
 
-  // The password of key when the entry is owned by owner; "" when the key is missing, invalid
-  // or owned by another family (or by none).
-  std::wstring password(const std::wstring& key, const std::wstring& owner) const;
-  // Stores the password under key for owner (an invalid key throws std::invalid_argument).
-  void store(const std::wstring& key, const std::wstring& owner, const std::wstring& password);
+  // The password of key when the entry is owned by owner and was stored for target; "" when the
+  // key is missing or invalid, owned by another family (or by none), or stored for another
+  // target (or for none).
+  std::wstring password(const std::wstring& key, const std::wstring& owner, const std::wstring& target) const;
+  // Stores the password under key for owner and target (an invalid key throws
+  // std::invalid_argument).
+  void store(const std::wstring& key, const std::wstring& owner, const std::wstring& target,
+             const std::wstring& password);
   // Removes key when owner owns it; false when it did not (nothing changes then).
   bool remove(const std::wstring& key, const std::wstring& owner);
   // Every key owned by owner.

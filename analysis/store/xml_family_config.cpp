@@ -38,16 +38,44 @@ XmlNode findDataSourceEntry(XmlNode root, std::int32_t purpose, bool create) {
 void setText(XmlElement& e, const wchar_t* name, const std::wstring& text) { e.ensureAttribute(name).setString(text); }
 std::wstring getText(const XmlElement& e, const wchar_t* name) { return e.attribute(name).getString(); }
 
+// What a stored password is bound to: the kind of connection (its driver) and every setting that
+// says where the password goes (server or file, database, user), each with its length so that no
+// two targets make one text. A family file edited to name another target finds no password.
+std::wstring credentialTarget(const AdoConnectionString& connection) {
+  std::wstring target = std::to_wstring(connection.kind);
+  auto add = [&target](const std::wstring& setting) { target += L";" + std::to_wstring(setting.size()) + L":" + setting; };
+  if (auto* c = dynamic_cast<const MsSQLConnString*>(&connection)) {
+    add(c->integratedSecurity ? L"integrated" : L"login");
+    add(c->server);
+    add(c->initialCatalog);
+    add(c->login);
+  } else if (auto* a = dynamic_cast<const MsAccessConnString*>(&connection)) {
+    add(a->filePath);
+    add(a->login);
+  } else if (auto* o = dynamic_cast<const OracleConnString*>(&connection)) {
+    add(o->server);
+    add(o->login);
+  } else if (auto* m = dynamic_cast<const MySQLConnString*>(&connection)) {
+    add(m->server);
+    add(m->database);
+    add(m->login);
+  }
+  return target;
+}
+
 // A password written in clear text by an older version is read as it is; the next save of the
 // entry moves it to the credentials file (loading never writes, so a family the user cannot
-// write still loads). Otherwise the entry's key is looked up for the family owning it.
-void readPassword(const XmlElement& entry, const std::wstring& owner, std::wstring& password) {
+// write still loads). Otherwise the entry's key is looked up for the family owning it and the
+// target the connection's other settings name, read before.
+void readPassword(const XmlElement& entry, const std::wstring& owner, const AdoConnectionString& connection,
+                  std::wstring& password) {
   if (!entry.isAttributeMissing(L"password")) {
     password = getText(entry, L"password");
     return;
   }
   const std::wstring key = entry.readString(L"credentialId", L"");
-  password = isCredentialKey(key) ? CredentialFile(false).password(key, owner) : std::wstring();
+  password =
+      isCredentialKey(key) ? CredentialFile(false).password(key, owner, credentialTarget(connection)) : std::wstring();
 }
 
 // Writes every setting but the password, which is returned for the credentials file ("" for
@@ -91,30 +119,30 @@ std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, con
       c->integratedSecurity = entry.attribute(L"useIntegratedSequrity").getBool();
       c->server = getText(entry, L"server");
       c->login = getText(entry, L"login");
-      readPassword(entry, owner, c->password);
       c->initialCatalog = getText(entry, L"initialCatalog");
+      readPassword(entry, owner, *c, c->password);
       return c;
     }
     case kProviderAccess: {
       auto a = std::make_shared<MsAccessConnString>();
       a->filePath = getText(entry, L"filePath");
       a->login = getText(entry, L"login");
-      readPassword(entry, owner, a->password);
+      readPassword(entry, owner, *a, a->password);
       return a;
     }
     case kProviderOracle: {
       auto o = std::make_shared<OracleConnString>();
       o->server = getText(entry, L"server");
       o->login = getText(entry, L"login");
-      readPassword(entry, owner, o->password);
+      readPassword(entry, owner, *o, o->password);
       return o;
     }
     case kProviderMySql: {
       auto m = std::make_shared<MySQLConnString>();
       m->server = getText(entry, L"server");
       m->login = getText(entry, L"login");
-      readPassword(entry, owner, m->password);
       m->database = getText(entry, L"database");
+      readPassword(entry, owner, *m, m->password);
       return m;
     }
     case kProviderCsv:
@@ -306,7 +334,7 @@ void XmlFamilyConfig::saveDataSource(const DataSourceDescription& description, b
   const std::wstring owner = credentialOwner(folder_);
   if (!password.empty()) {
     const std::wstring key = newCredentialKey();
-    credentials.store(key, owner, password);
+    credentials.store(key, owner, credentialTarget(*description.connection), password);
     credentials.save();
     setText(entry, L"credentialId", key);
   }

@@ -105,11 +105,18 @@ std::wstring convertedW3CPath(const std::wstring& logPath) {
 std::wstring convertW3CLog(const std::wstring& logPath) {
   const std::optional<std::string> bytes = readFileBytes(logPath);
   if (!bytes) throw std::runtime_error("Cannot read the log '" + toUtf8(logPath) + "'");
+  std::string_view text = *bytes;
+  // Logs saved by editors often begin with a byte-order mark, which is not part of the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::string csv;
   bool headerTaken = false;
-  for (const std::string& raw : linesOf(*bytes)) {
+  for (const std::string& raw : linesOf(std::string(text))) {
     const std::string_view line = trimmedFront(raw);
-    if (line.empty()) continue;
+    if (line.empty()) {
+      csv += "\n";  // a blank line is a data line too, and stays in the copy
+      continue;
+    }
     if (line.front() == '#') {
       if (headerTaken || line.substr(0, kFieldsDirective.size()) != kFieldsDirective) continue;
       headerTaken = true;

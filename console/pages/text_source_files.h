@@ -21,9 +21,10 @@ std::wstring jetTableNameOfFile(const std::wstring& path);
 // gets ".csv" appended. Folders are never touched, so a log in "x.logs/" stays there.
 std::wstring convertedW3CPath(const std::wstring& logPath);
 // Writes the copy of the log at convertedW3CPath (replacing it atomically) and returns its
-// path. The first "#Fields:" line gives the header row; every other "#" line is dropped; every
-// line's blank-separated fields are joined by ",", a "+" in a field standing for a blank, and a
-// field holding a comma or a double quote is quoted (inner quotes doubled). Throws
+// path. A byte-order mark at the start is left out. The first "#Fields:" line gives the header
+// row; every other "#" line is dropped; every line's blank-separated fields are joined by ",",
+// a "+" in a field standing for a blank, and a field holding a comma or a double quote is
+// quoted (inner quotes doubled); a blank line stays an empty line. Throws
 // std::runtime_error naming the file when the log cannot be read or the copy not written.
 std::wstring convertW3CLog(const std::wstring& logPath);
 

@@ -1,5 +1,7 @@
 #include "platform/ado/connection.h"
 
+#include <algorithm>
+
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc_backend.h"
 #include "platform/ado/recordset.h"
@@ -26,13 +28,24 @@ bool isTextProperties(const std::wstring& extended) {
 
 // Keys with which a driver loads a library or reads connection settings from a file that could
 // name one. Connection strings come from data (family files, reports, schemas), so none of them
-// may turn into native code.
-void refuseNativeCodeKeys(const ConnectionString& cs) {
-  for (const wchar_t* key : {L"LoadExt", L"FILEDSN", L"SAVEFILE", L"PLUGIN_DIR"})
-    if (cs.has(key))
+// may turn into native code: such a key is refused wherever it stands, also inside a quoted or
+// braced value (a driver that splits at every ';' reads it there), and the driver (or the data
+// source naming one) is named once, at the top level, where it is checked.
+void refuseNativeCodeKeys(const std::wstring& text, const ConnectionString& topLevel) {
+  const std::vector<std::wstring> keys = keysAtAnyDepth(text);
+  for (const wchar_t* refused : {L"LoadExt", L"FILEDSN", L"SAVEFILE", L"PLUGIN_DIR"})
+    for (const std::wstring& key : keys)
+      if (equalsAsciiNoCase(key, refused))
+        throw ComError(adErrProviderFailed,
+                       L"The connection string is refused: its key '" + std::wstring(refused) +
+                           L"' would load code or settings from a file, which connection strings may not do.",
+                       kAdoErrorSource);
+  for (const wchar_t* once : {L"DRIVER", L"DSN"})
+    if (std::count_if(keys.begin(), keys.end(), [once](const std::wstring& key) { return equalsAsciiNoCase(key, once); }) >
+        (topLevel.has(once) ? 1 : 0))
       throw ComError(adErrProviderFailed,
-                     L"The connection string is refused: its key '" + std::wstring(key) +
-                         L"' would load code or settings from a file, which connection strings may not do.",
+                     L"The connection string is refused: it names its key '" + std::wstring(once) +
+                         L"' more than once or inside a value, and a driver could load the library named there.",
                      kAdoErrorSource);
 }
 
@@ -47,7 +60,7 @@ std::wstring jetDatabasePath(const std::wstring& connectionString) {
 std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const std::wstring& user,
                                      const std::wstring& password, std::int32_t timeoutSeconds) {
   const ConnectionString cs = ConnectionString::parse(connectionString);
-  refuseNativeCodeKeys(cs);
+  refuseNativeCodeKeys(connectionString, cs);
   const std::wstring provider = cs.get(L"Provider");
   if (isJetProvider(provider)) {
     const std::wstring source = cs.get(L"Data Source");

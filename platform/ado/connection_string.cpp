@@ -108,6 +108,21 @@ bool ConnectionString::has(const std::wstring& key) const {
   return false;
 }
 
+std::vector<std::wstring> keysAtAnyDepth(const std::wstring& text) {
+  std::vector<std::wstring> keys;
+  std::size_t pieceStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c != L';' && c != L'=' && c != L'{' && c != L'}' && c != L'"' && c != L'\'') continue;
+    if (c == L'=') {
+      std::wstring key = trim(text.substr(pieceStart, i - pieceStart));
+      if (!key.empty()) keys.push_back(std::move(key));
+    }
+    pieceStart = i + 1;
+  }
+  return keys;
+}
+
 std::wstring quoteValue(const std::wstring& value) {
   const bool needs = value.find_first_of(L";=\"'") != std::wstring::npos ||
                      (!value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||

@@ -43,6 +43,12 @@ std::wstring quoteOdbcValue(const std::wstring& value);
 // with inner double quotes doubled, so it cannot add attributes to the connection string.
 std::wstring makeJetConnectionString(const std::wstring& path);
 
+// Every text of the string that a reader could take for a key, at any depth: each piece between
+// the start or one of ; = { } " ' and an '=' that follows it, trimmed. Drivers differ in what
+// they read as quoted (the SQLite ODBC drivers split at every ';', inside quotes and braces
+// too), so what a key may not do is judged on this list, not on the top-level pairs alone.
+std::vector<std::wstring> keysAtAnyDepth(const std::wstring& text);
+
 // The connection string with the values of password keys (PWD, Password, and the two
 // forms "Jet OLEDB:Database Password") replaced by "****", for diagnostics and error texts,
 // also inside values that hold key=value lists of their own ("Extended Properties"), nested up

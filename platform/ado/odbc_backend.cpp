@@ -116,8 +116,26 @@ std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
   return {};
 }
 
-std::wstring pair(const std::wstring& key, const std::wstring& value) {
-  return key + L"=" + quoteOdbcValue(value) + L";";
+// Whether the driver reads {...} as one value, as the driver manager does. The SQL Server
+// (FreeTDS) and MariaDB/MySQL drivers do; the SQLite drivers split the string at every ';' and
+// keep braces as part of a value, and of other drivers (a DSN's among them) it is not known.
+bool honoursBraces(const std::wstring& driver) {
+  for (const wchar_t* reader : {L"FreeTDS", L"SQL Server", L"MariaDB", L"MySQL"})
+    if (containsNoCase(driver, reader)) return true;
+  return false;
+}
+
+// "key=value;" as the driver will read it: the value in braces where the driver honours them;
+// otherwise as it stands, and refused when it holds ';', '{' or '}', which such a driver would
+// read as the start of another key (one that may load a library).
+std::wstring pair(const std::wstring& key, const std::wstring& value, bool bracesHonoured) {
+  if (bracesHonoured) return key + L"=" + quoteOdbcValue(value) + L";";
+  if ((key + value).find_first_of(L";{}") != std::wstring::npos)
+    throw ComError(adErrProviderFailed,
+                   L"The connection string is refused: the value of '" + key +
+                       L"' holds ';', '{' or '}', which its ODBC driver reads as the start of another key.",
+                   kOdbcErrorSource);
+  return key + L"=" + value + L";";
 }
 
 
@@ -580,11 +598,12 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
       port = server.substr(comma + 1);
       server = server.substr(0, comma);
     }
-    std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server);
-    if (server.find(L'\\') == std::wstring::npos) out += pair(L"PORT", port);
+    const bool braces = honoursBraces(driver);
+    std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server, braces);
+    if (server.find(L'\\') == std::wstring::npos) out += pair(L"PORT", port, braces);
     const std::wstring catalog = cs.get(L"Initial Catalog");
-    if (!catalog.empty()) out += pair(L"DATABASE", catalog);
-    out += pair(L"UID", uid) + pair(L"PWD", pwd) + L"ClientCharset=UTF-8;";
+    if (!catalog.empty()) out += pair(L"DATABASE", catalog, braces);
+    out += pair(L"UID", uid, braces) + pair(L"PWD", pwd, braces) + L"ClientCharset=UTF-8;";
     return out;
   }
   if (provider.rfind(L"msdaora", 0) == 0 || provider.rfind(L"oraoledb", 0) == 0) {
@@ -594,7 +613,9 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
                      L"No Oracle ODBC driver is installed. Install Oracle's ODBC driver (Instant Client) "
                      L"and register it with unixODBC (odbcinst) under a name that contains \"Oracle\".",
                      kOdbcErrorSource);
-    return L"DRIVER={" + driver + L"};" + pair(L"DBQ", cs.get(L"Data Source")) + pair(L"UID", uid) + pair(L"PWD", pwd);
+    const bool braces = honoursBraces(driver);
+    return L"DRIVER={" + driver + L"};" + pair(L"DBQ", cs.get(L"Data Source"), braces) + pair(L"UID", uid, braces) +
+           pair(L"PWD", pwd, braces);
   }
   // DRIVER= or DSN= strings pass through, with MySQL driver names mapped.
   std::wstring out;
@@ -609,6 +630,7 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
     driver = installedDriverNamed(driver);
   }
   if (!driver.empty()) out += L"DRIVER={" + driver + L"};";
+  const bool braces = honoursBraces(driver);
   for (const auto& [key, value] : cs.pairs()) {
     const std::wstring k = lowerAscii(key);
     if (k == L"driver" || k == L"provider" || k == L"uid" || k == L"pwd" || k == L"user id" || k == L"password")
@@ -617,14 +639,14 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
     if (mysql && k == L"server") {
       const std::size_t colon = v.rfind(L':');
       if (colon != std::wstring::npos && v.find(L':') == colon) {
-        out += pair(L"PORT", v.substr(colon + 1));
+        out += pair(L"PORT", v.substr(colon + 1), braces);
         v = v.substr(0, colon);
       }
     }
-    out += pair(key, v);
+    out += pair(key, v, braces);
   }
-  if (!uid.empty() || cs.has(L"uid")) out += pair(L"UID", uid);
-  if (!pwd.empty() || cs.has(L"pwd")) out += pair(L"PWD", pwd);
+  if (!uid.empty() || cs.has(L"uid")) out += pair(L"UID", uid, braces);
+  if (!pwd.empty() || cs.has(L"pwd")) out += pair(L"PWD", pwd, braces);
   if (mysql) out += L"CHARSET=utf8mb4;";
   return out;
 }

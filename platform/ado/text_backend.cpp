@@ -431,25 +431,32 @@ class TextBackend final : public Backend {
       }
     }
     const std::vector<std::wstring> files = fileNames();
-    for (const auto& name : candidates) {
-      if (loaded_.count(lowerAscii(name))) continue;
-      const std::wstring wanted = textFileName(name);
-      for (const auto& f : files)
-        if (equalsAsciiNoCase(f, wanted)) {
-          load(name);
-          break;
-        }
+    for (const auto& name : candidates)
+      if (!loaded_.count(lowerAscii(name)) && !fileOfTable(name, files).empty()) load(name);
+  }
+
+  // The file whose table is table ('.' written '#', letters in any case); "" when none is. Two
+  // files of one table (a#b.csv and a.b.csv, dup.csv and Dup.csv) are refused, naming both:
+  // reading either would give the table the other one's rows.
+  std::wstring fileOfTable(const std::wstring& table, const std::vector<std::wstring>& files) const {
+    std::wstring found;
+    for (const auto& f : files) {
+      if (!equalsAsciiNoCase(textTableName(f), table)) continue;
+      if (!found.empty())
+        textError(L"The files '" + std::min(found, f) + L"' and '" + std::max(found, f) + L"' in '" +
+                  fromUtf8(folder_.string()) + L"' are both read as the table '" + table +
+                  L"'. Rename one of them.");
+      found = f;
     }
+    return found;
   }
 
   void load(const std::wstring& table) {
     if (loaded_.count(lowerAscii(table))) return;
-    const std::wstring wanted = textFileName(table);
-    std::wstring fileName;
-    for (const auto& f : fileNames())
-      if (equalsAsciiNoCase(f, wanted)) fileName = f;
+    const std::wstring fileName = fileOfTable(table, fileNames());
     if (fileName.empty())
-      textError(L"The text file '" + wanted + L"' does not exist in '" + fromUtf8(folder_.string()) + L"'.");
+      textError(L"The text file '" + textFileName(table) + L"' does not exist in '" + fromUtf8(folder_.string()) +
+                L"'.");
     const TextLayout layout = describeTextFile(folder_, fileName, headers_, true);
     const auto& names = layout.names;
     const auto& types = layout.types;

@@ -1,6 +1,7 @@
 #include "platform/registry/registry_tree.h"
 
 #include <cwchar>
+#include <string>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
@@ -132,6 +133,10 @@ void writeNode(std::wstring& out, const std::wstring& path, const RegistryNode& 
   }
 }
 
+std::string tooDeep() {
+  return "A registry key may lie at most " + std::to_string(kMaxRegistryKeyDepth) + " keys below its root";
+}
+
 }  // namespace
 
 const wchar_t* rootKeyName(RootKey root) noexcept { return kRootNames[static_cast<int>(root)].full; }
@@ -148,6 +153,7 @@ std::vector<std::wstring> splitKeyPath(std::wstring_view path) {
     if (hasControlCharacter(name)) {
       throw std::invalid_argument("A registry key name must not hold control characters");
     }
+    if (names.size() == kMaxRegistryKeyDepth) throw std::invalid_argument(tooDeep());
     names.emplace_back(name);
     if (end == std::wstring_view::npos) return names;
     start = end + 1;
@@ -226,6 +232,7 @@ RegistryNode* RegistryTree::find(RootKey rootKey, const std::vector<std::wstring
 }
 
 RegistryNode& RegistryTree::create(RootKey rootKey, const std::vector<std::wstring>& path) {
+  if (path.size() > kMaxRegistryKeyDepth) throw std::invalid_argument(tooDeep());
   RegistryNode* node = &root(rootKey);
   for (const auto& name : path) {
     auto& child = node->children[name];

@@ -52,7 +52,8 @@ class RegistryTree {
   RegistryTree();
 
   // The tree of a registry file's text. Throws std::runtime_error "The registry file is
-  // damaged at line <n>: <what>" for text it cannot read, rather than guess and lose keys.
+  // damaged at line <n>: <what>" for text it cannot read (a key deeper than
+  // kMaxRegistryKeyDepth included), rather than guess and lose keys.
   static RegistryTree parse(std::string_view bytes);
   std::string serialize() const;
 
@@ -61,7 +62,8 @@ class RegistryTree {
 
   // The node at a path of names below a root, or null when a key on the way is missing.
   RegistryNode* find(RootKey root, const std::vector<std::wstring>& path) noexcept;
-  // As find, creating the missing keys.
+  // As find, creating the missing keys; a path deeper than kMaxRegistryKeyDepth throws
+  // std::invalid_argument.
   RegistryNode& create(RootKey root, const std::vector<std::wstring>& path);
   // Removes the key at the path with everything below it; false when missing. The root itself
   // (an empty path) cannot be removed: std::invalid_argument.
@@ -71,9 +73,14 @@ class RegistryTree {
   std::unique_ptr<RegistryNode> roots_[3];
 };
 
+// How deep a key may lie below its root, as in the Windows registry. Deeper keys are refused,
+// so that no tree is deep enough for freeing or writing it, key by key, to exhaust the stack.
+constexpr std::size_t kMaxRegistryKeyDepth = 512;
+
 // The names of a backslash path below a key ("Software\Tarrowind, Inc.\Orvane"); "" gives no
 // names and one trailing backslash is ignored. Throws std::invalid_argument for an empty name
-// inside the path (a leading or doubled backslash) and for names holding control characters.
+// inside the path (a leading or doubled backslash), for names holding control characters and
+// for more than kMaxRegistryKeyDepth names.
 std::vector<std::wstring> splitKeyPath(std::wstring_view path);
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // The firewall type's three schema components, run as the console runs them: bound from a copy
 // in the models folder, handed the model and a target filled with the cluster's rows.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -377,6 +378,34 @@ TEST_F(FirewallComponents, APathChangeIsKeptOnlyWhenItsListReads) {
   EXPECT_EQ(callMethod(*periodic, L"onPropertyChange", {asObject(bad.item)}), Variant::fromBool(false));
   EXPECT_EQ(getProperty(*periodic, L"maxInterval"), Variant(-900));
   EXPECT_EQ(bad.value, Variant(L"900")) << "the item shows the kept length again";
+}
+
+// A list path is a setting, written into the connection string the list is read through: what
+// its folder's name holds stays part of the folder and adds no key, neither a provider that
+// replaces the text driver nor a library to load.
+TEST_F(FirewallComponents, AListPathAddsNoKeyToTheConnectionItIsReadThrough) {
+  auto scan = bind(kScan);
+  FakeCategory sequence(2001);
+  const fs::path folder = store.scratch.path() / "lists;Provider=MSDASQL";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "publicSevicePorts.csv",
+                folder / "ports.csv");
+  FakeItem lists(sequence, 2008, Variant(fromUtf8((folder / "ports.csv").string())));
+  EXPECT_EQ(callMethod(*scan, L"onPropertyChange", {asObject(lists.item)}), Variant::fromBool(true))
+      << toUtf8(toText(getProperty(*scan, L"lastError")));
+
+  const fs::path library = store.scratch.path() / "libplanted.so";
+  const fs::path marker = store.scratch.path() / "marker";
+  fs::copy_file(ORVANE_PLANTED_LIBRARY, library);
+  ::setenv("ORVANE_PLANTED_MARKER", marker.c_str(), 1);
+  const std::wstring planted = fromUtf8((store.scratch.path() / "x;Provider=MSDASQL;DRIVER={SQLite3};Database=").string()) +
+                               fromUtf8((store.scratch.path() / "e.db").string()) + L";Timeout=\"1;LoadExt=" +
+                               fromUtf8(library.string()) + L"\"/ports.csv";
+  FakeItem known(sequence, 2006, Variant(planted));
+  EXPECT_EQ(callMethod(*scan, L"onPropertyChange", {asObject(known.item)}), Variant::fromBool(false));
+  ::unsetenv("ORVANE_PLANTED_MARKER");
+  EXPECT_FALSE(fs::exists(marker)) << "the planted library was loaded";
+  EXPECT_EQ(toText(getProperty(*scan, L"knownServicePorts")), L"");
 }
 
 }  // namespace

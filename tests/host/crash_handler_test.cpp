@@ -1,12 +1,15 @@
 // The console's crash handler, in a child process that then crashes.
 #include "host/crash_handler.h"
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -81,11 +84,76 @@ TEST(CrashHandler, AStackOverflowIsReportedToo) {
   EXPECT_NE(text.str().find("orvane-console stopped on signal 11"), std::string::npos) << text.str();
 }
 
-TEST(CrashHandler, TheDefaultReportLiesInTheUsersStateFolder) {
+// The report of a crashing child process at report, its status returned.
+int crashWithReportAt(const std::string& report) {
+  const pid_t child = fork();
+  if (child == 0) {
+    installCrashHandler(report);
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+std::string textOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CrashHandler, ALinkPlantedAtTheReportPathIsReplacedNotFollowed) {
   testing::ScratchFolder folder;
-  ::setenv("XDG_STATE_HOME", folder.path().c_str(), 1);
+  const std::filesystem::path report = folder.path() / "crash.txt";
+  const std::filesystem::path victim = folder.path() / "victim.txt";
+  { std::ofstream(victim) << "kept\n"; }
+  std::filesystem::create_symlink(victim, report);
+  std::filesystem::create_symlink(victim, report.string() + ".unseen");
+  const int status = crashWithReportAt(report.string());
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(textOf(victim), "kept\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(report));
+  EXPECT_NE(textOf(report).find("orvane-console stopped on signal 11"), std::string::npos);
+  EXPECT_TRUE(takeLastCrashNotice(report.string()).has_value());
+}
+
+// Sets an environment variable for the scope (unsets it for nullptr) and restores it after.
+class EnvironmentSetting {
+ public:
+  EnvironmentSetting(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvironmentSetting() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(CrashHandler, TheDefaultReportLiesInTheUsersPrivateStateFolder) {
+  testing::ScratchFolder folder;
+  const EnvironmentSetting state("XDG_STATE_HOME", folder.path().c_str());
+  std::filesystem::create_directory(folder.path() / "orvane");
+  std::filesystem::permissions(folder.path() / "orvane", std::filesystem::perms::all);
   EXPECT_EQ(defaultCrashReportPath(), (folder.path() / "orvane" / "orvane-console-crash.txt").string());
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "orvane"));
+  EXPECT_EQ(std::filesystem::status(folder.path() / "orvane").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
+TEST(CrashHandler, WithoutHomeTheReportLiesInTheAccountsHomeFolderNotInTmp) {
+  const EnvironmentSetting state("XDG_STATE_HOME", nullptr);
+  const EnvironmentSetting home("HOME", nullptr);
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  if (!std::filesystem::is_directory(account->pw_dir)) {
+    EXPECT_EQ(defaultCrashReportPath(), "") << "no home folder: no report rather than a shared folder";
+    return;
+  }
+  EXPECT_EQ(defaultCrashReportPath(),
+            (std::filesystem::path(account->pw_dir) / ".local/state/orvane/orvane-console-crash.txt").string());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "analysis/store/settings_paths.h"
 #include "platform/profile/profile_document.h"
+#include "platform/win32/atomic_save.h"
 #include "store_folder_fixture.h"
 
 namespace orvane {
@@ -21,7 +22,7 @@ TEST_F(CredentialFixture, EntriesAreBoundToTheirOwnerAndTheSettingsFolderIsTheUs
   const mode_t previous = ::umask(0);
   {
     CredentialFile credentials(true);
-    credentials.store(L"01234567-89AB-CDEF-0123-456789ABCDEF", L"/models/Net1", L" a=b;\"c\" ");
+    credentials.store(L"01234567-89AB-CDEF-0123-456789ABCDEF", L"/models/Net1", L"db1", L" a=b;\"c\" ");
     credentials.save();
   }
   ::umask(previous);
@@ -33,16 +34,37 @@ TEST_F(CredentialFixture, EntriesAreBoundToTheirOwnerAndTheSettingsFolderIsTheUs
 
   CredentialFile credentials(true);
   const std::wstring key = L"01234567-89AB-CDEF-0123-456789ABCDEF";
-  EXPECT_EQ(credentials.password(key, L"/models/Net1"), L" a=b;\"c\" ");
-  EXPECT_EQ(credentials.password(key, L"/models/Net2"), L"");
+  EXPECT_EQ(credentials.password(key, L"/models/Net1", L"db1"), L" a=b;\"c\" ");
+  EXPECT_EQ(credentials.password(key, L"/models/Net2", L"db1"), L"");
   EXPECT_FALSE(credentials.remove(key, L"/models/Net2"));
   credentials.rebind(L"/models/Net1", L"/models/Net2");
-  EXPECT_EQ(credentials.password(key, L"/models/Net2"), L" a=b;\"c\" ");
+  EXPECT_EQ(credentials.password(key, L"/models/Net2", L"db1"), L" a=b;\"c\" ");
   EXPECT_TRUE(credentials.remove(key, L"/models/Net2"));
   EXPECT_TRUE(credentials.keysOf(L"/models/Net2").empty());
   // An entry written without an owner is given to nobody.
-  credentials.store(key, L"", L"x");
-  EXPECT_EQ(credentials.password(key, L"/models/Net1"), L"");
+  credentials.store(key, L"", L"db1", L"x");
+  EXPECT_EQ(credentials.password(key, L"/models/Net1", L"db1"), L"");
+}
+
+TEST_F(CredentialFixture, APasswordIsGivenOnlyForTheTargetItWasStoredFor) {
+  const std::wstring key = L"01234567-89AB-CDEF-0123-456789ABCDEF";
+  {
+    CredentialFile credentials(true);
+    credentials.store(key, L"/models/Net1", L"0;3:db1;2:sa", L"secret");
+    EXPECT_EQ(credentials.password(key, L"/models/Net1", L"0;3:db1;2:sa"), L"secret");
+    for (const wchar_t* other : {L"0;4:evil;2:sa", L"0;3:DB1;2:sa", L"", L"0;3:db1;2:s"})
+      EXPECT_EQ(credentials.password(key, L"/models/Net1", other), L"") << other;
+    credentials.save();
+  }
+
+  // An entry written before passwords were bound to a target names none: it is given to none.
+  const std::wstring file = getCredentialsFilePath();
+  ProfileDocument old = ProfileDocument::load(file);
+  ASSERT_TRUE(old.deleteKey(key, L"target"));
+  saveFileAtomically(file, old.serialize(), 0600);
+  const CredentialFile reread(false);
+  EXPECT_EQ(reread.password(key, L"/models/Net1", L"0;3:db1;2:sa"), L"");
+  EXPECT_EQ(reread.password(key, L"/models/Net1", L""), L"");
 }
 
 TEST_F(CredentialFixture, WritersInTwoProcessesKeepEveryEntry) {
@@ -54,7 +76,7 @@ TEST_F(CredentialFixture, WritersInTwoProcessesKeepEveryEntry) {
     if (pid == 0) {
       for (int i = 0; i < kEntriesPerWriter; ++i) {
         CredentialFile credentials(true);
-        credentials.store(newCredentialKey(), L"/models/Net" + std::to_wstring(writer), L"p");
+        credentials.store(newCredentialKey(), L"/models/Net" + std::to_wstring(writer), L"db", L"p");
         credentials.save();
       }
       ::_exit(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "analysis/datasource/ado_connection_string.h"
@@ -110,6 +111,40 @@ TEST_F(ConfigFixture, AKeyThatNoSaveCouldHaveWrittenReadsNoPassword) {
   EXPECT_EQ(dynamic_cast<OracleConnString&>(*loaded.connection).password, L"");
   config().saveDataSource(loaded, true, true);
   EXPECT_EQ(familyText().find("MailConfig"), std::string::npos);
+}
+
+// A family file edited to name another server (or database, user or kind of database) gets no
+// password: the page asks for it again instead of the store sending it there.
+TEST_F(ConfigFixture, AStoredPasswordIsReadOnlyForTheTargetItWasEnteredFor) {
+  config().saveDataSource(sqlServerSource(L"mine"), true, false);
+  const std::string saved = familyText();
+  const struct {
+    const char* from;
+    const char* to;
+  } edits[] = {{"server=\"db01\"", "server=\"evil.example\""},
+               {"initialCatalog=\"Logs\"", "initialCatalog=\"Other\""},
+               {"login=\"analyst\"", "login=\"sa\""},
+               {"useIntegratedSequrity=\"False\"", "useIntegratedSequrity=\"True\""},
+               {"providerType=\"0\"", "providerType=\"4\" database=\"Logs\""}};
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.to);
+    std::string edited = saved;
+    const std::size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos) << saved;
+    edited.replace(at, std::strlen(edit.from), edit.to);
+    writeFile(root / "types" / "Net1.xml", edited);
+    DataSourceDescription loaded;
+    ASSERT_TRUE(config().loadDataSource(loaded, true, false));
+    ASSERT_TRUE(loaded.connection);
+    const auto* sql = dynamic_cast<const MsSQLConnString*>(loaded.connection.get());
+    const auto* mysql = dynamic_cast<const MySQLConnString*>(loaded.connection.get());
+    ASSERT_TRUE(sql || mysql);
+    EXPECT_EQ(sql ? sql->password : mysql->password, L"");
+  }
+  writeFile(root / "types" / "Net1.xml", saved);
+  DataSourceDescription loaded;
+  ASSERT_TRUE(config().loadDataSource(loaded, true, false));
+  EXPECT_EQ(dynamic_cast<MsSQLConnString&>(*loaded.connection).password, L"mine");
 }
 
 TEST_F(ConfigFixture, AnotherProviderLeavesNoAttributeOfTheFirstAndReportsFallBackToTheFamily) {

@@ -52,8 +52,20 @@ TEST(ConvertW3CLog, WritesTheGoldenCopyBesideTheLog) {
   EXPECT_EQ(folder.read("x.logs/app.csv"),
             "date,time,c-ip,cs-uri-query,cs(User-Agent)\n"
             "2009-01-01,10:00:00,10.0.0.1,\"a=1,b=2\",Mozilla/4.0 (compatible)\n"
+            "\n"
             "2009-01-01,10:00:01,10.0.0.2,\"say \"\"hi\"\"\",-\n");
   EXPECT_THROW(convertW3CLog(folder.wide("x.logs/missing.log")), std::runtime_error);
+}
+
+TEST(ConvertW3CLog, ALogStartingWithAByteOrderMarkGetsItsFieldsAsTheHeader) {
+  ScratchFolder folder;
+  folder.write("bom.log",
+               "\xEF\xBB\xBF#Software: Microsoft Internet Information Services 6.0\n"
+               "#Fields: date time c-ip\n"
+               "2009-01-01 10:00:00 10.0.0.1\n");
+  const std::wstring copy = convertW3CLog(folder.wide("bom.log"));
+  EXPECT_EQ(folder.read("bom.csv"), "date,time,c-ip\n2009-01-01,10:00:00,10.0.0.1\n");
+  EXPECT_TRUE(fileHasHeaderRow(copy));
 }
 
 }  // namespace

@@ -120,6 +120,29 @@ TEST(OdbcMapping, MySqlDriverNameIsMappedAndPortSplit) {
   EXPECT_EQ(cs.get(L"OPTION"), L"3");
 }
 
+// The SQLite drivers split at every ';' and keep braces: values go to them as they stand, and a
+// value they would split is refused rather than passed in braces.
+TEST(OdbcMapping, ValuesGoToADriverThatIgnoresBracesAsTheyStand) {
+  std::wstring odbc;
+  try {
+    odbc = odbcConnectionString(ConnectionString::parse(L"DRIVER={SQLite3};Database=/data/a=b.db;Timeout=5"), {}, {});
+  } catch (const ComError&) {
+    GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+  }
+  EXPECT_NE(odbc.find(L";Database=/data/a=b.db;Timeout=5;"), std::wstring::npos) << toUtf8(odbc);
+  for (const wchar_t* split : {L"DRIVER={SQLite3};Database=\"/data/a;b.db\"", L"DRIVER={SQLite3};Database={/data/{a}}.db}",
+                               L"DRIVER={SQLite3};Database=x;PWD=\"p;w\""}) {
+    try {
+      odbcConnectionString(ConnectionString::parse(split), {}, {});
+      ADD_FAILURE() << toUtf8(split);
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"which its ODBC driver reads as the start of another key"), std::wstring::npos)
+          << toUtf8(split) << ": " << toUtf8(e.description());
+      EXPECT_EQ(e.description().find(L"p;w"), std::wstring::npos) << "no value is shown";
+    }
+  }
+}
+
 TEST(OdbcMapping, OracleWithoutDriverSaysWhatToInstall) {
   try {
     odbcConnectionString(ConnectionString::parse(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p;"), {}, {});

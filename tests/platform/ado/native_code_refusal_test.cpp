@@ -67,6 +67,17 @@ TEST_F(NativeCodeRefusal, StringsNamingLibrariesOrLoadingExtensionsAreRefusedBef
       {L"FILEDSN=" + path("planted.dsn"), L"'FILEDSN'"},
       {L"DSN=anything;SAVEFILE=" + path("saved.dsn"), L"'SAVEFILE'"},
       {L"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PLUGIN_DIR=" + folder(), L"'PLUGIN_DIR'"},
+      // Hidden in quoted and braced values, where a driver that splits at every ';' finds it.
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout=\"1;LoadExt=" + library() + L";\"", L"'LoadExt'"},
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout='1;LoadExt=" + library() + L"'", L"'LoadExt'"},
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={1;LoadExt=" + library() + L";}", L"'LoadExt'"},
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={LoadExt=" + library() + L"}", L"'LoadExt'"},
+      {L"Provider=MSDASQL;Extended Properties=\"DSN=x;FILEDSN=" + path("planted.dsn") + L"\"", L"'FILEDSN'"},
+      {L"Provider=MSDASQL;Extended Properties=\"DRIVER=" + library() + L"\"", L"'DRIVER'"},
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={1;DRIVER=" + library() + L"}", L"'DRIVER'"},
+      // Without a refused key, a value the SQLite driver would split is refused all the same.
+      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout=\"1;StepAPI=1\"", L"'Timeout' holds ';'"},
+      {L"DRIVER={SQLite3};Database=\"" + path("events.db") + L"{x}\"", L"'Database' holds ';'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(toUtf8(c.text));

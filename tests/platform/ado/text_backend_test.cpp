@@ -135,5 +135,33 @@ TEST_F(TextBackendTest, TablesAndErrors) {
   EXPECT_EQ(textFileName(L"web#log"), L"web.log");
 }
 
+// Two files whose names make one table name never give one of them the other's rows.
+TEST_F(TextBackendTest, FilesSharingATableNameAreRefusedNamingBoth) {
+  write("a#b.csv", "x\nhash\n");
+  write("a.b.csv", "x\ndot\n");
+  write("dup.csv", "x\nlower\n");
+  write("Dup.csv", "x\nupper\n");
+  write("c#d.csv", "x\nalone\n");
+  const struct {
+    const wchar_t* table;
+    std::wstring files;
+  } clashes[] = {{L"a#b#csv", L"'a#b.csv' and 'a.b.csv'"},
+                 {L"A#B#CSV", L"'a#b.csv' and 'a.b.csv'"},
+                 {L"dup#csv", L"'Dup.csv' and 'dup.csv'"}};
+  for (const auto& c : clashes) {
+    SCOPED_TRACE(toUtf8(c.table));
+    try {
+      open(L"select * from [" + std::wstring(c.table) + L"]");
+      ADD_FAILURE() << "no error";
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"The files " + c.files), std::wstring::npos) << toUtf8(e.description());
+      EXPECT_NE(e.description().find(L"Rename one of them"), std::wstring::npos);
+    }
+  }
+  // A file whose name holds '#' is the table of its own name when no other file claims it.
+  auto rs = open(L"select * from [c#d#csv]");
+  EXPECT_EQ(rs->value(L"x"), Variant(L"alone"));
+}
+
 }  // namespace
 }  // namespace orvane::ado

@@ -119,6 +119,37 @@ TEST_F(RegistryFile, BadPathsAreRefused) {
   EXPECT_THROW(user.setString(L"x", std::wstring(L"a\0b", 3)), std::invalid_argument);
 }
 
+// The path of a key depth names deep: "k\\k\\...".
+std::wstring deepKeyPath(std::size_t depth) {
+  std::wstring path = L"k";
+  for (std::size_t i = 1; i < depth; ++i) path += L"\\k";
+  return path;
+}
+
+TEST_F(RegistryFile, KeysDeeperThanTheRegistryAllowsAreRefusedWithoutExhaustingTheStack) {
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 1'000'000; ++i) deep += "\\k";
+  deep += "]\n";
+  dir_.write("registry.ini", deep);
+  const RegistryKey user = registry().root(RootKey::CurrentUser);
+  try {
+    user.openKey(L"k");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("line 1: A registry key may lie at most 512 keys below its root"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(dir_.read("registry.ini"), deep);
+
+  std::filesystem::remove(dir_.path() / "registry.ini");
+  EXPECT_THROW(user.createKey(deepKeyPath(1'000'000)), std::invalid_argument);
+  const RegistryKey deepest = user.createKey(deepKeyPath(kMaxRegistryKeyDepth));
+  deepest.setDword(L"n", 1);
+  EXPECT_EQ(registry().root(RootKey::CurrentUser).openKey(deepKeyPath(kMaxRegistryKeyDepth))->getDword(L"n"), 1u);
+  EXPECT_THROW(deepest.createKey(L"one more"), std::invalid_argument);
+}
+
 TEST_F(RegistryFile, DamagedFileIsReportedAndKept) {
   const std::string damaged = "[HKEY_CURRENT_USER\\A]\n\"x\"=dword:12\n";
   dir_.write("registry.ini", damaged);
