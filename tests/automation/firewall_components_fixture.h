@@ -133,14 +133,17 @@ class FirewallComponentRig {
     return schema;
   }
 
-  // The component with the type's own public service ports, as a new family has them.
+  // The component with the type's own port lists, as a new family has them.
   ComPtr<ScriptComponent> bindWithPortLists(const char* file) {
     ComPtr<ScriptComponent> schema = bind(file);
-    const firewall_fs::path list = store.scratch.path() / "publicSevicePorts.csv";
-    if (!firewall_fs::exists(list))
-      firewall_fs::copy_file(
-          firewall_fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "publicSevicePorts.csv", list);
-    if (std::string(file) == kScan) putProperty(*schema, L"publicSevicePorts", Variant(fromUtf8(list.string())));
+    const auto list = [this](const char* name) {
+      const firewall_fs::path copy = store.scratch.path() / name;
+      if (!firewall_fs::exists(copy))
+        firewall_fs::copy_file(firewall_fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / name, copy);
+      return Variant(fromUtf8(copy.string()));
+    };
+    if (std::string(file) == kScan) putProperty(*schema, L"publicSevicePorts", list("publicSevicePorts.csv"));
+    if (std::string(file) != kPeriodic) putProperty(*schema, L"knownServicePorts", list("knownSevicePorts.csv"));
     return schema;
   }
 

@@ -161,6 +161,46 @@ TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewIt
   EXPECT_NE(summary[0].find(L"from 198.51.100.4 to 10.0.0.80 service 80"), std::wstring::npos) << toUtf8(summary[0]);
 }
 
+// Clients calling from low source ports make the lower port theirs, not the service's: the
+// known service ports list says which port is the service.
+TEST_F(FirewallComponents, KnownServicePortsDecideTheServiceABurstIsCountedFor) {
+  const fs::path known = store.scratch.path() / "knownSevicePorts.csv";
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "knownSevicePorts.csv", known);
+  const fs::path wrong = store.scratch.path() / "wrong.csv";
+  std::ofstream(wrong, std::ios::binary) << "Port\r\n22\r\n1 or 1=1\r\n";
+  std::vector<Connection> steady;
+  for (int i = 0; i < 20; ++i) steady.push_back({600.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i, kInbound});
+  std::vector<Connection> day = steady;
+  for (int i = 0; i < 16; ++i) day.push_back({5000.0 + i, L"10.0.0.33", 3389, L"203.0.113.9", 1025 + i, kInbound});
+  struct Case {
+    const char* name;
+    std::wstring list;
+    std::vector<std::wstring> flagged;
+  };
+  for (const Case& c : {Case{"no list: sixteen services of one call each", L"", {}},
+                        Case{"the type's list names 3389", fromUtf8(known.string()), {L"10.0.0.33|3389"}}}) {
+    SCOPED_TRACE(c.name);
+    useRows(steady);
+    auto schema = bind(kAggregate);
+    putProperty(*schema, L"knownServicePorts", Variant(c.list));
+    callMethod(*schema, L"train");
+    useRows(day);
+    schema = bind(kAggregate);
+    putProperty(*schema, L"knownServicePorts", Variant(c.list));
+    callMethod(*schema, L"classify");
+    EXPECT_EQ(flagged(L"Connection aggregation"), c.flagged);
+    fs::remove_all(store.scratch.path() / "Firewall");
+  }
+  auto schema = bind(kAggregate);
+  putProperty(*schema, L"knownServicePorts", Variant(fromUtf8(wrong.string())));
+  try {
+    callMethod(*schema, L"train");
+    ADD_FAILURE() << "a list holding no port is refused";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"\"1 or 1=1\", which is no port"), std::wstring::npos) << toUtf8(e.description());
+  }
+}
+
 struct PeriodicCase {
   const char* name;
   Variant maxInterval;  // EMPTY: never put
