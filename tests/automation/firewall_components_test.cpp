@@ -262,16 +262,22 @@ TEST_F(FirewallComponents, ABusyPairIsLeftOutOfThePeriodicSearchAndTheAnswerSays
   for (int i = 0; i <= 1800; ++i) busy.push_back({1.0 * i, L"10.0.0.20", 40000 + i, L"10.9.0.5", 8080});
   useRows(busy);
   auto schema = bind(kPeriodic);
+  // Within one span of 1 200 s the pair calls about 1 200 times; a sequence of 10 s or more at most 121.
   const std::wstring note =
-      L"Periodic sequences: 1 group calls more often than once every 10 seconds and was left out of the search "
-      L"(the busiest: 10.0.0.20 to 10.9.0.5 port 8080, 1801 calls in 1800 seconds)";
-  EXPECT_EQ(callMethod(*schema, L"train"), Variant(note));
+      L"Periodic sequences: 1 group was left out of the search, calling more often within 1200 seconds than a "
+      L"sequence with a period of 10 seconds or more (the busiest: 10.0.0.20 to 10.9.0.5 port 8080, 1801 calls, up to ";
+  const auto saysSo = [&note](const Variant& answer) {
+    const std::wstring text = toText(answer);
+    EXPECT_EQ(text.substr(0, note.size()), note);
+    EXPECT_NE(text.find(L" within 1200 seconds)", note.size()), std::wstring::npos) << toUtf8(text);
+  };
+  saysSo(callMethod(*schema, L"train"));
   auto rows = busy;
   const auto planted = beacon(L"10.0.0.7", L"203.0.113.50", 443, 24, 300, 77);
   rows.insert(rows.end(), planted.begin(), planted.end());
   useRows(rows);
   schema = bind(kPeriodic);
-  EXPECT_EQ(callMethod(*schema, L"classify"), Variant(note));
+  saysSo(callMethod(*schema, L"classify"));
   EXPECT_EQ(flagged(L"Periodic sequences").size(), 24u);
 
   useRows(planted);

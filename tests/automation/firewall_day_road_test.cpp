@@ -42,7 +42,7 @@ TEST_F(FirewallDayRoad, EachPlantedItemIsFoundOnceOnEachEventAndNoBackgroundIsFl
 
   // The chatty pair cannot be a beacon and is left out, and the run is told so.
   const std::wstring chatty = L"(the busiest: " + fromUtf8(testing::kChattyHost) + L" to " +
-                              fromUtf8(testing::kChattyServer) + L" port 8080, 7200 calls in 7199 seconds)";
+                              fromUtf8(testing::kChattyServer) + L" port 8080, 7200 calls, up to ";
   for (const auto* said : {&trainingNotes, &notes}) {
     ASSERT_EQ(said->size(), 1u);
     EXPECT_NE(said->front().find(chatty), std::wstring::npos) << toUtf8(said->front());
