@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/automation/firewall_components_fixture.h"
+#include "tests/automation/inline_component.h"
 
 namespace orvane {
 namespace {
@@ -79,6 +80,30 @@ TEST_F(FirewallComponents, ScansAreRememberedByScannerAndTargetTogether) {
   EXPECT_EQ(events, (std::vector<std::wstring>{L"10.0.0.5|2000", L"10.0.0.5|2001", L"10.0.0.5|2002", L"10.0.0.5|2003",
                                                L"10.0.0.5|2004", L"10.0.1.10|445", L"10.0.1.11|445", L"10.0.1.12|445",
                                                L"10.0.1.13|445", L"10.0.1.14|445"}));
+}
+
+// Scans trained before they were kept by scanner were kept by what they probed alone: that
+// data still hides what it hid, until the next training.
+TEST_F(FirewallComponents, ScansTrainedByWhatTheyProbedAloneStillHideThose) {
+  useRows(slowScan(L"10.0.0.9", L"198.51.100.9", 1000, 1, 600));
+  auto earlier = testing::bindInlineComponent(store.scratch.path(), "earlier",
+                                              "function run(model, cluster) {\n"
+                                              "  var rs = new ActiveXObject('ADODB.Recordset');\n"
+                                              "  rs.Fields.Append('host', 202, 255);\n"
+                                              "  rs.Open();\n"
+                                              "  rs.AddNew(); rs.Fields.Item('host').Value = '10.0.0.5'; rs.Update();\n"
+                                              "  model.saveTrainedClusterData(cluster, 'fw1-scan', rs);\n"
+                                              "}",
+                                              context);
+  callMethod(*earlier, L"run", {asObject(model), Variant(kFirstCluster), Variant()});
+  auto day = slowScan(L"10.0.0.5", L"203.0.113.8", 2000, 4, 900, 100);
+  const auto other = slowScan(L"10.0.0.7", L"203.0.113.8", 3000, 4, 900, 130);
+  day.insert(day.end(), other.begin(), other.end());
+  useRows(day);
+  auto schema = bind(kScan);
+  callMethod(*schema, L"classify");
+  EXPECT_EQ(flagged(L"Slow scan recognition"),
+            (std::vector<std::wstring>{L"10.0.0.7|3000", L"10.0.0.7|3001", L"10.0.0.7|3002", L"10.0.0.7|3003"}));
 }
 
 // A client calling out every 300 s from one source port after another is no scan: its local
