@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "console/pages/distinct_values_loader.h"
 #include "console/pages/page_items.h"
 #include "console/pages/training_strings.h"
 #include "platform/com/call_by_name.h"
@@ -60,6 +61,28 @@ bool itemExists(Dispatch& category, std::int32_t id) {
   }
 }
 
+// Hands the changed item to the schema; its answer, or nothing when the call failed.
+Variant propertyChanged(Dispatch& schema, const ComPtr<Dispatch>& item) {
+  try {
+    return callMethod(schema, L"onPropertyChange", {Variant::fromDispatch(ComPtr<Unknown>(item))});
+  } catch (const ComError&) {
+    return Variant();
+  }
+}
+
+// Shows the schema's lastError, when it has one, and says whether it did. A schema without
+// lastError has none.
+bool showedSchemaError(Dispatch& schema) {
+  std::wstring error;
+  try {
+    error = toText(getProperty(schema, L"lastError"));
+  } catch (const ComError&) {
+  }
+  if (error.empty()) return false;
+  userDialogs().showMessage(nullptr, MessageIcon::Warning, training_text::kInvalidPropertyValue, error);
+  return true;
+}
+
 }  // namespace
 
 AnalysisConfigurationController::AnalysisConfigurationController(ModelFamilyPtr family, std::wstring modelsFolder,
@@ -68,7 +91,11 @@ AnalysisConfigurationController::AnalysisConfigurationController(ModelFamilyPtr 
     : family_(std::move(family)),
       modelsFolder_(std::move(modelsFolder)),
       bind_(std::move(bind)),
-      editList_(std::move(editList)) {}
+      editList_(std::move(editList)),
+      columnValues_([this](const std::wstring& column) {
+        SourceDistinctValuesLoader loader(family_->configuration(), nullptr, nullptr);
+        return loader.load(column).values;
+      }) {}
 
 CustomSchemaMap AnalysisConfigurationController::loadSchemas() const {
   CustomSchemaMap schemas;
@@ -214,11 +241,9 @@ bool AnalysisConfigurationController::OnCategoryChanged(const ComPtr<Dispatch>& 
 bool AnalysisConfigurationController::scanItemChanged(const ComPtr<Dispatch>& item) {
   const std::int32_t id = uniqueIdOf(*item);
   if (!thirdSchema_ || id < secondScriptId_ || !acceptedIds_.count(id)) return false;
-  Variant answer;
-  try {
-    answer = callMethod(*thirdSchema_, L"onPropertyChange", {Variant::fromDispatch(ComPtr<Unknown>(item))});
-  } catch (const ComError&) {
-  }
+  const Variant answer = propertyChanged(*thirdSchema_, item);
+  // A refused value is put back by the schema itself: nothing changed to keep.
+  if (showedSchemaError(*thirdSchema_)) return false;
   keepSchemaValues(*thirdSchema_, 2);
   return answer.vt() != VT_EMPTY && isTrue(answer);
 }
@@ -226,20 +251,8 @@ bool AnalysisConfigurationController::scanItemChanged(const ComPtr<Dispatch>& it
 bool AnalysisConfigurationController::OnPathChanged(const ComPtr<Dispatch>& item) {
   const std::int32_t id = uniqueIdOf(*item);
   if (!firstSchema_ || id >= secondScriptId_ || !acceptedIds_.count(id)) return false;
-  Variant answer;
-  try {
-    answer = callMethod(*firstSchema_, L"onPropertyChange", {Variant::fromDispatch(ComPtr<Unknown>(item))});
-  } catch (const ComError&) {
-  }
-  std::wstring error;
-  try {
-    error = toText(getProperty(*firstSchema_, L"lastError"));
-  } catch (const ComError&) {
-  }
-  if (!error.empty()) {
-    userDialogs().showMessage(nullptr, MessageIcon::Warning, training_text::kInvalidPropertyValue, error);
-    return true;
-  }
+  const Variant answer = propertyChanged(*firstSchema_, item);
+  if (showedSchemaError(*firstSchema_)) return true;
   keepSchemaValues(*firstSchema_, 0);
   return answer.vt() != VT_EMPTY && isTrue(answer);
 }
@@ -260,25 +273,47 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
   for (const List& l : lists)
     if (l.id == propertyId) list = &l;
   out.clear();
-  const CustomSchemaMap schemas = loadSchemas();
+  CustomSchemaMap schemas = loadSchemas();
   if (!list || schemas.empty()) return;
-  const std::wstring path = toText(valueOf(schemas.begin()->second, list->value, Variant(L"")));
-  std::error_code ignored;
-  if (path.empty() || !std::filesystem::exists(toUtf8(path), ignored)) return;
+  const std::int32_t pathId = propertyId + 3;
+  // The schema's own path item takes the list's file: the schema reads the file and says
+  // whether it will use it.
+  const auto givePath = [&](const std::wstring& path) {
+    if (!acceptedIds_.count(pathId)) return;
+    const ComPtr<Dispatch> sequence = findCategory(*categories_, kSequenceCategory);
+    const ComPtr<Dispatch> pathItem = dispatchOf(callMethod(*sequence, L"findPathProperty", {Variant(pathId)}));
+    putProperty(*pathItem, L"value", Variant(path));
+    OnPathChanged(pathItem);
+  };
+  const auto existing = [](const std::wstring& path) {
+    std::error_code ignored;
+    return !path.empty() && std::filesystem::is_regular_file(toUtf8(path), ignored);
+  };
+  std::wstring path = toText(valueOf(schemas.begin()->second, list->value, Variant(L"")));
+  if (!existing(path)) {
+    const std::optional<std::wstring> chosen =
+        userDialogs().chooseOpenFile(nullptr, list->title, path, training_text::kImportFilter);
+    if (!chosen) return;
+    givePath(*chosen);
+    schemas = loadSchemas();
+    if (schemas.empty()) return;
+    path = toText(valueOf(schemas.begin()->second, list->value, Variant(L"")));
+    if (!existing(path)) return;
+  }
   orvane::ListFileEditing editing{path, list->kind, list->title, {}, {}};
   ModelFamilyConfig& config = family_->configuration();
   if (propertyId == knownPortsId_) config.loadDefaultKnownPorts(editing.defaults);
   if (propertyId == publicPortsId_) config.loadDefaultPublicPorts(editing.defaults);
-  if (editList_(editing)) {
-    const ComPtr<Dispatch> sequence = findCategory(*categories_, kSequenceCategory);
-    const std::int32_t pathId = propertyId + 3;
-    if (acceptedIds_.count(pathId)) {
-      const ComPtr<Dispatch> pathItem = dispatchOf(callMethod(*sequence, L"findPathProperty", {Variant(pathId)}));
-      putProperty(*pathItem, L"value", Variant(path));
-      OnPathChanged(pathItem);
-    }
+  // Port lists are edited as values of the named column when the schema names one.
+  const std::wstring column = toText(valueOf(schemas.begin()->second, kPortsColumn, Variant(L"")));
+  if (list->kind == ListKind::ports && !column.empty()) {
+    editing.kind = ListKind::services;
+    editing.choices = columnValues_(column);
   }
+  if (editList_(editing)) givePath(path);
   out = path;
 }
+
+void AnalysisConfigurationController::setColumnValues(ColumnValues values) { columnValues_ = std::move(values); }
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/abstract_controller.h"
@@ -45,6 +46,11 @@ class AnalysisConfigurationController final : public AbstractController, public 
   bool OnPathChanged(const ComPtr<Dispatch>& item) override;
   void onClick(std::wstring& out, const std::wstring& in, std::int32_t propertyId) override;
 
+  // The distinct values of a column of the family's training source, offered when a port list
+  // is edited as a column's values; the source's loader unless set.
+  using ColumnValues = std::function<std::vector<std::wstring>(const std::wstring& column)>;
+  void setColumnValues(ColumnValues values);
+
   std::int32_t knownPortsId() const { return knownPortsId_; }
   std::int32_t localAddressesId() const { return localAddressesId_; }
   std::int32_t publicPortsId() const { return publicPortsId_; }
@@ -66,6 +72,7 @@ class AnalysisConfigurationController final : public AbstractController, public 
   std::wstring modelsFolder_;
   SchemaBinding bind_;
   std::function<bool(const orvane::ListFileEditing&)> editList_;
+  ColumnValues columnValues_;
   ComPtr<Dispatch> categories_;
   ComPtr<Dispatch> firstSchema_;
   ComPtr<Dispatch> thirdSchema_;

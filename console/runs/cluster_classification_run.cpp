@@ -79,9 +79,11 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
     const std::wstring name = toText(getProperty(*schema, L"name"));
     if (trained) {
       try {
-        callMethod(*schema, L"classify");
+        listSchemaNote(notificator, callMethod(*schema, L"classify"));
       } catch (const ComError&) {
-        // A schema's own failure does not end the run: the kernel's results stand.
+        // A schema's own failure does not end the run: the kernel's results stand, and the
+        // line says which analysis is missing from them.
+        notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()), 2);
       }
       continue;
     }

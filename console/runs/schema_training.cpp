@@ -7,6 +7,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -66,6 +67,12 @@ ComPtr<Dispatch> preparedTarget(const SchemaServices& services, const std::wstri
 
 }  // namespace
 
+void listSchemaNote(RunNotificator& notificator, const Variant& answer) {
+  if (answer.vt() != VT_BSTR) return;
+  const std::wstring line = toText(answer);
+  if (!line.empty()) notificator.notify(line, 2);
+}
+
 SchemaServices installedSchemaServices(const std::wstring& modelFolder, const std::wstring& familyName) {
   SchemaServices services;
   services.model = createInstance(idl::ModelClass::clsid);
@@ -96,7 +103,7 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
       putProperty(*schema, L"yourFullPath", Variant(pathOf(moniker)));
       putProperty(*schema, L"model", Variant::fromDispatch(ComPtr<Unknown>(services.model)));
       putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
-      callMethod(*schema, L"train");
+      listSchemaNote(notificator, callMethod(*schema, L"train"));
     } catch (...) {
       notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()), 2);
     }

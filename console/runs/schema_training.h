@@ -29,6 +29,11 @@ SchemaServices installedSchemaServices(const std::wstring& modelFolder, const st
 // Binds schemas by the script host within the models folder and the built-in model types.
 std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBinding();
 
+// A schema's train or classify may answer a text: what the run should know of how the
+// analysis went (what it left out). A non-empty text is listed as a line; any other answer
+// is not.
+void listSchemaNote(RunNotificator& notificator, const Variant& answer);
+
 // Trains every schema of the list on the cluster, in list order, asking for the stop request
 // before each. A schema that cannot be bound or given its three properties, or whose train
 // fails, is listed with its reason and the others go on. Failures of preparing the target

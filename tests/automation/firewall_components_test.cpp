@@ -7,125 +7,27 @@
 #include <fstream>
 #include <functional>
 
-#include "automation/classification_target.h"
-#include "automation/model_object.h"
-#include "platform/script/script_component.h"
-#include "tests/analysis/streams/table_source.h"
-#include "tests/automation/automation_test_support.h"
-#include "tests/automation/in_process_classes.h"
-#include "tests/automation/model_store_fixture.h"
-#include "tests/automation/query_rows.h"
-#include "tests/automation/script_fakes.h"
+#include "tests/automation/firewall_components_fixture.h"
+#include "tests/automation/inline_component.h"
 
 namespace orvane {
 namespace {
 
 using testing::asObject;
 using testing::at;
+using testing::beacon;
+using testing::Connection;
+using testing::kAggregate;
 using testing::kFirstCluster;
+using testing::kInbound;
+using testing::kOutbound;
+using testing::kPeriodic;
+using testing::kScan;
+using testing::slowScan;
+using testing::sweep;
 namespace fs = std::filesystem;
 
-constexpr const char* kScan = "fw1-scan.wsc";
-constexpr const char* kAggregate = "fw2-aggregate.wsc";
-constexpr const char* kPeriodic = "fw3-periodic.wsc";
-
-struct Connection {
-  double seconds;
-  const wchar_t* local;
-  std::int32_t localPort;
-  const wchar_t* foreign;
-  std::int32_t foreignPort;
-};
-
-VariantRow rowOf(const Connection& c) {
-  return {at(c.seconds), Variant(c.local), Variant(c.localPort), Variant(c.foreign), Variant(c.foreignPort),
-          Variant(L"TCP")};
-}
-
-// Every `period` seconds from `start`, one connection from the local host to the foreign one.
-std::vector<Connection> beacon(const wchar_t* local, const wchar_t* foreign, std::int32_t port, int count,
-                               double period, double start = 0) {
-  std::vector<Connection> rows;
-  for (int i = 0; i < count; ++i) rows.push_back({start + period * i, local, 40000 + i, foreign, port});
-  return rows;
-}
-
-// One foreign host probing a local one at successive ports, `gap` seconds apart.
-std::vector<Connection> slowScan(const wchar_t* local, const wchar_t* foreign, std::int32_t firstPort, int count,
-                                 double gap, double start = 0) {
-  std::vector<Connection> rows;
-  for (int i = 0; i < count; ++i) rows.push_back({start + gap * i, local, firstPort + i, foreign, 51000});
-  return rows;
-}
-
-testing::FakeFamily firewallFamily(std::vector<Connection> connections) {
-  testing::FakeFamily f;
-  f.name = L"Firewall";
-  f.columns.push_back(testing::columnOf(MiningDataType::kDiscreteText, L"LaddrIP"));
-  f.columns.push_back(testing::columnOf(MiningDataType::kDiscreteInteger, L"FaddrPort"));
-  f.fields = {{L"evtDateTime", FieldType::forDate()}, {L"LaddrIP", FieldType::forText()},
-              {L"LaddrPort", FieldType::forLong()},   {L"FaddrIP", FieldType::forText()},
-              {L"FaddrPort", FieldType::forLong()},   {L"Protocol", FieldType::forText()}};
-  std::sort(connections.begin(), connections.end(),
-            [](const Connection& a, const Connection& b) { return a.seconds < b.seconds; });
-  testing::FakeCluster cluster{kFirstCluster, {}, SequenceSettings{}};
-  for (const Connection& c : connections) cluster.rows.push_back(rowOf(c));
-  f.clusters = {cluster};
-  return f;
-}
-
-class FirewallComponents : public ::testing::Test {
- protected:
-  void SetUp() override {
-    context.allowedRoots = {store.modelFolder()};
-  }
-
-  // The family's rows, copied into a fresh target as training and classification find them.
-  void useRows(std::vector<Connection> connections) {
-    store.families = {firewallFamily(std::move(connections))};
-    model = makeCom<CModel>();
-    putProperty(*model, L"modelFolder", Variant(store.modelFolder()));
-    putProperty(*model, L"name", Variant(L"Firewall"));
-    target = makeCom<CClassificationTarget>();
-    putProperty(*target, L"modelFolder", Variant(store.modelFolder()));
-    putProperty(*target, L"targetFolder", Variant(store.modelFolder()));
-    putProperty(*target, L"modelName", Variant(L"Firewall"));
-    putProperty(*target, L"clusterGUID", Variant(kFirstCluster));
-    const Variant source = callMethod(*model, L"getDataSource", {Variant(kFirstCluster)});
-    callMethod(*target, L"setupSelfFor", {source});
-    callMethod(*model, L"copyClassifiedData", {source, asObject(target), Variant(std::int32_t{0})});
-  }
-
-  // The component bound from the models folder, as training binds it.
-  ComPtr<ScriptComponent> bind(const char* file, bool used = true) {
-    const fs::path copy = store.scratch.path() / file;
-    if (!fs::exists(copy))
-      fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "Scripts" / file, copy);
-    ComPtr<ScriptComponent> schema = bindScriptComponent(L"script:" + fromUtf8(copy.string()), context);
-    putProperty(*schema, L"impl__isUsed", Variant(static_cast<std::int16_t>(used ? -1 : 0)));
-    putProperty(*schema, L"yourFullPath", Variant(fromUtf8(copy.string())));
-    putProperty(*schema, L"model", asObject(model));
-    putProperty(*schema, L"target", asObject(target));
-    return schema;
-  }
-
-  std::vector<std::wstring> query(const std::wstring& sql) {
-    return testing::queryRows(*target->storeConnection(), sql);
-  }
-  std::wstring aspects() { return L"[" + target->store().mainTableName() + L"_Aspects]"; }
-  // The local addresses and ports of the events a component wrote its findings on.
-  std::vector<std::wstring> flagged(const std::wstring& agent) {
-    return query(L"select m.LaddrIP, m.LaddrPort from " + aspects() + L" a join [" + target->store().mainTableName() +
-                 L"] m on m.orvane_EventID = a.orvane_EventID where a.orvane_ClassifiedByAgent = '" + agent +
-                 L"' order by m.evtDateTime");
-  }
-
-  testing::FakeModelStore store;
-  std::vector<std::unique_ptr<ClassObjectRegistration>> classes = testing::registerAutomationClassesInProcess();
-  ScriptHostContext context;
-  ComPtr<CModel> model = makeCom<CModel>();
-  ComPtr<CClassificationTarget> target = makeCom<CClassificationTarget>();
-};
+class FirewallComponents : public ::testing::Test, public testing::FirewallComponentRig {};
 
 TEST_F(FirewallComponents, ScanTrainingKeepsTheScannedHostsAndClassifyingFlagsOnlyNewScans) {
   // Training sees the regular scanner's round over 10.0.0.5.
@@ -156,6 +58,112 @@ TEST_F(FirewallComponents, ScanTrainingKeepsTheScannedHostsAndClassifyingFlagsOn
   EXPECT_NE(summary[0].find(L"10.0.0.7"), std::wstring::npos) << toUtf8(summary[0]);
 }
 
+// Training saw scanner A's round over host 10.0.0.5 and A's sweep of port 445 over 10.0.0.x.
+TEST_F(FirewallComponents, ScansAreRememberedByScannerAndTargetTogether) {
+  auto training = slowScan(L"10.0.0.5", L"198.51.100.9", 1000, 5, 600);
+  const auto trainedSweep = sweep(L"10.0.0.", 10, 445, L"198.51.100.9", 5, 600, 60);
+  training.insert(training.end(), trainedSweep.begin(), trainedSweep.end());
+  useRows(training);
+  auto schema = bind(kScan);
+  callMethod(*schema, L"train");
+
+  std::vector<Connection> day;
+  for (const auto& part : {slowScan(L"10.0.0.5", L"198.51.100.9", 1000, 5, 600, 100000),   // A again: known
+                           sweep(L"10.0.0.", 10, 445, L"198.51.100.9", 5, 600, 100060),     // A again: known
+                           slowScan(L"10.0.0.5", L"203.0.113.8", 2000, 5, 900, 100030),     // B scans A's host
+                           sweep(L"10.0.1.", 10, 445, L"198.51.100.9", 5, 700, 110000)})  // A, another subnet
+    day.insert(day.end(), part.begin(), part.end());
+  useRows(day);
+  schema = bind(kScan);
+  callMethod(*schema, L"classify");
+  auto events = flagged(L"Slow scan recognition");
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<std::wstring>{L"10.0.0.5|2000", L"10.0.0.5|2001", L"10.0.0.5|2002", L"10.0.0.5|2003",
+                                               L"10.0.0.5|2004", L"10.0.1.10|445", L"10.0.1.11|445", L"10.0.1.12|445",
+                                               L"10.0.1.13|445", L"10.0.1.14|445"}));
+}
+
+// Scans trained before they were kept by scanner were kept by what they probed alone: that
+// data still hides what it hid, until the next training.
+TEST_F(FirewallComponents, ScansTrainedByWhatTheyProbedAloneStillHideThose) {
+  useRows(slowScan(L"10.0.0.9", L"198.51.100.9", 1000, 1, 600));
+  auto earlier = testing::bindInlineComponent(store.scratch.path(), "earlier",
+                                              "function run(model, cluster) {\n"
+                                              "  var rs = new ActiveXObject('ADODB.Recordset');\n"
+                                              "  rs.Fields.Append('host', 202, 255);\n"
+                                              "  rs.Open();\n"
+                                              "  rs.AddNew(); rs.Fields.Item('host').Value = '10.0.0.5'; rs.Update();\n"
+                                              "  model.saveTrainedClusterData(cluster, 'fw1-scan', rs);\n"
+                                              "}",
+                                              context);
+  callMethod(*earlier, L"run", {asObject(model), Variant(kFirstCluster), Variant()});
+  auto day = slowScan(L"10.0.0.5", L"203.0.113.8", 2000, 4, 900, 100);
+  const auto other = slowScan(L"10.0.0.7", L"203.0.113.8", 3000, 4, 900, 130);
+  day.insert(day.end(), other.begin(), other.end());
+  useRows(day);
+  auto schema = bind(kScan);
+  callMethod(*schema, L"classify");
+  EXPECT_EQ(flagged(L"Slow scan recognition"),
+            (std::vector<std::wstring>{L"10.0.0.7|3000", L"10.0.0.7|3001", L"10.0.0.7|3002", L"10.0.0.7|3003"}));
+}
+
+// A client calling out every 300 s from one source port after another is no scan: its local
+// port is its own passing port. The scan's text names the scanner and what it probed.
+TEST_F(FirewallComponents, OnlyInboundProbesAreScansAndTheTextNamesWhatWasProbed) {
+  useRows(slowScan(L"10.0.0.9", L"198.51.100.9", 1000, 1, 600));
+  auto schema = bind(kScan);
+  callMethod(*schema, L"train");
+
+  std::vector<Connection> day;
+  for (int i = 0; i < 20; ++i) day.push_back({300.0 * i, L"10.1.1.14", 50000 + i, L"192.0.2.80", 443, kOutbound});
+  const auto planted = slowScan(L"10.0.0.7", L"203.0.113.8", 2000, 4, 900, 100);
+  day.insert(day.end(), planted.begin(), planted.end());
+  useRows(day);
+  schema = bind(kScan);
+  callMethod(*schema, L"classify");
+  EXPECT_EQ(flagged(L"Slow scan recognition"),
+            (std::vector<std::wstring>{L"10.0.0.7|2000", L"10.0.0.7|2001", L"10.0.0.7|2002", L"10.0.0.7|2003"}));
+  EXPECT_EQ(query(L"select distinct orvane_TopmostSummary from " + aspects()),
+            std::vector<std::wstring>{L"From 203.0.113.8: Same LaddrIP(10.0.0.7) was probed at LaddrPort values from "
+                                      L"2000 to 2003 with the same interval of 900 seconds"});
+}
+
+struct HistoryCase {
+  const char* name;
+  Variant secondsInHistory;  // EMPTY: never put
+  double gap;
+  std::size_t flaggedEvents;
+};
+
+TEST_F(FirewallComponents, SlowScansHoursApartAreFoundWithinTheHistorySetting) {
+  for (const HistoryCase& c : {HistoryCase{"default, a probe every 3 hours over a day", Variant(), 10800, 8},
+                               HistoryCase{"default, a probe every 6 hours", Variant(), 21600, 3},
+                               HistoryCase{"one hour of history, a probe every 3 hours", Variant(3600), 10800, 0},
+                               HistoryCase{"one hour of history, a probe every 20 minutes", Variant(3600), 1200, 8}}) {
+    SCOPED_TRACE(c.name);
+    useRows(slowScan(L"10.0.0.9", L"198.51.100.9", 1000, 1, 600));
+    auto schema = bind(kScan);
+    callMethod(*schema, L"train");
+    useRows(slowScan(L"10.0.0.7", L"203.0.113.8", 2000, static_cast<int>(c.flaggedEvents ? c.flaggedEvents : 8),
+                     c.gap, 100));
+    schema = bind(kScan);
+    if (!c.secondsInHistory.isEmpty()) putProperty(*schema, L"secondsInHistory", c.secondsInHistory);
+    callMethod(*schema, L"classify");
+    EXPECT_EQ(flagged(L"Slow scan recognition").size(), c.flaggedEvents);
+    EXPECT_EQ(query(L"select count(*) from " + aspects() + L" group by orvane_EventID having count(*) > 1").size(), 0u);
+    fs::remove_all(store.scratch.path() / "Firewall");
+  }
+  auto schema = bind(kScan);
+  EXPECT_NE(toText(getProperty(*schema, L"description")).find(L"43200 seconds"), std::wstring::npos);
+  putProperty(*schema, L"secondsInHistory", Variant(L"soon"));
+  try {
+    callMethod(*schema, L"train");
+    ADD_FAILURE() << "a history that is no number is refused";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"from 1 to 2147483647"), std::wstring::npos) << toUtf8(e.description());
+  }
+}
+
 TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewItsTraining) {
   // A steady flow of one connection every 10 s to the web server; a burst there of 40 in 20 s
   // stays one finding, on the event at the centre of its busiest window.
@@ -177,6 +185,46 @@ TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewIt
   const auto summary = query(L"select orvane_TopmostSummary from " + aspects());
   ASSERT_EQ(summary.size(), 1u);
   EXPECT_NE(summary[0].find(L"from 198.51.100.4 to 10.0.0.80 service 80"), std::wstring::npos) << toUtf8(summary[0]);
+}
+
+// Clients calling from low source ports make the lower port theirs, not the service's: the
+// known service ports list says which port is the service.
+TEST_F(FirewallComponents, KnownServicePortsDecideTheServiceABurstIsCountedFor) {
+  const fs::path known = store.scratch.path() / "knownSevicePorts.csv";
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "knownSevicePorts.csv", known);
+  const fs::path wrong = store.scratch.path() / "wrong.csv";
+  std::ofstream(wrong, std::ios::binary) << "Port\r\n22\r\n1 or 1=1\r\n";
+  std::vector<Connection> steady;
+  for (int i = 0; i < 20; ++i) steady.push_back({600.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i, kInbound});
+  std::vector<Connection> day = steady;
+  for (int i = 0; i < 16; ++i) day.push_back({5000.0 + i, L"10.0.0.33", 3389, L"203.0.113.9", 1025 + i, kInbound});
+  struct Case {
+    const char* name;
+    std::wstring list;
+    std::vector<std::wstring> flagged;
+  };
+  for (const Case& c : {Case{"no list: sixteen services of one call each", L"", {}},
+                        Case{"the type's list names 3389", fromUtf8(known.string()), {L"10.0.0.33|3389"}}}) {
+    SCOPED_TRACE(c.name);
+    useRows(steady);
+    auto schema = bind(kAggregate);
+    putProperty(*schema, L"knownServicePorts", Variant(c.list));
+    callMethod(*schema, L"train");
+    useRows(day);
+    schema = bind(kAggregate);
+    putProperty(*schema, L"knownServicePorts", Variant(c.list));
+    callMethod(*schema, L"classify");
+    EXPECT_EQ(flagged(L"Connection aggregation"), c.flagged);
+    fs::remove_all(store.scratch.path() / "Firewall");
+  }
+  auto schema = bind(kAggregate);
+  putProperty(*schema, L"knownServicePorts", Variant(fromUtf8(wrong.string())));
+  try {
+    callMethod(*schema, L"train");
+    ADD_FAILURE() << "a list holding no port is refused";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"\"1 or 1=1\", which is no port"), std::wstring::npos) << toUtf8(e.description());
+  }
 }
 
 struct PeriodicCase {
@@ -216,6 +264,53 @@ TEST_F(FirewallComponents, PeriodicSearchRunsWithTheLengthOfMaxIntervalAndNotWhe
   }
 }
 
+// A beacon's multiples of its period hold its calls again: each call is reported once.
+TEST_F(FirewallComponents, ABeaconIsOneFindingOnEachOfItsCalls) {
+  useRows(beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300));
+  auto schema = bind(kPeriodic);
+  callMethod(*schema, L"train");
+  auto rows = beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300);
+  const auto planted = beacon(L"10.0.0.7", L"203.0.113.50", 443, 48, 300, 77);
+  rows.insert(rows.end(), planted.begin(), planted.end());
+  useRows(rows);
+  schema = bind(kPeriodic);
+  callMethod(*schema, L"classify");
+  EXPECT_EQ(flagged(L"Periodic sequences").size(), 48u);
+  EXPECT_EQ(query(L"select distinct orvane_EventID from " + aspects()).size(), 48u);
+  EXPECT_EQ(query(L"select distinct orvane_TopmostSummary from " + aspects()),
+            std::vector<std::wstring>{L"10.0.0.7 called 203.0.113.50 port 443 periodically (length=48, period=300)"});
+}
+
+// A pair calling every second cannot be a beacon at the periods searched: it is left out
+// before its intervals are collected, the answer says so, and the beacon is still found.
+TEST_F(FirewallComponents, ABusyPairIsLeftOutOfThePeriodicSearchAndTheAnswerSaysSo) {
+  std::vector<Connection> busy;
+  for (int i = 0; i <= 1800; ++i) busy.push_back({1.0 * i, L"10.0.0.20", 40000 + i, L"10.9.0.5", 8080});
+  useRows(busy);
+  auto schema = bind(kPeriodic);
+  // Within one span of 1 200 s the pair calls about 1 200 times; a sequence of 10 s or more at most 121.
+  const std::wstring note =
+      L"Periodic sequences: 1 group was left out of the search, calling more often within 1200 seconds than a "
+      L"sequence with a period of 10 seconds or more (the busiest: 10.0.0.20 to 10.9.0.5 port 8080, 1801 calls, up to ";
+  const auto saysSo = [&note](const Variant& answer) {
+    const std::wstring text = toText(answer);
+    EXPECT_EQ(text.substr(0, note.size()), note);
+    EXPECT_NE(text.find(L" within 1200 seconds)", note.size()), std::wstring::npos) << toUtf8(text);
+  };
+  saysSo(callMethod(*schema, L"train"));
+  auto rows = busy;
+  const auto planted = beacon(L"10.0.0.7", L"203.0.113.50", 443, 24, 300, 77);
+  rows.insert(rows.end(), planted.begin(), planted.end());
+  useRows(rows);
+  schema = bind(kPeriodic);
+  saysSo(callMethod(*schema, L"classify"));
+  EXPECT_EQ(flagged(L"Periodic sequences").size(), 24u);
+
+  useRows(planted);
+  schema = bind(kPeriodic);
+  EXPECT_EQ(callMethod(*schema, L"train"), Variant(L"")) << "nothing left out, nothing to say";
+}
+
 // Every component accepts every name the family's document may hold for it, and does nothing
 // while unused: no model or target is even handed over.
 TEST_F(FirewallComponents, StoredNamesPutAndUnusedComponentsReturnAtOnceAsTrained) {
@@ -224,7 +319,7 @@ TEST_F(FirewallComponents, StoredNamesPutAndUnusedComponentsReturnAtOnceAsTraine
     std::vector<const wchar_t*> stored;
   };
   for (const Names& n : {Names{kScan, {L"knownServicePorts", L"existingLaddrIP", L"publicSevicePorts",
-                                       L"publicSevicePorts_column"}},
+                                       L"publicSevicePorts_column", L"secondsInHistory"}},
                          Names{kAggregate, {L"knownServicePorts"}},
                          Names{kPeriodic, {L"maxInterval"}}}) {
     SCOPED_TRACE(n.file);
@@ -406,6 +501,23 @@ TEST_F(FirewallComponents, AListPathAddsNoKeyToTheConnectionItIsReadThrough) {
   ::unsetenv("ORVANE_PLANTED_MARKER");
   EXPECT_FALSE(fs::exists(marker)) << "the planted library was loaded";
   EXPECT_EQ(toText(getProperty(*scan, L"knownServicePorts")), L"");
+}
+
+TEST_F(FirewallComponents, TheLongestPeriodRefusesWhatDoesNotFitAndNamesTheRange) {
+  auto periodic = bind(kPeriodic);
+  FakeCategory scanCategory(2009);
+  putProperty(*periodic, L"maxInterval", Variant(900));
+  for (const wchar_t* text : {L"99999999999", L"9", L"86401", L"-5"}) {
+    FakeItem item(scanCategory, 2010, Variant(text));
+    EXPECT_EQ(callMethod(*periodic, L"onPropertyChange", {asObject(item.item)}), Variant::fromBool(false)) << toUtf8(text);
+    EXPECT_EQ(getProperty(*periodic, L"maxInterval"), Variant(900));
+    EXPECT_EQ(item.value, Variant(L"900"));
+    EXPECT_NE(toText(getProperty(*periodic, L"lastError")).find(L"from 10 to 86400"), std::wstring::npos);
+  }
+  FakeItem day(scanCategory, 2010, Variant(L"86400"));
+  EXPECT_EQ(callMethod(*periodic, L"onPropertyChange", {asObject(day.item)}), Variant::fromBool(true));
+  EXPECT_EQ(toText(getProperty(*periodic, L"lastError")), L"");
+  EXPECT_EQ(getProperty(*periodic, L"maxInterval"), Variant(86400));
 }
 
 }  // namespace

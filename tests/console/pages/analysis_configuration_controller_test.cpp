@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "analysis/store/file_system_model_family.h"
 #include "console/pages/page_items.h"
@@ -39,7 +40,13 @@ class StubSchema final : public Dispatch {
         callMethod(*category, L"addPathProperty", {Variant(itemId), Variant(L"path"), Variant(L"")});
       return makeVariantArray(std::vector<Variant>(reported, Variant(std::int32_t{0})));
     }
-    if (name == L"onPropertyChange") return Variant::fromBool(true);
+    if (name == L"onPropertyChange") {
+      // Takes a path item's value as the list the item stands for.
+      const ComPtr<Dispatch> item = dispatchOf(args[0]);
+      const auto list = pathNames.find(toInt32(getProperty(*item, L"UniqueID")));
+      if (list != pathNames.end()) puts[list->second] = getProperty(*item, L"value");
+      return Variant::fromBool(true);
+    }
     if (name == L"lastError") return Variant(lastError);
     if (name == L"persistentProperties") return makeBstrArray({L"knownServicePorts"});
     if (flags & DISPATCH_PROPERTYPUT) {
@@ -53,6 +60,7 @@ class StubSchema final : public Dispatch {
   std::vector<std::int32_t> itemIds;
   std::size_t reported = 0;
   std::wstring lastError;
+  std::map<std::int32_t, std::wstring> pathNames;
   std::vector<std::wstring> calls;
   std::map<std::wstring, Variant> puts;
 
@@ -80,6 +88,8 @@ struct Configuration : testing::PageTest {
     document->commit();
     first->itemIds = {2006, 2007, 2100};
     first->reported = 3;
+    third->itemIds = {2010};
+    third->reported = 1;
     controller = std::make_shared<AnalysisConfigurationController>(
         family, models(),
         [this](const ScriptObjectSettings& settings) {
@@ -90,6 +100,10 @@ struct Configuration : testing::PageTest {
           edited.push_back(list);
           return true;
         });
+    controller->setColumnValues([this](const std::wstring& column) {
+      columnsAsked.push_back(column);
+      return std::vector<std::wstring>{L"22", L"80"};
+    });
     controller->BuildCategories(*categories);
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -121,6 +135,7 @@ struct Configuration : testing::PageTest {
   std::shared_ptr<AnalysisConfigurationController> controller;
   std::vector<std::wstring> bound;
   std::vector<ListFileEditing> edited;
+  std::vector<std::wstring> columnsAsked;
 };
 
 TEST_F(Configuration, TheSchemasItemsMustCarryTheExpectedIds) {
@@ -175,6 +190,58 @@ TEST_F(Configuration, APortListIsEditedInTheListFileEditor) {
   EXPECT_EQ(out, file("ports.txt"));
   controller->onClick(out, L"", controller->publicPortsId());
   EXPECT_EQ(out, L"") << "no file named for the list";
+}
+
+TEST_F(Configuration, AMissingListFileIsChosenInTheOpenDialogFirst) {
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second = {{L"knownServicePorts", Variant(file("gone.csv"))}};
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+
+  std::wstring out = L"before";
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(dialogs.shown.size(), 2u) << "the box about the item at 2008, then the chooser";
+  EXPECT_EQ(dialogs.shown[1].kind, ScriptedDialogs::Shown::Kind::OpenFile);
+  EXPECT_EQ(dialogs.shown[1].caption, L"Known Service Ports");
+  EXPECT_EQ(out, L"") << "cancelled: the item's text is emptied";
+  EXPECT_TRUE(edited.empty());
+
+  first->pathNames = {{2006, L"knownServicePorts"}};
+  dialogs.paths.push_back(file("ports.txt"));
+  controller->onClick(out, L"", controller->knownPortsId());
+  EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), file("ports.txt")) << "the schema took the chosen file";
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].path, file("ports.txt"));
+  EXPECT_EQ(out, file("ports.txt"));
+}
+
+TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second.push_back({L"publicSevicePorts_column", Variant(L"LaddrPort")});
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+  std::wstring out;
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].kind, ListKind::services);
+  EXPECT_EQ(edited[0].choices, (std::vector<std::wstring>{L"22", L"80"}));
+  EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
+}
+
+TEST_F(Configuration, AScanItemTheSchemaRefusesShowsItsErrorAndKeepsNothing) {
+  const ComPtr<Dispatch> scan = findCategory(*categories, controller->scanCategoryId());
+  const ComPtr<Dispatch> item = dispatchOf(callMethod(*scan, L"findPathProperty", {Variant(std::int32_t{2010})}));
+  third->puts[L"knownServicePorts"] = Variant(L"kept");
+  third->lastError = L"The longest period must be a whole number of seconds from 10 to 86400";
+  EXPECT_FALSE(controller->OnStringChanged(item));
+  EXPECT_EQ(dialogs.messageTexts().back(), third->lastError);
+  EXPECT_TRUE(value(saved(2), L"knownServicePorts").isEmpty()) << "nothing of the schema's was saved";
+
+  third->lastError.clear();
+  EXPECT_TRUE(controller->OnStringChanged(item));
+  EXPECT_EQ(value(saved(2), L"knownServicePorts"), Variant(L"kept"));
 }
 
 }  // namespace

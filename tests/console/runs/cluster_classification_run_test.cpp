@@ -40,7 +40,10 @@ struct ReportClassification : testing::TrainedReport {
         const std::wstring name = fs::path(settings.displayName).stem().wstring();
         schema->answers[L"name"] = Variant(name);
         schema->answers[L"description"] = Variant(L"about " + name);
-        schema->answers[L"trained"] = Variant::fromBool(name == L"trained");
+        schema->answers[L"trained"] = Variant::fromBool(name.rfind(L"trained", 0) == 0);
+        if (name.find(L"broken") != std::wstring::npos) schema->failing.insert(L"classify");
+        if (name.find(L"noting") != std::wstring::npos)
+          schema->answers[L"classify"] = Variant(L"note of " + name);
         return ComPtr<Dispatch>(schema);
       };
       return services;
@@ -140,6 +143,17 @@ TEST_F(ReportClassification, ATrainedSchemaClassifiesThroughTheLentStoreAndExhau
   EXPECT_TRUE(notificator.questionsAfterClusters.empty());
   ASSERT_TRUE(result.results) << (notificator.lines.empty() ? L"" : notificator.lines.back());
   EXPECT_EQ(storedRows(*result.results), 5u);
+}
+
+TEST_F(ReportClassification, AFailingSchemaIsNamedWithItsReasonAndASchemaNoteIsListed) {
+  addSchemas({L"trained-broken", L"trained-noting", L"trained-quiet"});
+  RecordingNotificator notificator;
+  const auto result = runClassificationWorker(classificationOf(notificator));
+  ASSERT_TRUE(result.results) << "a schema's failure does not end the run";
+  EXPECT_TRUE(notificator.has(L"Analysis schema trained-broken: classify refused")) << toUtf8(notificator.lines.back());
+  EXPECT_TRUE(notificator.has(L"note of trained-noting"));
+  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), 3);
+  EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
 }
 
 TEST_F(ReportClassification, AMissingSourceEndsWithAClassificationFailedLine) {

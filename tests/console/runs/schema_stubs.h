@@ -60,6 +60,8 @@ struct Stubs {
       auto schema = makeCom<RecordingObject>(L"schema", log);
       if (settings.displayName.find(L"badput") != std::wstring::npos) schema->failing.insert(L"model");
       if (settings.displayName.find(L"badtrain") != std::wstring::npos) schema->failing.insert(L"train");
+      if (settings.displayName.find(L"noting") != std::wstring::npos)
+        schema->answers[L"train"] = Variant(L"note of " + settings.displayName);
       return ComPtr<Dispatch>(schema);
     };
     return s;

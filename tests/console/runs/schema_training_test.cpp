@@ -35,6 +35,22 @@ TEST(SchemaTraining, EachSchemaGetsItsPathTheModelAndTheTargetThenTrainsAndTheTa
                                        L"Analysis schema /models/c-badtrain.wsc: train refused"}));
 }
 
+TEST(SchemaTraining, ATextATrainAnswersIsListedAndNoOtherAnswerIs) {
+  Stubs stubs;
+  CustomSchemaMap schemas;
+  schemas[L"script:/models/a.wsc"] = {};
+  schemas[L"script:/models/b-noting.wsc"] = {};
+  RecordingNotificator notificator;
+  trainSchemas(stubs.services(), L"GUID-1", schemas, notificator);
+  EXPECT_EQ(notificator.lines, std::vector<std::wstring>{L"note of script:/models/b-noting.wsc"});
+
+  for (const Variant& answer : {Variant(), Variant(L""), Variant(std::int32_t{7}), Variant::fromBool(true)}) {
+    RecordingNotificator quiet;
+    listSchemaNote(quiet, answer);
+    EXPECT_TRUE(quiet.lines.empty());
+  }
+}
+
 TEST(SchemaTraining, AStopSkipsTheSchemasAndStillClearsTheTarget) {
   Stubs stubs;
   CustomSchemaMap schemas;
