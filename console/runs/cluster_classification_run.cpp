@@ -151,6 +151,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   options.stop = &notificator;
 
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
+  bool nothingRated = false;
   const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
   {
     auto store = results->createEventStore(&storeColumns, fields, false);
@@ -159,6 +160,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
         classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
     if (classified.stopped) return result;
     result.classified = classified.classified;
+    nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
     SchemaAnswer answer = SchemaAnswer::notAsked;
     bool summarize = options.exhaustiveSearch && !schemas.empty();
@@ -174,12 +176,16 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   result.stopped = false;
   result.results = results;
   notificator.showElapsedTime(false);
-  const std::wstring outcome = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
+  // Events that are all "n/a" are no completed analysis.
+  const bool completed = result.classified > 0 && !nothingRated;
+  const std::wstring outcome = completed            ? run_text::kAnalysisCompleted
+                               : result.classified > 0 ? run_text::kNothingRated
+                                                       : run_text::kNoDataFound;
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
   if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
-  if (result.classified > 0 && classification.exportAndMail)
+  if (completed && classification.exportAndMail)
     mailClusterResults(run.report, model, classification, notificator, run.mailTimeouts);
   return result;
 }
