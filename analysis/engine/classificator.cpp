@@ -488,7 +488,8 @@ bool Classificator::groupsSequences() const noexcept {
   return !sequenceSettings_->isTrivial && !sequenceSettings_->useDataSorting;
 }
 
-// The untrained form has no model statistics to copy: it starts from fresh ones.
+// The untrained form has no model statistics to copy: it starts from the dictionaries it was
+// given, or from fresh ones.
 std::unique_ptr<ModelStatistics> Classificator::freshStatistics() const {
   if (trained_ || untrainedDictionaries_ != nullptr) return std::make_unique<ModelStatistics>(*statistics_);
   return std::make_unique<ModelStatistics>(*columns_);

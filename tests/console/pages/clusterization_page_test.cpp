@@ -266,13 +266,6 @@ TEST_F(ClusterizationPage, AFamilyNotSplitListsItsOneClusterAndNoChangeHereDelet
   ASSERT_TRUE(family->hasMiscCluster()) << "stored as the miscellaneous cluster";
   show();
   EXPECT_TRUE(controller->readOnly());
-  ASSERT_EQ(rowCount(), 1);
-  EXPECT_EQ(row(0), (std::vector<std::wstring>{L"", L"Model1"}));
-  EXPECT_TRUE(ticked(0));
-  screenshot(controlOf(*splitter)->widget(), "clusters_page_one_cluster.png");
-
-  tickRow(0, false);
-  EXPECT_TRUE(ticked(0));
   dialogs.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
   const std::pair<std::int32_t, bool> changes[] = {{ClusterizationCfg::kIgnoreItem, true},
                                                    {ClusterizationCfg::kIgnoreItem, false},
@@ -285,6 +278,15 @@ TEST_F(ClusterizationPage, AFamilyNotSplitListsItsOneClusterAndNoChangeHereDelet
   EXPECT_EQ(clusterNames(), std::vector<std::wstring>{L"Model1"});
   EXPECT_EQ(clusterFiles(), 1u);
   EXPECT_TRUE(saved().createMiscCluster) << "the settings themselves are kept";
+
+  ASSERT_EQ(rowCount(), 1);
+  EXPECT_EQ(row(0), (std::vector<std::wstring>{L"", L"Model1"}));
+  EXPECT_TRUE(ticked(0));
+  tickRow(0, false);
+  EXPECT_TRUE(ticked(0));
+  EXPECT_EQ(clusterFiles(), 1u);
+  callMethod(*control, L"RefreshNow");
+  screenshot(controlOf(*splitter)->widget(), "clusters_page_one_cluster.png");
 }
 
 }  // namespace
