@@ -87,9 +87,10 @@ Classificator::Classificator(Options options)
 
 Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
                              ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
-                             const INotificator* cancel)
+                             const INotificator* cancel, const ModelStatistics* dictionaries)
     : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
-      statistics_(&emptyStatistics()), kernelType_(&AdditiveKernelType::sharedInstance()),
+      statistics_(dictionaries != nullptr ? dictionaries : &emptyStatistics()), untrainedDictionaries_(dictionaries),
+      kernelType_(&AdditiveKernelType::sharedInstance()),
       normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
       chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
       settings_(0, 0.0f, 0.0f) {}
@@ -294,9 +295,10 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
         if (preparing && !r.stopped) {
           scorer->impacts.resize(columns_->size());
           impactsOf(r.decided ? r.reason : r.explanation, coordinates, scorer->impacts);
-          collection.prepare(EventAccessor(events[i], statistics, &rawColumns),
-                             r.decided ? r.decidedMembership : r.m, handedOnVerdict(r), r.at,
+          const float membership = r.decided ? r.decidedMembership : r.m;
+          collection.prepare(EventAccessor(events[i], statistics, &rawColumns), membership, handedOnVerdict(r), r.at,
                              scorer->impacts.data(), *r.prepared);
+          r.prepared->rated = membership >= 0.0f;
         }
       } catch (...) {
         slot(i).error = std::current_exception();
@@ -486,9 +488,11 @@ bool Classificator::groupsSequences() const noexcept {
   return !sequenceSettings_->isTrivial && !sequenceSettings_->useDataSorting;
 }
 
-// The untrained form has no model statistics to copy: it starts from fresh ones.
+// The untrained form has no model statistics to copy: it starts from the dictionaries it was
+// given, or from fresh ones.
 std::unique_ptr<ModelStatistics> Classificator::freshStatistics() const {
-  return trained_ ? std::make_unique<ModelStatistics>(*statistics_) : std::make_unique<ModelStatistics>(*columns_);
+  if (trained_ || untrainedDictionaries_ != nullptr) return std::make_unique<ModelStatistics>(*statistics_);
+  return std::make_unique<ModelStatistics>(*columns_);
 }
 
 // A compiler of every row of the source into statistics, which it leaves the source open for.

@@ -79,10 +79,11 @@ class Classificator {
   // events or a basis event has not one value per model column.
   explicit Classificator(Options options);
   // The untrained form: memberships come from the preprocessor alone (without one, every
-  // event gets -1).
+  // event gets -1). Events are compiled against a copy of dictionaries (those the precedents'
+  // values index, so equal events compare equal), or against empty ones when it is null.
   Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
                 ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
-                const INotificator* cancel);
+                const INotificator* cancel, const ModelStatistics* dictionaries = nullptr);
   Classificator(const Classificator&) = delete;
   Classificator& operator=(const Classificator&) = delete;
   ~Classificator();
@@ -164,6 +165,8 @@ class Classificator {
   const ModelColumns* columns_;
   const SequenceSettings* sequenceSettings_;
   const ModelStatistics* statistics_;
+  // The untrained form's dictionaries to compile against; null: empty ones.
+  const ModelStatistics* untrainedDictionaries_ = nullptr;
   const KernelType* kernelType_;
   bool normalized_;
   const CompiledEventList* basisEvents_;

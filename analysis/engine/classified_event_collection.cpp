@@ -9,11 +9,15 @@ ClassifiedEventCollection::ClassifiedEventCollection(const StandardTopmostNames&
   identity_ = ++made;
 }
 
-void ClassifiedEventCollection::addPrepared(PreparedEvent&) { ++count; }
+void ClassifiedEventCollection::addPrepared(PreparedEvent& prepared) {
+  ++count;
+  if (prepared.rated) ++rated;
+}
 
-void ClassifiedEventCollection::add(const EventAccessor&, float, const TopmostResult*,
+void ClassifiedEventCollection::add(const EventAccessor&, float membership, const TopmostResult*,
                                     const EventCoordinates&, const float*) {
   ++count;
+  if (membership >= 0.0f) ++rated;
 }
 
 }  // namespace orvane

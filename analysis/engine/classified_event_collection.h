@@ -25,6 +25,8 @@ struct EventCoordinates {
 // that prepares events derives its own.
 struct PreparedEvent {
   virtual ~PreparedEvent() = default;
+  // Set by whoever prepares the event: its membership is not -1 (something classified it).
+  bool rated = false;
 };
 
 struct ClassifiedEventCollection {
@@ -36,7 +38,7 @@ struct ClassifiedEventCollection {
   // three markers or a result valid only during the call; coordinates: all 0 when the model
   // has no chart axes; impacts: null or one float per model column, valid only during the
   // call. Implementations must not keep the verdict or impacts pointers. The base only counts
-  // the event; every implementation calls it first.
+  // the event (and whether it is rated); every implementation calls it first.
   virtual void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
                    const EventCoordinates& coordinates, const float* impacts);
   // Called by whoever ran the classification once its last event is added (after a stop as
@@ -63,6 +65,7 @@ struct ClassifiedEventCollection {
   std::uint64_t identity() const noexcept { return identity_; }
 
   std::int32_t count = 0;  // events received; only grows
+  std::int32_t rated = 0;  // of them, those with a membership (not -1); only grows
   StandardTopmostNames names;
 
  private:

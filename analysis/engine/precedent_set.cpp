@@ -7,6 +7,55 @@
 
 namespace orvane {
 
+namespace {
+
+// The event's values with each discrete cell replaced by indexOf(column, literal).
+template <typename IndexOf>
+std::vector<float> indexedValues(const CompiledEvent& event, const std::vector<Variant>& literals,
+                                 const ModelStatistics& statistics, IndexOf indexOf) {
+  const std::int32_t width = event.width();
+  std::vector<float> values(static_cast<std::size_t>(event.rowCount()) * static_cast<std::size_t>(width));
+  for (std::int32_t r = 0; r < event.rowCount(); ++r) {
+    const float* old = event.values(r);
+    for (std::int32_t c = 0; c < width; ++c) {
+      const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(c);
+      const ColumnStatistics& column = statistics[static_cast<std::size_t>(c)];
+      values[cell] = column.column == nullptr || !column.column->isDiscrete()
+                         ? old[c]
+                         : indexAsValue(indexOf(static_cast<std::size_t>(c), literals.at(cell)));
+    }
+  }
+  return values;
+}
+
+}  // namespace
+
+std::vector<float> discreteIndexedValues(const CompiledEvent& event, const std::vector<Variant>& literals,
+                                         ModelStatistics& statistics, bool& grew) {
+  return indexedValues(event, literals, statistics, [&](std::size_t c, const Variant& literal) {
+    ColumnStatistics& column = statistics[c];
+    const auto known = column.dictionary.find(literal);
+    if (known != column.dictionary.end()) return known->second.index;
+    grew = true;
+    return column.addUnseenValue(literal, 0);
+  });
+}
+
+std::vector<float> discreteIndexedValues(const CompiledEvent& event, const std::vector<Variant>& literals,
+                                         const ModelStatistics& statistics) {
+  std::vector<std::vector<Variant>> unseen(statistics.size());
+  return indexedValues(event, literals, statistics, [&](std::size_t c, const Variant& literal) {
+    const ColumnStatistics& column = statistics[c];
+    const auto known = column.dictionary.find(literal);
+    if (known != column.dictionary.end()) return known->second.index;
+    std::vector<Variant>& added = unseen[c];
+    auto at = std::find(added.begin(), added.end(), literal);
+    if (at == added.end()) at = added.insert(added.end(), literal);
+    return column.dictionary.size() + static_cast<std::int32_t>(at - added.begin());
+  });
+}
+
 Precedent::Precedent(std::int32_t width, float membership_p, bool includeInTraining_p,
                      double creationTime_p)
     : CompiledEvent(width, 0),
@@ -40,35 +89,7 @@ bool PrecedentSet::recompile(ModelStatistics& statistics) {
   bool grew = false;
   std::vector<std::vector<float>> newValues;
   newValues.reserve(set_.size());
-  for (const Precedent& p : set_) {
-    const std::int32_t width = p.width();
-    std::vector<float> values(static_cast<std::size_t>(p.rowCount()) *
-                              static_cast<std::size_t>(width));
-    for (std::int32_t r = 0; r < p.rowCount(); ++r) {
-      const float* old = p.values(r);
-      for (std::int32_t c = 0; c < width; ++c) {
-        const std::size_t cell =
-            static_cast<std::size_t>(r) * static_cast<std::size_t>(width) +
-            static_cast<std::size_t>(c);
-        ColumnStatistics& column = statistics[static_cast<std::size_t>(c)];
-        if (column.column == nullptr || !column.column->isDiscrete()) {
-          values[cell] = old[c];
-          continue;
-        }
-        const Variant& literal = p.literalValues[cell];
-        auto known = column.dictionary.find(literal);
-        std::int32_t index;
-        if (known != column.dictionary.end()) {
-          index = known->second.index;
-        } else {
-          index = column.addUnseenValue(literal, 0);
-          grew = true;
-        }
-        values[cell] = indexAsValue(index);
-      }
-    }
-    newValues.push_back(std::move(values));
-  }
+  for (const Precedent& p : set_) newValues.push_back(discreteIndexedValues(p, p.literalValues, statistics, grew));
   Set remapped;
   std::size_t k = 0;
   while (!set_.empty()) {

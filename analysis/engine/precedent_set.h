@@ -73,4 +73,15 @@ class PrecedentSet {
   Set set_;
 };
 
+// An event's values with every discrete cell the dictionary index of its literal value
+// (literals: one per cell, row after row, at least as many as the event has cells); continuous
+// cells keep their values. A literal its column's dictionary lacks is added with the count 0
+// (and the probability of an unseen value), and grew is set.
+std::vector<float> discreteIndexedValues(const CompiledEvent& event, const std::vector<Variant>& literals,
+                                         ModelStatistics& statistics, bool& grew);
+// The same without changing the dictionaries: a literal a dictionary lacks takes the index it
+// would be added at, its column's unseen literals in the order of their cells.
+std::vector<float> discreteIndexedValues(const CompiledEvent& event, const std::vector<Variant>& literals,
+                                         const ModelStatistics& statistics);
+
 }  // namespace orvane

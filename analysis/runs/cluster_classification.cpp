@@ -9,6 +9,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/engine/classification_preprocessor.h"
 #include "analysis/engine/exhaustive_classificator.h"
+#include "analysis/engine/precedent_set.h"
 #include "analysis/runs/cluster_classifier.h"
 
 namespace orvane {
@@ -21,11 +22,13 @@ bool keepsDistinctEvents(const ClusterClassificationOptions& options) {
 
 std::unique_ptr<ClusterClassifier> makeClassifier(const ClusterSettings& settings, const TrainedCluster* trained,
                                                   const ClusterClassificationOptions& options,
-                                                  ClassificationPreprocessor* preprocessor) {
+                                                  ClassificationPreprocessor* preprocessor,
+                                                  const ModelStatistics* untrainedDictionaries) {
   auto classifier = trained != nullptr
                         ? std::make_unique<ClusterClassifier>(settings, *trained, options.topmost, preprocessor,
                                                               options.stop)
-                        : std::make_unique<ClusterClassifier>(settings, preprocessor, options.stop);
+                        : std::make_unique<ClusterClassifier>(settings, preprocessor, options.stop,
+                                                              untrainedDictionaries);
   classifier->classificator().setMaxThreads(options.threads);
   return classifier;
 }
@@ -65,10 +68,21 @@ StandardTopmostNames classificationVerdictNames() {
 ClusterClassification classifyCluster(DataSource& source, const ClusterSettings& settings,
                                       const TrainedCluster* trained, ClassifiedEventCollection& store,
                                       const ClusterClassificationOptions& options) {
-  RPBasedPreprocessor preprocessor(options.precedents, options.rules, nullptr);
-  const bool decides = options.precedents != nullptr || options.rules != nullptr;
+  // An untrained cluster has no dictionaries of its own: its precedents' values index
+  // dictionaries made of them alone, and its events are compiled against those, so that an
+  // event equals the precedent made of it and no other.
+  ModelStatistics untrainedDictionaries(settings.columns);
+  PrecedentSet untrainedPrecedents;
+  const PrecedentSet* precedents = options.precedents;
+  if (trained == nullptr && precedents != nullptr) {
+    untrainedPrecedents = *precedents;
+    untrainedPrecedents.recompile(untrainedDictionaries);
+    precedents = &untrainedPrecedents;
+  }
+  RPBasedPreprocessor preprocessor(precedents, options.rules, nullptr);
+  const bool decides = precedents != nullptr || options.rules != nullptr;
   const std::unique_ptr<ClusterClassifier> classifier =
-      makeClassifier(settings, trained, options, decides ? &preprocessor : nullptr);
+      makeClassifier(settings, trained, options, decides ? &preprocessor : nullptr, &untrainedDictionaries);
   Classificator& classificator = classifier->classificator();
   debugLogStamped(L"Classification started\n");
 
@@ -79,6 +93,7 @@ ClusterClassification classifyCluster(DataSource& source, const ClusterSettings&
     result.stopped = total < 0;
     result.classified = static_cast<std::int32_t>(std::max<std::int64_t>(total, 0));
     store.finish();
+    result.rated = store.rated;
     return result;
   }
 
@@ -93,6 +108,7 @@ ClusterClassification classifyCluster(DataSource& source, const ClusterSettings&
   result.stopped = transferred < 0;
   result.classified = std::max(transferred, 0);
   store.finish();
+  result.rated = store.rated;
   return result;
 }
 

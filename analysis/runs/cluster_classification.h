@@ -55,6 +55,9 @@ struct ClusterClassification {
   bool stopped = false;
   // Events written to the store (distinct events with exhaustive search).
   std::int32_t classified = 0;
+  // Of them, those something rated (not -1): an untrained cluster rates only the events its
+  // precedents and rules decide.
+  std::int32_t rated = 0;
 };
 
 // The trained model of a cluster as its serializer holds it, over the settings' columns (the

@@ -44,8 +44,8 @@ ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, const Trai
           .cancel = stop})) {}
 
 ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, ClassificationPreprocessor* preprocessor,
-                                     const INotificator* stop)
+                                     const INotificator* stop, const ModelStatistics* dictionaries)
     : classificator_(std::make_unique<Classificator>(settings.columns, settings.sequence, preprocessor,
-                                                     ChartWeights{}, stop)) {}
+                                                     ChartWeights{}, stop, dictionaries)) {}
 
 }  // namespace orvane

@@ -28,9 +28,10 @@ class ClusterClassifier {
   // The trained form, over the trained cluster's statistics, basis events and learning results.
   ClusterClassifier(const ClusterSettings& settings, const TrainedCluster& trained, const TopmostSettings& topmost,
                     ClassificationPreprocessor* preprocessor, const INotificator* stop);
-  // The untrained form: memberships come from the preprocessor alone.
+  // The untrained form: memberships come from the preprocessor alone; events are compiled
+  // against the dictionaries given (Classificator's untrained form).
   ClusterClassifier(const ClusterSettings& settings, ClassificationPreprocessor* preprocessor,
-                    const INotificator* stop);
+                    const INotificator* stop, const ModelStatistics* dictionaries = nullptr);
 
   Classificator& classificator() noexcept { return *classificator_; }
   // The kernel of the trained form; null for the untrained form.

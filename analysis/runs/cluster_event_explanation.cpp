@@ -1,6 +1,9 @@
 // Reading a classified event back from the results tables, its verdict texts and the results
 // of the agents that classified it.
+#include <algorithm>
+
 #include "analysis/engine/event_accessor.h"
+#include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_explanation.h"
@@ -100,6 +103,12 @@ void ClusterClassificationResults::impl::eventValues(CompiledEvent& event, std::
            rows && !rows->eof(); rows->moveNext())
         readRow(*rows);
     }
+    // The discrete cells are the places of their values in the model's dictionaries as they are
+    // now: a mark grows them by the values the model never saw, at places the event's run may
+    // have given other unseen values, and only these places find the precedent made of it.
+    const std::vector<float> values = discreteIndexedValues(read, columnValues, statistics_);
+    for (std::int32_t r = 0; r < read.rowCount(); ++r)
+      std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(r) * width, width, read.values(r));
   }
   event.swap(read);
 }

@@ -104,13 +104,21 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
 
   ModelStatistics statistics(owner_.columns());
   if (trained_) serializer_.loadModelStatistics(owner_.columns(), statistics, false);
-  bool grew = false;
+  // The model's precedents are mapped onto these dictionaries first: an untrained cluster's
+  // start empty at every mark, and without the precedents' values in them two different events
+  // would take the same indices and become one precedent.
   PrecedentSet precedents = precedents_;
+  bool grew = precedents.recompile(statistics);
   const std::int32_t shownRow = currentRow_;
   {
     Transaction transaction(*connection_);
     const std::wstring update = L"update " + bracketed(owner_.mainTable()) + L" set " + rc::kMembership + L"=?, " +
                                 rc::kTopmostVariety + L"=? where " + rc::kEventId + L"=?";
+    // The model's own result among the agents' (an empty agent name): "Event Properties" shows
+    // it, and it is to show the mark as the list does.
+    const std::wstring updateOwnResult = L"update " + bracketed(owner_.mainTable() + rc::kAspectsSuffix) + L" set " +
+                                         rc::kMembership + L"=? where " + rc::kEventId + L"=? and (" +
+                                         rc::kClassifiedByAgent + L"='' or " + rc::kClassifiedByAgent + L" is null)";
     for (const std::int32_t row : marked) {
       if (!moveTo(row) || !current_) continue;
       Precedent precedent = precedentOfCurrent(statistics, membershipValue, retrain, grew);
@@ -124,10 +132,9 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
         precedent = std::move(updated);
       }
       precedents.insert(std::move(precedent));
-      connection_->execute(update,
-                           {Variant(membershipValue), Variant(names.reclassifiedEvent),
-                            Variant(ids_[static_cast<std::size_t>(row)])},
-                           nullptr);
+      const Variant id(ids_[static_cast<std::size_t>(row)]);
+      connection_->execute(update, {Variant(membershipValue), Variant(names.reclassifiedEvent), id}, nullptr);
+      connection_->execute(updateOwnResult, {Variant(membershipValue), id}, nullptr);
     }
     try {
       if (grew && trained_) serializer_.saveModelStatistics(statistics);

@@ -1,6 +1,7 @@
 #include "analysis/runs/cluster_results_object.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
@@ -22,12 +23,24 @@ std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
 
 double asDouble(const Variant& value) { return value.isEmptyOrNull() ? 0.0 : toDouble(value, kLocaleEnglishUS); }
 
+// The decimal number a float threshold was typed as (its shortest text). Memberships are
+// compared with that number, not with the float nearest it: the float nearest 0.01, which a
+// Bad mark stores, lies just below 0.01 and so is below a threshold of 0.01.
+double decimalValue(float threshold) noexcept {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, threshold);
+  double value = threshold;
+  if (written.ec == std::errc()) std::from_chars(text, written.ptr, value);
+  return value;
+}
+
 }  // namespace
 
 std::int32_t severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept {
-  if (membership < thresholds[0]) return 0;
-  if (membership < thresholds[1]) return 1;
-  if (membership < thresholds[2]) return 2;
+  const double m = membership;
+  if (m < decimalValue(thresholds[0])) return 0;
+  if (m < decimalValue(thresholds[1])) return 1;
+  if (m < decimalValue(thresholds[2])) return 2;
   return 3;
 }
 

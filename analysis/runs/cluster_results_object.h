@@ -37,7 +37,8 @@ class ClusterExplanation;
 class Serializer;
 
 // 0 "Critical" below the first threshold, 1 "High" below the second, 2 "Medium" below the
-// third, else 3 "Low" (also for a membership that does not compare, NaN).
+// third, else 3 "Low" (also for a membership that does not compare, NaN). A threshold counts as
+// the decimal number it was typed as, so a Bad mark's 0.01 is below a threshold of 0.01.
 std::int32_t severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept;
 
 // The numbers of a stored number list into out[0..count), whatever the locale; the numbers

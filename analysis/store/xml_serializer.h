@@ -55,11 +55,11 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   void saveSequenceSettings(const SequenceSettings& settings) override;
   void saveTrainingSettings(const TrainingSettings& settings) override;
   void saveTrainingFilters(EventFilterClausePtr filter) override;
-  // New statistics renumber the dictionaries the saved basis events point into, so the saved
-  // basis events and learning results are removed in the same step (saveBasisEventsList puts
-  // them back): a run that fails in between leaves the cluster untrained, never trained on
-  // mismatched data. A string column without its matrix is written with its dictionary's size
-  // as the matrix size.
+  // Replaces the statistics alone: the basis events and learning results stay, so statistics
+  // grown by values appended to the dictionaries (a mark) keep the cluster trained. Whoever
+  // saves statistics that renumber the dictionaries (a training) clears the learning results
+  // first. A string column without its matrix is written with its dictionary's size as the
+  // matrix size.
   void saveModelStatistics(const ModelStatistics& statistics) override;
   void saveBasisEventsList(const LearningResults& results, const CompiledEventList& basisEvents,
                            const ModelStatistics& statistics, const std::vector<float>& xWeights,

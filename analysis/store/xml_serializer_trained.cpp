@@ -100,7 +100,6 @@ void XmlSerializer::saveModelStatistics(const ModelStatistics& statistics) {
       e.ensureAttribute(L"weightDivNStates2").setFloat(s.weightDivNStates2);
     }
   }
-  clearLearningResults();
 }
 
 void XmlSerializer::loadModelStatistics(const ModelColumns& columns, ModelStatistics& statistics, bool) {

@@ -1,15 +1,10 @@
 #include "console/pages/basis_event_feeder.h"
 
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/family_settings.h"
 #include "console/pages/cluster_strings.h"
 
 namespace orvane {
-
-int severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept {
-  for (int level = 0; level < 3; ++level)
-    if (membership < thresholds[static_cast<std::size_t>(level)]) return level;
-  return 3;
-}
 
 PropDlgCallback::PropDlgCallback(std::int32_t row, const ModelStatistics& statistics, const LearningResults& results,
                                  const CompiledEventList& basisEvents, RowSelection moveSelection)

@@ -16,10 +16,6 @@
 
 namespace orvane {
 
-// The severity level of a membership against three ascending thresholds: 0 below the first,
-// 1 below the second, 2 below the third, else 3.
-int severityLevel(float membership, const std::array<float, 3>& thresholds) noexcept;
-
 // Moves the list's selection from one row to another (the first may be -1: nothing selected).
 using RowSelection = std::function<void(std::int32_t previous, std::int32_t current)>;
 

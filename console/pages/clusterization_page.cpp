@@ -97,6 +97,11 @@ void ClusterizationController::fillPage() {
   clusterColumns_ = checkedColumns();
   checked_.clear();
   rows_.clear();
+  wholeFamilyCluster_.clear();
+  if (clusterColumns_.empty() && !family_->isEmpty()) {
+    const ConcreteModel& cluster = **family_->modelsBegin();
+    wholeFamilyCluster_ = cluster.displayName().empty() ? family_->clusterName(nullptr) : cluster.displayName();
+  }
   showColumnHeaders();
   if (!clusterColumns_.empty()) {
     readRows();
@@ -109,12 +114,16 @@ void ClusterizationController::fillPage() {
 
 void ClusterizationController::showColumnHeaders() {
   std::vector<std::wstring> names, widths;
-  if (!clusterColumns_.empty()) {
+  if (!clusterColumns_.empty() || !wholeFamilyCluster_.empty()) {
     names.push_back(cluster_text::kCheckColumn);
     widths.push_back(cluster_text::kCheckColumnWidth);
   }
   for (const std::wstring& column : clusterColumns_) {
     names.push_back(column);
+    widths.push_back(cluster_text::kColumnWidth);
+  }
+  if (!wholeFamilyCluster_.empty()) {
+    names.push_back(cluster_text::kClusters);
     widths.push_back(cluster_text::kColumnWidth);
   }
   callMethod(*list_, L"setColumnHeaders", {makeVariantArrayFromStrings(names), makeVariantArrayFromStrings(widths)});
@@ -154,8 +163,17 @@ std::vector<std::wstring> ClusterizationController::checkedColumns() const {
   return names;
 }
 
+std::int32_t ClusterizationController::rowCount() {
+  return wholeFamilyCluster_.empty() ? static_cast<std::int32_t>(rows_.size()) : 1;
+}
+
 void ClusterizationController::fetchRow(std::int32_t row, Variant& data) {
   std::vector<Variant> cells{Variant()};
+  if (!wholeFamilyCluster_.empty()) {
+    cells.emplace_back(wholeFamilyCluster_);
+    data = makeVariantArray(std::move(cells));
+    return;
+  }
   const std::vector<Variant>& values = rows_.at(static_cast<std::size_t>(row));
   cells.insert(cells.end(), values.begin(), values.end());
   data = makeVariantArray(std::move(cells));
@@ -163,6 +181,8 @@ void ClusterizationController::fetchRow(std::int32_t row, Variant& data) {
 
 void ClusterizationController::onCheckItem(std::int32_t row, bool checked) {
   if (row < 0 || row >= rowCount()) return;
+  // The family's one cluster stays, ticked, as a row whose deletion is refused stays.
+  if (!wholeFamilyCluster_.empty()) return;
   try {
     const SingleClusterPtr definition = definitionOf(row);
     if (checked) {
@@ -191,7 +211,10 @@ bool ClusterizationController::OnBoolChanged(const ComPtr<Dispatch>& item) {
     const bool ignore = id == kIgnoreItem ? value : boolValue(*misc, kIgnoreItem);
     const bool intoMisc = id == kMiscClusterItem ? value : boolValue(*misc, kMiscClusterItem);
     const bool wanted = !ignore && intoMisc;
-    if (!wanted && family_->hasMiscCluster() && !miscName().empty()) {
+    // Without clusterization columns the family is not split: its one cluster, stored as the
+    // miscellaneous one, holds all its data, and these settings neither make nor delete it.
+    const bool split = !clusterColumns_.empty();
+    if (split && !wanted && family_->hasMiscCluster() && !miscName().empty()) {
       if (!userAgreesToDelete((*family_->findClusterForDefinition(nullptr, miscName()))->displayName())) {
         putProperty(*item, L"value", Variant(std::int32_t{value ? 0 : 1}));
         return true;
@@ -199,8 +222,8 @@ bool ClusterizationController::OnBoolChanged(const ComPtr<Dispatch>& item) {
     }
     if (id == kIgnoreItem) enableBoolProperty(*misc, kMiscClusterItem, !ignore);
     enableStringProperty(*misc, kMiscNameItem, wanted);
-    if (!wanted && family_->hasMiscCluster()) deleteMiscCluster();
-    if (wanted && !family_->hasMiscCluster()) createMiscCluster();
+    if (split && !wanted && family_->hasMiscCluster()) deleteMiscCluster();
+    if (split && wanted && !family_->hasMiscCluster()) createMiscCluster();
     // As when the page is filled: the name of an existing miscellaneous cluster is its own.
     putProperty(*findStringItem(*misc, kMiscNameItem), L"isReadonly", Variant::fromBool(family_->hasMiscCluster()));
     saveSettings();

@@ -9,7 +9,9 @@
 // asks first; on No the row stays ticked and the setting as it was.
 //
 // Once the family holds clusters, the column items are read-only; rows and the miscellaneous
-// items stay editable. GUI thread only.
+// items stay editable. A family without clusterization columns is not split: its one cluster
+// (stored as the miscellaneous one) is listed alone, ticked, and neither a row nor the
+// miscellaneous items make or delete it. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,11 @@ class ClusterizationController final : public AbstractController, public Tabular
   bool OnBoolChanged(const ComPtr<Dispatch>& item) override;
   bool OnStringChanged(const ComPtr<Dispatch>& item) override;
 
-  std::int32_t rowCount() override { return static_cast<std::int32_t>(rows_.size()); }
-  // An empty cell under "!", then the row's values.
+  std::int32_t rowCount() override;
+  // An empty cell under "!", then the row's values (the one cluster's name).
   void fetchRow(std::int32_t row, Variant& data) override;
   void cacheHint(std::int32_t, std::int32_t) override {}
-  bool isItemChecked(std::int32_t row) override { return checked_.count(row) != 0; }
+  bool isItemChecked(std::int32_t row) override { return !wholeFamilyCluster_.empty() || checked_.count(row) != 0; }
   // Ticked: the row's cluster is made unless the family has it. Unticked: its cluster is
   // deleted when the user agrees. Then the settings are saved.
   void onCheckItem(std::int32_t row, bool checked) override;
@@ -91,6 +93,8 @@ class ClusterizationController final : public AbstractController, public Tabular
   std::vector<std::wstring> clusterColumns_;
   std::vector<std::vector<Variant>> rows_;
   std::set<std::int32_t> checked_;
+  // The name of the family's one cluster while it is not split; empty otherwise.
+  std::wstring wholeFamilyCluster_;
   bool readOnly_ = false;
 };
 

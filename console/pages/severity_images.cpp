@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <initializer_list>
 
+#include "analysis/runs/cluster_results_object.h"
+
 // Resources of a static library are registered explicitly.
 static void initPagesResources() { Q_INIT_RESOURCE(pages_resources); }
 
@@ -25,11 +27,6 @@ ComPtr<ImageList> severityImageList() {
 
 ComPtr<ImageList> sortImageList() { return imageListOf({"sort_ascending.svg", "sort_descending.svg"}); }
 
-int precedentSeverityImage(float membership) noexcept {
-  if (membership < 0.01f) return 0;
-  if (membership < 0.25f) return 1;
-  if (membership < 0.5f) return 2;
-  return 3;
-}
+int precedentSeverityImage(float membership) noexcept { return severityLevel(membership, {0.01f, 0.25f, 0.5f}); }
 
 }  // namespace orvane

@@ -14,8 +14,8 @@ ComPtr<ImageList> severityImageList();
 // ascending, image 1 one sorted descending.
 ComPtr<ImageList> sortImageList();
 
-// The image of a reclassified event's membership: 0 below 0.01, 1 below 0.25, 2 below 0.5,
-// else 3.
+// The image of a reclassified event's membership: 0 below 0.01 (a Bad mark's 0.01 included),
+// 1 below 0.25, 2 below 0.5, else 3.
 int precedentSeverityImage(float membership) noexcept;
 
 }  // namespace orvane

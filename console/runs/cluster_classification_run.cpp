@@ -153,6 +153,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   options.stop = &notificator;
 
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
+  bool nothingRated = false;
   const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
   {
     auto store = results->createEventStore(&storeColumns, fields, false);
@@ -161,6 +162,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
         classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
     if (classified.stopped) return result;
     result.classified = classified.classified;
+    nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
     SchemaAnswer answer = SchemaAnswer::notAsked;
     bool summarize = options.exhaustiveSearch && !schemas.empty();
@@ -176,7 +178,11 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   result.stopped = false;
   result.results = results;
   notificator.showElapsedTime(false);
-  const std::wstring outcome = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
+  // Events that are all "n/a" are no completed analysis.
+  const bool completed = result.classified > 0 && !nothingRated;
+  const std::wstring outcome = completed            ? run_text::kAnalysisCompleted
+                               : result.classified > 0 ? run_text::kNothingRated
+                                                       : run_text::kNoDataFound;
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome, 1);
@@ -186,7 +192,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (result.classified > 0 && mailing.exportAndMail)
+  if (completed && mailing.exportAndMail)
     mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
   return result;
 }

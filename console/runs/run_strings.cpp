@@ -37,6 +37,7 @@ const wchar_t* const kSchemaFailed = L"Analysis schema ";
 const wchar_t* const kStartClassification = L"Start classification";
 const wchar_t* const kClassificationFailed = L"Classification failed: ";
 const wchar_t* const kAnalysisCompleted = L"Analysis Completed";
+const wchar_t* const kNothingRated = L"Process failed. No event was rated: the cluster is not trained.";
 const wchar_t* const kEndClassification = L"End classification";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";

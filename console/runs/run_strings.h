@@ -35,6 +35,8 @@ extern const wchar_t* const kSchemaFailed;
 extern const wchar_t* const kStartClassification;
 extern const wchar_t* const kClassificationFailed;
 extern const wchar_t* const kAnalysisCompleted;
+// An untrained cluster whose precedents and rules rated none of its events.
+extern const wchar_t* const kNothingRated;
 extern const wchar_t* const kEndClassification;
 extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;

@@ -54,6 +54,9 @@ class ClusterizationNode : public DelegationBase, public ClusterNodeOwner {
   Guid GetNodeType() const override;
   int GetBitmapIndex() const override { return kClosedFolderImage; }
   int GetChildCount() const override { return children_.count(); }
+  // Always: the family's clusters are made after the node is shown, by its baseline or its page,
+  // and come under it only once it has been expanded.
+  bool MayHaveChildren() const override { return true; }
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   // The splitter when the family has a training source; otherwise the warning and the default
   // list.

@@ -61,7 +61,7 @@ HRESULT ScopeChildren::insertAll(IConsoleNameSpace2& nameSpace, ScopeItem parent
     item.image = entry.node->GetBitmapIndex();
     item.openImage = kOpenFolderImage;
     item.param = entry.node->ownCookie();
-    item.children = entry.node->GetChildCount() != 0 ? 1 : 0;
+    item.children = entry.node->MayHaveChildren() ? 1 : 0;
     item.parent = parentItem;
     const HRESULT hr = nameSpace.InsertItem(item);
     if (FAILED(hr)) return hr;

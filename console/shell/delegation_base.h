@@ -50,6 +50,9 @@ class DelegationBase : public std::enable_shared_from_this<DelegationBase> {
     return S_FALSE;
   }
   virtual int GetChildCount() const { return 0; }
+  // Whether the host offers to expand the node's scope item: it has children, or may gain some
+  // after it is shown (the host asks for children only of an item inserted as having them).
+  virtual bool MayHaveChildren() const { return GetChildCount() != 0; }
   virtual ScopeItem GetChildScopeItem(const DelegationBase*) const { return 0; }
   virtual HRESULT OnExpand(IConsoleNameSpace2*, IConsole2*, ScopeItem) { return S_FALSE; }
   virtual HRESULT OnShow(IConsole2*, bool /*show*/, ScopeItem) { return S_FALSE; }
@@ -96,7 +99,7 @@ class ScopeChildren {
   // Appends child, owned from now on, with owner as its parent.
   void append(DelegationBase& owner, std::shared_ptr<DelegationBase> child);
   // Inserts every child not inserted yet under parentItem (text by callback, the child's image,
-  // open image 5, the children flag from the child's count) and keeps the items.
+  // open image 5, the children flag from MayHaveChildren) and keeps the items.
   HRESULT insertAll(IConsoleNameSpace2& nameSpace, ScopeItem parentItem);
   // The item of a child, 0 when it is none of these or not inserted.
   ScopeItem itemOf(const DelegationBase* child) const noexcept;

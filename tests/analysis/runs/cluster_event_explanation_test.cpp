@@ -6,6 +6,7 @@
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/runs/cluster_results_object.h"
+#include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/conversion.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
 
@@ -181,6 +182,53 @@ TEST_F(ClusterEventExplanation, AMarkedEventIsFoundByItsExactNumbersNotByTheSixD
   object().resultEntries(entries);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].verdictText, L"Reclassified Event");
+}
+
+TEST_F(ClusterEventExplanation, AMarkedEventWithAValueTheModelNeverSawIsExplainedByItsOwnPrecedent) {
+  // Its run gave the unseen protocol the place after another unseen value of its batch; the
+  // mark adds it to the model's dictionary first, at another place.
+  ModelStatistics statistics;
+  XmlSerializer(clusterPath(), false, false).loadModelStatistics(training.settings.columns, statistics, false);
+  const std::int32_t known = statistics[0].dictionary.size();
+  showEvent(6);
+  std::wstring tokens = toText(object().field(L"orvane_TokenizedData"));
+  tokens = std::to_wstring(known + 1) + tokens.substr(tokens.find(L' '));
+  execute(L"update [M_web] set proto='sctp', orvane_TokenizedData='" + tokens + L"' where id=6");
+  results->releaseResults();
+  showEvent(6);
+  object().markEvents({object().currentRow()}, 0.95f, true);
+
+  CompiledEvent event;
+  TopmostResult result;
+  bool typical = false;
+  object().explainCurrent(event, result, typical);
+  EXPECT_NE(result.precedent, nullptr);
+  EXPECT_EQ(object().eventKindText(result, 3), L"Reclassified Event");
+  std::vector<ResultEntry> entries;
+  object().resultEntries(entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].verdictText, L"Reclassified Event");
+}
+
+TEST_F(ClusterEventExplanation, EventPropertiesShowAMarkAsTheListDoesAndABadMarkAsCritical) {
+  results->setThresholds({0.01f, 0.25f, 0.5f});
+  struct Case {
+    float mark;
+    int level;
+  };
+  for (const Case c : {Case{0.95f, 3}, Case{0.01f, 0}, Case{0.3f, 2}}) {
+    SCOPED_TRACE(c.mark);
+    showEvent(4);
+    object().markEvents({object().currentRow()}, c.mark, true);
+    showEvent(4);
+    EXPECT_EQ(object().currentResult(), std::make_pair(c.mark, c.level)) << "the list's membership and image";
+    EXPECT_EQ(results->imageIndex(object().currentRow()), c.level);
+    std::vector<ResultEntry> entries;
+    object().resultEntries(entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FLOAT_EQ(entries[0].membership, c.mark) << "the dialog's first entry";
+    EXPECT_EQ(entries[0].level, c.level);
+  }
 }
 
 TEST_F(ClusterEventExplanation, ResultEntriesListEveryAgentLowestMembershipFirst) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
@@ -151,6 +153,109 @@ TEST_F(ClusterResultsObject, AMarkedValueTheModelNeverSawGrowsItsStatistics) {
   document.loadPrecedents(saved);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved.begin()->values(0)[0], static_cast<float>(sctp->second.index));
+}
+
+TEST_F(ClusterResultsObject, EveryMarkKeepsTheModelTrainedWithWhatItLearnt) {
+  // Good, Bad and a severity, on events with known values and on one with a value the model
+  // never saw (which grows and saves the statistics).
+  execute(L"update [M_web] set proto='sctp' where id=7");
+  results->releaseResults();
+  ClusterClassificationResults::impl& object = results->openResults();
+  LearningResults learnt;
+  CompiledEventList basis;
+  {
+    XmlSerializer document(clusterPath(), false, false);
+    ModelStatistics statistics;
+    document.loadModelStatistics(training.settings.columns, statistics, false);
+    document.loadBasisEventsList(statistics, learnt, basis);
+  }
+  const struct {
+    std::int32_t id;
+    float membership;
+  } marks[] = {{3, 0.95f}, {5, 0.01f}, {7, 0.01f}, {7, 0.3f}, {9, 0.45f}};
+  for (const auto& mark : marks) {
+    SCOPED_TRACE(mark.id);
+    std::int32_t row = 0;
+    for (; row < results->rowCount(); ++row) {
+      results->fetchRow(row);
+      if (toInt32(object.field(L"id")) == mark.id) break;
+    }
+    object.markEvents({row}, mark.membership, true);
+    XmlSerializer document(clusterPath(), false, false);
+    ASSERT_TRUE(document.hasLearningResults());
+    ModelStatistics statistics;
+    document.loadModelStatistics(training.settings.columns, statistics, false);
+    LearningResults loaded;
+    CompiledEventList loadedBasis;
+    document.loadBasisEventsList(statistics, loaded, loadedBasis);
+    EXPECT_EQ(loadedBasis.size(), basis.size());
+    EXPECT_EQ(loaded.weights, learnt.weights);
+  }
+  // The next classification still rates every event with the trained model.
+  results->releaseResults();
+  classify(kEvents);
+  EXPECT_EQ(stored(L"select * from [M_web] where membership < 0", {L"id"}).size(), 0u);
+}
+
+// The cluster's training dropped after its events were classified: marks have no statistics
+// of the model to compile against.
+struct UntrainedClusterResults : ClusterResultsObject {
+  void SetUp() override {
+    ClusterResultsObject::SetUp();
+    serializer->clearLearningResults();
+    serializer->commit();
+    results->releaseResults();
+  }
+  void markEvent(std::int32_t id, float membership) {
+    ClusterClassificationResults::impl& object = results->openResults();
+    for (std::int32_t row = 0; row < results->rowCount(); ++row) {
+      results->fetchRow(row);
+      if (toInt32(object.field(L"id")) == id) return object.markEvents({row}, membership, true);
+    }
+    FAIL() << "no event " << id;
+  }
+};
+
+TEST_F(UntrainedClusterResults, EachMarkStaysOnItsOwnEventAndTheNextRunRatesOnlyThose) {
+  ASSERT_FALSE(results->openResults().trained());
+  // Two events that differ only in their discrete values.
+  execute(L"update [M_web] set bytes=700 where id in (1, 2)");
+  markEvent(1, 0.01f);
+  markEvent(2, 0.95f);
+  PrecedentSet saved;
+  XmlSerializer(clusterPath(), false, false).loadPrecedents(saved);
+  ASSERT_EQ(saved.size(), 2u) << "two events, two precedents";
+  std::vector<std::wstring> protocols;
+  for (const Precedent& p : saved) protocols.push_back(toText(p.literalValues.at(0)) + L" " + std::to_wstring(p.membership));
+  std::sort(protocols.begin(), protocols.end());
+  EXPECT_EQ(protocols, (std::vector<std::wstring>{L"tcp 0.010000", L"udp 0.950000"}));
+
+  // Marks of events as the source holds them, then a run of the untrained cluster.
+  markEvent(4, 0.3f);
+  markEvent(8, 0.45f);
+  results->releaseResults();
+  const ClusterSettings settings = loadClusterSettings(*serializer);
+  PrecedentSet precedents;
+  serializer->loadPrecedents(precedents);
+  auto source = trafficSource(kEvents, 2);
+  FieldDescriptors fields;
+  source->fieldDescriptors(fields);
+  ClusterClassificationOptions options;
+  options.precedents = &precedents;
+  const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
+  orvane::ClusterClassification run;
+  {
+    auto store = results->createEventStore(&raw, fields, false);
+    run = classifyCluster(*source, settings, nullptr, *store, options);
+  }
+  EXPECT_EQ(run.classified, kEvents);
+  EXPECT_EQ(run.rated, 2);
+  const auto rated = stored(L"select * from [M_web] where membership >= 0 order by id", {L"id", L"membership"});
+  ASSERT_EQ(rated.size(), 2u);
+  EXPECT_EQ(toInt32(rated[0][0]), 4);
+  EXPECT_FLOAT_EQ(static_cast<float>(toDouble(rated[0][1])), 0.3f);
+  EXPECT_EQ(toInt32(rated[1][0]), 8);
+  EXPECT_FLOAT_EQ(static_cast<float>(toDouble(rated[1][1])), 0.45f);
 }
 
 TEST_F(ClusterResultsObject, AMarkThatCannotBeSavedChangesNothing) {

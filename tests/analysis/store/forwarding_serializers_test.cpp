@@ -71,10 +71,9 @@ TEST_F(ForwardingSerializers, AFailedSaveLeavesTheFileAsItWas) {
                                       results.zweights),
                std::invalid_argument);
   EXPECT_EQ(folder.read("a.xml"), trained);
-  // A retraining that stops after its new statistics leaves the cluster untrained on disk, not
-  // trained with basis events that index the old dictionaries.
+  // Statistics saved alone (a mark's, grown by unseen values) leave the training on disk.
   a->saveModelStatistics(statistics);
-  EXPECT_FALSE(DisconnectedXmlSerializer(folder.wide("a.xml"), false, false).hasLearningResults());
+  EXPECT_TRUE(DisconnectedXmlSerializer(folder.wide("a.xml"), false, false).hasLearningResults());
 }
 
 TEST_F(ForwardingSerializers, AMissingOrDamagedFileFailsEveryCall) {

@@ -129,16 +129,33 @@ TEST_F(TrainedSections, SectionsHoldTheDocumentedAttributes) {
   EXPECT_EQ(std::count(weights.begin(), weights.end(), ' '), 2);
 }
 
-TEST_F(TrainedSections, NewStatisticsUnsetTheOldTrainingUntilTheBasisEventsFollow) {
+TEST_F(TrainedSections, StatisticsGrownByUnseenValuesKeepTheTrainingAndItsBasisEvents) {
   XmlSerializer s(path(), true, true);
   saveTrainedCluster(s);
-  EXPECT_TRUE(s.hasLearningResults());
-  // A retraining saves new dictionaries; were it to stop now, the old basis events would
-  // index the new dictionaries.
-  s.saveModelStatistics(statistics);
-  EXPECT_FALSE(s.hasLearningResults());
-  s.saveBasisEventsList(results, basis, statistics, results.xweights, results.yweights, results.zweights);
-  EXPECT_TRUE(s.hasLearningResults());
+  // What a mark saves: the dictionaries grown at their ends, the entries before keeping their
+  // places, so the saved basis events still index them.
+  ModelStatistics grown = statistics;
+  std::size_t discrete = 0;
+  for (ColumnStatistics& column : grown)
+    if (column.column->isDiscrete()) {
+      column.addUnseenValue(Variant(L"never seen in training"), 0);
+      ++discrete;
+    }
+  ASSERT_GT(discrete, 0u);
+  s.saveModelStatistics(grown);
+  s.commit();
+
+  XmlSerializer loaded(path(), false, false);
+  EXPECT_TRUE(loaded.hasLearningResults());
+  ModelStatistics back;
+  loaded.loadModelStatistics(columns, back, false);
+  for (std::size_t c = 0; c < back.size(); ++c)
+    EXPECT_EQ(back[c].dictionary.size(), grown[c].dictionary.size()) << c;
+  LearningResults loadedResults;
+  CompiledEventList loadedBasis;
+  loaded.loadBasisEventsList(back, loadedResults, loadedBasis);
+  EXPECT_EQ(loadedBasis.size(), basis.size());
+  EXPECT_EQ(loadedResults.weights, results.weights);
 }
 
 TEST_F(TrainedSections, ClearingTheTrainingKeepsStatisticsPrecedentsAndChartViews) {

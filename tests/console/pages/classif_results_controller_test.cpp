@@ -324,6 +324,72 @@ TEST_F(ResultsView, MarkingTakesEverySelectedRowAndTheTableFollowsTheEventProper
   controller->ReleaseResults();
 }
 
+// The analyst's road: "Analyze", "Mark as Bad" on an event with a protocol the training never
+// saw, its "Event Properties", "Analyze" again.
+TEST_F(ResultsView, AMarkOnAnEventWithAnUnseenValueHoldsAndTheOtherEventsStayRated) {
+  ConcreteModelPtr cluster = trainedCluster();
+  const std::filesystem::path csv = scratch.path() / "data" / "train.csv";
+  std::string text = store_testing::StoreFolderFixture::readFile(csv);
+  text.replace(text.find(",udp,"), 5, ",sctp,");
+  store_testing::StoreFolderFixture::writeFile(csv, text);
+  show(cluster, true);
+  controller->onButtonClicked(1002, true);
+  std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  const auto cells = [&](std::int32_t row) {
+    Variant data;
+    rows->fetchRow(row, data);
+    std::vector<std::wstring> texts;
+    for (const Variant& cell : data.array().data()) texts.push_back(toText(cell));
+    return texts;
+  };
+  const auto rowOfUnseen = [&] {
+    for (std::int32_t row = 0; row < rows->rowCount(); ++row) {
+      const std::vector<std::wstring> shown = cells(row);
+      if (std::find(shown.begin(), shown.end(), L"sctp") != shown.end()) return row;
+    }
+    return -1;
+  };
+  const auto ratedRows = [&] {
+    std::int32_t rated = 0;
+    for (std::int32_t row = 0; row < rows->rowCount(); ++row) rated += cells(row).front() != L"n/a" ? 1 : 0;
+    return rated;
+  };
+  ASSERT_EQ(rows->rowCount(), 60);
+  ASSERT_EQ(ratedRows(), 60);
+  std::int32_t marked = rowOfUnseen();
+  ASSERT_GE(marked, 0);
+
+  rows->handleMenuCommand(kMarkAsBadCommand, marked);
+  EXPECT_EQ(cells(marked).front(), L"0.0100000");
+  EXPECT_EQ(rows->getImageIndex(marked), 0) << "a Bad mark shows the critical image";
+  EXPECT_TRUE(model->isTrained()) << "the mark keeps what the cluster learnt";
+  std::wstring dialogMembership;
+  std::wstring dialogVerdict;
+  onProperties = [&](ClusterClassificationResults::impl& results, QWidget* parent) {
+    CEventPropsDlg dialog(results, false, parent);
+    dialogMembership = dialog.membershipLabel()->text().toStdWString();
+    dialogVerdict = dialog.verdictLabel()->text().toStdWString();
+    dialog.show();
+    dialog.grab().save(QStringLiteral("/tmp/orvane-results-view-marked-event-properties.png"));
+  };
+  rows->onDblClick(marked);
+  EXPECT_EQ(dialogMembership, L"0.0100000") << "as the list shows it";
+  EXPECT_EQ(dialogVerdict, L"Reclassified Event");
+
+  controller->onButtonClicked(1002, true);
+  rows = controller->results();
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->rowCount(), 60);
+  EXPECT_EQ(ratedRows(), 60) << "no event n/a";
+  marked = rowOfUnseen();
+  ASSERT_GE(marked, 0);
+  EXPECT_EQ(cells(marked).front(), L"0.0100000") << "the mark holds";
+  EXPECT_EQ(rows->getImageIndex(marked), 0);
+  screenshot("/tmp/orvane-results-view-mark-held.png");
+  controller->ReleaseResults();
+}
+
 TEST_F(ResultsView, ADoubleClickOnARowOrAChartPointOpensEventPropertiesOnThatEvent) {
   show(trainedCluster(), true);
   controller->onButtonClicked(1002, true);

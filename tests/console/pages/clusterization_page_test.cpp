@@ -259,5 +259,35 @@ TEST_F(ClusterizationPage, TheMiscellaneousClusterFollowsItsSettings) {
   }
 }
 
+TEST_F(ClusterizationPage, AFamilyNotSplitListsItsOneClusterAndNoChangeHereDeletesIt) {
+  addHostsAndServices();
+  // What "Create Baseline" makes of a family without clusterization columns.
+  family->createCluster(std::make_shared<SingleCluster>(), L"");
+  ASSERT_TRUE(family->hasMiscCluster()) << "stored as the miscellaneous cluster";
+  show();
+  EXPECT_TRUE(controller->readOnly());
+  dialogs.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
+  const std::pair<std::int32_t, bool> changes[] = {{ClusterizationCfg::kIgnoreItem, true},
+                                                   {ClusterizationCfg::kIgnoreItem, false},
+                                                   {ClusterizationCfg::kMiscClusterItem, true},
+                                                   {ClusterizationCfg::kMiscClusterItem, false},
+                                                   {ClusterizationCfg::kMiscClusterItem, true}};
+  for (const auto& [item, value] : changes) setMisc(item, value);
+  EXPECT_TRUE(captions().empty()) << "no question about deleting it";
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(clusterNames(), std::vector<std::wstring>{L"Model1"});
+  EXPECT_EQ(clusterFiles(), 1u);
+  EXPECT_TRUE(saved().createMiscCluster) << "the settings themselves are kept";
+
+  ASSERT_EQ(rowCount(), 1);
+  EXPECT_EQ(row(0), (std::vector<std::wstring>{L"", L"Model1"}));
+  EXPECT_TRUE(ticked(0));
+  tickRow(0, false);
+  EXPECT_TRUE(ticked(0));
+  EXPECT_EQ(clusterFiles(), 1u);
+  callMethod(*control, L"RefreshNow");
+  screenshot(controlOf(*splitter)->widget(), "clusters_page_one_cluster.png");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -78,8 +78,9 @@ TEST_F(PrecedentsList, RowsShowMembershipClusterAndEveryEventsValues) {
 }
 
 TEST(PrecedentSeverity, ImagesFollowTheMembershipThresholds) {
-  const std::pair<float, int> cases[] = {{0.0f, 0},  {0.0099f, 0}, {0.01f, 1}, {0.2499f, 1},
-                                         {0.25f, 2}, {0.4999f, 2}, {0.5f, 3},  {1.0f, 3}};
+  // A Bad mark's 0.01 is below 0.01: the float nearest it lies just below.
+  const std::pair<float, int> cases[] = {{0.0f, 0},    {0.0099f, 0}, {0.01f, 0},   {0.0101f, 1}, {0.2499f, 1},
+                                         {0.25f, 2},   {0.4999f, 2}, {0.5f, 3},    {1.0f, 3}};
   for (const auto& [membership, image] : cases) EXPECT_EQ(precedentSeverityImage(membership), image) << membership;
   EXPECT_EQ(severityImageList()->count(), 4);
 }

@@ -156,6 +156,23 @@ TEST_F(ReportClassification, AFailingSchemaIsNamedWithItsReasonAndASchemaNoteIsL
   EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
 }
 
+TEST_F(ReportClassification, AnUntrainedClusterThatRatesNoEventSaysSoAndOneMarkMakesItComplete) {
+  model->resetTraining();
+  RecordingNotificator first;
+  ClusterClassificationRunResult result = runClassificationWorker(classificationOf(first));
+  ASSERT_TRUE(result.results);
+  EXPECT_EQ(result.classified, 300) << "every event is listed, as n/a";
+  const std::wstring modelLine = L"Model " + model->displayName() + L" : ";
+  EXPECT_TRUE(first.has(modelLine + L"Process failed. No event was rated: the cluster is not trained."));
+  EXPECT_FALSE(first.has(modelLine + L"Analysis Completed"));
+
+  result.results->openResults().markEvents({0}, 0.01f, true);
+  result.results->releaseResults();
+  RecordingNotificator second;
+  result = runClassificationWorker(classificationOf(second));
+  EXPECT_TRUE(second.has(modelLine + L"Analysis Completed")) << "the marked event is rated";
+}
+
 TEST_F(ReportClassification, AMissingSourceEndsWithAClassificationFailedLine) {
   fs::remove_all(root / "data");
   RecordingNotificator notificator;

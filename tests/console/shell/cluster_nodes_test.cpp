@@ -50,5 +50,31 @@ TEST(ClusterizationNode, ListsTheFamilysClustersAndFollowsThoseItsFamilyNodeMake
   EXPECT_EQ(family.family().modelCount(), 1u);
 }
 
+TEST(ClusterizationNode, OfANewFamilyOffersToExpandAndShowsTheOneClusterItsBaselineMakes) {
+  testing::ScratchFolder scratch;
+  auto tree = std::make_shared<FileSystemSimpleModelTree>(scratch.wide("Custom Model"));
+  tree->createModel(L"Lab");
+  auto group = std::make_shared<ModelFamilyGroupNode>(ModelTypeDescriptor{L"Custom Model", L"d", L"", L"Model"}, tree);
+  auto& family = static_cast<ModelFamilyNode&>(*group->children().entries()[0].node);
+  auto& baseline = static_cast<BaselineSettingsNode&>(*family.children().entries()[0].node);
+  auto& clusters = dynamic_cast<ClusterizationNode&>(*baseline.children().entries()[0].node);
+  ASSERT_EQ(clusters.GetChildCount(), 0);
+
+  // "Baseline Settings" expanded: its "Clusters" is inserted with no cluster yet, and the host
+  // asks for the children only of an item inserted as having some.
+  RecordingNameSpace nameSpace;
+  ASSERT_EQ(baseline.OnExpand(&nameSpace, nullptr, 3), S_OK);
+  ASSERT_EQ(nameSpace.inserted.size(), 2u);
+  EXPECT_EQ(nameSpace.inserted[0].children, 1);
+
+  // The baseline of a family without clusterization columns makes its one cluster.
+  family.CreateCluster(std::make_shared<SingleCluster>(), L"");
+  ASSERT_EQ(clusters.OnExpand(&nameSpace, nullptr, nameSpace.inserted[0].id), S_OK);
+  ASSERT_EQ(clusters.GetChildCount(), 1);
+  ASSERT_EQ(nameSpace.inserted.size(), 3u);
+  EXPECT_EQ(nameSpace.inserted[2].parent, nameSpace.inserted[0].id);
+  EXPECT_EQ(clusters.children().entries()[0].node->GetDisplayName(0), L"Lab");
+}
+
 }  // namespace
 }  // namespace orvane
