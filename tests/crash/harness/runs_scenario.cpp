@@ -11,8 +11,10 @@
 #include <stdexcept>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/cluster_results_object.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
