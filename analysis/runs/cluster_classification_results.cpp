@@ -53,9 +53,21 @@ bool ClusterClassificationResults::hasResults() const {
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStore(
     const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) {
+  return makeStore(databasePath_, rawColumns, sourceFields, keepExisting);
+}
+
+std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStoreAt(
+    const std::wstring& path, const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields) {
+  return makeStore(path, rawColumns, sourceFields, false);
+}
+
+std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::makeStore(const std::wstring& path,
+                                                                                const RawColumnSet* rawColumns,
+                                                                                const FieldDescriptors& sourceFields,
+                                                                                bool keepExisting) {
   releaseResults();
   return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
-      .databasePath = databasePath_,
+      .databasePath = path,
       .mainTable = mainTable_,
       .columns = columns_,
       .omitRows = singleEvent_,

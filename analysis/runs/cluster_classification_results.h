@@ -56,6 +56,11 @@ class ClusterClassificationResults {
   // no reader holds the file the store replaces. What the store raises propagates.
   std::unique_ptr<ClassifiedEventsInJetDB> createEventStore(const RawColumnSet* rawColumns,
                                                             const FieldDescriptors& sourceFields, bool keepExisting);
+  // The same store on a new database at path instead: where a run builds the results it puts
+  // over the database at its end (analysis/store/unfinished_results.h).
+  std::unique_ptr<ClassifiedEventsInJetDB> createEventStoreAt(const std::wstring& path,
+                                                              const RawColumnSet* rawColumns,
+                                                              const FieldDescriptors& sourceFields);
 
   // The list's data columns after the membership (and the verdict, when shown).
   void setColumns(std::vector<std::wstring> names, bool showVerdict);
@@ -99,6 +104,9 @@ class ClusterClassificationResults {
   }
 
  private:
+  std::unique_ptr<ClassifiedEventsInJetDB> makeStore(const std::wstring& path, const RawColumnSet* rawColumns,
+                                                     const FieldDescriptors& sourceFields, bool keepExisting);
+
   const Classification& report_;
   const ConcreteModel& model_;
   std::wstring databasePath_;

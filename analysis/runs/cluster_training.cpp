@@ -31,15 +31,7 @@ void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& setting
 void save(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
           const PrecedentSet& precedents) {
   cluster.saveTrainingSettings(training);
-  // New statistics renumber the dictionaries the old basis events index: the old training
-  // goes first, so a run cut before its basis events are saved leaves the cluster untrained,
-  // never trained on mismatched data.
-  cluster.clearLearningResults();
-  cluster.saveModelStatistics(trained.statistics);
-  cluster.saveBasisEventsList(trained.results, trained.basis, trained.statistics, trained.results.xweights,
-                              trained.results.yweights, trained.results.zweights);
-  cluster.savePrecedents(precedents);
-  cluster.commit();
+  cluster.saveTraining(trained.statistics, trained.results, trained.basis, precedents);
 }
 
 }  // namespace

@@ -51,8 +51,11 @@ class ConcreteModel {
   bool isTrained() const;
   // Trained, or else at least one enabled training rule, or else at least one precedent.
   bool canClassify() const;
-  // removeFromClassifications, then the learning results are cleared and committed.
+  // clearTraining through the family (ModelFamily::resetClusterTraining), which may guard it
+  // against a crash; a model without a family clears its training itself.
   virtual void resetTraining();
+  // removeFromClassifications, then the learning results are cleared and committed.
+  void clearTraining();
   // Deletes this cluster's results (not its markers) in every report of the family.
   virtual void removeFromClassifications();
 

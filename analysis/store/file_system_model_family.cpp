@@ -11,6 +11,7 @@
 #include "analysis/store/store_intent.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/text_case.h"
@@ -177,6 +178,8 @@ void FileSystemModelFamily::repairReportFolders() {
   }
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
+    for (const std::wstring& path : removeUnfinishedResults(reportFolder))
+      repairs_.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
     try {
       createDirectory(reportFolder);
@@ -286,6 +289,18 @@ void FileSystemModelFamily::deleteCluster(ModelIterator position) {
        {clusterFileName(guid, L"xml") + L".*", L"*-" + guid + L".xmldata", L"*-" + guid + L".xmldata.*"})
     deleteMatchingFiles(folder_, pattern);
   syncFolder(folder_);
+}
+
+void FileSystemModelFamily::resetTraining() {
+  writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", L""});
+  ModelFamily::resetTraining();
+  clearIntent(parentFolder(), name());
+}
+
+void FileSystemModelFamily::resetClusterTraining(ConcreteModel& model) {
+  writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", model.clusterGUID()});
+  model.clearTraining();
+  clearIntent(parentFolder(), name());
 }
 
 bool FileSystemModelFamily::isClassificationNameFree(const std::wstring& candidate) const {

@@ -19,10 +19,12 @@
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
 // report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
-// descriptor without its folder gets one; repairs() says what was done.
+// descriptor without its folder gets one, and the unfinished results a cut classification left
+// in a report folder go (unfinished_results.h); repairs() says what was done.
 //
-// Renaming and deleting a report write an intent record beside the family (store_intent.h)
-// first, so that the tree completes them at its next start when a crash cuts them. Deleting a
+// Renaming and deleting a report, and cleaning the training of the family or of one cluster
+// (the results of every report, then the learning results), write an intent record beside the
+// family (store_intent.h) first, so that the tree completes them at its next start when a crash cuts them. Deleting a
 // report checks its folder first: a file this program did not make refuses the delete.
 //
 // Failures: std::runtime_error with the system's text for file operations, the XML layer's
@@ -75,6 +77,10 @@ class FileSystemModelFamily final : public ModelFamily {
   // cluster is returned and nothing is written.
   ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) override;
   void deleteCluster(ModelIterator position) override;
+  // Each writes an intent record first, so a clean cut by a crash is completed at the next
+  // start; a failure leaves the record for that start too.
+  void resetTraining() override;
+  void resetClusterTraining(ConcreteModel& model) override;
   config& configuration() override;
   std::wstring folderPath() const override { return folder_; }
   std::wstring parentFolder() const override;

@@ -138,7 +138,8 @@ void FileSystemSimpleModelTree::checkNewName(const std::wstring& name) const {
 }
 
 SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const std::wstring& name,
-                                                                        const std::wstring* sourceFile) {
+                                                                        const std::wstring* sourceFile,
+                                                                        const FamilyInitializer& initialize) {
   checkNewName(name);
   // Until the intent record goes, a crash undoes the creation at the next start.
   writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L""});
@@ -159,6 +160,9 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
     }
     const FamilyIterator position = insertFamily(name);
     if (sourceFile) copyPortLists(static_cast<FileSystemModelFamily&>(*position->second));
+    // A family without its first settings gives the pages nothing to show: until they are
+    // written, the creation is undone at the next start.
+    if (initialize) initialize(*position->second);
     syncFolder(familyFolder);
     clearIntent(folder_, name);
     return position;
@@ -172,13 +176,15 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
   }
 }
 
-SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModel(const std::wstring& name) {
-  return createFamily(name, nullptr);
+SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModel(const std::wstring& name,
+                                                                       const FamilyInitializer& initialize) {
+  return createFamily(name, nullptr, initialize);
 }
 
 SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModelFromFile(const std::wstring& name,
-                                                                               const std::wstring& sourceFile) {
-  return createFamily(name, &sourceFile);
+                                                                               const std::wstring& sourceFile,
+                                                                               const FamilyInitializer& initialize) {
+  return createFamily(name, &sourceFile, initialize);
 }
 
 void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {

@@ -16,9 +16,10 @@
 // skipped, and each is described in problems().
 //
 // Creating, renaming and deleting a family change several files and folders; each writes an
-// intent record first (store_intent.h) and flushes what it changes. Opening the tree finishes
+// intent record first (a creation removes it only once its initialisation is written) (store_intent.h) and flushes what it changes. Opening the tree finishes
 // what a crash cut before it reads any family: a creation is undone, a rename or deletion (of a
-// family or a report) is completed (a rename whose new name is taken goes back), and passwords
+// family or a report) and a clean of training are completed (a rename whose new name is taken
+// goes back), and passwords
 // of the credentials file that no document of their family names any more are removed.
 // repairs() lists what was done.
 //
@@ -43,10 +44,14 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Opens folder (created with its parents when missing) with all its families, in name order.
   explicit FileSystemSimpleModelTree(std::wstring folder);
 
-  // An empty family: its folder and a new model document.
-  FamilyIterator createModel(const std::wstring& name) override;
-  // A family whose file is a copy of sourceFile, with the port lists (see above).
-  FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) override;
+  using SimpleModelTree::createModel;
+  using SimpleModelTree::createModelFromFile;
+  // An empty family: its folder and a new model document, then initialize's writes.
+  FamilyIterator createModel(const std::wstring& name, const FamilyInitializer& initialize) override;
+  // A family whose file is a copy of sourceFile, with the port lists (see above), then
+  // initialize's writes.
+  FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile,
+                                     const FamilyInitializer& initialize) override;
   // Deletes the family's passwords, its family file, then its folder with everything in it; a
   // folder holding a file the program did not make throws, naming it, and nothing changes.
   void deleteModel(FamilyIterator position) override;
@@ -79,7 +84,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   void openFamily(const std::wstring& fileName);
   FamilyIterator insertFamily(const std::wstring& name);
   // sourceFile: the model type's file to copy, or null for an empty family.
-  FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile);
+  FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile,
+                              const FamilyInitializer& initialize);
   void copyPortLists(FileSystemModelFamily& family);
   void repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder);
   void checkNewName(const std::wstring& name) const;

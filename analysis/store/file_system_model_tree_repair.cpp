@@ -57,6 +57,16 @@ void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
     case IntentOperation::RenameReport:
       completeFolderAndFileMove(concatPath(familyFolder, intent.from), concatPath(familyFolder, intent.to), L".cln");
       break;
+    case IntentOperation::CleanModel: {
+      // Cleaning again what was already cleaned changes nothing, so the whole clean is redone.
+      FileSystemModelFamily family(familyFolder + L".xml");
+      if (intent.cluster.empty()) {
+        family.ModelFamily::resetTraining();
+      } else if (const auto model = family.findClusterByName(intent.cluster); model != family.modelsEnd()) {
+        (*model)->clearTraining();
+      }
+      break;
+    }
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
       const std::wstring reportFolder = concatPath(familyFolder, intent.from);

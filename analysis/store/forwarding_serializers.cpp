@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/folder_lock.h"
+#include "platform/win32/path.h"
 
 namespace orvane {
 
@@ -15,6 +17,8 @@ void DisconnectedXmlSerializer::saving(Save save) {
 
 template <typename Load>
 auto DisconnectedXmlSerializer::loading(Load load) {
+  // The side files of the version read stay until the load is done (XmlDocument::save).
+  const FolderLock reading(parentFolder(path_), FolderLock::Mode::kShared);
   XmlSerializer document(path_, create_, failIfExists_);
   return load(document);
 }
@@ -45,6 +49,10 @@ void DisconnectedXmlSerializer::saveTrainingRules(const EventRuleList& r) {
 }
 void DisconnectedXmlSerializer::savePrecedents(const PrecedentSet& p) {
   saving([&](XmlSerializer& d) { d.savePrecedents(p); });
+}
+void DisconnectedXmlSerializer::saveTraining(const ModelStatistics& statistics, const LearningResults& results,
+                                             const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
+  saving([&](XmlSerializer& d) { d.saveTrainedSections(statistics, results, basisEvents, precedents); });
 }
 void DisconnectedXmlSerializer::saveProperties3D(std::int32_t chart, const Properties3D& v) {
   saving([&](XmlSerializer& d) { d.saveProperties3D(chart, v); });

@@ -3,8 +3,10 @@
 //
 //   DisconnectedXmlSerializer  opens the model document afresh for every call: a save opens,
 //                              saves, commits (atomically) and releases; a load opens, loads
-//                              and releases without saving; commit() does nothing. Every call
-//                              sees the file as it is on disk.
+//                              and releases without saving, holding the folder's lock shared
+//                              meanwhile, so no save deletes a side file of the version it
+//                              reads; commit() does nothing. Every call sees the file as it is
+//                              on disk.
 //   CompoundXMLSerializer      divides one cluster model's sections: the model definition
 //                              (columns, sequence and training settings, training filters and
 //                              rules, custom schemas) goes to the family-level serializer that
@@ -43,6 +45,9 @@ class DisconnectedXmlSerializer final : public Serializer {
                            const std::vector<float>& yWeights, const std::vector<float>& zWeights) override;
   void saveTrainingRules(const EventRuleList& rules) override;
   void savePrecedents(const PrecedentSet& precedents) override;
+  // One save of the document.
+  void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
+                    const CompiledEventList& basisEvents, const PrecedentSet& precedents) override;
   void saveProperties3D(std::int32_t chart, const Properties3D& view) override;
   void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) override;
   void commit() override {}
@@ -97,6 +102,11 @@ class CompoundXMLSerializer final : public Serializer {
   }
   void saveTrainingRules(const EventRuleList& r) override { family_->saveTrainingRules(r); }
   void savePrecedents(const PrecedentSet& p) override { cluster_.savePrecedents(p); }
+  void saveTraining(const ModelStatistics& s, const LearningResults& r, const CompiledEventList& b,
+                    const PrecedentSet& p) override {
+    cluster_.saveTraining(s, r, b, p);
+    family_->commit();
+  }
   void saveProperties3D(std::int32_t chart, const Properties3D& v) override { cluster_.saveProperties3D(chart, v); }
   void saveCustomSchemas(const std::wstring& folder, const CustomSchemaMap& s) override {
     family_->saveCustomSchemas(folder, s);

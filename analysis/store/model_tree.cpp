@@ -44,6 +44,13 @@ bool ConcreteModel::canClassify() const {
 }
 
 void ConcreteModel::resetTraining() {
+  if (family_)
+    family_->resetClusterTraining(*this);
+  else
+    clearTraining();
+}
+
+void ConcreteModel::clearTraining() {
   removeFromClassifications();
   serializer().clearLearningResults();
   serializer().commit();
@@ -61,8 +68,10 @@ bool ClusterOrder::operator()(const ConcreteModelPtr& a, const ConcreteModelPtr&
 }
 
 void ModelFamily::resetTraining() {
-  for (const ConcreteModelPtr& model : models_) model->resetTraining();
+  for (const ConcreteModelPtr& model : models_) model->clearTraining();
 }
+
+void ModelFamily::resetClusterTraining(ConcreteModel& model) { model.clearTraining(); }
 
 bool ModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
   const std::wstring oldName = position->first;

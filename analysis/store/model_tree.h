@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,7 +50,10 @@ class ModelFamily {
   virtual ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) = 0;
   // Deletes a cluster model and its stored results.
   virtual void deleteCluster(ModelIterator position) = 0;
+  // Clears the training and the results of every cluster (ConcreteModel::clearTraining).
   virtual void resetTraining();
+  // Clears one cluster's training and results.
+  virtual void resetClusterTraining(ConcreteModel& model);
   virtual config& configuration() = 0;
   virtual std::wstring folderPath() const = 0;
   virtual std::wstring parentFolder() const = 0;
@@ -123,8 +127,17 @@ class SimpleModelTree {
   SimpleModelTree& operator=(const SimpleModelTree&) = delete;
   virtual ~SimpleModelTree() = default;
 
-  virtual FamilyIterator createModel(const std::wstring& name) = 0;
-  virtual FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) = 0;
+  // What a new family needs before it counts as created (its first settings, its first
+  // cluster): run on the new family inside the creation; what it throws undoes the creation.
+  using FamilyInitializer = std::function<void(ModelFamily&)>;
+
+  virtual FamilyIterator createModel(const std::wstring& name, const FamilyInitializer& initialize) = 0;
+  virtual FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile,
+                                             const FamilyInitializer& initialize) = 0;
+  FamilyIterator createModel(const std::wstring& name) { return createModel(name, {}); }
+  FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile) {
+    return createModelFromFile(name, sourceFile, {});
+  }
   virtual void deleteModel(FamilyIterator position) = 0;
   // Renames the family at position, after checkRename's verdict: only kRenamed changes
   // anything. Storage failures other than a move that could not be made pass through.

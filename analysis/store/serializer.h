@@ -79,6 +79,22 @@ class Serializer {
                                    const std::vector<float>& yWeights, const std::vector<float>& zWeights) = 0;
   virtual void saveTrainingRules(const EventRuleList& rules) = 0;
   virtual void savePrecedents(const PrecedentSet& precedents) = 0;
+  // A new training's sections (statistics, basis events and learning results with their
+  // weights, precedents), then commit(). A serializer that writes each save to disk on its own
+  // writes these in one: a crash leaves the old training or the new one, never the cluster
+  // without any.
+  virtual void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
+                            const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
+    saveTrainedSections(statistics, results, basisEvents, precedents);
+    commit();
+  }
+  // The saves of saveTraining, without the commit.
+  void saveTrainedSections(const ModelStatistics& statistics, const LearningResults& results,
+                           const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
+    saveModelStatistics(statistics);
+    saveBasisEventsList(results, basisEvents, statistics, results.xweights, results.yweights, results.zweights);
+    savePrecedents(precedents);
+  }
   virtual void saveProperties3D(std::int32_t chart, const Properties3D& view) = 0;
   virtual void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) = 0;
   // Makes the saves so far durable.

@@ -22,7 +22,7 @@ struct OperationName {
 constexpr OperationName kOperations[] = {
     {IntentOperation::CreateFamily, L"create-family"}, {IntentOperation::RenameFamily, L"rename-family"},
     {IntentOperation::DeleteFamily, L"delete-family"}, {IntentOperation::RenameReport, L"rename-report"},
-    {IntentOperation::DeleteReport, L"delete-report"},
+    {IntentOperation::DeleteReport, L"delete-report"}, {IntentOperation::CleanModel, L"clean-model"},
 };
 
 const wchar_t* nameOf(IntentOperation operation) {
@@ -50,6 +50,7 @@ void writeIntent(const std::wstring& folder, const StoreIntent& intent) {
   document.setString(kSection, L"family", intent.family);
   if (isReportOperation(intent.operation)) document.setString(kSection, L"from", intent.from);
   if (isRename(intent.operation)) document.setString(kSection, L"to", intent.to);
+  if (!intent.cluster.empty()) document.setString(kSection, L"cluster", intent.cluster);
   saveFileAtomically(intentPath(folder, intent.family), document.serialize());
 }
 
@@ -83,6 +84,10 @@ StoreIntent readIntent(const std::wstring& path) {
   if (report) intent.from = checkStoreName(document.getString(kSection, L"from", L""), "report");
   if (isRename(intent.operation))
     intent.to = checkStoreName(document.getString(kSection, L"to", L""), report ? "report" : "model");
+  if (intent.operation == IntentOperation::CleanModel) {
+    const std::wstring cluster = document.getString(kSection, L"cluster", L"");
+    if (!cluster.empty()) intent.cluster = checkStoreName(cluster, "cluster");
+  }
   return intent;
 }
 
@@ -100,6 +105,11 @@ std::wstring describeIntent(const StoreIntent& intent) {
     case IntentOperation::DeleteReport:
       return L"the deletion of the report '" + intent.from + L"' of the model '" + intent.family +
              L"' has been completed";
+    case IntentOperation::CleanModel:
+      return intent.cluster.empty()
+                 ? L"the cleaning of the model '" + intent.family + L"' has been completed"
+                 : L"the cleaning of the cluster " + intent.cluster + L" of the model '" + intent.family +
+                       L"' has been completed";
   }
   return {};
 }

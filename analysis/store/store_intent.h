@@ -1,5 +1,6 @@
 // Intent records: how an operation of the model tree that changes several files and folders
-// (creating, renaming or deleting a family; renaming or deleting a report) survives a crash.
+// (creating, renaming or deleting a family; renaming or deleting a report; cleaning a family's
+// or one cluster's training) survives a crash.
 //
 // Before its first change the operation writes a record beside the family, in the folder that
 // holds the family files: ".<family>.intent", saved atomically and flushed with its folder.
@@ -7,7 +8,7 @@
 // operation was cut; the tree completes it or rolls it back (file_system_model_tree.h) before
 // it reads any family. One record per family at a time (the store has one user at a time).
 //
-// The record is a small INI text (section "Intent": operation, family, from, to). Read back it
+// The record is a small INI text (section "Intent": operation, family, from, to, cluster). Read back it
 // is outside input: names that checkStoreName refuses and unknown operations are refused.
 //
 // Failures: writing throws std::runtime_error "Cannot save '<path>': ..."; reading a damaged
@@ -19,13 +20,14 @@
 
 namespace orvane {
 
-enum class IntentOperation { CreateFamily, RenameFamily, DeleteFamily, RenameReport, DeleteReport };
+enum class IntentOperation { CreateFamily, RenameFamily, DeleteFamily, RenameReport, DeleteReport, CleanModel };
 
 struct StoreIntent {
   IntentOperation operation = IntentOperation::CreateFamily;
   std::wstring family;  // the family's name when the operation started
   std::wstring from;    // the report's name, for report operations
   std::wstring to;      // the new name, for renames
+  std::wstring cluster;  // the cluster's GUID when a clean is of one cluster; empty: every cluster
 };
 
 // <folder>/.<family>.intent

@@ -67,15 +67,15 @@ std::wstring credentialTarget(const AdoConnectionString& connection) {
 // entry moves it to the credentials file (loading never writes, so a family the user cannot
 // write still loads). Otherwise the entry's key is looked up for the family owning it and the
 // target the connection's other settings name, read before.
-void readPassword(const XmlElement& entry, const std::wstring& owner, const AdoConnectionString& connection,
+void readPassword(const XmlElement& entry, const CredentialFile& credentials, const std::wstring& owner,
+                  const AdoConnectionString& connection,
                   std::wstring& password) {
   if (!entry.isAttributeMissing(L"password")) {
     password = getText(entry, L"password");
     return;
   }
   const std::wstring key = entry.readString(L"credentialId", L"");
-  password =
-      isCredentialKey(key) ? CredentialFile(false).password(key, owner, credentialTarget(connection)) : std::wstring();
+  password = isCredentialKey(key) ? credentials.password(key, owner, credentialTarget(connection)) : std::wstring();
 }
 
 // Writes every setting but the password, which is returned for the credentials file ("" for
@@ -108,10 +108,10 @@ std::wstring writeConnection(XmlElement& entry, const AdoConnectionString& conne
   return {};
 }
 
-// The connection an entry describes; null for provider types without one. owner: the family's
-// credentialOwner.
+// The connection an entry describes; null for provider types without one. credentials: read
+// before the entry's document was; owner: the family's credentialOwner.
 std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, const std::wstring& tableOrView,
-                                                    const std::wstring& owner) {
+                                                    const CredentialFile& credentials, const std::wstring& owner) {
   const std::int32_t type = entry.attribute(L"providerType").getLong();
   switch (type) {
     case kProviderSqlServer: {
@@ -120,21 +120,21 @@ std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, con
       c->server = getText(entry, L"server");
       c->login = getText(entry, L"login");
       c->initialCatalog = getText(entry, L"initialCatalog");
-      readPassword(entry, owner, *c, c->password);
+      readPassword(entry, credentials, owner, *c, c->password);
       return c;
     }
     case kProviderAccess: {
       auto a = std::make_shared<MsAccessConnString>();
       a->filePath = getText(entry, L"filePath");
       a->login = getText(entry, L"login");
-      readPassword(entry, owner, *a, a->password);
+      readPassword(entry, credentials, owner, *a, a->password);
       return a;
     }
     case kProviderOracle: {
       auto o = std::make_shared<OracleConnString>();
       o->server = getText(entry, L"server");
       o->login = getText(entry, L"login");
-      readPassword(entry, owner, *o, o->password);
+      readPassword(entry, credentials, owner, *o, o->password);
       return o;
     }
     case kProviderMySql: {
@@ -142,7 +142,7 @@ std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, con
       m->server = getText(entry, L"server");
       m->login = getText(entry, L"login");
       m->database = getText(entry, L"database");
-      readPassword(entry, owner, *m, m->password);
+      readPassword(entry, credentials, owner, *m, m->password);
       return m;
     }
     case kProviderCsv:
@@ -348,6 +348,9 @@ void XmlFamilyConfig::saveDataSource(const DataSourceDescription& description, b
 
 bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool training, bool classification,
                                      const Classification* report) {
+  // Read before the documents: a writer changing a password holds the file's lock from storing
+  // the new entry until the old one is gone, so the key a document names is in what was read.
+  const CredentialFile credentials(false);
   const auto familyDocument = openFamilyFile();
   auto document = report ? openReport(*report) : familyDocument;
   description.familyVariety = XmlElement(familyDocument->documentElement()).readInt(L"f_variety", 0);
@@ -365,7 +368,7 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
   if (entry.isAttributeMissing(L"tableOrView")) return false;
   description.tableOrView = getText(entry, L"tableOrView");
   if (description.variety == kSourceDatabase)
-    if (auto connection = readConnection(entry, description.tableOrView, credentialOwner(folder_)))
+    if (auto connection = readConnection(entry, description.tableOrView, credentials, credentialOwner(folder_)))
       description.connection = std::move(connection);
   if (description.familyVariety != 0) {
     loadColumnMapping(entryNode, L"ColumnMappingData1", description.columnMapping.first);

@@ -13,6 +13,7 @@
 #include "analysis/store/model_tree.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_loan.h"
+#include "analysis/store/unfinished_results.h"
 #include "console/runs/run_failure.h"
 #include "console/runs/run_strings.h"
 #include "platform/com/call_by_name.h"
@@ -155,25 +156,29 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
   bool nothingRated = false;
   const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
-  {
-    auto store = results->createEventStore(&storeColumns, fields, false);
-    if (notificator.isAborted()) return result;
+  // The new results are built beside the previous ones and put over them at the end: a run
+  // that fails or is cut leaves the previous results as they were.
+  UnfinishedResults unfinished(results->databasePath());
+  const bool ended = [&] {
+    auto store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
+    if (notificator.isAborted()) return false;
     const ClusterClassification classified =
         classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
-    if (classified.stopped) return result;
+    if (classified.stopped) return false;
     result.classified = classified.classified;
     nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
     SchemaAnswer answer = SchemaAnswer::notAsked;
     bool summarize = options.exhaustiveSearch && !schemas.empty();
     if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer)) summarize = false;
-    if (notificator.isAborted()) return result;
+    if (notificator.isAborted()) return false;
     store.reset();
-    if (summarize &&
-        !summarizeDistinctEvents(results->databasePath(), results->mainTable(), settings.columns,
-                                 classification.maxEvents, &notificator))
-      return result;
-  }
+    return !summarize || summarizeDistinctEvents(unfinished.path(), results->mainTable(), settings.columns,
+                                                 classification.maxEvents, &notificator);
+  }();
+  // A stopped run's results are what its finished batches wrote, as a stop has always left them.
+  unfinished.publish();
+  if (!ended) return result;
 
   result.stopped = false;
   result.results = results;

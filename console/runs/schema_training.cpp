@@ -48,21 +48,30 @@ std::wstring pathOf(const std::wstring& moniker) {
                                               : moniker;
 }
 
-// The target, filled with the cluster's training data.
-ComPtr<Dispatch> preparedTarget(const SchemaServices& services, const std::wstring& clusterGUID) {
+// The source of the cluster's training data.
+Variant trainingSource(const SchemaServices& services, const std::wstring& clusterGUID) {
+  return callMethod(*services.model, L"getDataSource",
+                    {Variant(clusterGUID), Variant(std::int32_t{-1}), Variant(std::int32_t{0})});
+}
+
+// A target for the cluster's temporary database, which it names from these properties.
+ComPtr<Dispatch> clusterTarget(const SchemaServices& services, const std::wstring& clusterGUID) {
   Dispatch& model = *services.model;
-  const Variant source =
-      callMethod(model, L"getDataSource", {Variant(clusterGUID), Variant(std::int32_t{-1}), Variant(std::int32_t{0})});
   ComPtr<Dispatch> target = services.createTarget();
   const Variant folder = getProperty(model, L"modelFolder");
   putProperty(*target, L"modelFolder", folder);
   putProperty(*target, L"targetFolder", folder);
   putProperty(*target, L"modelName", getProperty(model, L"name"));
   putProperty(*target, L"clusterGUID", Variant(clusterGUID));
+  return target;
+}
+
+// Fills the target with the training data.
+void copyTrainingData(const SchemaServices& services, const ComPtr<Dispatch>& target, const Variant& source) {
   callMethod(*target, L"clearUp", {Variant(std::int32_t{-1})});
   callMethod(*target, L"setupSelfFor", {source});
-  callMethod(model, L"copyClassifiedData", {source, Variant::fromDispatch(ComPtr<Unknown>(target)), Variant(std::int32_t{0})});
-  return target;
+  callMethod(*services.model, L"copyClassifiedData",
+             {source, Variant::fromDispatch(ComPtr<Unknown>(target)), Variant(std::int32_t{0})});
 }
 
 }  // namespace
@@ -92,8 +101,11 @@ std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBind
 void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,
                   RunNotificator& notificator) {
   if (schemas.empty()) return;
-  ComPtr<Dispatch> target = preparedTarget(services, clusterGUID);
+  const Variant source = trainingSource(services, clusterGUID);
+  ComPtr<Dispatch> target = clusterTarget(services, clusterGUID);
+  // From before the copy: a copy that fails half-way leaves no database either.
   const TargetCleanup cleanup(*target);
+  copyTrainingData(services, target, source);
   for (const auto& [moniker, properties] : schemas) {
     if (notificator.isAborted()) return;
     try {

@@ -125,29 +125,21 @@ HRESULT ModelFamilyGroupNode::OnMenuCommand(IConsole2* console, IConsoleNameSpac
 
   const std::wstring name = tree_->uniqueModelName(type_.namePrefix);
   if (name.empty()) throw std::runtime_error("No free name is left for a new model.");
-  const auto position =
-      isCustomModelType() ? tree_->createModel(name) : tree_->createModelFromFile(name, type_.filePath);
+  // The creation counts as done only with the family's first settings written: a failure, or a
+  // crash, in between takes the family away again.
+  const auto initialize = [this](ModelFamily& made) { InitNewModel(made); };
+  const auto position = isCustomModelType() ? tree_->createModel(name, initialize)
+                                            : tree_->createModelFromFile(name, type_.filePath, initialize);
   ModelFamilyPtr family = position->second;
-  try {
-    InitNewModel(*family);
-  } catch (...) {
-    // A family without its settings (or a built-in one without its cluster) would give the
-    // pages nothing to show: it goes again, and the failure is reported.
-    try {
-      const auto made = tree_->find(family->name());
-      if (made != tree_->end()) tree_->deleteModel(made);
-    } catch (const std::exception&) {
-      // The first failure is the one worth reporting.
-    }
-    throw;
-  }
 
   auto node = std::make_shared<ModelFamilyNode>(family);
   children_.append(*this, node);
   return showNewChild(children_, *node, console, nameSpace, own, nameSpace_, item_);
 }
 
-void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) {
+void ModelFamilyGroupNode::InitNewModel(ModelFamily& family) { writeNewFamilySettings(family); }
+
+void writeNewFamilySettings(ModelFamily& family) {
   SerializerPtr document = family.configuration().document();
   document->saveSequenceSettings(initialSequenceSettings());
   document->saveTrainingSettings(initialTrainingSettings());

@@ -17,6 +17,11 @@ namespace orvane {
 
 class ModelFamilyNode;
 
+// What a new family gets before its creation counts as done: its initial sequence and training
+// settings and its empty training period; a family of a built-in type without clusters also
+// gets its one cluster (no column values, no name).
+void writeNewFamilySettings(ModelFamily& family);
+
 class ModelFamilyGroupNode : public DelegationBase {
  public:
   static constexpr long kCreateFamilyCommand = 4;
@@ -53,9 +58,7 @@ class ModelFamilyGroupNode : public DelegationBase {
   void removeChild(const DelegationBase* child) { children_.remove(child, nameSpace_); }
   const ScopeChildren& children() const noexcept { return children_; }
 
-  // Writes a new family's initial sequence and training settings and its empty training period;
-  // a family of a built-in type without clusters gets its one cluster (no column values, no
-  // name).
+  // writeNewFamilySettings.
   virtual void InitNewModel(ModelFamily& family);
 
  private:

@@ -11,6 +11,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_lock.h"
 #include "platform/win32/path.h"
 #include "platform/xml/xml_text.h"
 
@@ -126,6 +127,10 @@ std::vector<std::wstring> XmlDocument::sideFilesNamed() const {
 
 void XmlDocument::deleteOldSideFiles(const std::vector<std::wstring>& keep) const {
   const std::wstring folder = parentFolder(path_);
+  // A reader holds the folder's lock from opening a version to reading its last side file; while
+  // one does, nothing is deleted, and the next save tries again.
+  const FolderLock noReader(folder, FolderLock::Mode::kExclusiveIfFree);
+  if (!noReader.held()) return;
   const std::wstring prefix = fileName(path_) + L".";
   std::vector<std::wstring> written;  // by documents of this process not saved yet
   {

@@ -80,7 +80,9 @@ class XmlDocument {
   // After a successful save the side files of this document ("<file name>.<GUID>" beside it)
   // that neither it nor the version it replaced names are deleted: the replaced version's stay
   // until the next save, so a reader that has just read that version still finds them, and
-  // side files a crash left behind go. The document stays in memory and can be changed and
+  // side files a crash left behind go. Nothing is deleted while another reader holds the
+  // folder's lock shared (folder_lock.h), as one that reads a version and its side files in one
+  // go does: the next save deletes them. The document stays in memory and can be changed and
   // saved again.
   virtual void save();
 

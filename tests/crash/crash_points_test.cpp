@@ -1,7 +1,8 @@
-// Every multi-file operation of the store, cut right after each of its file-system calls: the
-// next start must find every family old or new, loadable, renamable and deletable, with
-// passwords and mail settings of one generation, and a results database whole, with the events
-// of whole commits (tests/crash/harness).
+// Every multi-file operation of the store and every run that writes into it, cut right after
+// each of its file-system calls: the next start must find every family old or new (or repaired,
+// and said so), loadable, renamable and deletable, with passwords and mail settings of one
+// generation, results databases of the run before or of the whole new run, and nothing outside
+// what the operation changes touched (tests/crash/harness).
 //
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
@@ -29,6 +30,9 @@ const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
     "store-results",
+    // The runs (tests/crash/harness/runs_scenario.h).
+    "classify-report", "classify-report-again", "clean-model", "mark-events", "retrain-cluster",
+    "create-family-initialised",
 };
 constexpr long kSampledPoints = 8;
 

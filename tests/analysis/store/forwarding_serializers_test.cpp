@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "analysis/store/xml_serializer.h"
 #include "tests/analysis/store/model_document_fixtures.h"
@@ -89,6 +96,25 @@ TEST_F(ForwardingSerializers, AMissingOrDamagedFileFailsEveryCall) {
     EXPECT_NE(std::string(e.what()).find("b.xml] produced the error"), std::string::npos) << e.what();
   }
   EXPECT_THROW(CompoundXMLSerializer(nullptr, folder.wide("a.xml")), std::invalid_argument);
+}
+
+TEST_F(ForwardingSerializers, ALoadWaitsWhileASaveDeletesOldSideFiles) {
+  train(*a);
+  // A save in another process deleting side files no version names any more holds the folder.
+  const int saver = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(saver, 0);
+  ASSERT_EQ(::flock(saver, LOCK_EX), 0);
+  std::atomic<bool> loaded{false};
+  std::thread reader([&] {
+    ModelStatistics read(columns);
+    a->loadModelStatistics(columns, read, false);
+    loaded = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(loaded);
+  ::close(saver);
+  reader.join();
+  EXPECT_TRUE(loaded);
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/store/credential_store.h"
 #include "analysis/store/file_system_model_family.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
 #include "store_folder_fixture.h"
@@ -99,6 +104,39 @@ TEST_F(ConfigFixture, AClearTextPasswordIsReadWithoutWritingAndMovedToTheCredent
   DataSourceDescription again;
   ASSERT_TRUE(config().loadDataSource(again, true, true));
   EXPECT_EQ(dynamic_cast<MySQLConnString&>(*again.connection).password, L"old-secret");
+}
+
+TEST_F(ConfigFixture, ALoadDuringAPasswordChangeReadsTheNewPassword) {
+  config().saveDataSource(sqlServerSource(L"first"), true, true);
+  const std::string before = familyText();
+  const std::size_t at = before.find("credentialId=\"") + 14;
+  const std::wstring oldKey = fromUtf8(before.substr(at, 36));
+  const std::wstring owner = credentialOwner(typeFolder + L"/Net1");
+  std::atomic<bool> loaded{false};
+  std::wstring password = L"<not loaded>";
+  std::thread reader;
+  {
+    // Another process in the middle of the change, holding the lock as saveDataSource does.
+    CredentialFile writer(true);
+    reader = std::thread([&] {
+      DataSourceDescription description;
+      if (config().loadDataSource(description, true, true))
+        password = dynamic_cast<MsSQLConnString&>(*description.connection).password;
+      loaded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(loaded);
+    const std::wstring newKey = newCredentialKey();
+    writer.store(newKey, owner, L"second");
+    writer.save();
+    std::string after = before;
+    after.replace(at, 36, toUtf8(newKey));
+    writeFile(root / "types" / "Net1.xml", after);
+    writer.remove(oldKey, owner);
+    writer.save();
+  }
+  reader.join();
+  EXPECT_EQ(password, L"second");
 }
 
 TEST_F(ConfigFixture, AKeyThatNoSaveCouldHaveWrittenReadsNoPassword) {

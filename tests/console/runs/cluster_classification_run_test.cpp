@@ -183,6 +183,43 @@ TEST_F(ReportClassification, AMissingSourceEndsWithAClassificationFailedLine) {
   EXPECT_EQ(notificator.finished, 1);
 }
 
+TEST_F(ReportClassification, ARunThatFailsLeavesThePreviousResultsAsTheyWere) {
+  RecordingNotificator first;
+  const auto previous = runClassificationWorker(classificationOf(first));
+  ASSERT_TRUE(previous.results);
+  const std::wstring database = previous.results->databasePath();
+  previous.results->releaseResults();
+  // The previous results, told apart from any new run's.
+  {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(database));
+    connection->execute(L"delete from [" + previous.results->mainTable() + L"] where port = 53");
+  }
+  const std::size_t kept = storedRows(*previous.results);
+  ASSERT_LT(kept, 300u);
+
+  // A schema whose "trained" fails ends the run after its events are written.
+  addSchemas({L"broken"});
+  RecordingNotificator failing;
+  ClusterClassificationRun run = classificationOf(failing);
+  run.schemaServices = [this] {
+    SchemaServices services = stubs.services();
+    services.bindSchema = [this](const ScriptObjectSettings&) {
+      auto schema = makeCom<testing::RecordingObject>(L"schema", stubs.log);
+      schema->failing.insert(L"trained");
+      return ComPtr<Dispatch>(schema);
+    };
+    return services;
+  };
+  const auto result = runClassificationWorker(run);
+  EXPECT_FALSE(result.results);
+  ASSERT_FALSE(failing.lines.empty());
+  EXPECT_EQ(failing.lines.back().rfind(L"Classification failed: ", 0), 0u);
+  EXPECT_EQ(storedRows(*previous.results), kept);
+  for (const fs::directory_entry& entry : fs::directory_iterator(toUtf8(report->folderPath())))
+    EXPECT_EQ(entry.path().string().find("unfinished"), std::string::npos) << entry.path();
+}
+
 // The analyst's road: classify, mark an event in the results, classify again.
 TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
   RecordingNotificator first;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/runs/schema_training.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/console/runs/baseline_fixture.h"
 #include "tests/console/runs/schema_stubs.h"
 
@@ -63,6 +64,21 @@ TEST(SchemaTraining, AStopSkipsTheSchemasAndStillClearsTheTarget) {
   Stubs none;
   trainSchemas(none.services(), L"GUID-1", CustomSchemaMap{}, stopped);
   EXPECT_TRUE(none.log->empty()) << "without schemas no target is made";
+}
+
+TEST(SchemaTraining, ACopyOfTheTrainingDataThatFailsStillClearsTheTarget) {
+  for (const wchar_t* failing : {L"setupSelfFor", L"copyClassifiedData"}) {
+    SCOPED_TRACE(toUtf8(failing));
+    Stubs stubs;
+    stubs.target->failing.insert(failing);
+    stubs.model->failing.insert(failing);
+    CustomSchemaMap schemas;
+    schemas[L"script:/models/a.wsc"] = {};
+    RecordingNotificator notificator;
+    EXPECT_THROW(trainSchemas(stubs.services(), L"GUID-1", schemas, notificator), ComError);
+    EXPECT_EQ(stubs.log->back(), L"target.clearUp");
+    EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"target.clearUp"), 2);
+  }
 }
 
 }  // namespace

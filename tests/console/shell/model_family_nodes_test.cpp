@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/store/file_system_model_tree.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -40,6 +41,31 @@ TEST(ModelFamilyGroupNode, FailedInitialisationLeavesNoFamilyInTheTreeOrOnDisk) 
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Custom Model" / "Model2.xml"));
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Custom Model" / "Model2"));
   EXPECT_EQ(FileSystemSimpleModelTree(scratch.wide("Custom Model")).size(), 1u);
+}
+
+// A group that notes, while it initialises a new family, whether the family's intent record is
+// still there, that is, whether a crash at that moment would have the next start undo it.
+class WatchedInitGroup : public ModelFamilyGroupNode {
+ public:
+  using ModelFamilyGroupNode::ModelFamilyGroupNode;
+  void InitNewModel(ModelFamily& family) override {
+    undoableWhileInitialising =
+        std::filesystem::exists(std::filesystem::path(family.parentFolder()) / ("." + toUtf8(family.name()) + ".intent"));
+    ModelFamilyGroupNode::InitNewModel(family);
+  }
+  bool undoableWhileInitialising = false;
+};
+
+TEST(ModelFamilyGroupNode, ACreationStaysUndoableUntilTheNewFamilysSettingsAreWritten) {
+  ScratchFolder scratch;
+  auto tree = std::make_shared<FileSystemSimpleModelTree>(scratch.wide("Custom Model"));
+  auto group = std::make_shared<WatchedInitGroup>(ModelTypeDescriptor{L"Custom Model", L"d", L"", L"Model"}, tree);
+  group->OnMenuCommand(nullptr, nullptr, ModelFamilyGroupNode::kCreateFamilyCommand, nullptr);
+  EXPECT_TRUE(group->undoableWhileInitialising);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Custom Model" / ".Model1.intent"));
+  FileSystemSimpleModelTree reopened(scratch.wide("Custom Model"));
+  ASSERT_EQ(reopened.size(), 1u);
+  EXPECT_TRUE(reopened.repairs().empty());
 }
 
 // A child that shows cluster models, recording what it is told; it may refuse additions.

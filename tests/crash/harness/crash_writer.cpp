@@ -1,6 +1,7 @@
 // The crash test's writer: "crash_writer prepare|run|check <operation> <root folder>".
 //
-// prepare builds the store in root; run opens it and runs the operation (the preloaded
+// prepare builds the store in root (crash_scenario.h, or runs_scenario.h for the runs); run opens
+// it and runs the operation (the preloaded
 // kill_after_call library may kill it at any file-system call of the operation); check opens
 // the store as the next start does and prints what is wrong. Exit 0 when all went well, 1 with
 // the reason on stderr otherwise.
@@ -13,6 +14,7 @@
 
 #include "crash_scenario.h"
 #include "results_scenario.h"
+#include "runs_scenario.h"
 
 namespace {
 
@@ -34,12 +36,18 @@ int main(int argc, char** argv) {
     useRoot(argv[3]);
     const std::filesystem::path results = std::filesystem::absolute(argv[3]) / "results" / "cluster-web.mdb";
     const bool storesResults = operation == kStoreResults;
+    const bool runs = isRunOperation(operation);
     if (command == "prepare") {
-      prepare();
+      runs ? prepareRun(operation) : prepare();
     } else if (command == "run") {
-      storesResults ? storeResults(results, &armPreloadedKiller) : runOperation(operation, &armPreloadedKiller);
+      if (storesResults)
+        storeResults(results, &armPreloadedKiller);
+      else if (runs)
+        runRun(operation, &armPreloadedKiller);
+      else
+        runOperation(operation, &armPreloadedKiller);
     } else if (command == "check") {
-      const std::string problem = storesResults ? checkResults(results) : check(operation);
+      const std::string problem = storesResults ? checkResults(results) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {
         std::cerr << problem << "\n";
         return 1;

@@ -10,6 +10,7 @@
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/unfinished_results.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane::crash_testing {
@@ -40,23 +41,32 @@ void storeResults(const std::filesystem::path& file, void (*arm)()) {
   const ModelStatistics statistics(columns);
   const FieldDescriptors fields{{L"port", FieldType::forLong()}};
   arm();
-  ClassifiedEventsInJetDB store({.databasePath = fromUtf8(file.string()),
-                                 .mainTable = L"M_web",
-                                 .columns = columns,
-                                 .omitRows = true,
-                                 .sourceFields = fields});
-  for (int commit = 0; commit < kResultCommits; ++commit) {
-    for (int i = 0; i < kEventsPerCommit; ++i) {
-      const float value = static_cast<float>(commit * kEventsPerCommit + i);
-      const CompiledEvent event(1, 1, 0, &value, &value, nullptr);
-      store.add(EventAccessor(event, statistics, nullptr), 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
+  // As a classification run builds its results: beside the database, put over it at the end.
+  UnfinishedResults unfinished(fromUtf8(file.string()));
+  {
+    ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
+                                   .mainTable = L"M_web",
+                                   .columns = columns,
+                                   .omitRows = true,
+                                   .sourceFields = fields});
+    for (int commit = 0; commit < kResultCommits; ++commit) {
+      for (int i = 0; i < kEventsPerCommit; ++i) {
+        const float value = static_cast<float>(commit * kEventsPerCommit + i);
+        const CompiledEvent event(1, 1, 0, &value, &value, nullptr);
+        store.add(EventAccessor(event, statistics, nullptr), 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
+      }
+      store.flush();
     }
-    store.flush();
+    store.finish();
   }
-  store.finish();
+  unfinished.publish();
 }
 
 std::string checkResults(const std::filesystem::path& file) {
+  // What the next opening of the family does in its report folders.
+  removeUnfinishedResults(fromUtf8(file.parent_path().string()));
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(file.parent_path()))
+    if (entry.path() != file) return "'" + entry.path().string() + "' stays beside the results";
   if (!std::filesystem::exists(file)) return {};
   // Opened for writing, as the next run or view opens it: a journal left by the cut is rolled back.
   sqlite3* db = nullptr;
@@ -75,8 +85,8 @@ std::string checkResults(const std::filesystem::path& file) {
     const std::int64_t events = number(db, "SELECT count(*) FROM M_web");
     const std::int64_t aspects = number(db, "SELECT count(*) FROM M_web_Aspects");
     const std::int64_t last = number(db, "SELECT coalesce(max(orvane_EventID), 0) FROM M_web");
-    if (events % kEventsPerCommit != 0 || events > kResultCommits * kEventsPerCommit)
-      problem = std::to_string(events) + " events stored: not whole commits";
+    if (events != kResultCommits * kEventsPerCommit)
+      problem = std::to_string(events) + " events stored: not the whole run";
     else if (aspects != events || last != events)
       problem = std::to_string(events) + " events with " + std::to_string(aspects) + " aspects rows, the last one " +
                 std::to_string(last);

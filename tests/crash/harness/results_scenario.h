@@ -9,13 +9,14 @@ namespace orvane::crash_testing {
 
 inline constexpr char kStoreResults[] = "store-results";
 
-// Writes a few commits of events into a new results database at file (its folder made
-// first); arm() is called once the folder exists, before the store is opened.
+// Writes a few commits of events into a new results database at file as a classification run
+// does (beside it, then renamed over it; its folder made first); arm() is called once the folder
+// exists, before the store is opened.
 void storeResults(const std::filesystem::path& file, void (*arm)());
 
-// No file, an empty database, or one that is whole (SQLite's own check) with every committed
-// event's main and aspects rows and nothing of a commit that did not end. Returns "" when that
-// holds, else what did not.
+// After the next opening's repair: no file and nothing beside it, or a database that is whole
+// (SQLite's own check) with the main and aspects rows of every event of the run. Returns ""
+// when that holds, else what did not.
 std::string checkResults(const std::filesystem::path& file);
 
 }  // namespace orvane::crash_testing

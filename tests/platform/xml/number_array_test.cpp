@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +158,29 @@ TEST_F(NumberArrays, RewritingASideFileNeverChangesTheOneTheSavedDocumentNames) 
   EXPECT_EQ(sideFiles(folder.path()).size(), 1u);
   document.save();
   EXPECT_TRUE(sideFiles(folder.path()).empty());
+}
+
+TEST_F(NumberArrays, NoSideFileIsDeletedWhileAReaderHoldsTheFolder) {
+  const std::size_t n = XmlElement::kMaxInlineArray + 1;
+  std::vector<float> first(n, 1.0f), second(n, 2.0f), back(n);
+  element.writeFloatArray(L"a", first.data(), n);
+  document.save();
+  // A reader elsewhere that has just opened this version and is about to read its side file:
+  // it holds the folder shared, as a load does.
+  const int reader = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  XmlDocument readersVersion(folder.wide("model.xml"), false, false, L"");
+  for (const std::vector<float>* values : {&second, &first, &second}) {
+    element.writeFloatArray(L"a", values->data(), n);
+    document.save();
+  }
+  XmlElement(childElement(readersVersion.documentElement(), L"E")).readFloatArray(L"a", back.data(), n);
+  EXPECT_EQ(back, first);
+  ::close(reader);
+  // The first save with no reader takes what no version since names.
+  document.save();
+  EXPECT_EQ(sideFiles(folder.path()).size(), 1u);
 }
 
 TEST_F(NumberArrays, ADiscardedDocumentLeavesNoSideFileBehind) {

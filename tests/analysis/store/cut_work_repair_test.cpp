@@ -1,0 +1,115 @@
+// What the store's opening finishes of work a crash cut that is not a family or report operation:
+// a clean of training (every cluster, or one) is completed, and the unfinished results of a
+// classification are removed while the previous results stay, unless a run is still building
+// them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/unfinished_results.h"
+#include "platform/oleaut/utf8.h"
+#include "store_folder_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = store_testing::fs;
+
+struct CutWork : store_testing::StoreFolderFixture {
+  // The family Net1 with two clusters, both trained and with results in Report1.
+  void makeTrainedFamily() {
+    FileSystemSimpleModelTree tree(typeFolder);
+    ModelFamily& family = *tree.createModel(L"Net1")->second;
+    for (const wchar_t* proto : {L"tcp", L"udp"}) {
+      auto definition = std::make_shared<SingleCluster>();
+      definition->values.emplace(L"proto", Variant(std::wstring(proto)));
+      guids.push_back(toUtf8((*family.createCluster(definition, L""))->clusterGUID()));
+    }
+    for (const std::string& guid : guids) {
+      writeFile(folder() / ("cluster-" + guid + ".xml"), "<MiningModel><LearningResults/></MiningModel>");
+      writeFile(results(guid), "results");
+    }
+  }
+  fs::path folder() const { return root / "types" / "Net1"; }
+  fs::path results(const std::string& guid) const { return folder() / "Report1" / ("cluster-" + guid + ".mdb"); }
+  bool trained(const std::string& guid) const {
+    return readFile(folder() / ("cluster-" + guid + ".xml")).find("LearningResults") != std::string::npos;
+  }
+
+  std::vector<std::string> guids;
+};
+
+TEST_F(CutWork, ACleanCutHalfWayIsCompletedAtTheNextOpening) {
+  for (bool oneCluster : {false, true}) {
+    SCOPED_TRACE(oneCluster ? "one cluster" : "every cluster");
+    fs::remove_all(root / "types");
+    guids.clear();
+    makeTrainedFamily();
+    // Cut after the first cluster's results went, before its training did.
+    fs::remove(results(guids[0]));
+    writeFile(root / "types" / ".Net1.intent",
+              "[Intent]\noperation=clean-model\nfamily=Net1\n" +
+                  (oneCluster ? "cluster=" + guids[0] + "\n" : std::string()));
+
+    FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_TRUE(tree.problems().empty());
+    ASSERT_EQ(tree.repairs().size(), 1u);
+    EXPECT_NE(tree.repairs()[0].find(L"cleaning"), std::wstring::npos);
+    EXPECT_FALSE(fs::exists(root / "types" / ".Net1.intent"));
+    EXPECT_FALSE(trained(guids[0]));
+    EXPECT_FALSE(fs::exists(results(guids[0])));
+    EXPECT_EQ(trained(guids[1]), oneCluster);
+    EXPECT_EQ(fs::exists(results(guids[1])), oneCluster);
+  }
+}
+
+TEST_F(CutWork, ACleanLeavesNoRecordBehind) {
+  makeTrainedFamily();
+  FileSystemSimpleModelTree tree(typeFolder);
+  ModelFamily& family = *tree.find(L"Net1")->second;
+  (*family.modelsBegin())->resetTraining();
+  EXPECT_FALSE(trained(guids[0]) && trained(guids[1]));
+  family.resetTraining();
+  EXPECT_FALSE(trained(guids[0]) || trained(guids[1]));
+  EXPECT_FALSE(fs::exists(results(guids[0])) || fs::exists(results(guids[1])));
+  EXPECT_FALSE(fs::exists(root / "types" / ".Net1.intent"));
+}
+
+TEST_F(CutWork, UnfinishedResultsGoAtTheNextOpeningAndThePreviousResultsStay) {
+  makeTrainedFamily();
+  const fs::path unfinished = folder() / "Report1" / ("cluster-" + guids[0] + ".unfinished.mdb");
+  writeFile(unfinished, "half");
+  writeFile(unfinished.string() + "-journal", "journal");
+
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_TRUE(tree.problems().empty());
+  EXPECT_EQ(tree.repairs().size(), 2u);
+  EXPECT_FALSE(fs::exists(unfinished));
+  EXPECT_FALSE(fs::exists(unfinished.string() + "-journal"));
+  EXPECT_EQ(readFile(results(guids[0])), "results");
+}
+
+TEST_F(CutWork, UnfinishedResultsOfARunStillGoingStayAndArePutOverThePreviousOnesAtItsEnd) {
+  makeTrainedFamily();
+  const std::wstring database = results(guids[0]).wstring();
+  {
+    UnfinishedResults building(database);
+    writeFile(fs::path(building.path()), "new");
+    // Another process opening the store meanwhile.
+    FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_TRUE(tree.repairs().empty());
+    EXPECT_TRUE(fs::exists(fs::path(building.path())));
+    building.publish();
+  }
+  EXPECT_EQ(readFile(results(guids[0])), "new");
+  {
+    UnfinishedResults failing(database);
+    writeFile(fs::path(failing.path()), "half");
+  }
+  EXPECT_EQ(readFile(results(guids[0])), "new");
+  EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(database))));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,385 @@
+#include "runs_scenario.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+#include "analysis/datasource/ado_connection_string.h"
+#include "analysis/runs/cluster_classification.h"
+#include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_results_object.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/settings_paths.h"
+#include "analysis/store/xml_serializer.h"
+#include "console/runs/baseline_training.h"
+#include "console/runs/cluster_classification_run.h"
+#include "console/shell/model_family_nodes.h"
+#include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/model_document_fixtures.h"
+
+namespace orvane::crash_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Events of h0 in the report's source: more than one commit of the results database.
+constexpr int kClassifiedEvents = 20050;
+constexpr int kTrainingEvents = 240;
+
+const std::vector<std::string> kRunOperations{"classify-report", "classify-report-again", "clean-model",
+                                              "mark-events",     "retrain-cluster",       "create-family-initialised"};
+
+fs::path modelsFolder() { return fs::path(toUtf8(getModelsFolder())); }
+fs::path typeFolder() { return modelsFolder() / "Custom"; }
+fs::path dataFolder() { return modelsFolder().parent_path() / "csv"; }
+fs::path templateFile() { return modelsFolder().parent_path() / "type.xml"; }
+fs::path untouchedList() { return modelsFolder().parent_path() / "untouched.txt"; }
+fs::path eventsBefore() { return modelsFolder().parent_path() / "events-before.txt"; }
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Web, secure web and name-lookup events; host h<i % hosts>.
+std::string trafficCsv(int events, int hosts) {
+  static const char* const protocols[] = {"tcp", "tcp", "udp"};
+  static const int ports[] = {80, 443, 53};
+  std::string csv = "host,proto,port,bytes\n";
+  for (int i = 0; i < events; ++i)
+    csv += "h" + std::to_string(i % hosts) + "," + protocols[i % 3] + "," + std::to_string(ports[i % 3]) + "," +
+           std::to_string(500 + 300 * (i % 3) + (i * 37) % 80) + "\n";
+  return csv;
+}
+
+DataSourceDescription csvSource(const wchar_t* table) {
+  DataSourceDescription description;
+  description.variety = 1;
+  auto text = std::make_shared<CsvConnString>();
+  text->folder = dataFolder().wstring();
+  text->hasHeaders = true;
+  description.connection = text;
+  description.tableOrView = table;
+  return description;
+}
+
+// Records nothing, never stops.
+class QuietNotificator final : public RunNotificator {
+ public:
+  void notify(const std::wstring&, int) override {}
+  void showMessage(const std::wstring&, const std::wstring&) override {}
+  int runModal(const ModalQuestion&) override { return 0; }
+  bool isAborted() const override { return false; }
+  void finish() override {}
+  void showElapsedTime(bool) override {}
+};
+
+ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
+  const auto position = tree.find(name);
+  if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
+  return *position->second;
+}
+
+ConcreteModel& firstCluster(ModelFamily& family) {
+  if (family.isEmpty()) throw std::runtime_error("the family has no cluster");
+  return **family.modelsBegin();
+}
+
+Classification& daily(ModelFamily& family) {
+  const auto report = family.findClassification(L"daily");
+  if (report == family.classificationsEnd()) throw std::runtime_error("no report daily");
+  return *report->second;
+}
+
+std::shared_ptr<ClusterClassificationResults> classify(ModelFamily& family, ConcreteModel& model) {
+  QuietNotificator notificator;
+  const ClusterClassificationRunResult result =
+      classifyReportCluster(ClusterClassificationRun{daily(family), model, notificator});
+  if (!result.results) throw std::runtime_error("the classification did not end");
+  return result.results;
+}
+
+// One number of the first row of a statement, or -1 when it fails (a missing table included).
+std::int64_t number(const fs::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::int64_t value = -1;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+bool execute(const fs::path& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  bool done = sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return done;
+}
+
+fs::path resultsOf(ModelFamily& family, const ConcreteModel& model) {
+  return fs::path(toUtf8(clusterDatabasePath(daily(family).folderPath(), model)));
+}
+
+std::string mainTable(const ConcreteModel& model) { return "[" + toUtf8(clusterMainTableName(model)) + "]"; }
+
+// Events in a cluster's results; -1 without a database.
+std::int64_t storedEvents(ModelFamily& family, const ConcreteModel& model) {
+  const fs::path database = resultsOf(family, model);
+  if (!fs::exists(database)) return -1;
+  return number(database, "SELECT count(*) FROM " + mainTable(model));
+}
+
+// ---- the files no run may change ----
+
+// Every file of the models folder by its path there, with its bytes, but those the run may change.
+std::map<std::string, std::string> filesOutside(const std::function<bool(const std::string&)>& mayChange) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(modelsFolder())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = fs::relative(entry.path(), modelsFolder()).string();
+    if (!mayChange(path)) files[path] = readFile(entry.path());
+  }
+  return files;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What each run may change, by the path in the models folder.
+std::function<bool(const std::string&)> changeable(const std::string& name) {
+  FileSystemSimpleModelTree tree(typeFolder().wstring());
+  ModelFamily& net = familyOf(tree, L"Net1");
+  const std::string cluster = toUtf8(firstCluster(net).clusterGUID());
+  if (name == "clean-model") return [](const std::string& p) { return contains(p, "Net1"); };
+  if (name == "create-family-initialised") return [](const std::string& p) { return contains(p, "Beta"); };
+  if (name == "retrain-cluster")
+    return [cluster](const std::string& p) { return contains(p, cluster) || contains(p, "Net1.xml"); };
+  return [cluster](const std::string& p) { return contains(p, cluster); };
+}
+
+std::string untouchedFilesProblem(const std::string& name) {
+  const std::map<std::string, std::string> now = filesOutside(changeable(name));
+  std::ifstream list(untouchedList(), std::ios::binary);
+  std::map<std::string, std::string> before;
+  std::string path;
+  std::size_t size = 0;
+  while (std::getline(list, path) && list >> size) {
+    list.get();
+    std::string bytes(size, '\0');
+    list.read(bytes.data(), static_cast<std::streamsize>(size));
+    list.get();
+    before[path] = bytes;
+  }
+  for (const auto& [file, bytes] : before) {
+    const auto found = now.find(file);
+    if (found == now.end()) return "'" + file + "' is gone, which the run may not change";
+    if (found->second != bytes) return "'" + file + "' changed, which the run may not change";
+  }
+  for (const auto& [file, bytes] : now)
+    if (!before.contains(file)) return "'" + file + "' was made, which the run may not make";
+  return {};
+}
+
+void recordUntouchedFiles(const std::string& name) {
+  std::ofstream list(untouchedList(), std::ios::binary);
+  for (const auto& [file, bytes] : filesOutside(changeable(name))) list << file << "\n" << bytes.size() << "\n" << bytes << "\n";
+}
+
+// ---- the checks of each run ----
+
+std::string checkClassification(FileSystemSimpleModelTree& tree, bool again) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  const ConcreteModel& model = firstCluster(net);
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(toUtf8(daily(net).folderPath()))))
+    if (contains(entry.path().filename().string(), "unfinished")) return "'" + entry.path().string() + "' stays";
+  const std::int64_t events = storedEvents(net, model);
+  const std::int64_t before = again ? std::stoll(readFile(eventsBefore())) : -1;
+  if (events != before && events != kClassifiedEvents)
+    return "the results hold " + std::to_string(events) + " events, neither the " + std::to_string(before) +
+           " before the run nor the " + std::to_string(kClassifiedEvents) + " after it";
+  const std::string table = mainTable(model);
+  if (events >= 0 && number(resultsOf(net, model), "SELECT count(*) FROM [" + table.substr(1, table.size() - 2) +
+                                                       "_Aspects]") != events)
+    return "the aspects rows do not match the events";
+  return {};
+}
+
+std::string checkClean(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  int trainedWithResults = 0, cleaned = 0;
+  for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) {
+    const bool trained = (*it)->isTrained();
+    const bool results = fs::exists(resultsOf(net, **it));
+    trainedWithResults += trained && results ? 1 : 0;
+    cleaned += !trained && !results ? 1 : 0;
+  }
+  const int clusters = static_cast<int>(net.modelCount());
+  if (clusters != 2 || (trainedWithResults != clusters && cleaned != clusters))
+    return std::to_string(trainedWithResults) + " of " + std::to_string(clusters) +
+           " clusters trained with results and " + std::to_string(cleaned) + " cleaned";
+  return {};
+}
+
+std::string checkMarks(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& model = firstCluster(net);
+  if (!model.isTrained()) return "the marked cluster lost its training";
+  PrecedentSet precedents;
+  model.serializer().loadPrecedents(precedents);
+  const std::int64_t marked = number(resultsOf(net, model), "SELECT count(*) FROM " + mainTable(model) +
+                                                                " WHERE orvane_TopmostVariety = 'Reclassified Event'");
+  // The model file is written before the database commits: marked rows never go without
+  // their precedents.
+  if (marked != 0 && marked != 2) return std::to_string(marked) + " rows marked of 2";
+  if (marked == 2 && precedents.empty()) return "rows marked without their precedents";
+  if (precedents.size() > 2) return std::to_string(precedents.size()) + " precedents for 2 rows";
+  return {};
+}
+
+std::string checkRetrain(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& model = firstCluster(net);
+  if (!model.isTrained()) return "the retrained cluster lost its training";
+  const ClusterSettings settings = loadClusterSettings(model.serializer());
+  loadTrainedCluster(model.serializer(), settings);
+  return {};
+}
+
+std::string checkCreation(FileSystemSimpleModelTree& tree) {
+  const auto beta = tree.find(L"Beta");
+  if (beta == tree.end()) return fs::exists(typeFolder() / "Beta") ? "a folder of Beta stays" : "";
+  if (beta->second->modelCount() != 1) return "Beta has " + std::to_string(beta->second->modelCount()) + " clusters";
+  if (!contains(readFile(typeFolder() / "Beta.xml"), "SequenceSettings")) return "Beta has no settings";
+  return {};
+}
+
+}  // namespace
+
+bool isRunOperation(const std::string& name) {
+  return std::find(kRunOperations.begin(), kRunOperations.end(), name) != kRunOperations.end();
+}
+
+void prepareRun(const std::string& name) {
+  writeFile(dataFolder() / "train.csv", trafficCsv(kTrainingEvents, 2));
+  writeFile(dataFolder() / "classify.csv", trafficCsv(2 * kClassifiedEvents, 2));
+  const std::string columns = "ColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
+                              "Col3=port Long\nCol4=bytes Double\n";
+  writeFile(dataFolder() / "Schema.ini", "[train.csv]\n" + columns + "[classify.csv]\n" + columns);
+  writeFile(templateFile(), "<MiningModel typeName=\"Firewall Traffic\"/>");
+
+  FileSystemSimpleModelTree tree(typeFolder().wstring());
+  tree.createModel(L"Other", [](ModelFamily& family) { writeNewFamilySettings(family); });
+  ModelFamily& net = *tree.createModel(L"Net1", [](ModelFamily& family) { writeNewFamilySettings(family); })->second;
+  SerializerPtr document = net.configuration().document();
+  ModelColumns modelColumns;
+  modelColumns.push_back(store_testing::definition(L"proto", MiningDataType::kDiscreteText));
+  modelColumns.push_back(store_testing::definition(L"port", MiningDataType::kDiscreteInteger));
+  modelColumns.push_back(store_testing::definition(L"bytes", MiningDataType::kContinuousFloat));
+  document->saveModelColumns(modelColumns);
+  TrainingSettings training;
+  training.kernelAlgorithm = 1;
+  training.algorithmType = LearningResults::kFuzzyAlgorithm;
+  training.basisEventCount = 5;
+  training.maxIterationsNum = 100;
+  training.maxOptimizationPrecision = 0.001f;
+  training.samplingPercentage = 1.0f;
+  training.holdoutPercentage = 0.0f;
+  document->saveTrainingSettings(training);
+  document->commit();
+  net.configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
+  Clusterization clusterization;
+  clusterization.columnNames = {L"host"};
+  net.configuration().saveClusterization(clusterization);
+  net.configuration().saveDataSource(csvSource(L"train#csv"), true, false);
+
+  QuietNotificator notificator;
+  std::vector<TrainResult> rows;
+  trainBaseline(BaselineRun{net, notificator,
+                            [&net](const SingleClusterPtr& definition, const std::wstring& miscName) {
+                              net.createCluster(definition, miscName);
+                            },
+                            rows});
+  if (net.modelCount() != 2 || !firstCluster(net).isTrained()) throw std::runtime_error("the training failed");
+  Classification& report = *net.createClassification(L"daily")->second;
+  net.configuration().saveDataSource(csvSource(L"classify#csv"), false, true, &report);
+
+  ConcreteModel& model = firstCluster(net);
+  if (name == "classify-report-again") {
+    classify(net, model)->releaseResults();
+    // The results of the earlier run: a third of the events taken out.
+    const std::string table = mainTable(model);
+    if (!execute(resultsOf(net, model), "DELETE FROM " + table + " WHERE port = 53; DELETE FROM [" +
+                                            table.substr(1, table.size() - 2) +
+                                            "_Aspects] WHERE orvane_EventID NOT IN (SELECT orvane_EventID FROM " +
+                                            table + ")"))
+      throw std::runtime_error("cannot take events out of the results");
+    writeFile(eventsBefore(), std::to_string(storedEvents(net, model)));
+  } else if (name == "clean-model") {
+    for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) classify(net, **it)->releaseResults();
+  } else if (name == "mark-events") {
+    classify(net, model)->releaseResults();
+  }
+  recordUntouchedFiles(name);
+}
+
+void runRun(const std::string& name, void (*arm)()) {
+  FileSystemSimpleModelTree tree(typeFolder().wstring());
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& model = firstCluster(net);
+  arm();
+  if (name == "classify-report" || name == "classify-report-again") {
+    classify(net, model);
+  } else if (name == "clean-model") {
+    net.resetTraining();
+  } else if (name == "mark-events") {
+    ModelColumns columns;
+    model.serializer().loadModelColumns(columns);
+    ClusterClassificationResults results(daily(net), model, columns, true);
+    results.openResults().markEvents({0, 1}, 0.01f, false);
+  } else if (name == "retrain-cluster") {
+    std::vector<TrainResult> rows;
+    trainSingleCluster({&net, nullptr}, model, rows);
+    if (rows.size() != 1 || !rows[0].successful) throw std::runtime_error("the retraining failed");
+  } else if (name == "create-family-initialised") {
+    tree.createModelFromFile(L"Beta", templateFile().wstring(), [](ModelFamily& family) { writeNewFamilySettings(family); });
+  } else {
+    throw std::runtime_error("unknown run " + name);
+  }
+}
+
+std::string checkRun(const std::string& name) {
+  FileSystemSimpleModelTree tree(typeFolder().wstring());
+  if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
+  for (const fs::directory_entry& entry : fs::directory_iterator(typeFolder()))
+    if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  std::string problem;
+  if (name == "classify-report" || name == "classify-report-again")
+    problem = checkClassification(tree, name == "classify-report-again");
+  else if (name == "clean-model")
+    problem = checkClean(tree);
+  else if (name == "mark-events")
+    problem = checkMarks(tree);
+  else if (name == "retrain-cluster")
+    problem = checkRetrain(tree);
+  else
+    problem = checkCreation(tree);
+  return problem.empty() ? untouchedFilesProblem(name) : problem;
+}
+
+}  // namespace orvane::crash_testing

@@ -1,0 +1,30 @@
+// The crash test's runs: what the console's runs write into a trained family, cut anywhere, and
+// what the next start may find. The store: the family "Net1" (two clusters, host h0 and h1,
+// trained on a small CSV; its report "daily" reads a second CSV whose h0 events take more than
+// one commit of the results database) and the family "Other", which no run may change.
+//
+//   classify-report        the first classification of h0 in "daily"
+//   classify-report-again  the same over results of an earlier run (some rows taken out)
+//   clean-model            "Clean Model" of Net1, after both clusters were classified
+//   mark-events            two results rows of h0 marked Bad (the model file, then the database)
+//   retrain-cluster        h0 retrained
+//   create-family-initialised  a family made from a model type, with its first settings and
+//                          cluster
+//
+// Each check accepts the state before the run or after it, or one the next start repairs and
+// lists; and every file of the models folder outside what the run may change is as it was.
+#pragma once
+
+#include <string>
+
+namespace orvane::crash_testing {
+
+bool isRunOperation(const std::string& name);
+// The store before the run (root already in use).
+void prepareRun(const std::string& name);
+// Opens the store, calls arm() and runs the operation; a failure throws.
+void runRun(const std::string& name, void (*arm)());
+// "" when the store after the run, cut or not, is acceptable; else what is wrong.
+std::string checkRun(const std::string& name);
+
+}  // namespace orvane::crash_testing
