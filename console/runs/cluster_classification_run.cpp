@@ -108,7 +108,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   RunNotificator& notificator = run.notificator;
   ClusterClassificationRunResult result;
   notificator.showElapsedTime(true);
-  notificator.notify(run_text::kStartClassification, 1);
+  if (!run.partOfReportRun) notificator.notify(run_text::kStartClassification, 1);
   notificator.notify(run_text::kPleaseWait, 2);
   notificator.notify(run_text::kMayTakeLong, 2);
 
@@ -178,7 +178,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + model.displayName() + run_text::kModelLineSeparator + outcome, 1);
-  if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
+  if (!family.hasTypeName() && !run.partOfReportRun) notificator.notify(run_text::kEndClassification, 2);
   if (result.classified > 0 && classification.exportAndMail)
     mailClusterResults(run.report, model, classification, notificator, run.mailTimeouts);
   return result;
