@@ -305,6 +305,7 @@ TEST_F(EntryDialog, EntriesAtZeroOpenFilledInAndAreAccepted) {
       EXPECT_EQ(first->text(), QStringLiteral("0.0.0.0"));
       EXPECT_EQ(fromQString(second->text()), formatIPv4(entry.second));
       d.accept();
+      if (d.isVisible()) d.reject();  // refused
     });
     ASSERT_TRUE(changed) << entry.kind << " " << entry.second;
     EXPECT_EQ(changed->first, entry.first);
