@@ -37,10 +37,7 @@ bool CTreeSqlFilter::accept(CTreeSqlFilterVisitor& visitor, bool) {
   return visitor.visitFilter(*this);
 }
 
-std::wstring CTreeSqlFilter::columnNameText() const {
-  if (columnName.find(L' ') == std::wstring::npos) return columnName;
-  return L"[" + columnName + L"]";
-}
+std::wstring CTreeSqlFilter::columnNameText() const { return filterColumnNameText(columnName); }
 
 std::wstring sqlGroupOperatorText(int op) {
   switch (op) {

@@ -57,7 +57,8 @@ class CTreeSqlFilterGroup final : public CTreeSqlFilterBase {
 class CTreeSqlFilter final : public CTreeSqlFilterBase {
  public:
   bool accept(CTreeSqlFilterVisitor& visitor, bool root) override;
-  // The column name, between "[" and "]" when it contains a blank.
+  // The column name as the filter grammar reads it back: bare when it is a plain name, else
+  // between "[" and "]" (blanks, digits first, "-", ".", "#", letters beyond ASCII, ...).
   std::wstring columnNameText() const;
 
   int comparisonOperator = kFilterEqual;  // 0..6 as the clause tree's comparison codes
@@ -90,7 +91,7 @@ class CEventFilterVisitorAsTree final : public EventFilterVisitor {
   bool visitGrouping(int op, bool negated, bool opening) override;
 
   // The value as filter text: a date as "#" + its text in the user's locale + "#"; a text
-  // between apostrophes, unchanged (the null text as empty); a number in the form the filter
+  // between apostrophes, an apostrophe inside doubled (the null text as empty); a number in the form the filter
   // grammar reads ('.' as decimal separator whatever the user's locale); other types by the
   // automation conversion to text. NULL (no text form) throws ComError.
   static std::wstring valueText(const Variant& value);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/filter/bnf_symbols.h"
+#include "analysis/filter/filter_text_quoting.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/number_format.h"
@@ -56,7 +57,7 @@ std::wstring FilterAsTextVisitor::formatCondition(const FilterConditionRef& cond
   std::wstring text = columnNameText(c.columnName);
   if (c.offsetInSequence > 0) {
     // A bare name followed by "(" reads back as part of the name: bracket it.
-    if (text == c.columnName) text = L"[" + c.columnName + L"]";
+    if (text == c.columnName) text = bracketedFilterName(c.columnName);
     text += L"(" + std::to_wstring(c.offsetInSequence) + L")";
   }
   text += operatorText(condition.code, c.argument);
@@ -115,10 +116,12 @@ bool readsBackAsPlainName(const std::wstring& name) {
   return i == name.size() && !startsWithKeyword(name);
 }
 
-std::wstring FilterAsTextVisitor::columnNameText(const std::wstring& name) {
+std::wstring filterColumnNameText(const std::wstring& name) {
   if (readsBackAsPlainName(name)) return name;
-  return L"[" + name + L"]";
+  return bracketedFilterName(name);
 }
+
+std::wstring FilterAsTextVisitor::columnNameText(const std::wstring& name) { return filterColumnNameText(name); }
 
 std::wstring FilterAsTextVisitor::valueText(const Variant& argument) {
   // NULL has no text of its own; with " IS " / " IS NOT " before it this reads naturally.
@@ -129,7 +132,7 @@ std::wstring FilterAsTextVisitor::valueText(const Variant& argument) {
 std::wstring filterValueText(const Variant& value) {
   const Variant& v = value.deref();
   switch (v.vt()) {
-    case VT_BSTR: return L"'" + v.bstr() + L"'";
+    case VT_BSTR: return filterTextLiteral(v.bstr());
     case VT_DATE: return L"#" + toText(v) + L"#";
     case VT_R4:
     case VT_R8: {

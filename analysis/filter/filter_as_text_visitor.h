@@ -7,13 +7,13 @@
 // would read back as a single negation, the opposite filter.
 //
 // A name is written bare only when the grammar reads it back as that same name
-// (readsBackAsPlainName); every other name is bracketed, so parsing the printed text gives the
-// tree again. A condition on a later event of a sequence is written name(offset), with the
-// name bracketed so that the offset cannot be read as part of it. Texts are written between
-// apostrophes as they are, dates between "#" signs (user locale), doubles in the shortest form
-// that reads back as the same double and other numbers exactly, with '.' as the decimal
-// separator whatever the user locale (the form the filter grammar reads), NULL as NULL, other
-// values by the automation conversion to text.
+// (readsBackAsPlainName); every other name is bracketed ("]" inside doubled), so parsing the
+// printed text gives the tree again. A condition on a later event of a sequence is written
+// name(offset), with the name bracketed so that the offset cannot be read as part of it. Texts
+// are written between apostrophes (an apostrophe inside doubled), dates between "#" signs (user
+// locale), doubles in the shortest form that reads back as the same double and other numbers
+// exactly, with '.' as the decimal separator whatever the user locale (the form the filter
+// grammar reads), NULL as NULL, other values by the automation conversion to text.
 //
 // The formatting steps are virtual so that a writer of another dialect (SQL WHERE clauses) can
 // change how conditions, names and values are written and keep the walk: negation, grouping,
@@ -49,7 +49,7 @@ class FilterAsTextVisitor : public EventFilterVisitor {
   // "=", "<>", "<", "<=", ">", ">=", " LIKE "; " IS " and " IS NOT " for codes 0 and 1 with a
   // NULL argument; empty for unknown codes.
   virtual std::wstring operatorText(int code, const Variant& argument);
-  // The name, or "[" name "]" when readsBackAsPlainName is false.
+  // filterColumnNameText of the name.
   virtual std::wstring columnNameText(const std::wstring& name);
   // NULL, or filterValueText of the value.
   virtual std::wstring valueText(const Variant& argument);
@@ -74,7 +74,11 @@ class FilterAsTextVisitor : public EventFilterVisitor {
 // "and" or "or". Names with blanks, parentheses, other characters or a leading digit are not.
 bool readsBackAsPlainName(const std::wstring& name);
 
-// A value as filter text: 'text' (apostrophes inside as they are), #date# (user locale),
+// The name as filter text: bare when readsBackAsPlainName, else between "[" and "]" with every
+// "]" inside doubled.
+std::wstring filterColumnNameText(const std::wstring& name);
+
+// A value as filter text: 'text' (apostrophes inside doubled), #date# (user locale),
 // doubles in their shortest exact form and other numbers exactly, with '.' and no grouping
 // whatever the user locale, anything else by the automation conversion to text; ComError for
 // a value without a text form (NULL among them).

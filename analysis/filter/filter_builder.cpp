@@ -5,6 +5,7 @@
 
 #include "analysis/base/model_columns.h"
 #include "analysis/filter/bnf_number_scan.h"
+#include "analysis/filter/filter_text_quoting.h"
 
 namespace orvane {
 namespace {
@@ -102,7 +103,8 @@ bool FilterBuilder::processConditionEnd(BnfTextSpan span) {
 }
 
 bool FilterBuilder::processColumnName(BnfTextSpan span) {
-  currentCondition_.columnName = span.text();
+  // Only a bracketed name can hold "]", written doubled.
+  currentCondition_.columnName = nameOfBracketedText(span.text());
   currentCondition_.isRawData = !(columns_ && columns_->hasColumn(currentCondition_.columnName));
   currentCondition_.offsetInSequence = 0;
   positionOutOfRange_ = false;
@@ -142,8 +144,11 @@ Variant FilterBuilder::operandValue(std::wstring_view text) {
       return Variant(static_cast<std::int32_t>(number));
     return Variant(number);
   }
-  if (text.size() >= 2 && text.front() == L'\'' && text.back() == L'\'')
-    return Variant(std::wstring(text.substr(1, text.size() - 2)));
+  if (text.size() >= 2 && text.front() == L'\'' && text.back() == L'\'') {
+    // The grammar lets an apostrophe into a text only doubled: keeping both would compare with
+    // a value no row holds (and SQL doubles it once more).
+    return Variant(textOfFilterLiteral(text));
+  }
   return Variant(std::wstring(text));
 }
 

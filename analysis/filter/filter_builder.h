@@ -62,8 +62,8 @@ class FilterBuilder {
   // The argument that processValue makes of an operand's text (leading blanks skipped): a
   // number (read with '.' whatever the locale) becomes a 32-bit integer when it is whole and
   // its magnitude is below 2147483647, else a double; a quoted text becomes the text between
-  // the apostrophes, unchanged (a doubled apostrophe stays doubled); anything else (a value
-  // list) stays the text itself.
+  // the apostrophes, each doubled apostrophe read as one (the only way a text holds one);
+  // anything else (a value list) stays the text itself.
   static Variant operandValue(std::wstring_view text);
 
  private:

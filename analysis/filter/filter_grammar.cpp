@@ -83,7 +83,9 @@ FilterGrammar::FilterGrammar(FilterBuilder& builder) : builder_(builder) {
   position_ = sequenceOf(L"(", unsignedNumber_);
   appendChild(position_, L")");
 
-  bracketedName_ = withAction(charRangesOf({L"^]"}), act(&FilterBuilder::processColumnName));
+  // A doubled "]" is one "]" of the name, as a doubled apostrophe is one of a text.
+  BnfSymbolPtr namePart = choiceOf(charRangesOf({L"^]"}), L"]]");
+  bracketedName_ = withAction(sequenceOf(namePart, zeroOrMore(namePart)), act(&FilterBuilder::processColumnName));
   plainName_ = withAction(sequenceOf(charRangesOf({L"az", L"AZ", L"__", L"--", L"((", L"))"}),
                                      optionalOf(charRangesOf({L"az", L"AZ", L"09", L"__"}))),
                           act(&FilterBuilder::processColumnName));

@@ -7,11 +7,12 @@
 //   term       := factor { "and" factor }         -> AND of the factors (one factor: itself)
 //   factor     := "not" factor | "(" expression ")" | condition
 //   condition  := column operator operand
-//   column     := ( "[" any characters but "]" "]" | plain name ) [ "(" unsigned ")" ]
+//   column     := ( "[" { characters but "]" | "]]" } "]" | plain name ) [ "(" unsigned ")" ]
+//                 (inside brackets "]]" stands for one "]" of the name)
 //   plain name := one or more of a-z A-Z _ - ( ), then any of a-z A-Z 0-9 _
 //   operator   := "like" | "in" | "<>" | "<=" | ">=" | "=" | "<" | ">"
 //   operand    := "(" value { "," value } ")" | value
-//   value      := number | "'" { characters but "'" | "''" } "'"
+//   value      := number | "'" { characters but "'" | "''" } "'"   ("''" stands for one "'")
 // Numbers use '.' as decimal separator whatever the user's locale: an optional sign, digits,
 // fraction and exponent; no "inf", "nan" or hexadecimal forms. "in" is read but has no clause,
 // so a text using it is not a filter.

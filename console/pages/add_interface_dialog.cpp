@@ -14,6 +14,7 @@
 #include <cwctype>
 
 #include "console/pages/ip_address_edit.h"
+#include "platform/oleaut/text_case.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 
@@ -33,6 +34,16 @@ std::int32_t offeredKind(std::int32_t kind, const std::array<bool, 3>& enabled) 
     default:
       return enabled[kEntryRange] ? kEntryRange : kEntryMask;
   }
+}
+
+// The label of the names box: "Host Name: " for no display name or the plain "Name", else the
+// display name followed by " Name: ", but never with "Name" twice.
+std::wstring hostNameLabel(const std::wstring& displayName) {
+  constexpr std::wstring_view kName = L"Name";
+  if (displayName.empty() || equalNoCase(displayName, kName)) return L"Host Name: ";
+  const std::wstring_view shown(displayName);
+  const bool endsWithName = shown.size() > kName.size() && equalNoCase(shown.substr(shown.size() - kName.size()), kName);
+  return displayName + (endsWithName ? L": " : L" Name: ");
 }
 
 }  // namespace
@@ -68,7 +79,7 @@ AddInterfaceDialog::AddInterfaceDialog(const InterfaceEntry& entry, InterfaceEnt
   hostName_->setEditable(true);
   hostName_->setInsertPolicy(QComboBox::NoInsert);
   hostName_->setMinimumContentsLength(24);
-  hostLabel_ = new QLabel(nameLabel.empty() ? QStringLiteral("Host Name: ") : toQString(nameLabel + L" Name: "));
+  hostLabel_ = new QLabel(toQString(hostNameLabel(nameLabel)));
   hostLabel_->setBuddy(hostName_);
   nameForm->addRow(radios_[kEntryName]);
   nameForm->addRow(hostLabel_, hostName_);
@@ -107,10 +118,13 @@ AddInterfaceDialog::AddInterfaceDialog(const InterfaceEntry& entry, InterfaceEnt
     radios_[static_cast<std::size_t>(kind)]->setEnabled(offered);
   }
   chooseKind(kind_);
-  if (kind_ == kEntryRange && entry_.first != 0) {
+  // An entry being changed shows its addresses whatever they are, 0.0.0.0 included; a new one
+  // starts blank unless the caller preset addresses.
+  const bool presetAddresses = options_.changeMode || entry_.first != 0 || entry_.second != 0;
+  if (kind_ == kEntryRange && presetAddresses) {
     rangeFirst_->setAddress(entry_.first);
     rangeSecond_->setAddress(entry_.second);
-  } else if (kind_ == kEntryMask && (entry_.first != 0 || entry_.second != 0)) {
+  } else if (kind_ == kEntryMask && presetAddresses) {
     maskAddress_->setAddress(entry_.first);
     mask_->setAddress(entry_.second);
   }

@@ -1,12 +1,12 @@
 #include "console/pages/concrete_model_node.h"
 
+#include "analysis/base/diagnostic_log.h"
 #include "console/pages/cluster_results_rows.h"
 #include "console/pages/filter_editor_dialog.h"
 #include "console/runs/classification_with_progress.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/guid.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/debug_output.h"
 
 namespace orvane {
 namespace {
@@ -30,17 +30,16 @@ HRESULT ConcreteModelNode::GetResultViewType(std::wstring& viewType, long& optio
 }
 
 HRESULT ConcreteModelNode::OnShow(IConsole2* console, bool show, ScopeItem item) {
-  outputDebugString(show ? L"ConcreteModelNode::OnShow(TRUE) enter\n" : L"ConcreteModelNode::OnShow(FALSE) enter\n");
   const HRESULT result = DelegationBase::OnShow(console, show, item);
   if (!show) {
     try {
       controller_->ReleaseResults();
     } catch (const std::exception& error) {
-      // Hiding goes on: the view is destroyed whether its chart views could be saved or not.
-      outputDebugString(L"ConcreteModelNode::OnShow: " + fromUtf8(error.what()) + L"\n");
+      // Hiding goes on: the view is destroyed whether its chart views could be saved or not. The
+      // user can do nothing about it, so it goes to the diagnostic log, not the terminal.
+      debugLogStamped(L"Chart views of a cluster's results not saved: " + fromUtf8(error.what()) + L"\n");
     }
   }
-  outputDebugString(L"ConcreteModelNode::OnShow() leave\n");
   return result;
 }
 

@@ -171,7 +171,10 @@ void DataCompilingController::write(Dispatch& categories) {
   const std::int32_t lengthIndex = usage[kSequenceLengthId].getInteger();
   sequence.maxLength = lengthIndex < kLongestListedSequence ? lengthIndex + 1 : stored.maxLength;
   sequence.isTrivial = sequence.maxLength <= 1;
+  sequence.timeColumnName.clear();
   if (!sequence.isTrivial) {
+    // "Do not restrict sequence length by date" saves no time column, also when it stands for a
+    // stored column the source no longer has: the page saves what it shows.
     const std::int32_t timeIndex = usage[kTimeColumnId].getInteger();
     if (noTimeColumnIndex_ < 0 || timeIndex != noTimeColumnIndex_) sequence.timeColumnName = usage[kTimeColumnId].getText();
     constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();

@@ -8,7 +8,8 @@
 //
 // Choices stand for stored codes through code tables (code_choices.h): a code a list lacks is
 // shown as an entry of its own and saved back unchanged while selected. Grouping and time
-// columns are matched ignoring case. The seconds between events are whole numbers from 0, the
+// columns are matched ignoring case; a stored time column the source lacks shows, and is saved,
+// as "Do not restrict sequence length by date". The seconds between events are whole numbers from 0, the
 // minimum at most the maximum, the row spread empty or a whole number from 0; anything else is
 // refused (page_numbers.h) and the model stays as it was; after a refused or failed save the
 // page shows the saved values again. With single events the grouping list and the time column

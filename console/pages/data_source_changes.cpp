@@ -1,6 +1,7 @@
 // What the data-source page does with a committed change: shows the items of the chosen kind,
 // checks a chosen table or file against the model's columns and saves it, reads a log with its
 // reader first, and converts a W3C log to its comma-separated copy.
+#include <fstream>
 #include <stdexcept>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
@@ -78,6 +79,16 @@ std::unique_ptr<DataSource> openLogFile(std::int32_t kind, const std::wstring& p
 bool logReadsWell(DataSource& source, std::wstring& message) {
   if (auto* cisco = dynamic_cast<CiscoPIXDataSource*>(&source)) return cisco->checkErrors(message);
   if (auto* log = dynamic_cast<InterpretedLogSource*>(&source)) return log->checkErrors(message);
+  return true;
+}
+
+// True when the file holds nothing but blanks and line ends; false when it cannot be opened.
+bool holdsOnlyBlanks(const std::wstring& path) {
+  std::ifstream in(toUtf8(path), std::ios::binary);
+  if (!in) return false;
+  char c = 0;
+  while (in.get(c))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
   return true;
 }
 
@@ -259,10 +270,11 @@ bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatc
     std::unique_ptr<DataSource> source =
         openLogFile(kind, path, internalNames_[log], externalNames_[log], interfaceChecker_, columnMapping_);
     readable = logReadsWell(*source, message);
-    // A file in which the reader finds no event at all is no log of this kind either.
+    // A file in which the reader finds no event at all is no log of this kind either; an empty
+    // one is said to be empty, which is clearer.
     if (readable && source->atEof()) {
       readable = false;
-      message = L"No line of the file is an event of this log.";
+      message = holdsOnlyBlanks(path) ? L"The file is empty." : L"No line of the file is an event of this log.";
     }
     if (readable) fields = fieldsOf(*source);
   } catch (const std::runtime_error& error) {

@@ -9,6 +9,7 @@
 #include "console/pages/property_access.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/variant_arrays.h"
 
@@ -70,8 +71,7 @@ std::vector<std::wstring> DataSourceController::sqlServerChoices(Dispatch& detai
     names = tableChoices(details, id);
   }
   if (!equalNoCase(current, placeholder)) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (equalNoCase(names[i], current)) select = static_cast<std::int32_t>(i);
+    select = indexOfStoredName(names, current);
   } else if (id == kItemSqlDatabase && items[id].getInteger() == 0) {
     names.insert(names.begin(), placeholder);
   }
@@ -82,7 +82,10 @@ Variant DataSourceController::OnDropdownRequest(const ComPtr<Dispatch>& item) {
   const std::int32_t id = uniqueIdOf(*item);
   if (id == kItemSqlServer) {
     const std::vector<std::wstring> servers = listSqlServers();
-    return servers.empty() ? Variant() : makeBstrArray(servers);
+    // Without servers the answer is an empty list, not no answer: the control then empties its
+    // list, so "(Default)" is not left there to be picked.
+    if (servers.empty()) return Variant::fromArray(SafeArray::vector(0, VT_BSTR));
+    return makeBstrArray(servers);
   }
   ComPtr<Dispatch> details = parentCategory(*item);
   std::vector<std::wstring> names;

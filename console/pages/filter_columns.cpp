@@ -1,8 +1,8 @@
 #include "console/pages/filter_columns.h"
 
-
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/source_factory.h"
+#include "analysis/filter/filter_text_quoting.h"
 #include "analysis/store/family_config.h"
 #include "console/pages/period_defaults.h"
 
@@ -86,24 +86,13 @@ std::wstring quoteFilterValue(const std::wstring& value, const std::wstring& col
   const int index = fields.indexOf(column);
   const bool textColumn = index >= 0 && isTextType(fields[static_cast<std::size_t>(index)].type.adoType);
   if (isPlainNumber(text) && !textColumn) return text;
-  std::wstring quoted = L"'";
-  for (wchar_t c : text) {
-    if (c == L'\'') quoted += L'\'';
-    quoted += c;
-  }
-  return quoted + L"'";
+  return filterTextLiteral(text);
 }
 
 std::wstring stripFilterQuotes(const std::wstring& text) {
   const std::wstring value = trimmed(text);
   if (value.size() < 2 || value.front() != L'\'' || value.back() != L'\'') return value;
-  std::wstring inner;
-  const std::wstring body = value.substr(1, value.size() - 2);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    inner += body[i];
-    if (body[i] == L'\'' && i + 1 < body.size() && body[i + 1] == L'\'') ++i;
-  }
-  return inner;
+  return textOfFilterLiteral(value);
 }
 
 }  // namespace orvane

@@ -19,6 +19,14 @@ namespace {
 
 constexpr int kKindRole = Qt::UserRole;
 
+// With several rows selected, the commands act on the first in the list, not on the one selected
+// first.
+QTreeWidgetItem* firstSelectedRow(const QTreeWidget& list) {
+  for (int i = 0; i < list.topLevelItemCount(); ++i)
+    if (list.topLevelItem(i)->isSelected()) return list.topLevelItem(i);
+  return nullptr;
+}
+
 InterfaceEntry entryOfRow(const QTreeWidgetItem& row) {
   InterfaceEntry entry;
   entry.kind = row.data(0, kKindRole).toInt();
@@ -128,9 +136,8 @@ void InterfacesEditDialog::addEntry(int list) {
 }
 
 void InterfacesEditDialog::editEntry(int list) {
-  const QList<QTreeWidgetItem*> selected = lists_[list]->selectedItems();
-  if (selected.isEmpty()) return;
-  QTreeWidgetItem* row = selected.front();
+  QTreeWidgetItem* row = firstSelectedRow(*lists_[list]);
+  if (!row) return;
   InterfaceEntry entry = entryOfRow(*row);
   if (list == 1 && entry.kind != kEntryRange) {
     userDialogs().showMessage(this, MessageIcon::Warning, fromQString(windowTitle()), L"Invalid Entry!");
@@ -143,8 +150,7 @@ void InterfacesEditDialog::editEntry(int list) {
 }
 
 void InterfacesEditDialog::removeEntry(int list) {
-  const QList<QTreeWidgetItem*> selected = lists_[list]->selectedItems();
-  if (!selected.isEmpty()) delete selected.front();
+  delete firstSelectedRow(*lists_[list]);
 }
 
 void InterfacesEditDialog::accept() {

@@ -57,6 +57,14 @@ std::vector<std::wstring> userTableNames(const std::vector<SchemaTableRow>& rows
   return names;
 }
 
+std::int32_t indexOfStoredName(const std::vector<std::wstring>& names, const std::wstring& stored) {
+  const auto exact = std::find(names.begin(), names.end(), stored);
+  if (exact != names.end()) return static_cast<std::int32_t>(exact - names.begin());
+  const auto similar =
+      std::find_if(names.begin(), names.end(), [&stored](const std::wstring& name) { return equalNoCase(name, stored); });
+  return similar == names.end() ? -1 : static_cast<std::int32_t>(similar - names.begin());
+}
+
 std::vector<std::wstring> listTables(const AdoConnectionString& connection, bool leaveOutAccessTables) {
   ComPtr<ado::Connection> session = openForDiscovery(connection.connectionString());
   ComPtr<ado::Recordset> schema = session->openSchema(ado::adSchemaTables);

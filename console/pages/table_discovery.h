@@ -31,6 +31,11 @@ using SchemaTableRow = std::pair<std::wstring, std::wstring>;
 // a case-sensitive server) by their characters.
 std::vector<std::wstring> userTableNames(const std::vector<SchemaTableRow>& rows, bool leaveOutAccessTables);
 
+// Where a list shows a stored name: the entry spelt exactly so, else the first equal ignoring
+// case; -1 when none is. Names equal ignoring case are different tables on a case-sensitive
+// server, so the exact one must win.
+std::int32_t indexOfStoredName(const std::vector<std::wstring>& names, const std::wstring& stored);
+
 // The user tables and views of the connection's database, as userTableNames gives them.
 std::vector<std::wstring> listTables(const AdoConnectionString& connection, bool leaveOutAccessTables);
 

@@ -111,7 +111,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   RunNotificator& notificator = run.notificator;
   ClusterClassificationRunResult result;
   notificator.showElapsedTime(true);
-  notificator.notify(run_text::kStartClassification, 1);
+  if (!run.partOfReportRun) notificator.notify(run_text::kStartClassification, 1);
   notificator.notify(run_text::kPleaseWait, 2);
   notificator.notify(run_text::kMayTakeLong, 2);
 
@@ -191,7 +191,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome, 1);
-  if (!family.hasTypeName()) notificator.notify(run_text::kEndClassification, 2);
+  if (!family.hasTypeName() && !run.partOfReportRun) notificator.notify(run_text::kEndClassification, 2);
   // "Send report to E-Mail" and its row limit are the report's own settings, where its page
   // shows and stores them; a cluster's settings (made by any change of the cluster's report
   // settings) hold only a copy taken when they were made.

@@ -43,6 +43,9 @@ struct ClusterClassificationRun {
   std::function<SchemaServices()> schemaServices = {};
   // Of the mail-out that follows a completed classification when the report asks for it.
   MailTimeouts mailTimeouts = {};
+  // Set by a report's run over all its clusters, which opens and ends the listing itself: the
+  // cluster's own "Start classification" and "End classification" lines would repeat its own.
+  bool partOfReportRun = false;
 };
 
 struct ClusterClassificationRunResult {

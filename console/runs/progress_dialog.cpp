@@ -108,6 +108,7 @@ void ProgressDialog::ended() {
   log_.finish(clock_());
   showLines();
   button_->setText(toQString(run_text::kOk));
+  button_->setEnabled(true);
 }
 
 void ProgressDialog::pressed() {
@@ -118,10 +119,28 @@ void ProgressDialog::pressed() {
 }
 
 void ProgressDialog::requestStop() {
-  if (log_.requestStop()) stop_.store(true, std::memory_order_release);
+  if (!log_.requestStop()) return;
+  stop_.store(true, std::memory_order_release);
+  // Heard at once: a further press could otherwise land on "OK" as the run ends and close the
+  // window before its end was seen.
+  button_->setText(toQString(run_text::kStopping));
+  button_->setEnabled(false);
 }
 
-void ProgressDialog::reject() { pressed(); }
+void ProgressDialog::askToStop() {
+  if (log_.state() != ProgressLog::State::running) return;
+  const Answer answer = userDialogs().ask(this, MessageIcon::Question, run_text::kProcessStatus,
+                                          run_text::kStopRunQuestion, QuestionButtons::YesNo);
+  // The run may have ended while the question was open: then there is nothing left to stop.
+  if (answer == Answer::Yes) requestStop();
+}
+
+void ProgressDialog::reject() {
+  if (log_.state() == ProgressLog::State::finished)
+    accept();
+  else
+    askToStop();
+}
 
 void ProgressDialog::closeEvent(QCloseEvent* event) {
   if (log_.state() == ProgressLog::State::finished) {
@@ -129,7 +148,7 @@ void ProgressDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  requestStop();
+  askToStop();
 }
 
 void ProgressDialog::showLines() {

@@ -1,7 +1,10 @@
 // The "Process Status" window: a long run works on one worker thread while this application-
 // modal window lists its status lines with the time elapsed and offers "Stop". The worker
 // starts on the window's first event-loop turn and is joined after the window has closed; the
-// window closes only once the run has finished.
+// window closes only once the run has finished, so its end ("Aborted by user", the total time
+// and "OK") is always shown. "Stop" is acknowledged at once: the button reads "Stopping..." and
+// is disabled until the run ends, however long the run takes to reach its next check. Closing
+// the window (the close box, Escape) while the run works asks whether to stop it.
 //
 // The RunNotificator calls may come from any thread: lines and the end are queued to the GUI
 // thread in the order sent, a question blocks the worker until the user has answered (and is
@@ -50,7 +53,8 @@ class ProgressDialog final : public QDialog, public RunNotificator {
   void callOnGuiThread(const std::function<void()>& call);
 
  protected:
-  // Escape and the close box only ask the run to stop while it goes on.
+  // Escape and the close box ask whether to stop the run while it goes on, do nothing once a
+  // stop was asked for, and close the window after the end.
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -58,6 +62,7 @@ class ProgressDialog final : public QDialog, public RunNotificator {
   void startWorker(const std::function<void(RunNotificator&)>& work);
   void pressed();
   void requestStop();
+  void askToStop();
   void ended();
   void showLines();
 

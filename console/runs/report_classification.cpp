@@ -18,7 +18,8 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
     if (model.isTrained()) {
       try {
         ClusterClassificationRun cluster{run.report, model, notificator, run.questionOwner,
-                                         run.askAboutUntrainedSchema, run.schemaServices, run.mailTimeouts};
+                                         run.askAboutUntrainedSchema, run.schemaServices, run.mailTimeouts,
+                                         true};
         const ClusterClassificationRunResult result = classifyReportCluster(cluster);
         if (result.stopped && notificator.isAborted()) return rows;
         row.successful = true;

@@ -4,6 +4,8 @@ namespace orvane::run_text {
 
 const wchar_t* const kProcessStatus = L"Process Status";
 const wchar_t* const kStop = L"Stop";
+const wchar_t* const kStopping = L"Stopping...";
+const wchar_t* const kStopRunQuestion = L"The process is still running. Do you want to stop it?";
 const wchar_t* const kOk = L"OK";
 const wchar_t* const kAbortedByUser = L"Aborted by user";
 const wchar_t* const kTimeElapsed = L"Time elapsed : ";

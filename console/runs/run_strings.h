@@ -5,6 +5,8 @@ namespace orvane::run_text {
 
 extern const wchar_t* const kProcessStatus;
 extern const wchar_t* const kStop;
+extern const wchar_t* const kStopping;
+extern const wchar_t* const kStopRunQuestion;
 extern const wchar_t* const kOk;
 extern const wchar_t* const kAbortedByUser;
 extern const wchar_t* const kTimeElapsed;

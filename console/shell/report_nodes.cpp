@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
 #include "analysis/store/family_settings.h"
 #include "console/pages/concrete_model_node.h"
 #include "console/pages/export_mail_controller.h"
@@ -12,7 +13,6 @@
 #include "platform/com/guid.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
-#include "platform/win32/debug_output.h"
 
 namespace orvane {
 
@@ -244,8 +244,9 @@ HRESULT ClassificationGroupPreBuilt::OnShow(IConsole2* console, bool show, Scope
     try {
       ReleaseResults();
     } catch (const std::exception& error) {
-      // Hiding goes on: the view is destroyed whether its chart views could be saved or not.
-      outputDebugString(L"ClassificationGroupPreBuilt::OnShow: " + fromUtf8(error.what()) + L"\n");
+      // Hiding goes on: the view is destroyed whether its chart views could be saved or not. The
+      // user can do nothing about it, so it goes to the diagnostic log, not the terminal.
+      debugLogStamped(L"Chart views of a report's results not saved: " + fromUtf8(error.what()) + L"\n");
     }
     // A rename while the page is hidden has no view to show the results on again.
     page_.reset();

@@ -8,7 +8,6 @@
 #include "console/shell/model_shelf.h"
 #include "console/shell/scope_strips.h"
 #include "analysis/store/settings_paths.h"
-#include "platform/win32/debug_output.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
@@ -202,7 +201,6 @@ HRESULT Component::Notify(IDataObject* data, Notification event, const NotifyArg
     case MMCN_SHOW:
       return node->OnShow(console_, args.arg != 0, args.param);
     case MMCN_INITOCX:
-      outputDebugString(L"CComponent::Notify(MMCN_INITOCX)\n");
       return showFailureBox([&] { return node->OnInitOCX(args.control); });
     default:
       return S_FALSE;

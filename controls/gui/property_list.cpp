@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include "controls/gui/property_editors.h"
@@ -569,16 +570,31 @@ void PropertyList::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   // Clicks act on the row under the cursor; below the last row they do nothing.
   const int index = rowAtY(at.y());
+  pressedCellButton_ = nullptr;
   if (index < 0) return;
   selectRow(index);
   if (at.x() <= kPropertyMargin) {
     toggleRow(index);
   } else if (at.x() > propertyValueColumnLeft(viewport()->rect())) {
     flipCheckbox(index);
+    pressedCellButton_ = cellButtonAt(at);
   }
 }
 
-void PropertyList::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void PropertyList::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  ButtonEditor* pressed = std::exchange(pressedCellButton_, nullptr);
+  if (event->button() == Qt::LeftButton && pressed && pressed == cellButtonAt(event->position().toPoint()))
+    pressed->press();
+}
+
+ButtonEditor* PropertyList::cellButtonAt(const QPoint& at) const {
+  if (!currentEditor_ || (currentEditor_ != pathEditor_ && currentEditor_ != popupEditor_)) return nullptr;
+  auto* editor = static_cast<ButtonEditor*>(currentEditor_);
+  const QPushButton* button = editor->button();
+  if (!editor->isVisible() || !button->isVisible() || !button->isEnabled()) return nullptr;
+  return button->rect().contains(button->mapFrom(viewport(), at)) ? editor : nullptr;
+}
 
 void PropertyList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

@@ -128,6 +128,8 @@ class PropertyList : public QAbstractScrollArea {
   void onItemChanged(PropertyItem& row, int index);
   int dropdownRequest();
   void flipCheckbox(int index);
+  // The button editor of the current row when its button lies under at (viewport coordinates).
+  ButtonEditor* cellButtonAt(const QPoint& at) const;
   bool searchByLetter(QChar letter);
   template <class F>
   void guarded(F&& f);
@@ -149,6 +151,9 @@ class PropertyList : public QAbstractScrollArea {
   ChoiceEditor* choiceEditor_ = nullptr;
   ButtonEditor* pathEditor_ = nullptr;
   ButtonEditor* popupEditor_ = nullptr;
+  // The press that selected a row fell on the button its cell paints; the release over the
+  // button, which appeared under the cursor only then, presses it.
+  ButtonEditor* pressedCellButton_ = nullptr;
 };
 
 }  // namespace orvane

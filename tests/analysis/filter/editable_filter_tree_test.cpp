@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "analysis/datasource/isa_log_source.h"
 #include "analysis/filter/editable_filter_tree.h"
+#include "analysis/filter/filter_column_names.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
 #include "tests/analysis/filter/clause_test_helpers.h"
@@ -70,7 +72,7 @@ TEST(EditableFilterTree, RootLeafAndRootGroupPrintWithoutParentheses) {
 }
 
 TEST(EditableFilterTree, ValueTexts) {
-  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant(L"O'Brien")), L"'O'Brien'");
+  EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant(L"O'Brien")), L"'O''Brien'");
   EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant::nullText()), L"''");
   EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant(-7)), L"-7");
   EXPECT_EQ(CEventFilterVisitorAsTree::valueText(Variant::fromDate(40178.0)), L"#12/31/2009#");
@@ -85,6 +87,30 @@ TEST(EditableFilterTree, NullValueThrowsAndKeepsWhatWasConverted) {
   auto* g = dynamic_cast<CTreeSqlFilterGroup*>(root.children[0].get());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->children.size(), 1u);
+}
+
+// Every column name a log reader or a text file can give reads back from the tree's text: the
+// standard W3C fields, the ISA fields, and names with dots, digits first, signs, blanks or
+// letters beyond ASCII.
+TEST(EditableFilterTree, EveryReaderColumnNameReadsBack) {
+  std::vector<std::wstring> names = {
+      L"date", L"time", L"s-sitename", L"s-computername", L"s-ip", L"cs-method", L"cs-uri-stem",
+      L"cs-uri-query", L"s-port", L"cs-username", L"c-ip", L"cs-version", L"cs(User-Agent)",
+      L"cs(Cookie)", L"cs(Referer)", L"cs-host", L"sc-status", L"sc-substatus", L"sc-win32-status",
+      L"sc-bytes", L"cs-bytes", L"time-taken", L"x.y", L"2nd", L"#id", L"Gr\u00f6\u00dfe",
+      L"src ip", L" padded ", L"not", L"or-x", L"a(1", L"x]", L"[a]", L"]]"};
+  names.insert(names.end(), kIsaPlainFields.begin(), kIsaPlainFields.end());
+  for (const std::wstring& name : names) {
+    CTreeSqlFilterGroup root;
+    auto leaf = std::make_shared<CTreeSqlFilter>();
+    leaf->columnName = name;
+    leaf->valueText = L"'v'";
+    root.addChild(leaf);
+    const std::wstring text = root.toText();
+    const FilterParseResult parsed = parseFilterText(text, nullptr);
+    ASSERT_TRUE(parsed.ok) << ::testing::PrintToString(text);
+    EXPECT_EQ(filterColumnNames(parsed.filter), std::vector<std::wstring>{name}) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(EditableFilterTree, TextReadsBackInAnyLocale) {

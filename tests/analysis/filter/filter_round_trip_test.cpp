@@ -73,8 +73,8 @@ const T& pick(std::mt19937& rng, const std::vector<T>& items) {
   return items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(rng)];
 }
 
-// Trees within what the text form can hold: names the grammar reads (plain names, or names with
-// a space and no "]"), texts without a lone apostrophe, numbers printed exactly, no empty groups.
+// Trees within what the text form can hold: any names, texts with any apostrophes, numbers
+// printed exactly, no empty groups.
 EventFilterClausePtr randomTree(std::mt19937& rng, int depth) {
   std::uniform_int_distribution<int> coin(0, 9);
   EventFilterClausePtr clause;
@@ -87,15 +87,14 @@ EventFilterClausePtr randomTree(std::mt19937& rng, int depth) {
     static const std::vector<std::wstring> names = {
         L"a", L"Src_IP2", L"_x", L"not", L"and", L"or", L"like", L"in", L"Source Port",
         L" padded name ", L"[odd name", L"x(y", L"(a", L"a)", L"(", L"not-a", L"not_b",
-        L"or-x", L"a-not-b", L"1a", L"a\tb", L"\u00e9t\u00e9"};
+        L"or-x", L"a-not-b", L"1a", L"a\tb", L"\u00e9t\u00e9", L"a]b", L"]"};
     static const std::vector<Variant> values = {
         Variant(0), Variant(-7), Variant(2147483647), Variant(-2147483647), Variant(2.5),
         Variant(-0.125), Variant(1e20), Variant(2222222222222222.0), Variant(0.1 + 0.2),
-        Variant(-1.7976931348623157e308), Variant(2.2250738585072014e-308), Variant(L""), Variant(L"udp"), Variant(L"It''s"),
+        Variant(-1.7976931348623157e308), Variant(2.2250738585072014e-308), Variant(L""), Variant(L"udp"), Variant(L"It''s"), Variant(L"O'Brien"), Variant(L"'"),
         Variant(L" spaced %_ "), Variant(L"\u00e9t\u00e9"), Variant(L"(1, 2)")};
     const std::wstring name = pick(rng, names);
-    // The printer brackets a name with an offset, so any name may carry one except those whose
-    // bracketed form the grammar cannot read back.
+    // The printer brackets a name with an offset, so any name may carry one.
     const int offset = coin(rng) < 2 ? coin(rng) : 0;
     clause = makeConditionClause(coin(rng) % 7,
                                  FilterCondition{true, offset, 0, name, pick(rng, values)});

@@ -447,7 +447,9 @@ TEST_F(ResultsView, TheClusterNodeShowsTheViewOnANewSplitterAndReleasesItWhenHid
   splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
   EXPECT_EQ(node.OnInitOCX(splitter), S_OK);
   ASSERT_EQ(opened.size(), 1u);
+  ::testing::internal::CaptureStderr();
   node.OnShow(nullptr, false, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no trace lines on the terminal";
   EXPECT_EQ(opened[0]->released, 1);
   EXPECT_FALSE(node.controller()->results());
 }

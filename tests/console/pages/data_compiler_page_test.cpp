@@ -103,6 +103,33 @@ TEST_F(DataCompilerPage, WithoutADateColumnTheTimeListOffersNoRestrictionAndSave
   EXPECT_EQ(sequence().minimalSecondsBetweenEvents, 5);
 }
 
+TEST_F(DataCompilerPage, NoRestrictionAndSingleEventsSaveNoTimeColumn) {
+  // A stored column the source no longer has shows as no restriction, and any save says so;
+  // choosing no restriction again after a column saves none either.
+  SequenceSettings settings = threeEvents();
+  settings.timeColumnName = L"gone";
+  storeSequence(settings);
+  show();
+  EXPECT_EQ(valueNumber(timeColumn()), 4);
+  EXPECT_EQ(choicesOf(timeColumn())[4], L"Do not restrict sequence length by date");
+  setAndCommit(minimum(), Variant(L"3"));
+  EXPECT_EQ(sequence().timeColumnName, L"");
+  setAndCommit(timeColumn(), Variant(std::int32_t{3}));
+  EXPECT_EQ(sequence().timeColumnName, L"seen");
+  setAndCommit(timeColumn(), Variant(std::int32_t{4}));
+  EXPECT_EQ(sequence().timeColumnName, L"");
+
+  // Single events save the time column and the grouping empty.
+  settings.timeColumnName = L"seen";
+  settings.groupingColumns = {L"url"};
+  storeSequence(settings);
+  show();
+  setAndCommit(length(), Variant(std::int32_t{0}));
+  EXPECT_TRUE(sequence().isTrivial);
+  EXPECT_EQ(sequence().timeColumnName, L"");
+  EXPECT_TRUE(sequence().groupingColumns.empty());
+}
+
 TEST_F(DataCompilerPage, TimeAndGroupingColumnsAreFoundIgnoringCase) {
   SequenceSettings settings = threeEvents();
   settings.timeColumnName = L"SEEN";

@@ -251,6 +251,15 @@ TEST_F(DataSourcePage, LogFilesTheReaderCannotParseAreRefusedAndGoodOnesSaved) {
   // A later bad file returns the item to the accepted one.
   EXPECT_FALSE(choosePath(kItemCiscoFile, bad));
   EXPECT_EQ(textOf(kItemCiscoFile), good);
+
+  // An empty file is said to be empty.
+  for (const char* blank : {"", "\n \r\n"}) {
+    const std::wstring empty = fromUtf8(scratch.write("empty.log", blank).string());
+    dialogs.shown.clear();
+    EXPECT_FALSE(choosePath(kItemCiscoFile, empty));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find(L"The file is empty."), std::wstring::npos) << toUtf8(dialogs.shown[0].text);
+  }
 }
 
 TEST_F(DataSourcePage, AW3CLogIsReadThroughItsCommaSeparatedCopy) {

@@ -15,6 +15,10 @@
 #include <deque>
 
 #include "analysis/base/model_columns.h"
+#include "analysis/datasource/data_source_named_data.h"
+#include "analysis/datasource/source_factory.h"
+#include "analysis/filter/filter_text_quoting.h"
+#include "analysis/filter/filter_column_names.h"
 #include "analysis/filter/filter_grammar.h"
 #include "console/pages/distinct_values_loader.h"
 #include "console/pages/filter_columns.h"
@@ -23,6 +27,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/data_source_page_fixture.h"
+#include "tests/console/pages/jet_table_source.h"
 
 namespace orvane {
 namespace {
@@ -151,6 +156,19 @@ TEST_F(FilterEditor, TreeCommandsAddEditAndDeleteNodes) {
   EXPECT_TRUE(dialog->okButton()->isEnabled());
 }
 
+// A condition added in the tree on a column whose name is no plain name still gives a text that
+// parses, so OK stays enabled and the filter names that very column.
+TEST_F(FilterEditor, ConditionsOnAnyColumnNameGiveATextThatParses) {
+  for (const std::wstring name :
+       {L"sc-win32-status", L"x.y", L"2nd", L"#id", L"Gr\u00f6\u00dfe", L"cs(User-Agent)", L"x]"}) {
+    auto dialog = editor(L"");
+    answers = {{false, 0, 0, name, L"0"}};
+    ASSERT_TRUE(dialog->runCommand(FilterEditorDialog::kNewFilter, dialog->tree()->topLevelItem(0)));
+    EXPECT_TRUE(dialog->okButton()->isEnabled()) << toUtf8(fromQString(dialog->textEdit()->toPlainText()));
+    EXPECT_EQ(filterColumnNames(dialog->resultFilter()), std::vector<std::wstring>{name});
+  }
+}
+
 TEST_F(FilterEditor, TheContextMenuGraysWhatDoesNotApply) {
   auto dialog = editor(L"Port=80");
   dialog->resize(480, 360);
@@ -263,6 +281,53 @@ TEST_F(FilterColumns, ModelColumnsAreTypedByTheirLowBitsAndDatesLeftOut) {
   EXPECT_EQ(offered[1].type.adoType, 5);
   EXPECT_EQ(offered[2].name, L"Protocol");
   EXPECT_EQ(offered[2].type.adoType, 129);
+}
+
+// Rows of the source that the filter lets through: counted by the database and in memory.
+std::pair<int, int> passingRows(const DataSourceDescription& source, const EventFilterClausePtr& filter) {
+  const int counted = countDataSourceRows(source, L"", filter, nullptr);
+  int evaluated = 0;
+  std::shared_ptr<DataSource> rows = openDataSource(source, nullptr, nullptr, nullptr, nullptr, 0);
+  for (; !rows->atEof(); rows->moveNext(false))
+    if (filter->evaluateOnNamedData(DataSourceNamedData(*rows))) ++evaluated;
+  rows->close();
+  return {counted, evaluated};
+}
+
+// A value picked from "Load values" becomes, through the tree, a filter that lets through the
+// one row it was read from, whatever quotes, backslashes, wildcards or brackets it holds.
+TEST_F(FilterColumns, AValuePickedFromTheLoadedListMatchesItsRow) {
+  ModelFamily& family = makeFamily({L"who"});
+  const std::vector<std::wstring> stored = {L"O'Brien", L"It''s", L"'", L"C:\\temp\\", L"50%", L"50x",
+                                            L"a_b",     L"aXb",   L"[x]", L"x]",            L"%_'[",  L"plain"};
+  const std::wstring database = scratch.wide("people.mdb");
+  const DataSourceDescription source = testing::makeJetTableSource(database, L"people", L"who varchar(40)");
+  for (const std::wstring& value : stored)
+    testing::executeOnJet(database, L"insert into people (who) values (" + filterTextLiteral(value) + L")");
+  family.configuration().saveDataSource(source, true, false);
+  ModelColumns columns;
+  family.configuration().document()->loadModelColumns(columns);
+  const FieldDescriptors offered = collectFilterColumns(family.configuration(), columns, false);
+  SourceDistinctValuesLoader values(family.configuration(), nullptr, nullptr);
+
+  FilterConditionDialog picker({false, 0, 0, L"who", L""}, false, offered, values);
+  picker.loadValues();
+  ASSERT_EQ(picker.valueBox()->count(), static_cast<int>(stored.size()));
+  for (int i = 0; i < picker.valueBox()->count(); ++i) {
+    picker.valueBox()->setCurrentIndex(i);
+    const std::string picked = toUtf8(fromQString(picker.valueBox()->currentText()));
+    picker.accept();
+    FilterEditorDialog editor(L"", columns, offered, values, true, nullptr,
+                              [&picker](FilterNodeFields& fields, bool, QWidget*) {
+                                fields = picker.fields();
+                                return true;
+                              });
+    ASSERT_TRUE(editor.runCommand(FilterEditorDialog::kNewFilter, editor.tree()->topLevelItem(0)));
+    ASSERT_TRUE(editor.okButton()->isEnabled()) << picked;
+    editor.accept();
+    EXPECT_EQ(passingRows(source, editor.resultFilter()), std::make_pair(1, 1))
+        << picked << " as " << toUtf8(editor.resultText());
+  }
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <deque>
 
+#include "analysis/datasource/ipv4_address.h"
 #include "console/pages/add_interface_dialog.h"
 #include "console/pages/distinct_values_loader.h"
 #include "console/pages/ip_address_edit.h"
@@ -128,6 +130,20 @@ TEST_F(TrustedDialogs, OkRebuildsBothListsFromTheRowsInOrder) {
   // The names column was read once for all the entries that offered names.
   EXPECT_EQ(loader.columns, std::vector<std::wstring>{L"InternalInterface"});
   EXPECT_EQ(entries.offered.front().offeredNames, (std::vector<std::wstring>{L"eth1", L"eth0"}));
+}
+
+TEST_F(TrustedDialogs, EditAndRemoveActOnTheFirstSelectedRowInListOrder) {
+  CInterfaceChecker checker = sampleChecker();
+  InterfacesEditDialog dialog(checker, loader, nullptr, entries.editor());
+  dialog.trustedList()->topLevelItem(2)->setSelected(true);
+  dialog.trustedList()->topLevelItem(1)->setSelected(true);
+  dialog.editEntry(0);
+  ASSERT_EQ(entries.presets.size(), 1u);
+  EXPECT_EQ(entries.presets[0].kind, kEntryMask);
+  EXPECT_EQ(entries.presets[0].first, ip(192, 168, 0, 0));
+  dialog.removeEntry(0);
+  EXPECT_EQ(rowsOf(dialog.trustedList()),
+            (std::vector<std::pair<std::string, std::string>>{{"10.0.0.1", "10.0.0.9"}, {"eth0", ""}}));
 }
 
 TEST_F(TrustedDialogs, CancelLeavesTheCheckerAsItWas) {
@@ -271,6 +287,54 @@ TEST_F(EntryDialog, ChangeModeKeepsTheKindAndANewEntryMovesOffADisabledKind) {
     EXPECT_FALSE(d.kindButton(kEntryRange)->isEnabled());
     d.reject();
   });
+}
+
+// Entries at 0.0.0.0 (the whole address space, or a zero mask) are entries like any other: they
+// open filled in and are changed as they stand.
+TEST_F(EntryDialog, EntriesAtZeroOpenFilledInAndAreAccepted) {
+  InterfaceEntryOptions change;
+  change.changeMode = true;
+  const std::vector<InterfaceEntry> stored = {{kEntryRange, 0, ip(0, 0, 0, 255), {}},
+                                              {kEntryRange, 0, 0, {}},
+                                              {kEntryMask, 0, 0, {}},
+                                              {kEntryMask, 0, ip(255, 0, 0, 0), {}}};
+  for (const InterfaceEntry& entry : stored) {
+    const auto changed = run(entry, change, [&entry](AddInterfaceDialog& d) {
+      IpAddressEdit* first = entry.kind == kEntryRange ? d.firstAddress() : d.maskAddress();
+      IpAddressEdit* second = entry.kind == kEntryRange ? d.secondAddress() : d.mask();
+      EXPECT_EQ(first->text(), QStringLiteral("0.0.0.0"));
+      EXPECT_EQ(fromQString(second->text()), formatIPv4(entry.second));
+      d.accept();
+      if (d.isVisible()) d.reject();  // refused
+    });
+    ASSERT_TRUE(changed) << entry.kind << " " << entry.second;
+    EXPECT_EQ(changed->first, entry.first);
+    EXPECT_EQ(changed->second, entry.second);
+    EXPECT_TRUE(dialogs.messageTexts().empty());
+  }
+  // A new entry still starts blank.
+  run({}, {}, [](AddInterfaceDialog& d) {
+    EXPECT_TRUE(d.firstAddress()->isBlank());
+    d.reject();
+  });
+}
+
+TEST_F(EntryDialog, TheNamesLabelSaysNameOnce) {
+  const std::vector<std::pair<std::wstring, QString>> cases = {{L"", QStringLiteral("Host Name: ")},
+                                                                {L"Name", QStringLiteral("Host Name: ")},
+                                                                {L"Interface", QStringLiteral("Interface Name: ")},
+                                                                {L"Host name", QStringLiteral("Host name: ")}};
+  for (const auto& [display, label] : cases) {
+    InterfaceEntryOptions options;
+    options.displayNames[kEntryName] = display;
+    run({}, options, [label = label](AddInterfaceDialog& d) {
+      QString shown;
+      for (QLabel* each : d.findChildren<QLabel*>())
+        if (each->buddy() == d.hostName()) shown = each->text();
+      EXPECT_EQ(shown, label);
+      d.reject();
+    });
+  }
 }
 
 class TrustedPopup : public testing::DataSourcePageTest {};

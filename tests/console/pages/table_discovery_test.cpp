@@ -34,6 +34,17 @@ TEST(UserTableNames, KeepsUserTablesAndViewsOnceSortedIgnoringCaseThenByCharacte
   EXPECT_TRUE(userTableNames({}, true).empty());
 }
 
+// A stored name is shown on the entry spelt the same; only without one on an entry equal
+// ignoring case.
+TEST(UserTableNames, AStoredNameIsFoundExactlyBeforeIgnoringCase) {
+  const std::vector<std::wstring> names =
+      userTableNames({{L"orders", L"TABLE"}, {L"Orders", L"TABLE"}, {L"ORDERS", L"VIEW"}, {L"audit", L"TABLE"}}, false);
+  ASSERT_EQ(names, (std::vector<std::wstring>{L"audit", L"ORDERS", L"Orders", L"orders"}));
+  const std::vector<std::pair<std::wstring, std::int32_t>> cases = {
+      {L"Orders", 2}, {L"orders", 3}, {L"ORDERS", 1}, {L"oRDERS", 1}, {L"AUDIT", 0}, {L"missing", -1}};
+  for (const auto& [stored, index] : cases) EXPECT_EQ(indexOfStoredName(names, stored), index) << toUtf8(stored);
+}
+
 TEST(ListTables, AnSqliteFileListsItsTablesAndViewsButNotTheEnginesOwn) {
   testing::ScratchFolder folder;
   const std::string path = (folder.path() / "db.mdb").string();
@@ -166,7 +177,12 @@ TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
 
 TEST_F(Discovery, SqlServersComeFromTheSettingsOrThereAreNone) {
   open(makeFamily({L"a"}));
-  EXPECT_TRUE(dropdown(kItemSqlServer).empty());
+  EXPECT_EQ(choicesOf(item(kItemSqlServer)), std::vector<std::wstring>{L"(Default)"});
+  // No servers: an empty list, which the control takes in place of "(Default)".
+  const Variant none = callMethod(*dispatchOf(getProperty(*page->propertyList(), L"observer")), L"OnDropdownRequest",
+                                  {Variant::fromDispatch(item(kItemSqlServer))});
+  ASSERT_TRUE(none.vt() & VT_ARRAY);
+  EXPECT_EQ(none.array().elementCount(1), 0);
   std::filesystem::create_directories(scratch.path() / "config" / "orvane");
   scratch.write("config/orvane/sqlservers.ini", "[SqlServers]\nServer1= db1 \nServer2=\nServer3=db2\\sales\n");
   EXPECT_EQ(dropdown(kItemSqlServer), (std::vector<std::wstring>{L"db1", L"db2\\sales"}));

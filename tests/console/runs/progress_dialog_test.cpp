@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "console/runs/progress_dialog.h"
+#include "platform/ui/scripted_dialogs.h"
 
 namespace orvane {
 namespace {
@@ -39,37 +42,57 @@ bool hasLine(const ProgressDialog& dialog, const std::wstring& line) {
   return std::find(dialog.lines().begin(), dialog.lines().end(), line) != dialog.lines().end();
 }
 
-TEST(ProgressDialog, StopEndsTheWorkersLoopAndOkClosesTheWindow) {
+// Saves a picture of the window under the build folder's "screenshots".
+void saveProgressScreenshot(QWidget& dialog, const char* name) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(folder);
+  EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
+}
+
+// Stop is heard at once, even by a run that checks for it only much later: the button says so
+// and takes no further press, so a second press cannot land on "OK" and close the window before
+// its end was seen.
+TEST(ProgressDialog, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
   TestClock time;
   QWidget owner;
   ProgressDialog dialog(&owner, time.clock());
   EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog.parentWidget(), &owner);
   std::atomic<int> loops{0};
-  bool sawStopRequested = false;
+  std::atomic<bool> checkNow{false};
+  bool sawStopHeard = false;
+  bool secondPressIgnored = false;
   whenReady(&dialog, [&] {
     if (!hasLine(dialog, L"working")) return false;
     time.now = 65;
     dialog.button()->click();
+    sawStopHeard = dialog.state() == ProgressLog::State::stopRequested && dialog.button()->text() == "Stopping..." &&
+                   !dialog.button()->isEnabled();
+    saveProgressScreenshot(dialog, "progress_dialog_stopping.png");
     dialog.button()->click();
-    sawStopRequested = dialog.state() == ProgressLog::State::stopRequested && dialog.button()->text() == "Stop";
+    secondPressIgnored = dialog.isVisible() && dialog.state() == ProgressLog::State::stopRequested;
+    checkNow = true;  // only now does the run look at the stop flag
     return true;
   });
+  bool endShown = false;
   whenReady(&dialog, [&] {
     if (dialog.state() != ProgressLog::State::finished) return false;
-    dialog.grab().save("/tmp/orvane-progress-stopped.png");
+    endShown = dialog.isVisible() && dialog.button()->isEnabled() && dialog.button()->text() == "OK";
+    saveProgressScreenshot(dialog, "progress_dialog_stopped.png");
     dialog.button()->click();
     return true;
   });
   dialog.run([&](RunNotificator& notificator) {
     notificator.notify(L"Start training", kPhaseLine);
     notificator.notify(L"working", kProgressLine);
-    while (!notificator.isAborted()) {
+    while (!checkNow || !notificator.isAborted()) {
       ++loops;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  EXPECT_TRUE(sawStopRequested);
+  EXPECT_TRUE(sawStopHeard);
+  EXPECT_TRUE(secondPressIgnored);
+  EXPECT_TRUE(endShown);
   EXPECT_GT(loops.load(), 0);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.button()->text(), "OK");
@@ -77,20 +100,31 @@ TEST(ProgressDialog, StopEndsTheWorkersLoopAndOkClosesTheWindow) {
                                                        L"Total time elapsed: 0:00:01:05"}));
 }
 
-TEST(ProgressDialog, EscapeAndTheCloseBoxOnlyAskForAStopWhileTheRunGoesOn) {
+// Closing the window while the run works asks whether to stop it: "No" lets the run go on,
+// "Yes" stops it; either way the window stays until the end has been shown.
+TEST(ProgressDialog, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  dialogs.answers = {Answer::No, Answer::Yes};
   ProgressDialog dialog(nullptr);
+  bool goesOnAfterNo = false;
   bool stillOpen = false;
   whenReady(&dialog, [&] {
     if (!hasLine(dialog, L"waiting")) return false;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
+    goesOnAfterNo = dialog.state() == ProgressLog::State::running && dialog.isVisible();
     QCloseEvent close;
     QApplication::sendEvent(&dialog, &close);
-    stillOpen = dialog.isVisible() && !close.isAccepted();
+    stillOpen = dialog.isVisible() && !close.isAccepted() && !dialog.button()->isEnabled();
+    QCloseEvent again;  // the stop was heard: nothing more to ask
+    QApplication::sendEvent(&dialog, &again);
     return true;
   });
+  bool endShown = false;
   whenReady(&dialog, [&] {
     if (dialog.state() != ProgressLog::State::finished) return false;
+    endShown = dialog.isVisible() && dialog.button()->text() == "OK";
     dialog.close();
     return true;
   });
@@ -98,7 +132,12 @@ TEST(ProgressDialog, EscapeAndTheCloseBoxOnlyAskForAStopWhileTheRunGoesOn) {
     notificator.notify(L"waiting", kProgressLine);
     while (!notificator.isAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
+  EXPECT_TRUE(goesOnAfterNo);
   EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(endShown);
+  ASSERT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Question);
+  EXPECT_EQ(dialogs.shown[0].text, L"The process is still running. Do you want to stop it?");
   EXPECT_TRUE(hasLine(dialog, L"Aborted by user"));
   EXPECT_FALSE(dialog.isVisible());
 }

@@ -45,6 +45,10 @@ TEST_F(ReportOfThreeClusters, GivesARowPerClusterAndTheUntrainedOneFails) {
   }
   EXPECT_EQ(notificator.lines.front(), L"Start classification");
   EXPECT_EQ(notificator.lines.back(), L"End classification");
+  // Once each, however many clusters the report classifies.
+  const auto& lines = notificator.lines;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), L"Start classification"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), L"End classification"), 1);
   EXPECT_EQ(notificator.finished, 0) << "the report's run ends once, after its last cluster";
 }
 

@@ -126,7 +126,9 @@ TEST_F(BaselineFamily, AReportsClustersAreClassifiedBehindTheWindowAndListedAfte
     EXPECT_EQ(row.details, L"Analysis Completed");
   }
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), L"Start classification"), 1 + static_cast<long>(rows.size()));
+  // The report's run opens and ends the listing once; each cluster is named by its own line.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), L"Start classification"), 1);
+  EXPECT_LE(std::count(lines.begin(), lines.end(), L"End classification"), 1);
 }
 
 }  // namespace

@@ -150,6 +150,10 @@ TEST_F(SnapIn, EveryViewGetsItsOwnComponentAndTheModuleStaysWhileOneLives) {
   second->Destroy(0);  // closing the second view leaves the first its console
   ComPtr<IDataObject> root = dataOf(0);
   EXPECT_EQ(component_->Notify(root.get(), MMCN_SHOW, NotifyArgs{}), S_FALSE);
+  // The terminal the console was started from gets no trace of the views' life.
+  ::testing::internal::CaptureStderr();
+  component_->Notify(root.get(), MMCN_INITOCX, NotifyArgs{});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 
   EXPECT_EQ(managementModule().canUnloadNow(), S_FALSE);
   snapIn_ = nullptr;  // the components keep it

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/gui/property_list_control.h"
+#include "controls/gui/property_row_painter.h"
 #include "platform/com/call_by_name.h"
 #include "tests/controls/gui/property_test_support.h"
 
@@ -80,6 +81,15 @@ class PropertyDispatch : public ::testing::Test {
   PropertyList& grid() { return *control->grid(); }
   QPoint inValue(int row) {
     return QPoint(grid().viewport()->width() * 3 / 4, grid().rowRect(row).center().y());
+  }
+  // The popup row "Filter" (id 7, value "port = 22") whose action answers "port = 80".
+  ComPtr<FilterAction> addFilterPopup(Dispatch& category, const wchar_t* buttonText) {
+    auto action = makeCom<FilterAction>();
+    action->answer = Variant(L"port = 80");
+    call(category, L"addPopupEditProperty",
+         {Variant(std::int32_t{7}), Variant(L"Filter"), Variant(L"port = 22"), Variant(buttonText),
+          Variant::fromDispatch(ComPtr<Unknown>(action))});
+    return action;
   }
 
   ScriptedDialogs dialogs;
@@ -170,11 +180,7 @@ TEST_F(PropertyDispatch, AnObserverLackingANameIsKeptButNotConnected) {
 
 TEST_F(PropertyDispatch, PopupActionsAreCalledThroughOnClick) {
   auto cat = control->categoriesObject()->addCategory(1000, L"Filters");
-  auto action = makeCom<FilterAction>();
-  action->answer = Variant(L"port = 80");
-  call(*cat, L"addPopupEditProperty",
-       {Variant(std::int32_t{7}), Variant(L"Filter"), Variant(L"port = 22"), Variant(L"Edit..."),
-        Variant::fromDispatch(ComPtr<Unknown>(action))});
+  auto action = addFilterPopup(*cat, L"Edit...");
   // An action without onClick fails the call, with the item already appended.
   auto noAction = makeCom<HalfObserver>();
   EXPECT_THROW(call(*cat, L"addPopupEditProperty",
@@ -189,6 +195,24 @@ TEST_F(PropertyDispatch, PopupActionsAreCalledThroughOnClick) {
   EXPECT_EQ(action->calls, (std::vector<std::wstring>{L"port = 22#7"}));
   EXPECT_EQ(cat->findStringProperty(Variant(std::int32_t{7}))->value(), L"port = 80");
   EXPECT_EQ(observer->heard, (std::vector<std::wstring>{L"string:7"}));
+}
+
+// The button a row paints acts on the first click, also when that click selects the row.
+TEST_F(PropertyDispatch, TheFirstClickOnTheButtonOfAnUnselectedRowPressesIt) {
+  auto cat = control->categoriesObject()->addCategory(1000, L"Filters");
+  auto action = addFilterPopup(*cat, L"...");
+  cat->addStringProperty(8, L"Name", L"x");
+  control->refreshNow();
+  grid().selectRow(2);
+  const QRect cell = propertyValueCell(grid().rowRect(1), grid().viewport()->rect());
+  const QPoint onButton(cell.right() - 3, cell.center().y());
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, onButton);
+  EXPECT_EQ(action->calls, (std::vector<std::wstring>{L"port = 22#7"}));
+  EXPECT_EQ(cat->findStringProperty(Variant(std::int32_t{7}))->value(), L"port = 80");
+  // A click on the text of an unselected row only selects it.
+  grid().selectRow(2);
+  QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+  EXPECT_EQ(action->calls.size(), 1u);
 }
 
 TEST_F(PropertyDispatch, DropdownRequestByNameSuppliesTheChoices) {
