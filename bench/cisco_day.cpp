@@ -27,10 +27,13 @@
 #include "analysis/datasource/ado_db_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/precedent_set.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/filter/event_rule.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/family_settings.h"
 #include "analysis/store/xml_serializer.h"
 #include "bench/event_table.h"
 #include "bench/model_column.h"
@@ -47,7 +50,6 @@ const auto column = bench::modelColumn;
 
 constexpr int kOpenConnections = 3000;
 constexpr int kTrainingConnections = 4000;
-constexpr std::int32_t kBatch = 8192;
 
 class Folder {
  public:
@@ -146,15 +148,23 @@ struct Baseline {
     XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
     trained = trainCluster(training, document, options);
   }
-  // Classifies the whole source into the collection, as a run without a limit does.
+  // Classifies the whole source into the collection as the console's run of a report with the
+  // default settings does: its batch size, its verdict settings, the cluster's (empty) precedents
+  // and rules asked first, and a stop flag asked throughout.
   std::int64_t classify(DataSource& source, ClassifiedEventCollection& collection) const {
     ClusterClassificationOptions run;
-    run.batchEvents = kBatch;
+    run.topmost = classificationTopmostSettings(ClassificationSettings{}.topmostMode);
+    run.precedents = &precedents;
+    run.rules = &rules;
+    run.stop = &stop;
     return classifyCluster(source, options.settings, &trained, collection, run).classified;
   }
   const ModelColumns& columns() const { return options.settings.columns; }
   ClusterTrainingOptions options;  // the statistics point into its columns
   TrainedCluster trained;
+  PrecedentSet precedents;
+  EventRuleList rules;
+  StopFlagNotificator stop;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
