@@ -47,6 +47,7 @@ class KernelType;
 class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
+class RowCodingPool;
 
 // The weights of the basis events on the three chart axes: one per basis event on each.
 struct ChartWeights {
@@ -174,7 +175,8 @@ class Classificator {
   // Reads and compiles up to maxEvents events of the source into a batch of its own, from a
   // copy of the model statistics; false when stopped. Touches nothing of this object but what
   // it only reads, so it may run beside the scoring of an earlier batch.
-  bool compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const;
+  // coding: where single rows are coded, null for the calling thread alone.
+  bool compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch, RowCodingPool* coding) const;
   std::int32_t classifyBatch(CompiledBatch& batch, ClassifiedEventCollection& collection,
                              CoordinateSamples* collector);
   bool groupsSequences() const noexcept;
