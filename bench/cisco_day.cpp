@@ -157,6 +157,7 @@ struct Baseline {
     run.precedents = &precedents;
     run.rules = &rules;
     run.stop = &stop;
+    run.threads = threads;
     return classifyCluster(source, options.settings, &trained, collection, run).classified;
   }
   const ModelColumns& columns() const { return options.settings.columns; }
@@ -165,6 +166,7 @@ struct Baseline {
   PrecedentSet precedents;
   EventRuleList rules;
   StopFlagNotificator stop;
+  unsigned threads = 0;  // scoring (and coding) threads; 0: every core
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -232,6 +234,7 @@ struct DayStages {
 void BM_CiscoDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
   Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  baseline.threads = static_cast<unsigned>(state.range(1));
   const fs::path day = dayLog(connections, 2);
   DayStages stages;
   for (auto _ : state) {
@@ -253,7 +256,9 @@ void BM_CiscoDay(benchmark::State& state) {
   stages.report(state);
   state.counters["basis"] = static_cast<double>(baseline.trained.basis.size());
 }
-BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
+// threads 1: the same job on one thread, which all cores are measured against.
+BENCHMARK(BM_CiscoDay)->ArgNames({"connections", "threads"})->Args({200000, 0})->Args({1000000, 0})
+    ->Args({2000000, 0})->Args({2000000, 1})->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();
 
 // A busy firewall's whole day, 25 000 000 connections: only the whole job, timed once. Its log
