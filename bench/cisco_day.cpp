@@ -272,7 +272,8 @@ void BM_CiscoDayWholeJob(benchmark::State& state) {
   fs::remove(day, ignored);
   stages.report(state);
 }
-BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
+// The 2 000 000-connection day alone, for profiles of the whole job.
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 

@@ -35,9 +35,12 @@ namespace {
 // room for the other threads to go on for a few time slices while the system holds back the
 // thread that scores it (about 250 bytes each).
 constexpr std::size_t kClassifyBlock = 16;
-constexpr std::size_t kClassifyWindow = 16384;
+constexpr std::size_t kClassifyWindow = 4096;
 // Below this many elementary operations per thread, starting a thread costs more than it saves.
 constexpr double kWorkPerThread = 2e5;
+// Coding a row costs less than reading it: a few threads keep up with the reading one, and more
+// would only wait, on cores the scoring threads want.
+constexpr unsigned kCodingThreads = 3;
 
 // The untrained form points at these instead of a model.
 const ModelStatistics& emptyStatistics() {
@@ -581,11 +584,12 @@ std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEv
   // the source is read on the producing thread alone. Two batches live at once.
   constexpr std::size_t kBatchesAlive = 2;
   CompiledBatch batches[kBatchesAlive];
-  // Single rows are read on the producing thread and coded on every core, against the model's
-  // own statistics, which every batch starts from.
+  // Single rows are read on the producing thread and coded on a few, against the model's own
+  // statistics, which every batch starts from.
   std::optional<RowCodingPool> coding;
   if (sequenceSettings_->isTrivial)
-    coding.emplace(*columns_, trained_ ? statistics_ : nullptr, maxThreads_ == 0 ? parallelThreadCount() : maxThreads_);
+    coding.emplace(*columns_, trained_ ? statistics_ : nullptr,
+                   std::min(maxThreads_ == 0 ? parallelThreadCount() : maxThreads_, kCodingThreads));
   std::int64_t compiled = 0;
   bool compilingStopped = false, classifyingStopped = false;
   AheadStages stages;

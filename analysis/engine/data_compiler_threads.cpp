@@ -14,7 +14,10 @@ namespace {
 
 // A value by reference points into the source, which the next row changes: the row keeps what
 // it points at.
-Variant heldValue(Variant value) { return value.isByRef() ? Variant(value.deref()) : value; }
+Variant heldValue(Variant value) {
+  if (value.isByRef()) return Variant(value.deref());
+  return value;
+}
 
 // The text of a value whose code may be published, or null.
 const std::wstring* publishableText(const Variant& value) {

@@ -53,8 +53,8 @@ struct ReadRow {
 class RowCodingPool {
  public:
   // Rows read ahead of the coding at most, and rows a coding thread takes at a time.
-  static constexpr std::size_t kWindow = 4096;
-  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kWindow = 1024;
+  static constexpr std::size_t kBlock = 32;
   // Texts whose codes a cell publishes: at most half of this many a compilation.
   static constexpr std::size_t kPublishedPlaces = 4096;
 
