@@ -5,8 +5,10 @@
 // code of every later cell of exactly that text, so whether a reader finds it or not, the cell
 // gets the same code.
 //
-// A fixed number of places (open addressing, never moved): once half are taken, nothing more is
-// published and readers simply find less, so the memory stays bounded.
+// A fixed number of small places (open addressing, never moved; the texts themselves are kept
+// apart, where only the publishing thread writes): once half are taken nothing more is published
+// and readers simply find less, so the memory stays bounded and a search stays in a few cache
+// lines.
 //
 // Thread rule: one publishing thread; any number of threads find at the same time. clear() only
 // while nobody finds.
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/oleaut/variant.h"
 
@@ -39,14 +42,15 @@ class PublishedTextCodes {
 
  private:
   struct Place {
-    std::atomic<bool> taken{false};  // set last: the rest is written before it
-    std::size_t hash = 0;
-    Variant text;
+    std::atomic<const std::wstring*> text{nullptr};  // set last: the rest is written before it
+    std::uint32_t hash = 0;                          // the hash's upper half, compared first
     std::int32_t code = 0;
   };
+  static std::uint32_t check(std::size_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 32); }
+
   std::unique_ptr<Place[]> places_;
   std::size_t mask_;
-  std::size_t taken_ = 0;
+  std::vector<Variant> held_;  // the published texts, kept alive while they are published
 };
 
 }  // namespace orvane

@@ -56,7 +56,7 @@ class RowCodingPool {
   static constexpr std::size_t kWindow = 1024;
   static constexpr std::size_t kBlock = 32;
   // Texts whose codes a cell publishes: at most half of this many a compilation.
-  static constexpr std::size_t kPublishedPlaces = 4096;
+  static constexpr std::size_t kPublishedPlaces = 4096;  // 16 bytes each
 
   // snapshot null: nothing is known beforehand (an untrained model), every discrete value is
   // numbered on the compiler's thread. threads: at least 1.
