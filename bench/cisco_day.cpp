@@ -27,10 +27,13 @@
 #include "analysis/datasource/ado_db_source.h"
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/precedent_set.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/filter/event_rule.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/family_settings.h"
 #include "analysis/store/xml_serializer.h"
 #include "bench/event_table.h"
 #include "bench/model_column.h"
@@ -47,7 +50,6 @@ const auto column = bench::modelColumn;
 
 constexpr int kOpenConnections = 3000;
 constexpr int kTrainingConnections = 4000;
-constexpr std::int32_t kBatch = 8192;
 
 class Folder {
  public:
@@ -146,15 +148,25 @@ struct Baseline {
     XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
     trained = trainCluster(training, document, options);
   }
-  // Classifies the whole source into the collection, as a run without a limit does.
+  // Classifies the whole source into the collection as the console's run of a report with the
+  // default settings does: its batch size, its verdict settings, the cluster's (empty) precedents
+  // and rules asked first, and a stop flag asked throughout.
   std::int64_t classify(DataSource& source, ClassifiedEventCollection& collection) const {
     ClusterClassificationOptions run;
-    run.batchEvents = kBatch;
+    run.topmost = classificationTopmostSettings(ClassificationSettings{}.topmostMode);
+    run.precedents = &precedents;
+    run.rules = &rules;
+    run.stop = &stop;
+    run.threads = threads;
     return classifyCluster(source, options.settings, &trained, collection, run).classified;
   }
   const ModelColumns& columns() const { return options.settings.columns; }
   ClusterTrainingOptions options;  // the statistics point into its columns
   TrainedCluster trained;
+  PrecedentSet precedents;
+  EventRuleList rules;
+  StopFlagNotificator stop;
+  unsigned threads = 0;  // scoring (and coding) threads; 0: every core
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -222,6 +234,7 @@ struct DayStages {
 void BM_CiscoDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
   Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  baseline.threads = static_cast<unsigned>(state.range(1));
   const fs::path day = dayLog(connections, 2);
   DayStages stages;
   for (auto _ : state) {
@@ -243,7 +256,9 @@ void BM_CiscoDay(benchmark::State& state) {
   stages.report(state);
   state.counters["basis"] = static_cast<double>(baseline.trained.basis.size());
 }
-BENCHMARK(BM_CiscoDay)->ArgName("connections")->Arg(200000)->Arg(1000000)->Arg(2000000)->Iterations(1)
+// threads 1: the same job on one thread, which all cores are measured against.
+BENCHMARK(BM_CiscoDay)->ArgNames({"connections", "threads"})->Args({200000, 0})->Args({1000000, 0})
+    ->Args({2000000, 0})->Args({2000000, 1})->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();
 
 // A busy firewall's whole day, 25 000 000 connections: only the whole job, timed once. Its log
@@ -257,7 +272,8 @@ void BM_CiscoDayWholeJob(benchmark::State& state) {
   fs::remove(day, ignored);
   stages.report(state);
 }
-BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
+// The 2 000 000-connection day alone, for profiles of the whole job.
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 

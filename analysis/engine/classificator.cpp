@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/engine/row_coding_pool.h"
 #include "analysis/engine/run_ahead.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/topmost_calculator.h"
@@ -33,9 +35,12 @@ namespace {
 // room for the other threads to go on for a few time slices while the system holds back the
 // thread that scores it (about 250 bytes each).
 constexpr std::size_t kClassifyBlock = 16;
-constexpr std::size_t kClassifyWindow = 16384;
+constexpr std::size_t kClassifyWindow = 4096;
 // Below this many elementary operations per thread, starting a thread costs more than it saves.
 constexpr double kWorkPerThread = 2e5;
+// Coding a row costs less than reading it: a few threads keep up with the reading one, and more
+// would only wait, on cores the scoring threads want.
+constexpr unsigned kCodingThreads = 3;
 
 // The untrained form points at these instead of a model.
 const ModelStatistics& emptyStatistics() {
@@ -473,9 +478,10 @@ void Classificator::keepSample(CoordinateSamples& collector, const EventCoordina
 // One batch outside grouped sequences: its events with the statistics and raw columns they
 // were compiled with, which the scoring and the hand-on read.
 struct Classificator::CompiledBatch {
-  // The compiler points at the statistics: it goes first.
+  // The compiler points at the statistics: it goes first. The events keep their memory for
+  // the next batch made in this one's place.
   void clear() {
-    events.clear();
+    events.recycle();
     compiler.reset();
     statistics.reset();
   }
@@ -506,11 +512,13 @@ std::unique_ptr<DataCompiler> Classificator::newCompiler(DataSource& source, Mod
   return compiler;
 }
 
-bool Classificator::compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const {
+bool Classificator::compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch,
+                                 RowCodingPool* coding) const {
   if (stopRequested()) return false;
   batch.clear();
   batch.statistics = freshStatistics();
   batch.compiler = newCompiler(source, *batch.statistics, cancel_);
+  batch.compiler->codeRowsOn(coding);
   const CompilationCounts counts = (*batch.compiler)(source, maxEvents, batch.events, false);
   if (stopRequested()) return false;
   if (counts.eventCount == 0) batch.events.clear();
@@ -550,7 +558,7 @@ std::int32_t Classificator::operator()(DataSource& source, std::int32_t maxEvent
   }
 
   CompiledBatch batch;
-  if (!compileBatch(source, maxEvents, batch)) return -1;
+  if (!compileBatch(source, maxEvents, batch, nullptr)) return -1;
   return classifyBatch(batch, collection, collector);
 }
 
@@ -580,13 +588,19 @@ std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEv
   // the source is read on the producing thread alone. Two batches live at once.
   constexpr std::size_t kBatchesAlive = 2;
   CompiledBatch batches[kBatchesAlive];
+  // Single rows are read on the producing thread and coded on a few, against the model's own
+  // statistics, which every batch starts from.
+  std::optional<RowCodingPool> coding;
+  if (sequenceSettings_->isTrivial)
+    coding.emplace(*columns_, trained_ ? statistics_ : nullptr,
+                   std::min(maxThreads_ == 0 ? parallelThreadCount() : maxThreads_, kCodingThreads));
   std::int64_t compiled = 0;
   bool compilingStopped = false, classifyingStopped = false;
   AheadStages stages;
   stages.produce = [&](std::size_t k) {
     if (limit > 0 && compiled >= limit) return false;
     CompiledBatch& batch = batches[k % kBatchesAlive];
-    if (!compileBatch(source, nextBatch(compiled), batch)) {
+    if (!compileBatch(source, nextBatch(compiled), batch, coding ? &*coding : nullptr)) {
       compilingStopped = true;
       return false;
     }

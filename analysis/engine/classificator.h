@@ -47,6 +47,7 @@ class KernelType;
 class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
+class RowCodingPool;
 
 // The weights of the basis events on the three chart axes: one per basis event on each.
 struct ChartWeights {
@@ -125,7 +126,8 @@ class Classificator {
   // operator() batch after batch, but outside grouped sequences the next batch is read and
   // compiled on a thread of its own while the current one is scored and handed on: the source
   // is read there, one batch ahead at most, and its errors and the compiler's reach the caller
-  // once every batch before them is handed on.
+  // once every batch before them is handed on. Single rows are coded there on up to three
+  // threads besides (no more than setMaxThreads allows), with the same codes.
   std::int64_t classifyAll(DataSource& source, std::int32_t batchEvents, std::int64_t limit,
                            ClassifiedEventCollection& collection,
                            const std::function<void(std::int64_t)>& progress);
@@ -177,7 +179,8 @@ class Classificator {
   // Reads and compiles up to maxEvents events of the source into a batch of its own, from a
   // copy of the model statistics; false when stopped. Touches nothing of this object but what
   // it only reads, so it may run beside the scoring of an earlier batch.
-  bool compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch) const;
+  // coding: where single rows are coded, null for the calling thread alone.
+  bool compileBatch(DataSource& source, std::int32_t maxEvents, CompiledBatch& batch, RowCodingPool* coding) const;
   std::int32_t classifyBatch(CompiledBatch& batch, ClassifiedEventCollection& collection,
                              CoordinateSamples* collector);
   bool groupsSequences() const noexcept;

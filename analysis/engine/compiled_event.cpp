@@ -73,13 +73,21 @@ CompiledEvent::CompiledEvent(std::int32_t rowCount, std::int32_t width, std::int
 
 void CompiledEvent::resize(std::int32_t n) {
   requireNonNegative(n, "Negative compiled event row count");
-  std::vector<float> values(offset(n, width_), 0.0f);
-  std::vector<float> compiled(offset(n, width_), 0.0f);
-  std::vector<double> raw(offset(n, rawWidth_), 0.0);
-  values_.swap(values);
-  compiledValues_.swap(compiled);
-  rawValues_.swap(raw);
+  values_.assign(offset(n, width_), 0.0f);
+  compiledValues_.assign(offset(n, width_), 0.0f);
+  rawValues_.assign(offset(n, rawWidth_), 0.0);
   rowCount_ = n;
+}
+
+void CompiledEvent::reuseAs(std::int32_t width, std::int32_t rawWidth) {
+  requireNonNegative(width, "Negative compiled event width");
+  requireNonNegative(rawWidth, "Negative compiled event width");
+  width_ = width;
+  rawWidth_ = rawWidth;
+  rowCount_ = 0;
+  values_.clear();
+  compiledValues_.clear();
+  rawValues_.clear();
 }
 
 void CompiledEvent::appendRow(const EventRow& row, const float* compiled) {
@@ -132,22 +140,32 @@ void CompiledEvent::swap(CompiledEvent& other) noexcept {
 }
 
 CompiledEvent& CompiledEventList::addEvent(std::int32_t width, std::int32_t rawWidth) {
+  if (size_ < events_.size()) {
+    CompiledEvent& reused = events_[size_];
+    reused.reuseAs(width, rawWidth);
+    ++size_;
+    return reused;
+  }
   events_.emplace_back(width, rawWidth);
+  ++size_;
   return events_.back();
 }
 
 std::pair<CompiledEventList::iterator, CompiledEventList::iterator>
 CompiledEventList::appendEvents(std::size_t n, std::int32_t width, std::int32_t rawWidth) {
+  dropRecycled();
   const std::size_t first = events_.size();
   const CompiledEvent empty(width, rawWidth);
   events_.insert(events_.end(), n, empty);
+  size_ = events_.size();
   return {events_.begin() + static_cast<std::ptrdiff_t>(first), events_.end()};
 }
 
 void CompiledEventList::selectEvents(const std::vector<std::size_t>& indices) {
   for (std::size_t index : indices) {
-    if (index >= events_.size()) throw std::out_of_range("Event index out of range");
+    if (index >= size_) throw std::out_of_range("Event index out of range");
   }
+  dropRecycled();
   constexpr std::size_t kNotTaken = static_cast<std::size_t>(-1);
   std::vector<std::size_t> takenTo(events_.size(), kNotTaken);
   std::deque<CompiledEvent> kept(indices.size());
@@ -161,6 +179,7 @@ void CompiledEventList::selectEvents(const std::vector<std::size_t>& indices) {
     }
   }
   events_.swap(kept);
+  size_ = events_.size();
 }
 
 void assignSingleEvent(CompiledEventList& list, const CompiledEvent& event) {

@@ -68,9 +68,12 @@ class CompiledEvent {
     return rawValues_.data() + offset(r, rawWidth_);
   }
 
-  // rowCount becomes n and the arrays become n rows of zeros (old contents are discarded).
-  // A negative n throws std::invalid_argument.
+  // rowCount becomes n and the arrays become n rows of zeros (old contents are discarded,
+  // the memory the arrays hold is kept). A negative n throws std::invalid_argument.
   void resize(std::int32_t n);
+  // Makes this an empty event of these widths (as a new one) that keeps the memory its arrays
+  // hold, for events used again and again. Negative widths throw std::invalid_argument.
+  void reuseAs(std::int32_t width, std::int32_t rawWidth);
 
   // Appends a row: row.values to values; the width floats at compiled (or zeros when
   // compiled is null) to compiledValues; row.rawValues to rawValues (zeros when the row has
@@ -107,20 +110,30 @@ class CompiledEvent {
 inline void swap(CompiledEvent& a, CompiledEvent& b) noexcept { a.swap(b); }
 
 // The events of a compilation, the basis events of a model or a classification batch.
+//
+// A list can also be emptied for reuse (recycle()): its events stay behind the end and the next
+// events added take their places and their memory, so a list filled batch after batch
+// allocates only while its batches grow.
 class CompiledEventList {
  public:
   using iterator = std::deque<CompiledEvent>::iterator;
   using const_iterator = std::deque<CompiledEvent>::const_iterator;
 
-  std::size_t size() const noexcept { return events_.size(); }
-  bool empty() const noexcept { return events_.empty(); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
   CompiledEvent& operator[](std::size_t i) { return events_[i]; }
   const CompiledEvent& operator[](std::size_t i) const { return events_[i]; }
   iterator begin() noexcept { return events_.begin(); }
-  iterator end() noexcept { return events_.end(); }
+  iterator end() noexcept { return events_.begin() + static_cast<std::ptrdiff_t>(size_); }
   const_iterator begin() const noexcept { return events_.begin(); }
-  const_iterator end() const noexcept { return events_.end(); }
-  void clear() noexcept { events_.clear(); }
+  const_iterator end() const noexcept { return events_.begin() + static_cast<std::ptrdiff_t>(size_); }
+  // Removes every event and frees its memory.
+  void clear() noexcept {
+    events_.clear();
+    size_ = 0;
+  }
+  // Removes every event but keeps them, with their memory, for the events added next.
+  void recycle() noexcept { size_ = 0; }
 
   // Appends an empty event and returns it; the reference stays valid while events are
   // appended.
@@ -129,17 +142,28 @@ class CompiledEventList {
   std::pair<iterator, iterator> appendEvents(std::size_t n, std::int32_t width,
                                              std::int32_t rawWidth);
   // Appends a copy of an event.
-  void push_back(const CompiledEvent& event) { events_.push_back(event); }
+  void push_back(const CompiledEvent& event) {
+    dropRecycled();
+    events_.push_back(event);
+    ++size_;
+  }
 
   // Keeps only the events at the given positions, in the order of the list; events are
   // swapped into place, not copied. An index given twice keeps a copy of the event each time.
   // An index at or beyond size() throws std::out_of_range and leaves the list unchanged.
   void selectEvents(const std::vector<std::size_t>& indices);
 
-  void swap(CompiledEventList& other) noexcept { events_.swap(other.events_); }
+  void swap(CompiledEventList& other) noexcept {
+    events_.swap(other.events_);
+    std::swap(size_, other.size_);
+  }
 
  private:
-  std::deque<CompiledEvent> events_;
+  // Frees the events kept behind the end by recycle().
+  void dropRecycled() { events_.resize(size_); }
+
+  std::deque<CompiledEvent> events_;  // the first size_ are the list's
+  std::size_t size_ = 0;
 };
 
 // Makes the list hold exactly one copy of the event.

@@ -97,14 +97,11 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     if (definition.isDiscrete()) {
       const std::int32_t index = gatherStatistics ? stats.dictionary.add(v) : classificationIndex(c, v);
       row.values[c] = indexAsValue(index);
-    } else if (!v.deref().isEmptyOrNull()) {
-      changeVariantType(v, VT_R8, false);
-      const float x = static_cast<float>(v.r8());
-      if (!std::isfinite(x)) refuseOutsideFloatRange(v);
-      row.values[c] = x;
+    } else if (const std::optional<float> x = continuousValue(std::move(v))) {
+      row.values[c] = *x;
       if (gatherStatistics) {
-        stats.sum += x;
-        stats.sumOfSquares += static_cast<double>(x) * x;
+        stats.sum += *x;
+        stats.sumOfSquares += static_cast<double>(*x) * *x;
       }
     } else {
       row.values[c] = 0.0f;
@@ -115,6 +112,14 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     row.rawValues[k] = sourceColumns_.encodeValue(j, fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
   }
   ++rowsRead_;
+}
+
+std::optional<float> DataCompiler::continuousValue(Variant v) {
+  if (v.deref().isEmptyOrNull()) return std::nullopt;
+  changeVariantType(v, VT_R8, false);
+  const float x = static_cast<float>(v.r8());
+  if (!std::isfinite(x)) refuseOutsideFloatRange(v);
+  return x;
 }
 
 void DataCompiler::readState(DataSource& source, GroupingState& state) {
@@ -179,11 +184,12 @@ CompilationCounts DataCompiler::compileSingleRows(DataSource& source, std::int64
                                                   CompiledEventList& events, bool gather) {
   const std::int32_t width = static_cast<std::int32_t>(columns_->size());
   const std::int32_t rawWidth = sourceColumns_.size();
+  if (!gather && rowCoding_ != nullptr) return compileSingleRowsOnThreads(source, maxEvents, events);
   CompilationCounts counts{0, 1};
+  EventRow row(width, rawWidth);  // every value is read anew for each row
   while (counts.eventCount < maxEvents && !source.atEof()) {
     checkStop();
     if (sampler_.accept()) {
-      EventRow row(width, rawWidth);
       readRow(source, row, gather);
       events.addEvent(width, rawWidth).appendRow(row, nullptr);
       ++counts.eventCount;

@@ -23,13 +23,15 @@
 //
 // Borrowed: columns, statistics, the notificator and the source must outlive the calls that
 // use them. Thread rule: one thread at a time (the worker thread of a run); only the stop
-// flag is read across threads.
+// flag is read across threads. With a RowCodingPool (codeRowsOn), a call codes single rows on
+// the pool's threads as well, and has finished with them when it returns.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis/base/model_columns.h"
@@ -44,6 +46,8 @@ namespace orvane {
 
 class DataSource;
 class INotificator;
+class RowCodingPool;
+struct ReadRow;
 
 // What a compilation produced: the events added (in batch mode, the events in the list) and
 // the longest sequence met (at least 1). Both 0 when the call was stopped.
@@ -74,6 +78,12 @@ class DataCompiler {
   // columns are then read from every row by their position in them, not looked up by name.
   void setSourceColumns(const FieldDescriptors& fields);
   const RawColumnSet& sourceColumns() const noexcept { return sourceColumns_; }
+
+  // Single rows compiled without gathering statistics are then read on the calling thread and
+  // coded on the pool's threads (see RowCodingPool), with the same results; null: all on the
+  // calling thread. The pool's snapshot must be the statistics this compiler's were copied
+  // from (or none, for statistics made fresh), and the pool must outlive the compilations.
+  void codeRowsOn(RowCodingPool* pool) noexcept { rowCoding_ = pool; }
 
   // Appends the events of the source's rows to events. maxEvents < 0 means no limit.
   // gatherStatistics (training): statistics are accumulated while reading, finalised at the
@@ -122,6 +132,8 @@ class DataCompiler {
 
   // Reads the current row into row (StopRequested when stopped).
   void readRow(DataSource& source, EventRow& row, bool gatherStatistics);
+  // The float of a continuous value, none for a missing one; refuses one outside the float range.
+  static std::optional<float> continuousValue(Variant value);
   // The dictionary index of a value of discrete model column c when classifying (a value the
   // dictionary does not know is added with the count -1).
   std::int32_t classificationIndex(std::size_t c, const Variant& value);
@@ -135,6 +147,16 @@ class DataCompiler {
 
   CompilationCounts compileSingleRows(DataSource& source, std::int64_t maxEvents,
                                       CompiledEventList& events, bool gather);
+  // The same for classification, the rows coded on rowCoding_'s threads.
+  CompilationCounts compileSingleRowsOnThreads(DataSource& source, std::int64_t maxEvents,
+                                               CompiledEventList& events);
+  // On a coding thread: the cells of a read row that need no numbering in row order.
+  void codeReadRow(ReadRow& row, unsigned worker) const;
+  // On a coding thread: the code published for cell k's text in this compilation, if any.
+  std::optional<std::int32_t> publishedCode(ReadRow& row, std::size_t k) const;
+  // On the calling thread, in row order: numbers the row's other cells; throws what reading
+  // or coding the row met, at the cell where it met it.
+  void finishReadRow(ReadRow& row);
   CompilationCounts compileSortedSequences(DataSource& source, std::int64_t maxEvents,
                                            CompiledEventList& events, bool gather);
   CompilationCounts compileGroupedSequences(DataSource& source, std::int64_t maxEvents,
@@ -168,6 +190,7 @@ class DataCompiler {
   std::vector<OpenSequence*> carriedSequences_;
   const INotificator* cancel_;
   std::int64_t rowsRead_ = 0;
+  RowCodingPool* rowCoding_ = nullptr;
 };
 
 }  // namespace orvane

@@ -94,6 +94,10 @@ double RawColumnSet::encodeValue(std::int32_t j, const Variant& value) {
     c.codes.remember(value, index);
     return static_cast<double>(index);
   }
+  return numberCode(value);
+}
+
+double RawColumnSet::numberCode(const Variant& value) {
   if (value.deref().isNull()) return std::numeric_limits<double>::quiet_NaN();
   Variant number(value.deref());
   changeVariantType(number, VT_R8, false);

@@ -71,6 +71,9 @@ class RawColumnSet {
   // the value converted to double (a value that cannot be converted throws ComError and
   // changes nothing). j out of range throws std::out_of_range.
   double encodeValue(std::int32_t j, const Variant& value);
+  // The code of a value of a numeric column, as encodeValue gives it; reads nothing of a set,
+  // so any thread may code numbers.
+  static double numberCode(const Variant& value);
 
   // The value a code stands for: non-numeric columns give the dictionary value (a code that
   // is not an index of the dictionary throws std::out_of_range); numeric columns give NULL

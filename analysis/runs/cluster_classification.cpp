@@ -60,6 +60,15 @@ RawColumnSet classificationStoreColumns(const FieldDescriptors& sourceFields, co
   return RawColumnSet(sourceFields, columns);
 }
 
+TopmostSettings classificationTopmostSettings(std::int32_t topmostMode) {
+  constexpr std::int32_t kTopmostHidden = 0x100;
+  constexpr std::int32_t kForwardDifferences = 1;
+  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0, 0.5f, 0.99f);
+  // Forward differences put the event's cells into the basis event; the inverse does the opposite.
+  settings.substituteIntoBasis = (topmostMode & ~kTopmostHidden) == kForwardDifferences;
+  return settings;
+}
+
 StandardTopmostNames classificationVerdictNames() {
   return StandardTopmostNames{L"Basis Event", L"Typical Event", L"Reclassified Event", L"Classified by Rule ",
                               L"Impossible to estimate"};

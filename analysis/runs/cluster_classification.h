@@ -70,6 +70,10 @@ TrainedCluster loadTrainedCluster(Serializer& cluster, const ClusterSettings& se
 RawColumnSet classificationStoreColumns(const FieldDescriptors& sourceFields, const ModelColumns& columns,
                                         const ClusterClassificationOptions& options);
 
+// The verdict settings of a run from a report's topmost mode (bits 0-7 the computation, 1 forward
+// differences; 0x100: no verdict reasons in the results).
+TopmostSettings classificationTopmostSettings(std::int32_t topmostMode);
+
 // The verdict texts of classified events.
 StandardTopmostNames classificationVerdictNames();
 

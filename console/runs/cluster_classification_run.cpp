@@ -24,16 +24,6 @@ namespace orvane {
 namespace {
 
 constexpr const wchar_t* kScriptPrefix = L"script:";
-constexpr std::int32_t kTopmostHidden = 0x100;
-constexpr std::int32_t kForwardDifferences = 1;
-
-TopmostSettings topmostSettingsOf(std::int32_t topmostMode) {
-  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0, 0.5f, 0.99f);
-  // Forward differences put the event's cells into the basis event; the inverse does the opposite.
-  settings.substituteIntoBasis = (topmostMode & ~kTopmostHidden) == kForwardDifferences;
-  return settings;
-}
-
 EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::config& config,
                                   const ClassificationSettings& settings) {
   const EventFilterClausePtr own =
@@ -145,7 +135,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   serializer.loadCustomSchemas(getModelsFolder(), schemas);
 
   ClusterClassificationOptions options;
-  options.topmost = topmostSettingsOf(classification.topmostMode);
+  options.topmost = classificationTopmostSettings(classification.topmostMode);
   options.exhaustiveSearch = classification.useExhaustiveSearch;
   options.schemasFollow = !schemas.empty();
   options.maxEvents = classification.maxEvents;

@@ -198,6 +198,36 @@ TEST(CompiledEventList, SelectEventsKeepsListedOrder) {
   }
 }
 
+TEST(CompiledEventList, ARecycledListFillsItsOldEventsAgainAndEndsWithTheNewOnes) {
+  CompiledEventList list;
+  for (float v : {1.0f, 2.0f, 3.0f}) list.addEvent(2, 1).appendRow(makeRow({v, v}, {v}), nullptr);
+  const float* firstValues = list[0].values(0);
+  list.recycle();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.begin(), list.end());
+
+  // The first event takes the place and the memory of the old first one, as a new event.
+  CompiledEvent& again = list.addEvent(2, 0);
+  EXPECT_EQ(again.rowCount(), 0);
+  EXPECT_EQ(again.rawWidth(), 0);
+  again.appendRow(makeRow({7.0f, 8.0f}), nullptr);
+  EXPECT_EQ(list[0].values(0), firstValues);
+  EXPECT_EQ(list.size(), 1u);
+  EXPECT_EQ(std::distance(list.begin(), list.end()), 1);
+
+  // Whatever else changes the list drops the old events behind its end.
+  list.push_back(CompiledEvent(1, 2, 0, nullptr, nullptr, nullptr));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].rowCount(), 1);
+  EXPECT_EQ(list.addEvent(2, 0).rowCount(), 0);
+  EXPECT_EQ(list.size(), 3u);
+  list.recycle();
+  list.addEvent(2, 0);
+  list.selectEvents({0, 0});
+  EXPECT_EQ(list.size(), 2u);
+  EXPECT_THROW(list.selectEvents({2}), std::out_of_range);
+}
+
 TEST(CompiledEventList, AssignSingleEventReplacesContent) {
   CompiledEventList list;
   list.addEvent(1, 0);

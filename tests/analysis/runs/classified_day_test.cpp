@@ -112,9 +112,11 @@ struct AddedInOrder : ClassifiedEventCollection {
 struct ClassifiedDay : TrainingFolder {
   void SetUp() override {
     training.settings = trainingSettings(12);
-    training.settings.sequence.isTrivial = false;
-    training.settings.sequence.groupingColumns = {L"host"};
-    training.settings.sequence.maxLength = 3;
+    if (!singleRows) {
+      training.settings.sequence.isTrivial = false;
+      training.settings.sequence.groupingColumns = {L"host"};
+      training.settings.sequence.maxLength = 3;
+    }
     auto source = hostTraffic(kTrainingRows);
     auto cluster = openCluster();
     trained = trainCluster(*source, *cluster, training);
@@ -154,9 +156,14 @@ struct ClassifiedDay : TrainingFolder {
     return path;
   }
 
+  bool singleRows = false;  // events of one row each instead of sequences by host
   ClusterTrainingOptions training;
   TrainedCluster trained;
   EventRuleList rules;
+};
+
+struct ClassifiedDayOfSingleRows : ClassifiedDay {
+  ClassifiedDayOfSingleRows() { singleRows = true; }
 };
 
 TEST_F(ClassifiedDay, StoresTheSameRowsOnOneAndOnEightThreadsAsTheDigestFixes) {
@@ -191,6 +198,30 @@ TEST_F(ClassifiedDay, StoresTheSameRowsWhetherTheyAreBuiltOnTheScoringThreadsOrW
     SCOPED_TRACE(toUtf8(table));
     EXPECT_EQ(tableDump(prepared, table, order), tableDump(added, table, order));
   }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Single rows are read on one thread and coded on all: the hosts written in other cases keep the
+// form the day met first in each batch, and every unseen value its number, only if the values are
+// numbered in the order of the rows.
+TEST_F(ClassifiedDayOfSingleRows, StoresTheSameRowsOnOneAndOnEightThreadsAsTheDigestFixes) {
+  const std::wstring one = classify(1);
+  const std::wstring eight = classify(8);
+  std::string all;
+  for (const auto& [table, order] : {std::pair{L"M_day", L"orvane_EventID"},
+                                     std::pair{L"M_day_Aspects", L"orvane_EventID"}}) {
+    SCOPED_TRACE(toUtf8(table));
+    const std::string dump = tableDump(one, table, order);
+    EXPECT_EQ(dump, tableDump(eight, table, order));
+    all += dump;
+  }
+  EXPECT_NE(all.find("\tHOST"), std::string::npos);
+  EXPECT_EQ(fnv1a(all), 0xc46f76be904033e1ull) << std::hex << fnv1a(all);
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// The data compiler's single rows of a classification, read on the calling thread and coded on
+// several (see RowCodingPool).
+#include <exception>
+
+#include "analysis/base/model_columns.h"
+#include "analysis/datasource/data_source.h"
+#include "analysis/engine/data_compiler.h"
+#include "analysis/engine/in_order_run.h"
+#include "analysis/engine/published_text_codes.h"
+#include "analysis/engine/row_coding_pool.h"
+
+namespace orvane {
+namespace {
+
+// A value by reference points into the source, which the next row changes: the row keeps what
+// it points at.
+Variant heldValue(Variant value) {
+  if (value.isByRef()) return Variant(value.deref());
+  return value;
+}
+
+// The text of a value whose code may be published, or null.
+const std::wstring* publishableText(const Variant& value) {
+  const Variant& v = value.deref();
+  return v.vt() == VT_BSTR && !v.isNullText() ? &v.bstr() : nullptr;
+}
+
+}  // namespace
+
+CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, std::int64_t maxEvents,
+                                                           CompiledEventList& events) {
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  const std::size_t cells = static_cast<std::size_t>(width) + static_cast<std::size_t>(rawWidth);
+  RowCodingPool& pool = *rowCoding_;
+  std::vector<bool> numbered(cells);
+  for (std::size_t k = 0; k < cells; ++k)
+    numbered[k] = k < static_cast<std::size_t>(width)
+                      ? (*columns_)[k].isDiscrete()
+                      : !sourceColumns_.column(static_cast<std::int32_t>(k) - width).isNumeric;
+  pool.beginCompilation(numbered);
+  // Why reading ended before the last row asked for: a stop, or what the source threw between
+  // rows, which is raised once every row read before is coded, as it would have come after them.
+  bool stopped = false;
+  bool readingFailed = false;
+  std::exception_ptr sourceFailure;
+
+  InOrderStages stages;
+  stages.prepare = [&](std::size_t i) {
+    if (readingFailed) return false;
+    try {
+      for (;;) {
+        if (source.atEof()) return false;
+        if (aborted()) {
+          stopped = true;
+          return false;
+        }
+        if (sampler_.accept()) break;
+        source.moveNext(false);
+        ++rowNumber_;
+      }
+    } catch (...) {
+      sourceFailure = std::current_exception();
+      readingFailed = true;
+      return false;
+    }
+    ReadRow& row = pool.rowToRead(i, cells);
+    row.event = &events.addEvent(width, rawWidth);
+    row.read = 0;
+    row.readFailure = nullptr;
+    row.failedAt = ReadRow::kNone;
+    row.codingFailure = nullptr;
+    try {
+      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read)
+        row.cells[row.read] = heldValue(fieldValue(source, modelFields_, c, (*columns_)[c].name));
+      for (std::int32_t j = 0; j < rawWidth; ++j, ++row.read) {
+        const auto k = static_cast<std::size_t>(j);
+        row.cells[row.read] = heldValue(fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
+      }
+    } catch (...) {
+      // Raised when the row's cells before it are coded: a value that cannot be coded there
+      // comes first, as it does when the row is read and coded in one go.
+      row.readFailure = std::current_exception();
+      readingFailed = true;
+      return true;
+    }
+    ++rowsRead_;
+    try {
+      source.moveNext(false);
+    } catch (...) {
+      sourceFailure = std::current_exception();
+      readingFailed = true;
+    }
+    ++rowNumber_;
+    return true;
+  };
+  stages.work = [&](std::size_t first, std::size_t end, unsigned worker) {
+    for (std::size_t i = first; i < end; ++i) codeReadRow(pool.row(i), worker);
+  };
+  CompilationCounts counts{0, 1};
+  stages.finish = [&](std::size_t i) {
+    if (aborted()) {
+      stopped = true;
+      return false;
+    }
+    finishReadRow(pool.row(i));
+    ++counts.eventCount;
+    return true;
+  };
+  runInOrder(static_cast<std::size_t>(maxEvents), RowCodingPool::kBlock, RowCodingPool::kWindow, pool.threads(),
+             stages);
+  if (stopped) throw StopRequested{};
+  if (sourceFailure) std::rethrow_exception(sourceFailure);
+  return counts;
+}
+
+std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k) const {
+  const std::wstring* text = publishableText(row.cells[k]);
+  if (text == nullptr) return std::nullopt;
+  row.hashes[k] = PublishedTextCodes::hashOf(*text);
+  return rowCoding_->published(k)->find(*text, row.hashes[k]);
+}
+
+void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
+  CompiledEvent& event = *row.event;
+  event.resize(1);
+  float* values = event.values(0);
+  double* rawValues = event.rawValues(0);
+  const std::size_t width = columns_->size();
+  for (std::size_t k = 0; k < row.read; ++k) {
+    row.pending[k] = 0;
+    try {
+      const Variant& v = row.cells[k];
+      if (k >= width) {
+        const auto j = static_cast<std::int32_t>(k - width);
+        if (sourceColumns_.column(j).isNumeric)
+          rawValues[k - width] = RawColumnSet::numberCode(v);
+        else if (const std::optional<std::int32_t> code = publishedCode(row, k))
+          rawValues[k - width] = static_cast<double>(*code);
+        else
+          row.pending[k] = 1;
+      } else if ((*columns_)[k].isDiscrete()) {
+        std::optional<std::int32_t> index = rowCoding_->knownIndex(worker, k, v);
+        if (!index) index = publishedCode(row, k);
+        if (index)
+          values[k] = indexAsValue(*index);
+        else
+          row.pending[k] = 1;
+      } else {
+        values[k] = continuousValue(v).value_or(0.0f);
+      }
+    } catch (...) {
+      row.codingFailure = std::current_exception();
+      row.failedAt = k;
+      return;
+    }
+  }
+}
+
+void DataCompiler::finishReadRow(ReadRow& row) {
+  CompiledEvent& event = *row.event;
+  const std::size_t width = columns_->size();
+  for (std::size_t k = 0; k < row.read; ++k) {
+    if (k == row.failedAt) std::rethrow_exception(row.codingFailure);
+    if (row.pending[k] == 0) continue;
+    const Variant& v = row.cells[k];
+    std::int32_t code;
+    if (k < width) {
+      code = classificationIndex(k, v);
+      event.values(0)[k] = indexAsValue(code);
+    } else {
+      const auto j = static_cast<std::int32_t>(k - width);
+      const double coded = sourceColumns_.encodeValue(j, v);
+      event.rawValues(0)[k - width] = coded;
+      code = static_cast<std::int32_t>(coded);
+    }
+    if (publishableText(v) != nullptr) rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+  }
+  if (row.readFailure) std::rethrow_exception(row.readFailure);
+}
+
+}  // namespace orvane
