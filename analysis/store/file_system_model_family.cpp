@@ -333,7 +333,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   // Refused before anything changes when the folder holds a file of the user's.
   checkReportFolderRemovable(reportFolder);
   const std::wstring intentFolder = parentFolder();
-  writeIntent(intentFolder, {IntentOperation::DeleteReport, name(), position->first, L""});
+  writeIntent(intentFolder, {IntentOperation::DeleteReport, name(), position->first, L"", L""});
   try {
     deleteFile(report->descriptorPath());
   } catch (...) {
@@ -359,7 +359,7 @@ bool FileSystemModelFamily::renameClassification(ClassificationIterator position
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;
   const std::wstring intentFolder = parentFolder();
-  writeIntent(intentFolder, {IntentOperation::RenameReport, name(), oldName, newName});
+  writeIntent(intentFolder, {IntentOperation::RenameReport, name(), oldName, newName, L""});
   const bool moved = moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln");
   clearIntent(intentFolder, name());
   if (!moved) return false;

@@ -142,7 +142,7 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
                                                                         const FamilyInitializer& initialize) {
   checkNewName(name);
   // Until the intent record goes, a crash undoes the creation at the next start.
-  writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L""});
+  writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L"", L""});
   const std::wstring familyFolder = concatPath(folder_, name);
   bool created = false;
   try {
@@ -208,7 +208,7 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   const auto family = std::static_pointer_cast<FileSystemModelFamily>(position->second);
   // Refused before anything changes when the folder holds a file of the user's.
   checkFolderRemovable(family->folderPath());
-  writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L""});
+  writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
   try {
     finishDeletion(name);
   } catch (...) {
@@ -238,7 +238,7 @@ RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, con
   if (!verdict.renamed()) return verdict;
   const std::wstring oldName = position->first;
   const std::wstring oldFolder = concatPath(folder_, oldName);
-  writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName});
+  writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L""});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
     clearIntent(folder_, oldName);
     return {RenameResult::Outcome::kNotMoved,

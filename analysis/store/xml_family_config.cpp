@@ -38,30 +38,6 @@ XmlNode findDataSourceEntry(XmlNode root, std::int32_t purpose, bool create) {
 void setText(XmlElement& e, const wchar_t* name, const std::wstring& text) { e.ensureAttribute(name).setString(text); }
 std::wstring getText(const XmlElement& e, const wchar_t* name) { return e.attribute(name).getString(); }
 
-// What a stored password is bound to: the kind of connection (its driver) and every setting that
-// says where the password goes (server or file, database, user), each with its length so that no
-// two targets make one text. A family file edited to name another target finds no password.
-std::wstring credentialTarget(const AdoConnectionString& connection) {
-  std::wstring target = std::to_wstring(connection.kind);
-  auto add = [&target](const std::wstring& setting) { target += L";" + std::to_wstring(setting.size()) + L":" + setting; };
-  if (auto* c = dynamic_cast<const MsSQLConnString*>(&connection)) {
-    add(c->integratedSecurity ? L"integrated" : L"login");
-    add(c->server);
-    add(c->initialCatalog);
-    add(c->login);
-  } else if (auto* a = dynamic_cast<const MsAccessConnString*>(&connection)) {
-    add(a->filePath);
-    add(a->login);
-  } else if (auto* o = dynamic_cast<const OracleConnString*>(&connection)) {
-    add(o->server);
-    add(o->login);
-  } else if (auto* m = dynamic_cast<const MySQLConnString*>(&connection)) {
-    add(m->server);
-    add(m->database);
-    add(m->login);
-  }
-  return target;
-}
 
 // A password written in clear text by an older version is read as it is; the next save of the
 // entry moves it to the credentials file (loading never writes, so a family the user cannot
@@ -275,6 +251,31 @@ void readStringList(const XmlNode& node, const wchar_t* listName, const wchar_t*
 }
 
 }  // namespace
+
+// What a stored password is bound to: the kind of connection (its driver) and every setting that
+// says where the password goes (server or file, database, user), each with its length so that no
+// two targets make one text. A family file edited to name another target finds no password.
+std::wstring credentialTarget(const AdoConnectionString& connection) {
+  std::wstring target = std::to_wstring(connection.kind);
+  auto add = [&target](const std::wstring& setting) { target += L";" + std::to_wstring(setting.size()) + L":" + setting; };
+  if (auto* c = dynamic_cast<const MsSQLConnString*>(&connection)) {
+    add(c->integratedSecurity ? L"integrated" : L"login");
+    add(c->server);
+    add(c->initialCatalog);
+    add(c->login);
+  } else if (auto* a = dynamic_cast<const MsAccessConnString*>(&connection)) {
+    add(a->filePath);
+    add(a->login);
+  } else if (auto* o = dynamic_cast<const OracleConnString*>(&connection)) {
+    add(o->server);
+    add(o->login);
+  } else if (auto* m = dynamic_cast<const MySQLConnString*>(&connection)) {
+    add(m->server);
+    add(m->database);
+    add(m->login);
+  }
+  return target;
+}
 
 XmlFamilyConfig::XmlFamilyConfig(std::shared_ptr<DisconnectedXmlSerializer> familySerializer,
                                  std::wstring familyFolder)

@@ -29,6 +29,13 @@
 
 namespace orvane {
 
+class AdoConnectionString;
+
+// The target a stored password is bound to: the connection's kind and every setting that says
+// where the password goes (server or file, database, user). A family file edited to name another
+// target finds no password, so the user is asked again instead of the password going elsewhere.
+std::wstring credentialTarget(const AdoConnectionString& connection);
+
 class XmlFamilyConfig final : public ModelFamilyConfig {
  public:
   // folder: the family folder, in which report descriptors and markers lie.

@@ -127,7 +127,7 @@ TEST_F(ConfigFixture, ALoadDuringAPasswordChangeReadsTheNewPassword) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(loaded);
     const std::wstring newKey = newCredentialKey();
-    writer.store(newKey, owner, L"second");
+    writer.store(newKey, owner, credentialTarget(*sqlServerSource(L"").connection), L"second");
     writer.save();
     std::string after = before;
     after.replace(at, 36, toUtf8(newKey));
