@@ -27,7 +27,7 @@ constexpr std::int32_t kTopmostHidden = 0x100;
 constexpr std::int32_t kForwardDifferences = 1;
 
 TopmostSettings topmostSettingsOf(std::int32_t topmostMode) {
-  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0, 0.5f, 0.99f);
+  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0);
   // Forward differences put the event's cells into the basis event; the inverse does the opposite.
   settings.substituteIntoBasis = (topmostMode & ~kTopmostHidden) == kForwardDifferences;
   return settings;
