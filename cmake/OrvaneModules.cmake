@@ -6,7 +6,8 @@
 #
 #   orvane_module(<name> FOLDERS <folder>... [QT] [LINK <target>...])
 #
-# makes the static library orvane_<name>_code and the shared module liborvane_<name>.so, and
+# takes the sources of each folder and of its subfolders (console/pages groups its files by
+# page), makes the static library orvane_<name>_code and the shared module liborvane_<name>.so, and
 # records the code library for test folders under tests/<folder> (see orvane_discover_tests).
 
 find_package(Qt6 QUIET COMPONENTS Core Gui Widgets Test Svg)
@@ -15,7 +16,7 @@ function(orvane_module name)
   cmake_parse_arguments(M "QT" "" "FOLDERS;LINK" ${ARGN})
   set(sources "")
   foreach(folder IN LISTS M_FOLDERS)
-    file(GLOB found CONFIGURE_DEPENDS
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
       ${CMAKE_SOURCE_DIR}/${folder}/*.qrc)
     list(APPEND sources ${found})

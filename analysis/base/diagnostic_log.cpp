@@ -58,6 +58,7 @@ int debugLogText(const std::wstring& text) noexcept {
   try {
     append(toUtf8(text));
   } catch (...) {
+    // A diagnostic line that cannot be written must not change what the caller does.
   }
   return 0;
 }
@@ -67,6 +68,7 @@ void debugLogChars(std::size_t count, const wchar_t* chars) noexcept {
   try {
     append(toUtf8(std::wstring_view(chars, count)));
   } catch (...) {
+    // A diagnostic line that cannot be written must not change what the caller does.
   }
 }
 
@@ -81,6 +83,7 @@ void debugLogStamped(const std::wstring& text) noexcept {
   try {
     debugLogText(diagnosticStamp(utcTime()) + L" " + text);
   } catch (...) {
+    // A diagnostic line that cannot be written must not change what the caller does.
   }
 }
 

@@ -4,12 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/datasource/checkpoint_log_source.h"
-#include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/filtered_data_source.h"
-#include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/firewall_log_formats.h"
 #include "analysis/datasource/leading_columns_source.h"
-#include "analysis/datasource/netscreen_log_source.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/datasource/value_dictionary.h"
 #include "analysis/filter/filter_column_names.h"
@@ -24,13 +21,9 @@ namespace orvane {
 
 namespace {
 
-bool isLogTableFormat(std::int32_t formatVariety) {
-  return formatVariety >= kTableFormatCiscoPix && formatVariety <= kTableFormatIsaServer;
-}
-
 bool isLog(const DataSourceDescription& d) {
-  return (d.variety == kSourceDatabase && isLogTableFormat(d.formatVariety)) ||
-         (d.variety >= kSourceCiscoPix && d.variety <= kSourceIsaServer);
+  return (d.variety == kSourceDatabase && findLogFormatOfTable(d.formatVariety)) ||
+         findLogFormatOfSource(d.variety);
 }
 
 const AdoConnectionString& connectionOf(const DataSourceDescription& d) {
@@ -38,42 +31,15 @@ const AdoConnectionString& connectionOf(const DataSourceDescription& d) {
   return *d.connection;
 }
 
-std::unique_ptr<DataSource> interpretTable(std::int32_t formatVariety, std::shared_ptr<DataSource> table,
-                                           const DataSourceDescription& d, IMappingTool* tool) {
-  switch (formatVariety) {
-    case kTableFormatCiscoPix:
-      return std::make_unique<CiscoPIXDataSource>(std::move(table), variantsToStrings(d.interfaceNames.first),
-                                                  variantsToStrings(d.interfaceNames.second), d.interfaceChecker,
-                                                  d.columnMapping, tool);
-    case kTableFormatCheckPoint:
-      return std::make_unique<CheckPointDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
-    case kTableFormatNetScreen:
-      return std::make_unique<NetScreenDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
-    default:
-      return std::make_unique<IsaDataSource>(std::move(table), d.interfaceChecker, d.columnMapping, tool);
-  }
-}
-
 // The interpreted source of a log description (without its filtered source).
 std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
-  const std::wstring& path = d.tableOrView;
-  switch (d.variety) {
-    case kSourceDatabase:
-      return interpretTable(d.formatVariety, openTableSource(connectionOf(d), d.tableOrView, 0), d, nullptr);
-    case kSourceCiscoPix:
-      return std::make_unique<CiscoPIXDataSource>(path, variantsToStrings(d.interfaceNames.first),
-                                                  variantsToStrings(d.interfaceNames.second), d.interfaceChecker,
-                                                  d.columnMapping, nullptr);
-    case kSourceCheckPoint:
-      return std::make_unique<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(path),
-                                                    d.interfaceChecker, d.columnMapping, nullptr);
-    case kSourceNetScreen:
-      return std::make_unique<NetScreenDataSource>(std::make_shared<NetScreenDataSourceRaw>(path),
-                                                   d.interfaceChecker, d.columnMapping, nullptr);
-    default:
-      return std::make_unique<IsaDataSource>(std::make_shared<IsaDataSourceRaw>(path), d.interfaceChecker,
-                                             d.columnMapping, nullptr);
-  }
+  const std::vector<std::wstring> internal = variantsToStrings(d.interfaceNames.first);
+  const std::vector<std::wstring> external = variantsToStrings(d.interfaceNames.second);
+  const LogReaderSettings settings{internal, external, d.interfaceChecker, d.columnMapping, nullptr};
+  if (d.variety == kSourceDatabase)
+    return logFormatOfTable(d.formatVariety)
+        .interpretTable(openTableSource(connectionOf(d), d.tableOrView, 0), settings);
+  return logFormatOfSource(d.variety).openFile(d.tableOrView, settings);
 }
 
 std::unique_ptr<AdoDbSource> openStatement(const AdoConnectionString& connection, const std::wstring& statement) {
@@ -179,7 +145,8 @@ std::unique_ptr<AdoDbSource> openTableSource(const AdoConnectionString& connecti
 void getStoredLogFields(const AdoConnectionString& connection, const std::wstring& table,
                         std::int32_t formatVariety, const ColumnMappingData& mapping, IMappingTool* tool,
                         FieldDescriptors& fields) {
-  if (!isLogTableFormat(formatVariety)) {
+  const FirewallLogFormat* format = findLogFormatOfTable(formatVariety);
+  if (!format) {
     auto session = makeCom<ado::Connection>();
     session->open(connection.connectionString());
     fields = getTableFields(session, table);
@@ -187,10 +154,10 @@ void getStoredLogFields(const AdoConnectionString& connection, const std::wstrin
   }
   // NetScreen finds its pass-through columns in the first traffic message, wherever it is.
   const std::int32_t rowLimit = formatVariety == kTableFormatNetScreen ? 0 : 1;
-  DataSourceDescription description;
-  description.columnMapping = mapping;
-  std::unique_ptr<DataSource> source =
-      interpretTable(formatVariety, openTableSource(connection, table, rowLimit), description, tool);
+  const std::vector<std::wstring> noNames;
+  const InterfaceChecker::CInterfaceChecker noChecker;
+  const LogReaderSettings settings{noNames, noNames, noChecker, mapping, tool};
+  std::unique_ptr<DataSource> source = format->interpretTable(openTableSource(connection, table, rowLimit), settings);
   source->fieldDescriptors(fields);
 }
 
@@ -313,8 +280,7 @@ bool isDataSourceAvailable(const DataSourceDescription& description) {
       return false;
     }
   }
-  if (description.variety >= kSourceCiscoPix && description.variety <= kSourceIsaServer)
-    return fileExists(description.tableOrView);
+  if (findLogFormatOfSource(description.variety)) return fileExists(description.tableOrView);
   return false;
 }
 

@@ -78,17 +78,22 @@ extern const TopmostResult basisEventVerdict;
 const TopmostResult* verdictMarker(const TopmostResult* result) noexcept;
 
 struct TopmostSettings {
+  // The values every run uses: typical from a membership of 0.5 on, candidates from 0.99 of it.
+  static constexpr float kUsualTypicalThreshold = 0.5f;
+  static constexpr float kUsualCandidateFactor = 0.99f;
+
   // substituteIntoBasis is always true after construction.
-  TopmostSettings(std::int32_t withReasons_p, float typicalThreshold_p, float candidateFactor_p)
+  explicit TopmostSettings(std::int32_t withReasons_p, float typicalThreshold_p = kUsualTypicalThreshold,
+                           float candidateFactor_p = kUsualCandidateFactor)
       : withReasons(withReasons_p), typicalThreshold(typicalThreshold_p),
         candidateFactor(candidateFactor_p) {}
 
   // Nonzero: a precedent or rule that decides an event is passed on in the verdict.
   std::int32_t withReasons;
-  // A membership at or above it is typical (the classification run passes 0.5).
+  // A membership at or above it is typical.
   float typicalThreshold;
   // Basis events of membership >= typicalThreshold x candidateFactor are the candidates for
-  // explanations (the classification run passes 0.99).
+  // explanations.
   float candidateFactor;
   // Explain by putting the event's cells into the basis event (true) or the basis event's
   // cells into the event (false).

@@ -63,7 +63,7 @@ RawColumnSet classificationStoreColumns(const FieldDescriptors& sourceFields, co
 TopmostSettings classificationTopmostSettings(std::int32_t topmostMode) {
   constexpr std::int32_t kTopmostHidden = 0x100;
   constexpr std::int32_t kForwardDifferences = 1;
-  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0, 0.5f, 0.99f);
+  TopmostSettings settings((topmostMode & kTopmostHidden) == 0 ? 1 : 0);
   // Forward differences put the event's cells into the basis event; the inverse does the opposite.
   settings.substituteIntoBasis = (topmostMode & ~kTopmostHidden) == kForwardDifferences;
   return settings;

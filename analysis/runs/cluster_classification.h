@@ -30,7 +30,7 @@ inline constexpr wchar_t kDistinctCounterColumn[] = L"DistinctCounter";
 
 struct ClusterClassificationOptions {
   // Principal variables with reasons, typical from 0.5, candidates from 0.99 of it.
-  TopmostSettings topmost{1, 0.5f, 0.99f};
+  TopmostSettings topmost{1};
   // Keeps only the maxEvents events of lowest membership, equal events merged and counted.
   bool exhaustiveSearch = false;
   // Schemas add their rows to the store after the run and the least typical events are then

@@ -146,6 +146,7 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
       try {
         serializer_.savePrecedents(precedents_);
       } catch (...) {
+        // The commit's own error is rethrown below; this one would only hide it.
       }
       throw;
     }

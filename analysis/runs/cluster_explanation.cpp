@@ -13,7 +13,7 @@ namespace {
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
 
 TopmostSettings explanationSettings(bool substituteIntoBasis) {
-  TopmostSettings settings(1, 0.5f, 0.99f);
+  TopmostSettings settings(1);
   settings.substituteIntoBasis = substituteIntoBasis;
   return settings;
 }

@@ -21,7 +21,7 @@ constexpr std::int32_t kFewestEvents = 3;
 // The membership each basis event gets from the cluster it belongs to, as classification
 // will compute it.
 void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& settings) {
-  ClusterClassifier classifier(settings, trained, TopmostSettings(0, 0.5f, 0.99f), nullptr, nullptr);
+  ClusterClassifier classifier(settings, trained, TopmostSettings(0), nullptr, nullptr);
   KernelCalculator calculator(settings.columns, trained.statistics, *classifier.kernel(), classifier.normalised());
   trained.results.memberships.clear();
   for (const CompiledEvent& event : trained.basis)
@@ -66,7 +66,8 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (isAborted(stop)) return trained;
   CompiledEventList events;
   const std::int32_t eventLimit = training.maxTrainingEvents > 0 ? training.maxTrainingEvents : -1;
-  const CompilationCounts counts = compiler(source, eventLimit, events, true);
+  const bool gatherStatistics = true;  // training learns the dictionaries and statistics it compiles with
+  const CompilationCounts counts = compiler(source, eventLimit, events, gatherStatistics);
   if (isAborted(stop)) return trained;
   trained.compiledEvents = counts.eventCount;
   if (counts.eventCount == 0) {

@@ -543,6 +543,7 @@ ClassifiedEventsInJetDB::PendingRecords::~PendingRecords() {
     try {
       rs->cancelUpdate();
     } catch (...) {
+      // Cleaning up after a failure: the first error is the one to report, not this one.
     }
   }
 }

@@ -5,9 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
-#include "analysis/datasource/checkpoint_log_source.h"
-#include "analysis/datasource/isa_log_source.h"
-#include "analysis/datasource/netscreen_log_source.h"
+#include "analysis/datasource/interpreted_log_source.h"
 #include "analysis/datasource/source_factory.h"
 #include "console/pages/data_source_controller.h"
 #include "console/pages/data_source_kinds.h"
@@ -57,24 +55,7 @@ constexpr LogKindMessages kLogMessages[] = {{kStrCiscoInvalid, kStrCiscoInvalidC
                                             {kStrCheckPointInvalid, kStrCheckPointInvalidCaption},
                                             {kStrNetScreenInvalid, kStrNetScreenInvalidCaption},
                                             {kStrIsaInvalid, kStrIsaInvalidCaption}};
-
-std::unique_ptr<DataSource> openLogFile(std::int32_t kind, const std::wstring& path,
-                                        const std::vector<std::wstring>& internal,
-                                        const std::vector<std::wstring>& external, const CInterfaceChecker& checker,
-                                        const ColumnMappingData& mapping) {
-  switch (kind) {
-    case kKindCisco:
-      return std::make_unique<CiscoPIXDataSource>(path, internal, external, checker, mapping, nullptr);
-    case kKindCheckPoint:
-      return std::make_unique<CheckPointDataSource>(std::make_shared<CheckPointDataSourceRaw>(path), checker,
-                                                    mapping, nullptr);
-    case kKindNetScreen:
-      return std::make_unique<NetScreenDataSource>(std::make_shared<NetScreenDataSourceRaw>(path), checker, mapping,
-                                                   nullptr);
-    default:
-      return std::make_unique<IsaDataSource>(std::make_shared<IsaDataSourceRaw>(path), checker, mapping, nullptr);
-  }
-}
+static_assert(std::size(kLogMessages) == kLogKindCount);
 
 bool logReadsWell(DataSource& source, std::wstring& message) {
   if (auto* cisco = dynamic_cast<CiscoPIXDataSource*>(&source)) return cisco->checkErrors(message);
@@ -141,11 +122,12 @@ bool DataSourceController::changeKind(Dispatch& details, std::int32_t kind) {
   enableChoiceProperty(details, kItemMySqlTable, kind == kKindMySql);
   enablePathProperty(details, kItemCsvFile, kind == kKindCsv);
   enableBoolProperty(details, kItemCsvHeader, kind == kKindCsv);
-  for (std::int32_t log = 0; log < 4; ++log) {
+  for (std::int32_t log = 0; log < static_cast<std::int32_t>(kLogKindCount); ++log) {
     const std::int32_t fileId = kItemCiscoFile + 3 * log;
     enablePathProperty(details, fileId, kind == kKindCisco + log);
     enablePopupEditProperty(details, fileId + 1, false);
-    enablePopupEditProperty(details, fileId + 2, storedLogFormat_ == log + 1 && forTraining_);
+    enablePopupEditProperty(details, fileId + 2,
+                            storedLogFormat_ == firewallLogFormats()[log].tableFormat && forTraining_);
   }
   enablePathProperty(details, kItemW3CFile, kind == kKindW3C);
   enableBoolProperty(details, kItemW3CHeader, kind == kKindW3C);
@@ -267,8 +249,8 @@ bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatc
   bool readable = false;
   FieldDescriptors fields;
   try {
-    std::unique_ptr<DataSource> source =
-        openLogFile(kind, path, internalNames_[log], externalNames_[log], interfaceChecker_, columnMapping_);
+    const LogReaderSettings settings{internalNames_[log], externalNames_[log], interfaceChecker_, columnMapping_};
+    std::unique_ptr<DataSource> source = logFormatOfKind(kind).openFile(path, settings);
     readable = logReadsWell(*source, message);
     // A file in which the reader finds no event at all is no log of this kind either; an empty
     // one is said to be empty, which is clearer.

@@ -63,6 +63,7 @@ constexpr LogKindTexts kLogKindTexts[] = {
     {kStrNetScreenPath, kStrNetScreenFilters, kStrNetScreenNames, kStrNetScreenTrusted},
     {kStrIsaPath, kStrIsaFilters, kStrIsaNames, kStrIsaTrusted},
 };
+static_assert(std::size(kLogKindTexts) == kLogKindCount);
 
 template <class Connection>
 const Connection* storedAs(const DataSourceDescription& description, bool found) {
@@ -247,7 +248,7 @@ void DataSourceController::BuildPage(Dispatch& categories) {
         kind == kKindCsv);
 
   auto handler = std::static_pointer_cast<DataSourceController>(shared_from_this());
-  for (std::int32_t log = 0; log < 4; ++log) {
+  for (std::int32_t log = 0; log < static_cast<std::int32_t>(kLogKindCount); ++log) {
     const std::int32_t logKind = kKindCisco + log;
     const std::int32_t fileId = kItemCiscoFile + 3 * log;
     const LogKindTexts& texts = kLogKindTexts[log];
@@ -259,7 +260,7 @@ void DataSourceController::BuildPage(Dispatch& categories) {
           false);
     auto trustedAction = makeCom<DataFilterPopupCallback>(std::weak_ptr<DataFilterPopupHandler>(handler));
     shown(addPopupItem(d, fileId + 2, pageText(texts.trusted), L"", kEditButton, trustedAction),
-          storedLogFormat_ == log + 1 && forTraining_);
+          storedLogFormat_ == firewallLogFormats()[log].tableFormat && forTraining_);
   }
 
   const auto* w3c = storedAs<W3CConnString>(stored, found);

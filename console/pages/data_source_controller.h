@@ -33,6 +33,7 @@
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/store/model_tree.h"
 #include "console/pages/abstract_controller.h"
+#include "console/pages/data_source_kinds.h"
 
 class QWidget;
 
@@ -146,8 +147,8 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   ComPtr<Dispatch> structureView_;
   // Internal and external interface names of the four log kinds (Cisco, Check Point,
   // NetScreen, ISA Server).
-  std::array<std::vector<std::wstring>, 4> internalNames_;
-  std::array<std::vector<std::wstring>, 4> externalNames_;
+  std::array<std::vector<std::wstring>, kLogKindCount> internalNames_;
+  std::array<std::vector<std::wstring>, kLogKindCount> externalNames_;
   CInterfaceChecker interfaceChecker_;
   std::int32_t storedLogFormat_ = 0;
   ColumnMappingData columnMapping_;

@@ -13,8 +13,7 @@ constexpr std::int32_t kDatabaseKindCount = 5;
 std::int32_t sourceKindOf(bool found, const DataSourceDescription& description) {
   if (!found) return kKindSqlServer;
   if (description.variety == kSourceDatabase) return description.connection ? description.connection->kind : 0;
-  if (description.variety >= kSourceCiscoPix && description.variety <= kSourceIsaServer)
-    return description.variety - kSourceCiscoPix + kKindCisco;
+  if (const FirewallLogFormat* log = findLogFormatOfSource(description.variety)) return logKindOfFormat(*log);
   return kKindSqlServer;
 }
 
@@ -23,7 +22,7 @@ std::vector<std::wstring> sourceKindChoices(std::int32_t storedLogFormat) {
                                              kStrCheckPoint, kStrNetScreen, kStrIsa, kStrW3C});
   if (!isStoredLogFormat(storedLogFormat)) return all;
   std::vector<std::wstring> offered(all.begin(), all.begin() + kDatabaseKindCount);
-  offered.push_back(all[kKindCisco + storedLogFormat - kTableFormatCiscoPix]);
+  offered.push_back(all[logKindOfFormat(logFormatOfTable(storedLogFormat))]);
   return offered;
 }
 
@@ -35,7 +34,7 @@ std::int32_t choiceOfSourceKind(std::int32_t kind, std::int32_t storedLogFormat)
 
 std::int32_t sourceKindOfChoice(std::int32_t position, std::int32_t storedLogFormat) {
   if (!isStoredLogFormat(storedLogFormat)) return position;
-  return position >= kDatabaseKindCount ? kKindCisco + storedLogFormat - kTableFormatCiscoPix : position;
+  return position >= kDatabaseKindCount ? logKindOfFormat(logFormatOfTable(storedLogFormat)) : position;
 }
 
 std::vector<std::wstring> purposeChoices() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/datasource/data_source_description.h"
+#include "analysis/datasource/firewall_log_formats.h"
 
 namespace orvane {
 
@@ -32,12 +33,18 @@ enum SourceKind : std::int32_t {
 
 // The kind of a stored description; 0 when none was found or its variety is unknown.
 std::int32_t sourceKindOf(bool found, const DataSourceDescription& description);
-// The log variety (2 to 5) of a log kind (5 to 8).
-inline std::int32_t logVarietyOfKind(std::int32_t kind) { return kind - kKindCisco + kSourceCiscoPix; }
-inline bool isLogKind(std::int32_t kind) { return kind >= kKindCisco && kind <= kKindIsa; }
-inline bool isStoredLogFormat(std::int32_t format) {
-  return format >= kTableFormatCiscoPix && format <= kTableFormatIsaServer;
+// The log kinds stand in the order of the firewall log formats, from kKindCisco on.
+constexpr std::size_t kLogKindCount = kKindW3C - kKindCisco;
+inline bool isLogKind(std::int32_t kind) {
+  return kind >= kKindCisco && kind < kKindCisco + static_cast<std::int32_t>(kLogKindCount);
 }
+inline const FirewallLogFormat& logFormatOfKind(std::int32_t kind) { return firewallLogFormats()[kind - kKindCisco]; }
+inline std::int32_t logKindOfFormat(const FirewallLogFormat& format) {
+  return kKindCisco + static_cast<std::int32_t>(&format - firewallLogFormats().data());
+}
+// The log variety of a log kind.
+inline std::int32_t logVarietyOfKind(std::int32_t kind) { return logFormatOfKind(kind).sourceVariety; }
+inline bool isStoredLogFormat(std::int32_t format) { return findLogFormatOfTable(format) != nullptr; }
 
 // The texts of the "Data located in" choice for the family's stored-log format.
 std::vector<std::wstring> sourceKindChoices(std::int32_t storedLogFormat);

@@ -24,6 +24,7 @@ class TargetCleanup {
     try {
       callMethod(target_, L"clearUp", {Variant(std::int32_t{-1})});
     } catch (...) {
+      // A destructor: the run's outcome is already decided and a component's cleanup cannot change it.
     }
   }
   TargetCleanup(const TargetCleanup&) = delete;

@@ -2,6 +2,8 @@
 
 #include "console/shell/observer_objects.h"
 #include "console/shell/snapin.h"
+#include "console/shell/static_node.h"
+#include "analysis/store/settings_paths.h"
 #include "platform/com/class_registration.h"
 #include "platform/com/com_hresult.h"
 #include "platform/com/module_exports.h"
@@ -79,7 +81,13 @@ void registerSnapInKey(const Registry& registry) {
 ComModule& managementModule() {
   static ComModule module(
       {
-          {kSnapInRegistration, creatorOf<MMCSnapIn>()},
+          // The snap-in's root: the model types of the catalogue over the models folder. A type
+          // folder or family that cannot be opened does not stop it (GetProblems lists them).
+          {kSnapInRegistration,
+           [] {
+             return ComPtr<Dispatch>(
+                 new MMCSnapIn(std::make_shared<StaticNode>(CatalogueModelShelf(), getModelsFolder())));
+           }},
           {observerRegistrations()[0], creatorOf<PropListObserver>()},
           {observerRegistrations()[1],
            [] { return ComPtr<Dispatch>(new TabularDataSource(std::make_shared<NoRows>())); }},

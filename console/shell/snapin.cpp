@@ -5,9 +5,7 @@
 
 #include "console/shell/data_object.h"
 #include "console/shell/failure_rule.h"
-#include "console/shell/model_shelf.h"
 #include "console/shell/scope_strips.h"
-#include "analysis/store/settings_paths.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
@@ -18,10 +16,6 @@ namespace {
 std::uint64_t nextInstance() {
   static std::atomic<std::uint64_t> last{0};
   return ++last;
-}
-
-std::shared_ptr<StaticNode> rootOverModelsFolder() {
-  return std::make_shared<StaticNode>(CatalogueModelShelf(), getModelsFolder());
 }
 
 // The arg of MMCN_SELECT: the scope flag in the low word, the select flag in the high word.
@@ -43,10 +37,7 @@ std::optional<HRESULT> notifyEither(DelegationBase& node, Notification event, co
 
 }  // namespace
 
-MMCSnapIn::MMCSnapIn() : instance_(nextInstance()), root_(rootOverModelsFolder()) {}
-
-MMCSnapIn::MMCSnapIn(const ModelShelf& shelf, const std::wstring& modelsFolder)
-    : instance_(nextInstance()), root_(std::make_shared<StaticNode>(shelf, modelsFolder)) {}
+MMCSnapIn::MMCSnapIn(std::shared_ptr<ScopeRoot> root) : instance_(nextInstance()), root_(std::move(root)) {}
 
 MMCSnapIn::~MMCSnapIn() = default;
 

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "console/shell/static_node.h"
+#include "console/shell/delegation_base.h"
 #include "idl/orvane_management.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/ui/console_interfaces.h"
@@ -28,17 +30,22 @@ struct MMCSnapInSpec {
   static MemberTable<T> members() { return MemberTable<T>(); }
 };
 
+// The scope tree's top, which the module makes and hands to the snap-in: its children, and
+// what opening the models folder skipped or found damaged.
+class ScopeRoot : public DelegationBase {
+ public:
+  virtual const ScopeChildren& children() const noexcept = 0;
+  virtual std::vector<std::wstring> problems() const = 0;
+};
+
 class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
                   public IComponentData,
                   public IExtendContextMenu,
                   public ISnapinHelp,
                   public ISnapinProblems {
  public:
-  // Builds the root node over the model-type catalogue and the models folder. A type folder or
-  // family that cannot be opened does not stop it (GetProblems lists them).
-  MMCSnapIn();
-  // For tests: the root over any shelf and folder.
-  MMCSnapIn(const ModelShelf& shelf, const std::wstring& modelsFolder);
+  // Over the root the module made (the model types of the models folder; tests hand in any).
+  explicit MMCSnapIn(std::shared_ptr<ScopeRoot> root);
   ~MMCSnapIn() override;
 
   bool answers(const Guid& iid) const override;
@@ -57,10 +64,10 @@ class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
   // ISnapinHelp: the help page beside the module, else the installed one in share/orvane; the
   // path beside the module when neither exists.
   HRESULT GetHelpTopic(std::wstring& path) override;
-  // ISnapinProblems: what opening the models folder skipped or found damaged (StaticNode).
+  // ISnapinProblems: what opening the models folder skipped or found damaged (the root's problems).
   HRESULT GetProblems(std::vector<std::wstring>& lines) override;
 
-  StaticNode& root() const noexcept { return *root_; }
+  ScopeRoot& root() const noexcept { return *root_; }
   std::uint64_t instance() const noexcept { return instance_; }
   IConsole2* console() const noexcept { return console_; }
   IConsoleNameSpace2* nameSpace() const noexcept { return nameSpace_; }
@@ -72,7 +79,7 @@ class MMCSnapIn : public DispatchObject<MMCSnapIn, MMCSnapInSpec>,
 
  private:
   std::uint64_t instance_;
-  std::shared_ptr<StaticNode> root_;
+  std::shared_ptr<ScopeRoot> root_;
   IConsole2* console_ = nullptr;
   IConsoleNameSpace2* nameSpace_ = nullptr;
 };

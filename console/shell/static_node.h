@@ -13,10 +13,11 @@
 #include "console/shell/delegation_base.h"
 #include "analysis/store/family_settings.h"
 #include "console/shell/model_shelf.h"
+#include "console/shell/snapin.h"
 
 namespace orvane {
 
-class StaticNode : public DelegationBase {
+class StaticNode : public ScopeRoot {
  public:
   static constexpr long kReportDistributionCommand = 4;
 
@@ -36,11 +37,11 @@ class StaticNode : public DelegationBase {
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
 
-  const ScopeChildren& children() const noexcept { return children_; }
+  const ScopeChildren& children() const noexcept override { return children_; }
   // What opening the models folder skipped or found damaged, one line each ("<path>:
   // <reason>"): type folders left out, then each type's own; last, what each type's opening
   // repaired after a crash.
-  std::vector<std::wstring> problems() const;
+  std::vector<std::wstring> problems() const override;
 
   // How the settings are edited: the dialog, unless a test puts another editor in place. The
   // editor answers true for OK.

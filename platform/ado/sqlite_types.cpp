@@ -24,6 +24,7 @@ void sizes(const std::wstring& decl, int& a, int& b) {
     const std::size_t comma = decl.find(L',', p);
     if (comma != std::wstring::npos) b = std::stoi(decl.substr(comma + 1));
   } catch (...) {
+    // A declared size that is no number leaves the default size: the column still reads.
   }
 }
 

@@ -234,7 +234,11 @@ SectionOptions sectionOptions(const std::vector<std::pair<std::wstring, std::wst
   }
   const std::wstring scan = entry(section, L"MaxScanRows");
   if (!scan.empty()) {
-    try { options.maxScan = std::stol(scan); } catch (...) {}
+    try {
+      options.maxScan = std::stol(scan);
+    } catch (...) {
+      // A MaxScanRows that is no number keeps the default scan, as the text driver does.
+    }
   }
   const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
   if (!decimalEntry.empty()) options.decimal = decimalEntry[0];

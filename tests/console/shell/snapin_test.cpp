@@ -8,6 +8,7 @@
 
 #include "console/shell/data_object.h"
 #include "console/shell/model_family_nodes.h"
+#include "console/shell/static_node.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win32/file_ops.h"
@@ -58,7 +59,7 @@ class SnapIn : public ::testing::Test {
   SnapIn() {
     shelf_.types = {{L"Firewall", L"d", L"", L"Model"}};
     shelf_.familiesByType[L"Firewall"] = {L"Branch", L"Perimeter"};
-    snapIn_ = makeCom<MMCSnapIn>(shelf_, L"/m");
+    snapIn_ = makeCom<MMCSnapIn>(std::make_shared<StaticNode>(shelf_, L"/m"));
     EXPECT_EQ(snapIn_->Initialize(&console_), S_OK);
     EXPECT_EQ(snapIn_->CreateComponent(component_), S_OK);
     component_->Initialize(&console_);
@@ -121,7 +122,7 @@ TEST_F(SnapIn, DataObjectAnswersTheConsoleFormatsOfItsNode) {
 
 TEST_F(SnapIn, DataObjectsOfAnotherSnapInOrAGoneNodeNameNothing) {
   testing::FakeModelShelf otherShelf;
-  auto other = makeCom<MMCSnapIn>(otherShelf, L"/m");
+  auto other = makeCom<MMCSnapIn>(std::make_shared<StaticNode>(otherShelf, L"/m"));
   ComPtr<IDataObject> foreign;
   other->QueryDataObject(0, CCT_SCOPE, foreign);
   NotifyArgs args;

@@ -1,0 +1,69 @@
+#include "analysis/datasource/firewall_log_formats.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "analysis/datasource/checkpoint_log_source.h"
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/data_source_description.h"
+#include "analysis/datasource/isa_log_source.h"
+#include "analysis/datasource/netscreen_log_source.h"
+
+namespace orvane {
+namespace {
+
+std::unique_ptr<DataSource> ciscoFile(const std::wstring& path, const LogReaderSettings& s) {
+  return std::make_unique<CiscoPIXDataSource>(path, s.internalNames, s.externalNames, s.checker, s.mapping, s.tool);
+}
+std::unique_ptr<DataSource> ciscoTable(std::shared_ptr<DataSource> table, const LogReaderSettings& s) {
+  return std::make_unique<CiscoPIXDataSource>(std::move(table), s.internalNames, s.externalNames, s.checker,
+                                              s.mapping, s.tool);
+}
+
+// The readers other than Cisco's interpret the lines of a raw reader, or the rows of a table.
+template <typename Reader>
+std::unique_ptr<DataSource> interpreted(std::shared_ptr<DataSource> input, const LogReaderSettings& s) {
+  return std::make_unique<Reader>(std::move(input), s.checker, s.mapping, s.tool);
+}
+template <typename Reader, typename Raw>
+std::unique_ptr<DataSource> rawFile(const std::wstring& path, const LogReaderSettings& s) {
+  return interpreted<Reader>(std::make_shared<Raw>(path), s);
+}
+
+constexpr FirewallLogFormat kFormats[] = {
+    {kSourceCiscoPix, kTableFormatCiscoPix, L"Cisco PIX", ciscoFile, ciscoTable},
+    {kSourceCheckPoint, kTableFormatCheckPoint, L"Check Point",
+     rawFile<CheckPointDataSource, CheckPointDataSourceRaw>, interpreted<CheckPointDataSource>},
+    {kSourceNetScreen, kTableFormatNetScreen, L"NetScreen", rawFile<NetScreenDataSource, NetScreenDataSourceRaw>,
+     interpreted<NetScreenDataSource>},
+    {kSourceIsaServer, kTableFormatIsaServer, L"ISA Server", rawFile<IsaDataSource, IsaDataSourceRaw>,
+     interpreted<IsaDataSource>},
+};
+
+}  // namespace
+
+std::span<const FirewallLogFormat> firewallLogFormats() { return kFormats; }
+
+const FirewallLogFormat* findLogFormatOfSource(std::int32_t sourceVariety) {
+  for (const FirewallLogFormat& format : kFormats)
+    if (format.sourceVariety == sourceVariety) return &format;
+  return nullptr;
+}
+
+const FirewallLogFormat* findLogFormatOfTable(std::int32_t tableFormat) {
+  for (const FirewallLogFormat& format : kFormats)
+    if (format.tableFormat == tableFormat) return &format;
+  return nullptr;
+}
+
+const FirewallLogFormat& logFormatOfSource(std::int32_t sourceVariety) {
+  if (const FirewallLogFormat* format = findLogFormatOfSource(sourceVariety)) return *format;
+  throw std::invalid_argument("No firewall log format has the source variety " + std::to_string(sourceVariety));
+}
+
+const FirewallLogFormat& logFormatOfTable(std::int32_t tableFormat) {
+  if (const FirewallLogFormat* format = findLogFormatOfTable(tableFormat)) return *format;
+  throw std::invalid_argument("No firewall log format has the stored-table format " + std::to_string(tableFormat));
+}
+
+}  // namespace orvane
