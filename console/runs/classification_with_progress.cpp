@@ -6,7 +6,7 @@ namespace orvane {
 
 ClusterClassificationRunResult classifyWithProgress(QWidget* parent, Classification& report, ConcreteModel& model,
                                                     SteadyClock clock) {
-  ProgressDialog dialog(parent, std::move(clock));
+  CNotificatorDlg dialog(parent, std::move(clock));
   ClusterClassificationRunResult result;
   dialog.run([&](RunNotificator& notificator) {
     ClusterClassificationRun run{report, model, notificator, parent, askAboutUntrainedSchema};

@@ -25,7 +25,7 @@ SteadyClock orSystemClock(SteadyClock clock) {
 
 }  // namespace
 
-ProgressDialog::ProgressDialog(QWidget* parent, SteadyClock clock)
+CNotificatorDlg::CNotificatorDlg(QWidget* parent, SteadyClock clock)
     : QDialog(parent), clock_(orSystemClock(std::move(clock))), log_(clock_()) {
   setWindowTitle(toQString(run_text::kProcessStatus));
   setWindowModality(Qt::ApplicationModal);
@@ -51,17 +51,17 @@ ProgressDialog::ProgressDialog(QWidget* parent, SteadyClock clock)
   });
 }
 
-ProgressDialog::~ProgressDialog() {
+CNotificatorDlg::~CNotificatorDlg() {
   if (worker_.joinable()) worker_.join();
 }
 
-void ProgressDialog::run(const std::function<void(RunNotificator&)>& work) {
+void CNotificatorDlg::run(const std::function<void(RunNotificator&)>& work) {
   QTimer::singleShot(0, this, [this, work] { startWorker(work); });
   exec();
   if (worker_.joinable()) worker_.join();
 }
 
-void ProgressDialog::startWorker(const std::function<void(RunNotificator&)>& work) {
+void CNotificatorDlg::startWorker(const std::function<void(RunNotificator&)>& work) {
   timer_.start();
   worker_ = std::thread([this, work] {
     try {
@@ -73,7 +73,7 @@ void ProgressDialog::startWorker(const std::function<void(RunNotificator&)>& wor
   });
 }
 
-void ProgressDialog::notify(const std::wstring& text, int kind) {
+void CNotificatorDlg::notify(const std::wstring& text, int kind) {
   if (finishSent_.load(std::memory_order_acquire)) return;
   queue_.post([this, text, kind] {
     log_.addLine(text, kind, clock_());
@@ -81,15 +81,15 @@ void ProgressDialog::notify(const std::wstring& text, int kind) {
   });
 }
 
-void ProgressDialog::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
+void CNotificatorDlg::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
 
-void ProgressDialog::callOnGuiThread(const std::function<void()>& call) {
+void CNotificatorDlg::callOnGuiThread(const std::function<void()>& call) {
   if (QThread::currentThread() == thread())
     throw std::logic_error("the progress window's worker asks the GUI thread; the GUI thread cannot ask itself");
   queue_.call(call);
 }
 
-int ProgressDialog::runModal(const ModalQuestion& question) {
+int CNotificatorDlg::runModal(const ModalQuestion& question) {
   if (QThread::currentThread() == thread())
     throw std::logic_error("a question of the progress window must come from its worker");
   if (!question || finishSent_.load(std::memory_order_acquire)) return 0;
@@ -98,12 +98,12 @@ int ProgressDialog::runModal(const ModalQuestion& question) {
   return answer;
 }
 
-void ProgressDialog::finish() {
+void CNotificatorDlg::finish() {
   if (finishSent_.exchange(true, std::memory_order_acq_rel)) return;
   queue_.post([this] { ended(); });
 }
 
-void ProgressDialog::ended() {
+void CNotificatorDlg::ended() {
   timer_.stop();
   log_.finish(clock_());
   showLines();
@@ -111,14 +111,14 @@ void ProgressDialog::ended() {
   button_->setEnabled(true);
 }
 
-void ProgressDialog::pressed() {
+void CNotificatorDlg::pressed() {
   if (log_.state() == ProgressLog::State::finished)
     accept();
   else
     requestStop();
 }
 
-void ProgressDialog::requestStop() {
+void CNotificatorDlg::requestStop() {
   if (!log_.requestStop()) return;
   stop_.store(true, std::memory_order_release);
   // Heard at once: a further press could otherwise land on "OK" as the run ends and close the
@@ -127,7 +127,7 @@ void ProgressDialog::requestStop() {
   button_->setEnabled(false);
 }
 
-void ProgressDialog::askToStop() {
+void CNotificatorDlg::askToStop() {
   if (log_.state() != ProgressLog::State::running) return;
   const Answer answer = userDialogs().ask(this, MessageIcon::Question, run_text::kProcessStatus,
                                           run_text::kStopRunQuestion, QuestionButtons::YesNo);
@@ -135,14 +135,14 @@ void ProgressDialog::askToStop() {
   if (answer == Answer::Yes) requestStop();
 }
 
-void ProgressDialog::reject() {
+void CNotificatorDlg::reject() {
   if (log_.state() == ProgressLog::State::finished)
     accept();
   else
     askToStop();
 }
 
-void ProgressDialog::closeEvent(QCloseEvent* event) {
+void CNotificatorDlg::closeEvent(QCloseEvent* event) {
   if (log_.state() == ProgressLog::State::finished) {
     QDialog::closeEvent(event);
     return;
@@ -151,7 +151,7 @@ void ProgressDialog::closeEvent(QCloseEvent* event) {
   askToStop();
 }
 
-void ProgressDialog::showLines() {
+void CNotificatorDlg::showLines() {
   const std::vector<std::wstring>& lines = log_.lines();
   while (list_->count() > static_cast<int>(lines.size())) delete list_->takeItem(list_->count() - 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -28,11 +28,11 @@ namespace orvane {
 
 using SteadyClock = std::function<SteadyTime()>;
 
-class ProgressDialog final : public QDialog, public RunNotificator {
+class CNotificatorDlg final : public QDialog, public RunNotificator {
  public:
   // clock: the steady clock of the elapsed times (the system's when empty).
-  explicit ProgressDialog(QWidget* parent, SteadyClock clock = {});
-  ~ProgressDialog() override;
+  explicit CNotificatorDlg(QWidget* parent, SteadyClock clock = {});
+  ~CNotificatorDlg() override;
 
   // Runs work on the worker behind the window and returns when the user has closed the window
   // after the end of the run. What escapes work is listed as a line; the end is always sent.

@@ -36,7 +36,7 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
 
 std::vector<TrainResult> classifyReportWithProgress(QWidget* parent, Classification& report, ModelFamily& family,
                                                     SteadyClock clock) {
-  ProgressDialog dialog(parent, std::move(clock));
+  CNotificatorDlg dialog(parent, std::move(clock));
   std::vector<TrainResult> rows;
   dialog.run([&](RunNotificator& notificator) {
     try {

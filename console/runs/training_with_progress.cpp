@@ -4,7 +4,7 @@ namespace orvane {
 
 std::vector<TrainResult> trainWithProgress(QWidget* parent, ModelFamily& family, const ClusterCreator& createCluster,
                                            SteadyClock clock) {
-  ProgressDialog dialog(parent, std::move(clock));
+  CNotificatorDlg dialog(parent, std::move(clock));
   std::vector<TrainResult> results;
   const ClusterCreator onGuiThread = [&dialog, &createCluster](const SingleClusterPtr& definition,
                                                                const std::wstring& miscName) {
@@ -16,7 +16,7 @@ std::vector<TrainResult> trainWithProgress(QWidget* parent, ModelFamily& family,
 
 std::vector<TrainResult> retrainWithProgress(QWidget* parent, const TrainingScope& scope, ConcreteModel& model,
                                              SteadyClock clock) {
-  ProgressDialog dialog(parent, std::move(clock));
+  CNotificatorDlg dialog(parent, std::move(clock));
   std::vector<TrainResult> rows;
   dialog.run([&](RunNotificator& notificator) { runRetrainingWorker(scope, model, rows, notificator); });
   return rows;

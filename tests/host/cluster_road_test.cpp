@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 
 #include "tests/analysis/store/model_document_fixtures.h"
-#include "tests/console/pages/jet_table_source.h"
+#include "tests/console/pages/common/jet_table_source.h"
 #include "tests/host/page_road_fixture.h"
 
 namespace orvane {

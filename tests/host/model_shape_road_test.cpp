@@ -12,11 +12,11 @@
 #include <QTimer>
 
 #include "analysis/filter/filter_as_text_visitor.h"
-#include "console/pages/rule_dialog.h"
+#include "console/pages/priors/rule_dialog.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/control.h"
-#include "tests/console/pages/jet_table_source.h"
+#include "tests/console/pages/common/jet_table_source.h"
 #include "tests/host/console_fixture.h"
 
 namespace orvane {

@@ -13,7 +13,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 
-#include "console/pages/cluster_results_rows.h"
+#include "console/pages/results/cluster_results_rows.h"
 #include "tests/host/cisco_log.h"
 #include "tests/host/page_road_fixture.h"
 #include "tests/required_test_services.h"

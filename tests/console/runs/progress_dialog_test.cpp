@@ -38,7 +38,7 @@ void whenReady(QObject* context, std::function<bool()> act) {
   timer->start(5);
 }
 
-bool hasLine(const ProgressDialog& dialog, const std::wstring& line) {
+bool hasLine(const CNotificatorDlg& dialog, const std::wstring& line) {
   return std::find(dialog.lines().begin(), dialog.lines().end(), line) != dialog.lines().end();
 }
 
@@ -52,10 +52,10 @@ void saveProgressScreenshot(QWidget& dialog, const char* name) {
 // Stop is heard at once, even by a run that checks for it only much later: the button says so
 // and takes no further press, so a second press cannot land on "OK" and close the window before
 // its end was seen.
-TEST(ProgressDialog, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
+TEST(CNotificatorDlg, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
   TestClock time;
   QWidget owner;
-  ProgressDialog dialog(&owner, time.clock());
+  CNotificatorDlg dialog(&owner, time.clock());
   EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(dialog.parentWidget(), &owner);
   std::atomic<int> loops{0};
@@ -102,11 +102,11 @@ TEST(ProgressDialog, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
 
 // Closing the window while the run works asks whether to stop it: "No" lets the run go on,
 // "Yes" stops it; either way the window stays until the end has been shown.
-TEST(ProgressDialog, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
+TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
   ScriptedDialogs dialogs;
   ScopedUserDialogs scope(dialogs);
   dialogs.answers = {Answer::No, Answer::Yes};
-  ProgressDialog dialog(nullptr);
+  CNotificatorDlg dialog(nullptr);
   bool goesOnAfterNo = false;
   bool stillOpen = false;
   whenReady(&dialog, [&] {
@@ -142,8 +142,8 @@ TEST(ProgressDialog, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(ProgressDialog, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
-  ProgressDialog dialog(nullptr);
+TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
+  CNotificatorDlg dialog(nullptr);
   std::atomic<bool> askedOnGui{false};
   int answer = -1, none = -1;
   whenReady(&dialog, [&] {
@@ -168,8 +168,8 @@ TEST(ProgressDialog, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
   EXPECT_THROW(dialog.runModal([](QWidget*) { return 1; }), std::logic_error);
 }
 
-TEST(ProgressDialog, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
-  ProgressDialog dialog(nullptr);
+TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
+  CNotificatorDlg dialog(nullptr);
   whenReady(&dialog, [&] {
     if (dialog.state() != ProgressLog::State::finished) return false;
     dialog.grab().save("/tmp/orvane-progress-failed.png");
@@ -184,7 +184,7 @@ TEST(ProgressDialog, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
   EXPECT_EQ(dialog.lines()[1], L"the source is gone");
   EXPECT_EQ(dialog.lines().back().rfind(L"Total time elapsed: ", 0), 0u);
 
-  ProgressDialog second(nullptr);
+  CNotificatorDlg second(nullptr);
   whenReady(&second, [&] {
     if (second.state() != ProgressLog::State::finished) return false;
     second.button()->click();

@@ -20,11 +20,11 @@ namespace {
 using testing::BaselineFamily;
 
 // Acts on the progress window once it is up and cond holds; then presses OK when it has ended.
-void driveWindow(std::function<bool(ProgressDialog&)> act, const char* screenshot) {
+void driveWindow(std::function<bool(CNotificatorDlg&)> act, const char* screenshot) {
   auto* timer = new QTimer;
   auto acted = std::make_shared<bool>(false);
   QObject::connect(timer, &QTimer::timeout, [timer, act, acted, screenshot] {
-    auto* dialog = dynamic_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
     if (!dialog) return;
     if (!*acted) *acted = act(*dialog);
     if (dialog->state() != ProgressLog::State::finished) return;
@@ -52,7 +52,7 @@ TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrains
 
   std::vector<std::wstring> stoppedLines;
   driveWindow(
-      [&](ProgressDialog& dialog) {
+      [&](CNotificatorDlg& dialog) {
         const auto& lines = dialog.lines();
         if (std::none_of(lines.begin(), lines.end(), [](const auto& l) { return startsWith(l, L"Cluster "); }))
           return false;
@@ -65,7 +65,7 @@ TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrains
   EXPECT_EQ(family->modelCount(), 2u);
   EXPECT_LE(stopped.size(), 1u);
 
-  driveWindow([](ProgressDialog&) { return true; }, "/tmp/orvane-training-done.png");
+  driveWindow([](CNotificatorDlg&) { return true; }, "/tmp/orvane-training-done.png");
   const std::vector<TrainResult> done = trainWithProgress(&owner, *family, create);
   EXPECT_EQ(family->modelCount(), 2u);
   ASSERT_EQ(done.size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(BaselineFamily, AClusterIsClassifiedBehindTheWindowAndItsResultsHandedOve
   Classification& report = *family->createClassification(L"daily")->second;
 
   QWidget owner;
-  driveWindow([](ProgressDialog&) { return true; }, "/tmp/orvane-classification-done.png");
+  driveWindow([](CNotificatorDlg&) { return true; }, "/tmp/orvane-classification-done.png");
   const ClusterClassificationRunResult result = classifyWithProgress(&owner, report, model);
   EXPECT_FALSE(result.stopped);
   EXPECT_GT(result.classified, 0);
@@ -111,7 +111,7 @@ TEST_F(BaselineFamily, AReportsClustersAreClassifiedBehindTheWindowAndListedAfte
   std::vector<std::wstring> lines;
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, &lines] {
-    auto* dialog = dynamic_cast<ProgressDialog*>(QApplication::activeModalWidget());
+    auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
     if (!dialog || dialog->state() != ProgressLog::State::finished) return;
     lines = dialog->lines();
     dialog->grab().save("/tmp/orvane-report-classification-done.png");

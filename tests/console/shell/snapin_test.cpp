@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "console/shell/data_object.h"
-#include "console/shell/model_family_nodes.h"
-#include "console/shell/static_node.h"
+#include "console/nodes/model_family_nodes.h"
+#include "console/nodes/static_node.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "platform/win32/file_ops.h"

@@ -20,7 +20,7 @@
 #include "analysis/store/xml_serializer.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
-#include "console/shell/model_family_nodes.h"
+#include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
 

@@ -1,0 +1,102 @@
+#include "console/pages/baseline/list_file.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
+
+namespace orvane {
+
+namespace {
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// A run of decimal digits, as a number no larger than limit.
+std::optional<std::uint32_t> decimal(const std::wstring& text, std::uint32_t limit) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  std::uint32_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - L'0');
+  }
+  if (value > limit) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<ListFile> readListFile(const std::wstring& path) {
+  std::ifstream in(toUtf8(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  const std::wstring text = fromUtf8(bytes.str());
+  ListFile list;
+  bool headerRead = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    const std::wstring line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    if (!headerRead) {
+      list.header = line;
+      headerRead = true;
+    } else {
+      list.values.push_back(unquoteListValue(line));
+    }
+  }
+  return list;
+}
+
+void writeListFile(const std::wstring& path, const ListFile& list, ListKind kind) {
+  std::wstring text = list.header;
+  for (const std::wstring& value : list.values) text += L"\r\n" + quoteListValue(value, kind);
+  saveFileAtomically(path, toUtf8(text));
+}
+
+std::wstring unquoteListValue(const std::wstring& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && isBlank(text[first])) ++first;
+  while (last > first && isBlank(text[last - 1])) --last;
+  std::wstring value = text.substr(first, last - first);
+  if (value.size() > 2 && value.front() == L'"' && value.back() == L'"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+std::wstring quoteListValue(const std::wstring& text, ListKind kind) {
+  if (kind == ListKind::services || text.find_first_of(L".,\"") != std::wstring::npos) return L"\"" + text + L"\"";
+  return text;
+}
+
+std::optional<std::uint16_t> parsePort(const std::wstring& text) {
+  const auto value = decimal(text, 65535);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
+}
+
+std::optional<std::uint32_t> parseDottedQuad(const std::wstring& text) {
+  std::uint32_t address = 0;
+  std::size_t start = 0;
+  for (int part = 0; part < 4; ++part) {
+    const std::size_t dot = text.find(L'.', start);
+    if ((part < 3) == (dot == std::wstring::npos)) return std::nullopt;
+    const std::wstring octetText = text.substr(start, part < 3 ? dot - start : std::wstring::npos);
+    const auto octet = octetText.size() <= 3 ? decimal(octetText, 255) : std::nullopt;
+    if (!octet) return std::nullopt;
+    address = (address << 8) | *octet;
+    start = dot + 1;
+  }
+  return address;
+}
+
+std::wstring formatDottedQuad(std::uint32_t address) {
+  return std::to_wstring(address >> 24) + L"." + std::to_wstring((address >> 16) & 0xFF) + L"." +
+         std::to_wstring((address >> 8) & 0xFF) + L"." + std::to_wstring(address & 0xFF);
+}
+
+}  // namespace orvane

@@ -1,0 +1,187 @@
+#include "console/pages/baseline/list_file_editor.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "console/pages/baseline/training_strings.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+
+namespace {
+
+// A dialog of one input and OK / Cancel; check says whether the text may be taken (and shows
+// why not).
+std::optional<std::wstring> askText(QWidget* parent, const wchar_t* title, QWidget* input,
+                                    const std::function<QString()>& text,
+                                    const std::function<bool(QDialog&, const QString&)>& check) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(toQString(title));
+  auto* layout = new QVBoxLayout(&dialog);
+  input->setParent(&dialog);
+  layout->addWidget(input);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    if (check(dialog, text())) dialog.accept();
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 36);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return fromQString(text().trimmed());
+}
+
+// A one-line text that parse must take; otherwise wrong is shown under title and the dialog
+// stays open.
+template <class Parse>
+std::optional<std::wstring> askParsed(QWidget* parent, const wchar_t* title, const wchar_t* wrong,
+                                      const std::wstring& initial, int maxLength, Parse parse) {
+  auto* edit = new QLineEdit(toQString(initial));
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  return askText(parent, title, edit, [edit] { return edit->text(); },
+                 [title, wrong, parse](QDialog& dialog, const QString& text) {
+                   if (parse(fromQString(text.trimmed()))) return true;
+                   userDialogs().showMessage(&dialog, MessageIcon::Critical, title, wrong);
+                   return false;
+                 });
+}
+
+constexpr int kPortDigits = 5;
+
+std::optional<std::wstring> askService(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
+  auto* combo = new QComboBox;
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  QStringList choices;
+  for (const std::wstring& choice : list.choices) choices << toQString(choice);
+  choices.sort();
+  combo->addItems(choices);
+  const QString start = toQString(initial).trimmed();
+  if (!start.isEmpty() && combo->findText(start) < 0) combo->insertItem(0, start);
+  combo->setCurrentText(start);
+  return askText(parent, training_text::kSpecifyService, combo, [combo] { return combo->currentText(); },
+                 [](QDialog&, const QString& text) { return !text.trimmed().isEmpty(); });
+}
+
+}  // namespace
+
+std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
+  switch (list.kind) {
+    case ListKind::ports:
+      return askParsed(parent, training_text::kSpecifyNumber, training_text::kWrongNumber, initial, kPortDigits,
+                       parsePort);
+    case ListKind::addresses:
+      return askParsed(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
+                       parseDottedQuad);
+    default:
+      return askService(parent, list, initial);
+  }
+}
+
+CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAsker ask)
+    : QDialog(owner), editing_(std::move(list)), ask_(std::move(ask)) {
+  setWindowTitle(toQString(editing_.title));
+  auto* layout = new QHBoxLayout(this);
+  list_ = new QListWidget(this);
+  layout->addWidget(list_, 1);
+  auto* side = new QVBoxLayout;
+  layout->addLayout(side);
+  auto button = [&](const wchar_t* text, void (CSchemaEditDlg::*act)()) {
+    auto* b = new QPushButton(toQString(text), this);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, act] { (this->*act)(); });
+    side->addWidget(b);
+  };
+  button(training_text::kAdd, &CSchemaEditDlg::add);
+  button(training_text::kEdit, &CSchemaEditDlg::editSelected);
+  button(training_text::kRemove, &CSchemaEditDlg::removeSelected);
+  side->addSpacing(fontMetrics().height());
+  button(training_text::kImport, &CSchemaEditDlg::importFile);
+  button(training_text::kReset, &CSchemaEditDlg::reset);
+  side->addStretch();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CSchemaEditDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  side->addWidget(buttons);
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { editSelected(); });
+  resize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 20);
+  if (const std::optional<ListFile> file = readListFile(editing_.path)) {
+    header_ = file->header;
+    show(file->values);
+  }
+}
+
+void CSchemaEditDlg::show(const std::vector<std::wstring>& values) {
+  list_->clear();
+  for (const std::wstring& value : values) list_->addItem(toQString(value));
+}
+
+std::vector<std::wstring> CSchemaEditDlg::values() const {
+  std::vector<std::wstring> values;
+  for (int i = 0; i < list_->count(); ++i) values.push_back(fromQString(list_->item(i)->text()));
+  return values;
+}
+
+void CSchemaEditDlg::add() {
+  if (const std::optional<std::wstring> value = ask_(this, editing_, L"")) {
+    list_->addItem(toQString(*value));
+    list_->setCurrentRow(list_->count() - 1);
+  }
+}
+
+void CSchemaEditDlg::editSelected() {
+  QListWidgetItem* item = list_->currentItem();
+  if (!item) return;
+  if (const std::optional<std::wstring> value = ask_(this, editing_, fromQString(item->text())))
+    item->setText(toQString(*value));
+}
+
+void CSchemaEditDlg::removeSelected() {
+  QListWidgetItem* item = list_->currentItem();
+  if (!item) return;
+  const QString question = toQString(training_text::kDeleteItemQuestion).arg(item->text());
+  if (userDialogs().ask(this, MessageIcon::Question, training_text::kDeleteItemCaption, fromQString(question),
+                        QuestionButtons::YesNo) == Answer::Yes)
+    delete item;
+}
+
+void CSchemaEditDlg::importFile() {
+  const std::optional<std::wstring> path =
+      userDialogs().chooseOpenFile(this, training_text::kImportCaption, editing_.path, training_text::kImportFilter);
+  if (!path) return;
+  if (const std::optional<ListFile> file = readListFile(*path)) show(file->values);
+}
+
+void CSchemaEditDlg::reset() {
+  std::vector<std::wstring> values;
+  for (const std::wstring& value : editing_.defaults) values.push_back(unquoteListValue(value));
+  show(values);
+}
+
+void CSchemaEditDlg::accept() {
+  std::error_code ignored;
+  if (std::filesystem::exists(toUtf8(editing_.path), ignored)) {
+    try {
+      writeListFile(editing_.path, ListFile{header_, values()}, editing_.kind);
+    } catch (...) {
+      reportError(this, training_text::kCannotSaveCaption, std::current_exception());
+      return;
+    }
+  }
+  QDialog::accept();
+}
+
+bool editListFile(const ListFileEditing& list, QWidget* owner) {
+  CSchemaEditDlg editor(list, owner);
+  return editor.exec() == QDialog::Accepted;
+}
+
+}  // namespace orvane

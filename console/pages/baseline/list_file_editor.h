@@ -1,0 +1,60 @@
+// The editor of one list file of the analysis configuration: a list of its values with Add,
+// Edit, Remove, Import (the values of another file; the header stays) and Reset (the default
+// values). OK writes the file back, atomically; a file that does not exist is never created,
+// and a write that fails is shown while the editor stays open with the user's values.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/pages/baseline/list_file.h"
+
+class QListWidget;
+
+namespace orvane {
+
+struct ListFileEditing {
+  std::wstring path;
+  ListKind kind = ListKind::ports;
+  std::wstring title;
+  std::vector<std::wstring> choices;   // offered for services
+  std::vector<std::wstring> defaults;  // what Reset puts back
+};
+
+// Asks for one value of a kind, starting from initial ("" for a new one); nothing on Cancel.
+using ListValueAsker =
+    std::function<std::optional<std::wstring>(QWidget* parent, const ListFileEditing& list, const std::wstring& initial)>;
+
+// The value dialogs: a port number, an IPv4 address, or a service chosen or typed.
+std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial);
+
+class CSchemaEditDlg final : public QDialog {
+ public:
+  CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAsker ask = askListValue);
+
+  void add();
+  void editSelected();
+  void removeSelected();
+  void importFile();
+  void reset();
+  void accept() override;
+
+  std::vector<std::wstring> values() const;
+  QListWidget* list() const { return list_; }
+
+ private:
+  void show(const std::vector<std::wstring>& values);
+
+  ListFileEditing editing_;
+  ListValueAsker ask_;
+  std::wstring header_;
+  QListWidget* list_ = nullptr;
+};
+
+// Runs the editor; true when the user closed it with OK.
+bool editListFile(const ListFileEditing& list, QWidget* owner);
+
+}  // namespace orvane

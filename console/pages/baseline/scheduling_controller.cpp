@@ -1,0 +1,248 @@
+#include "console/pages/baseline/scheduling_controller.h"
+
+#include "analysis/filter/filter_as_text_visitor.h"
+#include "console/pages/common/page_items.h"
+#include "console/pages/common/train_result_rows.h"
+#include "console/pages/common/training_source.h"
+#include "console/pages/baseline/training_strings.h"
+#include "console/runs/run_strings.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/variant_arrays.h"
+
+namespace orvane {
+
+namespace {
+
+// The sampling pair that asks for default sampling.
+constexpr float kDefaultSampling = 2.0f;
+constexpr float kDefaultHoldout = -1.0f;
+
+ComPtr<Dispatch> findItem(Dispatch& category, const wchar_t* find, std::int32_t id) {
+  return dispatchOf(callMethod(category, find, {Variant(id)}));
+}
+
+std::wstring stringValue(Dispatch& category, std::int32_t id) {
+  return toText(getProperty(*findStringItem(category, id), L"value"));
+}
+
+void setStringValue(Dispatch& category, std::int32_t id, const std::wstring& text) {
+  putProperty(*findStringItem(category, id), L"value", Variant(text));
+}
+
+bool boolValue(Dispatch& category, std::int32_t id) {
+  return toInt32(getProperty(*findItem(category, L"findBoolProperty", id), L"value")) != 0;
+}
+
+std::wstring choiceText(Dispatch& category, std::int32_t id) {
+  const ComPtr<Dispatch> item = findChoiceItem(category, id);
+  const std::int32_t selected = toInt32(getProperty(*item, L"value"));
+  const Variant choices = getProperty(*item, L"choices");
+  const SafeArray& array = choices.array();
+  if (array.dimensions() != 1 || selected < array.lowerBound(1) || selected > array.upperBound(1)) return {};
+  return toText(array.at({selected}));
+}
+
+std::wstring numberText(float value) { return toText(Variant(value)); }
+float numberOf(const std::wstring& text) { return changeType(Variant(text), VT_R4).r4(); }
+
+
+}  // namespace
+
+SchedulingController::SchedulingController(ModelFamilyPtr family, BaselineTrainer train,
+                                           TrainingFilterEditor editFilters)
+    : family_(std::move(family)),
+      train_(std::move(train)),
+      editFilters_(std::move(editFilters)),
+      period_(kPeriodCategory, kFirstPeriodItem, family_->hasTypeName()) {}
+
+Dispatch& SchedulingController::categories() const {
+  if (!categories_) throw std::logic_error("the baseline page has not been built");
+  return *categories_;
+}
+
+Variant SchedulingController::popupAction() {
+  std::weak_ptr<DataFilterPopupHandler> handler = std::static_pointer_cast<SchedulingController>(shared_from_this());
+  return Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))));
+}
+
+FieldDescriptors SchedulingController::trainingColumns() const { return trainingSourceFields(*family_); }
+
+void SchedulingController::PopulateSplitView(Dispatch& splitter) {
+  const ComPtr<Dispatch> decorator = dispatchOf(getProperty(splitter, L"upperDecorator"));
+  putProperty(*decorator, L"titleText", Variant(training_text::kBaselineSettingsTitle));
+  putProperty(*decorator, L"buttonTrainNow", Variant(std::int32_t{1}));
+  list_ = dispatchOf(getProperty(splitter, L"upperControl"));
+  BuildPageCategories(*dispatchOf(getProperty(*list_, L"categories")));
+  callMethod(*list_, L"RefreshNow");
+  lower_ = dispatchOf(getProperty(splitter, L"lowerControl"));
+}
+
+void SchedulingController::InitResultsTable(Dispatch& splitter) {
+  lower_ = dispatchOf(getProperty(splitter, L"lowerControl"));
+  const wchar_t* first = family_->hasTypeName() ? training_text::kAnalysisName : training_text::kClusterName;
+  callMethod(*lower_, L"setColumnHeaders",
+             {makeVariantArrayFromStrings({first, training_text::kStatus, training_text::kDetails}),
+              makeVariantArrayFromStrings({L"150", L"80", L"300"})});
+}
+
+void SchedulingController::BuildPageCategories(Dispatch& categories) {
+  categories_ = ComPtr<Dispatch>(&categories);
+  ModelFamilyConfig& config = family_->configuration();
+  const bool builtIn = family_->hasTypeName();
+  const SerializerPtr document = config.document();
+  document->loadModelColumns(columns_);
+
+  TimePeriod period;
+  std::wstring dateColumn;
+  config.loadTrainingDates(period, dateColumn);
+  period_.AddPeriodCategory(categories, trainingColumns(), period, dateColumn,
+                            {training_text::kTrainingPeriod, training_text::kFrom, training_text::kTo,
+                             training_text::kLastDays});
+
+  TrafficTypeConfig traffic;
+  config.loadTrafficTypeConfig(traffic);
+  const ComPtr<Dispatch> direction = addCategory(categories, kTrafficCategory, training_text::kTrafficDirection);
+  putProperty(*direction, L"Visible", Variant::fromBool(builtIn));
+  checkNewItemId(*direction, kInternalInterfacesItem);
+  callMethod(*direction, L"addPopupEditProperty",
+             {Variant(kInternalInterfacesItem), Variant(training_text::kInternalInterfaces), Variant(L""),
+              Variant(training_text::kEditButton), popupAction()});
+  enablePopupEditProperty(*direction, kInternalInterfacesItem, false);
+  addChoiceItem(*direction, kTrafficColumnItem, training_text::kTrafficTypeColumn, {traffic.column}, 0);
+  enableChoiceProperty(*direction, kTrafficColumnItem, false);
+  std::vector<Variant> typeChoices;
+  TrafficTypeConfig::typeChoices(typeChoices);
+  std::vector<std::wstring> typeTexts;
+  for (const Variant& choice : typeChoices) typeTexts.push_back(toText(choice));
+  addChoiceItem(*direction, kTrafficTypeItem, training_text::kTrafficType, typeTexts, traffic.type);
+
+  EventFilterClausePtr filters;
+  document->loadTrainingFilters(filters, columns_, nullptr);
+  const ComPtr<Dispatch> filtering = addCategory(categories, kFiltersCategory, training_text::kDataFiltersCategory);
+  checkNewItemId(*filtering, kFiltersItem);
+  callMethod(*filtering, L"addPopupEditProperty",
+             {Variant(kFiltersItem), Variant(training_text::kDataFilters),
+              Variant(filters ? filterToText(filters) : std::wstring()), Variant(training_text::kFilterButton),
+              popupAction()});
+
+  TrainingSettings training;
+  document->loadTrainingSettings(training);
+  samplingCoefficient_ = std::min(training.samplingPercentage, 1.0f);
+  holdoutCoefficient_ = std::max(training.holdoutPercentage, 0.0f);
+  const bool defaultSampling = training.samplingPercentage > 1.0f && training.holdoutPercentage < 0.0f;
+  const ComPtr<Dispatch> sampling = addCategory(categories, kSamplingCategory, training_text::kSampling);
+  putProperty(*sampling, L"Visible", Variant::fromBool(!builtIn));
+  addStringItem(*sampling, kMaxEventsItem, training_text::kMaxTrainingEvents,
+                std::to_wstring(training.maxTrainingEvents));
+  checkNewItemId(*sampling, kDefaultSamplingItem);
+  callMethod(*sampling, L"addBoolProperty",
+             {Variant(kDefaultSamplingItem), Variant(training_text::kUseDefaultSampling),
+              makeBstrArray({training_text::kNo, training_text::kYes}),
+              Variant(std::int32_t{defaultSampling ? 1 : 0})});
+  addStringItem(*sampling, kSamplingItem, training_text::kSamplingCoefficient, numberText(training.samplingPercentage));
+  addStringItem(*sampling, kHoldoutItem, training_text::kHoldoutCoefficient, numberText(training.holdoutPercentage));
+  enableStringProperty(*sampling, kSamplingItem, !defaultSampling);
+  enableStringProperty(*sampling, kHoldoutItem, !defaultSampling);
+
+  const ComPtr<Dispatch> schedule = addCategory(categories, kScheduleCategory, training_text::kTrainSchedule);
+  putProperty(*schedule, L"Visible", Variant::fromBool(false));
+}
+
+bool SchedulingController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
+  const std::int32_t id = uniqueIdOf(*item);
+  bool handled = false;
+  if (id == period_.periodTypeId() || id == period_.timeColumnId())
+    handled = period_.OnChoiceChanged(item);
+  else
+    handled = id == kTrafficColumnItem || id == kTrafficTypeItem;
+  SaveBaselineSettings();
+  return handled;
+}
+
+bool SchedulingController::OnBoolChanged(const ComPtr<Dispatch>& item) {
+  if (uniqueIdOf(*item) != kDefaultSamplingItem) {
+    SaveBaselineSettings();
+    return false;
+  }
+  Dispatch& page = categories();
+  const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
+  const bool useDefault = toInt32(getProperty(*item, L"value")) != 0;
+  if (useDefault) {
+    samplingCoefficient_ = numberOf(stringValue(*sampling, kSamplingItem));
+    holdoutCoefficient_ = numberOf(stringValue(*sampling, kHoldoutItem));
+  }
+  setStringValue(*sampling, kSamplingItem, numberText(useDefault ? kDefaultSampling : samplingCoefficient_));
+  setStringValue(*sampling, kHoldoutItem, numberText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
+  enableStringProperty(*sampling, kSamplingItem, !useDefault);
+  enableStringProperty(*sampling, kHoldoutItem, !useDefault);
+  SaveBaselineSettings();
+  return true;
+}
+
+bool SchedulingController::OnStringChanged(const ComPtr<Dispatch>&) {
+  SaveBaselineSettings();
+  return false;
+}
+
+void SchedulingController::SaveBaselineSettings() {
+  Dispatch& page = categories();
+  ModelFamilyConfig& config = family_->configuration();
+  // Everything is read and checked before anything is written.
+  TimePeriod period;
+  std::wstring dateColumn;
+  period_.ReadPeriod(page, period, dateColumn);
+  const SerializerPtr document = config.document();
+  TrainingSettings training;
+  document->loadTrainingSettings(training);
+  const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
+  training.maxTrainingEvents = changeType(Variant(stringValue(*sampling, kMaxEventsItem)), VT_I4).i4();
+  if (boolValue(*sampling, kDefaultSamplingItem)) {
+    training.samplingPercentage = kDefaultSampling;
+    training.holdoutPercentage = kDefaultHoldout;
+  } else {
+    training.samplingPercentage = numberOf(stringValue(*sampling, kSamplingItem));
+    training.holdoutPercentage = numberOf(stringValue(*sampling, kHoldoutItem));
+  }
+  TrafficTypeConfig traffic;
+  config.loadTrafficTypeConfig(traffic);
+  const ComPtr<Dispatch> direction = findCategory(page, kTrafficCategory);
+  traffic.column = choiceText(*direction, kTrafficColumnItem);
+  traffic.setTypeFromText(choiceText(*direction, kTrafficTypeItem));
+
+  config.saveTrainingDates(period, dateColumn);
+  document->saveTrainingSettings(training);
+  document->commit();
+  config.saveTrafficTypeConfig(traffic);
+}
+
+void SchedulingController::RefreshTrainSchedule() {
+  TimePeriod period;
+  std::wstring dateColumn;
+  family_->configuration().loadTrainingDates(period, dateColumn);
+  period_.RefreshPeriodProperties(categories(), trainingColumns(), period, false);
+  SaveBaselineSettings();
+}
+
+void SchedulingController::onClick(std::wstring& out, const std::wstring& in, std::int32_t propertyId) {
+  out = in;
+  if (propertyId != kFiltersItem || !editFilters_) return;
+  ModelFamilyConfig& config = family_->configuration();
+  const std::optional<EventFilterClausePtr> edited = editFilters_(in, columns_, config);
+  if (!edited) return;
+  const SerializerPtr document = config.document();
+  document->saveTrainingFilters(*edited);
+  document->commit();
+  out = *edited ? filterToText(*edited) : std::wstring();
+}
+
+void SchedulingController::onButtonClicked(std::int32_t, bool) {
+  SaveBaselineSettings();
+  results_ = train_(*family_);
+  if (!lower_) return;
+  putProperty(*lower_, L"dataSource",
+              Variant::fromDispatch(ComPtr<Unknown>(createTabularDataSource(std::make_shared<TrainResultRows>(results_)))));
+  callMethod(*lower_, L"RefreshNow");
+}
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+#include "console/pages/baseline/training_strings.h"
+
+namespace orvane::training_text {
+
+const wchar_t* const kAdd = L"Add";
+const wchar_t* const kEdit = L"Edit";
+const wchar_t* const kRemove = L"Remove";
+const wchar_t* const kImport = L"Import";
+const wchar_t* const kReset = L"Reset";
+const wchar_t* const kDeleteItemCaption = L"Delete item";
+const wchar_t* const kDeleteItemQuestion = L"Delete %1 item?";
+const wchar_t* const kImportCaption = L"Import";
+const wchar_t* const kImportFilter = L"CSV files (*.csv);;All files (*)";
+const wchar_t* const kCannotSaveCaption = L"Cannot save the list";
+const wchar_t* const kSpecifyNumber = L"Specify a Number";
+const wchar_t* const kSpecifyAddress = L"Specify IP Address";
+const wchar_t* const kWrongAddress = L"Wrong IP Address";
+const wchar_t* const kWrongNumber = L"Wrong Number: a port is a number from 0 to 65535";
+const wchar_t* const kSpecifyService = L"Specify a Service";
+
+const wchar_t* const kBaselineSettingsTitle = L"          Baseline Settings";
+const wchar_t* const kTrainingPeriod = L"Training Period";
+const wchar_t* const kFrom = L"From";
+const wchar_t* const kTo = L"To";
+const wchar_t* const kLastDays = L"Train on events from last X days";
+const wchar_t* const kTrafficDirection = L"Traffic Direction";
+const wchar_t* const kInternalInterfaces = L"Internal Interfaces";
+const wchar_t* const kEditButton = L"Edit";
+const wchar_t* const kTrafficTypeColumn = L"Traffic Type Column Name";
+const wchar_t* const kTrafficType = L"Traffic Type";
+const wchar_t* const kDataFiltersCategory = L"Data Filters";
+const wchar_t* const kDataFilters = L"Data Filters";
+const wchar_t* const kFilterButton = L"...";
+const wchar_t* const kSampling = L"Sampling";
+const wchar_t* const kMaxTrainingEvents = L"Maximum training events number ";
+const wchar_t* const kUseDefaultSampling = L"Use default sampling";
+const wchar_t* const kSamplingCoefficient = L"Sampling coefficient";
+const wchar_t* const kHoldoutCoefficient = L"Holdout coefficient";
+const wchar_t* const kNo = L"No";
+const wchar_t* const kYes = L"Yes";
+const wchar_t* const kTrainSchedule = L"Train Schedule";
+const wchar_t* const kClusterName = L"Cluster Name";
+const wchar_t* const kAnalysisName = L"Analysis Name";
+const wchar_t* const kStatus = L"Status";
+const wchar_t* const kDetails = L"Details";
+
+const wchar_t* const kEnableSequenceAnalysis = L"Enable Sequence Analysis";
+const wchar_t* const kIncludeScanAnalysis = L"Include Scan Analysis Schema";
+const wchar_t* const kPlaceholder = L"dummy";
+const wchar_t* const kKnownServicePorts = L"Known Service Ports";
+const wchar_t* const kExistingLocalAddresses = L"Existing Local Addresses";
+const wchar_t* const kPublicServicePorts = L"Public Service Ports";
+const wchar_t* const kInvalidPropertyValue = L"Invalid property value";
+const wchar_t* const kSchemaItemsCaption = L"Analysis schema";
+const wchar_t* const kSchemaItemMissing =
+    L"The analysis schema reported %1 items, but none has the id %2: the page does not pass it on.";
+
+}  // namespace orvane::training_text

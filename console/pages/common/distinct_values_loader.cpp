@@ -1,0 +1,108 @@
+#include "console/pages/common/distinct_values_loader.h"
+
+#include <QMetaObject>
+#include <QProgressDialog>
+
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "analysis/base/notificator.h"
+#include "analysis/datasource/source_factory.h"
+#include "analysis/store/family_config.h"
+#include "console/pages/data_source/data_source_strings.h"
+#include "platform/win32/string_resources.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
+
+namespace orvane {
+namespace {
+
+constexpr const wchar_t* kLoadCaption = L"Load Distinct Values";
+
+void showLoadFailure(QWidget* owner, const std::exception_ptr& failure) {
+  std::wstring text;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ComError& error) {
+    text = comErrorText(error, kStrAutomationError);
+  } catch (const std::bad_alloc&) {
+    text = L"Error: " + pageText(kStrOutOfMemory);
+  } catch (const std::exception& error) {
+    text = L"Error: " + fromUtf8(error.what());
+  }
+  userDialogs().showMessage(owner, MessageIcon::Critical, kLoadCaption, text);
+}
+
+// Reads up to the cap (one more tells that the list is cut) until the end or a stop.
+void readValues(const DataSourceDescription& description, const std::wstring& column,
+                const StopFlagNotificator& stop, DistinctValues& result) {
+  std::shared_ptr<DataSource> rows = openDistinctRows(description, {column}, nullptr, nullptr, nullptr, &stop);
+  if (!rows) {
+    result.cut = true;
+    return;
+  }
+  for (; !rows->atEof(); rows->moveNext(false)) {
+    if (stop.isAborted()) {
+      result.cut = true;
+      break;
+    }
+    if (result.values.size() == kMaxDistinctValues) {
+      result.cut = true;
+      break;
+    }
+    const Variant value = rows->getValue(column);
+    result.values.push_back(value.isEmptyOrNull() ? std::wstring() : toText(value));
+  }
+  rows->close();
+}
+
+}  // namespace
+
+bool SourceDistinctValuesLoader::available() {
+  DataSourceDescription description;
+  try {
+    return config_.loadDataSourceFor(description, report_ == nullptr, report_).first;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
+  DistinctValues result;
+  DataSourceDescription description;
+  try {
+    if (!config_.loadDataSourceFor(description, report_ == nullptr, report_).first) return result;
+  } catch (...) {
+    showLoadFailure(owner_, std::current_exception());
+    return result;
+  }
+
+  QProgressDialog progress(toQString(L"Reading the values of " + column + L"..."), QStringLiteral("Stop"), 0, 0,
+                           owner_);
+  progress.setWindowTitle(toQString(kLoadCaption));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(0);
+  StopFlagNotificator stop;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      readValues(description, column, stop, result);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&progress, [&progress] { progress.done(QDialog::Accepted); }, Qt::QueuedConnection);
+  });
+  if (progress.exec() != QDialog::Accepted || progress.wasCanceled()) stop.requestStop();
+  worker.join();
+  if (failure) {
+    showLoadFailure(owner_, failure);
+    return DistinctValues();
+  }
+  result.loaded = true;
+  return result;
+}
+
+}  // namespace orvane

@@ -1,0 +1,93 @@
+#include "console/pages/common/page_numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/hresult.h"
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+// The text without surrounding blanks, as plain ASCII; nullopt when it holds anything else, so
+// that no digit of another script passes as a number.
+std::optional<std::string> asciiTrimmed(std::wstring_view text) {
+  const auto first = text.find_first_not_of(L" \t");
+  if (first == std::wstring_view::npos) return std::string();
+  const auto last = text.find_last_not_of(L" \t");
+  std::string out;
+  for (wchar_t c : text.substr(first, last - first + 1)) {
+    if (c <= 0 || c > 0x7e) return std::nullopt;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::wstring generalText(double value, int precision) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
+  if (error != std::errc()) return L"0";
+  return fromUtf8(std::string(buffer, end));
+}
+
+std::wstring rangeText(double min, double max) {
+  return summaryNumberText(min) + L" to " + summaryNumberText(max);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseWholeNumber(std::wstring_view text) {
+  const auto ascii = asciiTrimmed(text);
+  if (!ascii || ascii->empty()) return std::nullopt;
+  const char* begin = ascii->data();
+  const char* end = begin + ascii->size();
+  if (*begin == '+') ++begin;
+  std::int32_t value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseDecimalNumber(std::wstring_view text) {
+  const auto ascii = asciiTrimmed(text);
+  if (!ascii || ascii->empty()) return std::nullopt;
+  const char* begin = ascii->data();
+  const char* end = begin + ascii->size();
+  if (*begin == '+') ++begin;
+  double value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::wstring floatText(float value) { return generalText(value, 7); }
+
+std::wstring summaryNumberText(double value) { return generalText(value, 6); }
+
+void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason) {
+  throw ComError(E_INVALIDARG, L"\"" + text + L"\" is not a valid \"" + itemCaption + L"\": " + reason, kInvalidEntryCaption);
+}
+
+std::int32_t readWholeNumber(const std::wstring& text, const std::wstring& itemCaption, std::int32_t min,
+                             std::int32_t max) {
+  const auto value = parseWholeNumber(text);
+  if (!value || *value < min || *value > max)
+    refuseEntry(itemCaption, text, L"enter a whole number from " + std::to_wstring(min) + L" to " + std::to_wstring(max) + L".");
+  return *value;
+}
+
+double readDecimalNumber(const std::wstring& text, const std::wstring& itemCaption, double min, double max,
+                         bool minExclusive) {
+  const auto value = parseDecimalNumber(text);
+  const bool below = value && (minExclusive ? *value <= min : *value < min);
+  if (!value || below || *value > max) {
+    refuseEntry(itemCaption, text,
+                minExclusive ? L"enter a number above " + summaryNumberText(min) + L", at most " + summaryNumberText(max) + L"."
+                             : L"enter a number from " + rangeText(min, max) + L".");
+  }
+  return *value;
+}
+
+}  // namespace orvane

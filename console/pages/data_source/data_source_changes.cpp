@@ -1,0 +1,311 @@
+// What the data-source page does with a committed change: shows the items of the chosen kind,
+// checks a chosen table or file against the model's columns and saves it, reads a log with its
+// reader first, and converts a W3C log to its comma-separated copy.
+#include <fstream>
+#include <stdexcept>
+
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/interpreted_log_source.h"
+#include "analysis/datasource/source_factory.h"
+#include "console/pages/data_source/data_source_controller.h"
+#include "console/pages/data_source/data_source_kinds.h"
+#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/data_source/table_discovery.h"
+#include "console/pages/data_source/table_structure_source.h"
+#include "console/pages/data_source/text_source_files.h"
+#include "console/pages/common/page_items.h"
+#include "console/pages/common/property_access.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
+#include "platform/win32/string_resources.h"
+
+namespace orvane {
+namespace {
+
+// The table choice of each database kind.
+std::int32_t tableItemOfKind(std::int32_t kind) {
+  switch (kind) {
+    case kKindSqlServer:
+      return kItemSqlTable;
+    case kKindAccess:
+      return kItemAccessTable;
+    case kKindOracle:
+      return kItemOracleTable;
+    case kKindMySql:
+      return kItemMySqlTable;
+    default:
+      return 0;
+  }
+}
+
+std::int32_t kindOfTableItem(std::int32_t id) {
+  for (std::int32_t kind : {kKindSqlServer, kKindAccess, kKindOracle, kKindMySql})
+    if (tableItemOfKind(kind) == id) return kind;
+  return -1;
+}
+
+struct LogKindMessages {
+  std::uint32_t text, caption;
+};
+constexpr LogKindMessages kLogMessages[] = {{kStrCiscoInvalid, kStrCiscoInvalidCaption},
+                                            {kStrCheckPointInvalid, kStrCheckPointInvalidCaption},
+                                            {kStrNetScreenInvalid, kStrNetScreenInvalidCaption},
+                                            {kStrIsaInvalid, kStrIsaInvalidCaption}};
+static_assert(std::size(kLogMessages) == kLogKindCount);
+
+bool logReadsWell(DataSource& source, std::wstring& message) {
+  if (auto* cisco = dynamic_cast<CiscoPIXDataSource*>(&source)) return cisco->checkErrors(message);
+  if (auto* log = dynamic_cast<InterpretedLogSource*>(&source)) return log->checkErrors(message);
+  return true;
+}
+
+// True when the file holds nothing but blanks and line ends; false when it cannot be opened.
+bool holdsOnlyBlanks(const std::wstring& path) {
+  std::ifstream in(toUtf8(path), std::ios::binary);
+  if (!in) return false;
+  char c = 0;
+  while (in.get(c))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+FieldDescriptors fieldsOf(const DataSource& source) {
+  FieldDescriptors fields;
+  source.fieldDescriptors(fields);
+  return fields;
+}
+
+}  // namespace
+
+bool DataSourceController::hasStructure() const {
+  return structureView_ && dispatchOf(getProperty(*structureView_, L"dataSource"));
+}
+
+bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
+  const std::int32_t id = uniqueIdOf(*item);
+  if (id == kItemKind) {
+    const std::int32_t kind = sourceKindOfChoice(toInt32(getProperty(*item, L"value")), storedLogFormat_);
+    ComPtr<Dispatch> categories = dispatchOf(getProperty(*propertyList_, L"categories"));
+    return changeKind(*findCategory(*categories, kDetailsCategoryId), kind);
+  }
+  if (id == kItemSqlDatabase) {
+    ComPtr<Dispatch> details = parentCategory(*item);
+    ComPtr<Dispatch> table = findChoiceItem(*details, kItemSqlTable);
+    setChoices(*table, tableChoices(*details, kItemSqlTable), 0);
+    changeTable(table);
+    return true;
+  }
+  if (kindOfTableItem(id) >= 0) return changeTable(item);
+  return false;
+}
+
+bool DataSourceController::changeKind(Dispatch& details, std::int32_t kind) {
+  const bool specificUser = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemSqlLogon].getBool();
+  for (std::int32_t id : {kItemSqlServer, kItemSqlDatabase, kItemSqlTable}) enableChoiceProperty(details, id, kind == 0);
+  enableBoolProperty(details, kItemSqlLogon, kind == kKindSqlServer);
+  enableStringProperty(details, kItemSqlUser, kind == kKindSqlServer && specificUser);
+  enableStringProperty(details, kItemSqlPassword, kind == kKindSqlServer && specificUser);
+  enablePathProperty(details, kItemAccessFile, kind == kKindAccess);
+  enableStringProperty(details, kItemAccessUser, kind == kKindAccess);
+  enableStringProperty(details, kItemAccessPassword, kind == kKindAccess);
+  enableChoiceProperty(details, kItemAccessTable, kind == kKindAccess);
+  enableStringProperty(details, kItemOracleDatabase, kind == kKindOracle);
+  enableStringProperty(details, kItemOracleUser, kind == kKindOracle);
+  enableStringProperty(details, kItemOraclePassword, kind == kKindOracle);
+  enableChoiceProperty(details, kItemOracleTable, kind == kKindOracle);
+  for (std::int32_t id : {kItemMySqlServer, kItemMySqlUser, kItemMySqlPassword, kItemMySqlDatabase})
+    enableStringProperty(details, id, kind == kKindMySql);
+  enableChoiceProperty(details, kItemMySqlTable, kind == kKindMySql);
+  enablePathProperty(details, kItemCsvFile, kind == kKindCsv);
+  enableBoolProperty(details, kItemCsvHeader, kind == kKindCsv);
+  for (std::int32_t log = 0; log < static_cast<std::int32_t>(kLogKindCount); ++log) {
+    const std::int32_t fileId = kItemCiscoFile + 3 * log;
+    enablePathProperty(details, fileId, kind == kKindCisco + log);
+    enablePopupEditProperty(details, fileId + 1, false);
+    enablePopupEditProperty(details, fileId + 2,
+                            storedLogFormat_ == firewallLogFormats()[log].tableFormat && forTraining_);
+  }
+  enablePathProperty(details, kItemW3CFile, kind == kKindW3C);
+  enableBoolProperty(details, kItemW3CHeader, kind == kKindW3C);
+
+  clearStructure(*structureView_);
+  if (const std::int32_t tableId = tableItemOfKind(kind)) changeTable(findChoiceItem(details, tableId));
+  return true;
+}
+
+bool DataSourceController::changeTable(const ComPtr<Dispatch>& item) {
+  const std::int32_t id = uniqueIdOf(*item);
+  ComPtr<Dispatch> details = parentCategory(*item);
+  const PropCategoryRef items(details);
+  const std::wstring table = items[id].getText();
+  if (items[id].getInteger() == 0 && equalNoCase(table, pageText(kStrChooseTable))) return false;
+  std::shared_ptr<AdoConnectionString> connection = connectionFromPage(*details, kindOfTableItem(id));
+  FieldDescriptors fields;
+  getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
+  if (!acceptFields(fields, table, item)) return false;
+  showStructure(*structureView_, fields);
+  SaveDatabaseSource(std::move(connection), table);
+  acceptedValues_[id] = table;
+  return false;
+}
+
+bool DataSourceController::acceptFields(const FieldDescriptors& fields, const std::wstring& name,
+                                        const ComPtr<Dispatch>& item) {
+  std::vector<std::wstring> required;
+  for (const auto& [column, type] : modelColumnTypes_) required.push_back(column);
+  if (fields.containsAll(required)) return true;
+  warn(pageText(kStrIncompatibleCaption), incompatibleStructureText(name, modelColumnTypes_));
+  const std::int32_t id = uniqueIdOf(*item);
+  if (kindOfTableItem(id) >= 0) {
+    // The list takes back the choice it last handed over and reports it again; a choice set
+    // by the page itself has none to take back, so the last accepted table is selected.
+    const std::int32_t before = toInt32(getProperty(*item, L"value"));
+    callMethod(*item, L"UndoChange", {Variant(std::int32_t{1})});
+    if (toInt32(getProperty(*item, L"value")) == before) {
+      const Variant choices = getProperty(*item, L"choices");
+      const std::wstring& previous = acceptedValues_[id];
+      std::int32_t position = 0;
+      if (choices.vt() & VT_ARRAY) {
+        const std::vector<Variant>& texts = choices.array().data();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+          if (toText(texts[i]) == previous) position = static_cast<std::int32_t>(i);
+      }
+      putProperty(*item, L"value", Variant(position));
+    }
+  } else {
+    refusePath(item);
+  }
+  return false;
+}
+
+void DataSourceController::refusePath(const ComPtr<Dispatch>& item) {
+  callMethod(*item, L"UndoChange", {Variant(std::int32_t{0})});
+  putProperty(*item, L"value", Variant(acceptedValues_[uniqueIdOf(*item)]));
+}
+
+bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
+  const std::int32_t id = uniqueIdOf(*item);
+  ComPtr<Dispatch> details = parentCategory(*item);
+  const std::wstring path = toText(getProperty(*item, L"value"));
+  if (!fileExists(path) || directoryExists(path)) {
+    if (!hasStructure()) return false;
+    if (id == kItemAccessFile) setChoices(*findChoiceItem(*details, kItemAccessTable), {pageText(kStrChooseTable)}, 0);
+    clearStructure(*structureView_);
+    return true;
+  }
+  switch (id) {
+    case kItemAccessFile: {
+      std::vector<std::wstring> tables{pageText(kStrChooseTable)};
+      for (std::wstring& table : listTables(*connectionFromPage(*details, kKindAccess), true))
+        tables.push_back(std::move(table));
+      setChoices(*findChoiceItem(*details, kItemAccessTable), tables, 0);
+      clearStructure(*structureView_);
+      acceptedValues_[id] = path;
+      return true;
+    }
+    case kItemCsvFile: {
+      auto connection = std::make_shared<CsvConnString>();
+      return acceptTextFile(*details, item, path, connection, kItemCsvHeader);
+    }
+    case kItemW3CFile: {
+      auto connection = std::make_shared<W3CConnString>();
+      return acceptTextFile(*details, item, convertW3CLog(path), connection, kItemW3CHeader);
+    }
+    case kItemCiscoFile:
+    case kItemCheckPointFile:
+    case kItemNetScreenFile:
+    case kItemIsaFile:
+      return acceptLogFile(*details, item, kKindCisco + (id - kItemCiscoFile) / 3, path);
+    default:
+      return false;
+  }
+}
+
+bool DataSourceController::acceptTextFile(Dispatch& details, const ComPtr<Dispatch>& item, const std::wstring& file,
+                                          std::shared_ptr<TextConnString> connection, std::int32_t headerId) {
+  const bool header = fileHasHeaderRow(file);
+  PropCategoryRef(ComPtr<Dispatch>(&details))[headerId].setBool(header);
+  connection->folder = parentFolder(file);
+  connection->hasHeaders = header;
+  connection->updateSchemaIni(fileName(file), false);
+  const std::wstring table = jetTableNameOfFile(file);
+  FieldDescriptors fields;
+  getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
+  if (!acceptFields(fields, table, item)) return false;
+  SaveDatabaseSource(std::move(connection), table);
+  showStructure(*structureView_, std::move(fields));
+  acceptedValues_[uniqueIdOf(*item)] = toText(getProperty(*item, L"value"));
+  return true;
+}
+
+bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item, std::int32_t kind,
+                                         const std::wstring& path) {
+  const std::size_t log = static_cast<std::size_t>(kind - kKindCisco);
+  std::wstring message;
+  bool readable = false;
+  FieldDescriptors fields;
+  try {
+    const LogReaderSettings settings{internalNames_[log], externalNames_[log], interfaceChecker_, columnMapping_};
+    std::unique_ptr<DataSource> source = logFormatOfKind(kind).openFile(path, settings);
+    readable = logReadsWell(*source, message);
+    // A file in which the reader finds no event at all is no log of this kind either; an empty
+    // one is said to be empty, which is clearer.
+    if (readable && source->atEof()) {
+      readable = false;
+      message = holdsOnlyBlanks(path) ? L"The file is empty." : L"No line of the file is an event of this log.";
+    }
+    if (readable) fields = fieldsOf(*source);
+  } catch (const std::runtime_error& error) {
+    message = fromUtf8(error.what());
+  }
+  if (!readable) {
+    warn(pageText(kLogMessages[log].caption), formatResourceString(kLogMessages[log].text, {path, message}));
+    refusePath(item);
+    return false;
+  }
+  if (!acceptFields(fields, path, item)) return false;
+  internalNames_[log].clear();
+  externalNames_[log].clear();
+  SaveLogSource(path, logVarietyOfKind(kind));
+  const Variant namesId(kItemCiscoNames + 3 * static_cast<std::int32_t>(log));
+  putProperty(*dispatchOf(callMethod(details, L"findPopupEditProperty", {namesId})), L"value", Variant(std::wstring()));
+  showStructure(*structureView_, std::move(fields));
+  acceptedValues_[uniqueIdOf(*item)] = path;
+  return true;
+}
+
+bool DataSourceController::OnBoolChanged(const ComPtr<Dispatch>& item) {
+  const std::int32_t id = uniqueIdOf(*item);
+  ComPtr<Dispatch> details = parentCategory(*item);
+  const bool on = toBool(getProperty(*item, L"value"));
+  if (id == kItemSqlLogon) {
+    enableStringProperty(*details, kItemSqlUser, on);
+    enableStringProperty(*details, kItemSqlPassword, on);
+    setChoices(*findChoiceItem(*details, kItemSqlDatabase), {pageText(kStrPickDatabase)}, 0);
+    setChoices(*findChoiceItem(*details, kItemSqlTable), {pageText(kStrChooseTable)}, 0);
+    return true;
+  }
+  if (id == kItemCsvHeader) return changeCsvHeader(*details, on);
+  return false;
+}
+
+bool DataSourceController::changeCsvHeader(Dispatch& details, bool header) {
+  const std::wstring path = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemCsvFile].getText();
+  if (path.empty() || !fileExists(path) || directoryExists(path)) return false;
+  auto connection = std::make_shared<CsvConnString>();
+  connection->folder = parentFolder(path);
+  connection->hasHeaders = header;
+  connection->updateSchemaIni(fileName(path), true);
+  const std::wstring table = jetTableNameOfFile(path);
+  FieldDescriptors fields;
+  getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
+  showStructure(*structureView_, std::move(fields));
+  SaveDatabaseSource(std::move(connection), table);
+  return false;
+}
+
+}  // namespace orvane

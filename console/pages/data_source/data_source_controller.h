@@ -1,0 +1,169 @@
+// DataSourceController: the data-source page of a model family (its training events, on the
+// "Baseline Settings" node) or of a report (the events it classifies). The upper pane of the
+// page's splitter is a PropertyList with the kind of source and its details, the lower pane a
+// DotfieldView listing the columns of the chosen table or file.
+//
+// There is no apply step: each accepted choice of a table or file, and each change of the CSV
+// header flag, is written at once into the family configuration as the entry of the page's
+// purpose. A table or file that lacks a column the model needs, or a log the reader cannot
+// parse, is refused with a message, the item returns to its previous value and nothing is
+// written. Passwords reach the family configuration, which keeps them in the credentials file
+// only; the page shows them masked.
+//
+// Item ids (the categories: 1 purpose (hidden), 1 type, 2 details):
+//   1 purpose, 2 kind; SQL Server 3 server, 4 logon, 5 user, 6 password, 7 database, 8 table;
+//   Access 9 file, 10 user, 11 password, 12 table; Oracle 13 database, 14 user, 15 password,
+//   16 table; MySQL 17 server, 18 user, 19 password, 20 database, 21 table; CSV 22 file,
+//   23 header; Cisco 24 file, 25 names, 26 trusted; Check Point 27, 28, 29; NetScreen 30, 31,
+//   32; ISA Server 33, 34, 35; W3C 36 file, 37 header.
+//
+// Owned by a shared pointer (the observers hold weak references). The family must outlive the
+// controller. Handlers let database and reader errors pass, for the observer to show; what was
+// saved before stays saved. GUI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/ado_connection_string.h"
+#include "analysis/datasource/field_descriptors.h"
+#include "analysis/store/model_tree.h"
+#include "console/pages/common/abstract_controller.h"
+#include "console/pages/data_source/data_source_kinds.h"
+
+class QWidget;
+
+namespace orvane {
+
+enum DataSourceItem : std::int32_t {
+  kItemPurpose = 1,
+  kItemKind = 2,
+  kItemSqlServer = 3,
+  kItemSqlLogon = 4,
+  kItemSqlUser = 5,
+  kItemSqlPassword = 6,
+  kItemSqlDatabase = 7,
+  kItemSqlTable = 8,
+  kItemAccessFile = 9,
+  kItemAccessUser = 10,
+  kItemAccessPassword = 11,
+  kItemAccessTable = 12,
+  kItemOracleDatabase = 13,
+  kItemOracleUser = 14,
+  kItemOraclePassword = 15,
+  kItemOracleTable = 16,
+  kItemMySqlServer = 17,
+  kItemMySqlUser = 18,
+  kItemMySqlPassword = 19,
+  kItemMySqlDatabase = 20,
+  kItemMySqlTable = 21,
+  kItemCsvFile = 22,
+  kItemCsvHeader = 23,
+  kItemCiscoFile = 24,
+  kItemCiscoNames = 25,
+  kItemCiscoTrusted = 26,
+  kItemCheckPointFile = 27,
+  kItemCheckPointNames = 28,
+  kItemCheckPointTrusted = 29,
+  kItemNetScreenFile = 30,
+  kItemNetScreenNames = 31,
+  kItemNetScreenTrusted = 32,
+  kItemIsaFile = 33,
+  kItemIsaNames = 34,
+  kItemIsaTrusted = 35,
+  kItemW3CFile = 36,
+  kItemW3CHeader = 37,
+};
+
+inline constexpr std::int32_t kPurposeCategoryId = 1;
+inline constexpr std::int32_t kTypeCategoryId = 1;
+inline constexpr std::int32_t kDetailsCategoryId = 2;
+
+class DataSourceController : public AbstractController, public DataFilterPopupHandler {
+ public:
+  // report: the report whose source the page shows, none for the family's training source.
+  DataSourceController(ModelFamily& family, ClassificationPtr report, bool forTraining);
+
+  // control: the page's RichSplitter. Fills both panes from the stored source.
+  void Populate(const ComPtr<Dispatch>& control) override;
+  bool OnChoiceChanged(const ComPtr<Dispatch>& item) override;
+  bool OnBoolChanged(const ComPtr<Dispatch>& item) override;
+  bool OnPathChanged(const ComPtr<Dispatch>& item) override;
+  // The server, database and table lists; refusals raise std::runtime_error with the page's text.
+  Variant OnDropdownRequest(const ComPtr<Dispatch>& item) override;
+  // The trusted popups run the trusted-interface dialog and save the family's address lists on
+  // OK; the text stays as it was.
+  void onClick(std::wstring& out, const std::wstring& in, std::int32_t propertyId) override;
+
+  // The lower pane of splitter becomes the structure list, its first column widthId wide.
+  void SetupTableStructureView(Dispatch& splitter, std::uint32_t widthId);
+  // Loads the stored source again and lists its columns.
+  void ShowTableStructure();
+
+  // The columns the model needs, by name.
+  const std::map<std::wstring, FieldType>& modelColumnTypes() const noexcept { return modelColumnTypes_; }
+  std::int32_t storedLogFormat() const noexcept { return storedLogFormat_; }
+  const ComPtr<Dispatch>& propertyList() const noexcept { return propertyList_; }
+  const ComPtr<Dispatch>& structureView() const noexcept { return structureView_; }
+
+ private:
+  // building (data_source_controller.cpp)
+  void BuildPage(Dispatch& categories);
+  bool loadStoredSource(DataSourceDescription& description);
+  void loadModelColumnTypes();
+  void showStoredStructure(const DataSourceDescription& description);
+  void SaveDatabaseSource(std::shared_ptr<AdoConnectionString> connection, const std::wstring& table);
+  void SaveLogSource(const std::wstring& path, std::int32_t variety);
+  void saveDescription(DataSourceDescription& description);
+  QWidget* listWindow() const;
+  void warn(const std::wstring& caption, const std::wstring& text) const;
+
+  // changes (data_source_changes.cpp)
+  bool changeKind(Dispatch& details, std::int32_t kind);
+  bool changeTable(const ComPtr<Dispatch>& item);
+  bool changeCsvHeader(Dispatch& details, bool header);
+  bool acceptFields(const FieldDescriptors& fields, const std::wstring& name, const ComPtr<Dispatch>& item);
+  bool acceptTextFile(Dispatch& details, const ComPtr<Dispatch>& item, const std::wstring& file,
+                      std::shared_ptr<TextConnString> connection, std::int32_t headerId);
+  bool acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item, std::int32_t kind, const std::wstring& path);
+  void refusePath(const ComPtr<Dispatch>& item);
+  bool hasStructure() const;
+
+  // discovery (data_source_discovery.cpp)
+  std::vector<std::wstring> sqlServerChoices(Dispatch& details, std::int32_t id, std::int32_t& select);
+  std::vector<std::wstring> tableChoices(Dispatch& details, std::int32_t id);
+
+  ModelFamily& family_;
+  ClassificationPtr report_;
+  bool forTraining_;
+  bool forClassification_;
+  bool purposeVisible_ = false;
+  std::map<std::wstring, FieldType> modelColumnTypes_;
+  ComPtr<Dispatch> propertyList_;
+  ComPtr<Dispatch> structureView_;
+  // Internal and external interface names of the four log kinds (Cisco, Check Point,
+  // NetScreen, ISA Server).
+  std::array<std::vector<std::wstring>, kLogKindCount> internalNames_;
+  std::array<std::vector<std::wstring>, kLogKindCount> externalNames_;
+  CInterfaceChecker interfaceChecker_;
+  std::int32_t storedLogFormat_ = 0;
+  ColumnMappingData columnMapping_;
+  // The last accepted value of each path and table item, which a refused change returns to.
+  std::map<std::int32_t, std::wstring> acceptedValues_;
+};
+
+// The connection of a database kind (0, 1, 2 or 4) as the details category shows it; null for
+// any other kind.
+std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, std::int32_t kind);
+// The category of a page item.
+ComPtr<Dispatch> parentCategory(Dispatch& item);
+// Each name followed by ";".
+std::wstring joinNames(const std::vector<std::wstring>& names);
+// The message listing every column the model needs (string 399).
+std::wstring incompatibleStructureText(const std::wstring& table, const std::map<std::wstring, FieldType>& columns);
+
+}  // namespace orvane

@@ -1,0 +1,62 @@
+// The "Algorithm" page of a custom model: the learning algorithm (Principal Events or Fuzzy),
+// the number of basis events (fixed, or chosen by the training run) and the iteration limit and
+// precision of the fuzzy optimisation. TrainingNode is the scope node under "Advanced";
+// AlgorithmCfgController fills its PropertyList and writes every accepted change into the
+// family's TrainingSettings at once, keeping the fields other pages own. The node always shows
+// the page.
+//
+// "Automatic" is a negative basis count (the training run then picks 15 to 40 basis events); a
+// stored count of 0 or below shows as automatic and is saved back unchanged while it stays so.
+// Turning it off proposes 40, the first count the run itself would try. An explicit count and
+// the iteration count must be whole numbers of at least 1, the precision a number above 0;
+// anything else is refused (page_numbers.h) and the model stays as it was. After a refused or
+// failed save the page shows the saved values again. GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "analysis/store/model_tree.h"
+#include "console/pages/model_shape/family_page_node.h"
+#include "console/pages/common/item_values.h"
+#include "console/pages/common/abstract_controller.h"
+
+namespace orvane {
+
+class AlgorithmCfgController : public AbstractController {
+ public:
+  // Item ids of the page (categories 0 and 1 hold 0-2 and 3-4).
+  static constexpr std::int32_t kSettingsCategory = 0;
+  static constexpr std::int32_t kFuzzyCategory = 1;
+  static constexpr std::int32_t kAlgorithmTypeId = 0;
+  static constexpr std::int32_t kAutomaticBasisId = 1;
+  static constexpr std::int32_t kBasisCountId = 2;
+  static constexpr std::int32_t kIterationsId = 3;
+  static constexpr std::int32_t kPrecisionId = 4;
+  // What turning "automatic" off proposes.
+  static constexpr std::int32_t kProposedBasisCount = 40;
+  // What turning it on stores when the model held an explicit count.
+  static constexpr std::int32_t kAutomaticBasisCount = -1;
+
+  explicit AlgorithmCfgController(ModelFamilyPtr family) : family_(std::move(family)) {}
+
+  void Populate(const ComPtr<Dispatch>& control) override;
+  bool OnChoiceChanged(const ComPtr<Dispatch>& item) override;
+  // The automatic choice shows or hides the count (true); every change is saved.
+  bool OnBoolChanged(const ComPtr<Dispatch>& item) override;
+  bool OnStringChanged(const ComPtr<Dispatch>& item) override;
+
+ private:
+  void fill(Dispatch& categories);
+  void save();
+
+  ModelFamilyPtr family_;
+  ComPtr<Dispatch> propertyList_;
+  SavedValues savedValues_;
+};
+
+class TrainingNode : public FamilyPageNode {
+ public:
+  explicit TrainingNode(ModelFamilyPtr family);
+};
+
+}  // namespace orvane

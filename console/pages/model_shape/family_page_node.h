@@ -1,0 +1,41 @@
+// FamilyPageNode: a scope node whose result view is one page of a model family, filled by the
+// page's controller when the console has created the view's control (a new one every time the
+// node is selected). A page that reads the training source's columns shows only when the
+// family has one; otherwise the node warns and the console shows its default list.
+// GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "analysis/store/model_tree.h"
+#include "console/pages/model_shape/model_shape_strings.h"
+#include "console/pages/common/abstract_controller.h"
+#include "console/shell/delegation_base.h"
+
+namespace orvane {
+
+class FamilyPageNode : public DelegationBase {
+ public:
+  struct Identity {
+    ShapeText name;
+    Guid nodeType;
+    Guid control;  // the class of the result view
+    bool needsTrainingSource;
+  };
+
+  FamilyPageNode(ModelFamilyPtr family, std::shared_ptr<AbstractController> controller, const Identity& identity)
+      : family_(std::move(family)), controller_(std::move(controller)), identity_(identity) {}
+
+  std::wstring GetDisplayName(int) override { return shapeText(identity_.name); }
+  Guid GetNodeType() const override { return identity_.nodeType; }
+  int GetBitmapIndex() const override { return kClosedFolderImage; }
+  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
+
+ private:
+  ModelFamilyPtr family_;
+  std::shared_ptr<AbstractController> controller_;
+  Identity identity_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,44 @@
+#include "console/pages/results/results_strings.h"
+
+namespace orvane::results_text {
+
+const wchar_t* const kReportSettingsTitle = L"          Report Settings";
+const wchar_t* const kNotTrainedTitle = L"         The model is not trained. No classification results are available.";
+const wchar_t* const kNoClusterTitle =
+    L"         The model has no clusters. Create a baseline first; then this report can be analyzed.";
+const wchar_t* const kUnreadableClusterTitle = L"         No classification results are available. Cannot read the cluster ";
+const wchar_t* const kReportColumns = L"Report Columns";
+const wchar_t* const kDoNotShow = L"do not show";
+const wchar_t* const kShow = L"show";
+const wchar_t* const kDistinctCounter = L"DistinctCounter";
+const wchar_t* const kThresholds = L"Severity Level Thresholds";
+const wchar_t* const kHigh = L"High";
+const wchar_t* const kMedium = L"Medium";
+const wchar_t* const kLow = L"Low";
+const wchar_t* const kCritical = L"Critical";
+const wchar_t* const kReportingPeriod = L"Reporting Period";
+const wchar_t* const kFrom = L"From";
+const wchar_t* const kTo = L"To";
+const wchar_t* const kLastDays = L"Classify events from last X days";
+const wchar_t* const kDataFiltersCategory = L"Data Filters";
+const wchar_t* const kDataFilters = L"Data Filters";
+const wchar_t* const kFilterButton = L"...";
+const wchar_t* const kSeverityLevels = L"Severity Levels";
+const wchar_t* const kNo = L"No";
+const wchar_t* const kYes = L"Yes";
+const wchar_t* const kOtherSettings = L"Other Settings";
+const wchar_t* const kUseExhaustiveSearch = L"Use Exhaustive Search";
+const wchar_t* const kMaxAnalyzedEvents = L"Maximum number of analyzed events";
+const wchar_t* const kMaxReportedEvents = L"Maximum number of reported events";
+const wchar_t* const kSortEvents = L"Sort Events";
+const wchar_t* const kBySeverity = L"By Severity";
+const wchar_t* const kByDate = L"By Date";
+const wchar_t* const kPrincipalVariablesComputation = L"Principal Variables Computation";
+const wchar_t* const kForwardDifferences = L"Forward Differences";
+const wchar_t* const kInverseDifference = L"Inverse Difference";
+const wchar_t* const kIncludePrincipalVariables = L"Include Principal Variables into classification results";
+const wchar_t* const kMembership = L"Membership";
+const wchar_t* const kPrincipalVariables = L"Principal Variables";
+const wchar_t* const kColumnWidth = L"150";
+
+}  // namespace orvane::results_text

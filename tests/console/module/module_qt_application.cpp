@@ -1,0 +1,1 @@
+#include "tests/qt_test_application.h"

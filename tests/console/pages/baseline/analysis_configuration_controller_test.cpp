@@ -1,0 +1,248 @@
+// The analysis configuration categories on a real property list, with stand-in schemas.
+#include "console/pages/baseline/analysis_configuration_controller.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "analysis/store/file_system_model_family.h"
+#include "console/pages/common/page_items.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/oleaut/variant_arrays.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/console/pages/common/page_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A schema that adds path items with the ids it is told (reporting as many as told), answers
+// onPropertyChange with true and keeps "knownServicePorts".
+class StubSchema final : public Dispatch {
+ public:
+  std::optional<DispId> findName(std::wstring_view name) const override {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (names_[i] == name) return static_cast<DispId>(i);
+    names_.emplace_back(name);
+    return static_cast<DispId>(names_.size() - 1);
+  }
+  Variant invoke(DispId id, InvokeFlags flags, std::span<const Variant> args) override {
+    const std::wstring& name = names_[static_cast<std::size_t>(id)];
+    calls.push_back(name);
+    if (name == L"setupConfigUI") {
+      const ComPtr<Dispatch> category = dispatchOf(args[0]);
+      for (std::int32_t itemId : itemIds)
+        callMethod(*category, L"addPathProperty", {Variant(itemId), Variant(L"path"), Variant(L"")});
+      return makeVariantArray(std::vector<Variant>(reported, Variant(std::int32_t{0})));
+    }
+    if (name == L"onPropertyChange") {
+      // Takes a path item's value as the list the item stands for.
+      const ComPtr<Dispatch> item = dispatchOf(args[0]);
+      const auto list = pathNames.find(toInt32(getProperty(*item, L"UniqueID")));
+      if (list != pathNames.end()) puts[list->second] = getProperty(*item, L"value");
+      return Variant::fromBool(true);
+    }
+    if (name == L"lastError") return Variant(lastError);
+    if (name == L"persistentProperties") return makeBstrArray({L"knownServicePorts"});
+    if (flags & DISPATCH_PROPERTYPUT) {
+      puts[name] = args.back();
+      return Variant();
+    }
+    const auto put = puts.find(name);
+    return put == puts.end() ? Variant() : put->second;
+  }
+
+  std::vector<std::int32_t> itemIds;
+  std::size_t reported = 0;
+  std::wstring lastError;
+  std::map<std::int32_t, std::wstring> pathNames;
+  std::vector<std::wstring> calls;
+  std::map<std::wstring, Variant> puts;
+
+ private:
+  mutable std::vector<std::wstring> names_;
+};
+
+struct Configuration : testing::PageTest {
+  Configuration() : scope(dialogs) {}
+  void SetUp() override {
+    PageTest::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "orvane-analysis-config-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    std::ofstream(folder / "Typed.xml") << "<MiningModel typeName=\"Firewall Traffic\"/>";
+    for (const char* script : {"a.wsc", "b.wsc", "c.wsc"}) std::ofstream(folder / script) << "<component/>";
+    std::ofstream(folder / "ports.txt", std::ios::binary) << "Ports\r\n80";
+    family = std::make_shared<FileSystemModelFamily>(fromUtf8((folder / "Typed.xml").string()));
+    CustomSchemaMap schemas;
+    schemas[L"script:" + file("a.wsc")] = {{L"knownServicePorts", Variant(file("ports.txt"))},
+                                           {L"impl__isUsed", Variant(std::int16_t{0})}};
+    schemas[L"script:" + file("b.wsc")] = {};
+    schemas[L"script:" + file("c.wsc")] = {{L"maxInterval", Variant(std::int32_t{-600})}};
+    const SerializerPtr document = family->configuration().document();
+    document->saveCustomSchemas(models(), schemas);
+    document->commit();
+    first->itemIds = {2006, 2007, 2100};
+    first->reported = 3;
+    third->itemIds = {2010};
+    third->reported = 1;
+    controller = std::make_shared<AnalysisConfigurationController>(
+        family, models(),
+        [this](const ScriptObjectSettings& settings) {
+          bound.push_back(settings.displayName);
+          return ComPtr<Dispatch>(bound.size() == 1 ? first : third);
+        },
+        [this](const ListFileEditing& list) {
+          edited.push_back(list);
+          return true;
+        });
+    controller->setColumnValues([this](const std::wstring& column) {
+      columnsAsked.push_back(column);
+      return std::vector<std::wstring>{L"22", L"80"};
+    });
+    controller->BuildCategories(*categories);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::wstring file(const char* name) const { return fromUtf8((folder / name).string()); }
+  std::wstring models() const { return fromUtf8(folder.string()); }
+  SchemaProperties saved(std::size_t index) {
+    CustomSchemaMap schemas;
+    family->configuration().document()->loadCustomSchemas(models(), schemas);
+    return std::next(schemas.begin(), static_cast<std::ptrdiff_t>(index))->second;
+  }
+  static Variant value(const SchemaProperties& properties, const wchar_t* name) {
+    for (const auto& [n, v] : properties)
+      if (n == name) return v;
+    return Variant();
+  }
+  ComPtr<Dispatch> pathItem(std::int32_t id) {
+    return dispatchOf(
+        callMethod(*findCategory(*categories, AnalysisConfigurationController::kSequenceCategory), L"findPathProperty",
+                   {Variant(id)}));
+  }
+
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope;
+  fs::path folder;
+  std::shared_ptr<FileSystemModelFamily> family;
+  ComPtr<StubSchema> first = makeCom<StubSchema>();
+  ComPtr<StubSchema> third = makeCom<StubSchema>();
+  std::shared_ptr<AnalysisConfigurationController> controller;
+  std::vector<std::wstring> bound;
+  std::vector<ListFileEditing> edited;
+  std::vector<std::wstring> columnsAsked;
+};
+
+TEST_F(Configuration, TheSchemasItemsMustCarryTheExpectedIds) {
+  EXPECT_EQ(bound.size(), 2u) << "entries 1 and 3 are bound";
+  callMethod(*control, L"RefreshNow");
+  grid()->resize(500, 300);
+  grid()->grab().save("/tmp/orvane-analysis-configuration.png");
+  EXPECT_EQ(controller->knownPortsId(), 2003);
+  EXPECT_EQ(controller->publicPortsId(), 2005);
+  EXPECT_EQ(controller->firstScriptId(), 2006);
+  EXPECT_EQ(controller->scanCategoryId(), 2009);
+  ASSERT_EQ(dialogs.messageTexts().size(), 1u);
+  EXPECT_NE(dialogs.messageTexts()[0].find(L"2008"), std::wstring::npos);
+
+  EXPECT_FALSE(controller->OnPathChanged(pathItem(2100))) << "an item at an unexpected id is not passed on";
+  first->puts[L"knownServicePorts"] = Variant(L"/elsewhere/ports.txt");
+  EXPECT_TRUE(controller->OnPathChanged(pathItem(2006)));
+  EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), L"/elsewhere/ports.txt");
+  EXPECT_EQ(toText(value(saved(1), L"knownServicePorts")), L"/elsewhere/ports.txt") << "the second schema follows";
+
+  first->lastError = L"No such file";
+  first->puts[L"knownServicePorts"] = Variant(L"/nowhere");
+  EXPECT_TRUE(controller->OnPathChanged(pathItem(2006)));
+  EXPECT_EQ(dialogs.messageTexts().back(), L"No such file");
+  EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), L"/elsewhere/ports.txt") << "nothing saved";
+}
+
+TEST_F(Configuration, CheckBoxesStoreTheUseAndTheScanIntervalsSign) {
+  const ComPtr<Dispatch> sequence = findCategory(*categories, AnalysisConfigurationController::kSequenceCategory);
+  putProperty(*sequence, L"checked", Variant::fromBool(true));
+  EXPECT_TRUE(controller->OnCategoryChanged(sequence));
+  EXPECT_TRUE(changeType(first->puts.at(L"impl__isUsed"), VT_BOOL).boolean());
+  for (std::size_t entry : {0u, 1u, 2u})
+    EXPECT_TRUE(changeType(value(saved(entry), L"impl__isUsed"), VT_BOOL).boolean()) << entry;
+
+  const ComPtr<Dispatch> scan = findCategory(*categories, controller->scanCategoryId());
+  putProperty(*scan, L"checked", Variant::fromBool(true));
+  EXPECT_TRUE(controller->OnCategoryChanged(scan));
+  EXPECT_EQ(toInt32(value(saved(2), L"maxInterval")), 600);
+  putProperty(*scan, L"checked", Variant::fromBool(false));
+  EXPECT_TRUE(controller->OnCategoryChanged(scan));
+  EXPECT_EQ(toInt32(value(saved(2), L"maxInterval")), -600);
+}
+
+TEST_F(Configuration, APortListIsEditedInTheListFileEditor) {
+  std::wstring out;
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].path, file("ports.txt"));
+  EXPECT_EQ(edited[0].kind, ListKind::ports);
+  EXPECT_EQ(edited[0].title, L"Known Service Ports");
+  EXPECT_EQ(out, file("ports.txt"));
+  controller->onClick(out, L"", controller->publicPortsId());
+  EXPECT_EQ(out, L"") << "no file named for the list";
+}
+
+TEST_F(Configuration, AMissingListFileIsChosenInTheOpenDialogFirst) {
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second = {{L"knownServicePorts", Variant(file("gone.csv"))}};
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+
+  std::wstring out = L"before";
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(dialogs.shown.size(), 2u) << "the box about the item at 2008, then the chooser";
+  EXPECT_EQ(dialogs.shown[1].kind, ScriptedDialogs::Shown::Kind::OpenFile);
+  EXPECT_EQ(dialogs.shown[1].caption, L"Known Service Ports");
+  EXPECT_EQ(out, L"") << "cancelled: the item's text is emptied";
+  EXPECT_TRUE(edited.empty());
+
+  first->pathNames = {{2006, L"knownServicePorts"}};
+  dialogs.paths.push_back(file("ports.txt"));
+  controller->onClick(out, L"", controller->knownPortsId());
+  EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), file("ports.txt")) << "the schema took the chosen file";
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].path, file("ports.txt"));
+  EXPECT_EQ(out, file("ports.txt"));
+}
+
+TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second.push_back({L"publicSevicePorts_column", Variant(L"LaddrPort")});
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+  std::wstring out;
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].kind, ListKind::services);
+  EXPECT_EQ(edited[0].choices, (std::vector<std::wstring>{L"22", L"80"}));
+  EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
+}
+
+TEST_F(Configuration, AScanItemTheSchemaRefusesShowsItsErrorAndKeepsNothing) {
+  const ComPtr<Dispatch> scan = findCategory(*categories, controller->scanCategoryId());
+  const ComPtr<Dispatch> item = dispatchOf(callMethod(*scan, L"findPathProperty", {Variant(std::int32_t{2010})}));
+  third->puts[L"knownServicePorts"] = Variant(L"kept");
+  third->lastError = L"The longest period must be a whole number of seconds from 10 to 86400";
+  EXPECT_FALSE(controller->OnStringChanged(item));
+  EXPECT_EQ(dialogs.messageTexts().back(), third->lastError);
+  EXPECT_TRUE(value(saved(2), L"knownServicePorts").isEmpty()) << "nothing of the schema's was saved";
+
+  third->lastError.clear();
+  EXPECT_TRUE(controller->OnStringChanged(item));
+  EXPECT_EQ(value(saved(2), L"knownServicePorts"), Variant(L"kept"));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,83 @@
+// List files: reading, quoting, writing, and the values the entry dialogs accept.
+#include "console/pages/baseline/list_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ListFolder : ::testing::Test {
+  ListFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvane-lists-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+  }
+  ~ListFolder() override {
+    fs::remove_all(folder);
+  }
+  std::wstring write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return fromUtf8((folder / name).string());
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(folder / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  fs::path folder;
+};
+
+TEST_F(ListFolder, ValuesLoseOnlyTheirOuterQuotesAndComeBackQuotedByKind) {
+  const std::wstring path = write("ports.txt", "Port\r\n8080\n\n\"10.0.0.1\"\r\n  \"a\"b\"  \r\"\"\nx,y");
+  const std::optional<ListFile> list = readListFile(path);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->header, L"Port");
+  EXPECT_EQ(list->values, (std::vector<std::wstring>{L"8080", L"10.0.0.1", L"a\"b", L"\"\"", L"x,y"}));
+
+  writeListFile(path, *list, ListKind::ports);
+  EXPECT_EQ(read("ports.txt"), "Port\r\n8080\r\n\"10.0.0.1\"\r\n\"a\"b\"\r\n\"\"\"\"\r\n\"x,y\"");
+  writeListFile(path, ListFile{L"Service", {L"http", L"dns"}}, ListKind::services);
+  EXPECT_EQ(read("ports.txt"), "Service\r\n\"http\"\r\n\"dns\"");
+  writeListFile(path, ListFile{L"Only the header", {}}, ListKind::addresses);
+  EXPECT_EQ(read("ports.txt"), "Only the header");
+  EXPECT_EQ(readListFile(path)->values.size(), 0u);
+  EXPECT_FALSE(readListFile(fromUtf8((folder / "missing.txt").string())));
+}
+
+// A directory where the file should be: no rename can replace it, even with every right.
+TEST_F(ListFolder, AFailedWriteIsReportedAndLeavesWhatWasThere) {
+  fs::create_directories(folder / "ports.txt" / "inside");
+  EXPECT_THROW(writeListFile(fromUtf8((folder / "ports.txt").string()), ListFile{L"Port", {L"443"}}, ListKind::ports),
+               std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(folder / "ports.txt" / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary is left";
+}
+
+TEST(ListValues, PortsAndAddressesAreCheckedNotWrapped) {
+  for (const auto& [text, port] : {std::pair<const wchar_t*, int>{L"0", 0}, {L"80", 80}, {L"65535", 65535},
+                                   {L"65536", -1}, {L"99999", -1}, {L"-1", -1}, {L"", -1}, {L"8a", -1},
+                                   {L"123456", -1}}) {
+    const auto parsed = parsePort(text);
+    EXPECT_EQ(parsed ? static_cast<int>(*parsed) : -1, port) << text;
+  }
+  for (const auto& [text, valid] : {std::pair<const wchar_t*, bool>{L"10.0.0.1", true}, {L"255.255.255.255", true},
+                                    {L"0.0.0.0", true}, {L"300.1.1.1", false}, {L"10.1.2", false},
+                                    {L"10.1.2.3.4", false}, {L"a.b.c.d", false}, {L"10..2.3", false},
+                                    {L"-1.2.3.4", false}, {L"", false}})
+    EXPECT_EQ(parseDottedQuad(text).has_value(), valid) << text;
+  EXPECT_EQ(*parseDottedQuad(L"10.1.2.3"), 0x0A010203u);
+  EXPECT_EQ(formatDottedQuad(0x0A010203u), L"10.1.2.3");
+  EXPECT_EQ(formatDottedQuad(*parseDottedQuad(L"192.168.0.254")), L"192.168.0.254");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,153 @@
+// The baseline part of the "Baseline Settings" page on a real property list and a family on disk.
+#include "console/pages/baseline/scheduling_controller.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/filter/event_filter_clause.h"
+#include "analysis/store/file_system_model_family.h"
+#include "analysis/store/xml_serializer.h"
+#include "console/pages/common/page_items.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "tests/analysis/runs/training_fixture.h"
+#include "tests/console/pages/common/page_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using SchedulingCfg = SchedulingController;
+
+struct SchedulingPage : testing::PageTest {
+  void SetUp() override {
+    PageTest::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "orvane-baseline-page-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    const std::wstring file = fromUtf8((folder / "Net1.xml").string());
+    {
+      XmlSerializer document(file, true, true);
+      ClusterSettings settings = testing::trainingSettings(10);
+      settings.training.maxTrainingEvents = 5000;
+      settings.training.samplingPercentage = 2.0f;
+      settings.training.holdoutPercentage = -1.0f;
+      document.saveModelColumns(settings.columns);
+      document.saveTrainingSettings(settings.training);
+      document.saveSequenceSettings(settings.sequence);
+      document.commit();
+    }
+    family = std::make_shared<FileSystemModelFamily>(file);
+    family->configuration().saveTrainingDates(TimePeriod{}, L"");
+    family->configuration().saveTrafficTypeConfig(TrafficTypeConfig{});
+    controller = std::make_shared<SchedulingController>(
+        family, [this](ModelFamily&) { ++trainings; return std::vector<TrainResult>{{L"a", true, L"Baseline Created"}}; },
+        [this](const std::wstring& text, const ModelColumns&, ModelFamilyConfig&) {
+          editedFrom = text;
+          return edited;
+        });
+    controller->BuildPageCategories(*categories);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  ComPtr<Dispatch> category(std::int32_t id) { return findCategory(*categories, id); }
+  ComPtr<Dispatch> item(std::int32_t categoryId, const wchar_t* find, std::int32_t id) {
+    return dispatchOf(callMethod(*category(categoryId), find, {Variant(id)}));
+  }
+  std::wstring text(std::int32_t id) {
+    return toText(getProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", id), L"value"));
+  }
+  bool enabled(std::int32_t id) {
+    return toInt32(getProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", id), L"enabled")) != 0;
+  }
+  TrainingSettings stored() {
+    TrainingSettings settings;
+    family->configuration().document()->loadTrainingSettings(settings);
+    return settings;
+  }
+  std::string familyFile() {
+    std::ifstream in(folder / "Net1.xml", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  fs::path folder;
+  std::shared_ptr<FileSystemModelFamily> family;
+  std::shared_ptr<SchedulingController> controller;
+  int trainings = 0;
+  std::wstring editedFrom;
+  std::optional<EventFilterClausePtr> edited;
+};
+
+TEST_F(SchedulingPage, ACustomFamilyShowsSamplingNotTrafficAndDefaultSamplingLocksTheCoefficients) {
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kSamplingCategory), L"Visible")), -1);
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kTrafficCategory), L"Visible")), 0);
+  EXPECT_EQ(toInt32(getProperty(*category(SchedulingCfg::kScheduleCategory), L"Visible")), 0);
+  EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000");
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"2");
+  EXPECT_EQ(text(SchedulingCfg::kHoldoutItem), L"-1");
+  EXPECT_FALSE(enabled(SchedulingCfg::kSamplingItem));
+  callMethod(*control, L"RefreshNow");
+  grid()->resize(500, 420);
+  grid()->grab().save("/tmp/orvane-baseline-settings.png");
+
+  const ComPtr<Dispatch> useDefault = item(SchedulingCfg::kSamplingCategory, L"findBoolProperty", SchedulingCfg::kDefaultSamplingItem);
+  putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
+  EXPECT_TRUE(controller->OnBoolChanged(useDefault));
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"1");
+  EXPECT_EQ(text(SchedulingCfg::kHoldoutItem), L"0");
+  EXPECT_TRUE(enabled(SchedulingCfg::kSamplingItem));
+  EXPECT_EQ(stored().samplingPercentage, 1.0f);
+  EXPECT_EQ(stored().holdoutPercentage, 0.0f);
+
+  putProperty(*item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kSamplingItem), L"value", Variant(L"0.5"));
+  putProperty(*useDefault, L"value", Variant(std::int32_t{1}));
+  EXPECT_TRUE(controller->OnBoolChanged(useDefault));
+  EXPECT_EQ(stored().samplingPercentage, 2.0f);
+  EXPECT_EQ(stored().holdoutPercentage, -1.0f);
+  putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(useDefault);
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"0.5") << "the coefficient shown before comes back";
+}
+
+TEST_F(SchedulingPage, ABadValueSavesNothingOfTheChange) {
+  const std::string before = familyFile();
+  const ComPtr<Dispatch> type = item(SchedulingCfg::kTrafficCategory, L"findChoiceProperty", SchedulingCfg::kTrafficTypeItem);
+  putProperty(*type, L"value", Variant(std::int32_t{0}));
+  const ComPtr<Dispatch> maxEvents = item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kMaxEventsItem);
+  putProperty(*maxEvents, L"value", Variant(L"many"));
+  EXPECT_ANY_THROW(controller->OnChoiceChanged(type));
+  EXPECT_EQ(familyFile(), before);
+
+  putProperty(*maxEvents, L"value", Variant(L"700"));
+  EXPECT_TRUE(controller->OnChoiceChanged(type));
+  TrafficTypeConfig traffic;
+  family->configuration().loadTrafficTypeConfig(traffic);
+  EXPECT_EQ(traffic.type, TrafficTypeConfig::kInbound);
+  EXPECT_EQ(stored().maxTrainingEvents, 700);
+}
+
+TEST_F(SchedulingPage, TheFilterEditorsResultIsSavedAndCreateBaselineTrains) {
+  std::wstring out;
+  controller->onClick(out, L"", SchedulingCfg::kFiltersItem);
+  EXPECT_EQ(out, L"") << "cancelled";
+  edited = makeConditionClause(kFilterEqual, FilterCondition{false, 0, 0, L"port", Variant(std::int32_t{80})});
+  controller->onClick(out, L"", SchedulingCfg::kFiltersItem);
+  EXPECT_FALSE(out.empty());
+  EventFilterClausePtr saved;
+  family->configuration().document()->loadTrainingFilters(saved, testing::trainingSettings(10).columns, nullptr);
+  EXPECT_TRUE(saved);
+  controller->onClick(out, L"kept", SchedulingCfg::kInternalInterfacesItem);
+  EXPECT_EQ(out, L"kept");
+
+  controller->onButtonClicked(1001, true);
+  EXPECT_EQ(trainings, 1);
+  ASSERT_EQ(controller->lastResults().size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvane

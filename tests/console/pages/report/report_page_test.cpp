@@ -1,0 +1,216 @@
+// The page of a custom model's report: its own items routed by id, its settings saved as the
+// page shows them, the filter editor, the mail category and "Analyze".
+#include "console/pages/report/report_page_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/store/family_settings.h"
+#include "tests/console/pages/data_source/data_source_page_fixture.h"
+
+namespace orvane {
+namespace {
+
+struct ReportPage : testing::DataSourcePageTest {
+  void SetUp() override {
+    DataSourcePageTest::SetUp();
+    makeFamily({L"host", L"port"});
+    family = tree->find(L"Lab")->second;
+    family->configuration().saveTrainingDates(TimePeriod(), L"");  // as a new family has them
+    report = family->createClassification(L"Weekly")->second;
+  }
+  void TearDown() override {
+    controller.reset();
+    DataSourcePageTest::TearDown();
+  }
+
+  void openPage() {
+    splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+    ASSERT_TRUE(splitter);
+    page = std::make_shared<DataSourceController>(*family, report, false);
+    controller = std::make_shared<ClassificationController>(
+        family, report, page,
+        [this](Classification&, ModelFamily&) {
+          ++analyzed;
+          return std::vector<TrainResult>{{L"c1", true, L"Analysis Completed"},
+                                          {L"c2", true, L"Process failed. No data found."},
+                                          {L"c3", false, L"Cluster is not trained"}};
+        },
+        [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });
+    controller->Populate(splitter);
+  }
+
+  ComPtr<Dispatch> list() { return dispatchOf(getProperty(*splitter, L"upperControl")); }
+  ComPtr<Dispatch> category(std::int32_t id) {
+    return findCategory(*dispatchOf(getProperty(*list(), L"categories")), id);
+  }
+  ComPtr<Dispatch> own(std::int32_t categoryId, const wchar_t* finder, std::int32_t id) {
+    return dispatchOf(callMethod(*category(categoryId), finder, {Variant(id)}));
+  }
+  // Commits through the observer the page put on its list, as the grid does.
+  bool change(const ComPtr<Dispatch>& item, const Variant& value) {
+    putProperty(*item, L"value", value);
+    ComPtr<Dispatch> observer = dispatchOf(getProperty(*list(), L"observer"));
+    return toBool(callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(item)}));
+  }
+  ClassificationSettings settings() {
+    ClassificationSettings s;
+    family->configuration().loadClassificationSettings(s, *report);
+    return s;
+  }
+  void store(const std::function<void(ClassificationSettings&)>& edit) {
+    ClassificationSettings s = settings();
+    edit(s);
+    family->configuration().saveClassificationSettings(s, *report);
+  }
+
+  ModelFamilyPtr family;
+  ClassificationPtr report;
+  std::shared_ptr<ClassificationController> controller;
+  std::optional<EventFilterClausePtr> editorAnswer;
+  int analyzed = 0;
+};
+
+using ReportController = ClassificationController;
+
+TEST_F(ReportPage, ShowsTheStoredTopmostModeAndSavesItUnchanged) {
+  for (const std::int32_t mode : {0x102, 0x101, 0x002, 0x001}) {
+    SCOPED_TRACE(mode);
+    store([&](ClassificationSettings& s) { s.topmostMode = mode; });
+    openPage();
+    const auto computation = own(ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kComputationItem);
+    EXPECT_EQ(toInt32(getProperty(*computation, L"value")), (mode & 0xff) - 1);
+    const auto include = own(ReportController::kOtherCategory, L"findBoolProperty", ReportController::kIncludeVariablesItem);
+    EXPECT_EQ(toInt32(getProperty(*include, L"value")) != 0, (mode & 0x100) == 0);
+    store([](ClassificationSettings& s) { s.topmostMode = 0; });
+    // Any change of the page writes every item as shown.
+    change(own(ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kSortItem), Variant(std::int32_t{1}));
+    EXPECT_EQ(settings().topmostMode, mode);
+    EXPECT_EQ(settings().sortBy, 1);
+  }
+  saveScreenshot("report_page.png");
+}
+
+TEST_F(ReportPage, ChangesReachTheirPartByIdAndAnswerAsThatPartDoes) {
+  openPage();
+  struct Case {
+    const char* name;
+    std::int32_t categoryId;
+    const wchar_t* finder;
+    std::int32_t id;
+    Variant value;
+    bool answer;
+  };
+  const Case cases[] = {
+      {"period type: the period part", ReportController::kPeriodCategory, L"findChoiceProperty", ReportController::kFirstPeriodItem + 1,
+       Variant(std::int32_t{2}), true},
+      {"sort: saved only", ReportController::kOtherCategory, L"findChoiceProperty", ReportController::kSortItem, Variant(std::int32_t{1}), false},
+      {"principal variables: saved only", ReportController::kOtherCategory, L"findBoolProperty", ReportController::kIncludeVariablesItem,
+       Variant(std::int32_t{0}), false},
+      {"row limit: the mail part", ExportMailController::kMailCategory, L"findStringProperty",
+       ExportMailController::kMaxRowsItem, Variant(L"250"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(change(own(c.categoryId, c.finder, c.id), c.value), c.answer);
+  }
+  const ClassificationSettings saved = settings();
+  EXPECT_EQ(saved.period.variety(), 2);
+  EXPECT_EQ(saved.sortBy, 1);
+  EXPECT_EQ(saved.topmostMode & 0x100, 0x100);
+  EXPECT_EQ(saved.maxRow2Export, 250);
+
+  // A text that is no number saves nothing; the observer shows why.
+  const auto maxRows = own(ExportMailController::kMailCategory, L"findStringProperty", ExportMailController::kMaxRowsItem);
+  const std::size_t shown = dialogs.shown.size();
+  EXPECT_FALSE(change(maxRows, Variant(L"many")));
+  EXPECT_EQ(dialogs.shown.size(), shown + 1);
+  EXPECT_EQ(settings().maxRow2Export, 250);
+  change(maxRows, Variant(L"250"));
+
+  // Categories: only the mail category's check box is handled.
+  EXPECT_FALSE(controller->OnCategoryChanged(category(ReportController::kOtherCategory)));
+  const auto mail = category(ExportMailController::kMailCategory);
+  putProperty(*mail, L"checked", Variant::fromBool(true));
+  EXPECT_TRUE(controller->OnCategoryChanged(mail));
+  EXPECT_TRUE(settings().exportAndMail);
+  EXPECT_TRUE(toBool(getProperty(*own(ExportMailController::kMailCategory, L"findStringProperty",
+                                      ExportMailController::kMaxRowsItem), L"enabled")));
+  EXPECT_FALSE(toBool(getProperty(*own(ExportMailController::kMailCategory, L"findStringProperty",
+                                       ExportMailController::kMailToItem), L"enabled")));
+}
+
+TEST_F(ReportPage, TheMailCategoryShowsTheSystemsAddressesAndTheReportsDefaults) {
+  MailConfig mail;
+  mail.MailTo = L"soc@example.test";
+  mail.MailFrom = L"orvane@example.test";
+  mail.MailSmtp = L"mail.example.test";
+  ASSERT_TRUE(mail.saveToIni());
+  openPage();
+  const auto mailCategory = category(ExportMailController::kMailCategory);
+  EXPECT_FALSE(toBool(getProperty(*mailCategory, L"checked")));
+  const std::pair<std::int32_t, const wchar_t*> items[] = {
+      {ExportMailController::kMailToItem, L"soc@example.test"},
+      {ExportMailController::kMailFromItem, L"orvane@example.test"},
+      {ExportMailController::kMailSmtpItem, L"mail.example.test"},
+      {ExportMailController::kMaxRowsItem, L"1000"},
+  };
+  for (const auto& [id, text] : items) {
+    const auto item = own(ExportMailController::kMailCategory, L"findStringProperty", id);
+    EXPECT_EQ(toText(getProperty(*item, L"value")), text);
+    EXPECT_FALSE(toBool(getProperty(*item, L"enabled"))) << id;
+  }
+  // The whole list, the mail category last.
+  QWidget* grid = controlOf(*list())->widget();
+  grid->setParent(nullptr);
+  grid->resize(700, 640);
+  grid->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(grid->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/report_page_list.png")));
+}
+
+TEST_F(ReportPage, ACancelledFilterEditorKeepsTheTextAndTheFilter) {
+  openPage();
+  std::wstring out;
+  editorAnswer = std::nullopt;
+  controller->onClick(out, L"port = 80", ReportController::kFiltersItem);
+  EXPECT_EQ(out, L"port = 80");
+  EXPECT_FALSE(settings().filter);
+  // OK with an empty filter clears it.
+  editorAnswer = EventFilterClausePtr();
+  controller->onClick(out, L"port = 80", ReportController::kFiltersItem);
+  EXPECT_EQ(out, L"");
+}
+
+TEST_F(ReportPage, AFamilyDocumentWithoutTrainingDatesShowsThePageWithoutADateColumn) {
+  report.reset();
+  family = tree->createModel(L"Bare")->second;  // made without training dates, as by hand
+  report = family->createClassification(L"Weekly")->second;
+  store([](ClassificationSettings& s) { s.timeColumn = L"DO NOT FILTER BY DATES"; });
+  ASSERT_NO_THROW(openPage());
+  ASSERT_TRUE(category(ReportController::kPeriodCategory));
+  EXPECT_NO_THROW(controller->RefreshReportPeriod());
+  EXPECT_TRUE(category(ReportController::kOtherCategory)) << "the categories after the period are there too";
+}
+
+TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
+  openPage();
+  controller->onButtonClicked(1, true);
+  EXPECT_EQ(analyzed, 1);
+  const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter, L"lowerControl"));
+  const ComPtr<Dispatch> rows = dispatchOf(getProperty(*view, L"dataSource"));
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 3);
+  const Variant last = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{2})});
+  EXPECT_EQ(toText(last.array().data()[1]), L"Failed");
+  EXPECT_EQ(toText(last.array().data()[2]), L"Cluster is not trained");
+  saveScreenshot("report_page_analyzed.png");
+
+  // A change the data-source part handles shows the source's columns again (none here) and
+  // no longer the results.
+  controller->OnDropdownRequest(item(kItemSqlServer));
+  const ComPtr<Dispatch> shown = dispatchOf(getProperty(*view, L"dataSource"));
+  EXPECT_EQ(shown ? toInt32(getProperty(*shown, L"rowCount")) : 0, 0);
+}
+
+}  // namespace
+}  // namespace orvane
