@@ -25,7 +25,9 @@ set(table [=[
 70 analysis/store
 80 automation
 90 console/shell qt
-90 console/pages qt
+92 console/runs qt
+94 console/pages qt
+96 console/nodes qt
 ]=])
 
 # path|content of the clean tree: includes down, within a folder, within a layer, from a
@@ -41,8 +43,11 @@ set(clean_files
   "analysis/engine/detail/d.cpp|#include \"../e.h\"\n#include \"analysis/engine/e.h\"\n"
   "analysis/store/s.h|#include \"analysis/engine/detail/d.cpp\"\n"
   "automation/auto.h|#include \"analysis/store/s.h\"\n// #include \"console/shell/x.h\" is no include\n"
-  "console/shell/tree.h|#include <QWidget>\n#include \"console/pages/page.h\"\n#include \"platform/ui/box.h\"\n"
-  "console/pages/page.h|#include \"console/shell/tree.h\"\n#include \"automation/auto.h\"\n")
+  "console/shell/tree.h|#include <QWidget>\n#include \"platform/ui/box.h\"\n"
+  "console/runs/run.h|#include \"console/shell/tree.h\"\n"
+  "console/pages/page.h|#include \"console/runs/run.h\"\n#include \"automation/auto.h\"\n"
+  "console/pages/report/form.h|#include \"console/pages/page.h\"\n"
+  "console/nodes/node.h|#include \"console/pages/report/form.h\"\n#include \"console/shell/tree.h\"\n")
 
 # name|path|content|what the message must say
 set(cases
@@ -55,6 +60,8 @@ set(cases
   "Qt module header|automation/g.cpp|#include <QtCore/QObject>\n|automation/g.cpp: includes QtCore/QObject: Qt is not used in automation"
   "Qt folder|automation/g.h|#include \"platform/ui/box.h\"\n|automation/g.h: includes platform/ui/box.h: platform/ui uses Qt and automation may not"
   "file in no layer|platform/newthing/n.h|#include <vector>\n|platform/newthing/n.h: its folder is in no layer"
+  "upward inside the console|console/shell/g.h|#include \"console/pages/page.h\"\n|console/shell/g.h: includes console/pages/page.h: console/pages \\(level 94\\) stands above console/shell \\(level 90\\)"
+  "upward from a page's subfolder|console/pages/report/g.cpp|#include \"console/nodes/node.h\"\n|console/pages/report/g.cpp: includes console/nodes/node.h: console/nodes \\(level 96\\) stands above console/pages"
   "include of no layer|analysis/base/g.h|#include \"analysis/nowhere/x.h\"\n|analysis/base/g.h: includes analysis/nowhere/x.h, whose folder is in no layer")
 
 function(make_tree dir)
@@ -97,7 +104,7 @@ make_tree(${WORK_DIR}/clean)
 run_check(${WORK_DIR}/clean code out)
 if(NOT code EQUAL 0)
   list(APPEND failures "the clean tree was refused:\n${out}")
-elseif(NOT out MATCHES "layering: 12 files")
+elseif(NOT out MATCHES "layering: 15 files")
   list(APPEND failures "the clean tree was not read whole:\n${out}")
 endif()
 
