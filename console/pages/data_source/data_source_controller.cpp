@@ -109,14 +109,24 @@ void DataSourceController::SetupTableStructureView(Dispatch& splitter, std::uint
   setStructureColumnHeaders(*structureView_, widthId);
 }
 
-bool DataSourceController::loadStoredSource(DataSourceDescription& description) {
+bool DataSourceController::doneOrWarned(const std::function<void()>& step) const {
   try {
-    return family_.configuration().loadDataSourceFor(description, forTraining_, report_.get()).first;
+    step();
+    return true;
   } catch (const ComError& error) {
     warn(error.description(), comErrorText(error, kStrAutomationError));
   } catch (const std::runtime_error& error) {
     warn(pageText(kStrUnexpectedError), fromUtf8(error.what()));
   }
+  return false;
+}
+
+bool DataSourceController::loadStoredSource(DataSourceDescription& description) {
+  bool found = false;
+  if (doneOrWarned([&] {
+        found = family_.configuration().loadDataSourceFor(description, forTraining_, report_.get()).first;
+      }))
+    return found;
   // The page goes on as for a family without a source, keeping what the load could tell.
   const std::int32_t format = description.familyVariety;
   description = DataSourceDescription();
@@ -139,13 +149,7 @@ void DataSourceController::showStoredStructure(const DataSourceDescription& desc
     return;
   }
   FieldDescriptors fields;
-  try {
-    fields = getDataSourceFields(description);
-  } catch (const ComError& error) {
-    warn(error.description(), comErrorText(error, kStrAutomationError));
-  } catch (const std::runtime_error& error) {
-    warn(pageText(kStrUnexpectedError), fromUtf8(error.what()));
-  }
+  doneOrWarned([&] { fields = getDataSourceFields(description); });
   showStructure(*structureView_, std::move(fields));
 }
 
