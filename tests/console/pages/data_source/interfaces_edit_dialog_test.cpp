@@ -19,6 +19,7 @@
 #include "console/pages/data_source/add_interface_dialog.h"
 #include "console/pages/common/distinct_values_loader.h"
 #include "console/pages/common/ip_address_edit.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
 #include "tests/modal_dialog_script.h"
