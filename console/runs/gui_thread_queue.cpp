@@ -1,7 +1,6 @@
 #include "console/runs/gui_thread_queue.h"
 
 #include <QMetaObject>
-#include <QObject>
 #include <exception>
 #include <future>
 
@@ -12,7 +11,9 @@ void GuiThreadQueue::post(std::function<void()> call) {
     const std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(std::move(call));
   }
-  QMetaObject::invokeMethod(&owner_, [this] { drain(); }, Qt::QueuedConnection);
+  // By name: a functor given to Qt would be made here and freed on the GUI thread, inside Qt,
+  // where no thread checker sees the hand-over.
+  QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 
 void GuiThreadQueue::call(const std::function<void()>& call) {
