@@ -7,12 +7,11 @@
 namespace orvane {
 
 void GuiThreadQueue::post(std::function<void()> call) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back(std::move(call));
-  }
-  // By name: a functor given to Qt would be made here and freed on the GUI thread, inside Qt,
-  // where no thread checker sees the hand-over.
+  // Qt's wake-up event is made here and freed on the GUI thread once drain has run; Qt's own
+  // hand-over is invisible to thread checkers, so the event is posted under the mutex that
+  // drain takes before Qt frees it. By name: a functor given to Qt would be freed likewise.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(call));
   QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 

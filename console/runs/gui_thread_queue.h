@@ -1,7 +1,8 @@
 // Calls from a worker thread to the GUI thread. The calls wait in a queue of their own, guarded
-// by a standard mutex, and Qt is only asked to wake the GUI thread through a named slot, which
-// carries nothing; so what a call carries crosses the threads under that mutex, where thread
-// checkers can see it, and calls run in the order they were posted.
+// by a standard mutex, and Qt is only asked, under that mutex, to wake the GUI thread through a
+// named slot, which carries nothing; so what a call carries, and Qt's wake-up event itself,
+// cross the threads under that mutex, where thread checkers can see it, and calls run in the
+// order they were posted.
 #pragma once
 
 #include <QObject>
