@@ -8,6 +8,10 @@
 # is a libFuzzer program fuzz_<target>, and the whole tree is built with coverage
 # instrumentation and AddressSanitizer/UBSan.
 #
+# Where clang is installed, ctest also compiles every source of the fuzz programs with it
+# (fuzz_sources_compile_with_clang, label "fuzz"; syntax and templates only), so that code only
+# clang rejects is found before scripts/fuzz meets it.
+#
 # A parser added later gets its target by adding fuzz/<target>.cpp and a seed folder
 # fuzz/corpus/<target>/; nothing here changes.
 
@@ -50,11 +54,21 @@ function(orvane_fuzz_targets root)
       add_executable(${name} ${src} ${root}/support/replay_main.cpp)
       if(ORVANE_BUILD_TESTS AND EXISTS ${root}/corpus/${target})
         add_test(NAME ${name} COMMAND ${name} ${root}/corpus/${target})
-        set_tests_properties(${name} PROPERTIES LABELS fuzz)
+        set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "${ORVANE_TEST_ENVIRONMENT}")
       endif()
     endif()
     target_link_libraries(${name} PRIVATE orvane_fuzz_support)
     list(APPEND all ${name})
   endforeach()
   add_custom_target(orvane_fuzz_all DEPENDS ${all})
+
+  find_program(ORVANE_CLANGXX NAMES clang++ clang++-14)
+  find_package(Python3 QUIET COMPONENTS Interpreter)
+  if(ORVANE_BUILD_TESTS AND NOT ORVANE_FUZZ AND ORVANE_CLANGXX AND Python3_Interpreter_FOUND)
+    add_test(NAME fuzz_sources_compile_with_clang
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_clang_compiles.py
+        ${CMAKE_BINARY_DIR}/compile_commands.json ${ORVANE_CLANGXX} ${CMAKE_SOURCE_DIR}
+        platform analysis fuzz --except platform/ui)
+    set_tests_properties(fuzz_sources_compile_with_clang PROPERTIES LABELS fuzz)
+  endif()
 endfunction()

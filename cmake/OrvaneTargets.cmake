@@ -154,7 +154,11 @@ function(orvane_discover_tests root)
     target_compile_definitions(${name} PRIVATE
       ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVANE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
     orvane_test_label(${rel} label)
-    gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+    set(properties LABELS ${label})
+    if(ORVANE_TEST_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${ORVANE_TEST_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
 

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   if (!hasDisplay()) {
     std::fprintf(stderr,
                  "orvane-console needs a graphical display, and none is set (DISPLAY is empty).\n"
-                 "Run it from a desktop session, or on a virtual display:\n"
-                 "  xvfb-run -a scripts/run\n");
+                 "Run it from a desktop session, or start it with scripts/run, which starts a virtual\n"
+                 "display (xvfb-run -a) when there is none.\n");
     return 2;
   }
   const std::string crashReportPath = defaultCrashReportPath();

@@ -73,33 +73,6 @@ class PreprocessorOff {
 
 }  // namespace
 
-Classificator::Classificator(Options options)
-    : trained_(true), columns_(&options.columns), sequenceSettings_(&options.sequenceSettings),
-      statistics_(&options.statistics), kernelType_(&options.kernelType), normalized_(options.normalized),
-      basisEvents_(&options.basisEvents), learningResults_(&options.learningResults),
-      ettaPlusQuadraticForm_(options.learningResults.etta + options.learningResults.quadraticForm),
-      chartWeights_(std::move(options.chartWeights)), cancel_(options.cancel), preprocessor_(options.preprocessor),
-      skipReasons_(options.settings.withReasons == 0), settings_(options.settings) {
-  if (learningResults_->weights.size() != basisEvents_->size())
-    throw std::invalid_argument("The cluster has not one weight per basis event");
-  for (const CompiledEvent& b : *basisEvents_) requireModelWidth(b);
-  if (normalized_) {
-    KernelCalculator calculator(*columns_, *statistics_, *kernelType_, normalized_);
-    basisNorms_.reserve(basisEvents_->size());
-    for (const CompiledEvent& b : *basisEvents_) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
-  }
-}
-
-Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
-                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
-                             const INotificator* cancel, const ModelStatistics* dictionaries)
-    : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
-      statistics_(dictionaries != nullptr ? dictionaries : &emptyStatistics()), untrainedDictionaries_(dictionaries),
-      kernelType_(&AdditiveKernelType::sharedInstance()),
-      normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
-      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
-      settings_(0, 0.0f, 0.0f) {}
-
 // One thread's tools for a classification pass.
 struct Classificator::Scorer {
   Scorer(Classificator& owner, const ModelStatistics& statistics)
@@ -152,6 +125,33 @@ struct Classificator::Scored {
     result.closestBasisEvent = nullptr;
   }
 };
+
+Classificator::Classificator(Options options)
+    : trained_(true), columns_(&options.columns), sequenceSettings_(&options.sequenceSettings),
+      statistics_(&options.statistics), kernelType_(&options.kernelType), normalized_(options.normalized),
+      basisEvents_(&options.basisEvents), learningResults_(&options.learningResults),
+      ettaPlusQuadraticForm_(options.learningResults.etta + options.learningResults.quadraticForm),
+      chartWeights_(std::move(options.chartWeights)), cancel_(options.cancel), preprocessor_(options.preprocessor),
+      skipReasons_(options.settings.withReasons == 0), settings_(options.settings) {
+  if (learningResults_->weights.size() != basisEvents_->size())
+    throw std::invalid_argument("The cluster has not one weight per basis event");
+  for (const CompiledEvent& b : *basisEvents_) requireModelWidth(b);
+  if (normalized_) {
+    KernelCalculator calculator(*columns_, *statistics_, *kernelType_, normalized_);
+    basisNorms_.reserve(basisEvents_->size());
+    for (const CompiledEvent& b : *basisEvents_) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
+  }
+}
+
+Classificator::Classificator(const ModelColumns& columns, const SequenceSettings& sequenceSettings,
+                             ClassificationPreprocessor* preprocessor, ChartWeights chartWeights,
+                             const INotificator* cancel, const ModelStatistics* dictionaries)
+    : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
+      statistics_(dictionaries != nullptr ? dictionaries : &emptyStatistics()), untrainedDictionaries_(dictionaries),
+      kernelType_(&AdditiveKernelType::sharedInstance()),
+      normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
+      chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
+      settings_(0, 0.0f, 0.0f) {}
 
 Classificator::~Classificator() = default;
 

@@ -1,18 +1,18 @@
 #include "console/runs/gui_thread_queue.h"
 
 #include <QMetaObject>
-#include <QObject>
 #include <exception>
 #include <future>
 
 namespace orvane {
 
 void GuiThreadQueue::post(std::function<void()> call) {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    calls_.push_back(std::move(call));
-  }
-  QMetaObject::invokeMethod(&owner_, [this] { drain(); }, Qt::QueuedConnection);
+  // Qt's wake-up event is made here and freed on the GUI thread once drain has run; Qt's own
+  // hand-over is invisible to thread checkers, so the event is posted under the mutex that
+  // drain takes before Qt frees it. By name: a functor given to Qt would be freed likewise.
+  const std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(std::move(call));
+  QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 
 void GuiThreadQueue::call(const std::function<void()>& call) {

@@ -72,7 +72,7 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   QPushButton* button_ = nullptr;
   QTimer timer_;
   std::thread worker_;
-  GuiThreadQueue queue_{*this};
+  GuiThreadQueue queue_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> finishSent_{false};
 };

@@ -97,7 +97,7 @@ TEST_F(ConsoleProgram, WithoutADisplaySaysHowToRunIt) {
   char text[512] = {};
   std::fread(text, 1, sizeof text - 1, file);
   std::fclose(file);
-  EXPECT_NE(std::string(text).find("xvfb-run -a scripts/run"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("start it with scripts/run, which starts a virtual"), std::string::npos) << text;
 }
 
 }  // namespace

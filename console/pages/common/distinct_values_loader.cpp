@@ -1,6 +1,5 @@
 #include "console/pages/common/distinct_values_loader.h"
 
-#include <QMetaObject>
 #include <QProgressDialog>
 
 #include <exception>
@@ -11,6 +10,7 @@
 #include "analysis/datasource/source_factory.h"
 #include "analysis/store/family_config.h"
 #include "console/pages/data_source/data_source_strings.h"
+#include "console/runs/gui_thread_queue.h"
 #include "platform/win32/string_resources.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
@@ -87,13 +87,14 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
   progress.setMinimumDuration(0);
   StopFlagNotificator stop;
   std::exception_ptr failure;
+  GuiThreadQueue toGui;  // made after the window and gone before it: a call still queued is dropped
   std::thread worker([&] {
     try {
       readValues(description, column, stop, result);
     } catch (...) {
       failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(&progress, [&progress] { progress.done(QDialog::Accepted); }, Qt::QueuedConnection);
+    toGui.post([&progress] { progress.done(QDialog::Accepted); });
   });
   if (progress.exec() != QDialog::Accepted || progress.wasCanceled()) stop.requestStop();
   worker.join();

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Compiles (syntax and templates only, no code) with clang the sources of the fuzz programs.
+
+scripts/fuzz builds them with clang, which rejects some code that gcc accepts (a class member of
+a type still incomplete where a template needs it, for one); this check finds such code in every
+build, whichever compiler makes it.
+
+  check_clang_compiles.py COMPILE_COMMANDS CLANGXX SOURCE_DIR FOLDER... [--except FOLDER...]
+
+Takes each file of compile_commands.json under one of the FOLDERs of SOURCE_DIR (but not under
+an --except one) with its flags, compiles it with CLANGXX -fsyntax-only on every core, and fails
+listing clang's errors per file.
+"""
+import concurrent.futures
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+
+def selected(path, source_dir, folders, excluded):
+    rel = os.path.relpath(path, source_dir)
+    inside = lambda names: any(rel.startswith(name.rstrip("/") + "/") for name in names)
+    return inside(folders) and not inside(excluded)
+
+
+def clang_command(entry, clangxx):
+    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    first_flag = next(i for i, a in enumerate(args) if a.startswith("-"))
+    flags = args[first_flag:]
+    kept, skip = [], False
+    for a in flags:
+        if skip:
+            skip = False
+        elif a == "-o":
+            skip = True
+        elif a != "-c" and a != entry["file"]:
+            kept.append(a)
+    return [clangxx, *kept, "-fsyntax-only", entry["file"]]
+
+
+def main(argv):
+    if len(argv) < 5:
+        sys.exit(__doc__)
+    commands, clangxx, source_dir = argv[1:4]
+    rest = argv[4:]
+    folders = rest[: rest.index("--except")] if "--except" in rest else rest
+    excluded = rest[rest.index("--except") + 1 :] if "--except" in rest else []
+    with open(commands) as f:
+        entries = [e for e in json.load(f) if selected(e["file"], source_dir, folders, excluded)]
+    if not entries:
+        sys.exit(f"no sources of {' '.join(folders)} in {commands}")
+
+    def compile_one(entry):
+        done = subprocess.run(clang_command(entry, clangxx), cwd=entry["directory"],
+                              capture_output=True, text=True)
+        return entry["file"], done.returncode, done.stderr
+
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        for path, code, errors in pool.map(compile_one, entries):
+            if code != 0:
+                failed += 1
+                print(f"== {os.path.relpath(path, source_dir)}\n{errors}")
+    print(f"{len(entries) - failed} of {len(entries)} files compile with {clangxx}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
