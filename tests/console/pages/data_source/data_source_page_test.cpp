@@ -129,6 +129,49 @@ TEST_F(DataSourcePage, ShowsTheItemsKindsAndSelectionOfTheStoredSource) {
   }
 }
 
+// A picture of the page for a stored source of each family of kinds: a database table, a text
+// file, a firewall log kept in a table (with its trusted popup) and a firewall log file.
+TEST_F(DataSourcePage, ShowsAStoredSourceOfEachFamilyOfKinds) {
+  const std::wstring cisco = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
+  scratch.write("app.csv", "Protocol,Bytes\ntcp,1\n");
+  struct Picture {
+    const char* file;
+    int fVariety;
+    std::function<void(ModelFamily&)> store;
+  };
+  const std::vector<Picture> pictures = {
+      {"data_source_page_database.png", 0,
+       [&](ModelFamily& family) {
+         auto c = std::make_shared<MsAccessConnString>();
+         c->filePath = eventsDatabase();
+         storeDatabase(family, c, L"events");
+       }},
+      {"data_source_page_text_file.png", 0,
+       [&](ModelFamily& family) {
+         auto c = std::make_shared<CsvConnString>();
+         c->folder = scratch.wide();
+         c->hasHeaders = true;
+         storeDatabase(family, c, L"app#csv");
+       }},
+      {"data_source_page_log_table.png", 3, [&](ModelFamily&) {}},
+      {"data_source_page_log_file.png", 0,
+       [&](ModelFamily& family) {
+         DataSourceDescription d;
+         d.variety = kSourceCiscoPix;
+         d.tableOrView = cisco;
+         family.configuration().saveDataSource(d, true, false);
+       }},
+  };
+  for (const Picture& picture : pictures) {
+    tree = std::make_unique<FileSystemSimpleModelTree>(scratch.wide(std::string("Custom Model ") + picture.file));
+    ModelFamily& family = makeFamily(kModelColumns, picture.fVariety);
+    picture.store(family);
+    open(family);
+    EXPECT_TRUE(dialogs.messageTexts().empty()) << picture.file << ": " << lastMessage();
+    saveScreenshot(picture.file);
+  }
+}
+
 TEST_F(DataSourcePage, ANewFamilyOffersTheSqlServerPlaceholders) {
   open(makeFamily(kModelColumns));
   EXPECT_EQ(choicesOf(item(kItemSqlServer)), std::vector<std::wstring>{L"(Default)"});
