@@ -50,6 +50,8 @@ struct FirewallLogFormat {
   std::unique_ptr<DataSource> (*openFile)(const std::wstring& path, const LogReaderSettings& settings);
   std::unique_ptr<DataSource> (*interpretTable)(std::shared_ptr<DataSource> table,
                                                 const LogReaderSettings& settings);
+  // The rows of a stored table its reader reads to name its columns; 0 for every row.
+  std::int32_t rowsForColumns;
   FirewallLogPageEntry page;
 };
 

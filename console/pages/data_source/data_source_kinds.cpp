@@ -20,12 +20,6 @@ constexpr std::pair<SourceKind, std::uint32_t> kTableKindTexts[] = {
 
 }  // namespace
 
-SourceKindFamily familyOfKind(SourceKind kind) {
-  if (kind == SourceKind::kCsv || kind == SourceKind::kW3C) return SourceKindFamily::kTextFile;
-  if (findLogFormatOfKind(kind)) return SourceKindFamily::kFirewallLog;
-  return SourceKindFamily::kDatabase;
-}
-
 SourceKind sourceKindOf(bool found, const DataSourceDescription& description) {
   if (!found) return SourceKind::kSqlServer;
   if (description.variety == kSourceDatabase)

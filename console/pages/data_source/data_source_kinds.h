@@ -1,5 +1,5 @@
-// The kinds of source the data-source page offers, their three families, and how the "Data
-// located in" choice, the stored description and the purpose choice translate into each other.
+// The kinds of source the data-source page offers, and how the "Data located in" choice, the
+// stored description and the purpose choice translate into each other.
 //
 // A kind code is the kind's position in the full list: 0 MS SQL Server, 1 MS Access, 2 Oracle,
 // 3 CSV, 4 MySQL (stored as database descriptions whose provider code is the kind code),
@@ -34,11 +34,6 @@ enum class SourceKind : std::int32_t {
   kIsa = 8,
   kW3C = kProviderW3C,
 };
-
-// Database servers and files (a table through ADO), text files (CSV and W3C, read through a
-// Schema.ini), and the firewall logs of the formats' table.
-enum class SourceKindFamily { kDatabase, kTextFile, kFirewallLog };
-SourceKindFamily familyOfKind(SourceKind kind);
 
 // The kind of a stored description; SQL Server when none was found or its variety is unknown.
 SourceKind sourceKindOf(bool found, const DataSourceDescription& description);
