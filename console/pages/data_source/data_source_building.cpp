@@ -1,6 +1,8 @@
 // How the data-source page is built from the stored source: its three categories, and the
 // details of each family of kinds (database, text file, firewall log) by a builder of its own,
 // each item with the stored value when the stored source is of its kind.
+#include <algorithm>
+
 #include "console/pages/data_source/data_source_controller.h"
 #include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"

@@ -8,7 +8,8 @@
 // 18 user, 19 password, 20 database, 21 table; CSV 22 file, 23 header; the firewall logs'
 // items, each format's three named by its row in the formats' table (Cisco 24 file, 25 names,
 // 26 trusted; Check Point 27 to 29; NetScreen 30 to 32; ISA Server 33 to 35); W3C 36 file,
-// 37 header. A report's page adds its own items from 64 up.
+// 37 header. Every id stays below 64: the "Baseline Settings" page, which shares its list with
+// this one, routes the ids below 64 here and numbers its own items from 64 up.
 #pragma once
 
 #include <cstdint>

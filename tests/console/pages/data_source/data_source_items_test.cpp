@@ -51,6 +51,10 @@ TEST(DataSourceKindsTest, TheKindListPutsEachKindAtItsCode) {
   ASSERT_EQ(all.size(), 6 + firewallLogFormats().size());
   EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::kCsv)], L"CSV file");
   EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::kW3C)], L"W3C Log");
+  for (const auto& [kind, variety] :
+       {std::pair{SourceKind::kCisco, kSourceCiscoPix}, std::pair{SourceKind::kCheckPoint, kSourceCheckPoint},
+        std::pair{SourceKind::kNetScreen, kSourceNetScreen}, std::pair{SourceKind::kIsa, kSourceIsaServer}})
+    EXPECT_EQ(logKindOfFormat(logFormatOfSource(variety)), kind);
   for (const FirewallLogFormat& format : firewallLogFormats()) {
     const SourceKind kind = logKindOfFormat(format);
     EXPECT_EQ(all.at(static_cast<std::size_t>(kind)), pageText(format.page.kindText));
