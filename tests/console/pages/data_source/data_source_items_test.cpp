@@ -11,7 +11,7 @@
 namespace orvane {
 namespace {
 
-TEST(DataSourceItemsTest, EveryItemHasAnIdOfItsOwnBelowTheReportPagesItems) {
+TEST(DataSourceItemsTest, EveryItemHasAnIdOfItsOwnBelowTheBaselineSettingsItems) {
   std::set<std::int32_t> ids{kItemPurpose, kItemKind};
   for (const DetailsItem& item : detailsItems()) {
     EXPECT_TRUE(ids.insert(item.id).second) << item.id;
