@@ -31,13 +31,26 @@ std::unique_ptr<DataSource> rawFile(const std::wstring& path, const LogReaderSet
 }
 
 constexpr FirewallLogFormat kFormats[] = {
-    {kSourceCiscoPix, kTableFormatCiscoPix, L"Cisco PIX", ciscoFile, ciscoTable},
-    {kSourceCheckPoint, kTableFormatCheckPoint, L"Check Point",
-     rawFile<CheckPointDataSource, CheckPointDataSourceRaw>, interpreted<CheckPointDataSource>},
-    {kSourceNetScreen, kTableFormatNetScreen, L"NetScreen", rawFile<NetScreenDataSource, NetScreenDataSourceRaw>,
-     interpreted<NetScreenDataSource>},
-    {kSourceIsaServer, kTableFormatIsaServer, L"ISA Server", rawFile<IsaDataSource, IsaDataSourceRaw>,
-     interpreted<IsaDataSource>},
+    {.sourceVariety = kSourceCiscoPix, .tableFormat = kTableFormatCiscoPix, .name = L"Cisco PIX",
+     .openFile = ciscoFile, .interpretTable = ciscoTable, .rowsForColumns = 1,
+     .page = {.kind = 5, .fileItem = 24, .namesItem = 25, .trustedItem = 26, .kindText = 436, .pathText = 437,
+              .filtersText = 438, .namesText = 439, .trustedText = 482, .invalidText = 445, .invalidCaption = 446}},
+    {.sourceVariety = kSourceCheckPoint, .tableFormat = kTableFormatCheckPoint, .name = L"Check Point",
+     .openFile = rawFile<CheckPointDataSource, CheckPointDataSourceRaw>,
+     .interpretTable = interpreted<CheckPointDataSource>, .rowsForColumns = 1,
+     .page = {.kind = 6, .fileItem = 27, .namesItem = 28, .trustedItem = 29, .kindText = 450, .pathText = 447,
+              .filtersText = 448, .namesText = 449, .trustedText = 483, .invalidText = 451, .invalidCaption = 452}},
+    // NetScreen finds its pass-through columns in the first traffic message, wherever it is.
+    {.sourceVariety = kSourceNetScreen, .tableFormat = kTableFormatNetScreen, .name = L"NetScreen",
+     .openFile = rawFile<NetScreenDataSource, NetScreenDataSourceRaw>,
+     .interpretTable = interpreted<NetScreenDataSource>, .rowsForColumns = 0,
+     .page = {.kind = 7, .fileItem = 30, .namesItem = 31, .trustedItem = 32, .kindText = 458, .pathText = 455,
+              .filtersText = 456, .namesText = 457, .trustedText = 484, .invalidText = 459, .invalidCaption = 460}},
+    {.sourceVariety = kSourceIsaServer, .tableFormat = kTableFormatIsaServer, .name = L"ISA Server",
+     .openFile = rawFile<IsaDataSource, IsaDataSourceRaw>, .interpretTable = interpreted<IsaDataSource>,
+     .rowsForColumns = 1,
+     .page = {.kind = 8, .fileItem = 33, .namesItem = 34, .trustedItem = 35, .kindText = 468, .pathText = 465,
+              .filtersText = 466, .namesText = 467, .trustedText = 485, .invalidText = 469, .invalidCaption = 470}},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The firewall log formats the system reads: one row per format, naming its source variety
-// (a log file), its stored-table format (the same log kept in a database table) and the reader
-// of each. The source factory and the data-source page both read their log readers here, so
-// a new format is one reader and one row.
+// (a log file), its stored-table format (the same log kept in a database table), the reader
+// of each, and how the data-source page offers it. The source factory and the data-source page
+// both read their log readers here, and the page its kind, items and texts, so a new format is
+// one reader and one row (and its texts in the page's string table).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,20 @@ struct LogReaderSettings {
   IMappingTool* tool = nullptr;
 };
 
+// How the data-source page offers a format: its kind code there (its position in the full
+// "Data located in" list: 5 to 8 for the first four formats, after W3C's 9 for a new one), the
+// unique ids of its three items (log file path, interface-names popup, trusted-addresses popup;
+// below 64, clear of the page's other items), and the ids of its texts in the management
+// module's string table (console/pages/data_source/data_source_strings.h).
+struct FirewallLogPageEntry {
+  std::int32_t kind;
+  std::int32_t fileItem, namesItem, trustedItem;
+  std::uint32_t kindText;                      // in the "Data located in" list
+  std::uint32_t pathText, filtersText;         // the file item's caption and file filters
+  std::uint32_t namesText, trustedText;        // the popups' captions
+  std::uint32_t invalidText, invalidCaption;   // the warning for a file its reader refuses
+};
+
 struct FirewallLogFormat {
   std::int32_t sourceVariety;  // DataSourceDescription::variety of a log file
   std::int32_t tableFormat;    // DataSourceDescription::formatVariety of the log kept in a table
@@ -35,6 +50,9 @@ struct FirewallLogFormat {
   std::unique_ptr<DataSource> (*openFile)(const std::wstring& path, const LogReaderSettings& settings);
   std::unique_ptr<DataSource> (*interpretTable)(std::shared_ptr<DataSource> table,
                                                 const LogReaderSettings& settings);
+  // The rows of a stored table its reader reads to name its columns; 0 for every row.
+  std::int32_t rowsForColumns;
+  FirewallLogPageEntry page;
 };
 
 // Every format, in the order of their source varieties (and of the data-source page's kinds).

@@ -152,12 +152,11 @@ void getStoredLogFields(const AdoConnectionString& connection, const std::wstrin
     fields = getTableFields(session, table);
     return;
   }
-  // NetScreen finds its pass-through columns in the first traffic message, wherever it is.
-  const std::int32_t rowLimit = formatVariety == kTableFormatNetScreen ? 0 : 1;
   const std::vector<std::wstring> noNames;
   const InterfaceChecker::CInterfaceChecker noChecker;
   const LogReaderSettings settings{noNames, noNames, noChecker, mapping, tool};
-  std::unique_ptr<DataSource> source = format->interpretTable(openTableSource(connection, table, rowLimit), settings);
+  std::unique_ptr<DataSource> source =
+      format->interpretTable(openTableSource(connection, table, format->rowsForColumns), settings);
   source->fieldDescriptors(fields);
 }
 

@@ -90,6 +90,27 @@ ComPtr<Dispatch> addChoiceItem(Dispatch& category, std::int32_t id, const std::w
                                  {Variant(id), Variant(name), makeBstrArray(choices), Variant(selected)}));
 }
 
+ComPtr<Dispatch> addSecretItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                               const std::wstring& value) {
+  checkNewItemId(category, id);
+  return objectResult(callMethod(category, L"addSecretProperty", {Variant(id), Variant(name), Variant(value)}));
+}
+
+ComPtr<Dispatch> addPopupItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                              const std::wstring& value, const std::wstring& button, const ComPtr<Dispatch>& action) {
+  checkNewItemId(category, id);
+  return objectResult(callMethod(category, L"addPopupEditProperty",
+                                 {Variant(id), Variant(name), Variant(value), Variant(button),
+                                  Variant::fromDispatch(action)}));
+}
+
+ComPtr<Dispatch> addFileItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                             const std::wstring& value, const std::wstring& filters) {
+  ComPtr<Dispatch> item = addPathItem(category, id, name, value);
+  putProperty(*item, L"fileFilters", Variant(filters));
+  return item;
+}
+
 ComPtr<Dispatch> findStringItem(Dispatch& category, std::int32_t id) {
   return findItem(category, L"findStringProperty", id);
 }

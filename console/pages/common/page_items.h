@@ -36,6 +36,16 @@ ComPtr<Dispatch> addBoolItem(Dispatch& category, std::int32_t id, const std::wst
                              const std::wstring& caption = {});
 ComPtr<Dispatch> addChoiceItem(Dispatch& category, std::int32_t id, const std::wstring& name,
                                const std::vector<std::wstring>& choices, std::int32_t selected);
+// A string item whose value the list shows masked.
+ComPtr<Dispatch> addSecretItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                               const std::wstring& value);
+// A text with a button beside it (button: its caption); a click calls the action's onClick with
+// the item's text and id.
+ComPtr<Dispatch> addPopupItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                              const std::wstring& value, const std::wstring& button, const ComPtr<Dispatch>& action);
+// A path item whose chooser offers the file filters ("Text Files (*.csv)|*.csv|All Files (*.*)|*.*||").
+ComPtr<Dispatch> addFileItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                             const std::wstring& value, const std::wstring& filters);
 
 ComPtr<Dispatch> findStringItem(Dispatch& category, std::int32_t id);
 ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id);

@@ -8,6 +8,7 @@
 #include "analysis/datasource/interpreted_log_source.h"
 #include "analysis/datasource/source_factory.h"
 #include "console/pages/data_source/data_source_controller.h"
+#include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/pages/data_source/data_source_strings.h"
 #include "console/pages/data_source/table_discovery.h"
@@ -26,36 +27,10 @@
 namespace orvane {
 namespace {
 
-// The table choice of each database kind.
-std::int32_t tableItemOfKind(std::int32_t kind) {
-  switch (kind) {
-    case kKindSqlServer:
-      return kItemSqlTable;
-    case kKindAccess:
-      return kItemAccessTable;
-    case kKindOracle:
-      return kItemOracleTable;
-    case kKindMySql:
-      return kItemMySqlTable;
-    default:
-      return 0;
-  }
+bool isTableItem(std::int32_t id) {
+  const DetailsItem* item = findDetailsItem(id);
+  return item && item->role == ItemRole::kTable;
 }
-
-std::int32_t kindOfTableItem(std::int32_t id) {
-  for (std::int32_t kind : {kKindSqlServer, kKindAccess, kKindOracle, kKindMySql})
-    if (tableItemOfKind(kind) == id) return kind;
-  return -1;
-}
-
-struct LogKindMessages {
-  std::uint32_t text, caption;
-};
-constexpr LogKindMessages kLogMessages[] = {{kStrCiscoInvalid, kStrCiscoInvalidCaption},
-                                            {kStrCheckPointInvalid, kStrCheckPointInvalidCaption},
-                                            {kStrNetScreenInvalid, kStrNetScreenInvalidCaption},
-                                            {kStrIsaInvalid, kStrIsaInvalidCaption}};
-static_assert(std::size(kLogMessages) == kLogKindCount);
 
 bool logReadsWell(DataSource& source, std::wstring& message) {
   if (auto* cisco = dynamic_cast<CiscoPIXDataSource*>(&source)) return cisco->checkErrors(message);
@@ -88,7 +63,7 @@ bool DataSourceController::hasStructure() const {
 bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
   const std::int32_t id = uniqueIdOf(*item);
   if (id == kItemKind) {
-    const std::int32_t kind = sourceKindOfChoice(toInt32(getProperty(*item, L"value")), storedLogFormat_);
+    const SourceKind kind = sourceKindOfChoice(toInt32(getProperty(*item, L"value")), storedLogFormat_);
     ComPtr<Dispatch> categories = dispatchOf(getProperty(*propertyList_, L"categories"));
     return changeKind(*findCategory(*categories, kDetailsCategoryId), kind);
   }
@@ -99,39 +74,12 @@ bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
     changeTable(table);
     return true;
   }
-  if (kindOfTableItem(id) >= 0) return changeTable(item);
+  if (isTableItem(id)) return changeTable(item);
   return false;
 }
 
-bool DataSourceController::changeKind(Dispatch& details, std::int32_t kind) {
-  const bool specificUser = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemSqlLogon].getBool();
-  for (std::int32_t id : {kItemSqlServer, kItemSqlDatabase, kItemSqlTable}) enableChoiceProperty(details, id, kind == 0);
-  enableBoolProperty(details, kItemSqlLogon, kind == kKindSqlServer);
-  enableStringProperty(details, kItemSqlUser, kind == kKindSqlServer && specificUser);
-  enableStringProperty(details, kItemSqlPassword, kind == kKindSqlServer && specificUser);
-  enablePathProperty(details, kItemAccessFile, kind == kKindAccess);
-  enableStringProperty(details, kItemAccessUser, kind == kKindAccess);
-  enableStringProperty(details, kItemAccessPassword, kind == kKindAccess);
-  enableChoiceProperty(details, kItemAccessTable, kind == kKindAccess);
-  enableStringProperty(details, kItemOracleDatabase, kind == kKindOracle);
-  enableStringProperty(details, kItemOracleUser, kind == kKindOracle);
-  enableStringProperty(details, kItemOraclePassword, kind == kKindOracle);
-  enableChoiceProperty(details, kItemOracleTable, kind == kKindOracle);
-  for (std::int32_t id : {kItemMySqlServer, kItemMySqlUser, kItemMySqlPassword, kItemMySqlDatabase})
-    enableStringProperty(details, id, kind == kKindMySql);
-  enableChoiceProperty(details, kItemMySqlTable, kind == kKindMySql);
-  enablePathProperty(details, kItemCsvFile, kind == kKindCsv);
-  enableBoolProperty(details, kItemCsvHeader, kind == kKindCsv);
-  for (std::int32_t log = 0; log < static_cast<std::int32_t>(kLogKindCount); ++log) {
-    const std::int32_t fileId = kItemCiscoFile + 3 * log;
-    enablePathProperty(details, fileId, kind == kKindCisco + log);
-    enablePopupEditProperty(details, fileId + 1, false);
-    enablePopupEditProperty(details, fileId + 2,
-                            storedLogFormat_ == firewallLogFormats()[log].tableFormat && forTraining_);
-  }
-  enablePathProperty(details, kItemW3CFile, kind == kKindW3C);
-  enableBoolProperty(details, kItemW3CHeader, kind == kKindW3C);
-
+bool DataSourceController::changeKind(Dispatch& details, SourceKind kind) {
+  showItemsOfKind(details, kind);
   clearStructure(*structureView_);
   if (const std::int32_t tableId = tableItemOfKind(kind)) changeTable(findChoiceItem(details, tableId));
   return true;
@@ -143,7 +91,7 @@ bool DataSourceController::changeTable(const ComPtr<Dispatch>& item) {
   const PropCategoryRef items(details);
   const std::wstring table = items[id].getText();
   if (items[id].getInteger() == 0 && equalNoCase(table, pageText(kStrChooseTable))) return false;
-  std::shared_ptr<AdoConnectionString> connection = connectionFromPage(*details, kindOfTableItem(id));
+  std::shared_ptr<AdoConnectionString> connection = connectionFromPage(*details, findDetailsItem(id)->kind);
   FieldDescriptors fields;
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
   if (!acceptFields(fields, table, item)) return false;
@@ -160,7 +108,7 @@ bool DataSourceController::acceptFields(const FieldDescriptors& fields, const st
   if (fields.containsAll(required)) return true;
   warn(pageText(kStrIncompatibleCaption), incompatibleStructureText(name, modelColumnTypes_));
   const std::int32_t id = uniqueIdOf(*item);
-  if (kindOfTableItem(id) >= 0) {
+  if (isTableItem(id)) {
     // The list takes back the choice it last handed over and reports it again; a choice set
     // by the page itself has none to take back, so the last accepted table is selected.
     const std::int32_t before = toInt32(getProperty(*item, L"value"));
@@ -200,7 +148,7 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
   switch (id) {
     case kItemAccessFile: {
       std::vector<std::wstring> tables{pageText(kStrChooseTable)};
-      for (std::wstring& table : listTables(*connectionFromPage(*details, kKindAccess), true))
+      for (std::wstring& table : listTables(*connectionFromPage(*details, SourceKind::kAccess), true))
         tables.push_back(std::move(table));
       setChoices(*findChoiceItem(*details, kItemAccessTable), tables, 0);
       clearStructure(*structureView_);
@@ -215,12 +163,9 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
       auto connection = std::make_shared<W3CConnString>();
       return acceptTextFile(*details, item, convertW3CLog(path), connection, kItemW3CHeader);
     }
-    case kItemCiscoFile:
-    case kItemCheckPointFile:
-    case kItemNetScreenFile:
-    case kItemIsaFile:
-      return acceptLogFile(*details, item, kKindCisco + (id - kItemCiscoFile) / 3, path);
     default:
+      for (const FirewallLogFormat& format : firewallLogFormats())
+        if (format.page.fileItem == id) return acceptLogFile(*details, item, format, path);
       return false;
   }
 }
@@ -242,15 +187,15 @@ bool DataSourceController::acceptTextFile(Dispatch& details, const ComPtr<Dispat
   return true;
 }
 
-bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item, std::int32_t kind,
-                                         const std::wstring& path) {
-  const std::size_t log = static_cast<std::size_t>(kind - kKindCisco);
+bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item,
+                                         const FirewallLogFormat& format, const std::wstring& path) {
+  InterfaceNames& names = interfaceNames_[logKindOfFormat(format)];
   std::wstring message;
   bool readable = false;
   FieldDescriptors fields;
   try {
-    const LogReaderSettings settings{internalNames_[log], externalNames_[log], interfaceChecker_, columnMapping_};
-    std::unique_ptr<DataSource> source = logFormatOfKind(kind).openFile(path, settings);
+    const LogReaderSettings settings{names.internal, names.external, interfaceChecker_, columnMapping_};
+    std::unique_ptr<DataSource> source = format.openFile(path, settings);
     readable = logReadsWell(*source, message);
     // A file in which the reader finds no event at all is no log of this kind either; an empty
     // one is said to be empty, which is clearer.
@@ -263,16 +208,15 @@ bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatc
     message = fromUtf8(error.what());
   }
   if (!readable) {
-    warn(pageText(kLogMessages[log].caption), formatResourceString(kLogMessages[log].text, {path, message}));
+    warn(pageText(format.page.invalidCaption), formatResourceString(format.page.invalidText, {path, message}));
     refusePath(item);
     return false;
   }
   if (!acceptFields(fields, path, item)) return false;
-  internalNames_[log].clear();
-  externalNames_[log].clear();
-  SaveLogSource(path, logVarietyOfKind(kind));
-  const Variant namesId(kItemCiscoNames + 3 * static_cast<std::int32_t>(log));
-  putProperty(*dispatchOf(callMethod(details, L"findPopupEditProperty", {namesId})), L"value", Variant(std::wstring()));
+  names = {};
+  SaveLogSource(path, format.sourceVariety);
+  putProperty(*dispatchOf(callMethod(details, L"findPopupEditProperty", {Variant(format.page.namesItem)})), L"value",
+              Variant(std::wstring()));
   showStructure(*structureView_, std::move(fields));
   acceptedValues_[uniqueIdOf(*item)] = path;
   return true;

@@ -10,19 +10,13 @@
 // written. Passwords reach the family configuration, which keeps them in the credentials file
 // only; the page shows them masked.
 //
-// Item ids (the categories: 1 purpose (hidden), 1 type, 2 details):
-//   1 purpose, 2 kind; SQL Server 3 server, 4 logon, 5 user, 6 password, 7 database, 8 table;
-//   Access 9 file, 10 user, 11 password, 12 table; Oracle 13 database, 14 user, 15 password,
-//   16 table; MySQL 17 server, 18 user, 19 password, 20 database, 21 table; CSV 22 file,
-//   23 header; Cisco 24 file, 25 names, 26 trusted; Check Point 27, 28, 29; NetScreen 30, 31,
-//   32; ISA Server 33, 34, 35; W3C 36 file, 37 header.
+// The items and their ids are listed in data_source_items.h.
 //
 // Owned by a shared pointer (the observers hold weak references). The family must outlive the
 // controller. Handlers let database and reader errors pass, for the observer to show; what was
 // saved before stays saved. GUI thread only.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,55 +28,12 @@
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/store/model_tree.h"
 #include "console/pages/common/abstract_controller.h"
+#include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
 
 class QWidget;
 
 namespace orvane {
-
-enum DataSourceItem : std::int32_t {
-  kItemPurpose = 1,
-  kItemKind = 2,
-  kItemSqlServer = 3,
-  kItemSqlLogon = 4,
-  kItemSqlUser = 5,
-  kItemSqlPassword = 6,
-  kItemSqlDatabase = 7,
-  kItemSqlTable = 8,
-  kItemAccessFile = 9,
-  kItemAccessUser = 10,
-  kItemAccessPassword = 11,
-  kItemAccessTable = 12,
-  kItemOracleDatabase = 13,
-  kItemOracleUser = 14,
-  kItemOraclePassword = 15,
-  kItemOracleTable = 16,
-  kItemMySqlServer = 17,
-  kItemMySqlUser = 18,
-  kItemMySqlPassword = 19,
-  kItemMySqlDatabase = 20,
-  kItemMySqlTable = 21,
-  kItemCsvFile = 22,
-  kItemCsvHeader = 23,
-  kItemCiscoFile = 24,
-  kItemCiscoNames = 25,
-  kItemCiscoTrusted = 26,
-  kItemCheckPointFile = 27,
-  kItemCheckPointNames = 28,
-  kItemCheckPointTrusted = 29,
-  kItemNetScreenFile = 30,
-  kItemNetScreenNames = 31,
-  kItemNetScreenTrusted = 32,
-  kItemIsaFile = 33,
-  kItemIsaNames = 34,
-  kItemIsaTrusted = 35,
-  kItemW3CFile = 36,
-  kItemW3CHeader = 37,
-};
-
-inline constexpr std::int32_t kPurposeCategoryId = 1;
-inline constexpr std::int32_t kTypeCategoryId = 1;
-inline constexpr std::int32_t kDetailsCategoryId = 2;
 
 class DataSourceController : public AbstractController, public DataFilterPopupHandler {
  public:
@@ -112,8 +63,17 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   const ComPtr<Dispatch>& structureView() const noexcept { return structureView_; }
 
  private:
-  // building (data_source_controller.cpp)
+  // building (data_source_building.cpp); stored: the stored source, null when none was found
   void BuildPage(Dispatch& categories);
+  void addDatabaseItems(Dispatch& details, const DataSourceDescription* stored);
+  // kind: CSV or W3C.
+  void addTextFileItems(Dispatch& details, SourceKind kind, const DataSourceDescription* stored);
+  void addFirewallLogItems(Dispatch& details, const DataSourceDescription* stored);
+  // Switches on the items of the kind (and a trusted popup the family's stored log offers), the
+  // others off.
+  void showItemsOfKind(Dispatch& details, SourceKind kind);
+
+  // loading and saving (data_source_controller.cpp)
   bool loadStoredSource(DataSourceDescription& description);
   void loadModelColumnTypes();
   void showStoredStructure(const DataSourceDescription& description);
@@ -127,13 +87,14 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   bool doneOrWarned(const std::function<void()>& step) const;
 
   // changes (data_source_changes.cpp)
-  bool changeKind(Dispatch& details, std::int32_t kind);
+  bool changeKind(Dispatch& details, SourceKind kind);
   bool changeTable(const ComPtr<Dispatch>& item);
   bool changeCsvHeader(Dispatch& details, bool header);
   bool acceptFields(const FieldDescriptors& fields, const std::wstring& name, const ComPtr<Dispatch>& item);
   bool acceptTextFile(Dispatch& details, const ComPtr<Dispatch>& item, const std::wstring& file,
                       std::shared_ptr<TextConnString> connection, std::int32_t headerId);
-  bool acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item, std::int32_t kind, const std::wstring& path);
+  bool acceptLogFile(Dispatch& details, const ComPtr<Dispatch>& item, const FirewallLogFormat& format,
+                     const std::wstring& path);
   void refusePath(const ComPtr<Dispatch>& item);
   bool hasStructure() const;
 
@@ -149,10 +110,11 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   std::map<std::wstring, FieldType> modelColumnTypes_;
   ComPtr<Dispatch> propertyList_;
   ComPtr<Dispatch> structureView_;
-  // Internal and external interface names of the four log kinds (Cisco, Check Point,
-  // NetScreen, ISA Server).
-  std::array<std::vector<std::wstring>, kLogKindCount> internalNames_;
-  std::array<std::vector<std::wstring>, kLogKindCount> externalNames_;
+  // Internal and external interface names of each log kind.
+  struct InterfaceNames {
+    std::vector<std::wstring> internal, external;
+  };
+  std::map<SourceKind, InterfaceNames> interfaceNames_;
   CInterfaceChecker interfaceChecker_;
   std::int32_t storedLogFormat_ = 0;
   ColumnMappingData columnMapping_;
@@ -160,9 +122,8 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   std::map<std::int32_t, std::wstring> acceptedValues_;
 };
 
-// The connection of a database kind (0, 1, 2 or 4) as the details category shows it; null for
-// any other kind.
-std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, std::int32_t kind);
+// The connection of a database kind as the details category shows it; null for any other kind.
+std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, SourceKind kind);
 // The category of a page item.
 ComPtr<Dispatch> parentCategory(Dispatch& item);
 // Each name followed by ";".

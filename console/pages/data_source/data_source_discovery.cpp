@@ -1,6 +1,7 @@
 // The data-source page's drop-down lists (SQL Servers, their databases, the tables of a
 // database or file) and its trusted-address popups.
 #include "console/pages/data_source/data_source_controller.h"
+#include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/pages/data_source/data_source_strings.h"
 #include "console/pages/data_source/interfaces_edit_dialog.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The SQL Server connection of the page, refused without an account name for a specific logon.
 std::shared_ptr<MsSQLConnString> sqlServerConnection(Dispatch& details) {
-  auto connection = std::static_pointer_cast<MsSQLConnString>(connectionFromPage(details, kKindSqlServer));
+  auto connection = std::static_pointer_cast<MsSQLConnString>(connectionFromPage(details, SourceKind::kSqlServer));
   if (!connection->integratedSecurity && connection->login.empty()) throwResourceError(kStrNeedAccountName);
   return connection;
 }
@@ -43,13 +44,13 @@ std::vector<std::wstring> DataSourceController::tableChoices(Dispatch& details, 
     }
     case kItemAccessTable:
       requireText(details, kItemAccessFile, kStrNeedMdbPath);
-      return withPlaceholder(listTables(*connectionFromPage(details, kKindAccess), true));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kAccess), true));
     case kItemOracleTable:
       requireText(details, kItemOracleDatabase, kStrNeedOracleServer);
-      return withPlaceholder(listTables(*connectionFromPage(details, kKindOracle), false));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kOracle), false));
     case kItemMySqlTable:
       requireText(details, kItemMySqlServer, kStrNeedMySqlServer);
-      return withPlaceholder(listTables(*connectionFromPage(details, kKindMySql), false));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kMySql), false));
     default:
       return {};
   }
@@ -101,9 +102,8 @@ Variant DataSourceController::OnDropdownRequest(const ComPtr<Dispatch>& item) {
 
 void DataSourceController::onClick(std::wstring& out, const std::wstring& in, std::int32_t propertyId) {
   out = in;
-  if (propertyId != kItemCiscoTrusted && propertyId != kItemCheckPointTrusted && propertyId != kItemNetScreenTrusted &&
-      propertyId != kItemIsaTrusted)
-    return;
+  const DetailsItem* item = findDetailsItem(propertyId);
+  if (!item || item->role != ItemRole::kTrusted) return;
   // The address lists are the family's, whichever report the page belongs to.
   if (editInterfaces(interfaceChecker_, family_.configuration(), nullptr, listWindow()))
     family_.configuration().saveAddressLists(interfaceChecker_);

@@ -1,40 +1,67 @@
 #include "console/pages/data_source/data_source_kinds.h"
 
-#include "analysis/datasource/ado_connection_string.h"
+#include <algorithm>
+#include <utility>
+
 #include "console/pages/data_source/data_source_strings.h"
 
 namespace orvane {
 namespace {
 
+// A family with a stored-log format keeps the kinds before the first log kind, and its log kind
+// takes the position after them.
 constexpr std::int32_t kDatabaseKindCount = 5;
+
+// The kinds that are no firewall log, with their texts in the "Data located in" list.
+constexpr std::pair<SourceKind, std::uint32_t> kTableKindTexts[] = {
+    {SourceKind::kSqlServer, kStrSqlServer}, {SourceKind::kAccess, kStrAccess}, {SourceKind::kOracle, kStrOracle},
+    {SourceKind::kCsv, kStrCsv},             {SourceKind::kMySql, kStrMySql},   {SourceKind::kW3C, kStrW3C},
+};
 
 }  // namespace
 
-std::int32_t sourceKindOf(bool found, const DataSourceDescription& description) {
-  if (!found) return kKindSqlServer;
-  if (description.variety == kSourceDatabase) return description.connection ? description.connection->kind : 0;
+SourceKind sourceKindOf(bool found, const DataSourceDescription& description) {
+  if (!found) return SourceKind::kSqlServer;
+  if (description.variety == kSourceDatabase)
+    return description.connection ? SourceKind{description.connection->kind} : SourceKind::kSqlServer;
   if (const FirewallLogFormat* log = findLogFormatOfSource(description.variety)) return logKindOfFormat(*log);
-  return kKindSqlServer;
+  return SourceKind::kSqlServer;
+}
+
+const FirewallLogFormat* findLogFormatOfKind(SourceKind kind) {
+  for (const FirewallLogFormat& format : firewallLogFormats())
+    if (logKindOfFormat(format) == kind) return &format;
+  return nullptr;
 }
 
 std::vector<std::wstring> sourceKindChoices(std::int32_t storedLogFormat) {
-  std::vector<std::wstring> all = pageTexts({kStrSqlServer, kStrAccess, kStrOracle, kStrCsv, kStrMySql, kStrCisco,
-                                             kStrCheckPoint, kStrNetScreen, kStrIsa, kStrW3C});
-  if (!isStoredLogFormat(storedLogFormat)) return all;
-  std::vector<std::wstring> offered(all.begin(), all.begin() + kDatabaseKindCount);
-  offered.push_back(all[logKindOfFormat(logFormatOfTable(storedLogFormat))]);
-  return offered;
+  if (isStoredLogFormat(storedLogFormat)) {
+    std::vector<std::wstring> offered;
+    for (const auto& [kind, text] : kTableKindTexts)
+      if (static_cast<std::int32_t>(kind) < kDatabaseKindCount) offered.push_back(pageText(text));
+    offered.push_back(pageText(logFormatOfTable(storedLogFormat).page.kindText));
+    return offered;
+  }
+  // Every kind, in the order of their codes.
+  std::vector<std::pair<SourceKind, std::uint32_t>> all(std::begin(kTableKindTexts), std::end(kTableKindTexts));
+  for (const FirewallLogFormat& format : firewallLogFormats())
+    all.emplace_back(logKindOfFormat(format), format.page.kindText);
+  std::sort(all.begin(), all.end());
+  std::vector<std::wstring> texts;
+  for (const auto& [kind, text] : all) texts.push_back(pageText(text));
+  return texts;
 }
 
-std::int32_t choiceOfSourceKind(std::int32_t kind, std::int32_t storedLogFormat) {
-  if (storedLogFormat == 0) return kind;
+std::int32_t choiceOfSourceKind(SourceKind kind, std::int32_t storedLogFormat) {
+  const auto code = static_cast<std::int32_t>(kind);
+  if (storedLogFormat == 0) return code;
   if (!isStoredLogFormat(storedLogFormat)) return 0;
-  return kind >= kDatabaseKindCount ? kDatabaseKindCount : kind;
+  return code >= kDatabaseKindCount ? kDatabaseKindCount : code;
 }
 
-std::int32_t sourceKindOfChoice(std::int32_t position, std::int32_t storedLogFormat) {
-  if (!isStoredLogFormat(storedLogFormat)) return position;
-  return position >= kDatabaseKindCount ? logKindOfFormat(logFormatOfTable(storedLogFormat)) : position;
+SourceKind sourceKindOfChoice(std::int32_t position, std::int32_t storedLogFormat) {
+  if (!isStoredLogFormat(storedLogFormat)) return SourceKind{position};
+  return position >= kDatabaseKindCount ? logKindOfFormat(logFormatOfTable(storedLogFormat)) : SourceKind{position};
 }
 
 std::vector<std::wstring> purposeChoices() {

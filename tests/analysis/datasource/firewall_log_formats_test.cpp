@@ -23,6 +23,18 @@ TEST(FirewallLogFormatsTest, EachFormatIsFoundByItsOwnCodesOnly) {
   EXPECT_EQ(firewallLogFormats().size(), 4u);
 }
 
+// The data-source page offers each format as a kind of its own, with three items of its own.
+TEST(FirewallLogFormatsTest, EachFormatHasItsOwnKindAndItemsOnTheDataSourcePage) {
+  std::set<std::int32_t> kinds, items;
+  for (const FirewallLogFormat& format : firewallLogFormats()) {
+    EXPECT_TRUE(kinds.insert(format.page.kind).second) << format.page.kind;
+    for (std::int32_t id : {format.page.fileItem, format.page.namesItem, format.page.trustedItem}) {
+      EXPECT_TRUE(items.insert(id).second) << id;
+      EXPECT_LT(id, 64) << id;
+    }
+  }
+}
+
 TEST(FirewallLogFormatsTest, AnUnknownCodeIsAnErrorNamingIt) {
   for (std::int32_t code : {0, kSourceDatabase, 6, 77}) {
     EXPECT_EQ(findLogFormatOfSource(code), nullptr) << code;

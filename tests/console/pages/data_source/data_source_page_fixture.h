@@ -144,6 +144,8 @@ class DataSourcePageTest : public PageTest {
     putProperty(*kindItem(), L"value", Variant(position));
     return commit(kindItem());
   }
+  // A kind of the full list, where its position is its code.
+  bool chooseKind(SourceKind kind) { return chooseKind(static_cast<std::int32_t>(kind)); }
 
   // The rows of the structure list, as its source gives them.
   std::vector<std::vector<std::wstring>> structureRows() {
@@ -183,6 +185,9 @@ class DataSourcePageTest : public PageTest {
       }
     return files;
   }
+
+  // The Cisco log file's item, which the formats' table names.
+  const std::int32_t kItemCiscoFile = logFormatOfSource(kSourceCiscoPix).page.fileItem;
 
   ScratchFolder scratch;
   std::unique_ptr<FileSystemSimpleModelTree> tree;

@@ -129,6 +129,49 @@ TEST_F(DataSourcePage, ShowsTheItemsKindsAndSelectionOfTheStoredSource) {
   }
 }
 
+// A picture of the page for a stored source of each family of kinds: a database table, a text
+// file, a firewall log kept in a table (with its trusted popup) and a firewall log file.
+TEST_F(DataSourcePage, ShowsAStoredSourceOfEachFamilyOfKinds) {
+  const std::wstring cisco = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
+  scratch.write("app.csv", "Protocol,Bytes\ntcp,1\n");
+  struct Picture {
+    const char* file;
+    int fVariety;
+    std::function<void(ModelFamily&)> store;
+  };
+  const std::vector<Picture> pictures = {
+      {"data_source_page_database.png", 0,
+       [&](ModelFamily& family) {
+         auto c = std::make_shared<MsAccessConnString>();
+         c->filePath = eventsDatabase();
+         storeDatabase(family, c, L"events");
+       }},
+      {"data_source_page_text_file.png", 0,
+       [&](ModelFamily& family) {
+         auto c = std::make_shared<CsvConnString>();
+         c->folder = scratch.wide();
+         c->hasHeaders = true;
+         storeDatabase(family, c, L"app#csv");
+       }},
+      {"data_source_page_log_table.png", 3, [&](ModelFamily&) {}},
+      {"data_source_page_log_file.png", 0,
+       [&](ModelFamily& family) {
+         DataSourceDescription d;
+         d.variety = kSourceCiscoPix;
+         d.tableOrView = cisco;
+         family.configuration().saveDataSource(d, true, false);
+       }},
+  };
+  for (const Picture& picture : pictures) {
+    tree = std::make_unique<FileSystemSimpleModelTree>(scratch.wide(std::string("Custom Model ") + picture.file));
+    ModelFamily& family = makeFamily(kModelColumns, picture.fVariety);
+    picture.store(family);
+    open(family);
+    EXPECT_TRUE(dialogs.messageTexts().empty()) << picture.file << ": " << lastMessage();
+    saveScreenshot(picture.file);
+  }
+}
+
 TEST_F(DataSourcePage, ANewFamilyOffersTheSqlServerPlaceholders) {
   open(makeFamily(kModelColumns));
   EXPECT_EQ(choicesOf(item(kItemSqlServer)), std::vector<std::wstring>{L"(Default)"});
@@ -173,7 +216,7 @@ TEST_F(DataSourcePage, ACsvFileWithoutAModelColumnIsRefusedListingEveryRequiredC
   ModelFamily& family = makeFamily({L"Protocol", L"Bytes", L"Action"});
   const std::wstring csv = fromUtf8(scratch.write("data.csv", "Protocol,Bytes\ntcp,1\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(kKindCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
   const auto before = modelFiles();
   EXPECT_FALSE(choosePath(kItemCsvFile, csv));
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -193,7 +236,7 @@ TEST_F(DataSourcePage, ATableWithoutAModelColumnIsRefusedAndThePreviousTableStay
                                              "create table events (Protocol text, Bytes int);"
                                              "create table other (Protocol text);");
   open(family);
-  ASSERT_TRUE(chooseKind(kKindAccess)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kAccess)) << lastMessage();
   ASSERT_TRUE(choosePath(kItemAccessFile, database));
   EXPECT_EQ(choicesOf(item(kItemAccessTable)), (std::vector<std::wstring>{L"Choose a table or a view", L"events", L"other"}));
   putProperty(*item(kItemAccessTable), L"value", Variant(std::int32_t{1}));
@@ -215,7 +258,7 @@ TEST_F(DataSourcePage, ACsvFileWithHeadersIsSavedWithItsSchemaSection) {
   ModelFamily& family = makeFamily(kModelColumns);
   const std::wstring csv = fromUtf8(scratch.write("data.csv", "Protocol,Bytes\ntcp,1\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(kKindCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
   putProperty(*item(kItemCsvHeader), L"value", Variant::fromBool(false));
   ASSERT_TRUE(choosePath(kItemCsvFile, csv));
   EXPECT_TRUE(toBool(getProperty(*item(kItemCsvHeader), L"value")));
@@ -232,7 +275,7 @@ TEST_F(DataSourcePage, LogFilesTheReaderCannotParseAreRefusedAndGoodOnesSaved) {
   const std::wstring bad = fromUtf8(scratch.write("bad.log", "this is no syslog\nnor is this\n").string());
   const std::wstring good = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
   open(family);
-  ASSERT_TRUE(chooseKind(kKindCisco)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCisco)) << lastMessage();
   const auto before = modelFiles();
   EXPECT_FALSE(choosePath(kItemCiscoFile, bad));
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -270,7 +313,7 @@ TEST_F(DataSourcePage, AW3CLogIsReadThroughItsCommaSeparatedCopy) {
                                                   "2009-01-01 10:00:00 /a+b\n#Fields: other\n"
                                                   "2009-01-02 11:00:00 /q,r\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(kKindW3C)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kW3C)) << lastMessage();
   ASSERT_TRUE(choosePath(kItemW3CFile, log)) << (dialogs.shown.empty() ? "" : toUtf8(dialogs.shown[0].text));
   EXPECT_EQ(scratch.read("x.logs/app.csv"),
             "date,time,cs-uri\n2009-01-01,10:00:00,/a b\n2009-01-02,11:00:00,\"/q,r\"\n");
@@ -298,7 +341,7 @@ TEST_F(DataSourcePage, AStructureListNumbersItsRowsAndNamesTypes) {
   EXPECT_EQ(rows[11][0], L"12");
   EXPECT_EQ(rows[11][3], L"not null");
   // Another kind empties the list; the stored source's columns can be shown again.
-  ASSERT_TRUE(chooseKind(kKindCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
   EXPECT_TRUE(structureRows().empty());
   page->ShowTableStructure();
   EXPECT_EQ(structureRows().size(), 12u);
@@ -346,17 +389,17 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
   const std::wstring database = eventsDatabase();
   open(family);
 
-  ASSERT_TRUE(chooseKind(kKindCisco)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCisco)) << lastMessage();
   EXPECT_EQ(enabledIds(), std::vector<std::int32_t>{kItemCiscoFile});
   EXPECT_TRUE(choosePath(kItemCiscoFile, cisco));
   EXPECT_EQ(storedTraining(family).variety, kSourceCiscoPix);
 
-  ASSERT_TRUE(chooseKind(kKindCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
   EXPECT_TRUE(structureRows().empty());
   EXPECT_TRUE(choosePath(kItemCsvFile, csv));
   EXPECT_EQ(storedTraining(family).tableOrView, L"events#csv");
 
-  ASSERT_TRUE(chooseKind(kKindAccess)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kAccess)) << lastMessage();
   EXPECT_TRUE(choosePath(kItemAccessFile, database));
   EXPECT_EQ(choicesOf(item(kItemAccessTable)), (std::vector<std::wstring>{L"Choose a table or a view", L"events"}));
   EXPECT_EQ(storedTraining(family).tableOrView, L"events#csv");  // nothing saved until a table is chosen
@@ -371,7 +414,7 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
 
   // The rebuilt page shows what was saved last.
   open(family);
-  EXPECT_EQ(selectedOf(kindItem()), kKindAccess);
+  EXPECT_EQ(selectedOf(kindItem()), static_cast<std::int32_t>(SourceKind::kAccess));
   EXPECT_EQ(selectedOf(item(kItemAccessTable)), 1);
 
   saveScreenshot("data_source_page.png");

@@ -112,16 +112,16 @@ class Discovery : public DataSourcePageTest {
 TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
   open(makeFamily({L"a"}));
   struct Case {
-    std::int32_t kind;
+    SourceKind kind;
     std::int32_t id;
     std::wstring refusal;
   };
   const std::vector<Case> cases = {
-      {kKindSqlServer, kItemSqlTable,
+      {SourceKind::kSqlServer, kItemSqlTable,
        L"Please select a database from the list of those available before selecting a table."},
-      {kKindAccess, kItemAccessTable, L"Please specify a full path to an .mdb file"},
-      {kKindOracle, kItemOracleTable, L"Please specify the name of the Oracle server"},
-      {kKindMySql, kItemMySqlTable, L"Please specify the name of the MySQL server."},
+      {SourceKind::kAccess, kItemAccessTable, L"Please specify a full path to an .mdb file"},
+      {SourceKind::kOracle, kItemOracleTable, L"Please specify the name of the Oracle server"},
+      {SourceKind::kMySql, kItemMySqlTable, L"Please specify the name of the MySQL server."},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(chooseKind(c.kind));
@@ -131,7 +131,7 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
     EXPECT_EQ(dialogs.shown[0].text, c.refusal);
   }
   // A specific logon without a name is refused before any server is asked.
-  ASSERT_TRUE(chooseKind(kKindSqlServer));
+  ASSERT_TRUE(chooseKind(SourceKind::kSqlServer));
   putProperty(*item(kItemSqlLogon), L"value", Variant::fromBool(true));
   ASSERT_TRUE(commit(item(kItemSqlLogon)));
   dialogs.shown.clear();
@@ -151,7 +151,7 @@ TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
 
   ModelFamily& family = makeFamily({L"Protocol", L"Bytes"});
   open(family);
-  ASSERT_TRUE(chooseKind(kKindMySql)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::kMySql)) << lastMessage();
   putProperty(*item(kItemMySqlServer), L"value", Variant(server.server));
   putProperty(*item(kItemMySqlUser), L"value", Variant(server.login));
   putProperty(*item(kItemMySqlPassword), L"value", Variant(server.password));
@@ -196,7 +196,7 @@ TEST_F(Discovery, AnAccessTableListStartsWithThePlaceholderAndSelectsNothingNew)
   ASSERT_EQ(sqlite3_exec(db, "create table b (n int); create table A (n int);", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   open(makeFamily({L"n"}));
-  ASSERT_TRUE(chooseKind(kKindAccess));
+  ASSERT_TRUE(chooseKind(SourceKind::kAccess));
   putProperty(*item(kItemAccessFile), L"value", Variant(fromUtf8(path)));
   EXPECT_EQ(dropdown(kItemAccessTable), (std::vector<std::wstring>{L"Choose a table or a view", L"A", L"b"}));
 }
