@@ -15,8 +15,8 @@
 // memberships are computed, and they are computed with it.
 //
 // Borrowed: the basis events, their memberships, the model columns, what memberships are
-// measured with and, for the length of a pass, the kernel calculator. One
-// calculator serves one classifier on one thread.
+// measured with and, for the length of a pass, the kernel calculator. One calculator serves
+// one classifier on one thread.
 #pragma once
 
 #include <cstdint>
@@ -117,7 +117,8 @@ class DifferenceCalculator final : public TopmostCalculator {
   // A cell counts when exchanging it changes the membership by this much or more (downwards).
   static constexpr float kChangeThreshold = -0.00001f;
 
-  // Entries name the columns of model, by position; memberships measures the changed events.
+  // The entries name the model columns given, by position; memberships measures the events
+  // with a cell exchanged.
   DifferenceCalculator(const TopmostSettings& settings, KernelMembership& memberships,
                        const ModelColumns& columns, const CompiledEventList& basisEvents,
                        const std::vector<float>& basisMemberships);
