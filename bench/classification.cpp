@@ -121,7 +121,7 @@ struct Cluster {
         .normalized = false,
         .basisEvents = basis,
         .learningResults = results,
-        .settings = TopmostSettings(1, 0.5f, 0.99f),
+        .settings = TopmostSettings(1),
         .chartWeights = ChartWeights{results.xweights, results.yweights, results.zweights}});
     for (const CompiledEvent& b : basis) results.memberships.push_back(classificator->membership(b, k, model.statistics));
   }

@@ -56,29 +56,14 @@ const LearningResults& emptyLearningResults() {
   return instance;
 }
 
-// Keeps a classificator's preprocessor off while it lives.
-class PreprocessorOff {
- public:
-  explicit PreprocessorOff(Classificator& owner) : owner_(owner), saved_(owner.preprocessor()) {
-    owner.setPreprocessor(nullptr);
-  }
-  ~PreprocessorOff() { owner_.setPreprocessor(saved_); }
-  PreprocessorOff(const PreprocessorOff&) = delete;
-  PreprocessorOff& operator=(const PreprocessorOff&) = delete;
-
- private:
-  Classificator& owner_;
-  ClassificationPreprocessor* saved_;
-};
-
 }  // namespace
 
 // One thread's tools for a classification pass.
 struct Classificator::Scorer {
   Scorer(Classificator& owner, const ModelStatistics& statistics)
       : calculator(*owner.columns_, statistics, *owner.kernelType_, owner.normalized_),
-        verdicts(owner.settings_, owner, *owner.basisEvents_, owner.learningResults_->memberships) {
-    verdicts.beginCall(calculator, statistics);
+        verdicts(owner.settings_, owner, *owner.columns_, *owner.basisEvents_, owner.learningResults_->memberships) {
+    verdicts.beginCall(calculator);
   }
   ~Scorer() { verdicts.endCall(); }
   KernelCalculator calculator;
@@ -217,6 +202,11 @@ float Classificator::membership(const CompiledEvent& event, KernelCalculator& ca
                                 const ModelStatistics& statistics, std::vector<float>& scratch) {
   float decided = 0.0f;
   if (preprocessor_ != nullptr && preprocessor_->apply(event, statistics, decided)) return decided;
+  return kernelMembership(event, calculator, scratch);
+}
+
+float Classificator::kernelMembership(const CompiledEvent& event, KernelCalculator& calculator,
+                                      std::vector<float>& scratch) {
   if (!trained_) return -1.0f;
   requireModelWidth(event);
   const float self = calculator.kernel(event, event);
@@ -238,8 +228,8 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
 
   // Events are scored on all cores, each thread with its own kernel and verdict calculators,
   // and handed on here in their order. The preprocessor runs here, ahead of the scoring (its
-  // rules and precedents are not made for threads), and is off for the whole run, as the
-  // verdict calculator turns it off for every explanation it measures.
+  // rules and precedents are not made for threads); the verdict calculators measure their
+  // explanations with the kernel alone.
   const unsigned threads = scoringThreads(events.size());
   std::vector<std::unique_ptr<Scorer>> scorers(threads);
   // The calling thread's is made first: a cluster whose basis events have no memberships
@@ -265,7 +255,6 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
   }
 
   ClassificationPreprocessor* const preprocessor = preprocessor_;
-  const PreprocessorOff off(*this);
   // Why the run ended before the last event, when it did.
   bool stopped = false;
   std::exception_ptr failure;

@@ -30,6 +30,7 @@
 
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
+#include "analysis/engine/kernel_membership.h"
 #include "analysis/engine/topmost_result.h"
 
 namespace orvane {
@@ -56,7 +57,7 @@ struct ChartWeights {
   std::vector<float> z;
 };
 
-class Classificator {
+class Classificator final : public KernelMembership {
  public:
   // What the trained form scores with. basisEvents are b_1 ... b_n in the order of
   // learningResults.weights; the basis memberships (learningResults.memberships) are read only
@@ -132,9 +133,13 @@ class Classificator {
                            ClassifiedEventCollection& collection,
                            const std::function<void(std::int64_t)>& progress);
 
+  // The membership the kernel gives an event, the preprocessor passed over: membership()
+  // without it (-1 in the untrained form).
+  float kernelMembership(const CompiledEvent& event, KernelCalculator& calculator,
+                         std::vector<float>& scratch) override;
   // The membership of an event from K(e, e) and its kernel values with the n basis events (in
   // basis order), by the same arithmetic as membership(). Trained form only.
-  float kernelMembership(float selfKernel, const float* k) const noexcept;
+  float kernelMembership(float selfKernel, const float* k) const noexcept override;
 
   bool trained() const noexcept { return trained_; }
   bool normalized() const noexcept { return normalized_; }

@@ -6,10 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "analysis/engine/classificator.h"
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/kernel_type.h"
-#include "analysis/engine/model_statistics.h"
 
 namespace orvane {
 namespace {
@@ -228,16 +226,14 @@ TopmostCalculator::TopmostCalculator(const TopmostSettings& settings,
       candidateSet_(settings.typicalThreshold, settings.candidateFactor, basisEvents, basisMemberships),
       basisEvents_(&basisEvents), basisMemberships_(&basisMemberships) {}
 
-void TopmostCalculator::beginCall(KernelCalculator& calculator, const ModelStatistics& statistics) {
+void TopmostCalculator::beginCall(KernelCalculator& calculator) {
   candidateSet_.beginCall(calculator);
   calculator_ = &calculator;
-  statistics_ = &statistics;
 }
 
 void TopmostCalculator::endCall() noexcept {
   candidateSet_.endCall();
   calculator_ = nullptr;
-  statistics_ = nullptr;
 }
 
 const TopmostResult* TopmostCalculator::operator()(const CompiledEvent& event, float membership,
@@ -255,9 +251,9 @@ void TopmostCalculator::setEventKernels(const CompiledEvent* event, float selfKe
 
 DifferenceCalculator::~DifferenceCalculator() = default;
 
-void DifferenceCalculator::beginCall(KernelCalculator& calculator, const ModelStatistics& statistics) {
+void DifferenceCalculator::beginCall(KernelCalculator& calculator) {
   basisShares_.clear();
-  TopmostCalculator::beginCall(calculator, statistics);
+  TopmostCalculator::beginCall(calculator);
 }
 
 void DifferenceCalculator::endCall() noexcept {
@@ -265,15 +261,14 @@ void DifferenceCalculator::endCall() noexcept {
   TopmostCalculator::endCall();
 }
 
-DifferenceCalculator::DifferenceCalculator(const TopmostSettings& settings,
-                                           Classificator& classificator,
-                                           const CompiledEventList& basisEvents,
+DifferenceCalculator::DifferenceCalculator(const TopmostSettings& settings, KernelMembership& memberships,
+                                           const ModelColumns& columns, const CompiledEventList& basisEvents,
                                            const std::vector<float>& basisMemberships)
     : TopmostCalculator(settings, basisEvents, basisMemberships),
-      substituteIntoBasis_(settings.substituteIntoBasis), classificator_(&classificator) {}
+      substituteIntoBasis_(settings.substituteIntoBasis), memberships_(&memberships), columns_(&columns) {}
 
 float DifferenceCalculator::measure(const CompiledEvent& event) {
-  return classificator_->membership(event, *calculator_, *statistics_, scratch_);
+  return memberships_->kernelMembership(event, *calculator_, scratch_);
 }
 
 const TopmostResult* DifferenceCalculator::operator()(const CompiledEvent& event, float membership,
@@ -282,20 +277,6 @@ const TopmostResult* DifferenceCalculator::operator()(const CompiledEvent& event
   if (verdict == &standardEventVerdict) return verdict;
   result_.entries.clear();
   const std::int32_t c = candidateSet_.closest(event);
-
-  // The memberships measured below must be the kernel's, not a precedent's or a rule's. A
-  // classifier scoring on several threads has it off already: then nothing is written.
-  struct PreprocessorOff {
-    Classificator& owner;
-    ClassificationPreprocessor* saved;
-    explicit PreprocessorOff(Classificator& o) : owner(o), saved(o.preprocessor()) {
-      if (saved != nullptr) o.setPreprocessor(nullptr);
-    }
-    ~PreprocessorOff() {
-      if (saved != nullptr) owner.setPreprocessor(saved);
-    }
-  } off(*classificator_);
-
   if (c >= 0) explain(event, membership, c);
   if (result_.entries.empty()) {
     if (out != nullptr) {
@@ -324,7 +305,7 @@ void DifferenceCalculator::explain(const CompiledEvent& event, float membership,
   result_.closestBasisEvent = &q;
   const std::int32_t lo = std::min(event.rowCount(), q.rowCount());
   const std::int32_t hi = std::max(event.rowCount(), q.rowCount());
-  const ModelColumns& columns = classificator_->columns();
+  const ModelColumns& columns = *columns_;
   // Entries name model columns by position: never a cell beyond them.
   const std::int32_t w = std::min({event.width(), q.width(), static_cast<std::int32_t>(columns.size())});
   std::vector<TopmostEntry>& entries = result_.entries;
@@ -361,7 +342,7 @@ void DifferenceCalculator::explain(const CompiledEvent& event, float membership,
         float changed;
         if (fast) {
           fast->kernels(r, *basisEvents_, s, j, kernels_);
-          changed = classificator_->kernelMembership(calculator_->kernel(r, r), kernels_.data());
+          changed = memberships_->kernelMembership(calculator_->kernel(r, r), kernels_.data());
         } else {
           changed = measure(r);
         }

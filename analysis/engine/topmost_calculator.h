@@ -14,8 +14,9 @@
 // (beginCall), never at construction: during training the classifier exists before the basis
 // memberships are computed, and they are computed with it.
 //
-// Borrowed: the basis events, their memberships, the classifier and, for the length of a pass,
-// its kernel calculator and statistics. One calculator serves one Classificator on one thread.
+// Borrowed: the basis events, their memberships, the model columns, what memberships are
+// measured with and, for the length of a pass, the kernel calculator. One calculator serves
+// one classifier on one thread.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +25,15 @@
 #include <vector>
 
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/kernel_membership.h"
 #include "analysis/engine/topmost_result.h"
 
 namespace orvane {
 
 class CellExchangeKernels;
-class Classificator;
 class CompiledEvent;
 class CompiledEventList;
-class ModelStatistics;
+class ModelColumns;
 
 class BasisCandidates {
  public:
@@ -88,8 +89,8 @@ class TopmostCalculator {
   TopmostCalculator& operator=(const TopmostCalculator&) = delete;
   virtual ~TopmostCalculator() = default;
 
-  // The classifier's pass: its kernel calculator and statistics are used until endCall.
-  virtual void beginCall(KernelCalculator& calculator, const ModelStatistics& statistics);
+  // The classifier's pass: its kernel calculator is used until endCall.
+  virtual void beginCall(KernelCalculator& calculator);
   virtual void endCall() noexcept;
   // See BasisCandidates::setEventKernels.
   void setEventKernels(const CompiledEvent* event, float selfKernel, const float* kernels) noexcept;
@@ -108,7 +109,6 @@ class TopmostCalculator {
   const CompiledEventList* basisEvents_;
   const std::vector<float>* basisMemberships_;
   KernelCalculator* calculator_ = nullptr;
-  const ModelStatistics* statistics_ = nullptr;
   TopmostResult result_;
 };
 
@@ -117,19 +117,21 @@ class DifferenceCalculator final : public TopmostCalculator {
   // A cell counts when exchanging it changes the membership by this much or more (downwards).
   static constexpr float kChangeThreshold = -0.00001f;
 
-  DifferenceCalculator(const TopmostSettings& settings, Classificator& classificator,
-                       const CompiledEventList& basisEvents,
+  // The entries name the model columns given, by position; memberships measures the events
+  // with a cell exchanged.
+  DifferenceCalculator(const TopmostSettings& settings, KernelMembership& memberships,
+                       const ModelColumns& columns, const CompiledEventList& basisEvents,
                        const std::vector<float>& basisMemberships);
   ~DifferenceCalculator() override;
 
-  void beginCall(KernelCalculator& calculator, const ModelStatistics& statistics) override;
+  void beginCall(KernelCalculator& calculator) override;
   void endCall() noexcept override;
 
   // The base verdict, and for every event but a standard one the explanation against the
   // closest candidate: with out given, out receives it even for a typical event; when no cell
   // explains anything, out receives the explanation against the farthest candidate instead and
-  // an event equal to a basis event gets basisEventVerdict. The classifier's preprocessor is
-  // off while memberships are measured, and back on every way out.
+  // an event equal to a basis event gets basisEventVerdict. The memberships it compares are
+  // the kernel's alone (see KernelMembership).
   const TopmostResult* operator()(const CompiledEvent& event, float membership,
                                   TopmostResult* out) override;
 
@@ -139,7 +141,8 @@ class DifferenceCalculator final : public TopmostCalculator {
   float measure(const CompiledEvent& event);
 
   bool substituteIntoBasis_;
-  Classificator* classificator_;
+  KernelMembership* memberships_;
+  const ModelColumns* columns_;
   std::vector<float> kernels_;  // basis kernel values of the working copy
   std::vector<float> scratch_;  // basis kernel values of a measured membership
   // Row shares of each basis event against all of them, made when first needed in a pass.

@@ -1,5 +1,5 @@
-// Small trained clusters over continuous columns for the classification tests, and a
-// collection that records what it receives.
+// Small trained clusters over continuous columns for the classification tests, a collection
+// that records what it receives, and a preprocessor that decides every event.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/base/model_columns.h"
+#include "analysis/engine/classification_preprocessor.h"
 #include "analysis/engine/classificator.h"
 #include "analysis/engine/classified_event_collection.h"
 #include "analysis/engine/compiled_event.h"
@@ -33,6 +34,20 @@ inline CompiledEvent makeEvent(const Rows& rows) {
   }
   return e;
 }
+
+// Decides every event with the same membership, as precedents or rules may.
+struct DecidesEveryEvent : ClassificationPreprocessor {
+  explicit DecidesEveryEvent(float membership_p) : membership(membership_p) {}
+  bool applyWithReason(const CompiledEvent&, const ModelStatistics&, float& m, TopmostResult&) override {
+    m = membership;
+    return true;
+  }
+  bool apply(const CompiledEvent&, const ModelStatistics&, float& m) override {
+    m = membership;
+    return true;
+  }
+  float membership;
+};
 
 // Continuous columns c0, c1, ... each scaled by 1, so that on one row
 // K(a, b) = exp(-sum (a_j - b_j)^2) and on sequences the sum of that over the common rows.

@@ -32,7 +32,7 @@ using testing::RecordingCollection;
 using testing::Rows;
 using testing::TinyModel;
 
-const TopmostSettings kRunSettings(1, 0.5f, 0.99f);
+const TopmostSettings kRunSettings(1);
 
 // One basis event (0) of weight 1 on one column: K(e, b) = exp(-e^2), Q = 1.
 void oneBasisModel(TinyModel& model, float etta, float q) {
@@ -213,12 +213,26 @@ TEST(Classificator, UntrainedFormHandsUndecidedEventsOnWithMinusOneAndAnEmptyVer
   EXPECT_EQ(bare.membership(makeEvent({{5}}), kernel, model.statistics), -1.0f);
 }
 
+TEST(Classificator, KernelMembershipPassesThePreprocessorOver) {
+  testing::DecidesEveryEvent decidesAll(0.25f);
+  TinyModel model(1);
+  oneBasisModel(model, 0.5f, 1.0f);
+  auto decided = model.classificator(kRunSettings, &decidesAll);
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
+  std::vector<float> scratch;
+  EXPECT_EQ(decided->membership(makeEvent({{1}}), kernel, model.statistics), 0.25f);
+  EXPECT_EQ(decided->kernelMembership(makeEvent({{1}}), kernel, scratch),
+            membershipOf(model, *model.classificator(kRunSettings), 1));
+  Classificator untrained(model.columns, model.sequence, &decidesAll, ChartWeights{}, nullptr);
+  EXPECT_EQ(untrained.kernelMembership(makeEvent({{1}}), kernel, scratch), -1.0f);
+}
+
 TEST(Classificator, PreprocessorDecisionCarriesItsReasonOnlyWithReasons) {
   for (std::int32_t withReasons : {1, 0}) {
     TinyModel model(1);
     oneBasisModel(model, 0.5f, 1.0f);
     RuleFixture rules;
-    auto c = model.classificator(TopmostSettings(withReasons, 0.5f, 0.99f), &rules.preprocessor);
+    auto c = model.classificator(TopmostSettings(withReasons), &rules.preprocessor);
     CompiledEventList events;
     events.push_back(makeEvent({{5}}));
     RecordingCollection sink;

@@ -22,11 +22,11 @@ using testing::TinyModel;
 
 // The verdict calculator of a model's classifier, driven directly on one event.
 struct Verdicts {
-  explicit Verdicts(TinyModel& model_p, TopmostSettings settings = TopmostSettings(1, 0.5f, 0.99f))
+  explicit Verdicts(TinyModel& model_p, TopmostSettings settings = TopmostSettings(1))
       : model(model_p), classificator(model.classificator(settings)),
         kernel(model.columns, model.statistics, model.kernel, false),
-        calculator(settings, *classificator, model.basis, model.results.memberships) {
-    calculator.beginCall(kernel, model.statistics);
+        calculator(settings, *classificator, model.columns, model.basis, model.results.memberships) {
+    calculator.beginCall(kernel);
   }
   ~Verdicts() { calculator.endCall(); }
 
@@ -90,7 +90,7 @@ TEST(BasisCandidates, ReadNoMembershipsBeforeAPassAndRefuseAPassWithoutThem) {
   model.results.etta = 1.0f;
   model.results.quadraticForm = 1.0f;
   // Training builds the classifier before the basis memberships exist, then computes them.
-  auto classificator = model.classificator(TopmostSettings(1, 0.5f, 0.99f));
+  auto classificator = model.classificator(TopmostSettings(1));
   KernelCalculator kernel(model.columns, model.statistics, model.kernel, false);
   EXPECT_FLOAT_EQ(classificator->membership(model.basis[0], kernel, model.statistics), 1.0f);
   BasisCandidates candidates(0.5f, 0.99f, model.basis, model.results.memberships);
@@ -200,7 +200,7 @@ TEST(DifferenceCalculator, ExtraRowsOfTheEventShareWhatTheMatchedRowsDoNot) {
 }
 
 TEST(DifferenceCalculator, SubstitutingIntoTheEventExplainsOnlyRowsTheBasisEventHas) {
-  TopmostSettings intoEvent(1, 0.5f, 0.99f);
+  TopmostSettings intoEvent(1);
   intoEvent.substituteIntoBasis = false;
   {
     TinyModel model(2);
@@ -224,18 +224,9 @@ TEST(DifferenceCalculator, SubstitutingIntoTheEventExplainsOnlyRowsTheBasisEvent
   }
 }
 
-TEST(DifferenceCalculator, MeasuresKernelMembershipsWithThePreprocessorOffAndGivesItBack) {
+TEST(DifferenceCalculator, MeasuresKernelMembershipsAndLeavesThePreprocessorAlone) {
   // A preprocessor that decides everything would make every change 0.
-  struct DecideAll : ClassificationPreprocessor {
-    bool applyWithReason(const CompiledEvent&, const ModelStatistics&, float& m, TopmostResult&) override {
-      m = 0.9f;
-      return true;
-    }
-    bool apply(const CompiledEvent&, const ModelStatistics&, float& m) override {
-      m = 0.9f;
-      return true;
-    }
-  } all;
+  testing::DecidesEveryEvent all(0.9f);
   TinyModel model(2);
   twoBasisModel(model, 0.2f, 0.9f, 0.9f);
   Verdicts v(model);
@@ -335,7 +326,7 @@ std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType&
                                             const LearningResults& results, const CompiledEventList& events,
                                             bool substituteIntoBasis, bool normalized = false) {
   SequenceSettings sequence;
-  TopmostSettings settings(1, 0.5f, 0.99f);
+  TopmostSettings settings(1);
   settings.substituteIntoBasis = substituteIntoBasis;
   Classificator c(classifierOptions(model, sequence, kernel, normalized, basis, results, settings));
   testing::RecordingCollection sink;
@@ -350,13 +341,13 @@ std::vector<testing::Received> judgeOneByOne(MixedModel& model, const KernelType
                                              const CompiledEventList& basis, const LearningResults& results,
                                              const CompiledEventList& events, bool substituteIntoBasis) {
   SequenceSettings sequence;
-  TopmostSettings settings(1, 0.5f, 0.99f);
+  TopmostSettings settings(1);
   settings.substituteIntoBasis = substituteIntoBasis;
   const OpaqueKernel opaque(kernel);
   Classificator c(classifierOptions(model, sequence, opaque, false, basis, results, settings));
   KernelCalculator calculator(model.columns, model.statistics, opaque, false);
-  DifferenceCalculator verdicts(settings, c, basis, results.memberships);
-  verdicts.beginCall(calculator, model.statistics);
+  DifferenceCalculator verdicts(settings, c, model.columns, basis, results.memberships);
+  verdicts.beginCall(calculator);
   std::vector<testing::Received> out;
   for (const CompiledEvent& e : events) {
     testing::Received r;
