@@ -36,9 +36,20 @@ ComPtr<Dispatch> addBoolItem(Dispatch& category, std::int32_t id, const std::wst
                              const std::wstring& caption = {});
 ComPtr<Dispatch> addChoiceItem(Dispatch& category, std::int32_t id, const std::wstring& name,
                                const std::vector<std::wstring>& choices, std::int32_t selected);
+// A check box whose two states read as whenFalse and whenTrue ("No" / "Yes", "Do not use" /
+// "Use") instead of one caption beside the box.
+ComPtr<Dispatch> addTwoWayBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
+                               const std::wstring& whenFalse, const std::wstring& whenTrue);
+// A string item the user reads but cannot change.
+ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                 const std::wstring& value);
+// A string item that takes whole numbers only.
+ComPtr<Dispatch> addIntegerItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                const std::wstring& value);
 
 ComPtr<Dispatch> findStringItem(Dispatch& category, std::int32_t id);
 ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id);
+ComPtr<Dispatch> findBoolItem(Dispatch& category, std::int32_t id);
 
 // The unique id of an item or category, widened with its sign.
 std::int32_t uniqueIdOf(Dispatch& item);
