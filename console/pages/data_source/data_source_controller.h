@@ -24,7 +24,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,9 +121,6 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   void saveDescription(DataSourceDescription& description);
   QWidget* listWindow() const;
   void warn(const std::wstring& caption, const std::wstring& text) const;
-  // Runs a step whose failure (a COM or runtime error) the page shows as a warning and goes on
-  // without; false when it failed.
-  bool doneOrWarned(const std::function<void()>& step) const;
 
   // changes (data_source_changes.cpp)
   bool changeKind(Dispatch& details, std::int32_t kind);
