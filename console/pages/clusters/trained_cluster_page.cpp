@@ -48,9 +48,7 @@ void TrainedClusterController::Populate(const ComPtr<Dispatch>& splitter) {
 
   putProperty(*splitter, L"upperPaneCLSID", Variant(guidToBstr(kPropertyListClass.clsid)));
   propertyList_ = dispatchOf(getProperty(*splitter, L"upperControl"));
-  BuildClusterCategories(*dispatchOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildClusterCategories(categories); });
 
   putProperty(*splitter, L"lowerPaneCLSID", Variant(guidToBstr(kDotfieldViewClass.clsid)));
   list_ = dispatchOf(getProperty(*splitter, L"lowerControl"));
@@ -164,9 +162,7 @@ void TrainedClusterController::onButtonClicked(std::int32_t, bool) {
 void TrainedClusterController::RebuildPage() {
   if (!propertyList_) return;
   callMethod(*propertyList_, L"ClearAll");
-  BuildClusterCategories(*dispatchOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildClusterCategories(categories); });
   if (list_) callMethod(*list_, L"RefreshNow");
 }
 

@@ -7,9 +7,7 @@ namespace orvane {
 void SettingsPageController::attachList(const ComPtr<Dispatch>& list) {
   propertyList_ = list;
   savedValues_ = SavedValues();
-  fill(*dispatchOf(getProperty(*list, L"categories")));
-  putProperty(*list, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*list, L"RefreshNow");
+  fillList(*list, [this](Dispatch& categories) { fill(categories); });
 }
 
 void SettingsPageController::save() {
