@@ -41,13 +41,11 @@ void ClusterizationController::Populate(const ComPtr<Dispatch>& splitter) {
               Variant(readOnly_ ? cluster_text::kReadOnlyTitle : cluster_text::kEditableTitle));
   putProperty(*splitter, L"upperPaneCLSID", Variant(guidToBstr(kPropertyListClass.clsid)));
   propertyList_ = dispatchOf(getProperty(*splitter, L"upperControl"));
-  categories_ = dispatchOf(getProperty(*propertyList_, L"categories"));
-  fillPage();
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { fillPage(categories); });
 }
 
-void ClusterizationController::fillPage() {
+void ClusterizationController::fillPage(Dispatch& categories) {
+  categories_ = ComPtr<Dispatch>(&categories);
   ModelFamilyConfig& config = family_->configuration();
   DataSourceDescription description;
   sourceColumns_.clear();
