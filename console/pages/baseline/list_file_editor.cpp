@@ -1,14 +1,13 @@
 #include "console/pages/baseline/list_file_editor.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "console/pages/baseline/list_value_dialog.h"
 #include "console/pages/baseline/training_strings.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
@@ -16,73 +15,20 @@
 
 namespace orvane {
 
-namespace {
-
-// A dialog of one input and OK / Cancel; check says whether the text may be taken (and shows
-// why not).
-std::optional<std::wstring> askText(QWidget* parent, const wchar_t* title, QWidget* input,
-                                    const std::function<QString()>& text,
-                                    const std::function<bool(QDialog&, const QString&)>& check) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle(toQString(title));
-  auto* layout = new QVBoxLayout(&dialog);
-  input->setParent(&dialog);
-  layout->addWidget(input);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  layout->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    if (check(dialog, text())) dialog.accept();
-  });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  dialog.setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 36);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return fromQString(text().trimmed());
-}
-
-// A one-line text that parse must take; otherwise wrong is shown under title and the dialog
-// stays open.
-template <class Parse>
-std::optional<std::wstring> askParsed(QWidget* parent, const wchar_t* title, const wchar_t* wrong,
-                                      const std::wstring& initial, int maxLength, Parse parse) {
-  auto* edit = new QLineEdit(toQString(initial));
-  if (maxLength > 0) edit->setMaxLength(maxLength);
-  return askText(parent, title, edit, [edit] { return edit->text(); },
-                 [title, wrong, parse](QDialog& dialog, const QString& text) {
-                   if (parse(fromQString(text.trimmed()))) return true;
-                   userDialogs().showMessage(&dialog, MessageIcon::Critical, title, wrong);
-                   return false;
-                 });
-}
-
-constexpr int kPortDigits = 5;
-
-std::optional<std::wstring> askService(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
-  auto* combo = new QComboBox;
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  QStringList choices;
-  for (const std::wstring& choice : list.choices) choices << toQString(choice);
-  choices.sort();
-  combo->addItems(choices);
-  const QString start = toQString(initial).trimmed();
-  if (!start.isEmpty() && combo->findText(start) < 0) combo->insertItem(0, start);
-  combo->setCurrentText(start);
-  return askText(parent, training_text::kSpecifyService, combo, [combo] { return combo->currentText(); },
-                 [](QDialog&, const QString& text) { return !text.trimmed().isEmpty(); });
-}
-
-}  // namespace
-
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
   switch (list.kind) {
-    case ListKind::ports:
-      return askParsed(parent, training_text::kSpecifyNumber, training_text::kWrongNumber, initial, kPortDigits,
-                       parsePort);
-    case ListKind::addresses:
-      return askParsed(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
-                       parseDottedQuad);
-    default:
-      return askService(parent, list, initial);
+    case ListKind::ports: {
+      CEditNumDlg dialog(initial, parent);
+      return askValue(dialog);
+    }
+    case ListKind::addresses: {
+      CEditIPDlg dialog(initial, parent);
+      return askValue(dialog);
+    }
+    default: {
+      CEditStrDlg dialog(list.choices, initial, parent);
+      return askValue(dialog);
+    }
   }
 }
 

@@ -28,7 +28,8 @@ struct ListFileEditing {
 using ListValueAsker =
     std::function<std::optional<std::wstring>(QWidget* parent, const ListFileEditing& list, const std::wstring& initial)>;
 
-// The value dialogs: a port number, an IPv4 address, or a service chosen or typed.
+// The value dialog of the list's kind (list_value_dialog.h): CEditNumDlg for ports, CEditIPDlg
+// for addresses, CEditStrDlg for services.
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial);
 
 class CSchemaEditDlg final : public QDialog {

@@ -1,7 +1,9 @@
 #include "console/pages/baseline/scheduling_controller.h"
 
 #include "analysis/filter/filter_as_text_visitor.h"
+#include "console/pages/common/item_values.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/property_access.h"
 #include "console/pages/common/train_result_rows.h"
 #include "console/pages/common/training_source.h"
 #include "console/pages/baseline/training_strings.h"
@@ -18,20 +20,8 @@ namespace {
 constexpr float kDefaultSampling = 2.0f;
 constexpr float kDefaultHoldout = -1.0f;
 
-ComPtr<Dispatch> findItem(Dispatch& category, const wchar_t* find, std::int32_t id) {
-  return dispatchOf(callMethod(category, find, {Variant(id)}));
-}
-
 std::wstring stringValue(Dispatch& category, std::int32_t id) {
   return toText(getProperty(*findStringItem(category, id), L"value"));
-}
-
-void setStringValue(Dispatch& category, std::int32_t id, const std::wstring& text) {
-  putProperty(*findStringItem(category, id), L"value", Variant(text));
-}
-
-bool boolValue(Dispatch& category, std::int32_t id) {
-  return toInt32(getProperty(*findItem(category, L"findBoolProperty", id), L"value")) != 0;
 }
 
 std::wstring choiceText(Dispatch& category, std::int32_t id) {
@@ -135,11 +125,8 @@ void SchedulingController::BuildPageCategories(Dispatch& categories) {
   putProperty(*sampling, L"Visible", Variant::fromBool(!builtIn));
   addStringItem(*sampling, kMaxEventsItem, training_text::kMaxTrainingEvents,
                 std::to_wstring(training.maxTrainingEvents));
-  checkNewItemId(*sampling, kDefaultSamplingItem);
-  callMethod(*sampling, L"addBoolProperty",
-             {Variant(kDefaultSamplingItem), Variant(training_text::kUseDefaultSampling),
-              makeBstrArray({training_text::kNo, training_text::kYes}),
-              Variant(std::int32_t{defaultSampling ? 1 : 0})});
+  addTwoWayBool(*sampling, kDefaultSamplingItem, training_text::kUseDefaultSampling, defaultSampling,
+                training_text::kNo, training_text::kYes);
   addStringItem(*sampling, kSamplingItem, training_text::kSamplingCoefficient, numberText(training.samplingPercentage));
   addStringItem(*sampling, kHoldoutItem, training_text::kHoldoutCoefficient, numberText(training.holdoutPercentage));
   enableStringProperty(*sampling, kSamplingItem, !defaultSampling);
@@ -172,8 +159,8 @@ bool SchedulingController::OnBoolChanged(const ComPtr<Dispatch>& item) {
     samplingCoefficient_ = numberOf(stringValue(*sampling, kSamplingItem));
     holdoutCoefficient_ = numberOf(stringValue(*sampling, kHoldoutItem));
   }
-  setStringValue(*sampling, kSamplingItem, numberText(useDefault ? kDefaultSampling : samplingCoefficient_));
-  setStringValue(*sampling, kHoldoutItem, numberText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
+  setStringText(*sampling, kSamplingItem, numberText(useDefault ? kDefaultSampling : samplingCoefficient_));
+  setStringText(*sampling, kHoldoutItem, numberText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
   enableStringProperty(*sampling, kSamplingItem, !useDefault);
   enableStringProperty(*sampling, kHoldoutItem, !useDefault);
   SaveBaselineSettings();
@@ -197,7 +184,7 @@ void SchedulingController::SaveBaselineSettings() {
   document->loadTrainingSettings(training);
   const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
   training.maxTrainingEvents = changeType(Variant(stringValue(*sampling, kMaxEventsItem)), VT_I4).i4();
-  if (boolValue(*sampling, kDefaultSamplingItem)) {
+  if (PropCategoryRef(sampling)[kDefaultSamplingItem].getBool()) {
     training.samplingPercentage = kDefaultSampling;
     training.holdoutPercentage = kDefaultHoldout;
   } else {

@@ -21,22 +21,6 @@ namespace {
 
 using Page = ClusterizationController;
 
-ComPtr<Dispatch> addChoiceBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
-                               const wchar_t* whenFalse, const wchar_t* whenTrue) {
-  checkNewItemId(category, id);
-  return dispatchOf(callMethod(category, L"addBoolProperty",
-                               {Variant(id), Variant(name), makeBstrArray({whenFalse, whenTrue}),
-                                Variant(std::int32_t{value ? 1 : 0})}));
-}
-
-ComPtr<Dispatch> boolItem(Dispatch& category, std::int32_t id) {
-  return dispatchOf(callMethod(category, L"findBoolProperty", {Variant(id)}));
-}
-
-bool boolValue(Dispatch& category, std::int32_t id) {
-  return toInt32(getProperty(*boolItem(category, id), L"value")) != 0;
-}
-
 }  // namespace
 
 ClusterizationController::ClusterizationController(ModelFamilyPtr family, ClusterEditing editing)
@@ -57,13 +41,11 @@ void ClusterizationController::Populate(const ComPtr<Dispatch>& splitter) {
               Variant(readOnly_ ? cluster_text::kReadOnlyTitle : cluster_text::kEditableTitle));
   putProperty(*splitter, L"upperPaneCLSID", Variant(guidToBstr(kPropertyListClass.clsid)));
   propertyList_ = dispatchOf(getProperty(*splitter, L"upperControl"));
-  categories_ = dispatchOf(getProperty(*propertyList_, L"categories"));
-  fillPage();
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { fillPage(categories); });
 }
 
-void ClusterizationController::fillPage() {
+void ClusterizationController::fillPage(Dispatch& categories) {
+  categories_ = ComPtr<Dispatch>(&categories);
   ModelFamilyConfig& config = family_->configuration();
   DataSourceDescription description;
   sourceColumns_.clear();
@@ -77,15 +59,15 @@ void ClusterizationController::fillPage() {
   const ComPtr<Dispatch> columns = addCategory(*categories_, kColumnsCategory, cluster_text::kColumnsCategory);
   for (std::size_t i = 0; i < sourceColumns_.size(); ++i) {
     const ComPtr<Dispatch> item =
-        addChoiceBool(*columns, static_cast<std::int32_t>(i), sourceColumns_[i],
+        addTwoWayBool(*columns, static_cast<std::int32_t>(i), sourceColumns_[i],
                       settings.isClusterizationColumn(sourceColumns_[i]), cluster_text::kDoNotUse, cluster_text::kUse);
     putProperty(*item, L"isReadonly", Variant::fromBool(readOnly_));
   }
 
   const ComPtr<Dispatch> misc = addCategory(*categories_, kMiscCategory, cluster_text::kMiscCategory);
-  addChoiceBool(*misc, kIgnoreItem, cluster_text::kHowToTreat, settings.noMissedClusters, cluster_text::kProcess,
+  addTwoWayBool(*misc, kIgnoreItem, cluster_text::kHowToTreat, settings.noMissedClusters, cluster_text::kProcess,
                 cluster_text::kIgnore);
-  addChoiceBool(*misc, kMiscClusterItem, cluster_text::kPutIntoMisc, settings.createMiscCluster, cluster_text::kNo,
+  addTwoWayBool(*misc, kMiscClusterItem, cluster_text::kPutIntoMisc, settings.createMiscCluster, cluster_text::kNo,
                 cluster_text::kYes);
   enableBoolProperty(*misc, kMiscClusterItem, !settings.noMissedClusters);
   const ComPtr<Dispatch> name = addStringItem(
@@ -159,7 +141,7 @@ std::vector<std::wstring> ClusterizationController::checkedColumns() const {
   std::vector<std::wstring> names;
   const ComPtr<Dispatch> columns = findCategory(*categories_, kColumnsCategory);
   for (std::size_t i = 0; i < sourceColumns_.size(); ++i)
-    if (boolValue(*columns, static_cast<std::int32_t>(i))) names.push_back(sourceColumns_[i]);
+    if (PropCategoryRef(columns)[static_cast<std::int32_t>(i)].getBool()) names.push_back(sourceColumns_[i]);
   return names;
 }
 
@@ -208,8 +190,8 @@ bool ClusterizationController::OnBoolChanged(const ComPtr<Dispatch>& item) {
   const bool value = toInt32(getProperty(*item, L"value")) != 0;
   if (miscItem(id)) {
     const ComPtr<Dispatch> misc = findCategory(*categories_, kMiscCategory);
-    const bool ignore = id == kIgnoreItem ? value : boolValue(*misc, kIgnoreItem);
-    const bool intoMisc = id == kMiscClusterItem ? value : boolValue(*misc, kMiscClusterItem);
+    const bool ignore = id == kIgnoreItem ? value : PropCategoryRef(misc)[kIgnoreItem].getBool();
+    const bool intoMisc = id == kMiscClusterItem ? value : PropCategoryRef(misc)[kMiscClusterItem].getBool();
     const bool wanted = !ignore && intoMisc;
     // Without clusterization columns the family is not split: its one cluster, stored as the
     // miscellaneous one, holds all its data, and these settings neither make nor delete it.

@@ -69,7 +69,7 @@ class ClusterizationController final : public AbstractController, public Tabular
   bool readOnly() const noexcept { return readOnly_; }
 
  private:
-  void fillPage();
+  void fillPage(Dispatch& categories);
   void showColumnHeaders();
   void readRows();
   SingleClusterPtr definitionOf(std::int32_t row) const;

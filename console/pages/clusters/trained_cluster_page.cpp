@@ -31,13 +31,6 @@ constexpr std::int32_t kNumberWidth = 45;
 constexpr std::int32_t kMembershipWidth = 75;
 constexpr std::int32_t kColumnWidth = 130;
 
-ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t& nextId, const std::wstring& name,
-                                 const std::wstring& value) {
-  const ComPtr<Dispatch> item = addStringItem(category, nextId++, name, value);
-  putProperty(*item, L"isReadonly", Variant::fromBool(true));
-  return item;
-}
-
 }  // namespace
 
 TrainedClusterController::TrainedClusterController(ConcreteModelPtr model, ClusterRetrainer retrain,
@@ -55,9 +48,7 @@ void TrainedClusterController::Populate(const ComPtr<Dispatch>& splitter) {
 
   putProperty(*splitter, L"upperPaneCLSID", Variant(guidToBstr(kPropertyListClass.clsid)));
   propertyList_ = dispatchOf(getProperty(*splitter, L"upperControl"));
-  BuildClusterCategories(*dispatchOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildClusterCategories(categories); });
 
   putProperty(*splitter, L"lowerPaneCLSID", Variant(guidToBstr(kDotfieldViewClass.clsid)));
   list_ = dispatchOf(getProperty(*splitter, L"lowerControl"));
@@ -86,16 +77,16 @@ std::int32_t TrainedClusterController::addColumnValues(Dispatch& categories) {
     // A family without clusterization columns has one cluster for all its events, named after
     // the family.
     const bool global = !model_->family() || model_->displayName() == model_->family()->clusterName(nullptr);
-    addReadOnlyText(*values, nextId, global ? cluster_text::kGlobalCluster : cluster_text::kMiscCluster, L"");
+    addReadOnlyText(*values, nextId++, global ? cluster_text::kGlobalCluster : cluster_text::kMiscCluster, L"");
     return nextId;
   }
   const SingleClusterPtr& definition = model_->singleCluster();
   if (definition->values.empty()) {
-    addReadOnlyText(*values, nextId, cluster_text::kGlobalCluster, L"");
+    addReadOnlyText(*values, nextId++, cluster_text::kGlobalCluster, L"");
     return nextId;
   }
   for (const auto& [column, value] : definition->values)
-    addReadOnlyText(*values, nextId, column, value.isNull() ? std::wstring() : toText(value));
+    addReadOnlyText(*values, nextId++, column, value.isNull() ? std::wstring() : toText(value));
   return nextId;
 }
 
@@ -112,12 +103,12 @@ void TrainedClusterController::BuildClusterCategories(Dispatch& categories) {
   if (model_->isTrained()) {
     serializer.loadModelStatistics(columns_, statistics_, false);
     serializer.loadBasisEventsList(statistics_, results_, basisEvents_);
-    addReadOnlyText(*results, nextId, cluster_text::kEtta, toText(Variant(results_.etta)));
-    addReadOnlyText(*results, nextId, cluster_text::kQuadraticForm, toText(Variant(results_.quadraticForm)));
-    addReadOnlyText(*results, nextId, cluster_text::kBasisEventCount,
+    addReadOnlyText(*results, nextId++, cluster_text::kEtta, toText(Variant(results_.etta)));
+    addReadOnlyText(*results, nextId++, cluster_text::kQuadraticForm, toText(Variant(results_.quadraticForm)));
+    addReadOnlyText(*results, nextId++, cluster_text::kBasisEventCount,
                     std::to_wstring(static_cast<std::int64_t>(basisEvents_.size())));
   } else {
-    addReadOnlyText(*results, nextId, cluster_text::kNotTrained, L"");
+    addReadOnlyText(*results, nextId++, cluster_text::kNotTrained, L"");
   }
 
   ModelFamily& family = *model_->family();
@@ -171,9 +162,7 @@ void TrainedClusterController::onButtonClicked(std::int32_t, bool) {
 void TrainedClusterController::RebuildPage() {
   if (!propertyList_) return;
   callMethod(*propertyList_, L"ClearAll");
-  BuildClusterCategories(*dispatchOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildClusterCategories(categories); });
   if (list_) callMethod(*list_, L"RefreshNow");
 }
 

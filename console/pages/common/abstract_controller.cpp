@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/com/call_by_name.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/string_resources.h"
 
@@ -11,6 +12,12 @@ ComPtr<Dispatch> AbstractController::CreatePropListObserver() {
   std::weak_ptr<AbstractController> self = weak_from_this();
   if (self.expired()) throw std::logic_error("A controller handing out an observer must be owned by a shared pointer");
   return createPropListObserver(std::move(self));
+}
+
+void AbstractController::fillList(Dispatch& list, const std::function<void(Dispatch& categories)>& fill) {
+  fill(*dispatchOf(getProperty(list, L"categories")));
+  putProperty(list, L"observer", Variant::fromDispatch(CreatePropListObserver()));
+  callMethod(list, L"RefreshNow");
 }
 
 void throwResourceError(std::uint32_t id) { throw std::runtime_error(toUtf8(loadResourceString(id))); }

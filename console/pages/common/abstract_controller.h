@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "console/shell/observer_objects.h"
@@ -25,6 +26,11 @@ class AbstractController : public PropertyChangeHandler, public std::enable_shar
   // A new observer bound to this controller, for the "observer" of a PropertyList. Throws
   // std::logic_error when the controller is not owned by a shared pointer.
   ComPtr<Dispatch> CreatePropListObserver();
+
+ protected:
+  // Fills the PropertyList list (fill gets its categories), hands it this controller's observer
+  // and shows it.
+  void fillList(Dispatch& list, const std::function<void(Dispatch& categories)>& fill);
 };
 
 // Raises std::runtime_error with the text of the module's string resource id (a missing id

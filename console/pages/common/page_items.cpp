@@ -111,12 +111,38 @@ ComPtr<Dispatch> addFileItem(Dispatch& category, std::int32_t id, const std::wst
   return item;
 }
 
+ComPtr<Dispatch> addTwoWayBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
+                               const std::wstring& whenFalse, const std::wstring& whenTrue) {
+  checkNewItemId(category, id);
+  return objectResult(callMethod(category, L"addBoolProperty",
+                                 {Variant(id), Variant(name), makeBstrArray({whenFalse, whenTrue}),
+                                  Variant(std::int32_t{value ? 1 : 0})}));
+}
+
+ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                 const std::wstring& value) {
+  ComPtr<Dispatch> item = addStringItem(category, id, name, value);
+  putProperty(*item, L"isReadonly", Variant::fromBool(true));
+  return item;
+}
+
+ComPtr<Dispatch> addIntegerItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                const std::wstring& value) {
+  ComPtr<Dispatch> item = addStringItem(category, id, name, value);
+  putProperty(*item, L"isInteger", Variant::fromBool(true));
+  return item;
+}
+
 ComPtr<Dispatch> findStringItem(Dispatch& category, std::int32_t id) {
   return findItem(category, L"findStringProperty", id);
 }
 
 ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id) {
   return findItem(category, L"findChoiceProperty", id);
+}
+
+ComPtr<Dispatch> findBoolItem(Dispatch& category, std::int32_t id) {
+  return findItem(category, L"findBoolProperty", id);
 }
 
 std::int32_t uniqueIdOf(Dispatch& item) { return toInt32(getProperty(item, L"UniqueID")); }

@@ -46,9 +46,20 @@ ComPtr<Dispatch> addPopupItem(Dispatch& category, std::int32_t id, const std::ws
 // A path item whose chooser offers the file filters ("Text Files (*.csv)|*.csv|All Files (*.*)|*.*||").
 ComPtr<Dispatch> addFileItem(Dispatch& category, std::int32_t id, const std::wstring& name,
                              const std::wstring& value, const std::wstring& filters);
+// A check box whose two states read as whenFalse and whenTrue ("No" / "Yes", "Do not use" /
+// "Use") instead of one caption beside the box.
+ComPtr<Dispatch> addTwoWayBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
+                               const std::wstring& whenFalse, const std::wstring& whenTrue);
+// A string item the user reads but cannot change.
+ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                 const std::wstring& value);
+// A string item that takes whole numbers only.
+ComPtr<Dispatch> addIntegerItem(Dispatch& category, std::int32_t id, const std::wstring& name,
+                                const std::wstring& value);
 
 ComPtr<Dispatch> findStringItem(Dispatch& category, std::int32_t id);
 ComPtr<Dispatch> findChoiceItem(Dispatch& category, std::int32_t id);
+ComPtr<Dispatch> findBoolItem(Dispatch& category, std::int32_t id);
 
 // The unique id of an item or category, widened with its sign.
 std::int32_t uniqueIdOf(Dispatch& item);

@@ -51,8 +51,7 @@ void TimePeriodController::AddPeriodCategory(Dispatch& categories, const FieldDe
     ComPtr<Dispatch> date = addStringItem(*category, id, *label, L"");
     putProperty(*date, L"isDateTime", Variant::fromBool(true));
   }
-  ComPtr<Dispatch> days = addStringItem(*category, lastDaysId_, labels.lastDays, L"");
-  putProperty(*days, L"isInteger", Variant::fromBool(true));
+  addIntegerItem(*category, lastDaysId_, labels.lastDays, L"");
   RefreshPeriodProperties(categories, fields, period, false, selection);
 }
 

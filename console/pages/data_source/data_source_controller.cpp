@@ -9,6 +9,7 @@
 #include "console/pages/data_source/table_structure_source.h"
 #include "console/shell/failure_rule.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/page_warnings.h"
 #include "console/pages/common/property_access.h"
 #include "idl/orvane_dotfield.h"
 #include "idl/orvane_gui.h"
@@ -61,21 +62,9 @@ void DataSourceController::SetupTableStructureView(Dispatch& splitter, std::uint
   setStructureColumnHeaders(*structureView_, widthId);
 }
 
-bool DataSourceController::doneOrWarned(const std::function<void()>& step) const {
-  try {
-    step();
-    return true;
-  } catch (const ComError& error) {
-    warn(error.description(), comErrorText(error, kStrAutomationError));
-  } catch (const std::runtime_error& error) {
-    warn(pageText(kStrUnexpectedError), fromUtf8(error.what()));
-  }
-  return false;
-}
-
 bool DataSourceController::loadStoredSource(DataSourceDescription& description) {
   bool found = false;
-  if (doneOrWarned([&] {
+  if (doneOrWarned(listWindow(), [&] {
         found = family_.configuration().loadDataSourceFor(description, forTraining_, report_.get()).first;
       }))
     return found;
@@ -101,7 +90,7 @@ void DataSourceController::showStoredStructure(const DataSourceDescription& desc
     return;
   }
   FieldDescriptors fields;
-  doneOrWarned([&] { fields = getDataSourceFields(description); });
+  doneOrWarned(listWindow(), [&] { fields = getDataSourceFields(description); });
   showStructure(*structureView_, std::move(fields));
 }
 

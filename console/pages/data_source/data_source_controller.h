@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,9 +81,6 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   void saveDescription(DataSourceDescription& description);
   QWidget* listWindow() const;
   void warn(const std::wstring& caption, const std::wstring& text) const;
-  // Runs a step whose failure (a COM or runtime error) the page shows as a warning and goes on
-  // without; false when it failed.
-  bool doneOrWarned(const std::function<void()>& step) const;
 
   // changes (data_source_changes.cpp)
   bool changeKind(Dispatch& details, SourceKind kind);

@@ -29,13 +29,6 @@ std::wstring basisCountText(std::int32_t basisEventCount) {
 
 }  // namespace
 
-void AlgorithmCfgController::Populate(const ComPtr<Dispatch>& control) {
-  propertyList_ = control;
-  fill(*dispatchOf(getProperty(*control, L"categories")));
-  putProperty(*control, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*control, L"RefreshNow");
-}
-
 void AlgorithmCfgController::fill(Dispatch& categories) {
   TrainingSettings stored;
   family_->configuration().document()->loadTrainingSettings(stored);
@@ -53,39 +46,34 @@ void AlgorithmCfgController::fill(Dispatch& categories) {
   addStringItem(*fuzzy, kIterationsId, shapeText(kTextIterations), std::to_wstring(stored.maxIterationsNum));
   addStringItem(*fuzzy, kPrecisionId, shapeText(kTextPrecision), floatText(stored.maxOptimizationPrecision));
 
-  savedValues_ = SavedValues();
   for (std::int32_t id : {kAlgorithmTypeId, kAutomaticBasisId, kBasisCountId})
-    savedValues_.remember(categories, kSettingsCategory, id);
-  for (std::int32_t id : {kIterationsId, kPrecisionId}) savedValues_.remember(categories, kFuzzyCategory, id);
+    savedValues().remember(categories, kSettingsCategory, id);
+  for (std::int32_t id : {kIterationsId, kPrecisionId}) savedValues().remember(categories, kFuzzyCategory, id);
 }
 
-void AlgorithmCfgController::save() {
-  const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
-  Dispatch& categories = *categoriesObject;
-  savedValues_.writeOrRestore(categories, [&] {
-    const PropCategoryRef settings(findCategory(categories, kSettingsCategory));
-    const PropCategoryRef fuzzy(findCategory(categories, kFuzzyCategory));
-    SerializerPtr document = family_->configuration().document();
-    TrainingSettings stored;
-    document->loadTrainingSettings(stored);
-    TrainingSettings changed = stored;
-    changed.algorithmType = codeOfChoice(kAlgorithmCodes, settings[kAlgorithmTypeId].getInteger(), stored.algorithmType);
-    if (settings[kAutomaticBasisId].getBool()) {
-      if (!isAutomatic(stored.basisEventCount)) changed.basisEventCount = kAutomaticBasisCount;
-    } else {
-      changed.basisEventCount = readWholeNumber(settings[kBasisCountId].getText(), shapeText(kTextBasisEventsNumber), 1,
-                                                std::numeric_limits<std::int32_t>::max());
-    }
-    changed.maxIterationsNum = readWholeNumber(fuzzy[kIterationsId].getText(), shapeText(kTextIterations), 1,
-                                               std::numeric_limits<std::int32_t>::max());
-    const std::wstring precisionText = fuzzy[kPrecisionId].getText();
-    const auto precision = static_cast<float>(readDecimalNumber(
-        precisionText, shapeText(kTextPrecision), 0.0, std::numeric_limits<float>::max(), true));
-    // A number above 0 so small that a float holds it as 0 would stop the optimisation at once.
-    if (!(precision > 0.0f)) refuseEntry(shapeText(kTextPrecision), precisionText, L"enter a number above 0.");
-    changed.maxOptimizationPrecision = precision;
-    document->saveTrainingSettings(changed);
-  });
+void AlgorithmCfgController::write(Dispatch& categories) {
+  const PropCategoryRef settings(findCategory(categories, kSettingsCategory));
+  const PropCategoryRef fuzzy(findCategory(categories, kFuzzyCategory));
+  SerializerPtr document = family_->configuration().document();
+  TrainingSettings stored;
+  document->loadTrainingSettings(stored);
+  TrainingSettings changed = stored;
+  changed.algorithmType = codeOfChoice(kAlgorithmCodes, settings[kAlgorithmTypeId].getInteger(), stored.algorithmType);
+  if (settings[kAutomaticBasisId].getBool()) {
+    if (!isAutomatic(stored.basisEventCount)) changed.basisEventCount = kAutomaticBasisCount;
+  } else {
+    changed.basisEventCount = readWholeNumber(settings[kBasisCountId].getText(), shapeText(kTextBasisEventsNumber), 1,
+                                              std::numeric_limits<std::int32_t>::max());
+  }
+  changed.maxIterationsNum = readWholeNumber(fuzzy[kIterationsId].getText(), shapeText(kTextIterations), 1,
+                                             std::numeric_limits<std::int32_t>::max());
+  const std::wstring precisionText = fuzzy[kPrecisionId].getText();
+  const auto precision = static_cast<float>(readDecimalNumber(
+      precisionText, shapeText(kTextPrecision), 0.0, std::numeric_limits<float>::max(), true));
+  // A number above 0 so small that a float holds it as 0 would stop the optimisation at once.
+  if (!(precision > 0.0f)) refuseEntry(shapeText(kTextPrecision), precisionText, L"enter a number above 0.");
+  changed.maxOptimizationPrecision = precision;
+  document->saveTrainingSettings(changed);
 }
 
 bool AlgorithmCfgController::OnChoiceChanged(const ComPtr<Dispatch>&) {

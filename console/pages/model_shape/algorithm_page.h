@@ -17,12 +17,11 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/model_shape/family_page_node.h"
-#include "console/pages/common/item_values.h"
-#include "console/pages/common/abstract_controller.h"
+#include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
 
-class AlgorithmCfgController : public AbstractController {
+class AlgorithmCfgController : public SettingsPageController {
  public:
   // Item ids of the page (categories 0 and 1 hold 0-2 and 3-4).
   static constexpr std::int32_t kSettingsCategory = 0;
@@ -39,19 +38,16 @@ class AlgorithmCfgController : public AbstractController {
 
   explicit AlgorithmCfgController(ModelFamilyPtr family) : family_(std::move(family)) {}
 
-  void Populate(const ComPtr<Dispatch>& control) override;
   bool OnChoiceChanged(const ComPtr<Dispatch>& item) override;
   // The automatic choice shows or hides the count (true); every change is saved.
   bool OnBoolChanged(const ComPtr<Dispatch>& item) override;
   bool OnStringChanged(const ComPtr<Dispatch>& item) override;
 
  private:
-  void fill(Dispatch& categories);
-  void save();
+  void fill(Dispatch& categories) override;
+  void write(Dispatch& categories) override;
 
   ModelFamilyPtr family_;
-  ComPtr<Dispatch> propertyList_;
-  SavedValues savedValues_;
 };
 
 class TrainingNode : public FamilyPageNode {

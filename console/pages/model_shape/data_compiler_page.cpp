@@ -50,19 +50,7 @@ FieldDescriptors trainingColumns(ModelFamily& family) {
   return getDataSourceFields(description);
 }
 
-void addIntegerItem(Dispatch& category, std::int32_t id, ShapeText caption, const std::wstring& value) {
-  ComPtr<Dispatch> item = addStringItem(category, id, shapeText(caption), value);
-  putProperty(*item, L"isInteger", Variant::fromBool(true));
-}
-
 }  // namespace
-
-void DataCompilingController::Populate(const ComPtr<Dispatch>& control) {
-  propertyList_ = control;
-  fill(*dispatchOf(getProperty(*control, L"categories")));
-  putProperty(*control, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*control, L"RefreshNow");
-}
 
 void DataCompilingController::fill(Dispatch& categories) {
   SerializerPtr document = family_->configuration().document();
@@ -81,9 +69,9 @@ void DataCompilingController::fill(Dispatch& categories) {
     lengths.push_back(formatShapeText(kTextEventsTemplate, {std::to_wstring(sequence.maxLength)}));
   }
   addChoiceItem(*usage, kSequenceLengthId, shapeText(kTextSequenceLength), lengths, lengthIndex);
-  addIntegerItem(*usage, kMinimumSecondsId, kTextMinimumSeconds,
+  addIntegerItem(*usage, kMinimumSecondsId, shapeText(kTextMinimumSeconds),
                  used ? std::to_wstring(sequence.minimalSecondsBetweenEvents) : kSingleEventMinimumText);
-  addIntegerItem(*usage, kMaximumSecondsId, kTextMaximumSeconds,
+  addIntegerItem(*usage, kMaximumSecondsId, shapeText(kTextMaximumSeconds),
                  used ? std::to_wstring(sequence.maximalSecondsBetweenEvents) : kSingleEventMaximumText);
 
   std::vector<std::wstring> names;
@@ -115,7 +103,7 @@ void DataCompilingController::fill(Dispatch& categories) {
     addChoiceItem(*grouping, kGroupingIds[n], shapeText(groupingCaptions[n]), groupingChoices, at + 1);
   }
   addBoolItem(*grouping, kUseSortingId, shapeText(kTextUseOrdering), sequence.useDataSorting, shapeText(kTextYes));
-  addIntegerItem(*grouping, kRowSpreadId, kTextMaximumRowSpread,
+  addIntegerItem(*grouping, kRowSpreadId, shapeText(kTextMaximumRowSpread),
                  sequence.maximalRowSpread > 0 ? std::to_wstring(sequence.maximalRowSpread) : std::wstring());
   enableStringProperty(*grouping, kRowSpreadId, !sequence.useDataSorting);
   putProperty(*grouping, L"Visible", Variant::fromBool(used));
@@ -138,19 +126,12 @@ void DataCompilingController::fill(Dispatch& categories) {
                                               unlistedCodeText(training.discretePower));
   addChoiceItem(*advanced, kDiscretePowerId, shapeText(kTextDiscreteCoefficient), discrete.texts, discrete.selected);
 
-  savedValues_ = SavedValues();
   for (std::int32_t id : {kSequenceLengthId, kMinimumSecondsId, kMaximumSecondsId, kTimeColumnId})
-    savedValues_.remember(categories, kSequenceCategory, id);
+    savedValues().remember(categories, kSequenceCategory, id);
   for (std::int32_t id : {kFirstGroupingId, kSecondGroupingId, kThirdGroupingId, kUseSortingId, kRowSpreadId})
-    savedValues_.remember(categories, kGroupingCategory, id);
-  savedValues_.remember(categories, kKernelCategory, kKernelVarietyId);
-  for (std::int32_t id : {kNumericPowerId, kDiscretePowerId}) savedValues_.remember(categories, kAdvancedKernelCategory, id);
-}
-
-void DataCompilingController::save() {
-  const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
-  Dispatch& categories = *categoriesObject;
-  savedValues_.writeOrRestore(categories, [&] { write(categories); });
+    savedValues().remember(categories, kGroupingCategory, id);
+  savedValues().remember(categories, kKernelCategory, kKernelVarietyId);
+  for (std::int32_t id : {kNumericPowerId, kDiscretePowerId}) savedValues().remember(categories, kAdvancedKernelCategory, id);
 }
 
 void DataCompilingController::write(Dispatch& categories) {

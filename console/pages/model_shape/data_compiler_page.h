@@ -22,12 +22,11 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/model_shape/family_page_node.h"
-#include "console/pages/common/item_values.h"
-#include "console/pages/common/abstract_controller.h"
+#include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
 
-class DataCompilingController : public AbstractController {
+class DataCompilingController : public SettingsPageController {
  public:
   static constexpr std::int32_t kSequenceCategory = 0;
   static constexpr std::int32_t kGroupingCategory = 1;
@@ -53,7 +52,6 @@ class DataCompilingController : public AbstractController {
 
   explicit DataCompilingController(ModelFamilyPtr family) : family_(std::move(family)) {}
 
-  void Populate(const ComPtr<Dispatch>& control) override;
   // The sequence length switches the sequence items, the grouping category and the kernel
   // variety (true); every choice is saved.
   bool OnChoiceChanged(const ComPtr<Dispatch>& item) override;
@@ -62,16 +60,12 @@ class DataCompilingController : public AbstractController {
   bool OnStringChanged(const ComPtr<Dispatch>& item) override;
 
  private:
-  void fill(Dispatch& categories);
-  // Reads the page and writes it; the page goes back to the saved values when that fails.
-  void save();
-  void write(Dispatch& categories);
+  void fill(Dispatch& categories) override;
+  void write(Dispatch& categories) override;
 
   ModelFamilyPtr family_;
-  ComPtr<Dispatch> propertyList_;
   // The index of "Do not restrict sequence length by date" in the time list, -1 when absent.
   std::int32_t noTimeColumnIndex_ = -1;
-  SavedValues savedValues_;
 };
 
 // Shows the page only when the family has a training source.

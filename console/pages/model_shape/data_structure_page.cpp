@@ -136,17 +136,14 @@ void ModelStructureController::Populate(const ComPtr<Dispatch>& control) {
               makeVariantArray(std::move(widths))});
 
   putProperty(*control, L"upperPaneCLSID", Variant(guidToBstr(kPropertyListClass.clsid)));
-  propertyList_ = dispatchOf(getProperty(*control, L"upperControl"));
   ComPtr<Dispatch> decorator = dispatchOf(getProperty(*control, L"upperDecorator"));
   putProperty(*decorator, L"titleText", Variant(shapeText(kTextStructureTitle)));
   putProperty(*decorator, L"buttonCheckAll", Variant(std::int32_t{1}));
   std::shared_ptr<SplitDecoratorCallback> self = std::static_pointer_cast<ModelStructureController>(shared_from_this());
   putProperty(*control, L"callbacks", Variant::fromDispatch(createSplitDecoratorObserver(self)));
 
-  ComPtr<Dispatch> categories = dispatchOf(getProperty(*propertyList_, L"categories"));
-  fill(*categories);
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow");
+  attachList(dispatchOf(getProperty(*control, L"upperControl")));
+  ComPtr<Dispatch> categories = dispatchOf(getProperty(*propertyList(), L"categories"));
   putProperty(*columnView_, L"dataSource",
               Variant::fromDispatch(createTabularDataSource(std::make_shared<ModelStructureCallback>(categories))));
 }
@@ -158,7 +155,6 @@ void ModelStructureController::fill(Dispatch& categories) {
   family_->configuration().document()->loadModelColumns(columns);
   const FieldDescriptors fields = getDataSourceFields(description);
   const std::wstring prefix = shapeText(kTextCategoryPrefix);
-  savedValues_ = SavedValues();
 
   std::int32_t base = 0;
   for (const FieldDescriptor& field : fields) {
@@ -198,9 +194,9 @@ void ModelStructureController::fill(Dispatch& categories) {
     addStringItem(*category, base + kUnorderedWeightOffset, shapeText(kTextUnorderedWeight), strings.unorderedWeight);
     enableStringSettings(*category, base, isString);
 
-    savedValues_.rememberCheck(categories, base);
+    savedValues().rememberCheck(categories, base);
     for (std::int32_t offset = kDataTypeOffset; offset < kIdsPerColumn; ++offset)
-      savedValues_.remember(categories, base, base + offset);
+      savedValues().remember(categories, base, base + offset);
     base += kIdsPerColumn;
   }
 
@@ -230,14 +226,10 @@ void ModelStructureController::include(Dispatch& category, bool included, bool r
   if (refresh) refreshColumnView();
 }
 
-void ModelStructureController::save() {
-  const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
-  Dispatch& categories = *categoriesObject;
-  savedValues_.writeOrRestore(categories, [&] { write(categories); }, [&] {
-    // The columns' string settings follow their restored checks.
-    for (const ComPtr<Dispatch>& category : allCategories(categories))
-      include(*category, toBool(getProperty(*category, L"checked")), false);
-  });
+void ModelStructureController::afterRestore(Dispatch& categories) {
+  // The columns' string settings follow their restored checks.
+  for (const ComPtr<Dispatch>& category : allCategories(categories))
+    include(*category, toBool(getProperty(*category, L"checked")), false);
 }
 
 void ModelStructureController::write(Dispatch& categories) {
@@ -323,7 +315,7 @@ bool ModelStructureController::OnStringChanged(const ComPtr<Dispatch>&) {
 }
 
 void ModelStructureController::onButtonClicked(std::int32_t, bool) {
-  const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList_, L"categories"));
+  const ComPtr<Dispatch> categoriesObject = dispatchOf(getProperty(*propertyList(), L"categories"));
   Dispatch& categories = *categoriesObject;
   for (const ComPtr<Dispatch>& category : allCategories(categories)) {
     putProperty(*category, L"checked", Variant::fromBool(nextCheckAll_));
@@ -332,10 +324,10 @@ void ModelStructureController::onButtonClicked(std::int32_t, bool) {
   try {
     saveAndShow();
   } catch (...) {
-    callMethod(*propertyList_, L"RefreshNow");
+    callMethod(*propertyList(), L"RefreshNow");
     throw;
   }
-  callMethod(*propertyList_, L"RefreshNow");
+  callMethod(*propertyList(), L"RefreshNow");
   nextCheckAll_ = !nextCheckAll_;
 }
 

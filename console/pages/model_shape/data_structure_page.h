@@ -19,12 +19,11 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/model_shape/family_page_node.h"
-#include "console/pages/common/item_values.h"
-#include "console/pages/common/abstract_controller.h"
+#include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
 
-class ModelStructureController : public AbstractController, public SplitDecoratorCallback {
+class ModelStructureController : public SettingsPageController, public SplitDecoratorCallback {
  public:
   // The items of source column i have the ids 13 × i + offset; its category has id 13 × i.
   static constexpr std::int32_t kIdsPerColumn = 13;
@@ -57,23 +56,19 @@ class ModelStructureController : public AbstractController, public SplitDecorato
   // The pane's "Check All" button: checks every column, the next press unchecks every one.
   void onButtonClicked(std::int32_t buttonCode, bool upperPane) override;
 
-  const ComPtr<Dispatch>& propertyList() const noexcept { return propertyList_; }
   const ComPtr<Dispatch>& columnView() const noexcept { return columnView_; }
 
  private:
-  void fill(Dispatch& categories);
+  void fill(Dispatch& categories) override;
+  void write(Dispatch& categories) override;
+  void afterRestore(Dispatch& categories) override;
   void include(Dispatch& category, bool included, bool refresh);
-  // Reads the page and writes it; the page goes back to the saved values when that fails.
-  void save();
-  void write(Dispatch& categories);
   void saveAndShow();
   void refreshColumnView();
 
   ModelFamilyPtr family_;
-  ComPtr<Dispatch> propertyList_;
   ComPtr<Dispatch> columnView_;
   bool nextCheckAll_ = true;
-  SavedValues savedValues_;
 };
 
 // Shows the page only when the family has a training source.

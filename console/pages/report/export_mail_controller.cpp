@@ -30,11 +30,9 @@ void ExportMailController::BuildMailCategory(Dispatch& categories) {
   addStringItem(*category, kMailToItem, L"MailTo", mail.MailTo);
   addStringItem(*category, kMailFromItem, L"MailFrom", mail.MailFrom);
   addStringItem(*category, kMailSmtpItem, L"MailSmtp", mail.MailSmtp);
-  const ComPtr<Dispatch> maxRows =
-      addStringItem(*category, kMaxRowsItem, L"Maximum Records in Email Report", std::to_wstring(settings.maxRow2Export));
+  addIntegerItem(*category, kMaxRowsItem, L"Maximum Records in Email Report", std::to_wstring(settings.maxRow2Export));
   for (std::int32_t id = kDummyItem; id <= kMailSmtpItem; ++id) enableStringProperty(*category, id, false);
   enableStringProperty(*category, kMaxRowsItem, settings.exportAndMail);
-  putProperty(*maxRows, L"isInteger", Variant::fromBool(true));
 }
 
 bool ExportMailController::OnCategoryChanged(const ComPtr<Dispatch>& category) {

@@ -34,12 +34,6 @@ QWidget* windowOf(const ComPtr<Dispatch>& control) {
   return shown && shown->widget() ? shown->widget()->window() : nullptr;
 }
 
-void addYesNoItem(Dispatch& category, std::int32_t id, const std::wstring& name, bool yes) {
-  checkNewItemId(category, id);
-  callMethod(category, L"addBoolProperty",
-             {Variant(id), Variant(name), makeBstrArray({L"No", L"Yes"}), Variant(std::int32_t{yes ? 1 : 0})});
-}
-
 }  // namespace
 
 ClassificationController::ClassificationController(ModelFamilyPtr family, ClassificationPtr report,
@@ -101,7 +95,7 @@ void ClassificationController::AddReportCategories(Dispatch& categories) {
               Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))))});
 
   const ComPtr<Dispatch> other = addCategory(categories, kOtherCategory, L"Other Settings");
-  addYesNoItem(*other, kExhaustiveItem, L"Use Exhaustive Search", settings.useExhaustiveSearch);
+  addTwoWayBool(*other, kExhaustiveItem, L"Use Exhaustive Search", settings.useExhaustiveSearch, L"No", L"Yes");
   enableBoolProperty(*other, kExhaustiveItem, false);
   addStringItem(*other, kMaxEventsItem, L"Maximum number of analyzed events", std::to_wstring(settings.maxEvents));
   enableStringProperty(*other, kMaxEventsItem, false);
@@ -110,8 +104,8 @@ void ClassificationController::AddReportCategories(Dispatch& categories) {
   addChoiceItem(*other, kComputationItem, L"Principal Variables Computation",
                 {L"Forward Differences", L"Inverse Difference"}, computation);
   enableChoiceProperty(*other, kComputationItem, !family_->hasTypeName());
-  addYesNoItem(*other, kIncludeVariablesItem, L"Include Principal Variables into classification results",
-               (settings.topmostMode & kPrincipalVariablesHidden) == 0);
+  addTwoWayBool(*other, kIncludeVariablesItem, L"Include Principal Variables into classification results",
+                (settings.topmostMode & kPrincipalVariablesHidden) == 0, L"No", L"Yes");
 }
 
 DataSourceController& ClassificationController::dataSourceAfterTableView() {

@@ -92,9 +92,7 @@ void ClassifResultsController::SetUpView(Dispatch& splitter) {
   putProperty(splitter, L"callbacks", Variant::fromDispatch(ComPtr<Unknown>(createSplitDecoratorObserver(self))));
 
   propertyList_ = dispatchOf(getProperty(splitter, L"upperControl"));
-  FillPage(*dispatchOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(ComPtr<Unknown>(CreatePropListObserver())));
-  callMethod(*propertyList_, L"RefreshNow");
+  fillList(*propertyList_, [this](Dispatch& categories) { FillPage(categories); });
   ShowResults();
 }
 

@@ -13,7 +13,6 @@
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
-#include "platform/oleaut/variant_arrays.h"
 
 namespace orvane {
 namespace {
@@ -25,13 +24,6 @@ namespace text = results_text;
 constexpr std::int32_t kMaxListedColumns = C::kLastColumnItem - C::kFirstColumnItem;
 constexpr std::int32_t kFirstSeverityItem = C::kCriticalItem;
 
-ComPtr<Dispatch> addTwoWayBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
-                               const wchar_t* off, const wchar_t* on) {
-  checkNewItemId(category, id);
-  return dispatchOf(callMethod(category, L"addBoolProperty",
-                               {Variant(id), Variant(name), makeBstrArray({off, on}), Variant(std::int32_t{value ? 1 : 0})}));
-}
-
 bool holds(const std::vector<std::wstring>& names, const std::wstring& name) {
   return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return equalNoCase(n, name); });
 }
@@ -39,10 +31,6 @@ bool holds(const std::vector<std::wstring>& names, const std::wstring& name) {
 std::wstring numberText(float value) { return toText(Variant(value)); }
 
 std::int32_t itemCount(Dispatch& category) { return toInt32(getProperty(category, L"count")); }
-
-ComPtr<Dispatch> boolItem(Dispatch& category, std::int32_t id) {
-  return dispatchOf(callMethod(category, L"findBoolProperty", {Variant(id)}));
-}
 
 }  // namespace
 
@@ -78,7 +66,7 @@ void ClassifResultsController::enableForExhaustiveSearch(bool exhaustive) {
   const ComPtr<Dispatch> columns = findCategory(categories(), kColumnsCategory);
   const std::int32_t count = itemCount(*columns);
   for (std::int32_t i = 0; i + 1 < count; ++i) {
-    const std::wstring name = toText(getProperty(*boolItem(*columns, kFirstColumnItem + i), L"name"));
+    const std::wstring name = toText(getProperty(*findBoolItem(*columns, kFirstColumnItem + i), L"name"));
     enableBoolProperty(*columns, kFirstColumnItem + i, !exhaustive || modelColumns_.hasColumn(name));
   }
   if (count > 0) enableBoolProperty(*columns, kFirstColumnItem + count - 1, exhaustive);
@@ -133,7 +121,7 @@ std::vector<std::wstring> ClassifResultsController::ShownColumns(Dispatch& categ
   std::vector<std::wstring> shown;
   const std::int32_t count = itemCount(category);
   for (std::int32_t i = 0; i < count; ++i) {
-    const ComPtr<Dispatch> item = boolItem(category, kFirstColumnItem + i);
+    const ComPtr<Dispatch> item = findBoolItem(category, kFirstColumnItem + i);
     if (toInt32(getProperty(*item, L"enabled")) != 0 && toInt32(getProperty(*item, L"value")) != 0)
       shown.push_back(toText(getProperty(*item, L"name")));
   }

@@ -145,6 +145,10 @@ TEST_F(ControllerBase, ItemIdsAreUniquePerPageAndFitSixteenBitsWhileCategoryIdsM
   EXPECT_THROW(addChoiceItem(*third, 32767, L"c", {L"a"}, 0), std::invalid_argument);
   EXPECT_THROW(addBoolItem(*third, 2, L"b", false), std::invalid_argument);
   EXPECT_THROW(addPathItem(*third, -32768, L"p", L""), std::invalid_argument);
+  EXPECT_THROW(addTwoWayBool(*third, 3, L"t", true, L"No", L"Yes"), std::invalid_argument);
+  EXPECT_THROW(addReadOnlyText(*third, 4, L"r", L""), std::invalid_argument);
+  EXPECT_THROW(addIntegerItem(*third, 1, L"i", L"1"), std::invalid_argument);
+  EXPECT_EQ(toInt32(getProperty(*third, L"Count")), 0);
   EXPECT_EQ(uniqueIdOf(*findCategory(*categories, 6)), 6);
 }
 
@@ -168,6 +172,25 @@ TEST_F(ControllerBase, EnableHelpersSwitchTheirItemAndRefuseAMissingOne) {
   // An item of another kind is not found under that kind.
   EXPECT_THROW(enableBoolProperty(*category, 3, false), ComError);
   EXPECT_TRUE(toBool(getProperty(*item(L"findChoiceProperty", 3), L"enabled")));
+}
+
+TEST_F(ControllerBase, ShapedItemsCarryTheirValueAndTheirRestriction) {
+  const ComPtr<Dispatch> twoWay = addTwoWayBool(*category, 10, L"Use", true, L"Do not use", L"Use");
+  EXPECT_EQ(uniqueIdOf(*twoWay), 10);
+  EXPECT_TRUE(toBool(getProperty(*findBoolItem(*category, 10), L"value")));
+  addTwoWayBool(*category, 11, L"Ignore", false, L"Process", L"Ignore");
+  EXPECT_FALSE(toBool(getProperty(*findBoolItem(*category, 11), L"value")));
+
+  const ComPtr<Dispatch> shown = addReadOnlyText(*category, 12, L"Etta", L"0.5");
+  EXPECT_TRUE(toBool(getProperty(*shown, L"isReadonly")));
+  EXPECT_FALSE(toBool(getProperty(*shown, L"isInteger")));
+  EXPECT_EQ(toText(getProperty(*shown, L"value")), L"0.5");
+  const ComPtr<Dispatch> whole = addIntegerItem(*category, 13, L"Days", L"7");
+  EXPECT_TRUE(toBool(getProperty(*whole, L"isInteger")));
+  EXPECT_FALSE(toBool(getProperty(*whole, L"isReadonly")));
+
+  // A string item is not found as a check box.
+  EXPECT_THROW(findBoolItem(*category, 12), ComError);
 }
 
 }  // namespace

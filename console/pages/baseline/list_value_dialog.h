@@ -1,0 +1,86 @@
+// The dialogs that ask for one value of a list file (list_file_editor.h): CEditNumDlg a port
+// number, CEditIPDlg an IPv4 address, CEditStrDlg a service chosen among the offered ones or
+// typed. Each is one input with OK and Cancel; OK takes the value only when it is valid, and
+// otherwise leaves the dialog open (a wrong number or address is said in a message box, an
+// empty service is not taken without one). The value is taken without surrounding blanks.
+// GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+
+namespace orvane {
+
+class ListValueDialog : public QDialog {
+ public:
+  // The value as it stands, without surrounding blanks.
+  std::wstring value() const;
+  // Closes with OK only when the value is valid.
+  void accept() override;
+
+ protected:
+  ListValueDialog(QWidget* parent, const wchar_t* title);
+  // Puts the input above the OK and Cancel buttons; once, from the constructor.
+  void setInput(QWidget* input);
+
+ private:
+  virtual QString text() const = 0;
+  // Says why a value is refused where the kind of value calls for it.
+  virtual bool acceptable(const std::wstring& value) = 0;
+};
+
+// One line of text that must read as a value of its kind.
+class ParsedValueDialog : public ListValueDialog {
+ public:
+  QLineEdit* edit() const { return edit_; }
+
+ protected:
+  using Parse = bool (*)(const std::wstring& text);
+  ParsedValueDialog(QWidget* parent, const wchar_t* title, const wchar_t* wrong, const std::wstring& initial,
+                    int maxLength, Parse parse);
+
+ private:
+  QString text() const override;
+  bool acceptable(const std::wstring& value) override;
+
+  const wchar_t* title_;
+  const wchar_t* wrong_;
+  Parse parse_;
+  QLineEdit* edit_ = nullptr;
+};
+
+// "Specify a Number": a port, 0 to 65535.
+class CEditNumDlg final : public ParsedValueDialog {
+ public:
+  CEditNumDlg(const std::wstring& initial, QWidget* parent);
+};
+
+// "Specify IP Address": an IPv4 address of four decimal octets.
+class CEditIPDlg final : public ParsedValueDialog {
+ public:
+  CEditIPDlg(const std::wstring& initial, QWidget* parent);
+};
+
+// "Specify a Service": the offered services sorted, the initial one first when it is not among
+// them.
+class CEditStrDlg final : public ListValueDialog {
+ public:
+  CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent);
+  QComboBox* combo() const { return combo_; }
+
+ private:
+  QString text() const override;
+  bool acceptable(const std::wstring& value) override;
+
+  QComboBox* combo_ = nullptr;
+};
+
+// Runs the dialog; its value after OK, nothing after Cancel.
+std::optional<std::wstring> askValue(ListValueDialog& dialog);
+
+}  // namespace orvane

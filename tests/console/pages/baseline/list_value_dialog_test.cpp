@@ -1,0 +1,131 @@
+// The value dialogs of the list file editor offscreen: what OK takes, what it refuses (the
+// dialog then stays open), and Cancel.
+#include "console/pages/baseline/list_value_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+#include "platform/ui/qt_text.h"
+#include "platform/ui/scripted_dialogs.h"
+
+namespace orvane {
+namespace {
+
+struct ValueDialogs : ::testing::Test {
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope{dialogs};
+};
+
+// Presses a button of the dialog that exec() shows next.
+void pressWhenShown(QDialogButtonBox::StandardButton which) {
+  QTimer::singleShot(0, [which] {
+    QApplication::activeModalWidget()->findChild<QDialogButtonBox*>()->button(which)->click();
+  });
+}
+
+TEST_F(ValueDialogs, NumberAndAddressTakeOnlyWhatReadsAsTheirKind) {
+  enum Kind { number, address };
+  struct Case {
+    Kind kind;
+    const char* typed;
+    const wchar_t* taken;  // nullptr: refused with the kind's message
+  };
+  const Case cases[] = {
+      {number, " 8080 ", L"8080"},      {number, "0", L"0"},           {number, "65535", L"65535"},
+      {number, "65536", nullptr},       {number, "80a", nullptr},      {number, "", nullptr},
+      {address, "10.0.0.1", L"10.0.0.1"}, {address, "300.1.1.1", nullptr}, {address, "10.0.0", nullptr},
+  };
+  for (const Case& c : cases) {
+    dialogs.shown.clear();
+    std::unique_ptr<ParsedValueDialog> dialog;
+    if (c.kind == number)
+      dialog = std::make_unique<CEditNumDlg>(L"", nullptr);
+    else
+      dialog = std::make_unique<CEditIPDlg>(L"", nullptr);
+    dialog->edit()->setText(QString::fromUtf8(c.typed));
+    dialog->setResult(QDialog::Rejected);
+    dialog->accept();
+    if (c.taken) {
+      EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.typed;
+      EXPECT_EQ(dialog->value(), c.taken);
+      EXPECT_TRUE(dialogs.shown.empty()) << c.typed;
+    } else {
+      EXPECT_EQ(dialog->result(), QDialog::Rejected) << c.typed << " stays open";
+      ASSERT_EQ(dialogs.shown.size(), 1u) << c.typed;
+      EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
+      EXPECT_EQ(dialogs.shown[0].caption, c.kind == number ? L"Specify a Number" : L"Specify IP Address");
+      EXPECT_EQ(dialogs.shown[0].text, c.kind == number ? L"Wrong Number: a port is a number from 0 to 65535"
+                                                        : L"Wrong IP Address");
+    }
+  }
+}
+
+TEST_F(ValueDialogs, TheNumberDialogStartsFromTheValueAndTakesFiveDigitsAtMost) {
+  CEditNumDlg dialog(L"443", nullptr);
+  EXPECT_EQ(fromQString(dialog.windowTitle()), L"Specify a Number");
+  EXPECT_EQ(dialog.edit()->text(), "443");
+  dialog.edit()->setText("123456");
+  EXPECT_EQ(dialog.edit()->text(), "12345");
+  dialog.grab().save("/tmp/orvane-edit-num-dialog.png");
+  CEditIPDlg address(L"192.168.0.1", nullptr);
+  EXPECT_EQ(fromQString(address.windowTitle()), L"Specify IP Address");
+  EXPECT_EQ(address.edit()->text(), "192.168.0.1");
+  address.grab().save("/tmp/orvane-edit-ip-dialog.png");
+}
+
+TEST_F(ValueDialogs, TheServiceDialogOffersTheServicesSortedAndRefusesAnEmptyOneSilently) {
+  CEditStrDlg dialog({L"smtp", L"http", L"dns"}, L" telnet ", nullptr);
+  EXPECT_EQ(fromQString(dialog.windowTitle()), L"Specify a Service");
+  QStringList offered;
+  for (int i = 0; i < dialog.combo()->count(); ++i) offered << dialog.combo()->itemText(i);
+  EXPECT_EQ(offered, (QStringList{"telnet", "dns", "http", "smtp"}));
+  EXPECT_EQ(dialog.value(), L"telnet");
+  dialog.grab().save("/tmp/orvane-edit-str-dialog.png");
+
+  dialog.combo()->setCurrentText("  ");
+  dialog.setResult(QDialog::Rejected);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(dialogs.shown.empty());
+  dialog.combo()->setCurrentIndex(2);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.value(), L"http");
+
+  // A service already offered is not offered twice.
+  CEditStrDlg listed({L"smtp", L"http"}, L"http", nullptr);
+  EXPECT_EQ(listed.combo()->count(), 2);
+  EXPECT_EQ(listed.value(), L"http");
+}
+
+TEST_F(ValueDialogs, AskValueGivesTheValueAfterOkAndNothingAfterCancel) {
+  CEditIPDlg cancelled(L"10.0.0.1", nullptr);
+  pressWhenShown(QDialogButtonBox::Cancel);
+  EXPECT_EQ(askValue(cancelled), std::nullopt);
+
+  CEditNumDlg taken(L" 25", nullptr);
+  pressWhenShown(QDialogButtonBox::Ok);
+  EXPECT_EQ(askValue(taken), std::optional<std::wstring>(L"25"));
+
+  // A refused value keeps the dialog open: Cancel then ends it with nothing.
+  CEditNumDlg refused(L"99999", nullptr);
+  QTimer::singleShot(0, [] {
+    auto* buttons = QApplication::activeModalWidget()->findChild<QDialogButtonBox*>();
+    buttons->button(QDialogButtonBox::Ok)->click();
+    QMetaObject::invokeMethod(buttons, [buttons] { buttons->button(QDialogButtonBox::Cancel)->click(); },
+                              Qt::QueuedConnection);
+  });
+  EXPECT_EQ(askValue(refused), std::nullopt);
+  EXPECT_EQ(dialogs.messageTexts(),
+            std::vector<std::wstring>{L"Wrong Number: a port is a number from 0 to 65535"});
+}
+
+}  // namespace
+}  // namespace orvane
