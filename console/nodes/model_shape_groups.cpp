@@ -4,8 +4,8 @@
 #include "console/pages/model_shape/data_compiler_page.h"
 #include "console/pages/model_shape/data_structure_page.h"
 #include "console/pages/model_shape/model_shape_strings.h"
-#include "console/pages/priors/precedents_list.h"
-#include "console/pages/priors/rules_list.h"
+#include "console/pages/priors/precedents_rows.h"
+#include "console/pages/priors/rules_rows.h"
 
 namespace orvane {
 namespace {

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/model_shape/family_page_node.h"
+#include "console/nodes/family_page_nodes.h"
 #include "console/pages/common/item_values.h"
 #include "console/pages/common/abstract_controller.h"
 

@@ -1,4 +1,4 @@
-#include "console/pages/priors/rules_list.h"
+#include "console/pages/priors/rules_rows.h"
 
 #include <QWidget>
 

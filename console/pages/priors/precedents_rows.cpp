@@ -1,4 +1,4 @@
-#include "console/pages/priors/precedents_list.h"
+#include "console/pages/priors/precedents_rows.h"
 
 #include "console/pages/model_shape/model_shape_strings.h"
 #include "console/pages/common/severity_images.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/priors/priors_list_node.h"
+#include "console/nodes/priors_list_nodes.h"
 #include "console/shell/observer_objects.h"
 #include "platform/ui/image_list.h"
 

@@ -1,4 +1,4 @@
-#include "console/pages/model_shape/family_page_node.h"
+#include "console/nodes/family_page_nodes.h"
 
 #include "console/pages/common/training_source.h"
 #include "console/pages/common/property_access.h"

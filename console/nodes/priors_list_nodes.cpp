@@ -1,4 +1,4 @@
-#include "console/pages/priors/priors_list_node.h"
+#include "console/nodes/priors_list_nodes.h"
 
 #include "console/pages/common/column_widths.h"
 #include "console/pages/common/page_numbers.h"

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/priors/priors_list_node.h"
+#include "console/nodes/priors_list_nodes.h"
 #include "console/shell/observer_objects.h"
 
 namespace orvane {
