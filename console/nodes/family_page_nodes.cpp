@@ -2,9 +2,20 @@
 
 #include "console/pages/common/training_source.h"
 #include "console/pages/common/property_access.h"
+#include "console/pages/model_shape/algorithm_page.h"
+#include "console/pages/model_shape/data_compiler_page.h"
+#include "console/pages/model_shape/data_structure_page.h"
+#include "idl/orvane_gui.h"
 #include "platform/ui/console_interfaces.h"
 
 namespace orvane {
+namespace {
+
+constexpr Guid kModelStructureNodeType = guid("967B7AB8-EE1B-45A1-B42F-A5B81D6861E8");
+constexpr Guid kDataSettingsNodeType = guid("7A2C8CE0-D587-4E31-BD27-C68F3CBFD50E");
+constexpr Guid kTrainingNodeType = guid("CB9E79CA-E4D5-46AE-A0A2-5B6219E163C0");
+
+}  // namespace
 
 HRESULT FamilyPageNode::GetResultViewType(std::wstring& viewType, long& options) {
   if (identity_.needsTrainingSource) return sourcePageViewType(*family_, identity_.control, viewType, options);
@@ -17,5 +28,17 @@ HRESULT FamilyPageNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   controller_->Populate(control);
   return S_OK;
 }
+
+ModelStructureNode::ModelStructureNode(ModelFamilyPtr family)
+    : FamilyPageNode(family, std::make_shared<ModelStructureController>(family),
+                     {kTextDataStructure, kModelStructureNodeType, kRichSplitterClass.clsid, true}) {}
+
+DataSettingsNode::DataSettingsNode(ModelFamilyPtr family)
+    : FamilyPageNode(family, std::make_shared<DataCompilingController>(family),
+                     {kTextDataCompiler, kDataSettingsNodeType, kPropertyListClass.clsid, true}) {}
+
+TrainingNode::TrainingNode(ModelFamilyPtr family)
+    : FamilyPageNode(family, std::make_shared<AlgorithmCfgController>(family),
+                     {kTextAlgorithm, kTrainingNodeType, kPropertyListClass.clsid, false}) {}
 
 }  // namespace orvane

@@ -1,8 +1,9 @@
-// FamilyPageNode: a scope node whose result view is one page of a model family, filled by the
-// page's controller when the console has created the view's control (a new one every time the
-// node is selected). A page that reads the training source's columns shows only when the
-// family has one; otherwise the node warns and the console shows its default list.
-// GUI thread only.
+// The nodes under a custom model's "Advanced" whose result view is one page of the model
+// family: FamilyPageNode, filled by the page's controller when the console has created the
+// view's control (a new one every time the node is selected), and its three pages, "Data
+// Structure" (ModelStructureNode), "Data Compiler" (DataSettingsNode) and "Algorithm"
+// (TrainingNode). A page that reads the training source's columns shows only when the family
+// has one; otherwise the node warns and the console shows its default list. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -36,6 +37,26 @@ class FamilyPageNode : public DelegationBase {
   ModelFamilyPtr family_;
   std::shared_ptr<AbstractController> controller_;
   Identity identity_;
+};
+
+// "Data Structure" (data_structure_page.h): shows the page only when the family has a training
+// source.
+class ModelStructureNode : public FamilyPageNode {
+ public:
+  explicit ModelStructureNode(ModelFamilyPtr family);
+};
+
+// "Data Compiler" (data_compiler_page.h): shows the page only when the family has a training
+// source.
+class DataSettingsNode : public FamilyPageNode {
+ public:
+  explicit DataSettingsNode(ModelFamilyPtr family);
+};
+
+// "Algorithm" (algorithm_page.h): always shows the page.
+class TrainingNode : public FamilyPageNode {
+ public:
+  explicit TrainingNode(ModelFamilyPtr family);
 };
 
 }  // namespace orvane

@@ -2,16 +2,26 @@
 
 #include "console/pages/common/column_widths.h"
 #include "console/pages/common/page_numbers.h"
-#include "console/shell/observer_objects.h"
 #include "console/pages/common/property_access.h"
+#include "console/pages/common/severity_images.h"
+#include "console/pages/model_shape/model_shape_strings.h"
+#include "console/pages/priors/precedents_rows.h"
+#include "console/pages/priors/rules_rows.h"
+#include "console/shell/observer_objects.h"
 #include "idl/orvane_dotfield.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/console_interfaces.h"
 #include "platform/ui/control.h"
-#include "platform/ui/user_dialogs.h"
 
 namespace orvane {
+namespace {
+
+constexpr Guid kRulesNodeType = guid("1B56922E-3FDC-4581-848A-A948A1F6FB6B");
+constexpr Guid kPrecedentsNodeType = guid("53AA07CF-B673-4990-B6E5-10EDB8D734A6");
+constexpr const wchar_t* kPrecedentColumnWidth = L"110";
+
+}  // namespace
 
 HRESULT PriorsListNode::GetResultViewType(std::wstring& viewType, long& options) {
   viewType = guidToBstr(kDotfieldViewClass.clsid);
@@ -43,27 +53,42 @@ void PriorsListNode::setRows(std::shared_ptr<TabularRowSource> rows) {
   putProperty(*view_, L"dataSource", Variant::fromDispatch(createTabularDataSource(std::move(rows))));
 }
 
-std::weak_ptr<PriorsListNode> PriorsListNode::weakSelf() {
+std::weak_ptr<PriorsListView> PriorsListNode::weakSelf() {
   return std::static_pointer_cast<PriorsListNode>(weak_from_this().lock());
 }
 
-QWidget* listOwner(const std::weak_ptr<PriorsListNode>& node) {
-  const auto alive = node.lock();
-  return alive ? alive->viewWindow() : nullptr;
+// ---- "Rules" ----
+
+std::wstring RulesNode::GetDisplayName(int) { return shapeText(kTextRules); }
+
+Guid RulesNode::GetNodeType() const { return kRulesNodeType; }
+
+HRESULT RulesNode::OnInitOCX(const ComPtr<Dispatch>& control) {
+  setUpView(control, shapeTexts({kTextRuleName, kTextMembership, kTextPriority, kTextDisabledHeader, kTextDetails}),
+            shapeTexts({kTextRuleNameWidth, kTextMembershipWidth, kTextPriorityWidth, kTextDisabledWidth,
+                        kTextDetailsWidth}));
+  setRows(std::make_shared<RuleListCallback>(family_->configuration().document(), weakSelf()));
+  return S_OK;
 }
 
-void runListCommand(const std::weak_ptr<PriorsListNode>& node, const std::wstring& caption,
-                    const std::function<void()>& command) {
-  try {
-    command();
-  } catch (...) {
-    reportError(listOwner(node), caption, std::current_exception());
+// ---- "Reclassified Events" ----
+
+std::wstring PrecedentsNode::GetDisplayName(int) { return shapeText(kTextReclassifiedEvents); }
+
+Guid PrecedentsNode::GetNodeType() const { return kPrecedentsNodeType; }
+
+HRESULT PrecedentsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
+  auto rows = std::make_shared<PrecedentsListCallback>(*family_, weakSelf());
+  std::vector<std::wstring> headers;
+  if (!family_->isEmpty()) {
+    headers = shapeTexts({kTextMembership, kTextClusterName});
+    for (const ColumnDefinition& column : rows->columns()) headers.push_back(column.name);
   }
-  if (const auto alive = node.lock()) alive->refreshView();
-}
-
-void addMenuItem(Dispatch& menu, const std::wstring& text, std::int32_t command, bool isDefault) {
-  callMethod(menu, L"addItem", {Variant(text), Variant(command), Variant(std::int32_t{isDefault ? 1 : 0})});
+  setUpView(control, headers, std::vector<std::wstring>(headers.size(), kPrecedentColumnWidth));
+  images_ = severityImageList();
+  putProperty(*control, L"imageList", Variant::fromDispatch(images_));
+  setRows(std::move(rows));
+  return S_OK;
 }
 
 }  // namespace orvane

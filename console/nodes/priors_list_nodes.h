@@ -1,31 +1,31 @@
-// PriorsListNode: the base of the two lists under a custom model's "Priors" ("Reclassified
-// Events" and "Rules"). Its result view is a new DotfieldView every time, showing only its
+// The two lists under a custom model's "Priors": PriorsListNode, their base, and its kinds,
+// "Reclassified Events" (PrecedentsNode, whose rows are precedents_rows.h) and "Rules"
+// (RulesNode, rules_rows.h). The result view is a new DotfieldView every time, showing only its
 // table; the node keeps the view it made last so that the list's rows can refresh it and own
-// their message boxes and dialogs. Rows hold the node weakly (the view owns the rows), so a
-// list that outlives its node refreshes nothing. GUI thread only.
+// their message boxes and dialogs (PriorsListView, priors_rows.h). GUI thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/store/model_tree.h"
+#include "console/pages/priors/priors_rows.h"
 #include "console/shell/delegation_base.h"
 #include "console/shell/observer_objects.h"
+#include "platform/ui/image_list.h"
 
 class QWidget;
 
 namespace orvane {
 
-class PriorsListNode : public DelegationBase {
+class PriorsListNode : public DelegationBase, public PriorsListView {
  public:
   int GetBitmapIndex() const override { return kClosedFolderImage; }
   HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
 
-  // RefreshNow of the view made last; nothing before there is one.
-  void refreshView() const;
-  // The window of the view made last, the owner of the list's boxes; null before.
-  QWidget* viewWindow() const;
+  void refreshView() const override;
+  QWidget* viewWindow() const override;
 
  protected:
   // Shows the table of control with these headers (widths as decimal texts, widened to fit
@@ -35,21 +35,38 @@ class PriorsListNode : public DelegationBase {
   // Sets the rows of the kept view.
   void setRows(std::shared_ptr<TabularRowSource> rows);
   // This node, weakly, for its rows (empty when the node is not held by a shared pointer).
-  std::weak_ptr<PriorsListNode> weakSelf();
+  std::weak_ptr<PriorsListView> weakSelf();
 
  private:
   ComPtr<Dispatch> view_;
 };
 
-// The window of node's view, the owner of its rows' boxes and dialogs; null without one.
-QWidget* listOwner(const std::weak_ptr<PriorsListNode>& node);
+class RulesNode : public PriorsListNode {
+ public:
+  explicit RulesNode(ModelFamilyPtr family) : family_(std::move(family)) {}
 
-// Runs a command of node's list: a failure is shown under caption with the view as owner, and
-// the view is refreshed either way.
-void runListCommand(const std::weak_ptr<PriorsListNode>& node, const std::wstring& caption,
-                    const std::function<void()>& command);
+  std::wstring GetDisplayName(int) override;
+  Guid GetNodeType() const override;
+  // Sets up the list and its rows.
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
-// Adds an item to a list's pop-up menu (a MenuDefinition reached by name).
-void addMenuItem(Dispatch& menu, const std::wstring& text, std::int32_t command, bool isDefault = false);
+ private:
+  ModelFamilyPtr family_;
+};
+
+class PrecedentsNode : public PriorsListNode {
+ public:
+  explicit PrecedentsNode(ModelFamilyPtr family) : family_(std::move(family)) {}
+
+  std::wstring GetDisplayName(int) override;
+  Guid GetNodeType() const override;
+  // Sets up the list (severity images, a column per model column) and its rows.
+  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
+
+ private:
+  ModelFamilyPtr family_;
+  // The severity images of the view made last; the view only refers to them.
+  ComPtr<ImageList> images_;
+};
 
 }  // namespace orvane
