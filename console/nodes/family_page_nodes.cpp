@@ -1,12 +1,9 @@
 #include "console/nodes/family_page_nodes.h"
 
-#include "console/pages/common/training_source.h"
-#include "console/pages/common/property_access.h"
 #include "console/pages/model_shape/algorithm_page.h"
 #include "console/pages/model_shape/data_compiler_page.h"
 #include "console/pages/model_shape/data_structure_page.h"
 #include "idl/orvane_gui.h"
-#include "platform/ui/console_interfaces.h"
 
 namespace orvane {
 namespace {
@@ -16,18 +13,6 @@ constexpr Guid kDataSettingsNodeType = guid("7A2C8CE0-D587-4E31-BD27-C68F3CBFD50
 constexpr Guid kTrainingNodeType = guid("CB9E79CA-E4D5-46AE-A0A2-5B6219E163C0");
 
 }  // namespace
-
-HRESULT FamilyPageNode::GetResultViewType(std::wstring& viewType, long& options) {
-  if (identity_.needsTrainingSource) return sourcePageViewType(*family_, identity_.control, viewType, options);
-  viewType = guidToBstr(identity_.control);
-  options = MMC_VIEW_OPTIONS_CREATENEW;
-  return S_OK;
-}
-
-HRESULT FamilyPageNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  controller_->Populate(control);
-  return S_OK;
-}
 
 ModelStructureNode::ModelStructureNode(ModelFamilyPtr family)
     : FamilyPageNode(family, std::make_shared<ModelStructureController>(family),

@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
+#include "console/nodes/page_node.h"
 #include "console/pages/model_shape/model_shape_strings.h"
 #include "console/pages/common/abstract_controller.h"
-#include "console/shell/delegation_base.h"
 
 namespace orvane {
 
-class FamilyPageNode : public DelegationBase {
+class FamilyPageNode : public PageNode<AbstractController> {
  public:
   struct Identity {
     ShapeText name;
@@ -25,18 +25,17 @@ class FamilyPageNode : public DelegationBase {
   };
 
   FamilyPageNode(ModelFamilyPtr family, std::shared_ptr<AbstractController> controller, const Identity& identity)
-      : family_(std::move(family)), controller_(std::move(controller)), identity_(identity) {}
+      : PageNode(std::move(controller), identity.control, identity.needsTrainingSource ? std::move(family) : nullptr),
+        name_(identity.name),
+        nodeType_(identity.nodeType) {}
 
-  std::wstring GetDisplayName(int) override { return shapeText(identity_.name); }
-  Guid GetNodeType() const override { return identity_.nodeType; }
+  std::wstring GetDisplayName(int) override { return shapeText(name_); }
+  Guid GetNodeType() const override { return nodeType_; }
   int GetBitmapIndex() const override { return kClosedFolderImage; }
-  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
  private:
-  ModelFamilyPtr family_;
-  std::shared_ptr<AbstractController> controller_;
-  Identity identity_;
+  ShapeText name_;
+  Guid nodeType_;
 };
 
 // "Data Structure" (data_structure_page.h): shows the page only when the family has a training

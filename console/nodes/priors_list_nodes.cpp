@@ -1,8 +1,8 @@
 #include "console/nodes/priors_list_nodes.h"
 
+#include "console/nodes/page_node.h"
 #include "console/pages/common/column_widths.h"
 #include "console/pages/common/page_numbers.h"
-#include "console/pages/common/property_access.h"
 #include "console/pages/common/severity_images.h"
 #include "console/pages/model_shape/model_shape_strings.h"
 #include "console/pages/priors/precedents_rows.h"
@@ -11,7 +11,6 @@
 #include "idl/orvane_dotfield.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/variant_arrays.h"
-#include "platform/ui/console_interfaces.h"
 #include "platform/ui/control.h"
 
 namespace orvane {
@@ -24,9 +23,7 @@ constexpr const wchar_t* kPrecedentColumnWidth = L"110";
 }  // namespace
 
 HRESULT PriorsListNode::GetResultViewType(std::wstring& viewType, long& options) {
-  viewType = guidToBstr(kDotfieldViewClass.clsid);
-  options = MMC_VIEW_OPTIONS_CREATENEW;
-  return S_OK;
+  return pageViewType(kDotfieldViewClass.clsid, nullptr, viewType, options);
 }
 
 void PriorsListNode::refreshView() const {
