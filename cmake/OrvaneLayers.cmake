@@ -63,15 +63,32 @@ function(orvane_layer_violation user used out)
   set(${out} "${reason}" PARENT_SCOPE)
 endfunction()
 
+# The folders among candidates that user may use (itself, those of its level or below, and Qt
+# folders only from a Qt folder), in out: what the link check lets the objects of one folder of a
+# library of several folders use.
+function(orvane_usable_folders user candidates out)
+  set(usable "")
+  foreach(candidate IN LISTS candidates)
+    orvane_layer_violation(${user} ${candidate} reason)
+    if(NOT reason)
+      list(APPEND usable ${candidate})
+    endif()
+  endforeach()
+  set(${out} "${usable}" PARENT_SCOPE)
+endfunction()
+
 # The ctest tests "layering" (the source tree against cmake/layers.txt), "layering_links" (the
-# built folder libraries against the folders they stand on) and "layering_check" (both checks
-# on small trees with known offences), all labelled layering.
+# built folder libraries of the core, and the folders of each module of several, against the
+# folders they stand on) and "layering_check" (both checks on small trees with known offences),
+# all labelled layering.
 function(orvane_layer_tests)
   add_test(NAME layering
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DLAYERS=${CMAKE_SOURCE_DIR}/cmake/layers.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
+  get_property(module_manifests GLOBAL PROPERTY ORVANE_MODULE_LINK_MANIFESTS)
+  string(JOIN "$<SEMICOLON>" manifests ${CMAKE_BINARY_DIR}/layering/folder_links.cmake ${module_manifests})
   add_test(NAME layering_links
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/layering/folder_links.cmake
+    COMMAND ${CMAKE_COMMAND} "-DMANIFEST=${manifests}"
       -DNM=${CMAKE_NM} -P ${CMAKE_SOURCE_DIR}/cmake/check_links.cmake)
   add_test(NAME layering_check
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}

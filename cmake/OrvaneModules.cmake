@@ -9,6 +9,7 @@
 # takes the sources of each folder and of its subfolders (console/pages groups its files by
 # page), makes the static library orvane_<name>_code and the shared module liborvane_<name>.so, and
 # records the code library for test folders under tests/<folder> (see orvane_discover_tests).
+# The folders of a module of several (the console's) go to the link check as the core's do.
 
 find_package(Qt6 QUIET COMPONENTS Core Gui Widgets Test Svg)
 
@@ -31,6 +32,22 @@ function(orvane_module name)
   target_include_directories(${code} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${code} PUBLIC ORVANE_EXPORT=__attribute__\(\(visibility\(\"default\"\)\)\))
   target_link_libraries(${code} PUBLIC orvane_core ${M_LINK})
+  # One static library hides which of its folders calls which: each folder's objects (those of its
+  # subfolders with them) and the folders of the module it may use go to
+  # layering/<name>_links.cmake for the link check (check_links.cmake). An object's path is the
+  # library's folder, <code>.dir, then "./" and the path of its source.
+  list(LENGTH M_FOLDERS folder_count)
+  if(folder_count GREATER 1)
+    set(manifest "set(ORVANE_LINK_FOLDERS \"${M_FOLDERS}\")\n")
+    foreach(folder IN LISTS M_FOLDERS)
+      orvane_usable_folders(${folder} "${M_FOLDERS}" usable)
+      string(APPEND manifest
+        "set(\"ORVANE_LINK_OBJECTS_${folder}\" \"$<FILTER:$<TARGET_OBJECTS:${code}>,INCLUDE,[.]dir/([.]/)?${folder}/>\")\n"
+        "set(\"ORVANE_LINK_ALLOWED_${folder}\" \"${usable}\")\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layering/${name}_links.cmake CONTENT "${manifest}")
+    set_property(GLOBAL APPEND PROPERTY ORVANE_MODULE_LINK_MANIFESTS ${CMAKE_BINARY_DIR}/layering/${name}_links.cmake)
+  endif()
   if(M_QT)
     if(NOT Qt6_FOUND)
       message(FATAL_ERROR "Qt 6 (qt6-base-dev) is required for module ${name}: run scripts/install-deps")

@@ -6,7 +6,8 @@
 
 namespace orvane {
 
-// The module's ComModule (console/shell/management_module.cpp).
+// The module's ComModule (console/module/management_module.cpp), over the count of its objects
+// (console/shell/management_objects.h).
 ComModule& managementModule();
 
 inline constexpr Guid kManagementTypeLibrary = guid("1D25E42B-E0FE-491A-BD2B-5336BB27224B");

@@ -1,5 +1,6 @@
 #include "console/module/management_module.h"
 
+#include "console/shell/management_objects.h"
 #include "console/shell/observer_objects.h"
 #include "console/shell/snapin.h"
 #include "console/nodes/static_node.h"
@@ -96,7 +97,7 @@ ComModule& managementModule() {
           {{CLSID_MMCSnapInAbout, kSnapInAboutProgId, kSnapInAboutDescription, 1, L"Both"},
            creatorOf<MMCSnapInAbout>()},
       },
-      kManagementTypeLibrary);
+      managementObjects().lockCount(), kManagementTypeLibrary);
   return module;
 }
 

@@ -2,8 +2,6 @@
 
 #include "console/pages/clusters/cluster_strings.h"
 #include "console/pages/clusters/event_properties_dialog.h"
-#include "console/pages/common/property_access.h"
-#include "console/pages/common/training_source.h"
 #include "console/runs/training_with_progress.h"
 #include "idl/orvane_gui.h"
 #include "platform/ui/user_dialogs.h"
@@ -14,12 +12,10 @@ namespace {
 constexpr Guid kClusterizationNodeType = guid("320521C8-69D2-4B91-8B7A-02C7AA4356CB");
 constexpr Guid kTrainedClusterNodeType = guid("6B0E4F73-2C1D-4A8E-9E51-3D7F2B9C8A14");
 
-}  // namespace
-
-// ---- one cluster ----
-
-TrainedClusterNode::TrainedClusterNode(ConcreteModelPtr model, ClusterRetrainer retrain, BasisEventViewer showEvent)
-    : model_(std::move(model)) {
+// The page of model: retrain and showEvent, when empty, are the progress window and the "Event
+// Properties" dialog.
+std::shared_ptr<TrainedClusterController> trainedClusterPage(const ConcreteModelPtr& model, ClusterRetrainer retrain,
+                                                             BasisEventViewer showEvent) {
   if (!retrain) retrain = [](QWidget* parent, const TrainingScope& scope, ConcreteModel& trained) {
     return retrainWithProgress(parent, scope, trained);
   };
@@ -27,8 +23,16 @@ TrainedClusterNode::TrainedClusterNode(ConcreteModelPtr model, ClusterRetrainer 
     CEventPropsDlg dialog(feeder, true, parent);
     dialog.exec();
   };
-  controller_ = std::make_shared<TrainedClusterController>(model_, std::move(retrain), std::move(showEvent));
+  return std::make_shared<TrainedClusterController>(model, std::move(retrain), std::move(showEvent));
 }
+
+}  // namespace
+
+// ---- one cluster ----
+
+TrainedClusterNode::TrainedClusterNode(ConcreteModelPtr model, ClusterRetrainer retrain, BasisEventViewer showEvent)
+    : PageNode(trainedClusterPage(model, std::move(retrain), std::move(showEvent)), kRichSplitterClass.clsid),
+      model_(std::move(model)) {}
 
 std::wstring TrainedClusterNode::GetDisplayName(int) {
   if (!model_->displayName().empty() || !model_->family()) return model_->displayName();
@@ -36,17 +40,6 @@ std::wstring TrainedClusterNode::GetDisplayName(int) {
 }
 
 Guid TrainedClusterNode::GetNodeType() const { return kTrainedClusterNodeType; }
-
-HRESULT TrainedClusterNode::GetResultViewType(std::wstring& viewType, long& options) {
-  viewType = guidToBstr(kRichSplitterClass.clsid);
-  options = MMC_VIEW_OPTIONS_CREATENEW;
-  return S_OK;
-}
-
-HRESULT TrainedClusterNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  controller_->Populate(control);
-  return S_OK;
-}
 
 HRESULT TrainedClusterNode::OnAddMenuItems(IContextMenuCallback* callback, long* allowed) {
   if (!callback || !allowed || !(*allowed & CCM_INSERTIONALLOWED_TASK)) return S_OK;
@@ -65,22 +58,28 @@ HRESULT TrainedClusterNode::OnMenuCommand(IConsole2*, IConsoleNameSpace2*, long 
                                           QuestionButtons::YesNo);
   if (answer != Answer::Yes) return S_FALSE;
   model_->resetTraining();
-  controller_->RebuildPage();
+  pageController()->RebuildPage();
   return S_OK;
 }
 
 // ---- "Clusters" ----
 
-ClusterizationNode::ClusterizationNode(ModelFamilyPtr family, ClusterEditing editing) : family_(std::move(family)) {
-  if (!editing.create) editing.create = [this](const SingleClusterPtr& definition, const std::wstring& miscName) {
-    familyNode()->CreateCluster(definition, miscName);
-  };
-  if (!editing.remove) editing.remove = [this](const SingleClusterPtr& definition, const std::wstring& miscName) {
-    familyNode()->DeleteCluster(definition, miscName);
-  };
-  controller_ = std::make_shared<ClusterizationController>(family_, std::move(editing));
+ClusterizationNode::ClusterizationNode(ModelFamilyPtr family, ClusterEditing editing)
+    : PageNode(std::make_shared<ClusterizationController>(family, throughFamilyNode(this, std::move(editing))),
+               kRichSplitterClass.clsid, family),
+      family_(std::move(family)) {
   for (auto it = family_->modelsBegin(); it != family_->modelsEnd(); ++it)
     children_.append(*this, std::make_shared<TrainedClusterNode>(*it));
+}
+
+ClusterEditing ClusterizationNode::throughFamilyNode(ClusterizationNode* node, ClusterEditing editing) {
+  if (!editing.create) editing.create = [node](const SingleClusterPtr& definition, const std::wstring& miscName) {
+    node->familyNode()->CreateCluster(definition, miscName);
+  };
+  if (!editing.remove) editing.remove = [node](const SingleClusterPtr& definition, const std::wstring& miscName) {
+    node->familyNode()->DeleteCluster(definition, miscName);
+  };
+  return editing;
 }
 
 ModelFamilyNode* ClusterizationNode::familyNode() const {
@@ -93,17 +92,8 @@ std::wstring ClusterizationNode::GetDisplayName(int) { return cluster_text::kClu
 
 Guid ClusterizationNode::GetNodeType() const { return kClusterizationNodeType; }
 
-HRESULT ClusterizationNode::GetResultViewType(std::wstring& viewType, long& options) {
-  return sourcePageViewType(*family_, kRichSplitterClass.clsid, viewType, options);
-}
-
 HRESULT ClusterizationNode::OnExpand(IConsoleNameSpace2* nameSpace, IConsole2*, ScopeItem item) {
   return expandOnceAt(children_, nameSpace, item, nameSpace_, item_);
-}
-
-HRESULT ClusterizationNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  controller_->Populate(control);
-  return S_OK;
 }
 
 void ClusterizationNode::addClusterNode(const ConcreteModelPtr& model) {

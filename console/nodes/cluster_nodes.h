@@ -12,12 +12,12 @@
 #include "analysis/store/model_tree.h"
 #include "console/pages/clusters/clusterization_page.h"
 #include "console/pages/clusters/trained_cluster_page.h"
-#include "console/shell/delegation_base.h"
 #include "console/nodes/model_family_nodes.h"
+#include "console/nodes/page_node.h"
 
 namespace orvane {
 
-class TrainedClusterNode : public DelegationBase {
+class TrainedClusterNode : public PageNode<TrainedClusterController> {
  public:
   static constexpr long kCleanModelCommand = 1001;
 
@@ -25,14 +25,11 @@ class TrainedClusterNode : public DelegationBase {
   explicit TrainedClusterNode(ConcreteModelPtr model, ClusterRetrainer retrain = {}, BasisEventViewer showEvent = {});
 
   const ConcreteModelPtr& model() const noexcept { return model_; }
-  const std::shared_ptr<TrainedClusterController>& pageController() const noexcept { return controller_; }
 
   // The cluster's name; the family's for the one cluster of a family that does not clusterize.
   std::wstring GetDisplayName(int column) override;
   Guid GetNodeType() const override;
   int GetBitmapIndex() const override { return kClosedFolderImage; }
-  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
   // "Clean Model" in the console's task group.
   HRESULT OnAddMenuItems(IContextMenuCallback* callback, long* allowed) override;
   // "Clean Model": asks, and on Yes drops the cluster's training and its results in every
@@ -42,10 +39,9 @@ class TrainedClusterNode : public DelegationBase {
 
  private:
   ConcreteModelPtr model_;
-  std::shared_ptr<TrainedClusterController> controller_;
 };
 
-class ClusterizationNode : public DelegationBase, public ClusterNodeOwner {
+class ClusterizationNode : public PageNode<ClusterizationController>, public ClusterNodeOwner {
  public:
   // editing: empty for the family's node above this one (found through the parents).
   explicit ClusterizationNode(ModelFamilyPtr family, ClusterEditing editing = {});
@@ -58,11 +54,9 @@ class ClusterizationNode : public DelegationBase, public ClusterNodeOwner {
   // and come under it only once it has been expanded.
   bool MayHaveChildren() const override { return true; }
   ScopeItem GetChildScopeItem(const DelegationBase* child) const override { return children_.itemOf(child); }
-  // The splitter when the family has a training source; otherwise the warning and the default
-  // list.
-  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
+  // Its page is a splitter when the family has a training source; otherwise the warning and the
+  // default list.
   HRESULT OnExpand(IConsoleNameSpace2* nameSpace, IConsole2* console, ScopeItem item) override;
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
   // A node for the new cluster, inserted when this node has been expanded.
   void addClusterNode(const ConcreteModelPtr& model) override;
@@ -70,14 +64,14 @@ class ClusterizationNode : public DelegationBase, public ClusterNodeOwner {
   void removeClusterNode(const ConcreteModelPtr& model) override;
 
   const ScopeChildren& children() const noexcept { return children_; }
-  const std::shared_ptr<ClusterizationController>& pageController() const noexcept { return controller_; }
 
  private:
+  // editing, with what it lacks done through the family's node above node.
+  static ClusterEditing throughFamilyNode(ClusterizationNode* node, ClusterEditing editing);
   ModelFamilyNode* familyNode() const;
 
   ModelFamilyPtr family_;
   ScopeChildren children_;
-  std::shared_ptr<ClusterizationController> controller_;
   IConsoleNameSpace2* nameSpace_ = nullptr;
   ScopeItem item_ = 0;
 };

@@ -16,24 +16,19 @@ constexpr Guid kConcreteModelNodeType = guid("D6E68165-8D48-4F51-8F22-960A637045
 }  // namespace
 
 ConcreteModelNode::ConcreteModelNode(ClassificationPtr report, ConcreteModelPtr model, ClassifResultsServices services)
-    : model_(model),
-      controller_(std::make_shared<ClassifResultsController>(std::move(report), std::move(model), std::move(services))) {}
+    : PageNode(std::make_shared<ClassifResultsController>(std::move(report), model, std::move(services)),
+               kRichSplitterClass.clsid),
+      model_(std::move(model)) {}
 
 std::wstring ConcreteModelNode::GetDisplayName(int) { return model_->displayName(); }
 
 Guid ConcreteModelNode::GetNodeType() const { return kConcreteModelNodeType; }
 
-HRESULT ConcreteModelNode::GetResultViewType(std::wstring& viewType, long& options) {
-  viewType = guidText(kRichSplitterClass.clsid);
-  options = MMC_VIEW_OPTIONS_CREATENEW;
-  return S_OK;
-}
-
 HRESULT ConcreteModelNode::OnShow(IConsole2* console, bool show, ScopeItem item) {
-  const HRESULT result = DelegationBase::OnShow(console, show, item);
+  const HRESULT result = PageNode::OnShow(console, show, item);
   if (!show) {
     try {
-      controller_->ReleaseResults();
+      pageController()->ReleaseResults();
     } catch (const std::exception& error) {
       // Hiding goes on: the view is destroyed whether its chart views could be saved or not. The
       // user can do nothing about it, so it goes to the diagnostic log, not the terminal.
@@ -41,11 +36,6 @@ HRESULT ConcreteModelNode::OnShow(IConsole2* console, bool show, ScopeItem item)
     }
   }
   return result;
-}
-
-HRESULT ConcreteModelNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  controller_->Populate(control);
-  return S_OK;
 }
 
 ClassifResultsServices consoleResultsServices() {

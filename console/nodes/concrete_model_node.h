@@ -8,28 +8,24 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/results/classif_results_controller.h"
-#include "console/shell/delegation_base.h"
+#include "console/nodes/page_node.h"
 #include "console/nodes/report_cluster_nodes.h"
 
 namespace orvane {
 
-class ConcreteModelNode : public DelegationBase, public ReportClusterNode {
+class ConcreteModelNode : public PageNode<ClassifResultsController>, public ReportClusterNode {
  public:
   ConcreteModelNode(ClassificationPtr report, ConcreteModelPtr model, ClassifResultsServices services);
 
   std::wstring GetDisplayName(int column) override;
   Guid GetNodeType() const override;
   int GetBitmapIndex() const override { return kClosedFolderImage; }
-  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
   HRESULT OnShow(IConsole2* console, bool show, ScopeItem item) override;
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
-  const std::shared_ptr<ClassifResultsController>& controller() const noexcept { return controller_; }
   const ConcreteModelPtr& clusterModel() const override { return model_; }
 
  private:
   ConcreteModelPtr model_;
-  std::shared_ptr<ClassifResultsController> controller_;
 };
 
 // What the console's results views use: the rows of the stored results, classification behind

@@ -18,22 +18,11 @@ constexpr Guid kBaselineSettingsNodeType = guid("3158D8E7-EF4D-428C-BBBB-D5552B4
 }  // namespace
 
 DataSourceNode::DataSourceNode(ModelFamily& family, ClassificationPtr report, bool forTraining)
-    : controller_(std::make_shared<DataSourceController>(family, std::move(report), forTraining)) {}
+    : PageNode(std::make_shared<DataSourceController>(family, std::move(report), forTraining), kRichSplitterClass.clsid) {}
 
 std::wstring DataSourceNode::GetDisplayName(int) { return pageText(kStrDataSources); }
 
 Guid DataSourceNode::GetNodeType() const { return kDataSourceNodeType; }
-
-HRESULT DataSourceNode::GetResultViewType(std::wstring& viewType, long& options) {
-  viewType = guidText(kRichSplitterClass.clsid);
-  options = MMC_VIEW_OPTIONS_CREATENEW;
-  return S_OK;
-}
-
-HRESULT DataSourceNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  controller_->Populate(control);
-  return S_OK;
-}
 
 BaselineSettingsNode::BaselineSettingsNode(ModelFamilyPtr family, ClusterCreator createCluster,
                                            std::vector<std::shared_ptr<DelegationBase>> children)

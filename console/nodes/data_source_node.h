@@ -12,12 +12,13 @@
 #include "console/pages/baseline/data_and_analysis_controller.h"
 #include "console/pages/data_source/data_source_controller.h"
 #include "console/runs/cluster_generation.h"
-#include "console/shell/delegation_base.h"
 #include "console/nodes/model_family_nodes.h"
+#include "console/nodes/page_node.h"
 
 namespace orvane {
 
-class DataSourceNode : public DelegationBase {
+// Its page is a RichSplitter, created anew each time the page is shown.
+class DataSourceNode : public PageNode<DataSourceController> {
  public:
   // The family must outlive the node.
   DataSourceNode(ModelFamily& family, ClassificationPtr report, bool forTraining);
@@ -25,14 +26,6 @@ class DataSourceNode : public DelegationBase {
   std::wstring GetDisplayName(int column) override;
   Guid GetNodeType() const override;
   int GetBitmapIndex() const override { return kClosedFolderImage; }
-  // A RichSplitter, created anew each time the page is shown.
-  HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
-
-  const std::shared_ptr<DataSourceController>& pageController() const noexcept { return controller_; }
-
- private:
-  std::shared_ptr<DataSourceController> controller_;
 };
 
 class DataSourceNodeHolder : public DelegationBase {

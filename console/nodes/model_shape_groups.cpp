@@ -1,11 +1,8 @@
 #include "console/nodes/model_shape_groups.h"
 
-#include "console/pages/model_shape/algorithm_page.h"
-#include "console/pages/model_shape/data_compiler_page.h"
-#include "console/pages/model_shape/data_structure_page.h"
+#include "console/nodes/family_page_nodes.h"
+#include "console/nodes/priors_list_nodes.h"
 #include "console/pages/model_shape/model_shape_strings.h"
-#include "console/pages/priors/precedents_list.h"
-#include "console/pages/priors/rules_list.h"
 
 namespace orvane {
 namespace {

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "console/shell/management_objects.h"
 #include "idl/orvane_management.h"
 #include "platform/com/dispatch_object.h"
 
@@ -68,7 +69,7 @@ class TabularRowSource {
 struct PropListObserverSpec {
   static constexpr Guid clsid = guid("C5753F7C-26CE-45BE-B7D5-B6031A2B7A4A");
   static constexpr Guid iid = guid("242212D0-07A2-48AA-A9E6-D76A864B1B56");
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>().method(L"OnDataChanged", 1, &T::onDataChanged).method(L"OnDropdownRequest", 2, &T::onDropdownRequest);
@@ -93,7 +94,7 @@ class PropListObserver : public DispatchObject<PropListObserver, PropListObserve
 struct SplitDecoratorObserverSpec {
   static constexpr Guid clsid = guid("0A3A34FE-ABC6-46DB-A6F6-CA324A1B949D");
   static constexpr Guid iid = guid("9D915D4D-469B-444D-A728-998D3C5F35A7");
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>().method(L"onButtonClicked", 1, &T::onButtonClicked);
@@ -112,7 +113,7 @@ class SplitDecoratorObserver : public DispatchObject<SplitDecoratorObserver, Spl
 struct DataFilterPopupCallbackSpec {
   static constexpr Guid clsid = guid("FBAE74A6-28FB-4A7F-A2E8-70875B95BB01");
   static constexpr Guid iid = guid("85BB4E11-322A-47E8-A4DB-9FD637858CB4");
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>().method(L"onClick", 1, &T::onClick);
@@ -133,7 +134,7 @@ class DataFilterPopupCallback : public DispatchObject<DataFilterPopupCallback, D
 struct TabularDataSourceSpec {
   static constexpr Guid clsid = guid("60A45D25-615B-4310-9EFD-BBFC85D0EDE9");
   static constexpr Guid iid = guid("F762A26F-ADF4-4F2F-B4C7-350A1ECC3CDF");
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() {
     return MemberTable<T>()

@@ -147,7 +147,7 @@ HRESULT MMCSnapIn::Command(long commandId, IDataObject* data) {
 
 HRESULT MMCSnapIn::GetHelpTopic(std::wstring& path) {
   try {
-    const std::wstring moduleFolder = moduleDirectory(reinterpret_cast<const void*>(&managementModule));
+    const std::wstring moduleFolder = moduleDirectory(reinterpret_cast<const void*>(&managementObjects));
     path = joinPath(moduleFolder, kHelpFileName);
     const std::wstring installed = joinPath(parentFolder(moduleFolder), std::wstring(L"share/orvane/") + kHelpFileName);
     if (!fileExists(path) && fileExists(installed)) path = installed;
@@ -168,7 +168,7 @@ HRESULT MMCSnapIn::GetProblems(std::vector<std::wstring>& lines) {
   }
 }
 
-Component::Component(MMCSnapIn& snapIn) : snapIn_(&snapIn), lock_(managementModule()) {}
+Component::Component(MMCSnapIn& snapIn) : snapIn_(&snapIn), lock_(managementObjects()) {}
 
 Component::~Component() = default;
 

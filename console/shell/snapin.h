@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/shell/delegation_base.h"
+#include "console/shell/management_objects.h"
 #include "idl/orvane_management.h"
 #include "platform/com/dispatch_object.h"
 #include "platform/ui/console_interfaces.h"
@@ -25,7 +26,7 @@ namespace orvane {
 struct MMCSnapInSpec {
   static constexpr Guid clsid = CLSID_MMCSnapIn;
   static constexpr Guid iid = IID_IMMCSnapIn;
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() { return MemberTable<T>(); }
 };
@@ -107,7 +108,7 @@ class Component : public IComponent {
 };
 
 struct MMCSnapInAboutSpec {
-  static ComModule& module() { return managementModule(); }
+  static ManagementObjects& module() { return managementObjects(); }
   template <class T>
   static MemberTable<T> members() { return MemberTable<T>(); }
 };

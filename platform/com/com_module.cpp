@@ -9,6 +9,11 @@ ComModule::ComModule(std::vector<ClassEntry> classes, std::optional<Guid> typeLi
   for (auto& entry : classes_) entry.registration.typeLibrary = typeLibrary;
 }
 
+ComModule::ComModule(std::vector<ClassEntry> classes, ModuleCount& count, std::optional<Guid> typeLibrary)
+    : ComModule(std::move(classes), typeLibrary) {
+  count_ = &count;
+}
+
 HRESULT ComModule::getClassObject(const Guid& clsid, const Guid& iid, ClassFactory** out) noexcept {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -24,7 +29,7 @@ HRESULT ComModule::getClassObject(const Guid& clsid, const Guid& iid, ClassFacto
         classObjects_.erase(clsid);
         return CLASS_E_CLASSNOTAVAILABLE;
       }
-      factory = ComPtr<ClassFactory>(new FunctionClassFactory(entry->create, &count_));
+      factory = ComPtr<ClassFactory>(new FunctionClassFactory(entry->create, count_));
     }
     factory->addRef();
     *out = factory.get();
@@ -34,7 +39,7 @@ HRESULT ComModule::getClassObject(const Guid& clsid, const Guid& iid, ClassFacto
   }
 }
 
-HRESULT ComModule::canUnloadNow() const noexcept { return count_.count() == 0 ? S_OK : S_FALSE; }
+HRESULT ComModule::canUnloadNow() const noexcept { return count_->count() == 0 ? S_OK : S_FALSE; }
 
 HRESULT ComModule::registerServer(const std::wstring& modulePath, const Registry& registry) noexcept {
   return registrationResult([&] {

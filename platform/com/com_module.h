@@ -33,8 +33,12 @@ class ComModule {
  public:
   // typeLibrary, when given, is named in every class's registration.
   ComModule(std::vector<ClassEntry> classes, std::optional<Guid> typeLibrary = std::nullopt);
+  // The same over a lock count kept apart, which must outlive the module: for a module whose
+  // objects are made in layers below the one that makes its class table, so that they hold the
+  // count without reaching up to the table.
+  ComModule(std::vector<ClassEntry> classes, ModuleCount& count, std::optional<Guid> typeLibrary = std::nullopt);
 
-  ModuleCount& lockCount() noexcept { return count_; }
+  ModuleCount& lockCount() noexcept { return *count_; }
   const std::vector<ClassEntry>& classes() const noexcept { return classes_; }
 
   // The class object of a class of the table, made on first request and kept for the life
@@ -50,7 +54,8 @@ class ComModule {
 
  private:
   std::vector<ClassEntry> classes_;
-  ModuleCount count_;
+  ModuleCount ownCount_;
+  ModuleCount* count_ = &ownCount_;
   std::mutex mutex_;
   std::unordered_map<Guid, ComPtr<ClassFactory>> classObjects_;
 };

@@ -9,6 +9,7 @@
 # reject each added offence with a message naming the file and the reason.
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/OrvaneLayers.cmake)
 if(NOT SOURCE_DIR OR NOT WORK_DIR OR NOT CXX OR NOT NM)
   message(FATAL_ERROR
     "usage: cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<dir> -DCXX=<c++> -DNM=<nm> -P check_layers_test.cmake")
@@ -62,6 +63,7 @@ set(cases
   "file in no layer|platform/newthing/n.h|#include <vector>\n|platform/newthing/n.h: its folder is in no layer"
   "upward inside the console|console/shell/g.h|#include \"console/pages/page.h\"\n|console/shell/g.h: includes console/pages/page.h: console/pages \\(level 94\\) stands above console/shell \\(level 90\\)"
   "upward from a page's subfolder|console/pages/report/g.cpp|#include \"console/nodes/node.h\"\n|console/pages/report/g.cpp: includes console/nodes/node.h: console/nodes \\(level 96\\) stands above console/pages"
+  "upward from the runs into the pages|console/runs/g.cpp|#include \"console/pages/report/form.h\"\n|console/runs/g.cpp: includes console/pages/report/form.h: console/pages \\(level 94\\) stands above console/runs \\(level 92\\)"
   "include of no layer|analysis/base/g.h|#include \"analysis/nowhere/x.h\"\n|analysis/base/g.h: includes analysis/nowhere/x.h, whose folder is in no layer")
 
 function(make_tree dir)
@@ -139,26 +141,40 @@ set(link_cases
   "call into a folder not stood on|side/planted.cpp|int lowValue()~\nint sideCallsLow() { return lowValue()~ }\n|side/planted.cpp.o uses lowValue\\(\\), defined only in low"
   "upward variable|low/planted.cpp|extern int highCounter~\nint lowReads() { return highCounter~ }\n|uses highCounter, defined only in high|high/counter.cpp|int highCounter = 4~\n")
 
-function(make_link_tree dir)
-  file(REMOVE_RECURSE ${dir})
-  set(manifest "set(ORVANE_LINK_FOLDERS \"low;high;side\")\n")
-  foreach(folder low high side)
-    set(objects_${folder} "")
-  endforeach()
-  foreach(entry IN LISTS clean_link_sources ARGN)
+# Writes each "path|content" source under dir and compiles it to <objects>/<path>.o; the
+# objects' paths go to out.
+function(compile_link_sources dir objects out)
+  set(compiled "")
+  foreach(entry IN LISTS ARGN)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 path)
     list(GET parts 1 content)
     string(REPLACE "\\n" "\n" content "${content}")
     string(REPLACE "~" ";" content "${content}")
     file(WRITE ${dir}/${path} "${content}")
-    string(REGEX REPLACE "/.*" "" folder "${path}")
-    execute_process(COMMAND ${CXX} -std=c++20 -O1 -c ${dir}/${path} -o ${dir}/${path}.o
+    get_filename_component(object_dir ${objects}/${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${object_dir})
+    execute_process(COMMAND ${CXX} -std=c++20 -O1 -c ${dir}/${path} -o ${objects}/${path}.o
       RESULT_VARIABLE code ERROR_VARIABLE errors)
     if(NOT code EQUAL 0)
       message(FATAL_ERROR "cannot compile ${path}: ${errors}")
     endif()
-    list(APPEND objects_${folder} ${dir}/${path}.o)
+    list(APPEND compiled ${objects}/${path}.o)
+  endforeach()
+  set(${out} "${compiled}" PARENT_SCOPE)
+endfunction()
+
+function(make_link_tree dir)
+  file(REMOVE_RECURSE ${dir})
+  set(manifest "set(ORVANE_LINK_FOLDERS \"low;high;side\")\n")
+  foreach(folder low high side)
+    set(objects_${folder} "")
+  endforeach()
+  compile_link_sources(${dir} ${dir} objects ${clean_link_sources} ${ARGN})
+  foreach(object IN LISTS objects)
+    file(RELATIVE_PATH path ${dir} ${object})
+    string(REGEX REPLACE "/.*" "" folder "${path}")
+    list(APPEND objects_${folder} ${object})
   endforeach()
   foreach(folder low high side)
     string(APPEND manifest "set(ORVANE_LINK_OBJECTS_${folder} \"${objects_${folder}}\")\n"
@@ -176,33 +192,77 @@ function(run_link_check dir result output)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-make_link_tree(${WORK_DIR}/links_clean)
-run_link_check(${WORK_DIR}/links_clean code out)
-if(NOT code EQUAL 0)
-  list(APPEND failures "the clean link tree was refused:\n${out}")
-elseif(NOT out MATCHES "layering links: 3 folder libraries")
-  list(APPEND failures "the clean link tree was not read whole:\n${out}")
-endif()
+# Runs the link check on the clean tree that maker (make_link_tree ...) makes, which must pass
+# with folder_count folders, and on one such tree per "name|path|content|what the message must
+# say[|path|content of one more source]" case, with the case's sources added, which must fail
+# with that offence.
+function(judge_link_trees maker what folder_count)
+  string(MAKE_C_IDENTIFIER "${what}" name)
+  cmake_language(CALL ${maker} ${WORK_DIR}/${name}_clean)
+  run_link_check(${WORK_DIR}/${name}_clean code out)
+  if(NOT code EQUAL 0)
+    list(APPEND failures "the clean ${what} tree was refused:\n${out}")
+  elseif(NOT out MATCHES "layering links: ${folder_count} folders")
+    list(APPEND failures "the clean ${what} tree was not read whole:\n${out}")
+  endif()
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 path)
+    list(GET parts 2 content)
+    list(GET parts 3 expected)
+    set(extra "")
+    list(LENGTH parts part_count)
+    if(part_count GREATER 4)
+      list(GET parts 4 extra_path)
+      list(GET parts 5 extra_content)
+      set(extra "${extra_path}|${extra_content}")
+    endif()
+    math(EXPR link_index "${link_index} + 1")
+    cmake_language(CALL ${maker} ${WORK_DIR}/links${link_index} "${path}|${content}" ${extra})
+    run_link_check(${WORK_DIR}/links${link_index} code out)
+    judge_offence("${name}" ${code} "${out}" "${expected}")
+  endforeach()
+  set(link_index ${link_index} PARENT_SCOPE)
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
 
 set(link_index 0)
-foreach(entry IN LISTS link_cases)
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 path)
-  list(GET parts 2 content)
-  list(GET parts 3 expected)
-  set(extra "")
-  list(LENGTH parts part_count)
-  if(part_count GREATER 4)
-    list(GET parts 4 extra_path)
-    list(GET parts 5 extra_content)
-    set(extra "${extra_path}|${extra_content}")
-  endif()
-  math(EXPR link_index "${link_index} + 1")
-  make_link_tree(${WORK_DIR}/links${link_index} "${path}|${content}" ${extra})
-  run_link_check(${WORK_DIR}/links${link_index} code out)
-  judge_offence("${name}" ${code} "${out}" "${expected}")
-endforeach()
+judge_link_trees(make_link_tree "link" 3 ${link_cases})
+
+# The link check on the folders of one module, as orvane_module writes its manifest: all objects
+# of one library, each folder's found by its path (a page's subfolder with its folder), each
+# folder allowed the folders of the table it may use.
+file(WRITE ${WORK_DIR}/console_layers.txt "${table}")
+orvane_read_layers(${WORK_DIR}/console_layers.txt)
+set(console_folders console/shell console/runs console/pages console/nodes)
+set(clean_console_sources
+  "console/shell/shell.cpp|int shellValue() { return 1~ }\n"
+  "console/runs/run.cpp|int shellValue()~\nint runValue() { return shellValue() + 1~ }\n"
+  "console/pages/page.cpp|int runValue()~\nint pageValue() { return runValue() + 1~ }\n"
+  "console/pages/report/form.cpp|int shellValue()~\nint formValue() { return shellValue() + 2~ }\n"
+  "console/nodes/node.cpp|int pageValue()~\nint formValue()~\nint nodeValue() { return pageValue() + formValue()~ }\n")
+
+# name|path|content|what the message must say
+set(console_link_cases
+  "upward call inside the console|console/shell/planted.cpp|int pageValue()~\nint shellCallsUp() { return pageValue()~ }\n|console/shell/planted.cpp.o uses pageValue\\(\\), defined only in console/pages, which console/shell does not stand on"
+  "upward call from a page's subfolder|console/pages/report/planted.cpp|int nodeValue()~\nint formCallsUp() { return nodeValue()~ }\n|console/pages/planted.cpp.o uses nodeValue\\(\\), defined only in console/nodes, which console/pages does not stand on")
+
+function(make_console_link_tree dir)
+  file(REMOVE_RECURSE ${dir})
+  compile_link_sources(${dir} ${dir}/orvane_console_code.dir/. objects ${clean_console_sources} ${ARGN})
+  set(manifest "set(ORVANE_LINK_FOLDERS \"${console_folders}\")\n")
+  foreach(folder IN LISTS console_folders)
+    set(folder_objects ${objects})
+    list(FILTER folder_objects INCLUDE REGEX "[.]dir/([.]/)?${folder}/")
+    orvane_usable_folders(${folder} "${console_folders}" usable)
+    string(APPEND manifest "set(\"ORVANE_LINK_OBJECTS_${folder}\" \"${folder_objects}\")\n"
+      "set(\"ORVANE_LINK_ALLOWED_${folder}\" \"${usable}\")\n")
+  endforeach()
+  file(WRITE ${dir}/folder_links.cmake "${manifest}")
+endfunction()
+
+judge_link_trees(make_console_link_tree "console link" 4 ${console_link_cases})
 
 if(failures)
   string(JOIN "\n" text ${failures})

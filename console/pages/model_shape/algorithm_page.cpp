@@ -9,14 +9,11 @@
 #include "console/pages/common/page_numbers.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/property_access.h"
-#include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
 namespace {
-
-constexpr Guid kTrainingNodeType = guid("CB9E79CA-E4D5-46AE-A0A2-5B6219E163C0");
 
 // LearningAlgorithm codes by entry: "Principal Events", "Fuzzy".
 constexpr std::array<std::int32_t, 2> kAlgorithmCodes = {2, 1};
@@ -98,9 +95,5 @@ bool AlgorithmCfgController::OnStringChanged(const ComPtr<Dispatch>&) {
   save();
   return false;
 }
-
-TrainingNode::TrainingNode(ModelFamilyPtr family)
-    : FamilyPageNode(family, std::make_shared<AlgorithmCfgController>(family),
-                     {kTextAlgorithm, kTrainingNodeType, kPropertyListClass.clsid, false}) {}
 
 }  // namespace orvane

@@ -1,9 +1,9 @@
 // The "Algorithm" page of a custom model: the learning algorithm (Principal Events or Fuzzy),
 // the number of basis events (fixed, or chosen by the training run) and the iteration limit and
-// precision of the fuzzy optimisation. TrainingNode is the scope node under "Advanced";
-// AlgorithmCfgController fills its PropertyList and writes every accepted change into the
-// family's TrainingSettings at once, keeping the fields other pages own. The node always shows
-// the page.
+// precision of the fuzzy optimisation. Its node is TrainingNode under "Advanced"
+// (console/nodes/family_page_nodes.h); AlgorithmCfgController fills its PropertyList and writes
+// every accepted change into the family's TrainingSettings at once, keeping the fields other
+// pages own.
 //
 // "Automatic" is a negative basis count (the training run then picks 15 to 40 basis events); a
 // stored count of 0 or below shows as automatic and is saved back unchanged while it stays so.
@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/model_shape/family_page_node.h"
 #include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
@@ -48,11 +47,6 @@ class AlgorithmCfgController : public SettingsPageController {
   void write(Dispatch& categories) override;
 
   ModelFamilyPtr family_;
-};
-
-class TrainingNode : public FamilyPageNode {
- public:
-  explicit TrainingNode(ModelFamilyPtr family);
 };
 
 }  // namespace orvane

@@ -11,15 +11,12 @@
 #include "console/pages/common/period_defaults.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/property_access.h"
-#include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
 
 namespace orvane {
 namespace {
 
 using Page = DataCompilingController;
-
-constexpr Guid kDataSettingsNodeType = guid("7A2C8CE0-D587-4E31-BD27-C68F3CBFD50E");
 
 // Code tables: the stored code of each entry, in entry order.
 constexpr std::array<std::int32_t, 4> kKernelAlgorithmCodes = {1, 3, 0, 2};
@@ -216,9 +213,5 @@ bool DataCompilingController::OnStringChanged(const ComPtr<Dispatch>&) {
   save();
   return false;
 }
-
-DataSettingsNode::DataSettingsNode(ModelFamilyPtr family)
-    : FamilyPageNode(family, std::make_shared<DataCompilingController>(family),
-                     {kTextDataCompiler, kDataSettingsNodeType, kPropertyListClass.clsid, true}) {}
 
 }  // namespace orvane

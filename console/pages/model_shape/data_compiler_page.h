@@ -1,7 +1,7 @@
 // The "Data Compiler" page of a custom model: single events or sequences of up to 16 events,
 // how the events of a sequence are bounded in time and grouped, the kernel's sequence variety
-// and the normalisation coefficients. DataSettingsNode is the scope node under "Advanced";
-// DataCompilingController fills its PropertyList from the family's SequenceSettings,
+// and the normalisation coefficients. Its node is DataSettingsNode under "Advanced"
+// (console/nodes/family_page_nodes.h); DataCompilingController fills its PropertyList from the family's SequenceSettings,
 // TrainingSettings and the training source's columns, and writes every accepted change into
 // the SequenceSettings, the kernel fields of TrainingSettings and the sigmaPower of every model
 // column at once.
@@ -21,7 +21,6 @@
 #include <string>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/model_shape/family_page_node.h"
 #include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
@@ -66,12 +65,6 @@ class DataCompilingController : public SettingsPageController {
   ModelFamilyPtr family_;
   // The index of "Do not restrict sequence length by date" in the time list, -1 when absent.
   std::int32_t noTimeColumnIndex_ = -1;
-};
-
-// Shows the page only when the family has a training source.
-class DataSettingsNode : public FamilyPageNode {
- public:
-  explicit DataSettingsNode(ModelFamilyPtr family);
 };
 
 }  // namespace orvane

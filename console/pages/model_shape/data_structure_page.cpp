@@ -24,8 +24,6 @@ namespace {
 
 using Page = ModelStructureController;
 
-constexpr Guid kModelStructureNodeType = guid("967B7AB8-EE1B-45A1-B42F-A5B81D6861E8");
-
 // The type code each data-type entry writes ("text (string)" writes text with smart strings).
 constexpr std::array<std::int32_t, 6> kTypeCodes = {0x201, 0x101, 0x202, 0x102, 0x108, 0x108};
 constexpr std::array<std::int32_t, 5> kPlainTypeCodes = {0x201, 0x101, 0x202, 0x102, 0x108};
@@ -330,9 +328,5 @@ void ModelStructureController::onButtonClicked(std::int32_t, bool) {
   callMethod(*propertyList(), L"RefreshNow");
   nextCheckAll_ = !nextCheckAll_;
 }
-
-ModelStructureNode::ModelStructureNode(ModelFamilyPtr family)
-    : FamilyPageNode(family, std::make_shared<ModelStructureController>(family),
-                     {kTextDataStructure, kModelStructureNodeType, kRichSplitterClass.clsid, true}) {}
 
 }  // namespace orvane

@@ -1,8 +1,9 @@
 // The "Data Structure" page of a custom model: which columns of the training source become
 // model columns, with which data type, weight and string-comparison settings.
-// ModelStructureNode is the scope node under "Advanced"; its view is a RichSplitter with a
-// PropertyList above (one check-box category of 13 items per source column) and a DotfieldView
-// list below (the included columns and a summary of their settings, ModelStructureCallback).
+// Its node is ModelStructureNode under "Advanced" (console/nodes/family_page_nodes.h); its view
+// is a RichSplitter with a PropertyList above (one check-box category of 13 items per source
+// column) and a DotfieldView list below (the included columns and a summary of their settings,
+// ModelStructureCallback).
 // ModelStructureController rewrites the family's ModelColumns from the list after every
 // accepted change, each column's sigmaPower following the Data Compiler's coefficients.
 //
@@ -18,7 +19,6 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/model_shape/family_page_node.h"
 #include "console/pages/common/settings_page_controller.h"
 
 namespace orvane {
@@ -69,12 +69,6 @@ class ModelStructureController : public SettingsPageController, public SplitDeco
   ModelFamilyPtr family_;
   ComPtr<Dispatch> columnView_;
   bool nextCheckAll_ = true;
-};
-
-// Shows the page only when the family has a training source.
-class ModelStructureNode : public FamilyPageNode {
- public:
-  explicit ModelStructureNode(ModelFamilyPtr family);
 };
 
 }  // namespace orvane

@@ -2,7 +2,7 @@
 
 #include "analysis/runs/cluster_results_object.h"
 #include "console/pages/clusters/event_properties_dialog.h"
-#include "console/pages/priors/priors_list_node.h"
+#include "console/pages/priors/priors_rows.h"
 #include "console/pages/results/severity_dialog.h"
 #include "platform/com/call_by_name.h"
 

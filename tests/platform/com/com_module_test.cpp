@@ -154,6 +154,26 @@ TEST(ComModuleClassObjects, ServedFromTheTableAndCountedWhileObjectsLive) {
   EXPECT_EQ(module.canUnloadNow(), S_OK);  // the refused object is gone
 }
 
+TEST(ComModule, AModuleOverACountKeptApartAnswersFromItAndLocksIt) {
+  ModuleCount count;
+  ComModule module({{{kWidgetClsid, L"OrvaneTest.Widget", L"Widget Class"}, creatorOf<Widget>()}}, count);
+  EXPECT_EQ(&module.lockCount(), &count);
+  count.lock();  // an object made below the module's class table
+  EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+  count.unlock();
+  EXPECT_EQ(module.canUnloadNow(), S_OK);
+
+  ClassFactory* raw = nullptr;
+  ASSERT_EQ(module.getClassObject(kWidgetClsid, IID_IClassFactory, &raw), S_OK);
+  ComPtr<ClassFactory> factory(raw);
+  raw->release();
+  factory->lockServer(true);
+  EXPECT_EQ(count.count(), 1);
+  EXPECT_EQ(module.canUnloadNow(), S_FALSE);
+  factory->lockServer(false);
+  EXPECT_EQ(module.canUnloadNow(), S_OK);
+}
+
 HRESULT failureOf(const std::function<void()>& work) {
   try {
     work();

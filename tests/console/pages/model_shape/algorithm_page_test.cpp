@@ -164,17 +164,5 @@ TEST_F(AlgorithmPage, AChoiceThatCannotBeSavedIsShownAndPutBack) {
   EXPECT_EQ(familyFile(), "<damaged");
 }
 
-TEST_F(AlgorithmPage, TheNodeAlwaysShowsANewPropertyList) {
-  TrainingNode node(family);
-  std::wstring view;
-  long options = 0;
-  EXPECT_EQ(node.GetResultViewType(view, options), S_OK);
-  EXPECT_EQ(view, L"{A52231BF-852D-4DA3-99F5-F896ABA59A31}");
-  EXPECT_EQ(options, MMC_VIEW_OPTIONS_CREATENEW);
-  EXPECT_EQ(node.GetDisplayName(0), L"Algorithm");
-  EXPECT_EQ(node.OnInitOCX(control), S_OK);
-  EXPECT_EQ(choicesOf(algorithm()).size(), 2u);
-}
-
 }  // namespace
 }  // namespace orvane

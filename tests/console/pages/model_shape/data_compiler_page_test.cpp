@@ -276,23 +276,5 @@ TEST_F(DataCompilerPage, AChangeThatCannotBeSavedIsShownAndPutBack) {
   EXPECT_EQ(familyFile(), "<damaged");
 }
 
-TEST_F(DataCompilerPage, TheNodeWarnsWithoutATrainingSource) {
-  DataSettingsNode withSource(family);
-  std::wstring view;
-  long options = 0;
-  EXPECT_EQ(withSource.GetResultViewType(view, options), S_OK);
-  EXPECT_EQ(view, L"{A52231BF-852D-4DA3-99F5-F896ABA59A31}");
-  EXPECT_TRUE(dialogs.shown.empty());
-
-  const ModelFamilyPtr bare = tree->createModel(L"Bare")->second;
-  DataSettingsNode withoutSource(bare);
-  view.clear();
-  EXPECT_EQ(withoutSource.GetResultViewType(view, options), S_FALSE);
-  EXPECT_TRUE(view.empty());
-  ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0].caption, L"The Data Source for the Model is not defined");
-  EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Warning);
-}
-
 }  // namespace
 }  // namespace orvane

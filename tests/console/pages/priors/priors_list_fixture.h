@@ -5,7 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 
-#include "console/pages/priors/priors_list_node.h"
+#include "console/nodes/priors_list_nodes.h"
 #include "console/pages/common/property_access.h"
 #include "idl/orvane_dotfield.h"
 #include "tests/console/pages/model_shape/model_shape_fixture.h"

@@ -451,7 +451,7 @@ TEST_F(ResultsView, TheClusterNodeShowsTheViewOnANewSplitterAndReleasesItWhenHid
   node.OnShow(nullptr, false, 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no trace lines on the terminal";
   EXPECT_EQ(opened[0]->released, 1);
-  EXPECT_FALSE(node.controller()->results());
+  EXPECT_FALSE(node.pageController()->results());
 }
 
 TEST_F(ResultsView, TheFilterButtonStoresOnOkOnly) {

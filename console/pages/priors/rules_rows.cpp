@@ -1,4 +1,4 @@
-#include "console/pages/priors/rules_list.h"
+#include "console/pages/priors/rules_rows.h"
 
 #include <QWidget>
 
@@ -10,8 +10,6 @@
 
 namespace orvane {
 namespace {
-
-constexpr Guid kRulesNodeType = guid("1B56922E-3FDC-4581-848A-A948A1F6FB6B");
 
 // A new rule matches nothing until its condition is written, and marks what it matches as
 // almost certainly hostile.
@@ -31,7 +29,7 @@ EventRuleList changedRules(const EventRuleList& rules, std::size_t position, con
 
 }  // namespace
 
-RuleListCallback::RuleListCallback(SerializerPtr document, std::weak_ptr<PriorsListNode> node)
+RuleListCallback::RuleListCallback(SerializerPtr document, std::weak_ptr<PriorsListView> node)
     : document_(std::move(document)), node_(std::move(node)) {
   document_->loadModelColumns(columns_);
   document_->loadTrainingRules(rules_, columns_, nullptr);
@@ -102,17 +100,5 @@ void RuleListCallback::keep(EventRuleList rules) {
 }
 
 QWidget* RuleListCallback::owner() const { return listOwner(node_); }
-
-std::wstring RulesNode::GetDisplayName(int) { return shapeText(kTextRules); }
-
-Guid RulesNode::GetNodeType() const { return kRulesNodeType; }
-
-HRESULT RulesNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  setUpView(control, shapeTexts({kTextRuleName, kTextMembership, kTextPriority, kTextDisabledHeader, kTextDetails}),
-            shapeTexts({kTextRuleNameWidth, kTextMembershipWidth, kTextPriorityWidth, kTextDisabledWidth,
-                        kTextDetailsWidth}));
-  setRows(std::make_shared<RuleListCallback>(family_->configuration().document(), weakSelf()));
-  return S_OK;
-}
 
 }  // namespace orvane

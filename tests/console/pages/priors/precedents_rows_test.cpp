@@ -1,7 +1,7 @@
 // The "Reclassified Events" list in a real chart control over a family with two cluster models
 // on disk: headers from the model columns, rows with sequences and nulls, the severity images,
 // the menu only while there are rows, and removals keyed by cluster and event.
-#include "console/pages/priors/precedents_list.h"
+#include "console/pages/priors/precedents_rows.h"
 
 #include <gtest/gtest.h>
 

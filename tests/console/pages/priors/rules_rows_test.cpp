@@ -1,7 +1,7 @@
 // The "Rules" list in a real chart control over a family file: its columns and rows, the menu
 // and its commands (through the list's own context menu, with the rule dialog driven while it
 // runs), and a save that fails leaving the list and the file as they were.
-#include "console/pages/priors/rules_list.h"
+#include "console/pages/priors/rules_rows.h"
 
 #include <gtest/gtest.h>
 

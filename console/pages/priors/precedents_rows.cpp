@@ -1,4 +1,4 @@
-#include "console/pages/priors/precedents_list.h"
+#include "console/pages/priors/precedents_rows.h"
 
 #include "console/pages/model_shape/model_shape_strings.h"
 #include "console/pages/common/severity_images.h"
@@ -10,8 +10,6 @@
 namespace orvane {
 namespace {
 
-constexpr Guid kPrecedentsNodeType = guid("53AA07CF-B673-4990-B6E5-10EDB8D734A6");
-constexpr const wchar_t* kPrecedentColumnWidth = L"110";
 constexpr const wchar_t* kNotImplemented = L"Not Implemented";
 
 // The values of column of every row of the event, joined with ";".
@@ -27,7 +25,7 @@ std::wstring columnValuesText(const Precedent& precedent, std::size_t column, st
 
 }  // namespace
 
-PrecedentsListCallback::PrecedentsListCallback(ModelFamily& family, std::weak_ptr<PriorsListNode> node)
+PrecedentsListCallback::PrecedentsListCallback(ModelFamily& family, std::weak_ptr<PriorsListView> node)
     : node_(std::move(node)) {
   bool first = true;
   for (auto it = family.modelsBegin(); it != family.modelsEnd(); ++it) {
@@ -94,23 +92,5 @@ void PrecedentsListCallback::remove(std::int32_t row) {
 }
 
 QWidget* PrecedentsListCallback::owner() const { return listOwner(node_); }
-
-std::wstring PrecedentsNode::GetDisplayName(int) { return shapeText(kTextReclassifiedEvents); }
-
-Guid PrecedentsNode::GetNodeType() const { return kPrecedentsNodeType; }
-
-HRESULT PrecedentsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  auto rows = std::make_shared<PrecedentsListCallback>(*family_, weakSelf());
-  std::vector<std::wstring> headers;
-  if (!family_->isEmpty()) {
-    headers = shapeTexts({kTextMembership, kTextClusterName});
-    for (const ColumnDefinition& column : rows->columns()) headers.push_back(column.name);
-  }
-  setUpView(control, headers, std::vector<std::wstring>(headers.size(), kPrecedentColumnWidth));
-  images_ = severityImageList();
-  putProperty(*control, L"imageList", Variant::fromDispatch(images_));
-  setRows(std::move(rows));
-  return S_OK;
-}
 
 }  // namespace orvane

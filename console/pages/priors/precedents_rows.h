@@ -1,7 +1,8 @@
 // "Reclassified Events" under a custom model's "Priors": every precedent (an event whose
 // membership a user set by hand) of every cluster model of the family, with its membership, its
 // cluster and its values, in a DotfieldView list whose severity image follows the membership.
-// "Remove" deletes a precedent from its cluster model; "Properties" is not built.
+// "Remove" deletes a precedent from its cluster model; "Properties" is not built. Its node is
+// PrecedentsNode (console/nodes/priors_list_nodes.h).
 //
 // A row is keyed by its cluster's identifier and its event, never by its position in a set or
 // by a cluster name, so a removal reaches exactly the precedent shown even after other rows
@@ -15,9 +16,8 @@
 #include <vector>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/priors/priors_list_node.h"
+#include "console/pages/priors/priors_rows.h"
 #include "console/shell/observer_objects.h"
-#include "platform/ui/image_list.h"
 
 namespace orvane {
 
@@ -28,7 +28,7 @@ class PrecedentsListCallback : public TabularRowSource {
 
   // Reads the precedents of every cluster model of family, in the family's order, and the model
   // columns of its first model.
-  PrecedentsListCallback(ModelFamily& family, std::weak_ptr<PriorsListNode> node);
+  PrecedentsListCallback(ModelFamily& family, std::weak_ptr<PriorsListView> node);
 
   std::int32_t rowCount() override { return static_cast<std::int32_t>(rows_.size()); }
   // Membership (a float), cluster name, then per model column the values of the event's rows
@@ -56,25 +56,10 @@ class PrecedentsListCallback : public TabularRowSource {
   void remove(std::int32_t row);
   QWidget* owner() const;
 
-  std::weak_ptr<PriorsListNode> node_;
+  std::weak_ptr<PriorsListView> node_;
   ModelColumns columns_;
   std::map<std::wstring, Cluster> clusters_;  // by cluster identifier
   std::vector<Row> rows_;
-};
-
-class PrecedentsNode : public PriorsListNode {
- public:
-  explicit PrecedentsNode(ModelFamilyPtr family) : family_(std::move(family)) {}
-
-  std::wstring GetDisplayName(int) override;
-  Guid GetNodeType() const override;
-  // Sets up the list (severity images, a column per model column) and its rows.
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
-
- private:
-  ModelFamilyPtr family_;
-  // The severity images of the view made last; the view only refers to them.
-  ComPtr<ImageList> images_;
 };
 
 }  // namespace orvane

@@ -2,8 +2,8 @@
 // membership, tried in list order before the kernel) in a DotfieldView list, with commands to
 // create, delete, enable, disable and edit them (the rule dialog, rule_dialog.h).
 //
-// RulesNode makes the list's view and a RuleListCallback for every new control. The callback
-// reads the model columns and the rules from the family file when it is made; each command
+// Its node, RulesNode (console/nodes/priors_list_nodes.h), makes the list's view and a
+// RuleListCallback for every new control. The callback reads the model columns and the rules from the family file when it is made; each command
 // builds the changed list, saves it whole and only then takes it as its own, so a failed save
 // is shown (with the list's window as owner) and leaves both the file and the list as they were.
 // Commands act on the row given (the list's current row); those that need one do nothing for
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "analysis/store/model_tree.h"
-#include "console/pages/priors/priors_list_node.h"
+#include "console/pages/priors/priors_rows.h"
 #include "console/shell/observer_objects.h"
 
 namespace orvane {
@@ -27,7 +27,7 @@ class RuleListCallback : public TabularRowSource {
   static constexpr std::int32_t kPropertiesCommand = 4100;
 
   // document: the family's serializer; node: refreshes its view after each change.
-  RuleListCallback(SerializerPtr document, std::weak_ptr<PriorsListNode> node);
+  RuleListCallback(SerializerPtr document, std::weak_ptr<PriorsListView> node);
 
   std::int32_t rowCount() override { return static_cast<std::int32_t>(rules_.size()); }
   // Name, membership (a float), priority (the row), "Disabled"/"Enabled", the condition's text.
@@ -45,22 +45,9 @@ class RuleListCallback : public TabularRowSource {
   QWidget* owner() const;
 
   SerializerPtr document_;
-  std::weak_ptr<PriorsListNode> node_;
+  std::weak_ptr<PriorsListView> node_;
   ModelColumns columns_;
   EventRuleList rules_;
-};
-
-class RulesNode : public PriorsListNode {
- public:
-  explicit RulesNode(ModelFamilyPtr family) : family_(std::move(family)) {}
-
-  std::wstring GetDisplayName(int) override;
-  Guid GetNodeType() const override;
-  // Sets up the list and its rows.
-  HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
-
- private:
-  ModelFamilyPtr family_;
 };
 
 }  // namespace orvane
