@@ -33,7 +33,7 @@ struct LogReaderSettings {
 // "Data located in" list: 5 to 8 for the first four formats, after W3C's 9 for a new one), the
 // unique ids of its three items (log file path, interface-names popup, trusted-addresses popup;
 // below 64, clear of the page's other items), and the ids of its texts in the management
-// module's string table (console/pages/data_source/data_source_strings.h).
+// module's string table (console/pages/common/module_strings.h).
 struct FirewallLogPageEntry {
   std::int32_t kind;
   std::int32_t fileItem, namesItem, trustedItem;

@@ -1,7 +1,7 @@
 #include "console/nodes/data_source_node.h"
 
 #include "analysis/store/settings_paths.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/pages/filter/filter_editor_dialog.h"
 #include "console/pages/baseline/list_file_editor.h"
 #include "console/runs/schema_training.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/control.h"

@@ -9,7 +9,7 @@
 #include "analysis/base/notificator.h"
 #include "analysis/datasource/source_factory.h"
 #include "analysis/store/family_config.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/runs/gui_thread_queue.h"
 #include "platform/win32/string_resources.h"
 #include "platform/oleaut/conversion.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"

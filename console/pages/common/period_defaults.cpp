@@ -1,7 +1,7 @@
 #include "console/pages/common/period_defaults.h"
 
 #include "analysis/base/date_time.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
 

@@ -10,7 +10,7 @@
 #include "console/pages/data_source/data_source_controller.h"
 #include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/pages/data_source/table_discovery.h"
 #include "console/pages/data_source/table_structure_source.h"
 #include "console/pages/data_source/text_source_files.h"

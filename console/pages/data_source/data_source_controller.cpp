@@ -5,7 +5,7 @@
 #include "analysis/datasource/source_factory.h"
 #include "analysis/store/serializer.h"
 #include "console/pages/data_source/data_source_kinds.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/pages/data_source/table_structure_source.h"
 #include "console/shell/failure_rule.h"
 #include "console/pages/common/page_items.h"

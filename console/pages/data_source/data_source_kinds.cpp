@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #include "console/pages/data_source/table_structure_source.h"
 
 #include "analysis/datasource/ado_db_source.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/variant_arrays.h"
 

@@ -2,7 +2,7 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/pages/baseline/data_and_analysis_routing.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/results/results_strings.h"
 #include "platform/com/call_by_name.h"

@@ -7,7 +7,7 @@
 #include "analysis/datasource/source_factory.h"
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "analysis/store/family_settings.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "console/pages/filter/filter_editor_dialog.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/train_result_rows.h"

@@ -6,7 +6,7 @@
 
 #include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 
 namespace orvane {
 namespace {

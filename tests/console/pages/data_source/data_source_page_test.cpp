@@ -12,7 +12,7 @@
 #include "analysis/datasource/ado_connection_string.h"
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/nodes/data_source_node.h"
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
 

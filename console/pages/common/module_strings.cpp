@@ -1,4 +1,4 @@
-#include "console/pages/data_source/data_source_strings.h"
+#include "console/pages/common/module_strings.h"
 
 #include "platform/win32/string_resources.h"
 

@@ -1,7 +1,8 @@
-// The management module's string table for the data-source page, its discovery lists, the
-// structure list and the trusted-address popups. The table is registered for as long as the
-// module is loaded; every text of these pages is looked up through pageText, which also makes
-// sure the table is linked wherever the pages are.
+// The management module's numbered string table: the texts of the data-source page, its
+// discovery lists, the structure list and the trusted-address popups, and the few texts other
+// pages share with them (the errors of a failed step, the default start date, the number
+// widths). The table is registered for as long as the module is loaded; every text of it is
+// looked up through pageText, which also makes sure the table is linked wherever the pages are.
 #pragma once
 
 #include <cstdint>
