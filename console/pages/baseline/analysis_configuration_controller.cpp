@@ -110,10 +110,10 @@ void AnalysisConfigurationController::saveSchemas(CustomSchemaMap& schemas) cons
   document->commit();
 }
 
-Variant AnalysisConfigurationController::popupAction() {
+ComPtr<Dispatch> AnalysisConfigurationController::popupAction() {
   std::weak_ptr<DataFilterPopupHandler> handler =
       std::static_pointer_cast<AnalysisConfigurationController>(shared_from_this());
-  return Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))));
+  return makeCom<DataFilterPopupCallback>(std::move(handler));
 }
 
 void AnalysisConfigurationController::AttachToSplitter(Dispatch& splitter) {
@@ -166,10 +166,8 @@ void AnalysisConfigurationController::BuildCategories(Dispatch& categories) {
     enableStringProperty(*sequence, placeholderId_, false);
     const auto popup = [&](std::int32_t& field, const wchar_t* name, const wchar_t* value, bool enabled) {
       field = id;
-      checkNewItemId(*sequence, id);
-      callMethod(*sequence, L"addPopupEditProperty",
-                 {Variant(id++), Variant(name), Variant(value ? toText(valueOf(properties, value, Variant(L""))) : L""),
-                  Variant(training_text::kEditButton), popupAction()});
+      addPopupItem(*sequence, id++, name, value ? toText(valueOf(properties, value, Variant(L""))) : L"",
+                   training_text::kEditButton, popupAction());
       enablePopupEditProperty(*sequence, field, enabled);
     };
     popup(internalInterfacesId_, training_text::kInternalInterfaces, nullptr, false);

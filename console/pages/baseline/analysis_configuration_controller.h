@@ -66,7 +66,7 @@ class AnalysisConfigurationController final : public AbstractController, public 
   // Calls setupConfigUI and checks the ids of the items it added; the next free id.
   std::int32_t setUpSchemaItems(Dispatch& schema, Dispatch& category, const Variant& flag, std::int32_t first);
   bool scanItemChanged(const ComPtr<Dispatch>& item);
-  Variant popupAction();
+  ComPtr<Dispatch> popupAction();
 
   ModelFamilyPtr family_;
   std::wstring modelsFolder_;

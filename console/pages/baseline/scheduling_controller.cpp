@@ -51,9 +51,9 @@ Dispatch& SchedulingController::categories() const {
   return *categories_;
 }
 
-Variant SchedulingController::popupAction() {
+ComPtr<Dispatch> SchedulingController::popupAction() {
   std::weak_ptr<DataFilterPopupHandler> handler = std::static_pointer_cast<SchedulingController>(shared_from_this());
-  return Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))));
+  return makeCom<DataFilterPopupCallback>(std::move(handler));
 }
 
 FieldDescriptors SchedulingController::trainingColumns() const { return trainingSourceFields(*family_); }
@@ -94,10 +94,8 @@ void SchedulingController::BuildPageCategories(Dispatch& categories) {
   config.loadTrafficTypeConfig(traffic);
   const ComPtr<Dispatch> direction = addCategory(categories, kTrafficCategory, training_text::kTrafficDirection);
   putProperty(*direction, L"Visible", Variant::fromBool(builtIn));
-  checkNewItemId(*direction, kInternalInterfacesItem);
-  callMethod(*direction, L"addPopupEditProperty",
-             {Variant(kInternalInterfacesItem), Variant(training_text::kInternalInterfaces), Variant(L""),
-              Variant(training_text::kEditButton), popupAction()});
+  addPopupItem(*direction, kInternalInterfacesItem, training_text::kInternalInterfaces, L"",
+               training_text::kEditButton, popupAction());
   enablePopupEditProperty(*direction, kInternalInterfacesItem, false);
   addChoiceItem(*direction, kTrafficColumnItem, training_text::kTrafficTypeColumn, {traffic.column}, 0);
   enableChoiceProperty(*direction, kTrafficColumnItem, false);
@@ -110,11 +108,8 @@ void SchedulingController::BuildPageCategories(Dispatch& categories) {
   EventFilterClausePtr filters;
   document->loadTrainingFilters(filters, columns_, nullptr);
   const ComPtr<Dispatch> filtering = addCategory(categories, kFiltersCategory, training_text::kDataFiltersCategory);
-  checkNewItemId(*filtering, kFiltersItem);
-  callMethod(*filtering, L"addPopupEditProperty",
-             {Variant(kFiltersItem), Variant(training_text::kDataFilters),
-              Variant(filters ? filterToText(filters) : std::wstring()), Variant(training_text::kFilterButton),
-              popupAction()});
+  addPopupItem(*filtering, kFiltersItem, training_text::kDataFilters, filters ? filterToText(filters) : std::wstring(),
+               training_text::kFilterButton, popupAction());
 
   TrainingSettings training;
   document->loadTrainingSettings(training);

@@ -73,7 +73,7 @@ class SchedulingController final : public AbstractController,
  private:
   Dispatch& categories() const;
   // The action of a pop-up editor item: onClick of this controller.
-  Variant popupAction();
+  ComPtr<Dispatch> popupAction();
   FieldDescriptors trainingColumns() const;
 
   ModelFamilyPtr family_;

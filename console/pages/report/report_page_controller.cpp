@@ -88,11 +88,8 @@ void ClassificationController::AddReportCategories(Dispatch& categories) {
 
   std::weak_ptr<DataFilterPopupHandler> handler = std::static_pointer_cast<ClassificationController>(shared_from_this());
   const ComPtr<Dispatch> filters = addCategory(categories, kFiltersCategory, L"Data Filters");
-  checkNewItemId(*filters, kFiltersItem);
-  callMethod(*filters, L"addPopupEditProperty",
-             {Variant(kFiltersItem), Variant(L"Data Filters"),
-              Variant(settings.filter ? filterToText(settings.filter) : std::wstring()), Variant(L"..."),
-              Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))))});
+  addPopupItem(*filters, kFiltersItem, L"Data Filters", settings.filter ? filterToText(settings.filter) : std::wstring(),
+               L"...", makeCom<DataFilterPopupCallback>(std::move(handler)));
 
   const ComPtr<Dispatch> other = addCategory(categories, kOtherCategory, L"Other Settings");
   addTwoWayBool(*other, kExhaustiveItem, L"Use Exhaustive Search", settings.useExhaustiveSearch, L"No", L"Yes");

@@ -61,10 +61,10 @@ void ClassifResultsController::loadSettings(ClassificationSettings& settings) co
 
 void ClassifResultsController::LoadModelColumns() { model_->serializer().loadModelColumns(modelColumns_); }
 
-Variant ClassifResultsController::popupAction() {
+ComPtr<Dispatch> ClassifResultsController::popupAction() {
   std::weak_ptr<DataFilterPopupHandler> handler =
       std::static_pointer_cast<ClassifResultsController>(shared_from_this());
-  return Variant::fromDispatch(ComPtr<Unknown>(makeCom<DataFilterPopupCallback>(std::move(handler))));
+  return makeCom<DataFilterPopupCallback>(std::move(handler));
 }
 
 void ClassifResultsController::Populate(const ComPtr<Dispatch>& control) {

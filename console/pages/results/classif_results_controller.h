@@ -135,7 +135,7 @@ class ClassifResultsController : public AbstractController,
   bool includeOfSettings() const { return (settings_.topmostMode & kTopmostHidden) == 0; }
   void applyColumnsOfPage(bool include, bool refresh);
   void setListSource(const std::shared_ptr<ShownClusterResults>& rows);
-  Variant popupAction();
+  ComPtr<Dispatch> popupAction();
 
   ClassificationPtr report_;
   ConcreteModelPtr model_;

@@ -88,11 +88,8 @@ void ClassifResultsController::addSettingItems(Dispatch& categories) {
                             {text::kReportingPeriod, text::kFrom, text::kTo, text::kLastDays});
 
   const ComPtr<Dispatch> filters = addCategory(categories, kFiltersCategory, text::kDataFiltersCategory);
-  checkNewItemId(*filters, kFiltersItem);
-  callMethod(*filters, L"addPopupEditProperty",
-             {Variant(kFiltersItem), Variant(text::kDataFilters),
-              Variant(settings_.filter ? filterToText(settings_.filter) : std::wstring()), Variant(text::kFilterButton),
-              popupAction()});
+  addPopupItem(*filters, kFiltersItem, text::kDataFilters, settings_.filter ? filterToText(settings_.filter) : std::wstring(),
+               text::kFilterButton, popupAction());
 
   const ComPtr<Dispatch> levels = addCategory(categories, kSeveritiesCategory, text::kSeverityLevels);
   putProperty(*levels, L"Visible", Variant::fromBool(!builtIn));
