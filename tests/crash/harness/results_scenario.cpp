@@ -12,6 +12,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/port_events.h"
 
 namespace orvane::crash_testing {
 namespace {
@@ -33,28 +34,19 @@ std::int64_t number(sqlite3* db, const char* sql) {
 
 void storeResults(const std::filesystem::path& file, void (*arm)()) {
   std::filesystem::create_directories(file.parent_path());
-  ColumnDefinition port;
-  port.name = L"port";
-  port.type = MiningDataType::kContinuousInteger;
-  ModelColumns columns;
-  columns.push_back(port);
-  const ModelStatistics statistics(columns);
-  const FieldDescriptors fields{{L"port", FieldType::forLong()}};
+  const testing::PortEvents events;
   arm();
   // As a classification run builds its results: beside the database, put over it at the end.
   UnfinishedResults unfinished(fromUtf8(file.string()));
   {
     ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
                                    .mainTable = L"M_web",
-                                   .columns = columns,
+                                   .columns = events.columns,
                                    .omitRows = true,
-                                   .sourceFields = fields});
+                                   .sourceFields = events.fields,
+                                   .unfinished = true});
     for (int commit = 0; commit < kResultCommits; ++commit) {
-      for (int i = 0; i < kEventsPerCommit; ++i) {
-        const float value = static_cast<float>(commit * kEventsPerCommit + i);
-        const CompiledEvent event(1, 1, 0, &value, &value, nullptr);
-        store.add(EventAccessor(event, statistics, nullptr), 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
-      }
+      for (int i = 0; i < kEventsPerCommit; ++i) events.add(store, static_cast<float>(commit * kEventsPerCommit + i));
       store.flush();
     }
     store.finish();
@@ -90,6 +82,8 @@ std::string checkResults(const std::filesystem::path& file) {
     else if (aspects != events || last != events)
       problem = std::to_string(events) + " events with " + std::to_string(aspects) + " aspects rows, the last one " +
                 std::to_string(last);
+    else if (number(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_M_web_Aspects'") != 1)
+      problem = "the whole run's results lack the index of their aspects";
   }
   sqlite3_close(db);
   return problem;

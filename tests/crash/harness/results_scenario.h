@@ -15,7 +15,8 @@ inline constexpr char kStoreResults[] = "store-results";
 void storeResults(const std::filesystem::path& file, void (*arm)());
 
 // After the next opening's repair: no file and nothing beside it, or a database that is whole
-// (SQLite's own check) with the main and aspects rows of every event of the run. Returns ""
+// (SQLite's own check) with the main and aspects rows of every event of the run and the aspects
+// index. Returns ""
 // when that holds, else what did not.
 std::string checkResults(const std::filesystem::path& file);
 
