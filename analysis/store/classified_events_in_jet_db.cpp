@@ -392,8 +392,8 @@ void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& mode
           column(rc::kImpacts, L"text") + post + L"\n)");
   execute(L"CREATE INDEX " + bracketed(L"idx_" + seqTable) + L" ON " + bracketed(seqTable) + L" (" +
           rc::kEventId + L")");
-  // Its index is built once its rows are in (drainAndIndex): kept up row by row, it was a third
-  // of the insertions of an event.
+  // Its index is built once its rows are in (drainAndIndex): kept up row by row, it took about
+  // a seventh of the writing thread's instructions; built at once, about half as many.
   execute(L"create table " + bracketed(aspectsTable) + L" (\n\t  " + rc::kEventId +
           L" int \n\t, membership float" + column(rc::kClassifiedByAgent, L"varchar(250)") +
           column(rc::kTopmostSummary, L"text") + L"\n)");
