@@ -87,8 +87,8 @@ void ClusterClassificationResults::impl::restoreIndexes() {
   try {
     if (!restoreAspectsIndex(*connection_, owner_.mainTable())) return;
   } catch (const ComError&) {
-    // Another connection writes the file now: the rows read without the index, and a later
-    // opening builds it.
+    // Another connection writes the file now, or it is read-only: the rows read without the
+    // index, and a later opening builds it.
     return;
   }
   repairs_.push_back(L"The classification results '" + owner_.databasePath() +

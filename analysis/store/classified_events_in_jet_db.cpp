@@ -280,10 +280,13 @@ ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
   writer_.reset();
   try {
     if (aspectsIndexDue_) createAspectsIndex(*connection, aspectsTable);
+  } catch (...) {
+    // The rows are committed without it; opening the results builds it.
+  }
+  try {
     commit();
   } catch (...) {
-    // The destructor cannot report; what was not committed is lost, as after a crash, and an
-    // index not built is built when the results are opened.
+    // The destructor cannot report; what was not committed is lost, as after a crash.
   }
   aspectsRows_.reset();
   seqRows_.reset();

@@ -26,7 +26,7 @@
 // Writes run in transactions: one is open while the store is, committed every
 // kCommitInterval events, by flush(), finish() and by the destructor; rows not yet committed
 // are lost if the process dies. Commits wait until the disk has them (SQLite's full
-// synchronous mode), but those of an unfinished file (Options::unfinished).
+// synchronous mode), except those of an unfinished file (Options::unfinished).
 //
 // Events are written behind the caller: add() turns an event into its rows (every value
 // converted and every text built on the calling thread, where the event's dictionaries are),
@@ -140,8 +140,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
     bool keepExisting = false;
     // The file is a run's unfinished results (unfinished_results.h): removed unless the whole
     // run is published, and synced whole by the publishing. Its commits are then not synced
-    // one by one (each waited for the disk twice), which a kill -9 never needed: the system
-    // keeps what was written.
+    // one by one (each waited for the disk several times), which a kill -9 never needed: the
+    // system keeps what was written.
     bool unfinished = false;
     StandardTopmostNames names = {};
   };
