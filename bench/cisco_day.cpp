@@ -34,6 +34,7 @@
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/family_settings.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "bench/event_table.h"
 #include "bench/model_column.h"
@@ -179,14 +180,22 @@ std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
   FieldDescriptors fields;
   source.fieldDescriptors(fields);
   const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
-  ClassifiedEventsInJetDB store({.databasePath = folder().file("cluster-day.mdb").wstring(),
-                                 .mainTable = L"M_day",
-                                 .columns = baseline.columns(),
-                                 .omitRows = true,
-                                 .rawColumns = &raw,
-                                 .sourceFields = fields,
-                                 .names = classificationVerdictNames()});
-  return baseline.classify(source, store);
+  // As the console's run: beside the results, put over them at the end.
+  UnfinishedResults unfinished(folder().file("cluster-day.mdb").wstring());
+  std::int64_t classified = 0;
+  {
+    ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
+                                   .mainTable = L"M_day",
+                                   .columns = baseline.columns(),
+                                   .omitRows = true,
+                                   .rawColumns = &raw,
+                                   .sourceFields = fields,
+                                   .unfinished = true,
+                                   .names = classificationVerdictNames()});
+    classified = baseline.classify(source, store);
+  }
+  unfinished.publish();
+  return classified;
 }
 
 // The stages of a day: reading (when given), classifying into a counting collection and the

@@ -53,18 +53,19 @@ bool ClusterClassificationResults::hasResults() const {
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStore(
     const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields, bool keepExisting) {
-  return makeStore(databasePath_, rawColumns, sourceFields, keepExisting);
+  return makeStore(databasePath_, rawColumns, sourceFields, keepExisting, false);
 }
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::createEventStoreAt(
     const std::wstring& path, const RawColumnSet* rawColumns, const FieldDescriptors& sourceFields) {
-  return makeStore(path, rawColumns, sourceFields, false);
+  return makeStore(path, rawColumns, sourceFields, false, true);
 }
 
 std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::makeStore(const std::wstring& path,
                                                                                 const RawColumnSet* rawColumns,
                                                                                 const FieldDescriptors& sourceFields,
-                                                                                bool keepExisting) {
+                                                                                bool keepExisting,
+                                                                                bool unfinished) {
   releaseResults();
   return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
       .databasePath = path,
@@ -74,6 +75,7 @@ std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::makeStore
       .rawColumns = rawColumns,
       .sourceFields = sourceFields,
       .keepExisting = keepExisting,
+      .unfinished = unfinished,
       .names = classificationVerdictNames()});
 }
 

@@ -57,7 +57,8 @@ class ClusterClassificationResults {
   std::unique_ptr<ClassifiedEventsInJetDB> createEventStore(const RawColumnSet* rawColumns,
                                                             const FieldDescriptors& sourceFields, bool keepExisting);
   // The same store on a new database at path instead: where a run builds the results it puts
-  // over the database at its end (analysis/store/unfinished_results.h).
+  // over the database at its end (analysis/store/unfinished_results.h), so its commits are
+  // not synced one by one (ClassifiedEventsInJetDB::Options::unfinished).
   std::unique_ptr<ClassifiedEventsInJetDB> createEventStoreAt(const std::wstring& path,
                                                               const RawColumnSet* rawColumns,
                                                               const FieldDescriptors& sourceFields);
@@ -105,7 +106,8 @@ class ClusterClassificationResults {
 
  private:
   std::unique_ptr<ClassifiedEventsInJetDB> makeStore(const std::wstring& path, const RawColumnSet* rawColumns,
-                                                     const FieldDescriptors& sourceFields, bool keepExisting);
+                                                     const FieldDescriptors& sourceFields, bool keepExisting,
+                                                     bool unfinished);
 
   const Classification& report_;
   const ConcreteModel& model_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "analysis/base/diagnostic_log.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
@@ -72,6 +73,7 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
     throw ComError(ado::adErrProviderFailed, L"The classification results do not exist: " + owner_.databasePath(),
                    L"ClusterClassificationResults");
   connection_->open(ado::makeJetConnectionString(owner_.databasePath()));
+  restoreIndexes();
   const ComPtr<ado::Recordset> layout =
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
   if (layout)
@@ -79,6 +81,19 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
   // The list opens in membership order: the index a click on that header makes serves every
   // later opening of the results, which then reads the order instead of sorting every event.
   sortBy(rc::kMembership, false);
+}
+
+void ClusterClassificationResults::impl::restoreIndexes() {
+  try {
+    if (!restoreAspectsIndex(*connection_, owner_.mainTable())) return;
+  } catch (const ComError&) {
+    // Another connection writes the file now, or it is read-only: the rows read without the
+    // index, and a later opening builds it.
+    return;
+  }
+  repairs_.push_back(L"The classification results '" + owner_.databasePath() +
+                     L"' were left by an interrupted run without the index of their aspects; it has been built.");
+  debugLogStamped(repairs_.back() + L"\n");
 }
 
 ClusterClassificationResults::impl::~impl() {

@@ -63,6 +63,10 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
+  // What opening repaired in the results, one readable line each: the aspects table's index,
+  // when a run was cut before it built it.
+  const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
+
   // Events in the main table.
   long eventCount() override { return static_cast<long>(ids_.size()); }
   // Makes row (in the list's order) the current row; false (and the current row the event
@@ -122,6 +126,8 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
            const EventCoordinates& coordinates, const float* impacts) override;
 
  private:
+  // Builds what a cut run left out of the results, said in repairs_.
+  void restoreIndexes();
   void loadIds(const std::wstring& orderBy);
   void fetchCurrent();
   // The literal values of every model column of the current event, row after row (the main
@@ -136,6 +142,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   Serializer& serializer_;
   ComPtr<ado::Connection> connection_;
   std::vector<std::wstring> tableFields_;
+  std::vector<std::wstring> repairs_;
   std::vector<std::int32_t> ids_;
   std::int32_t currentRow_ = 0;
   ComPtr<ado::Recordset> current_;

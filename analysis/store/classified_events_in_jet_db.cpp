@@ -61,7 +61,29 @@ void checkColumnName(const std::wstring& name, std::vector<std::wstring>& seen) 
 
 std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
 
+std::wstring aspectsIndexName(const std::wstring& aspectsTable) { return L"idx_" + aspectsTable; }
+
+bool hasIndex(ado::Connection& connection, const std::wstring& name) {
+  const ComPtr<ado::Recordset> found = connection.execute(
+      L"select name from sqlite_master where type = 'index' and name = ? collate nocase", {Variant(name)}, nullptr);
+  return found && !found->eof();
+}
+
+void createAspectsIndex(ado::Connection& connection, const std::wstring& aspectsTable) {
+  connection.execute(L"CREATE INDEX IF NOT EXISTS " + bracketed(aspectsIndexName(aspectsTable)) + L" ON " +
+                     bracketed(aspectsTable) + L" (" + rc::kEventId + L")");
+}
+
 }  // namespace
+
+bool restoreAspectsIndex(ado::Connection& connection, const std::wstring& mainTable) {
+  const std::wstring aspectsTable = checkResultTableName(mainTable) + rc::kAspectsSuffix;
+  if (hasIndex(connection, aspectsIndexName(aspectsTable)) ||
+      !tableExists(aspectsTable, ComPtr<ado::Connection>(&connection)))
+    return false;
+  createAspectsIndex(connection, aspectsTable);
+  return true;
+}
 
 const std::wstring& checkResultName(const std::wstring& name) {
   if (name.empty() || name.find_first_of(L"/\\[]") != std::wstring::npos ||
@@ -220,6 +242,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   // thread balances the tables' trees and writes pages less often. A page size holds from the
   // first table on, so only a new file gets it; the commits stay as atomic as before.
   if (created) connection->execute(std::wstring(L"PRAGMA page_size = ") + std::to_wstring(kPageSize));
+  if (options.unfinished) connection->execute(L"PRAGMA synchronous = OFF");
 
   mainTable = options.mainTable;
   // The tables are made in one transaction: one commit (a few waits for the disk) instead of
@@ -228,6 +251,8 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   begin();
   createTables(modelTypes);
   flush();
+  // New tables are made without it, and tables a cut run left may lack it.
+  aspectsIndexDue_ = !hasIndex(*connection, aspectsIndexName(aspectsTable));
   mainRecordset->open(bracketed(mainTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   seqRecordset->open(bracketed(seqTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic, ado::adCmdTable);
   aspectsRecordset->open(bracketed(aspectsTable), connection, ado::adOpenForwardOnly, ado::adLockOptimistic,
@@ -253,6 +278,11 @@ ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
     // The writing failed before: what it did not write is lost, as the failure was raised.
   }
   writer_.reset();
+  try {
+    if (aspectsIndexDue_) createAspectsIndex(*connection, aspectsTable);
+  } catch (...) {
+    // The rows are committed without it; opening the results builds it.
+  }
   try {
     commit();
   } catch (...) {
@@ -285,9 +315,19 @@ void ClassifiedEventsInJetDB::commit() {
 }
 
 void ClassifiedEventsInJetDB::flush() {
-  drain();
+  drainAndIndex();
   commit();
   begin();
+}
+
+void ClassifiedEventsInJetDB::drainAndIndex() {
+  drain();
+  // Built in the transaction of the last rows, so no commit shows them without it; from now on
+  // every row keeps it up, since readers and direct users of the connection may see them.
+  if (aspectsIndexDue_) {
+    createAspectsIndex(*connection, aspectsTable);
+    aspectsIndexDue_ = false;
+  }
 }
 
 void ClassifiedEventsInJetDB::finish() { flush(); }
@@ -355,11 +395,11 @@ void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& mode
           column(rc::kImpacts, L"text") + post + L"\n)");
   execute(L"CREATE INDEX " + bracketed(L"idx_" + seqTable) + L" ON " + bracketed(seqTable) + L" (" +
           rc::kEventId + L")");
+  // Its index is built once its rows are in (drainAndIndex): kept up row by row, it took about
+  // a seventh of the writing thread's instructions; built at once, about half as many.
   execute(L"create table " + bracketed(aspectsTable) + L" (\n\t  " + rc::kEventId +
           L" int \n\t, membership float" + column(rc::kClassifiedByAgent, L"varchar(250)") +
           column(rc::kTopmostSummary, L"text") + L"\n)");
-  execute(L"CREATE INDEX " + bracketed(L"idx_" + aspectsTable) + L" ON " + bracketed(aspectsTable) +
-          L" (" + rc::kEventId + L")");
 }
 
 const std::vector<std::int32_t>& ClassifiedEventsInJetDB::RowCaches::rawPositions(

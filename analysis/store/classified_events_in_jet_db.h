@@ -12,6 +12,11 @@
 //               orvane_TopmostSummary
 // The result views and the classification run's summary SQL read these column by column.
 //
+// The aspects table's index on orvane_EventID (idx_<table>_Aspects) is built once the rows are
+// in, not kept up row by row: a store on tables without it builds it at its first flush() or
+// finish() (or in its destructor) and keeps it up from then on. A run cut before that leaves
+// results without it; restoreAspectsIndex() builds it when such results are opened.
+//
 // Names: a cluster's GUID becomes part of a file name only after checkResultName accepts it,
 // its display name part of a table name only after checkResultTableName does; model and source column names must be bracketable and must not
 // be one of the result columns above (a clear std::runtime_error otherwise, before anything is
@@ -20,7 +25,8 @@
 //
 // Writes run in transactions: one is open while the store is, committed every
 // kCommitInterval events, by flush(), finish() and by the destructor; rows not yet committed
-// are lost if the process dies.
+// are lost if the process dies. Commits wait until the disk has them (SQLite's full
+// synchronous mode), except those of an unfinished file (Options::unfinished).
 //
 // Events are written behind the caller: add() turns an event into its rows (every value
 // converted and every text built on the calling thread, where the event's dictionaries are),
@@ -99,6 +105,11 @@ const std::wstring& checkResultTableName(const std::wstring& name);
 // named by the GUID, so the name only has to be a table name.
 std::wstring clusterMainTableName(const ConcreteModel& cluster);
 
+// Builds the aspects table's index of the results whose main table is mainTable on connection
+// when the table lacks it (a run that wrote them was cut before it built it); true when it did.
+// Results without an aspects table are left alone. The engine's failures raise ComError.
+bool restoreAspectsIndex(ado::Connection& connection, const std::wstring& mainTable);
+
 // The Jet column type of a source column: "int" for 16/32-bit integers and booleans, "bigint"
 // for 64-bit and unsigned 32-bit integers, "float", "currency", "timestamp", "text" or
 // "varchar(250)" for texts by their defined size, and "text" for any other type (it holds any
@@ -127,6 +138,11 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
     const RawColumnSet* rawColumns = nullptr;
     const FieldDescriptors& sourceFields;
     bool keepExisting = false;
+    // The file is a run's unfinished results (unfinished_results.h): removed unless the whole
+    // run is published, and synced whole by the publishing. Its commits are then not synced
+    // one by one (each waited for the disk several times), which a kill -9 never needed: the
+    // system keeps what was written.
+    bool unfinished = false;
     StandardTopmostNames names = {};
   };
   // Opens (creating when needed) the database at databasePath and its three tables for
@@ -195,6 +211,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void execute(const std::wstring& sql);
   void begin();
   void commit();
+  // Waits until every event added is written and builds the aspects index if it is due.
+  void drainAndIndex();
   // Turns an event (of at least one row) into its rows. Reads only what the construction
   // fixed and writes only out and caches, so it runs on any thread.
   void buildRows(const EventAccessor& event, float membership, const TopmostResult* verdict,
@@ -224,6 +242,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;
+  // The aspects table lacks its index until the first flush() builds it.
+  bool aspectsIndexDue_ = false;
 };
 
 }  // namespace orvane

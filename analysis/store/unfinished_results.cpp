@@ -1,5 +1,8 @@
 #include "analysis/store/unfinished_results.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -50,6 +53,16 @@ UnfinishedResults::~UnfinishedResults() {
 }
 
 void UnfinishedResults::publish() {
+  // The store did not sync its commits: the whole file reaches the disk before it is put over
+  // the previous results, so a power loss leaves one of the two whole.
+  const std::string file = toUtf8(path_);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    throwSystemError(error, "Cannot write the results '" + file + "' to the disk");
+  }
+  ::close(fd);
   // Over the previous results in one step: a reader sees the old file or the new one.
   if (::rename(toUtf8(path_).c_str(), toUtf8(database_).c_str()) != 0)
     throwSystemError(errno, "Cannot replace the results '" + toUtf8(database_) + "'");

@@ -33,7 +33,7 @@ class UnfinishedResults {
 
   // Where the store writes: no store may hold it any more when publish() is called.
   const std::wstring& path() const noexcept { return path_; }
-  // Renames the unfinished file over the database and flushes the folder.
+  // Syncs the unfinished file, renames it over the database and flushes the folder.
   void publish();
 
  private:

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
-    "store-results",
+    "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "clean-model", "mark-events", "retrain-cluster",
     "create-family-initialised",

@@ -3,8 +3,13 @@
 #include "analysis/runs/cluster_results_object.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
@@ -12,6 +17,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
+#include "tests/analysis/store/port_events.h"
 
 namespace orvane {
 namespace {
@@ -270,6 +276,55 @@ TEST_F(ClusterResultsObject, AMarkThatCannotBeSavedChangesNothing) {
   EXPECT_TRUE(stored(L"select * from [M_web] where orvane_TopmostVariety='Reclassified Event'", {L"id"}).empty());
   results->releaseResults();
   EXPECT_EQ(fileBytes(toUtf8(results->databasePath())), database);
+}
+
+// A process that writes the cluster's results in place (as the automation module's target does)
+// and is killed after its first commit, before it built the aspects index: opening the results
+// builds the index and says so, once.
+TEST_F(ClusterResultsObject, OpeningResultsOfAKilledRunBuildsTheirAspectsIndexAndSaysSo) {
+  results->releaseResults();
+  const std::wstring path = results->databasePath();
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    try {
+      const testing::PortEvents events;
+      ClassifiedEventsInJetDB store({.databasePath = path, .mainTable = results->mainTable(), .columns = events.columns,
+                                     .omitRows = true, .sourceFields = events.fields});
+      for (std::int32_t i = 0; i < ClassifiedEventsInJetDB::kCommitInterval + 300; ++i)
+        events.add(store, static_cast<float>(i));
+      for (;;) ::pause();  // killed here, the store still open
+    } catch (...) {
+      ::_exit(1);
+    }
+  }
+  auto committed = [&] {
+    try {
+      return toInt32(stored(L"select count(*) as n from [M_web]", {L"n"}).at(0).at(0));
+    } catch (const ComError&) {
+      return 0;  // the writer holds the file
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (committed() < ClassifiedEventsInJetDB::kCommitInterval && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
+  const std::wstring aspectsIndex =
+      L"select name from sqlite_master where type = 'index' and name = 'idx_M_web_Aspects'";
+  ASSERT_TRUE(stored(aspectsIndex, {L"name"}).empty());
+
+  ClusterClassificationResults::impl& opened = results->openResults();
+  ASSERT_EQ(opened.repairs().size(), 1u);
+  EXPECT_NE(opened.repairs()[0].find(path), std::wstring::npos);
+  EXPECT_EQ(opened.eventCount(), ClassifiedEventsInJetDB::kCommitInterval);
+  EXPECT_EQ(stored(aspectsIndex, {L"name"}).size(), 1u);
+  EXPECT_EQ(toInt32(stored(L"select count(*) as n from [M_web_Aspects] where orvane_EventID > 0", {L"n"}).at(0).at(0)),
+            ClassifiedEventsInJetDB::kCommitInterval);
+  results->releaseResults();
+  EXPECT_TRUE(results->openResults().repairs().empty());
 }
 
 struct ClusterNamedLikeAPath : ClusterResultsObject {

@@ -270,6 +270,37 @@ TEST_F(StoreFixture, WrittenEventsReachTheFileOnFlushWithoutClosing) {
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 4u);
 }
 
+// The aspects index is built once, when the rows are in, and kept up from then on; a kept file
+// that lost it (its run was cut before it was built) gets it back.
+TEST_F(StoreFixture, TheAspectsIndexIsBuiltWhenTheRowsAreInAndAKeptFileGetsItBack) {
+  auto indexed = [&] {
+    return query(L"select name from sqlite_master where type = 'index' and name = 'idx_M_web_Aspects'", {L"name"})
+               .size() == 1;
+  };
+  auto store = open(false);
+  for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  EXPECT_FALSE(indexed()) << "kept up row by row";
+  store->flush();
+  EXPECT_TRUE(indexed());
+  add(*store, event({{0, 90, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  store.reset();
+  const auto ids = query(L"select orvane_EventID from [M_web_Aspects] where orvane_EventID >= 3 order by 1",
+                         {L"orvane_EventID"});
+  EXPECT_EQ(ids, (std::vector<std::vector<Variant>>{{Variant(std::int32_t{3})}, {Variant(std::int32_t{4})}}));
+
+  {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(path));
+    connection->execute(L"drop index [idx_M_web_Aspects]");
+  }
+  {
+    auto kept = open(true);
+    add(*kept, event({{0, 91, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  EXPECT_TRUE(indexed());
+  EXPECT_EQ(query(L"select * from [M_web_Aspects]", {L"orvane_EventID"}).size(), 5u);
+}
+
 TEST_F(StoreFixture, LongSummariesAndNumberListsAreStoredWhole) {
   columns[0].name = std::wstring(200, L's');
   columns[1].name = std::wstring(200, L'p');

@@ -35,19 +35,20 @@ int main(int argc, char** argv) {
   try {
     useRoot(argv[3]);
     const std::filesystem::path results = std::filesystem::absolute(argv[3]) / "results" / "cluster-web.mdb";
-    const bool storesResults = operation == kStoreResults;
+    const bool inPlace = operation == kStoreResultsInPlace;
+    const bool storesResults = operation == kStoreResults || inPlace;
     const bool runs = isRunOperation(operation);
     if (command == "prepare") {
       runs ? prepareRun(operation) : prepare();
     } else if (command == "run") {
       if (storesResults)
-        storeResults(results, &armPreloadedKiller);
+        storeResults(results, &armPreloadedKiller, inPlace);
       else if (runs)
         runRun(operation, &armPreloadedKiller);
       else
         runOperation(operation, &armPreloadedKiller);
     } else if (command == "check") {
-      const std::string problem = storesResults ? checkResults(results) : runs ? checkRun(operation) : check(operation);
+      const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {
         std::cerr << problem << "\n";
         return 1;

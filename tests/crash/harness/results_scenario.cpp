@@ -11,7 +11,10 @@
 #include "analysis/engine/model_statistics.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/unfinished_results.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/port_events.h"
 
 namespace orvane::crash_testing {
 namespace {
@@ -31,42 +34,46 @@ std::int64_t number(sqlite3* db, const char* sql) {
 
 }  // namespace
 
-void storeResults(const std::filesystem::path& file, void (*arm)()) {
+void storeResults(const std::filesystem::path& file, void (*arm)(), bool inPlace) {
   std::filesystem::create_directories(file.parent_path());
-  ColumnDefinition port;
-  port.name = L"port";
-  port.type = MiningDataType::kContinuousInteger;
-  ModelColumns columns;
-  columns.push_back(port);
-  const ModelStatistics statistics(columns);
-  const FieldDescriptors fields{{L"port", FieldType::forLong()}};
+  const testing::PortEvents events;
   arm();
-  // As a classification run builds its results: beside the database, put over it at the end.
-  UnfinishedResults unfinished(fromUtf8(file.string()));
-  {
-    ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
+  auto write = [&](const std::wstring& path) {
+    ClassifiedEventsInJetDB store({.databasePath = path,
                                    .mainTable = L"M_web",
-                                   .columns = columns,
+                                   .columns = events.columns,
                                    .omitRows = true,
-                                   .sourceFields = fields});
+                                   .sourceFields = events.fields,
+                                   .unfinished = !inPlace});
     for (int commit = 0; commit < kResultCommits; ++commit) {
-      for (int i = 0; i < kEventsPerCommit; ++i) {
-        const float value = static_cast<float>(commit * kEventsPerCommit + i);
-        const CompiledEvent event(1, 1, 0, &value, &value, nullptr);
-        store.add(EventAccessor(event, statistics, nullptr), 0.5f, &typicalEventVerdict, EventCoordinates{}, nullptr);
-      }
+      for (int i = 0; i < kEventsPerCommit; ++i) events.add(store, static_cast<float>(commit * kEventsPerCommit + i));
       store.flush();
     }
     store.finish();
-  }
+  };
+  if (inPlace) return write(fromUtf8(file.string()));
+  // As a classification run builds its results: beside the database, put over it at the end.
+  UnfinishedResults unfinished(fromUtf8(file.string()));
+  write(unfinished.path());
   unfinished.publish();
 }
 
-std::string checkResults(const std::filesystem::path& file) {
-  // What the next opening of the family does in its report folders.
+std::string checkResults(const std::filesystem::path& file, bool inPlace) {
+  // What the next opening of the family does in its report folders, and the results' opening
+  // (which rolls back a journal the cut left).
   removeUnfinishedResults(fromUtf8(file.parent_path().string()));
+  if (inPlace && std::filesystem::exists(file)) {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(fromUtf8(file.string())));
+    restoreAspectsIndex(*connection, L"M_web");
+    connection->close();
+  }
+  // In place, SQLite's journal may stay when it holds nothing to roll back; the next write
+  // removes it.
+  const std::filesystem::path journal = file.string() + "-journal";
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(file.parent_path()))
-    if (entry.path() != file) return "'" + entry.path().string() + "' stays beside the results";
+    if (entry.path() != file && !(inPlace && entry.path() == journal))
+      return "'" + entry.path().string() + "' stays beside the results";
   if (!std::filesystem::exists(file)) return {};
   // Opened for writing, as the next run or view opens it: a journal left by the cut is rolled back.
   sqlite3* db = nullptr;
@@ -85,11 +92,15 @@ std::string checkResults(const std::filesystem::path& file) {
     const std::int64_t events = number(db, "SELECT count(*) FROM M_web");
     const std::int64_t aspects = number(db, "SELECT count(*) FROM M_web_Aspects");
     const std::int64_t last = number(db, "SELECT coalesce(max(orvane_EventID), 0) FROM M_web");
-    if (events != kResultCommits * kEventsPerCommit)
+    // In place, the commits of the run stay: a whole number of them.
+    if (inPlace ? events % kEventsPerCommit != 0 || events > kResultCommits * kEventsPerCommit
+                : events != kResultCommits * kEventsPerCommit)
       problem = std::to_string(events) + " events stored: not the whole run";
     else if (aspects != events || last != events)
       problem = std::to_string(events) + " events with " + std::to_string(aspects) + " aspects rows, the last one " +
                 std::to_string(last);
+    else if (number(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_M_web_Aspects'") != 1)
+      problem = "the results lack the index of their aspects";
   }
   sqlite3_close(db);
   return problem;

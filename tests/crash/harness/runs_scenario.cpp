@@ -217,6 +217,10 @@ std::string checkClassification(FileSystemSimpleModelTree& tree, bool again) {
   if (events >= 0 && number(resultsOf(net, model), "SELECT count(*) FROM [" + table.substr(1, table.size() - 2) +
                                                        "_Aspects]") != events)
     return "the aspects rows do not match the events";
+  const std::string aspects = table.substr(1, table.size() - 2) + "_Aspects";
+  if (events >= 0 && number(resultsOf(net, model), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                   "name = 'idx_" + aspects + "'") != 1)
+    return "the results lack the index of their aspects";
   return {};
 }
 
