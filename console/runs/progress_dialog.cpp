@@ -67,13 +67,13 @@ void CNotificatorDlg::startWorker(const std::function<void(RunNotificator&)>& wo
     try {
       work(*this);
     } catch (...) {
-      notify(errorText(std::current_exception()), kProgressLine);
+      notify(errorText(std::current_exception()), LineKind::Progress);
     }
     finish();
   });
 }
 
-void CNotificatorDlg::notify(const std::wstring& text, int kind) {
+void CNotificatorDlg::notify(const std::wstring& text, LineKind kind) {
   if (finishSent_.load(std::memory_order_acquire)) return;
   queue_.post([this, text, kind] {
     log_.addLine(text, kind, clock_());
@@ -81,7 +81,7 @@ void CNotificatorDlg::notify(const std::wstring& text, int kind) {
   });
 }
 
-void CNotificatorDlg::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
+void CNotificatorDlg::showMessage(const std::wstring& text, const std::wstring&) { notify(text, LineKind::Progress); }
 
 void CNotificatorDlg::callOnGuiThread(const std::function<void()>& call) {
   if (QThread::currentThread() == thread())

@@ -14,7 +14,7 @@ std::wstring formatElapsed(std::chrono::steady_clock::duration span) {
   return text;
 }
 
-void ProgressLog::addLine(const std::wstring& text, int kind, SteadyTime now) {
+void ProgressLog::addLine(const std::wstring& text, LineKind kind, SteadyTime now) {
   if (state_ == State::finished) return;
   lines_.push_back(text);
   refresh(kind, now);
@@ -35,12 +35,12 @@ void ProgressLog::finish(SteadyTime now) {
   state_ = State::finished;
 }
 
-void ProgressLog::refresh(int kind, SteadyTime now) {
+void ProgressLog::refresh(LineKind kind, SteadyTime now) {
   if (state_ == State::finished || !elapsedShown_.load(std::memory_order_relaxed) || lines_.empty()) return;
-  if (kind == kPhaseLine || kind == kProgressLine) {
+  if (kind == LineKind::Phase || kind == LineKind::Progress) {
     if (runningLine_ >= 0) lines_.erase(lines_.begin() + runningLine_);
     runningLine_ = -1;
-  } else if (kind != kRefreshLine) {
+  } else if (kind != LineKind::Refresh) {
     return;
   }
   const std::wstring text = run_text::kTimeElapsed + formatElapsed(now - start_);

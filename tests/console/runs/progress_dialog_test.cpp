@@ -83,8 +83,8 @@ TEST(CNotificatorDlg, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
     return true;
   });
   dialog.run([&](RunNotificator& notificator) {
-    notificator.notify(L"Start training", kPhaseLine);
-    notificator.notify(L"working", kProgressLine);
+    notificator.notify(L"Start training", LineKind::Phase);
+    notificator.notify(L"working", LineKind::Progress);
     while (!checkNow || !notificator.isAborted()) {
       ++loops;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -129,7 +129,7 @@ TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
     return true;
   });
   dialog.run([](RunNotificator& notificator) {
-    notificator.notify(L"waiting", kProgressLine);
+    notificator.notify(L"waiting", LineKind::Progress);
     while (!notificator.isAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   EXPECT_TRUE(goesOnAfterNo);
@@ -159,7 +159,7 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
       return question.exec();
     });
     none = notificator.runModal({});
-    notificator.notify(L"answered", kProgressLine);
+    notificator.notify(L"answered", LineKind::Progress);
   });
   EXPECT_TRUE(askedOnGui);
   EXPECT_EQ(answer, 7);
@@ -177,7 +177,7 @@ TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
     return true;
   });
   dialog.run([](RunNotificator& notificator) {
-    notificator.notify(L"Start training", kPhaseLine);
+    notificator.notify(L"Start training", LineKind::Phase);
     throw std::runtime_error("the source is gone");
   });
   ASSERT_GE(dialog.lines().size(), 3u);
@@ -191,9 +191,9 @@ TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
     return true;
   });
   second.run([](RunNotificator& notificator) {
-    notificator.notify(L"last", kProgressLine);
+    notificator.notify(L"last", LineKind::Progress);
     notificator.finish();
-    notificator.notify(L"late", kProgressLine);
+    notificator.notify(L"late", LineKind::Progress);
     notificator.finish();
   });
   EXPECT_TRUE(hasLine(second, L"last"));
