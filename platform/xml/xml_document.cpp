@@ -177,6 +177,7 @@ void XmlDocument::noteSideFileReplaced(const std::wstring& path) {
   try {
     deleteFile(path);
   } catch (const std::exception&) {
+    // A best-effort cleanup: a side file no version names harms nothing if it stays.
   }
 }
 

@@ -77,6 +77,7 @@ bool showedSchemaError(Dispatch& schema) {
   try {
     error = toText(getProperty(schema, L"lastError"));
   } catch (const ComError&) {
+    // A schema without lastError has no error to show.
   }
   if (error.empty()) return false;
   userDialogs().showMessage(nullptr, MessageIcon::Warning, training_text::kInvalidPropertyValue, error);
