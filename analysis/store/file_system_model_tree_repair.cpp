@@ -146,7 +146,7 @@ void FileSystemSimpleModelTree::dropUnusedCredentials() {
   std::size_t dropped = 0;
   try {
     // Entries of families of this folder that are gone (a delete cut before it could remove them).
-    const std::wstring here = parentFolder(credentialOwner(concatPath(folder_, L"-")));
+    const std::wstring here = credentialOwnersFolder(folder_);
     CredentialFile credentials(true);
     // A family another process is renaming has no file under one of its names for a moment.
     const std::vector<std::wstring> busy = namesInPendingIntents();

@@ -66,6 +66,7 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   message.body = model.displayName();
   message.attachmentPath = attachment.path();
   message.attachmentName = run_text::kMailAttachmentName;
+  message.attachmentType = L"text/csv";  // what exportClusterResults writes
   SmtpOptions options;
   options.server = mail.MailSmtp;
   options.connectTimeout = timeouts.connect;

@@ -208,6 +208,7 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   checkAddress(message.to, "recipient");
   refuseLineBreaks(message.subject, "subject");
   refuseLineBreaks(message.attachmentName, "attachment name");
+  refuseLineBreaks(message.attachmentType, "attachment type");
 
   Prepared prepared;
   const std::string from = "<" + toUtf8(message.from) + ">";
@@ -238,7 +239,9 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
     if (curl_mime_filedata(file, toUtf8(message.attachmentPath).c_str()) != CURLE_OK)
       throw std::runtime_error("The attachment cannot be read");
     check(curl_mime_filename(file, toUtf8(message.attachmentName).c_str()));
-    check(curl_mime_type(file, "text/csv"));
+    const std::string type =
+        message.attachmentType.empty() ? "application/octet-stream" : toUtf8(message.attachmentType);
+    check(curl_mime_type(file, type.c_str()));
     check(curl_mime_encoder(file, "base64"));
   }
   check(curl_easy_setopt(curl, CURLOPT_MIMEPOST, prepared.mime.get()));

@@ -95,6 +95,7 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   const fs::path expected = root / "expected.csv";
   ASSERT_TRUE(exportClusterResults(*report, *model, expected.wstring(), 10));
   EXPECT_EQ(attachment->body, readFile(expected));
+  EXPECT_EQ(attachment->headers.at("content-type"), "text/csv");
 }
 
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {

@@ -109,6 +109,7 @@ class SmtpMail : public ::testing::Test {
     m.body = L"Cluster \u00e9t\u00e9";
     m.attachmentPath = attachment_.wstring();
     m.attachmentName = L"orvane2export.csv";
+    m.attachmentType = L"text/csv";
     return m;
   }
 
@@ -138,6 +139,7 @@ TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
   const auto* file = mail.attachment("orvane2export.csv");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->body, content_);
+  EXPECT_EQ(file->headers.at("content-type"), "text/csv");
 }
 
 TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
