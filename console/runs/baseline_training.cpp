@@ -30,9 +30,9 @@ struct ClusterFilters {
 
 TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   switch (outcome) {
-    case TrainingOutcome::trained:
+    case TrainingOutcome::Trained:
       return {name, true, run_text::kBaselineCreated};
-    case TrainingOutcome::noData:
+    case TrainingOutcome::NoData:
       return {name, false, run_text::kNoDataFound};
     default:
       return {name, false, run_text::kInsufficientData};
@@ -80,8 +80,8 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
       openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
   if (isAborted(stop)) return std::nullopt;
   const TrainedCluster trained = trainCluster(*source, serializer, options);
-  if (trained.outcome == TrainingOutcome::stopped) return std::nullopt;
-  if (trained.outcome == TrainingOutcome::trained) {
+  if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
+  if (trained.outcome == TrainingOutcome::Trained) {
     schemas(model);
     if (isAborted(stop)) return std::nullopt;
   }

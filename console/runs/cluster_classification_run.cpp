@@ -35,7 +35,7 @@ EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::confi
   return andCombineFilters(filter, traffic.buildFilter());
 }
 
-enum class SchemaAnswer { notAsked, continueWithTrained, stop };
+enum class SchemaAnswer { NotAsked, ContinueWithTrained, Stop };
 
 // Hands the store to each trained schema; false when the user chose to stop at an untrained one.
 bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchemaMap& schemas,
@@ -79,15 +79,15 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
       }
       continue;
     }
-    if (answer == SchemaAnswer::notAsked) {
+    if (answer == SchemaAnswer::NotAsked) {
       const std::wstring description = toText(getProperty(*schema, L"description"));
       QWidget* owner = run.questionOwner;
       const int end = notificator.runModal([&](QWidget*) {
         return run.askAboutUntrainedSchema ? run.askAboutUntrainedSchema(owner, name, description) : kStopClassification;
       });
-      answer = end == kContinueWithTrainedSchemas ? SchemaAnswer::continueWithTrained : SchemaAnswer::stop;
+      answer = end == kContinueWithTrainedSchemas ? SchemaAnswer::ContinueWithTrained : SchemaAnswer::Stop;
     }
-    if (answer == SchemaAnswer::stop) {
+    if (answer == SchemaAnswer::Stop) {
       notificator.notify(run_text::kStoppingClassification, LineKind::Progress);
       return false;
     }
@@ -159,7 +159,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     result.classified = classified.classified;
     nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
-    SchemaAnswer answer = SchemaAnswer::notAsked;
+    SchemaAnswer answer = SchemaAnswer::NotAsked;
     bool summarize = options.exhaustiveSearch && !schemas.empty();
     if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer)) summarize = false;
     if (notificator.isAborted()) return false;

@@ -112,7 +112,7 @@ void CNotificatorDlg::ended() {
 }
 
 void CNotificatorDlg::pressed() {
-  if (log_.state() == ProgressLog::State::finished)
+  if (log_.state() == ProgressLog::State::Finished)
     accept();
   else
     requestStop();
@@ -128,7 +128,7 @@ void CNotificatorDlg::requestStop() {
 }
 
 void CNotificatorDlg::askToStop() {
-  if (log_.state() != ProgressLog::State::running) return;
+  if (log_.state() != ProgressLog::State::Running) return;
   const Answer answer = userDialogs().ask(this, MessageIcon::Question, run_text::kProcessStatus,
                                           run_text::kStopRunQuestion, QuestionButtons::YesNo);
   // The run may have ended while the question was open: then there is nothing left to stop.
@@ -136,14 +136,14 @@ void CNotificatorDlg::askToStop() {
 }
 
 void CNotificatorDlg::reject() {
-  if (log_.state() == ProgressLog::State::finished)
+  if (log_.state() == ProgressLog::State::Finished)
     accept();
   else
     askToStop();
 }
 
 void CNotificatorDlg::closeEvent(QCloseEvent* event) {
-  if (log_.state() == ProgressLog::State::finished) {
+  if (log_.state() == ProgressLog::State::Finished) {
     QDialog::closeEvent(event);
     return;
   }

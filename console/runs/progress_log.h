@@ -24,7 +24,7 @@ std::wstring formatElapsed(std::chrono::steady_clock::duration span);
 
 class ProgressLog {
  public:
-  enum class State { running, stopRequested, finished };
+  enum class State { Running, StopRequested, Finished };
 
   explicit ProgressLog(SteadyTime start) : start_(start) {}
 
@@ -48,7 +48,7 @@ class ProgressLog {
   void refresh(LineKind kind, SteadyTime now);
 
   SteadyTime start_;
-  State state_ = State::running;
+  State state_ = State::Running;
   std::vector<std::wstring> lines_;
   std::ptrdiff_t runningLine_ = -1;
   std::atomic<bool> elapsedShown_{true};

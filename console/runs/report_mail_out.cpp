@@ -73,9 +73,9 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   options.transferTimeout = timeouts.transfer;
   options.stopRequested = [&notificator] { return notificator.isAborted(); };
   const SmtpResult result = sendMail(message, options);
-  if (result.outcome == SmtpOutcome::cannotConnect)
+  if (result.outcome == SmtpOutcome::CannotConnect)
     notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
-  if (result.outcome == SmtpOutcome::sent)
+  if (result.outcome == SmtpOutcome::Sent)
     notificator.notify(run_text::kMailingOk, LineKind::Progress);
   else if (result.serverAnswer.empty())
     notificator.notify(run_text::kMailingFailed, LineKind::Progress);

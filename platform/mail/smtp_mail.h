@@ -45,16 +45,16 @@ struct SmtpOptions {
 };
 
 enum class SmtpOutcome {
-  sent,
+  Sent,
   // The server could not be reached, or did not greet within the connect time-out.
-  cannotConnect,
+  CannotConnect,
   // Refused, broken off, timed out after connecting, or a bad setting or attachment.
-  failed,
-  stopped,
+  Failed,
+  Stopped,
 };
 
 struct SmtpResult {
-  SmtpOutcome outcome = SmtpOutcome::failed;
+  SmtpOutcome outcome = SmtpOutcome::Failed;
   // What went wrong, for the user (never holds a password: the server text has none).
   std::wstring reason;
   // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),

@@ -75,10 +75,10 @@ std::optional<std::wstring> askService(QWidget* parent, const ListFileEditing& l
 
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
   switch (list.kind) {
-    case ListKind::ports:
+    case ListKind::Ports:
       return askParsed(parent, training_text::kSpecifyNumber, training_text::kWrongNumber, initial, kPortDigits,
                        parsePort);
-    case ListKind::addresses:
+    case ListKind::Addresses:
       return askParsed(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
                        parseDottedQuad);
     default:

@@ -65,7 +65,7 @@ struct TinyModel {
         .sequenceSettings = sequence,
         .statistics = statistics,
         .kernelType = kernel,
-        .normalized = normalized,
+        .normalised = normalised,
         .basisEvents = basis,
         .learningResults = results,
         .settings = settings,
@@ -78,7 +78,7 @@ struct TinyModel {
   ModelStatistics statistics;
   SequenceSettings sequence;
   AdditiveKernelType kernel;
-  bool normalized = false;
+  bool normalised = false;
   CompiledEventList basis;
   LearningResults results;
 };

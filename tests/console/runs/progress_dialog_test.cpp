@@ -66,17 +66,17 @@ TEST(CNotificatorDlg, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
     if (!hasLine(dialog, L"working")) return false;
     time.now = 65;
     dialog.button()->click();
-    sawStopHeard = dialog.state() == ProgressLog::State::stopRequested && dialog.button()->text() == "Stopping..." &&
+    sawStopHeard = dialog.state() == ProgressLog::State::StopRequested && dialog.button()->text() == "Stopping..." &&
                    !dialog.button()->isEnabled();
     saveProgressScreenshot(dialog, "progress_dialog_stopping.png");
     dialog.button()->click();
-    secondPressIgnored = dialog.isVisible() && dialog.state() == ProgressLog::State::stopRequested;
+    secondPressIgnored = dialog.isVisible() && dialog.state() == ProgressLog::State::StopRequested;
     checkNow = true;  // only now does the run look at the stop flag
     return true;
   });
   bool endShown = false;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     endShown = dialog.isVisible() && dialog.button()->isEnabled() && dialog.button()->text() == "OK";
     saveProgressScreenshot(dialog, "progress_dialog_stopped.png");
     dialog.button()->click();
@@ -113,7 +113,7 @@ TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
     if (!hasLine(dialog, L"waiting")) return false;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
-    goesOnAfterNo = dialog.state() == ProgressLog::State::running && dialog.isVisible();
+    goesOnAfterNo = dialog.state() == ProgressLog::State::Running && dialog.isVisible();
     QCloseEvent close;
     QApplication::sendEvent(&dialog, &close);
     stillOpen = dialog.isVisible() && !close.isAccepted() && !dialog.button()->isEnabled();
@@ -123,7 +123,7 @@ TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
   });
   bool endShown = false;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     endShown = dialog.isVisible() && dialog.button()->text() == "OK";
     dialog.close();
     return true;
@@ -147,7 +147,7 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
   std::atomic<bool> askedOnGui{false};
   int answer = -1, none = -1;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     dialog.button()->click();
     return true;
   });
@@ -171,7 +171,7 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
 TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
   CNotificatorDlg dialog(nullptr);
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     dialog.grab().save("/tmp/orvane-progress-failed.png");
     dialog.button()->click();
     return true;
@@ -186,7 +186,7 @@ TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
 
   CNotificatorDlg second(nullptr);
   whenReady(&second, [&] {
-    if (second.state() != ProgressLog::State::finished) return false;
+    if (second.state() != ProgressLog::State::Finished) return false;
     second.button()->click();
     return true;
   });

@@ -50,14 +50,14 @@ TEST(ProgressLog, TheEndReplacesTheRunningLineByTheTotalAndDropsLaterLines) {
     if (stopped) {
       EXPECT_TRUE(log.requestStop());
       EXPECT_FALSE(log.requestStop()) << "a second press changes nothing";
-      EXPECT_EQ(log.state(), ProgressLog::State::stopRequested);
+      EXPECT_EQ(log.state(), ProgressLog::State::StopRequested);
     }
     log.finish(kStart + seconds(65));
     std::vector<std::wstring> expected{L"Start training"};
     if (stopped) expected.push_back(L"Aborted by user");
     expected.push_back(L"Total time elapsed: 0:00:01:05");
     EXPECT_EQ(log.lines(), expected);
-    EXPECT_EQ(log.state(), ProgressLog::State::finished);
+    EXPECT_EQ(log.state(), ProgressLog::State::Finished);
 
     log.addLine(L"late", LineKind::Progress, kStart + seconds(66));
     log.tick(kStart + seconds(67));
