@@ -118,7 +118,7 @@ struct Cluster {
         .sequenceSettings = sequence,
         .statistics = model.statistics,
         .kernelType = kernel,
-        .normalized = false,
+        .normalised = false,
         .basisEvents = basis,
         .learningResults = results,
         .settings = TopmostSettings(1),

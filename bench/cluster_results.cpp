@@ -109,7 +109,7 @@ struct Scene {
     trainingOutcome = trainCluster(source, cluster, training).outcome;
     // What training returns points into its options' columns: the run reads the model back
     // over the scene's own, as the console's run does.
-    if (trainingOutcome == TrainingOutcome::trained) trained = loadTrainedCluster(cluster, settings);
+    if (trainingOutcome == TrainingOutcome::Trained) trained = loadTrainedCluster(cluster, settings);
     results = std::make_unique<ClusterClassificationResults>(*family->classificationsBegin()->second, *model,
                                                              settings.columns, true);
   }
@@ -132,7 +132,7 @@ struct Scene {
   std::unique_ptr<FileSystemModelFamily> family;
   ConcreteModelPtr model;
   ClusterSettings settings;
-  TrainingOutcome trainingOutcome = TrainingOutcome::stopped;
+  TrainingOutcome trainingOutcome = TrainingOutcome::Stopped;
   TrainedCluster trained;
   std::unique_ptr<ClusterClassificationResults> results;
 };
@@ -146,7 +146,7 @@ Scene& scene() {
 // thread): compiling, classifying and storing.
 void BM_ClusterClassificationRun(benchmark::State& state) {
   Scene& s = scene();
-  if (s.trainingOutcome != TrainingOutcome::trained) return state.SkipWithError("the cluster did not train");
+  if (s.trainingOutcome != TrainingOutcome::Trained) return state.SkipWithError("the cluster did not train");
   for (auto _ : state)
     if (s.classify(kEvents) != kEvents) return state.SkipWithError("not every event was classified");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEvents);

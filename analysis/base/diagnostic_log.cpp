@@ -43,6 +43,7 @@ std::wstring diagnosticLogPath() {
   try {
     return diagnosticLogPathFor(executablePath());
   } catch (...) {
+    // Without the executable's path there is no log file; the log is never worth a failure.
     return {};
   }
 }

@@ -39,6 +39,7 @@ int debugLog(const wchar_t* format, const Args&... args) noexcept {
   try {
     return debugLogText(formatString(format, args...));
   } catch (...) {
+    // A diagnostic line that cannot be formatted must not change what the caller does.
     return 0;
   }
 }

@@ -219,7 +219,6 @@ class InterpretedLogSource : public DataSource {
   const ColumnMappingData& mapping() const noexcept { return mapping_; }
   FieldDescriptors& outputColumns() noexcept { return output_; }
   FieldDescriptors& passThroughColumns() noexcept { return passThrough_; }
-  std::vector<std::wstring>& inputNames() noexcept { return inputNames_; }
   // Starts a new row: its pass-through values are emptied.
   void clearRowTexts();
   // Sets pass-through column index (of passThroughColumns) of the row to bytes.

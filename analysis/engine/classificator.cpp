@@ -61,7 +61,7 @@ const LearningResults& emptyLearningResults() {
 // One thread's tools for a classification pass.
 struct Classificator::Scorer {
   Scorer(Classificator& owner, const ModelStatistics& statistics)
-      : calculator(*owner.columns_, statistics, *owner.kernelType_, owner.normalized_),
+      : calculator(*owner.columns_, statistics, *owner.kernelType_, owner.normalised_),
         verdicts(owner.settings_, owner, *owner.columns_, *owner.basisEvents_, owner.learningResults_->memberships) {
     verdicts.beginCall(calculator);
   }
@@ -113,7 +113,7 @@ struct Classificator::Scored {
 
 Classificator::Classificator(Options options)
     : trained_(true), columns_(&options.columns), sequenceSettings_(&options.sequenceSettings),
-      statistics_(&options.statistics), kernelType_(&options.kernelType), normalized_(options.normalized),
+      statistics_(&options.statistics), kernelType_(&options.kernelType), normalised_(options.normalised),
       basisEvents_(&options.basisEvents), learningResults_(&options.learningResults),
       ettaPlusQuadraticForm_(options.learningResults.etta + options.learningResults.quadraticForm),
       chartWeights_(std::move(options.chartWeights)), cancel_(options.cancel), preprocessor_(options.preprocessor),
@@ -121,8 +121,8 @@ Classificator::Classificator(Options options)
   if (learningResults_->weights.size() != basisEvents_->size())
     throw std::invalid_argument("The cluster has not one weight per basis event");
   for (const CompiledEvent& b : *basisEvents_) requireModelWidth(b);
-  if (normalized_) {
-    KernelCalculator calculator(*columns_, *statistics_, *kernelType_, normalized_);
+  if (normalised_) {
+    KernelCalculator calculator(*columns_, *statistics_, *kernelType_, normalised_);
     basisNorms_.reserve(basisEvents_->size());
     for (const CompiledEvent& b : *basisEvents_) basisNorms_.push_back(std::sqrt(calculator.kernel(b, b)));
   }
@@ -134,7 +134,7 @@ Classificator::Classificator(const ModelColumns& columns, const SequenceSettings
     : trained_(false), columns_(&columns), sequenceSettings_(&sequenceSettings),
       statistics_(dictionaries != nullptr ? dictionaries : &emptyStatistics()), untrainedDictionaries_(dictionaries),
       kernelType_(&AdditiveKernelType::sharedInstance()),
-      normalized_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
+      normalised_(false), basisEvents_(&emptyEventList()), learningResults_(&emptyLearningResults()),
       chartWeights_(std::move(chartWeights)), cancel_(cancel), preprocessor_(preprocessor),
       settings_(0, 0.0f, 0.0f) {}
 
@@ -163,7 +163,7 @@ float Classificator::distance(float selfKernel, const float* k) const noexcept {
   const std::vector<float>& w = learningResults_->weights;
   const std::size_t n = basisEvents_->size();
   float s = 0.0f;
-  if (normalized_) {
+  if (normalised_) {
     const float rootSelf = std::sqrt(selfKernel);
     // Only an event without rows has a zero self-kernel; it is taken as unlike everything
     // rather than dividing by zero.
@@ -411,11 +411,11 @@ EventCoordinates Classificator::placeOnChart(float selfKernel, const float* k, f
   // values for a normalised model.
   const LearningResults& lr = *learningResults_;
   const std::size_t n = basisEvents_->size();
-  const float rootSelf = normalized_ ? std::sqrt(selfKernel) : 1.0f;
+  const float rootSelf = normalised_ ? std::sqrt(selfKernel) : 1.0f;
   float x = 0.0f, y = 0.0f, z = 0.0f;
   for (std::size_t i = 0; i < n; ++i) {
     float ki = k[i];
-    if (normalized_) {
+    if (normalised_) {
       const float norm = basisNorms_[i] * rootSelf;
       ki = norm > 0.0f ? k[i] / norm : 0.0f;
     }

@@ -69,7 +69,7 @@ class Classificator final : public KernelMembership {
     const SequenceSettings& sequenceSettings;
     const ModelStatistics& statistics;
     const KernelType& kernelType;
-    bool normalized;
+    bool normalised;
     const CompiledEventList& basisEvents;
     const LearningResults& learningResults;
     TopmostSettings settings;
@@ -142,7 +142,7 @@ class Classificator final : public KernelMembership {
   float kernelMembership(float selfKernel, const float* k) const noexcept override;
 
   bool trained() const noexcept { return trained_; }
-  bool normalized() const noexcept { return normalized_; }
+  bool normalised() const noexcept { return normalised_; }
   const CompiledEventList& basisEvents() const noexcept { return *basisEvents_; }
   const ModelColumns& columns() const noexcept { return *columns_; }
   ClassificationPreprocessor* preprocessor() const noexcept { return preprocessor_; }
@@ -175,7 +175,7 @@ class Classificator final : public KernelMembership {
   // The untrained form's dictionaries to compile against; null: empty ones.
   const ModelStatistics* untrainedDictionaries_ = nullptr;
   const KernelType* kernelType_;
-  bool normalized_;
+  bool normalised_;
   const CompiledEventList* basisEvents_;
   const LearningResults* learningResults_;
   struct Scorer;

@@ -22,8 +22,6 @@ class EventSampler {
   // row offered, the second only for rows the first one kept (and only with a holdout).
   bool accept() noexcept;
 
-  bool samplingOff() const noexcept { return samplingOff_; }
-
   // One draw of the generator: advances state and returns r in [0, 1].
   static float draw(std::uint32_t& state) noexcept;
 

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-void normalizeStrings(std::vector<std::wstring>& values, int maxLength, bool caseSensitive) {
+void normaliseStrings(std::vector<std::wstring>& values, int maxLength, bool caseSensitive) {
   for (std::wstring& value : values) {
     if (maxLength > 0 && value.size() > static_cast<std::size_t>(maxLength)) {
       value.resize(static_cast<std::size_t>(maxLength));
@@ -49,7 +49,7 @@ std::vector<StringPart> splitString(std::wstring_view value, std::wstring_view d
 std::vector<PreparedString> prepareStrings(std::vector<std::wstring> values,
                                            std::wstring_view delimiters, bool sortedParts,
                                            int maxLength, bool caseSensitive) {
-  normalizeStrings(values, maxLength, caseSensitive);
+  normaliseStrings(values, maxLength, caseSensitive);
   std::vector<PreparedString> prepared(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     prepared[i].text = std::move(values[i]);

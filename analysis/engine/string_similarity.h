@@ -1,6 +1,6 @@
 // Similarity of two string values (URLs, file paths ...) of a string column.
 //
-// A value is first prepared: normalizeStrings cuts it to maxLength characters and, unless the
+// A value is first prepared: normaliseStrings cuts it to maxLength characters and, unless the
 // column is case-sensitive, upper-cases a..z; splitString cuts it into parts at delimiter
 // characters. The similarity of two prepared values is a weighted mix of four
 // character-level measures (StringComparer::similarity):
@@ -45,7 +45,7 @@ struct PreparedString {
 // Cuts each value longer than maxLength (when maxLength > 0) to its first maxLength
 // characters and, when caseSensitive is false, upper-cases the letters a..z (and no other
 // character, so the result does not depend on the process locale).
-void normalizeStrings(std::vector<std::wstring>& values, int maxLength, bool caseSensitive);
+void normaliseStrings(std::vector<std::wstring>& values, int maxLength, bool caseSensitive);
 
 // The parts of value: split at every delimiter character, runs of delimiters giving no empty
 // part. A value holding only delimiters (or nothing) is its own single part. With sortedParts

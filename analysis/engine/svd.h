@@ -74,7 +74,6 @@ class SVD {
   float u(std::int64_t i, std::int64_t k) const noexcept { return uRows_[static_cast<std::size_t>(i)][k]; }
   // Row i of V (flag kRightVectors only), column k belonging to value k.
   float v(std::int64_t i, std::int64_t k) const noexcept { return vRows_[static_cast<std::size_t>(i)][k]; }
-  bool hasRightVectors() const noexcept { return !vRows_.empty(); }
 
   // U as a writable matrix, for callers that fill it directly before compute().
   float* workingRow(std::int64_t i) noexcept { return uRows_[static_cast<std::size_t>(i)]; }

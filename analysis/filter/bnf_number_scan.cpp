@@ -54,6 +54,7 @@ std::size_t scanInteger(std::wstring_view text, T& out, bool signAllowed) noexce
   try {
     return convertInteger(text.substr(i, end - i), negative, out) ? end : 0;
   } catch (...) {
+    // Out of memory for the copy: the scan promises no exception, and 0 leaves out unchanged.
     return 0;
   }
 }
@@ -98,6 +99,7 @@ std::size_t scanDoubleNumber(std::wstring_view text, double& out) noexcept {
     out = value;
     return i;
   } catch (...) {
+    // Out of memory for the copy: the scan promises no exception, and 0 leaves out unchanged.
     return 0;
   }
 }

@@ -48,7 +48,7 @@ TrainedCluster loadTrainedCluster(Serializer& cluster, const ClusterSettings& se
   cluster.loadModelStatistics(settings.columns, trained.statistics, false);
   cluster.loadBasisEventsList(trained.statistics, trained.results, trained.basis);
   cluster.loadCoordinateWeights(trained.results.xweights, trained.results.yweights, trained.results.zweights);
-  trained.outcome = TrainingOutcome::trained;
+  trained.outcome = TrainingOutcome::Trained;
   return trained;
 }
 

@@ -45,7 +45,6 @@ class ClusterClassificationResults {
   bool singleEvent() const noexcept { return singleEvent_; }
   const ConcreteModel& model() const noexcept { return model_; }
   const Classification& report() const noexcept { return report_; }
-  const std::vector<std::wstring>& shownColumns() const noexcept { return shownColumns_; }
   bool showVerdict() const noexcept { return showVerdict_; }
   const std::array<float, 3>& thresholds() const noexcept { return thresholds_; }
   // True when the results database exists.

@@ -35,7 +35,7 @@ ClusterClassifier::ClusterClassifier(const ClusterSettings& settings, const Trai
           .sequenceSettings = settings.sequence,
           .statistics = trained.statistics,
           .kernelType = *kernel_,
-          .normalized = normalised_,
+          .normalised = normalised_,
           .basisEvents = trained.basis,
           .learningResults = trained.results,
           .settings = topmost,

@@ -55,11 +55,11 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
 
   TrainedCluster trained;
   trained.statistics = ModelStatistics(settings.columns);
-  step(TrainingStep::counting);
+  step(TrainingStep::Counting);
   const EventSampler sampler = trainingSampler(training, options.countRows);
   if (isAborted(stop)) return trained;
 
-  step(TrainingStep::compiling);
+  step(TrainingStep::Compiling);
   DataCompiler compiler(settings.columns, trained.statistics, sampler, settings.sequence, stop);
   FieldDescriptors fields;
   compiler.setSourceColumns(source.fieldDescriptors(fields));
@@ -71,15 +71,15 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (isAborted(stop)) return trained;
   trained.compiledEvents = counts.eventCount;
   if (counts.eventCount == 0) {
-    trained.outcome = TrainingOutcome::noData;
+    trained.outcome = TrainingOutcome::NoData;
     return trained;
   }
   if (counts.eventCount < std::max(kFewestEvents, settings.sequence.maxLength)) {
-    trained.outcome = TrainingOutcome::insufficientData;
+    trained.outcome = TrainingOutcome::InsufficientData;
     return trained;
   }
 
-  step(TrainingStep::memberships);
+  step(TrainingStep::Memberships);
   PrecedentSet precedents;
   cluster.loadPrecedents(precedents);
   precedents.recompile(trained.statistics);
@@ -87,7 +87,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   std::optional<std::vector<float>> predefined = appendUnmatchedPrecedents(events, precedents, compiler, stop);
   if (!predefined) return trained;
 
-  step(TrainingStep::kernelMatrix);
+  step(TrainingStep::KernelMatrix);
   const std::unique_ptr<KernelType> kernel = clusterKernel(training, counts.longestSequence);
   const bool normalised = usesNormalisedKernel(training);
   SymmetricMatrix matrix(static_cast<std::int64_t>(events.size()));
@@ -97,7 +97,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (!applyPrecedentsAndRules(events, compiled, precedents, rules, trained.statistics, compiler, *predefined, stop))
     return trained;
 
-  step(TrainingStep::learning);
+  step(TrainingStep::Learning);
   LearningSettings learning = learningSettingsFor(training, counts.eventCount, static_cast<std::int64_t>(events.size()));
   learning.constants = options.constants;
   std::optional<LearningResults> results = learnFromKernelMatrix(matrix, *predefined, learning, stop);
@@ -108,9 +108,9 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   trained.basis.swap(events);
   addBasisMemberships(trained, settings);
 
-  step(TrainingStep::saving);
+  step(TrainingStep::Saving);
   save(cluster, trained, training, precedents);
-  trained.outcome = TrainingOutcome::trained;
+  trained.outcome = TrainingOutcome::Trained;
   return trained;
 }
 

@@ -34,7 +34,7 @@ struct ClusterSettings {
 ClusterSettings loadClusterSettings(Serializer& cluster);
 
 // The steps of a training, reported as each starts.
-enum class TrainingStep { counting, compiling, memberships, kernelMatrix, learning, saving };
+enum class TrainingStep { Counting, Compiling, Memberships, KernelMatrix, Learning, Saving };
 
 struct ClusterTrainingOptions {
   ClusterSettings settings;
@@ -52,10 +52,10 @@ class ModelWithoutColumns : public std::runtime_error {
   ModelWithoutColumns() : std::runtime_error("the model has no columns") {}
 };
 
-enum class TrainingOutcome { trained, noData, insufficientData, stopped };
+enum class TrainingOutcome { Trained, NoData, InsufficientData, Stopped };
 
 struct TrainedCluster {
-  TrainingOutcome outcome = TrainingOutcome::stopped;
+  TrainingOutcome outcome = TrainingOutcome::Stopped;
   std::int64_t compiledEvents = 0;
   ModelStatistics statistics;  // points into the columns of the options' settings
   CompiledEventList basis;  // in the order of results.weights

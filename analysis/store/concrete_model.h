@@ -40,7 +40,6 @@ class ConcreteModel {
   const SingleClusterPtr& singleCluster() const noexcept { return definition_; }
   // The cluster's serializer; std::logic_error for a model made without one.
   Serializer& serializer() const;
-  const SerializerPtr& serializerPtr() const noexcept { return serializer_; }
   void setSerializer(SerializerPtr serializer) { serializer_ = std::move(serializer); }
 
   // The text that orders the models of a family (the definition's display text without a

@@ -75,6 +75,11 @@ std::wstring credentialOwner(const std::wstring& familyFolder) {
   return resolved ? joinPath(fromUtf8(resolved.get()), fileName(familyFolder)) : familyFolder;
 }
 
+std::wstring credentialOwnersFolder(const std::wstring& folder) {
+  // The owner of any family name there: the folders above the family are resolved as for a real one.
+  return parentFolder(credentialOwner(concatPath(folder, L"-")));
+}
+
 CredentialFile::CredentialFile(bool forWriting)
     : lock_(credentialsFile(forWriting), forWriting, "the credentials file"),
       document_(ProfileDocument::load(getCredentialsFilePath())) {

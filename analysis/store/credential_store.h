@@ -36,6 +36,9 @@ bool isCredentialKey(const std::wstring& key) noexcept;
 // The owner text of the family whose folder is familyFolder: its full path with the folders
 // above it resolved (so two spellings of one models folder give one owner).
 std::wstring credentialOwner(const std::wstring& familyFolder);
+// The folder the owner texts of folder's families are in (parentFolder of their owners): how an
+// entry is found to belong to a family of that folder.
+std::wstring credentialOwnersFolder(const std::wstring& folder);
 
 class CredentialFile {
  public:

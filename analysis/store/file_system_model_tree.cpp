@@ -241,7 +241,7 @@ RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, con
   writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L""});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
     clearIntent(folder_, oldName);
-    return {RenameResult::Outcome::kNotMoved,
+    return {RenameResult::Outcome::NotMoved,
             L"The model '" + oldName + L"' could not be renamed to '" + newName + L"' in the models folder."};
   }
   const FamilyIterator moved = moveFamily(position, newName);

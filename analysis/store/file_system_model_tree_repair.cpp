@@ -1,8 +1,10 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/base/parse_error.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/file_system_model_tree.h"
@@ -23,14 +25,24 @@ void FileSystemSimpleModelTree::completeCutOperations() {
     syncFolder(folder_);
     repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");
   }
+  // Whatever stops a record, it stays, and the next start tries again and says so again.
+  const auto unfinished = [this](const std::wstring& record, const std::exception& e) {
+    problems_.push_back(record + L": " + fromUtf8(e.what()));
+  };
   for (const std::wstring& record : intentRecords(folder_)) {
     try {
       const StoreIntent intent = readIntent(record);
       completeIntent(intent);
       repairs_.push_back(describeIntent(intent));
+    } catch (const ParseError& e) {
+      // A damaged record: nothing is touched, and only removing the record ends the problem.
+      unfinished(record, e);
+    } catch (const std::system_error& e) {
+      // A failed read or write: the operation stays half done until a start can complete it.
+      unfinished(record, e);
     } catch (const std::exception& e) {
-      // The record stays, so the next start tries again and says so again.
-      problems_.push_back(record + L": " + fromUtf8(e.what()));
+      // The family's own files do not read, or its folder holds a file of the user's.
+      unfinished(record, e);
     }
   }
 }
@@ -86,8 +98,10 @@ std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() con
       const StoreIntent intent = readIntent(record);
       names.push_back(intent.family);
       if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
-    } catch (const std::exception&) {
-      // A record that does not read names nothing.
+    } catch (const ParseError&) {
+      // A damaged record names nothing.
+    } catch (const std::system_error&) {
+      // Nor does a record that cannot be read.
     }
   }
   return names;
@@ -132,7 +146,7 @@ void FileSystemSimpleModelTree::dropUnusedCredentials() {
   std::size_t dropped = 0;
   try {
     // Entries of families of this folder that are gone (a delete cut before it could remove them).
-    const std::wstring here = parentFolder(credentialOwner(concatPath(folder_, L"-")));
+    const std::wstring here = credentialOwnersFolder(folder_);
     CredentialFile credentials(true);
     // A family another process is renaming has no file under one of its names for a moment.
     const std::vector<std::wstring> busy = namesInPendingIntents();

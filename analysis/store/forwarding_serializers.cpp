@@ -18,7 +18,7 @@ void DisconnectedXmlSerializer::saving(Save save) {
 template <typename Load>
 auto DisconnectedXmlSerializer::loading(Load load) {
   // The side files of the version read stay until the load is done (XmlDocument::save).
-  const FolderLock reading(parentFolder(path_), FolderLock::Mode::kShared);
+  const FolderLock reading(parentFolder(path_), FolderLock::Mode::Shared);
   XmlSerializer document(path_, create_, failIfExists_);
   return load(document);
 }

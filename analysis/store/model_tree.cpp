@@ -154,12 +154,12 @@ RenameResult SimpleModelTree::renameModel(FamilyIterator position, const std::ws
 
 RenameResult SimpleModelTree::checkRename(FamilyIterator position, const std::wstring& newName) const {
   using Outcome = RenameResult::Outcome;
-  if (newName.empty() || newName == position->first) return {Outcome::kUnchanged, {}};
+  if (newName.empty() || newName == position->first) return {Outcome::Unchanged, {}};
   if (std::wstring refusal = storeNameRefusal(newName, "model"); !refusal.empty())
-    return {Outcome::kInvalidName, std::move(refusal)};
+    return {Outcome::InvalidName, std::move(refusal)};
   if (!isNameFree(newName))
-    return {Outcome::kNameTaken, L"Model with the name '" + newName + L"' already exists."};
-  return {Outcome::kRenamed, {}};
+    return {Outcome::NameTaken, L"Model with the name '" + newName + L"' already exists."};
+  return {Outcome::Renamed, {}};
 }
 
 SimpleModelTree::FamilyIterator SimpleModelTree::moveFamily(FamilyIterator position, const std::wstring& newName) {

@@ -10,18 +10,18 @@ namespace orvane {
 
 struct RenameResult {
   enum class Outcome {
-    kRenamed,      // the family has the new name, in memory and on disk
-    kUnchanged,    // an empty name, or the name the family has: nothing to do
-    kInvalidName,  // refused: the name cannot name a file of the store
-    kNameTaken,    // refused: some family, this one included, has that name ignoring case
-    kNotMoved,     // the family's folder or file could not be moved; nothing changed
+    Renamed,      // the family has the new name, in memory and on disk
+    Unchanged,    // an empty name, or the name the family has: nothing to do
+    InvalidName,  // refused: the name cannot name a file of the store
+    NameTaken,    // refused: some family, this one included, has that name ignoring case
+    NotMoved,     // the family's folder or file could not be moved; nothing changed
   };
 
-  Outcome outcome = Outcome::kUnchanged;
+  Outcome outcome = Outcome::Unchanged;
   // The sentence for the user when the rename was refused or failed; empty otherwise.
   std::wstring reason;
 
-  bool renamed() const noexcept { return outcome == Outcome::kRenamed; }
+  bool renamed() const noexcept { return outcome == Outcome::Renamed; }
 };
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "analysis/base/parse_error.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
@@ -36,6 +37,14 @@ bool isRename(IntentOperation operation) {
 }
 bool isReportOperation(IntentOperation operation) {
   return operation == IntentOperation::RenameReport || operation == IntentOperation::DeleteReport;
+}
+
+// A name the record holds, refused as checkStoreName refuses it, but as a damaged record.
+std::wstring recordedName(const ProfileDocument& document, const wchar_t* key, const char* what) {
+  std::wstring name = document.getString(kSection, key, L"");
+  const std::wstring refusal = storeNameRefusal(name, what);
+  if (!refusal.empty()) throw ParseError(toUtf8(refusal));
+  return name;
 }
 
 }  // namespace
@@ -74,20 +83,17 @@ StoreIntent readIntent(const std::wstring& path) {
   auto known = std::find_if(std::begin(kOperations), std::end(kOperations),
                             [&](const OperationName& o) { return operation == o.name; });
   if (known == std::end(kOperations))
-    throw std::runtime_error("The intent record '" + toUtf8(path) + "' names no known operation");
+    throw ParseError("The intent record '" + toUtf8(path) + "' names no known operation");
   StoreIntent intent;
   intent.operation = known->operation;
-  intent.family = checkStoreName(document.getString(kSection, L"family", L""), "model");
+  intent.family = recordedName(document, L"family", "model");
   if (intentPath(parentFolder(path), intent.family) != path)
-    throw std::runtime_error("The intent record '" + toUtf8(path) + "' names another family");
+    throw ParseError("The intent record '" + toUtf8(path) + "' names another family");
   const bool report = isReportOperation(intent.operation);
-  if (report) intent.from = checkStoreName(document.getString(kSection, L"from", L""), "report");
-  if (isRename(intent.operation))
-    intent.to = checkStoreName(document.getString(kSection, L"to", L""), report ? "report" : "model");
-  if (intent.operation == IntentOperation::CleanModel) {
-    const std::wstring cluster = document.getString(kSection, L"cluster", L"");
-    if (!cluster.empty()) intent.cluster = checkStoreName(cluster, "cluster");
-  }
+  if (report) intent.from = recordedName(document, L"from", "report");
+  if (isRename(intent.operation)) intent.to = recordedName(document, L"to", report ? "report" : "model");
+  if (intent.operation == IntentOperation::CleanModel && !document.getString(kSection, L"cluster", L"").empty())
+    intent.cluster = recordedName(document, L"cluster", "cluster");
   return intent;
 }
 

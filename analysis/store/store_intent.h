@@ -11,8 +11,9 @@
 // The record is a small INI text (section "Intent": operation, family, from, to, cluster). Read back it
 // is outside input: names that checkStoreName refuses and unknown operations are refused.
 //
-// Failures: writing throws std::runtime_error "Cannot save '<path>': ..."; reading a damaged
-// record throws std::runtime_error naming it. One thread at a time.
+// Failures: a failed write throws std::system_error "Cannot save '<path>': ..."; a damaged
+// record throws ParseError (parse_error.h) saying what is wrong with it, a record that cannot
+// be read std::system_error. One thread at a time.
 #pragma once
 
 #include <string>
@@ -38,7 +39,7 @@ void writeIntent(const std::wstring& folder, const StoreIntent& intent);
 void clearIntent(const std::wstring& folder, const std::wstring& family);
 // Paths of every intent record in folder, sorted.
 std::vector<std::wstring> intentRecords(const std::wstring& folder);
-// The record at path; a damaged or hostile record throws.
+// The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);
 // One line for the list of repairs: what the operation was.
 std::wstring describeIntent(const StoreIntent& intent);

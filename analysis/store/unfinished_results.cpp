@@ -41,7 +41,7 @@ std::wstring unfinishedResultsPath(const std::wstring& databasePath) {
 UnfinishedResults::UnfinishedResults(std::wstring databasePath)
     : database_(std::move(databasePath)),
       path_(unfinishedResultsPath(database_)),
-      lock_(parentFolder(database_), FolderLock::Mode::kShared) {
+      lock_(parentFolder(database_), FolderLock::Mode::Shared) {
   removeQuietly(path_ + kJournalSuffix);
   removeQuietly(path_);
 }
@@ -73,7 +73,7 @@ void UnfinishedResults::publish() {
 std::vector<std::wstring> removeUnfinishedResults(const std::wstring& reportFolder) {
   std::vector<std::wstring> removed;
   if (!directoryExists(reportFolder)) return removed;
-  const FolderLock lock(reportFolder, FolderLock::Mode::kExclusiveIfFree);
+  const FolderLock lock(reportFolder, FolderLock::Mode::ExclusiveIfFree);
   if (!lock.held()) return removed;  // a run is building there now
   std::vector<std::wstring> names;
   try {

@@ -87,7 +87,6 @@ class sql_groupby_grouper {
   // same values continues the group without another groupInitiated.
   bool endOfData();
 
-  bool hasGroup() const noexcept { return hasGroup_; }
   const std::vector<Variant>& key() const noexcept { return key_; }
 
  private:

@@ -260,19 +260,19 @@ HRESULT ModelFamilyNode::OnRename(const std::wstring& newName) {
     const RenameResult result = group().tree().renameModel(position(), newName);
     using Outcome = RenameResult::Outcome;
     switch (result.outcome) {
-      case Outcome::kRenamed:
+      case Outcome::Renamed:
         return S_OK;
-      case Outcome::kUnchanged:
+      case Outcome::Unchanged:
         return S_FALSE;
-      case Outcome::kInvalidName:
+      case Outcome::InvalidName:
         userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename model", result.reason,
                                   Modality::Application);
         return S_FALSE;
-      case Outcome::kNameTaken:
+      case Outcome::NameTaken:
         userDialogs().showMessage(nullptr, MessageIcon::Information, L"Model already exists", result.reason,
                                   Modality::Application);
         return S_FALSE;
-      case Outcome::kNotMoved:
+      case Outcome::NotMoved:
         break;
     }
     userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename model", result.reason, Modality::Application);

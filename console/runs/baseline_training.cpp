@@ -30,9 +30,9 @@ struct ClusterFilters {
 
 TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   switch (outcome) {
-    case TrainingOutcome::trained:
+    case TrainingOutcome::Trained:
       return {name, true, run_text::kBaselineCreated};
-    case TrainingOutcome::noData:
+    case TrainingOutcome::NoData:
       return {name, false, run_text::kNoDataFound};
     default:
       return {name, false, run_text::kInsufficientData};
@@ -44,9 +44,10 @@ void reportTrainedModel(const ConcreteModel& model, const TrainResult& row, RunN
   const std::wstring name = shownClusterName(model);
   if (row.successful) {
     notificator.showElapsedTime(false);
-    notificator.notify(run_text::kModelLine + name + run_text::kModelLineSeparator + row.details, 1);
+    notificator.notify(run_text::kModelLine + name + run_text::kModelLineSeparator + row.details, LineKind::Phase);
   } else {
-    notificator.notify(std::wstring(run_text::kTrainingModelFailed) + name + L" failed: " + row.details, 2);
+    notificator.notify(std::wstring(run_text::kTrainingModelFailed) + name + L" failed: " + row.details,
+                       LineKind::Progress);
   }
 }
 
@@ -79,8 +80,8 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
       openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
   if (isAborted(stop)) return std::nullopt;
   const TrainedCluster trained = trainCluster(*source, serializer, options);
-  if (trained.outcome == TrainingOutcome::stopped) return std::nullopt;
-  if (trained.outcome == TrainingOutcome::trained) {
+  if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
+  if (trained.outcome == TrainingOutcome::Trained) {
     schemas(model);
     if (isAborted(stop)) return std::nullopt;
   }
@@ -101,7 +102,7 @@ void trainBaseline(const BaselineRun& run) {
   config.loadTrafficTypeConfig(traffic);
   const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
 
-  notificator.notify(run_text::kStartTraining, 1);
+  notificator.notify(run_text::kStartTraining, LineKind::Phase);
   if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
   DataSourceDescription description;
   if (!config.loadDataSource(description, true, false)) {
@@ -119,8 +120,8 @@ void trainBaseline(const BaselineRun& run) {
       return;
     }
   }
-  notificator.notify(run_text::kPleaseWait, 2);
-  notificator.notify(run_text::kMayTakeLong, 2);
+  notificator.notify(run_text::kPleaseWait, LineKind::Progress);
+  notificator.notify(run_text::kMayTakeLong, LineKind::Progress);
 
   std::optional<SchemaServices> services;
   const SchemaStep schemas = [&](const ConcreteModel& model) {
@@ -136,20 +137,20 @@ void trainBaseline(const BaselineRun& run) {
   for (const ConcreteModelPtr& model : models) {
     notificator.showElapsedTime(true);
     if (notificator.isAborted()) return;
-    if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), 1);
+    if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
     if (!row) return;
     run.results.push_back(*row);
     reportTrainedModel(*model, *row, notificator);
   }
-  if (!builtIn) notificator.notify(run_text::kEndTraining, 2);
+  if (!builtIn) notificator.notify(run_text::kEndTraining, LineKind::Progress);
 }
 
 void runBaselineWorker(const BaselineRun& run) {
   try {
     trainBaseline(run);
   } catch (...) {
-    run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), 2);
+    run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
   }
   run.notificator.finish();
 }
@@ -172,7 +173,7 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
                  user);
   };
   user.showElapsedTime(true);
-  user.notify(run_text::kClusterLine + model.displayName(), 1);
+  user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
   const std::optional<TrainResult> row =
       trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
   if (!row) return;
@@ -185,7 +186,7 @@ void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::
   try {
     trainSingleCluster(scope, model, rows, &notificator);
   } catch (...) {
-    notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), 2);
+    notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
   }
   notificator.finish();
 }

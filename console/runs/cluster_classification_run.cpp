@@ -35,7 +35,7 @@ EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::confi
   return andCombineFilters(filter, traffic.buildFilter());
 }
 
-enum class SchemaAnswer { notAsked, continueWithTrained, stop };
+enum class SchemaAnswer { NotAsked, ContinueWithTrained, Stop };
 
 // Hands the store to each trained schema; false when the user chose to stop at an untrained one.
 bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchemaMap& schemas,
@@ -74,23 +74,24 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
       } catch (const ComError&) {
         // A schema's own failure does not end the run: the kernel's results stand, and the
         // line says which analysis is missing from them.
-        notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()), 2);
+        notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()),
+                           LineKind::Progress);
       }
       continue;
     }
-    if (answer == SchemaAnswer::notAsked) {
+    if (answer == SchemaAnswer::NotAsked) {
       const std::wstring description = toText(getProperty(*schema, L"description"));
       QWidget* owner = run.questionOwner;
       const int end = notificator.runModal([&](QWidget*) {
         return run.askAboutUntrainedSchema ? run.askAboutUntrainedSchema(owner, name, description) : kStopClassification;
       });
-      answer = end == kContinueWithTrainedSchemas ? SchemaAnswer::continueWithTrained : SchemaAnswer::stop;
+      answer = end == kContinueWithTrainedSchemas ? SchemaAnswer::ContinueWithTrained : SchemaAnswer::Stop;
     }
-    if (answer == SchemaAnswer::stop) {
-      notificator.notify(run_text::kStoppingClassification, 2);
+    if (answer == SchemaAnswer::Stop) {
+      notificator.notify(run_text::kStoppingClassification, LineKind::Progress);
       return false;
     }
-    notificator.notify(run_text::kSkipSchema + name, 2);
+    notificator.notify(run_text::kSkipSchema + name, LineKind::Progress);
   }
   return true;
 }
@@ -101,9 +102,9 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   RunNotificator& notificator = run.notificator;
   ClusterClassificationRunResult result;
   notificator.showElapsedTime(true);
-  if (!run.partOfReportRun) notificator.notify(run_text::kStartClassification, 1);
-  notificator.notify(run_text::kPleaseWait, 2);
-  notificator.notify(run_text::kMayTakeLong, 2);
+  if (!run.partOfReportRun) notificator.notify(run_text::kStartClassification, LineKind::Phase);
+  notificator.notify(run_text::kPleaseWait, LineKind::Progress);
+  notificator.notify(run_text::kMayTakeLong, LineKind::Progress);
 
   ConcreteModel& model = run.model;
   ModelFamily& family = *model.family();
@@ -158,7 +159,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     result.classified = classified.classified;
     nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
-    SchemaAnswer answer = SchemaAnswer::notAsked;
+    SchemaAnswer answer = SchemaAnswer::NotAsked;
     bool summarize = options.exhaustiveSearch && !schemas.empty();
     if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer)) summarize = false;
     if (notificator.isAborted()) return false;
@@ -180,8 +181,10 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
                                                        : run_text::kNoDataFound;
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
-  notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome, 1);
-  if (!family.hasTypeName() && !run.partOfReportRun) notificator.notify(run_text::kEndClassification, 2);
+  notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome,
+                     LineKind::Phase);
+  if (!family.hasTypeName() && !run.partOfReportRun)
+    notificator.notify(run_text::kEndClassification, LineKind::Progress);
   // "Send report to E-Mail" and its row limit are the report's own settings, where its page
   // shows and stores them; a cluster's settings (made by any change of the cluster's report
   // settings) hold only a copy taken when they were made.
@@ -197,7 +200,8 @@ ClusterClassificationRunResult runClassificationWorker(const ClusterClassificati
   try {
     result = classifyReportCluster(run);
   } catch (...) {
-    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()), 2);
+    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()),
+                           LineKind::Progress);
   }
   run.notificator.finish();
   return result;

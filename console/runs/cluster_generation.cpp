@@ -82,7 +82,7 @@ bool generateClusters(const ClusterGeneration& run, const Clusterization& cluste
     if (run.family.isEmpty()) run.createCluster(std::make_shared<SingleCluster>(), L"");
     return true;
   }
-  run.notificator.notify(run_text::kGenerateClusters, 2);
+  run.notificator.notify(run_text::kGenerateClusters, LineKind::Progress);
   if (clusterization.noMissedClusters || clusterization.createMiscCluster) {
     for (const SingleClusterPtr& definition : clusterization.clusters) {
       if (run.notificator.isAborted()) return false;

@@ -67,13 +67,13 @@ void CNotificatorDlg::startWorker(const std::function<void(RunNotificator&)>& wo
     try {
       work(*this);
     } catch (...) {
-      notify(errorText(std::current_exception()), kProgressLine);
+      notify(errorText(std::current_exception()), LineKind::Progress);
     }
     finish();
   });
 }
 
-void CNotificatorDlg::notify(const std::wstring& text, int kind) {
+void CNotificatorDlg::notify(const std::wstring& text, LineKind kind) {
   if (finishSent_.load(std::memory_order_acquire)) return;
   queue_.post([this, text, kind] {
     log_.addLine(text, kind, clock_());
@@ -81,7 +81,7 @@ void CNotificatorDlg::notify(const std::wstring& text, int kind) {
   });
 }
 
-void CNotificatorDlg::showMessage(const std::wstring& text, const std::wstring&) { notify(text, kProgressLine); }
+void CNotificatorDlg::showMessage(const std::wstring& text, const std::wstring&) { notify(text, LineKind::Progress); }
 
 void CNotificatorDlg::callOnGuiThread(const std::function<void()>& call) {
   if (QThread::currentThread() == thread())
@@ -112,7 +112,7 @@ void CNotificatorDlg::ended() {
 }
 
 void CNotificatorDlg::pressed() {
-  if (log_.state() == ProgressLog::State::finished)
+  if (log_.state() == ProgressLog::State::Finished)
     accept();
   else
     requestStop();
@@ -128,7 +128,7 @@ void CNotificatorDlg::requestStop() {
 }
 
 void CNotificatorDlg::askToStop() {
-  if (log_.state() != ProgressLog::State::running) return;
+  if (log_.state() != ProgressLog::State::Running) return;
   const Answer answer = userDialogs().ask(this, MessageIcon::Question, run_text::kProcessStatus,
                                           run_text::kStopRunQuestion, QuestionButtons::YesNo);
   // The run may have ended while the question was open: then there is nothing left to stop.
@@ -136,14 +136,14 @@ void CNotificatorDlg::askToStop() {
 }
 
 void CNotificatorDlg::reject() {
-  if (log_.state() == ProgressLog::State::finished)
+  if (log_.state() == ProgressLog::State::Finished)
     accept();
   else
     askToStop();
 }
 
 void CNotificatorDlg::closeEvent(QCloseEvent* event) {
-  if (log_.state() == ProgressLog::State::finished) {
+  if (log_.state() == ProgressLog::State::Finished) {
     QDialog::closeEvent(event);
     return;
   }

@@ -38,7 +38,7 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   // after the end of the run. What escapes work is listed as a line; the end is always sent.
   void run(const std::function<void(RunNotificator&)>& work);
 
-  void notify(const std::wstring& text, int kind) override;
+  void notify(const std::wstring& text, LineKind kind) override;
   void showMessage(const std::wstring& text, const std::wstring& caption) override;
   int runModal(const ModalQuestion& question) override;
   bool isAborted() const override { return stop_.load(std::memory_order_acquire); }

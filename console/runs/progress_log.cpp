@@ -14,33 +14,33 @@ std::wstring formatElapsed(std::chrono::steady_clock::duration span) {
   return text;
 }
 
-void ProgressLog::addLine(const std::wstring& text, int kind, SteadyTime now) {
-  if (state_ == State::finished) return;
+void ProgressLog::addLine(const std::wstring& text, LineKind kind, SteadyTime now) {
+  if (state_ == State::Finished) return;
   lines_.push_back(text);
   refresh(kind, now);
 }
 
 bool ProgressLog::requestStop() {
-  if (state_ != State::running) return false;
-  state_ = State::stopRequested;
+  if (state_ != State::Running) return false;
+  state_ = State::StopRequested;
   return true;
 }
 
 void ProgressLog::finish(SteadyTime now) {
-  if (state_ == State::finished) return;
-  if (state_ == State::stopRequested) lines_.push_back(run_text::kAbortedByUser);
+  if (state_ == State::Finished) return;
+  if (state_ == State::StopRequested) lines_.push_back(run_text::kAbortedByUser);
   if (runningLine_ >= 0) lines_.erase(lines_.begin() + runningLine_);
   runningLine_ = -1;
   lines_.push_back(run_text::kTotalTimeElapsed + formatElapsed(now - start_));
-  state_ = State::finished;
+  state_ = State::Finished;
 }
 
-void ProgressLog::refresh(int kind, SteadyTime now) {
-  if (state_ == State::finished || !elapsedShown_.load(std::memory_order_relaxed) || lines_.empty()) return;
-  if (kind == kPhaseLine || kind == kProgressLine) {
+void ProgressLog::refresh(LineKind kind, SteadyTime now) {
+  if (state_ == State::Finished || !elapsedShown_.load(std::memory_order_relaxed) || lines_.empty()) return;
+  if (kind == LineKind::Phase || kind == LineKind::Progress) {
     if (runningLine_ >= 0) lines_.erase(lines_.begin() + runningLine_);
     runningLine_ = -1;
-  } else if (kind != kRefreshLine) {
+  } else if (kind != LineKind::Refresh) {
     return;
   }
   const std::wstring text = run_text::kTimeElapsed + formatElapsed(now - start_);

@@ -14,23 +14,24 @@ namespace orvane {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-// Kinds of status lines: the timer's refresh leaves the running line in place; a phase or
-// progress line moves it below itself; other kinds are listed and change nothing else.
-enum LineKind : int { kRefreshLine = 0, kPhaseLine = 1, kProgressLine = 2 };
+// Kinds of status lines: the timer's refresh leaves the running line in place; a phase line
+// (where the run stands: it starts, a cluster begins or is done) or a progress line (any other
+// news) moves it below itself; a value of no kind is listed and changes nothing else.
+enum class LineKind { Refresh, Phase, Progress };
 
 // "days:hh:mm:ss" of a span (days as many digits as needed; a negative span counts as 0).
 std::wstring formatElapsed(std::chrono::steady_clock::duration span);
 
 class ProgressLog {
  public:
-  enum class State { running, stopRequested, finished };
+  enum class State { Running, StopRequested, Finished };
 
   explicit ProgressLog(SteadyTime start) : start_(start) {}
 
   // Appends a status line (dropped once finished) and refreshes the running line by its kind.
-  void addLine(const std::wstring& text, int kind, SteadyTime now);
+  void addLine(const std::wstring& text, LineKind kind, SteadyTime now);
   // The timer's tick: refreshes the running line in place.
-  void tick(SteadyTime now) { refresh(kRefreshLine, now); }
+  void tick(SteadyTime now) { refresh(LineKind::Refresh, now); }
   // True when the request changed the state (a second request, or one after the end, does not).
   bool requestStop();
   // The end of the run: the running line goes, "Aborted by user" when a stop was requested, and
@@ -44,10 +45,10 @@ class ProgressLog {
   const std::vector<std::wstring>& lines() const { return lines_; }
 
  private:
-  void refresh(int kind, SteadyTime now);
+  void refresh(LineKind kind, SteadyTime now);
 
   SteadyTime start_;
-  State state_ = State::running;
+  State state_ = State::Running;
   std::vector<std::wstring> lines_;
   std::ptrdiff_t runningLine_ = -1;
   std::atomic<bool> elapsedShown_{true};

@@ -10,7 +10,7 @@ namespace orvane {
 std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run) {
   RunNotificator& notificator = run.notificator;
   std::vector<TrainResult> rows;
-  notificator.notify(run_text::kStartClassification, 1);
+  notificator.notify(run_text::kStartClassification, LineKind::Phase);
   for (auto it = run.family.modelsBegin(); it != run.family.modelsEnd(); ++it) {
     if (notificator.isAborted()) return rows;
     ConcreteModel& model = **it;
@@ -30,7 +30,7 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
     }
     rows.push_back(std::move(row));
   }
-  notificator.notify(run_text::kEndClassification, 2);
+  notificator.notify(run_text::kEndClassification, LineKind::Progress);
   return rows;
 }
 
@@ -42,7 +42,8 @@ std::vector<TrainResult> classifyReportWithProgress(QWidget* parent, Classificat
     try {
       rows = classifyAllClusters({report, family, notificator, parent, askAboutUntrainedSchema});
     } catch (...) {
-      notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()), 2);
+      notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()),
+                         LineKind::Progress);
     }
     notificator.finish();
   });

@@ -56,7 +56,7 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
                  const MailConfig& mail, RunNotificator& notificator, const MailTimeouts& timeouts) {
   const PrivateAttachment attachment;
   if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0)) {
-    notificator.notify(run_text::kExportFailed, 2);
+    notificator.notify(run_text::kExportFailed, LineKind::Progress);
     return;
   }
   MailMessage message;
@@ -66,19 +66,21 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   message.body = model.displayName();
   message.attachmentPath = attachment.path();
   message.attachmentName = run_text::kMailAttachmentName;
+  message.attachmentType = L"text/csv";  // what exportClusterResults writes
   SmtpOptions options;
   options.server = mail.MailSmtp;
   options.connectTimeout = timeouts.connect;
   options.transferTimeout = timeouts.transfer;
   options.stopRequested = [&notificator] { return notificator.isAborted(); };
   const SmtpResult result = sendMail(message, options);
-  if (result.outcome == SmtpOutcome::cannotConnect) notificator.notify(run_text::kCantConnectToSmtp, 2);
-  if (result.outcome == SmtpOutcome::sent)
-    notificator.notify(run_text::kMailingOk, 2);
+  if (result.outcome == SmtpOutcome::CannotConnect)
+    notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
+  if (result.outcome == SmtpOutcome::Sent)
+    notificator.notify(run_text::kMailingOk, LineKind::Progress);
   else if (result.serverAnswer.empty())
-    notificator.notify(run_text::kMailingFailed, 2);
+    notificator.notify(run_text::kMailingFailed, LineKind::Progress);
   else
-    notificator.notify(run_text::kMailingFailed + std::wstring(L": ") + result.serverAnswer, 2);
+    notificator.notify(run_text::kMailingFailed + std::wstring(L": ") + result.serverAnswer, LineKind::Progress);
 }
 
 }  // namespace
@@ -87,11 +89,11 @@ void mailClusterResults(const Classification& report, const ConcreteModel& model
                         const ClassificationSettings& settings, RunNotificator& notificator,
                         const MailTimeouts& timeouts) {
   notificator.showElapsedTime(true);
-  notificator.notify(run_text::kSendingMail, 1);
+  notificator.notify(run_text::kSendingMail, LineKind::Phase);
   MailConfig mail;
   mail.loadFromIni();
   if (mail.MailFrom.empty() || mail.MailTo.empty() || mail.MailSmtp.empty())
-    notificator.notify(run_text::kMailSettingsMissing, 2);
+    notificator.notify(run_text::kMailSettingsMissing, LineKind::Progress);
   else
     sendResults(report, model, settings, mail, notificator, timeouts);
   notificator.showElapsedTime(false);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/base/notificator.h"
+#include "console/runs/progress_log.h"
 
 class QWidget;
 
@@ -17,8 +18,8 @@ using ModalQuestion = std::function<int(QWidget* parent)>;
 
 class RunNotificator : public INotificator {
  public:
-  // A status line; kind as in progress_log.h.
-  virtual void notify(const std::wstring& text, int kind) = 0;
+  // A status line; its kind says how the window's running line moves (progress_log.h).
+  virtual void notify(const std::wstring& text, LineKind kind) = 0;
   // A message to the user; the window lists it as a progress line, caption unused.
   virtual void showMessage(const std::wstring& text, const std::wstring& caption) = 0;
   // Asks the question and waits for the answer; 0 when no question is given.
@@ -32,7 +33,7 @@ class RunNotificator : public INotificator {
 // For a run on the calling (GUI) thread without a progress window.
 class SimpleNotificator final : public RunNotificator {
  public:
-  void notify(const std::wstring&, int) override {}
+  void notify(const std::wstring&, LineKind) override {}
   void showMessage(const std::wstring& text, const std::wstring& caption) override;
   int runModal(const ModalQuestion& question) override { return question ? question(nullptr) : 0; }
   bool isAborted() const override { return false; }

@@ -80,7 +80,7 @@ void copyTrainingData(const SchemaServices& services, const ComPtr<Dispatch>& ta
 void listSchemaNote(RunNotificator& notificator, const Variant& answer) {
   if (answer.vt() != VT_BSTR) return;
   const std::wstring line = toText(answer);
-  if (!line.empty()) notificator.notify(line, 2);
+  if (!line.empty()) notificator.notify(line, LineKind::Progress);
 }
 
 SchemaServices installedSchemaServices(const std::wstring& modelFolder, const std::wstring& familyName) {
@@ -118,7 +118,8 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
       putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
       listSchemaNote(notificator, callMethod(*schema, L"train"));
     } catch (...) {
-      notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()), 2);
+      notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()),
+                         LineKind::Progress);
     }
   }
 }

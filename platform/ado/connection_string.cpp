@@ -158,6 +158,7 @@ std::wstring maskValue(const std::wstring& value, int depth) {
     ConnectionString::parse(value);
     return maskPairs(value, depth + 1);
   } catch (const ComError&) {
+    // A value that does not parse as a whole is masked piece by piece below.
   }
   std::wstring out;
   std::size_t start = 0;

@@ -51,6 +51,7 @@ HRESULT registrationResult(F&& work, HRESULT failure = SELFREG_E_CLASS) noexcept
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {
+    // The registrar learns only the code: nothing may cross the module's boundary.
     return failure;
   }
 }

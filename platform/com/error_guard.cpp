@@ -75,6 +75,7 @@ HRESULT hresultOfCurrentException(const std::wstring& defaultCaption) {
   } catch (const std::runtime_error&) {
     return E_FAIL;
   } catch (...) {
+    // Nothing may cross the COM boundary; an exception of no known kind is unexpected.
     return E_UNEXPECTED;
   }
 }

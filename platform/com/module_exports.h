@@ -42,7 +42,7 @@ using DllUnregisterServerFunction = HRESULT();
     try {                                                                                    \
       return registerFunction(orvane::modulePath(reinterpret_cast<const void*>(&DllRegisterServer))); \
     } catch (...) {                                                                          \
-      return orvane::E_FAIL;                                                                 \
+      return orvane::E_FAIL; /* nothing may cross the module's boundary */                   \
     }                                                                                        \
   }                                                                                          \
   extern "C" ORVANE_EXPORT orvane::HRESULT DllUnregisterServer() { return unregisterFunction(); }

@@ -96,7 +96,7 @@ using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 // watch never touches a descriptor that was reused.
 class ConversationWatch {
  public:
-  enum class Cause { none, stop, timeout };
+  enum class Cause { None, Stop, Timeout };
 
   explicit ConversationWatch(const SmtpOptions& options)
       : stop_(options.stopRequested), deadline_(std::chrono::steady_clock::now() + options.transferTimeout) {
@@ -121,7 +121,7 @@ class ConversationWatch {
   static curl_socket_t openSocket(void* watch, curlsocktype, curl_sockaddr* address) {
     auto& self = *static_cast<ConversationWatch*>(watch);
     const std::lock_guard lock(self.mutex_);
-    if (self.cause_ != Cause::none) return CURL_SOCKET_BAD;
+    if (self.cause_ != Cause::None) return CURL_SOCKET_BAD;
     const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (s != CURL_SOCKET_BAD) self.sockets_.push_back(s);
     return s;
@@ -138,13 +138,13 @@ class ConversationWatch {
     std::unique_lock lock(mutex_);
     while (!done_) {
       wake_.wait_for(lock, std::chrono::milliseconds(50));
-      if (done_ || cause_ != Cause::none) continue;
+      if (done_ || cause_ != Cause::None) continue;
       lock.unlock();
       const bool stop = stop_ && stop_();
       lock.lock();
-      if (stop) cause_ = Cause::stop;
-      else if (std::chrono::steady_clock::now() >= deadline_) cause_ = Cause::timeout;
-      if (cause_ != Cause::none)
+      if (stop) cause_ = Cause::Stop;
+      else if (std::chrono::steady_clock::now() >= deadline_) cause_ = Cause::Timeout;
+      if (cause_ != Cause::None)
         for (const curl_socket_t s : sockets_) ::shutdown(s, SHUT_RDWR);
     }
   }
@@ -154,7 +154,7 @@ class ConversationWatch {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<curl_socket_t> sockets_;
-  Cause cause_ = Cause::none;
+  Cause cause_ = Cause::None;
   bool done_ = false;
   std::thread thread_;
 };
@@ -208,6 +208,7 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   checkAddress(message.to, "recipient");
   refuseLineBreaks(message.subject, "subject");
   refuseLineBreaks(message.attachmentName, "attachment name");
+  refuseLineBreaks(message.attachmentType, "attachment type");
 
   Prepared prepared;
   const std::string from = "<" + toUtf8(message.from) + ">";
@@ -238,7 +239,9 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
     if (curl_mime_filedata(file, toUtf8(message.attachmentPath).c_str()) != CURLE_OK)
       throw std::runtime_error("The attachment cannot be read");
     check(curl_mime_filename(file, toUtf8(message.attachmentName).c_str()));
-    check(curl_mime_type(file, "text/csv"));
+    const std::string type =
+        message.attachmentType.empty() ? "application/octet-stream" : toUtf8(message.attachmentType);
+    check(curl_mime_type(file, type.c_str()));
     check(curl_mime_encoder(file, "base64"));
   }
   check(curl_easy_setopt(curl, CURLOPT_MIMEPOST, prepared.mime.get()));
@@ -322,22 +325,22 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     const CURLcode code = curl_easy_perform(curl.get());
     const ConversationWatch::Cause cause = watch.cause();
     if (code == CURLE_OK) {
-      result.outcome = SmtpOutcome::sent;
+      result.outcome = SmtpOutcome::Sent;
       return result;
     }
     result.reason = fromUtf8(error[0] ? error.data() : curl_easy_strerror(code));
     result.serverAnswer = fromUtf8(refusals.lastRefusal());
-    if (cause == ConversationWatch::Cause::stop) {
-      result.outcome = SmtpOutcome::stopped;
+    if (cause == ConversationWatch::Cause::Stop) {
+      result.outcome = SmtpOutcome::Stopped;
       result.reason = L"Stopped";
-    } else if (cause == ConversationWatch::Cause::timeout) {
+    } else if (cause == ConversationWatch::Cause::Timeout) {
       result.reason = L"The smtp-server did not answer in time";
-      if (neverConnected(curl.get(), CURLE_OPERATION_TIMEDOUT)) result.outcome = SmtpOutcome::cannotConnect;
+      if (neverConnected(curl.get(), CURLE_OPERATION_TIMEDOUT)) result.outcome = SmtpOutcome::CannotConnect;
     } else if (neverConnected(curl.get(), code)) {
-      result.outcome = SmtpOutcome::cannotConnect;
+      result.outcome = SmtpOutcome::CannotConnect;
     }
   } catch (const std::exception& e) {
-    result.outcome = SmtpOutcome::failed;
+    result.outcome = SmtpOutcome::Failed;
     result.reason = fromUtf8(e.what());
   }
   return result;

@@ -1,6 +1,6 @@
 // Sending one message with one attachment through an SMTP server (libcurl): the sender, one
-// recipient, a subject, a plain-text body and a file attached in base64 under a name of our
-// choosing. STARTTLS is used when the server offers it; the message goes in clear otherwise.
+// recipient, a subject, a plain-text body and a file attached in base64 under a name and a type
+// of our choosing. STARTTLS is used when the server offers it; the message goes in clear otherwise.
 //
 // The server text is a host name or address, optionally followed by ":port" (an IPv6 address
 // in brackets); it is refused before anything is sent when it could name anything else (user
@@ -28,6 +28,9 @@ struct MailMessage {
   std::wstring attachmentPath;
   // The name the recipient sees.
   std::wstring attachmentName;
+  // The attachment's MIME type ("text/csv"), as its Content-Type header gives it; empty:
+  // "application/octet-stream".
+  std::wstring attachmentType;
 };
 
 struct SmtpOptions {
@@ -42,16 +45,16 @@ struct SmtpOptions {
 };
 
 enum class SmtpOutcome {
-  sent,
+  Sent,
   // The server could not be reached, or did not greet within the connect time-out.
-  cannotConnect,
+  CannotConnect,
   // Refused, broken off, timed out after connecting, or a bad setting or attachment.
-  failed,
-  stopped,
+  Failed,
+  Stopped,
 };
 
 struct SmtpResult {
-  SmtpOutcome outcome = SmtpOutcome::failed;
+  SmtpOutcome outcome = SmtpOutcome::Failed;
   // What went wrong, for the user (never holds a password: the server text has none).
   std::wstring reason;
   // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),

@@ -54,7 +54,7 @@ bool roundedMagnitude(const ExactNumber& v, int shift, U128& out) {
 
 }  // namespace
 
-void ExactNumber::normalize() {
+void ExactNumber::normalise() {
   std::size_t lead = 0;
   while (lead < digits.size() && digits[lead] == '0') ++lead;
   digits.erase(0, lead);
@@ -71,7 +71,7 @@ void ExactNumber::normalize() {
 ExactNumber exactFromUInt(std::uint64_t v) {
   ExactNumber n;
   n.digits = u128Digits(v);
-  n.normalize();
+  n.normalise();
   return n;
 }
 
@@ -94,7 +94,7 @@ ExactNumber exactFromDecimal(const Decimal& v) {
   n.digits = u128Digits((U128{v.hi32} << 64) | v.lo64);
   n.negative = v.negative;
   n.exponent = -static_cast<int>(v.scale);
-  n.normalize();
+  n.normalise();
   return n;
 }
 
@@ -112,7 +112,7 @@ ExactNumber exactFromDouble(double v, int significantDigits) {
   }
   const int e = i < buffer.size() ? std::atoi(buffer.c_str() + i + 1) : 0;
   n.exponent = e - static_cast<int>(n.digits.size()) + 1;
-  n.normalize();
+  n.normalise();
   return n;
 }
 

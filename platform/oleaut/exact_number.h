@@ -21,7 +21,7 @@ struct ExactNumber {
   int exponent = 0;
 
   bool isZero() const noexcept { return digits.empty(); }
-  void normalize();
+  void normalise();
 };
 
 ExactNumber exactFromInt(std::int64_t v);

@@ -82,7 +82,7 @@ HRESULT parseNumberText(const std::wstring& text, const LocaleInfo& locale, Exac
   skipBlanks();
   if (i != n) return DISP_E_TYPEMISMATCH;
   number.negative = negative;
-  number.normalize();
+  number.normalise();
   out = std::move(number);
   return S_OK;
 }

@@ -98,7 +98,7 @@ ExactNumber exactSum(ExactNumber a, ExactNumber b) {
     r.digits = subtractMagnitudes(b.digits, a.digits);
     r.negative = b.negative;
   }
-  r.normalize();
+  r.normalise();
   return r;
 }
 
@@ -115,7 +115,7 @@ ExactNumber exactProduct(const ExactNumber& a, const ExactNumber& b) {
   for (int d : sums) r.digits.push_back(static_cast<char>('0' + d));
   r.negative = a.negative != b.negative;
   r.exponent = a.exponent + b.exponent;
-  r.normalize();
+  r.normalise();
   return r;
 }
 

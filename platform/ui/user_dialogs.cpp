@@ -48,6 +48,7 @@ std::wstring errorText(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return widen(e.what());
   } catch (...) {
+    // An exception that carries no text of its own still gets a message the user can read.
     return L"Unexpected error.";
   }
 }

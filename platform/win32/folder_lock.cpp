@@ -13,7 +13,7 @@ namespace orvane {
 FolderLock::FolderLock(const std::wstring& folder, Mode mode) {
   fd_ = ::open(toUtf8(folder.empty() ? L"." : folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
-  const int operation = mode == Mode::kShared ? LOCK_SH : LOCK_EX | LOCK_NB;
+  const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX | LOCK_NB;
   int result = 0;
   while ((result = ::flock(fd_, operation)) != 0 && errno == EINTR) {
   }

@@ -16,7 +16,7 @@ namespace orvane {
 
 class FolderLock {
  public:
-  enum class Mode { kShared, kExclusiveIfFree };
+  enum class Mode { Shared, ExclusiveIfFree };
 
   FolderLock(const std::wstring& folder, Mode mode);
   ~FolderLock();

@@ -1,7 +1,7 @@
 #include "platform/win32/last_error.h"
 
 #include <cstring>
-#include <stdexcept>
+#include <system_error>
 
 namespace orvane {
 
@@ -16,10 +16,26 @@ std::string systemErrorText(int code) {
          ") occured. No additional error info is available.";
 }
 
+namespace {
+
+// Carries the code with the texts above, so a caught system error reads as it always has.
+class SystemErrorTexts final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "system"; }
+  std::string message(int code) const override { return systemErrorText(code); }
+};
+
+const std::error_category& systemErrorTexts() {
+  static const SystemErrorTexts category;
+  return category;
+}
+
+}  // namespace
+
 void throwSystemError(int code, const std::string& what) {
-  std::string text = systemErrorText(code);
-  if (!what.empty()) text = what + ": " + text;
-  throw std::runtime_error(text);
+  const std::error_code error(code, systemErrorTexts());
+  if (what.empty()) throw std::system_error(error);
+  throw std::system_error(error, what);
 }
 
 }  // namespace orvane

@@ -14,8 +14,8 @@ namespace orvane {
 // - code 0: "A Win32 API call returned bad result, but no additional error info was available."
 std::string systemErrorText(int code);
 
-// Throws std::runtime_error "<what>: <systemErrorText(code)>", or the bare system text when
-// what is empty.
+// Throws std::system_error (a std::runtime_error) "<what>: <systemErrorText(code)>", or the
+// bare system text when what is empty; code() is the errno value.
 [[noreturn]] void throwSystemError(int code, const std::string& what = {});
 
 }  // namespace orvane

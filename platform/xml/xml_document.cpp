@@ -129,7 +129,7 @@ void XmlDocument::deleteOldSideFiles(const std::vector<std::wstring>& keep) cons
   const std::wstring folder = parentFolder(path_);
   // A reader holds the folder's lock from opening a version to reading its last side file; while
   // one does, nothing is deleted, and the next save tries again.
-  const FolderLock noReader(folder, FolderLock::Mode::kExclusiveIfFree);
+  const FolderLock noReader(folder, FolderLock::Mode::ExclusiveIfFree);
   if (!noReader.held()) return;
   const std::wstring prefix = fileName(path_) + L".";
   std::vector<std::wstring> written;  // by documents of this process not saved yet
@@ -177,6 +177,7 @@ void XmlDocument::noteSideFileReplaced(const std::wstring& path) {
   try {
     deleteFile(path);
   } catch (const std::exception&) {
+    // A best-effort cleanup: a side file no version names harms nothing if it stays.
   }
 }
 

@@ -117,7 +117,7 @@ inline void train(const ModelColumns& columns, DataSource& source, std::int32_t 
   settings.training.samplingPercentage = 1.0f;
   settings.training.holdoutPercentage = 0.0f;
   cluster.trained = trainCluster(source, document, cluster.options);
-  ASSERT_EQ(cluster.trained.outcome, TrainingOutcome::trained);
+  ASSERT_EQ(cluster.trained.outcome, TrainingOutcome::Trained);
   ASSERT_EQ(cluster.trained.compiledEvents, kTrainingEvents);
 }
 

@@ -77,6 +77,7 @@ bool showedSchemaError(Dispatch& schema) {
   try {
     error = toText(getProperty(schema, L"lastError"));
   } catch (const ComError&) {
+    // A schema without lastError has no error to show.
   }
   if (error.empty()) return false;
   userDialogs().showMessage(nullptr, MessageIcon::Warning, training_text::kInvalidPropertyValue, error);
@@ -264,9 +265,9 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
     const wchar_t* title;
     ListKind kind;
   };
-  const List lists[] = {{knownPortsId_, kKnownPorts, training_text::kKnownServicePorts, ListKind::ports},
-                        {localAddressesId_, kLocalAddresses, training_text::kExistingLocalAddresses, ListKind::addresses},
-                        {publicPortsId_, kPublicPorts, training_text::kPublicServicePorts, ListKind::ports}};
+  const List lists[] = {{knownPortsId_, kKnownPorts, training_text::kKnownServicePorts, ListKind::Ports},
+                        {localAddressesId_, kLocalAddresses, training_text::kExistingLocalAddresses, ListKind::Addresses},
+                        {publicPortsId_, kPublicPorts, training_text::kPublicServicePorts, ListKind::Ports}};
   const List* list = nullptr;
   for (const List& l : lists)
     if (l.id == propertyId) list = &l;
@@ -304,8 +305,8 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
   if (propertyId == publicPortsId_) config.loadDefaultPublicPorts(editing.defaults);
   // Port lists are edited as values of the named column when the schema names one.
   const std::wstring column = toText(valueOf(schemas.begin()->second, kPortsColumn, Variant(L"")));
-  if (list->kind == ListKind::ports && !column.empty()) {
-    editing.kind = ListKind::services;
+  if (list->kind == ListKind::Ports && !column.empty()) {
+    editing.kind = ListKind::Services;
     editing.choices = columnValues_(column);
   }
   if (editList_(editing)) givePath(path);

@@ -31,8 +31,8 @@ DataAndAnalysisRouter::DataAndAnalysisRouter(PropertyChangeHandler& dataSource, 
 
 DataAndAnalysisRouter::Part DataAndAnalysisRouter::partOf(Dispatch& item) {
   const std::int32_t id = uniqueIdOf(item);
-  if (id < kFirstBaselineId) return Part::dataSource;
-  return id <= kLastBaselineId ? Part::baseline : Part::analysis;
+  if (id < kFirstBaselineId) return Part::DataSource;
+  return id <= kLastBaselineId ? Part::Baseline : Part::Analysis;
 }
 
 PropertyChangeHandler& DataAndAnalysisRouter::dataSourceHandler() {
@@ -45,9 +45,9 @@ PropertyChangeHandler& DataAndAnalysisRouter::dataSourceHandler() {
 
 PropertyChangeHandler& DataAndAnalysisRouter::handlerOf(Part part) {
   switch (part) {
-    case Part::dataSource:
+    case Part::DataSource:
       return dataSourceHandler();
-    case Part::baseline:
+    case Part::Baseline:
       return baseline_;
     default:
       return analysis_;
@@ -55,26 +55,26 @@ PropertyChangeHandler& DataAndAnalysisRouter::handlerOf(Part part) {
 }
 
 bool DataAndAnalysisRouter::OnCategoryChanged(const ComPtr<Dispatch>& category) {
-  return partOf(*category) == Part::analysis && analysis_.OnCategoryChanged(category);
+  return partOf(*category) == Part::Analysis && analysis_.OnCategoryChanged(category);
 }
 
 bool DataAndAnalysisRouter::OnChoiceChanged(const ComPtr<Dispatch>& item) {
   const Part part = partOf(*item);
   const bool handled = handlerOf(part).OnChoiceChanged(item);
-  if (part == Part::dataSource && choiceMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
+  if (part == Part::DataSource && choiceMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
   return handled;
 }
 
 bool DataAndAnalysisRouter::OnBoolChanged(const ComPtr<Dispatch>& item) {
   const Part part = partOf(*item);
   const bool handled = handlerOf(part).OnBoolChanged(item);
-  if (part == Part::dataSource && flagMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
+  if (part == Part::DataSource && flagMaySaveSource(uniqueIdOf(*item))) scheduling_.RefreshTrainSchedule();
   return handled;
 }
 
 bool DataAndAnalysisRouter::OnPathChanged(const ComPtr<Dispatch>& item) {
   const Part part = partOf(*item);
-  if (part == Part::analysis) return analysis_.OnPathChanged(item);
+  if (part == Part::Analysis) return analysis_.OnPathChanged(item);
   const bool handled = handlerOf(part).OnPathChanged(item);
   scheduling_.RefreshTrainSchedule();
   scheduling_.SaveBaselineSettings();

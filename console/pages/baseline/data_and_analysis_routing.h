@@ -54,7 +54,7 @@ class DataAndAnalysisRouter final : public PropertyChangeHandler {
   bool sourceColumnsShown() const { return sourceColumnsShown_; }
 
  private:
-  enum class Part { dataSource, baseline, analysis };
+  enum class Part { DataSource, Baseline, Analysis };
   static Part partOf(Dispatch& item);
   PropertyChangeHandler& handlerOf(Part part);
   // The data-source part's handler, after the lower pane shows the source's columns again.

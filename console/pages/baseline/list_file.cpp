@@ -69,7 +69,7 @@ std::wstring unquoteListValue(const std::wstring& text) {
 }
 
 std::wstring quoteListValue(const std::wstring& text, ListKind kind) {
-  if (kind == ListKind::services || text.find_first_of(L".,\"") != std::wstring::npos) return L"\"" + text + L"\"";
+  if (kind == ListKind::Services || text.find_first_of(L".,\"") != std::wstring::npos) return L"\"" + text + L"\"";
   return text;
 }
 

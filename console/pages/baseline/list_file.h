@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-enum class ListKind { ports = 1, addresses = 2, services = 3 };
+enum class ListKind { Ports = 1, Addresses = 2, Services = 3 };
 
 struct ListFile {
   std::wstring header;

@@ -17,11 +17,11 @@ namespace orvane {
 
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
   switch (list.kind) {
-    case ListKind::ports: {
+    case ListKind::Ports: {
       CEditNumDlg dialog(initial, parent);
       return askValue(dialog);
     }
-    case ListKind::addresses: {
+    case ListKind::Addresses: {
       CEditIPDlg dialog(initial, parent);
       return askValue(dialog);
     }

@@ -18,7 +18,7 @@ namespace orvane {
 
 struct ListFileEditing {
   std::wstring path;
-  ListKind kind = ListKind::ports;
+  ListKind kind = ListKind::Ports;
   std::wstring title;
   std::vector<std::wstring> choices;   // offered for services
   std::vector<std::wstring> defaults;  // what Reset puts back

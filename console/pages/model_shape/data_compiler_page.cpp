@@ -110,7 +110,7 @@ void DataCompilingController::fill(Dispatch& categories) {
   ComPtr<Dispatch> kernel = addCategory(categories, kKernelCategory, shapeText(kTextKernel));
   addChoiceItem(*kernel, kKernelTypeId, shapeText(kTextKernelType), {shapeText(kTextGauss)}, 0);
   const CodeChoices variety = choicesForCode(
-      shapeTexts({kTextSmartMultiplicative, kTextNormalizedAdditive, kTextMultiplicative, kTextAdditive}),
+      shapeTexts({kTextSmartMultiplicative, kTextNormalisedAdditive, kTextMultiplicative, kTextAdditive}),
       kKernelAlgorithmCodes, training.kernelAlgorithm, unlistedCodeText(training.kernelAlgorithm));
   addChoiceItem(*kernel, kKernelVarietyId, shapeText(kTextKernelVariety), variety.texts, variety.selected);
   enableChoiceProperty(*kernel, kKernelVarietyId, used);

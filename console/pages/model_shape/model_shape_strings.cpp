@@ -74,7 +74,7 @@ constexpr StringResource kModelShapeStrings[] = {
     {kTextKernel, L"Kernel"},
     {kTextKernelType, L"Kernel type"},
     {kTextSmartMultiplicative, L"Smart Multiplicative"},
-    {kTextNormalizedAdditive, L"Normalized Additive"},
+    {kTextNormalisedAdditive, L"Normalized Additive"},
     {kTextMultiplicative, L"Multiplicative"},
     {kTextAdditive, L"Additive"},
     {kTextKernelVariety, L"Sequenced Kernel Variety"},

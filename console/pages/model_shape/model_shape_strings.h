@@ -80,7 +80,7 @@ enum ShapeText : std::uint32_t {
   kTextKernel = 217,
   kTextKernelType = 218,
   kTextSmartMultiplicative = 219,
-  kTextNormalizedAdditive = 220,
+  kTextNormalisedAdditive = 220,
   kTextMultiplicative = 221,
   kTextAdditive = 222,
   kTextKernelVariety = 223,

@@ -23,8 +23,8 @@ ClassifResultsControllerDS::ClassifResultsControllerDS(ModelFamily& family, Clas
 
 ClassifResultsControllerDS::Part ClassifResultsControllerDS::partOf(Dispatch& item) {
   const std::int32_t id = uniqueIdOf(item);
-  if (id < kFirstResultsId) return Part::dataSource;
-  return id < kFirstMailId ? Part::results : Part::mail;
+  if (id < kFirstResultsId) return Part::DataSource;
+  return id < kFirstMailId ? Part::Results : Part::Mail;
 }
 
 void ClassifResultsControllerDS::checkCluster() {
@@ -88,9 +88,9 @@ void ClassifResultsControllerDS::ReleaseResults() {
 
 bool ClassifResultsControllerDS::OnStringChanged(const ComPtr<Dispatch>& item) {
   switch (partOf(*item)) {
-    case Part::dataSource:
+    case Part::DataSource:
       return dataSource().OnStringChanged(item);
-    case Part::results:
+    case Part::Results:
       return results_ && results_->OnStringChanged(item);
     default:
       return mail_.controller && mail_.controller->OnStringChanged(item);
@@ -98,21 +98,21 @@ bool ClassifResultsControllerDS::OnStringChanged(const ComPtr<Dispatch>& item) {
 }
 
 bool ClassifResultsControllerDS::OnBoolChanged(const ComPtr<Dispatch>& item) {
-  if (partOf(*item) != Part::dataSource) return results_ && results_->OnBoolChanged(item);
+  if (partOf(*item) != Part::DataSource) return results_ && results_->OnBoolChanged(item);
   const bool handled = dataSource().OnBoolChanged(item);
   if (results_ && flagMaySaveSource(uniqueIdOf(*item))) results_->RefreshPeriodForSource();
   return handled;
 }
 
 bool ClassifResultsControllerDS::OnChoiceChanged(const ComPtr<Dispatch>& item) {
-  if (partOf(*item) != Part::dataSource) return results_ && results_->OnChoiceChanged(item);
+  if (partOf(*item) != Part::DataSource) return results_ && results_->OnChoiceChanged(item);
   const bool handled = dataSource().OnChoiceChanged(item);
   if (results_ && choiceMaySaveSource(uniqueIdOf(*item))) results_->RefreshPeriodForSource();
   return handled;
 }
 
 bool ClassifResultsControllerDS::OnCategoryChanged(const ComPtr<Dispatch>& category) {
-  return partOf(*category) == Part::mail && mail_.controller && mail_.controller->OnCategoryChanged(category);
+  return partOf(*category) == Part::Mail && mail_.controller && mail_.controller->OnCategoryChanged(category);
 }
 
 Variant ClassifResultsControllerDS::OnDropdownRequest(const ComPtr<Dispatch>& item) {

@@ -62,7 +62,7 @@ class ClassifResultsControllerDS final : public AbstractController,
   const std::shared_ptr<ClassifResultsController>& results() const noexcept { return results_; }
 
  private:
-  enum class Part { dataSource, results, mail };
+  enum class Part { DataSource, Results, Mail };
   static Part partOf(Dispatch& item);
   // The data-source controller, its list's columns set up for the source structure first.
   DataSourceController& dataSource();

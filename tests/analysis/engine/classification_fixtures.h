@@ -80,7 +80,7 @@ struct TinyModel {
         .sequenceSettings = sequence,
         .statistics = statistics,
         .kernelType = kernel,
-        .normalized = normalized,
+        .normalised = normalised,
         .basisEvents = basis,
         .learningResults = results,
         .settings = settings,
@@ -93,7 +93,7 @@ struct TinyModel {
   ModelStatistics statistics;
   SequenceSettings sequence;
   AdditiveKernelType kernel;
-  bool normalized = false;
+  bool normalised = false;
   CompiledEventList basis;
   LearningResults results;
 };

@@ -42,7 +42,7 @@ void oneBasisModel(TinyModel& model, float etta, float q) {
 }
 
 float membershipOf(TinyModel& model, Classificator& c, float value) {
-  KernelCalculator kernel(model.columns, model.statistics, model.kernel, model.normalized);
+  KernelCalculator kernel(model.columns, model.statistics, model.kernel, model.normalised);
   return c.membership(makeEvent({{value}}), kernel, model.statistics);
 }
 
@@ -96,7 +96,7 @@ TEST(Classificator, ChartAndPolarCoordinatesFromTheAxes) {
 
 TEST(Classificator, NormalisedModelPlacesEventsWithNormalisedKernelValues) {
   TinyModel model(1);
-  model.normalized = true;
+  model.normalised = true;
   oneBasisModel(model, 0.5f, 1.0f);
   model.results.xweights = {1.0f};
   model.results.yweights = {0.0f};
@@ -113,7 +113,7 @@ TEST(Classificator, NormalisedModelPlacesEventsWithNormalisedKernelValues) {
 
 TEST(Classificator, NormalisedModelTakesAnEventWithoutRowsAsUnlikeEverything) {
   TinyModel model(1);
-  model.normalized = true;
+  model.normalised = true;
   oneBasisModel(model, 0.5f, 1.0f);
   model.results.xweights = {1.0f};
   model.results.yweights = {0.0f};

@@ -50,17 +50,17 @@ TEST(StringSplit, PartsAtDelimiters) {
   }
 }
 
-TEST(StringNormalize, CutsAndUpperCasesOnlyAsciiLetters) {
+TEST(StringNormalise, CutsAndUpperCasesOnlyAsciiLetters) {
   std::vector<std::wstring> values = {L"index.html", L"ab", L"\u00e9t\u00e9x"};
-  normalizeStrings(values, 3, false);
+  normaliseStrings(values, 3, false);
   EXPECT_EQ(values[0], L"IND");
   EXPECT_EQ(values[1], L"AB");
   EXPECT_EQ(values[2], L"\u00e9T\u00e9");  // only a..z change, as in the default locale
 
   std::vector<std::wstring> kept = {L"index.html"};
-  normalizeStrings(kept, -1, true);
+  normaliseStrings(kept, -1, true);
   EXPECT_EQ(kept[0], L"index.html");
-  normalizeStrings(kept, 0, true);  // zero means no limit
+  normaliseStrings(kept, 0, true);  // zero means no limit
   EXPECT_EQ(kept[0], L"index.html");
 }
 

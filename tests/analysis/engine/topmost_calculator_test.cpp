@@ -309,13 +309,13 @@ struct MixedModel {
 
 // A classifier of the model's events with the verdict settings given.
 Classificator::Options classifierOptions(MixedModel& model, const SequenceSettings& sequence, const KernelType& kernel,
-                                         bool normalized, const CompiledEventList& basis,
+                                         bool normalised, const CompiledEventList& basis,
                                          const LearningResults& results, const TopmostSettings& settings) {
   return {.columns = model.columns,
           .sequenceSettings = sequence,
           .statistics = model.statistics,
           .kernelType = kernel,
-          .normalized = normalized,
+          .normalised = normalised,
           .basisEvents = basis,
           .learningResults = results,
           .settings = settings,
@@ -324,11 +324,11 @@ Classificator::Options classifierOptions(MixedModel& model, const SequenceSettin
 
 std::vector<testing::Received> classifyWith(MixedModel& model, const KernelType& kernel, const CompiledEventList& basis,
                                             const LearningResults& results, const CompiledEventList& events,
-                                            bool substituteIntoBasis, bool normalized = false) {
+                                            bool substituteIntoBasis, bool normalised = false) {
   SequenceSettings sequence;
   TopmostSettings settings(1);
   settings.substituteIntoBasis = substituteIntoBasis;
-  Classificator c(classifierOptions(model, sequence, kernel, normalized, basis, results, settings));
+  Classificator c(classifierOptions(model, sequence, kernel, normalised, basis, results, settings));
   testing::RecordingCollection sink;
   EXPECT_EQ(c.classifyEvents(events, model.statistics, RawColumnSet(), sink, nullptr),
             static_cast<std::int32_t>(events.size()));

@@ -59,7 +59,7 @@ struct ClusterResultsObject : TrainingFolder {
       auto cluster = openCluster();
       cluster->saveModelColumns(training.settings.columns);
       cluster->saveSequenceSettings(training.settings.sequence);
-      ASSERT_EQ(trainCluster(*source, *cluster, training).outcome, TrainingOutcome::trained);
+      ASSERT_EQ(trainCluster(*source, *cluster, training).outcome, TrainingOutcome::Trained);
     }
     fs::create_directory(folder / "report");
     report = std::make_unique<ReportInFolder>(folder / "report");

@@ -120,7 +120,7 @@ struct ClassifiedDay : TrainingFolder {
     auto source = hostTraffic(kTrainingRows);
     auto cluster = openCluster();
     trained = trainCluster(*source, *cluster, training);
-    ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+    ASSERT_EQ(trained.outcome, TrainingOutcome::Trained);
 
     EventRule mail;
     mail.name = L"Mail relay";

@@ -54,7 +54,7 @@ TEST_F(ClusterResults, AStoreWritesIntoTheReportFolderAndANewOneReplacesTheResul
   auto trainingSource = trafficSource(300);
   XmlSerializer document(clusterPath(), true, false);
   const TrainedCluster trained = trainCluster(*trainingSource, document, training);
-  ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+  ASSERT_EQ(trained.outcome, TrainingOutcome::Trained);
 
   const ConcreteModel model(L"web", L"g-web");
   ClusterClassificationResults results(report, model, training.settings.columns, true);

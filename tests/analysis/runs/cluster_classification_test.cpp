@@ -98,7 +98,7 @@ struct ClusterClassification : TrainingFolder {
     auto source = trafficSource(1500);
     auto cluster = openCluster();
     trained = trainCluster(*source, *cluster, training);
-    ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+    ASSERT_EQ(trained.outcome, TrainingOutcome::Trained);
   }
   ClusterTrainingOptions training;
   // The trained statistics point into these columns.

@@ -48,7 +48,7 @@ TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
     auto cluster = openCluster();
     trained = trainCluster(*source, *cluster, options);
   }
-  ASSERT_EQ(trained.outcome, TrainingOutcome::trained);
+  ASSERT_EQ(trained.outcome, TrainingOutcome::Trained);
   EXPECT_EQ(trained.compiledEvents, 2500);
   EXPECT_FALSE(trained.basis.empty());
   EXPECT_LE(trained.basis.size(), 30u);
@@ -57,8 +57,8 @@ TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
     EXPECT_GT(m, 0.0f);
     EXPECT_LE(m, 1.0f);
   }
-  EXPECT_EQ(steps, (std::vector<TrainingStep>{TrainingStep::counting, TrainingStep::compiling, TrainingStep::memberships,
-                                              TrainingStep::kernelMatrix, TrainingStep::learning, TrainingStep::saving}));
+  EXPECT_EQ(steps, (std::vector<TrainingStep>{TrainingStep::Counting, TrainingStep::Compiling, TrainingStep::Memberships,
+                                              TrainingStep::KernelMatrix, TrainingStep::Learning, TrainingStep::Saving}));
 
   auto reopened = openCluster();
   ASSERT_TRUE(reopened->hasLearningResults());
@@ -81,8 +81,8 @@ TEST_F(ClusterTraining, TooLittleDataFailsWithoutTouchingTheModel) {
     std::int32_t maxLength;
     TrainingOutcome outcome;
   };
-  for (const Case& c : {Case{0, 1, TrainingOutcome::noData}, Case{2, 1, TrainingOutcome::insufficientData},
-                        Case{3, 1, TrainingOutcome::trained}, Case{4, 5, TrainingOutcome::insufficientData}}) {
+  for (const Case& c : {Case{0, 1, TrainingOutcome::NoData}, Case{2, 1, TrainingOutcome::InsufficientData},
+                        Case{3, 1, TrainingOutcome::Trained}, Case{4, 5, TrainingOutcome::InsufficientData}}) {
     SCOPED_TRACE(c.events);
     fs::remove(folder / "cluster.xml");
     ClusterTrainingOptions options;
@@ -92,7 +92,7 @@ TEST_F(ClusterTraining, TooLittleDataFailsWithoutTouchingTheModel) {
     auto cluster = openCluster();
     cluster->commit();
     EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, c.outcome);
-    EXPECT_EQ(openCluster()->hasLearningResults(), c.outcome == TrainingOutcome::trained);
+    EXPECT_EQ(openCluster()->hasLearningResults(), c.outcome == TrainingOutcome::Trained);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
   {
     auto source = trafficSource(300);
     auto cluster = openCluster();
-    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::trained);
+    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
   }
   const std::string before = fileText(folder / "cluster.xml");
   options.settings.training.basisEventCount = 5;  // a save would change the document
@@ -121,7 +121,7 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
   {
     auto source = trafficSource(300, 2);
     auto cluster = openCluster();
-    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::trained);
+    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
   }
   const std::int64_t questions = counter.asked();
   ASSERT_GT(questions, 10);
@@ -137,7 +137,7 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
     options.stop = &stop;
     auto source = trafficSource(300, 2);
     auto cluster = openCluster();
-    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::stopped);
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Stopped);
     EXPECT_EQ(fileText(folder / "cluster.xml"), before);
   }
 }

@@ -27,7 +27,7 @@ struct ReportResultsLifecycle : store_testing::StoreFolderFixture {
     ClusterTrainingOptions training;
     training.settings = settings;
     auto source = testing::trafficSource(300);
-    ASSERT_EQ(trainCluster(*source, cluster, training).outcome, TrainingOutcome::trained);
+    ASSERT_EQ(trainCluster(*source, cluster, training).outcome, TrainingOutcome::Trained);
 
     report = family->classificationsBegin()->second.get();
     results = std::make_unique<ClusterClassificationResults>(*report, *model, settings.columns, true);

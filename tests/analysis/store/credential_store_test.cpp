@@ -15,6 +15,7 @@
 namespace orvane {
 namespace {
 
+namespace fs = store_testing::fs;
 using store_testing::StoreFolderFixture;
 using CredentialFixture = StoreFolderFixture;
 
@@ -44,6 +45,16 @@ TEST_F(CredentialFixture, EntriesAreBoundToTheirOwnerAndTheSettingsFolderIsTheUs
   // An entry written without an owner is given to nobody.
   credentials.store(key, L"", L"db1", L"x");
   EXPECT_EQ(credentials.password(key, L"/models/Net1", L"db1"), L"");
+}
+
+TEST_F(CredentialFixture, TheOwnersOfAFoldersFamiliesAreInItsOwnersFolderHoweverItIsSpelt) {
+  fs::create_directory_symlink(root / "types", root / "link");
+  const std::wstring resolved = fs::canonical(root / "types").wstring();
+  for (const fs::path& folder : {root / "types", root / "link", root / "types" / ".." / "types"}) {
+    SCOPED_TRACE(folder.string());
+    EXPECT_EQ(credentialOwnersFolder(folder.wstring()), resolved);
+    EXPECT_EQ(credentialOwner((folder / "Net1").wstring()), resolved + L"/Net1");
+  }
 }
 
 TEST_F(CredentialFixture, APasswordIsGivenOnlyForTheTargetItWasStoredFor) {

@@ -64,6 +64,44 @@ TEST_F(CutWork, ACleanCutHalfWayIsCompletedAtTheNextOpening) {
   }
 }
 
+// A damaged record is never acted on, start after start; a record whose step failed (here the
+// report's descriptor cannot be deleted) is completed by the first start that can.
+TEST_F(CutWork, ADamagedRecordStaysUntouchedWhileAFailedStepIsCompletedOnceItCan) {
+  makeTrainedFamily();
+  const fs::path record = root / "types" / ".Net1.intent";
+  const auto problemOfRecord = [&](const FileSystemSimpleModelTree& tree) {
+    for (const std::wstring& line : tree.problems())
+      if (line.rfind(record.wstring() + L": ", 0) == 0) return toUtf8(line);
+    return std::string();
+  };
+
+  writeFile(record, "[Intent]\noperation=delete-report\nfamily=Net1\nfrom=Report1/..\n");
+  for (int start = 0; start < 2; ++start) {
+    FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_NE(problemOfRecord(tree).find("Invalid report name"), std::string::npos) << problemOfRecord(tree);
+    EXPECT_TRUE(tree.repairs().empty());
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(folder() / "Report1.cln"));
+    EXPECT_TRUE(fs::exists(results(guids[0])));
+  }
+
+  writeFile(record, "[Intent]\noperation=delete-report\nfamily=Net1\nfrom=Report1\n");
+  fs::remove(folder() / "Report1.cln");
+  fs::create_directory(folder() / "Report1.cln");
+  {
+    FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_NE(problemOfRecord(tree).find("Cannot delete"), std::string::npos) << problemOfRecord(tree);
+    EXPECT_TRUE(fs::exists(record));
+  }
+  fs::remove(folder() / "Report1.cln");
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_EQ(problemOfRecord(tree), "");
+  ASSERT_FALSE(tree.repairs().empty());
+  EXPECT_NE(tree.repairs()[0].find(L"deletion of the report 'Report1'"), std::wstring::npos);
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_FALSE(fs::exists(results(guids[0])));
+}
+
 TEST_F(CutWork, ACleanLeavesNoRecordBehind) {
   makeTrainedFamily();
   FileSystemSimpleModelTree tree(typeFolder);

@@ -155,8 +155,8 @@ TEST_F(TreeFixture, CreateRenameAndDeleteAFamily) {
   family.createCluster(nullptr, L"Other");
   writeFile(root / "types" / "Net1" / "knownSevicePorts.csv", "Port\n");
 
-  EXPECT_EQ(tree.renameModel(net, L"").outcome, RenameResult::Outcome::kUnchanged);
-  EXPECT_EQ(tree.renameModel(tree.createModel(L"Net2"), L"NET1").outcome, RenameResult::Outcome::kNameTaken);
+  EXPECT_EQ(tree.renameModel(net, L"").outcome, RenameResult::Outcome::Unchanged);
+  EXPECT_EQ(tree.renameModel(tree.createModel(L"Net2"), L"NET1").outcome, RenameResult::Outcome::NameTaken);
   net = tree.find(L"Net1");
   ASSERT_TRUE(tree.renameModel(net, L"Core").renamed());
   EXPECT_TRUE(exists(root / "types" / "Core.xml"));
@@ -196,8 +196,8 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_EQ(tree.size(), 0u);
 
   auto family = tree.createModel(L"Edge");
-  EXPECT_EQ(tree.renameModel(family, L"NET1").outcome, RenameResult::Outcome::kNameTaken);
-  EXPECT_EQ(tree.renameModel(family, L"a\\b").outcome, RenameResult::Outcome::kInvalidName);
+  EXPECT_EQ(tree.renameModel(family, L"NET1").outcome, RenameResult::Outcome::NameTaken);
+  EXPECT_EQ(tree.renameModel(family, L"a\\b").outcome, RenameResult::Outcome::InvalidName);
   EXPECT_EQ(family->second->name(), L"Edge");
   EXPECT_TRUE(exists(root / "types" / "Edge.xml"));
 }
@@ -211,12 +211,12 @@ TEST_F(TreeFixture, RenameVerdictsAndTheirReasons) {
     std::wstring reason;
   };
   const Case cases[] = {
-      {L"", Outcome::kUnchanged, L""},
-      {L"Net1", Outcome::kUnchanged, L""},
-      {L"NET1", Outcome::kNameTaken, L"Model with the name 'NET1' already exists."},  // case only
-      {L"edge", Outcome::kNameTaken, L"Model with the name 'edge' already exists."},
-      {L"a/b", Outcome::kInvalidName, L"Invalid model name 'a/b': the name holds a path separator"},
-      {L" Net", Outcome::kInvalidName, L"Invalid model name ' Net': the name starts or ends with a blank"},
+      {L"", Outcome::Unchanged, L""},
+      {L"Net1", Outcome::Unchanged, L""},
+      {L"NET1", Outcome::NameTaken, L"Model with the name 'NET1' already exists."},  // case only
+      {L"edge", Outcome::NameTaken, L"Model with the name 'edge' already exists."},
+      {L"a/b", Outcome::InvalidName, L"Invalid model name 'a/b': the name holds a path separator"},
+      {L" Net", Outcome::InvalidName, L"Invalid model name ' Net': the name starts or ends with a blank"},
   };
   FileSystemSimpleModelTree tree(typeFolder);
   tree.createModel(L"Edge");
@@ -255,7 +255,7 @@ TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {
   auto net = tree.createModel(L"Net1");
   fs::remove(root / "types" / "Net1.xml");  // gone behind the tree's back
   const RenameResult result = tree.renameModel(net, L"Net2");
-  EXPECT_EQ(result.outcome, RenameResult::Outcome::kNotMoved);
+  EXPECT_EQ(result.outcome, RenameResult::Outcome::NotMoved);
   EXPECT_EQ(result.reason, L"The model 'Net1' could not be renamed to 'Net2' in the models folder.");
   EXPECT_TRUE(fs::is_directory(root / "types" / "Net1"));
   EXPECT_FALSE(exists(root / "types" / "Net2"));

@@ -23,7 +23,7 @@ namespace orvane::testing {
 class RecordingNotificator final : public RunNotificator {
  public:
   explicit RecordingNotificator(std::int64_t stopAt = 0, int answer = 0) : stopAt_(stopAt), answer_(answer) {}
-  void notify(const std::wstring& text, int) override { lines.push_back(text); }
+  void notify(const std::wstring& text, LineKind) override { lines.push_back(text); }
   void showMessage(const std::wstring& text, const std::wstring& caption) override {
     lines.push_back(text);
     captions.push_back(caption);

@@ -66,25 +66,25 @@ TEST(CNotificatorDlg, StopIsAcknowledgedAtOnceAndTheEndIsShownWithOk) {
     if (!hasLine(dialog, L"working")) return false;
     time.now = 65;
     dialog.button()->click();
-    sawStopHeard = dialog.state() == ProgressLog::State::stopRequested && dialog.button()->text() == "Stopping..." &&
+    sawStopHeard = dialog.state() == ProgressLog::State::StopRequested && dialog.button()->text() == "Stopping..." &&
                    !dialog.button()->isEnabled();
     saveProgressScreenshot(dialog, "progress_dialog_stopping.png");
     dialog.button()->click();
-    secondPressIgnored = dialog.isVisible() && dialog.state() == ProgressLog::State::stopRequested;
+    secondPressIgnored = dialog.isVisible() && dialog.state() == ProgressLog::State::StopRequested;
     checkNow = true;  // only now does the run look at the stop flag
     return true;
   });
   bool endShown = false;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     endShown = dialog.isVisible() && dialog.button()->isEnabled() && dialog.button()->text() == "OK";
     saveProgressScreenshot(dialog, "progress_dialog_stopped.png");
     dialog.button()->click();
     return true;
   });
   dialog.run([&](RunNotificator& notificator) {
-    notificator.notify(L"Start training", kPhaseLine);
-    notificator.notify(L"working", kProgressLine);
+    notificator.notify(L"Start training", LineKind::Phase);
+    notificator.notify(L"working", LineKind::Progress);
     while (!checkNow || !notificator.isAborted()) {
       ++loops;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -113,7 +113,7 @@ TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
     if (!hasLine(dialog, L"waiting")) return false;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
-    goesOnAfterNo = dialog.state() == ProgressLog::State::running && dialog.isVisible();
+    goesOnAfterNo = dialog.state() == ProgressLog::State::Running && dialog.isVisible();
     QCloseEvent close;
     QApplication::sendEvent(&dialog, &close);
     stillOpen = dialog.isVisible() && !close.isAccepted() && !dialog.button()->isEnabled();
@@ -123,13 +123,13 @@ TEST(CNotificatorDlg, EscapeAndTheCloseBoxAskWhetherToStopWhileTheRunGoesOn) {
   });
   bool endShown = false;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     endShown = dialog.isVisible() && dialog.button()->text() == "OK";
     dialog.close();
     return true;
   });
   dialog.run([](RunNotificator& notificator) {
-    notificator.notify(L"waiting", kProgressLine);
+    notificator.notify(L"waiting", LineKind::Progress);
     while (!notificator.isAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   EXPECT_TRUE(goesOnAfterNo);
@@ -147,7 +147,7 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
   std::atomic<bool> askedOnGui{false};
   int answer = -1, none = -1;
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     dialog.button()->click();
     return true;
   });
@@ -159,7 +159,7 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
       return question.exec();
     });
     none = notificator.runModal({});
-    notificator.notify(L"answered", kProgressLine);
+    notificator.notify(L"answered", LineKind::Progress);
   });
   EXPECT_TRUE(askedOnGui);
   EXPECT_EQ(answer, 7);
@@ -171,13 +171,13 @@ TEST(CNotificatorDlg, AQuestionIsAnsweredOnTheGuiThreadWhileTheWorkerWaits) {
 TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
   CNotificatorDlg dialog(nullptr);
   whenReady(&dialog, [&] {
-    if (dialog.state() != ProgressLog::State::finished) return false;
+    if (dialog.state() != ProgressLog::State::Finished) return false;
     dialog.grab().save("/tmp/orvane-progress-failed.png");
     dialog.button()->click();
     return true;
   });
   dialog.run([](RunNotificator& notificator) {
-    notificator.notify(L"Start training", kPhaseLine);
+    notificator.notify(L"Start training", LineKind::Phase);
     throw std::runtime_error("the source is gone");
   });
   ASSERT_GE(dialog.lines().size(), 3u);
@@ -186,14 +186,14 @@ TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
 
   CNotificatorDlg second(nullptr);
   whenReady(&second, [&] {
-    if (second.state() != ProgressLog::State::finished) return false;
+    if (second.state() != ProgressLog::State::Finished) return false;
     second.button()->click();
     return true;
   });
   second.run([](RunNotificator& notificator) {
-    notificator.notify(L"last", kProgressLine);
+    notificator.notify(L"last", LineKind::Progress);
     notificator.finish();
-    notificator.notify(L"late", kProgressLine);
+    notificator.notify(L"late", LineKind::Progress);
     notificator.finish();
   });
   EXPECT_TRUE(hasLine(second, L"last"));

@@ -25,7 +25,7 @@ using testing::RecordingNotificator;
 // Stops at once when asked to.
 class StoppableNotificator final : public RunNotificator {
  public:
-  void notify(const std::wstring& text, int) override { lines.push_back(text); }
+  void notify(const std::wstring& text, LineKind) override { lines.push_back(text); }
   void showMessage(const std::wstring& text, const std::wstring&) override { lines.push_back(text); }
   int runModal(const ModalQuestion&) override { return 0; }
   bool isAborted() const override { return stop; }
@@ -95,6 +95,7 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   const fs::path expected = root / "expected.csv";
   ASSERT_TRUE(exportClusterResults(*report, *model, expected.wstring(), 10));
   EXPECT_EQ(attachment->body, readFile(expected));
+  EXPECT_EQ(attachment->headers.at("content-type"), "text/csv");
 }
 
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {

@@ -27,7 +27,7 @@ void driveWindow(std::function<bool(CNotificatorDlg&)> act, const char* screensh
     auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
     if (!dialog) return;
     if (!*acted) *acted = act(*dialog);
-    if (dialog->state() != ProgressLog::State::finished) return;
+    if (dialog->state() != ProgressLog::State::Finished) return;
     dialog->grab().save(screenshot);
     dialog->button()->click();
     timer->deleteLater();
@@ -112,7 +112,7 @@ TEST_F(BaselineFamily, AReportsClustersAreClassifiedBehindTheWindowAndListedAfte
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, &lines] {
     auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
-    if (!dialog || dialog->state() != ProgressLog::State::finished) return;
+    if (!dialog || dialog->state() != ProgressLog::State::Finished) return;
     lines = dialog->lines();
     dialog->grab().save("/tmp/orvane-report-classification-done.png");
     dialog->button()->click();

@@ -78,7 +78,7 @@ DataSourceDescription csvSource(const wchar_t* table) {
 // Records nothing, never stops.
 class QuietNotificator final : public RunNotificator {
  public:
-  void notify(const std::wstring&, int) override {}
+  void notify(const std::wstring&, LineKind) override {}
   void showMessage(const std::wstring&, const std::wstring&) override {}
   int runModal(const ModalQuestion&) override { return 0; }
   bool isAborted() const override { return false; }

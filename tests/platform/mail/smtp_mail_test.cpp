@@ -109,6 +109,7 @@ class SmtpMail : public ::testing::Test {
     m.body = L"Cluster \u00e9t\u00e9";
     m.attachmentPath = attachment_.wstring();
     m.attachmentName = L"orvane2export.csv";
+    m.attachmentType = L"text/csv";
     return m;
   }
 
@@ -127,7 +128,7 @@ TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
   MailMessage m = message(to);
   m.subject = L"R\u00e9port";
   const SmtpResult result = sendMail(m, options);
-  ASSERT_EQ(result.outcome, SmtpOutcome::sent) << toUtf8(result.reason);
+  ASSERT_EQ(result.outcome, SmtpOutcome::Sent) << toUtf8(result.reason);
 
   const auto mails = test_services::receivedMails(sink, to);
   ASSERT_EQ(mails.size(), 1u);
@@ -138,6 +139,7 @@ TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
   const auto* file = mail.attachment("orvane2export.csv");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->body, content_);
+  EXPECT_EQ(file->headers.at("content-type"), "text/csv");
 }
 
 TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
@@ -147,7 +149,7 @@ TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
   SmtpOptions options;
   options.server = fromUtf8(sink.server);
   const SmtpResult result = sendMail(message(first + ";other@sink.test"), options);
-  EXPECT_EQ(result.outcome, SmtpOutcome::failed);
+  EXPECT_EQ(result.outcome, SmtpOutcome::Failed);
   EXPECT_NE(result.reason.find(L"RCPT"), std::wstring::npos) << toUtf8(result.reason);
   EXPECT_TRUE(test_services::receivedMails(sink, first).empty());
 }
@@ -165,11 +167,11 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
     std::string serverAnswer;
   };
   const Case cases[] = {
-      {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::cannotConnect, ""},
-      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::cannotConnect, ""},
-      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::failed, ""},
-      {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::failed, ""},
-      {"refuses the recipient", refusing.server(), 10s, 120s, SmtpOutcome::failed, StallingSmtpServer::kRefusal},
+      {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::CannotConnect, ""},
+      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::CannotConnect, ""},
+      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::Failed, ""},
+      {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::Failed, ""},
+      {"refuses the recipient", refusing.server(), 10s, 120s, SmtpOutcome::Failed, StallingSmtpServer::kRefusal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,11 +195,11 @@ TEST_F(SmtpMail, StopEndsAStalledConversation) {
   const auto start = std::chrono::steady_clock::now();
   options.stopRequested = [&] { return std::chrono::steady_clock::now() - start > 200ms; };
   const SmtpResult result = sendMail(message("nobody@sink.test"), options);
-  EXPECT_EQ(result.outcome, SmtpOutcome::stopped);
+  EXPECT_EQ(result.outcome, SmtpOutcome::Stopped);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
   // A stop that comes before the conversation ends it before connecting.
   options.stopRequested = [] { return true; };
-  EXPECT_EQ(sendMail(message("nobody@sink.test"), options).outcome, SmtpOutcome::stopped);
+  EXPECT_EQ(sendMail(message("nobody@sink.test"), options).outcome, SmtpOutcome::Stopped);
 }
 
 TEST_F(SmtpMail, LineBreaksInHeadersAreRefusedBeforeConnecting) {
@@ -216,7 +218,7 @@ TEST_F(SmtpMail, LineBreaksInHeadersAreRefusedBeforeConnecting) {
     options.server = silent.server();
     options.connectTimeout = 5s;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sendMail(m, options).outcome, SmtpOutcome::failed);
+    EXPECT_EQ(sendMail(m, options).outcome, SmtpOutcome::Failed);
     // Refused at once: a connection to the silent server would have waited for its greeting.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   }

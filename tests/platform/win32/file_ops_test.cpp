@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,28 @@ TEST(LastError, TextsForKnownUnknownAndMissingCodes) {
             "A Win32 API call returned bad result, but no additional error info was available.");
   EXPECT_EQ(systemErrorText(98765),
             "Unknown Error (98765) occured. No additional error info is available.");
+}
+
+TEST(LastError, AFailedCallThrowsASystemErrorWithItsCodeAndTheSameText) {
+  const struct {
+    int code;
+    std::string what;
+    std::string text;
+  } cases[] = {
+      {ENOENT, "Cannot read 'a'", "Cannot read 'a': No such file or directory"},
+      {98765, "", "Unknown Error (98765) occured. No additional error info is available."},
+      {0, "x", "x: A Win32 API call returned bad result, but no additional error info was available."},
+  };
+  for (const auto& c : cases) {
+    try {
+      throwSystemError(c.code, c.what);
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.what(), c.text);
+      EXPECT_EQ(e.code().value(), c.code);
+      continue;
+    }
+    ADD_FAILURE() << "no system error for " << c.code;
+  }
 }
 
 TEST(TempFile, NamesAreUniqueAndInTheGivenFolder) {

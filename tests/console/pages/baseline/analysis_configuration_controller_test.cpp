@@ -185,7 +185,7 @@ TEST_F(Configuration, APortListIsEditedInTheListFileEditor) {
   controller->onClick(out, L"", controller->knownPortsId());
   ASSERT_EQ(edited.size(), 1u);
   EXPECT_EQ(edited[0].path, file("ports.txt"));
-  EXPECT_EQ(edited[0].kind, ListKind::ports);
+  EXPECT_EQ(edited[0].kind, ListKind::Ports);
   EXPECT_EQ(edited[0].title, L"Known Service Ports");
   EXPECT_EQ(out, file("ports.txt"));
   controller->onClick(out, L"", controller->publicPortsId());
@@ -225,7 +225,7 @@ TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
   std::wstring out;
   controller->onClick(out, L"", controller->knownPortsId());
   ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(edited[0].kind, ListKind::services);
+  EXPECT_EQ(edited[0].kind, ListKind::Services);
   EXPECT_EQ(edited[0].choices, (std::vector<std::wstring>{L"22", L"80"}));
   EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
 }

@@ -30,7 +30,7 @@ struct Editor : ::testing::Test {
     std::ofstream(folder / "ports.txt", std::ios::binary) << "Ports of the schema\r\n80\r\n443";
     std::ofstream(folder / "import.csv", std::ios::binary) << "Other header\n\"25\"\n110\n";
     editing.path = fromUtf8((folder / "ports.txt").string());
-    editing.kind = ListKind::ports;
+    editing.kind = ListKind::Ports;
     editing.title = L"Known Service Ports";
     editing.defaults = {L"\"21\"", L"22"};
   }
@@ -115,7 +115,7 @@ TEST_F(Editor, AFileThatDoesNotExistIsNeverCreatedAndAFailedSaveKeepsTheEditorOp
 }
 
 TEST_F(Editor, TheAddressDialogRefusesAWrongAddressAndStaysOpen) {
-  editing.kind = ListKind::addresses;
+  editing.kind = ListKind::Addresses;
   std::optional<std::wstring> got;
   QTimer::singleShot(0, [] {
     auto* dialog = QApplication::activeModalWidget();

@@ -43,11 +43,11 @@ TEST_F(ListFolder, ValuesLoseOnlyTheirOuterQuotesAndComeBackQuotedByKind) {
   EXPECT_EQ(list->header, L"Port");
   EXPECT_EQ(list->values, (std::vector<std::wstring>{L"8080", L"10.0.0.1", L"a\"b", L"\"\"", L"x,y"}));
 
-  writeListFile(path, *list, ListKind::ports);
+  writeListFile(path, *list, ListKind::Ports);
   EXPECT_EQ(read("ports.txt"), "Port\r\n8080\r\n\"10.0.0.1\"\r\n\"a\"b\"\r\n\"\"\"\"\r\n\"x,y\"");
-  writeListFile(path, ListFile{L"Service", {L"http", L"dns"}}, ListKind::services);
+  writeListFile(path, ListFile{L"Service", {L"http", L"dns"}}, ListKind::Services);
   EXPECT_EQ(read("ports.txt"), "Service\r\n\"http\"\r\n\"dns\"");
-  writeListFile(path, ListFile{L"Only the header", {}}, ListKind::addresses);
+  writeListFile(path, ListFile{L"Only the header", {}}, ListKind::Addresses);
   EXPECT_EQ(read("ports.txt"), "Only the header");
   EXPECT_EQ(readListFile(path)->values.size(), 0u);
   EXPECT_FALSE(readListFile(fromUtf8((folder / "missing.txt").string())));
@@ -56,7 +56,7 @@ TEST_F(ListFolder, ValuesLoseOnlyTheirOuterQuotesAndComeBackQuotedByKind) {
 // A directory where the file should be: no rename can replace it, even with every right.
 TEST_F(ListFolder, AFailedWriteIsReportedAndLeavesWhatWasThere) {
   fs::create_directories(folder / "ports.txt" / "inside");
-  EXPECT_THROW(writeListFile(fromUtf8((folder / "ports.txt").string()), ListFile{L"Port", {L"443"}}, ListKind::ports),
+  EXPECT_THROW(writeListFile(fromUtf8((folder / "ports.txt").string()), ListFile{L"Port", {L"443"}}, ListKind::Ports),
                std::runtime_error);
   EXPECT_TRUE(fs::is_directory(folder / "ports.txt" / "inside"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary is left";
