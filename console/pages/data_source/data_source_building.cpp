@@ -24,8 +24,8 @@ struct TextFileItems {
   std::uint32_t pathText, filtersText, headerText;
 };
 constexpr TextFileItems kTextFileItems[] = {
-    {SourceKind::kCsv, kItemCsvFile, kItemCsvHeader, kStrCsvPath, kStrCsvFilters, kStrCsvHeaderRow},
-    {SourceKind::kW3C, kItemW3CFile, kItemW3CHeader, kStrW3CPath, kStrW3CFilters, kStrW3CHeaderRow},
+    {SourceKind::Csv, kItemCsvFile, kItemCsvHeader, kStrCsvPath, kStrCsvFilters, kStrCsvHeaderRow},
+    {SourceKind::W3C, kItemW3CFile, kItemW3CHeader, kStrW3CPath, kStrW3CFilters, kStrW3CHeaderRow},
 };
 
 // The stored connection when the stored source is a table of that connection's kind.
@@ -67,16 +67,16 @@ void addAccessTableItem(Dispatch& details, const MsAccessConnString* access, con
 
 void enableItem(Dispatch& details, const DetailsItem& item, bool enable) {
   switch (item.form) {
-    case ItemForm::kChoice:
+    case ItemForm::Choice:
       return enableChoiceProperty(details, item.id, enable);
-    case ItemForm::kBool:
+    case ItemForm::Bool:
       return enableBoolProperty(details, item.id, enable);
-    case ItemForm::kString:
-    case ItemForm::kSecret:
+    case ItemForm::String:
+    case ItemForm::Secret:
       return enableStringProperty(details, item.id, enable);
-    case ItemForm::kPath:
+    case ItemForm::Path:
       return enablePathProperty(details, item.id, enable);
-    case ItemForm::kPopup:
+    case ItemForm::Popup:
       return enablePopupEditProperty(details, item.id, enable);
   }
 }
@@ -105,12 +105,12 @@ void DataSourceController::BuildPage(Dispatch& categories) {
   ComPtr<Dispatch> details = addCategory(categories, kDetailsCategoryId, pageText(kStrDetailsCategory));
   const DataSourceDescription* source = found ? &stored : nullptr;
   addDatabaseItems(*details, source);
-  addTextFileItems(*details, SourceKind::kCsv, source);
+  addTextFileItems(*details, SourceKind::Csv, source);
   addFirewallLogItems(*details, source);
-  addTextFileItems(*details, SourceKind::kW3C, source);
+  addTextFileItems(*details, SourceKind::W3C, source);
   showItemsOfKind(*details, kind);
   for (const DetailsItem& item : detailsItems())
-    if (item.role == ItemRole::kTable || item.role == ItemRole::kFile)
+    if (item.role == ItemRole::Table || item.role == ItemRole::File)
       acceptedValues_[item.id] = PropCategoryRef(details)[item.id].getText();
 
   if (found) showStoredStructure(stored);
@@ -179,9 +179,9 @@ void DataSourceController::showItemsOfKind(Dispatch& details, SourceKind kind) {
   const bool specificUser = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemSqlLogon].getBool();
   for (const DetailsItem& item : detailsItems()) {
     bool shown = item.kind == kind;
-    if (item.role == ItemRole::kAccount) shown = shown && specificUser;
-    if (item.role == ItemRole::kNames) shown = false;
-    if (item.role == ItemRole::kTrusted)
+    if (item.role == ItemRole::Account) shown = shown && specificUser;
+    if (item.role == ItemRole::Names) shown = false;
+    if (item.role == ItemRole::Trusted)
       shown = findLogFormatOfKind(item.kind)->tableFormat == storedLogFormat_ && forTraining_;
     enableItem(details, item, shown);
   }

@@ -29,7 +29,7 @@ namespace {
 
 bool isTableItem(std::int32_t id) {
   const DetailsItem* item = findDetailsItem(id);
-  return item && item->role == ItemRole::kTable;
+  return item && item->role == ItemRole::Table;
 }
 
 bool logReadsWell(DataSource& source, std::wstring& message) {
@@ -148,7 +148,7 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
   switch (id) {
     case kItemAccessFile: {
       std::vector<std::wstring> tables{pageText(kStrChooseTable)};
-      for (std::wstring& table : listTables(*connectionFromPage(*details, SourceKind::kAccess), true))
+      for (std::wstring& table : listTables(*connectionFromPage(*details, SourceKind::Access), true))
         tables.push_back(std::move(table));
       setChoices(*findChoiceItem(*details, kItemAccessTable), tables, 0);
       clearStructure(*structureView_);

@@ -142,7 +142,7 @@ std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, Sourc
   ComPtr<Dispatch> category(&details);
   const PropCategoryRef items(category);
   switch (kind) {
-    case SourceKind::kSqlServer: {
+    case SourceKind::SqlServer: {
       auto c = std::make_shared<MsSQLConnString>();
       c->integratedSecurity = !items[kItemSqlLogon].getBool();
       const std::wstring server = items[kItemSqlServer].getText();
@@ -154,21 +154,21 @@ std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, Sourc
       c->initialCatalog = items[kItemSqlDatabase].getText();
       return c;
     }
-    case SourceKind::kAccess: {
+    case SourceKind::Access: {
       auto c = std::make_shared<MsAccessConnString>();
       c->filePath = items[kItemAccessFile].getText();
       c->login = items[kItemAccessUser].getText();
       c->password = items[kItemAccessPassword].getText();
       return c;
     }
-    case SourceKind::kOracle: {
+    case SourceKind::Oracle: {
       auto c = std::make_shared<OracleConnString>();
       c->server = items[kItemOracleDatabase].getText();
       c->login = items[kItemOracleUser].getText();
       c->password = items[kItemOraclePassword].getText();
       return c;
     }
-    case SourceKind::kMySql: {
+    case SourceKind::MySql: {
       auto c = std::make_shared<MySQLConnString>();
       c->server = items[kItemMySqlServer].getText();
       c->login = items[kItemMySqlUser].getText();

@@ -19,7 +19,7 @@ namespace {
 
 // The SQL Server connection of the page, refused without an account name for a specific logon.
 std::shared_ptr<MsSQLConnString> sqlServerConnection(Dispatch& details) {
-  auto connection = std::static_pointer_cast<MsSQLConnString>(connectionFromPage(details, SourceKind::kSqlServer));
+  auto connection = std::static_pointer_cast<MsSQLConnString>(connectionFromPage(details, SourceKind::SqlServer));
   if (!connection->integratedSecurity && connection->login.empty()) throwResourceError(kStrNeedAccountName);
   return connection;
 }
@@ -44,13 +44,13 @@ std::vector<std::wstring> DataSourceController::tableChoices(Dispatch& details, 
     }
     case kItemAccessTable:
       requireText(details, kItemAccessFile, kStrNeedMdbPath);
-      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kAccess), true));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::Access), true));
     case kItemOracleTable:
       requireText(details, kItemOracleDatabase, kStrNeedOracleServer);
-      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kOracle), false));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::Oracle), false));
     case kItemMySqlTable:
       requireText(details, kItemMySqlServer, kStrNeedMySqlServer);
-      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::kMySql), false));
+      return withPlaceholder(listTables(*connectionFromPage(details, SourceKind::MySql), false));
     default:
       return {};
   }
@@ -103,7 +103,7 @@ Variant DataSourceController::OnDropdownRequest(const ComPtr<Dispatch>& item) {
 void DataSourceController::onClick(std::wstring& out, const std::wstring& in, std::int32_t propertyId) {
   out = in;
   const DetailsItem* item = findDetailsItem(propertyId);
-  if (!item || item->role != ItemRole::kTrusted) return;
+  if (!item || item->role != ItemRole::Trusted) return;
   // The address lists are the family's, whichever report the page belongs to.
   if (editInterfaces(interfaceChecker_, family_.configuration(), nullptr, listWindow()))
     family_.configuration().saveAddressLists(interfaceChecker_);

@@ -9,38 +9,38 @@ using enum ItemForm;
 using enum ItemRole;
 
 constexpr DetailsItem kTableKindItems[] = {
-    {kItemSqlServer, kChoice, SourceKind::kSqlServer, kDetail},
-    {kItemSqlLogon, kBool, SourceKind::kSqlServer, kDetail},
-    {kItemSqlUser, kString, SourceKind::kSqlServer, kAccount},
-    {kItemSqlPassword, kSecret, SourceKind::kSqlServer, kAccount},
-    {kItemSqlDatabase, kChoice, SourceKind::kSqlServer, kDetail},
-    {kItemSqlTable, kChoice, SourceKind::kSqlServer, kTable},
-    {kItemAccessFile, kPath, SourceKind::kAccess, kFile},
-    {kItemAccessUser, kString, SourceKind::kAccess, kDetail},
-    {kItemAccessPassword, kSecret, SourceKind::kAccess, kDetail},
-    {kItemAccessTable, kChoice, SourceKind::kAccess, kTable},
-    {kItemOracleDatabase, kString, SourceKind::kOracle, kDetail},
-    {kItemOracleUser, kString, SourceKind::kOracle, kDetail},
-    {kItemOraclePassword, kSecret, SourceKind::kOracle, kDetail},
-    {kItemOracleTable, kChoice, SourceKind::kOracle, kTable},
-    {kItemMySqlServer, kString, SourceKind::kMySql, kDetail},
-    {kItemMySqlUser, kString, SourceKind::kMySql, kDetail},
-    {kItemMySqlPassword, kSecret, SourceKind::kMySql, kDetail},
-    {kItemMySqlDatabase, kString, SourceKind::kMySql, kDetail},
-    {kItemMySqlTable, kChoice, SourceKind::kMySql, kTable},
-    {kItemCsvFile, kPath, SourceKind::kCsv, kFile},
-    {kItemCsvHeader, kBool, SourceKind::kCsv, kDetail},
-    {kItemW3CFile, kPath, SourceKind::kW3C, kFile},
-    {kItemW3CHeader, kBool, SourceKind::kW3C, kDetail},
+    {kItemSqlServer, Choice, SourceKind::SqlServer, Detail},
+    {kItemSqlLogon, Bool, SourceKind::SqlServer, Detail},
+    {kItemSqlUser, String, SourceKind::SqlServer, Account},
+    {kItemSqlPassword, Secret, SourceKind::SqlServer, Account},
+    {kItemSqlDatabase, Choice, SourceKind::SqlServer, Detail},
+    {kItemSqlTable, Choice, SourceKind::SqlServer, Table},
+    {kItemAccessFile, Path, SourceKind::Access, File},
+    {kItemAccessUser, String, SourceKind::Access, Detail},
+    {kItemAccessPassword, Secret, SourceKind::Access, Detail},
+    {kItemAccessTable, Choice, SourceKind::Access, Table},
+    {kItemOracleDatabase, String, SourceKind::Oracle, Detail},
+    {kItemOracleUser, String, SourceKind::Oracle, Detail},
+    {kItemOraclePassword, Secret, SourceKind::Oracle, Detail},
+    {kItemOracleTable, Choice, SourceKind::Oracle, Table},
+    {kItemMySqlServer, String, SourceKind::MySql, Detail},
+    {kItemMySqlUser, String, SourceKind::MySql, Detail},
+    {kItemMySqlPassword, Secret, SourceKind::MySql, Detail},
+    {kItemMySqlDatabase, String, SourceKind::MySql, Detail},
+    {kItemMySqlTable, Choice, SourceKind::MySql, Table},
+    {kItemCsvFile, Path, SourceKind::Csv, File},
+    {kItemCsvHeader, Bool, SourceKind::Csv, Detail},
+    {kItemW3CFile, Path, SourceKind::W3C, File},
+    {kItemW3CHeader, Bool, SourceKind::W3C, Detail},
 };
 
 std::vector<DetailsItem> allDetailsItems() {
   std::vector<DetailsItem> items(std::begin(kTableKindItems), std::end(kTableKindItems));
   for (const FirewallLogFormat& format : firewallLogFormats()) {
     const SourceKind kind = logKindOfFormat(format);
-    items.push_back({format.page.fileItem, kPath, kind, kFile});
-    items.push_back({format.page.namesItem, kPopup, kind, kNames});
-    items.push_back({format.page.trustedItem, kPopup, kind, kTrusted});
+    items.push_back({format.page.fileItem, Path, kind, File});
+    items.push_back({format.page.namesItem, Popup, kind, Names});
+    items.push_back({format.page.trustedItem, Popup, kind, Trusted});
   }
   std::sort(items.begin(), items.end(), [](const DetailsItem& a, const DetailsItem& b) { return a.id < b.id; });
   return items;
@@ -61,7 +61,7 @@ const DetailsItem* findDetailsItem(std::int32_t id) {
 
 std::int32_t tableItemOfKind(SourceKind kind) {
   for (const DetailsItem& item : detailsItems())
-    if (item.kind == kind && item.role == ItemRole::kTable) return item.id;
+    if (item.kind == kind && item.role == ItemRole::Table) return item.id;
   return 0;
 }
 

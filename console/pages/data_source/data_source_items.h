@@ -52,16 +52,16 @@ inline constexpr std::int32_t kTypeCategoryId = 1;
 inline constexpr std::int32_t kDetailsCategoryId = 2;
 
 // How the list finds an item (its find... method), and so how it is switched on and off.
-enum class ItemForm { kChoice, kBool, kString, kSecret, kPath, kPopup };
+enum class ItemForm { Choice, Bool, String, Secret, Path, Popup };
 
 // What an item is to its kind of source.
 enum class ItemRole {
-  kDetail,   // shown with its kind
-  kAccount,  // shown with its kind when the logon names a specific user
-  kTable,    // the table choice of a database kind
-  kFile,     // the file of a kind read from one
-  kNames,    // a log's interface-names popup: never shown
-  kTrusted,  // a log's trusted-addresses popup: shown on the baseline page of a family whose log is in a table
+  Detail,   // shown with its kind
+  Account,  // shown with its kind when the logon names a specific user
+  Table,    // the table choice of a database kind
+  File,     // the file of a kind read from one
+  Names,    // a log's interface-names popup: never shown
+  Trusted,  // a log's trusted-addresses popup: shown on the baseline page of a family whose log is in a table
 };
 
 struct DetailsItem {

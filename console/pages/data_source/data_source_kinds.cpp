@@ -14,18 +14,18 @@ constexpr std::int32_t kDatabaseKindCount = 5;
 
 // The kinds that are no firewall log, with their texts in the "Data located in" list.
 constexpr std::pair<SourceKind, std::uint32_t> kTableKindTexts[] = {
-    {SourceKind::kSqlServer, kStrSqlServer}, {SourceKind::kAccess, kStrAccess}, {SourceKind::kOracle, kStrOracle},
-    {SourceKind::kCsv, kStrCsv},             {SourceKind::kMySql, kStrMySql},   {SourceKind::kW3C, kStrW3C},
+    {SourceKind::SqlServer, kStrSqlServer}, {SourceKind::Access, kStrAccess}, {SourceKind::Oracle, kStrOracle},
+    {SourceKind::Csv, kStrCsv},             {SourceKind::MySql, kStrMySql},   {SourceKind::W3C, kStrW3C},
 };
 
 }  // namespace
 
 SourceKind sourceKindOf(bool found, const DataSourceDescription& description) {
-  if (!found) return SourceKind::kSqlServer;
+  if (!found) return SourceKind::SqlServer;
   if (description.variety == kSourceDatabase)
-    return description.connection ? SourceKind{description.connection->kind} : SourceKind::kSqlServer;
+    return description.connection ? SourceKind{description.connection->kind} : SourceKind::SqlServer;
   if (const FirewallLogFormat* log = findLogFormatOfSource(description.variety)) return logKindOfFormat(*log);
-  return SourceKind::kSqlServer;
+  return SourceKind::SqlServer;
 }
 
 const FirewallLogFormat* findLogFormatOfKind(SourceKind kind) {

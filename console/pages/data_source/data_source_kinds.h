@@ -23,16 +23,16 @@ namespace orvane {
 // The codes of the database and text-file kinds are the connection kinds their descriptions are
 // stored with; a log kind's code is its format's (the formats' table names it).
 enum class SourceKind : std::int32_t {
-  kSqlServer = kProviderSqlServer,
-  kAccess = kProviderAccess,
-  kOracle = kProviderOracle,
-  kCsv = kProviderCsv,
-  kMySql = kProviderMySql,
-  kCisco = 5,
-  kCheckPoint = 6,
-  kNetScreen = 7,
-  kIsa = 8,
-  kW3C = kProviderW3C,
+  SqlServer = kProviderSqlServer,
+  Access = kProviderAccess,
+  Oracle = kProviderOracle,
+  Csv = kProviderCsv,
+  MySql = kProviderMySql,
+  Cisco = 5,
+  CheckPoint = 6,
+  NetScreen = 7,
+  Isa = 8,
+  W3C = kProviderW3C,
 };
 
 // The kind of a stored description; SQL Server when none was found or its variety is unknown.

@@ -26,9 +26,9 @@ TEST(DataSourceItemsTest, EachLogFormatsItemsBelongToItsKind) {
   for (const FirewallLogFormat& format : firewallLogFormats()) {
     const SourceKind kind = logKindOfFormat(format);
     EXPECT_EQ(findLogFormatOfKind(kind), &format);
-    for (const auto& [id, role] : {std::pair{format.page.fileItem, ItemRole::kFile},
-                                   std::pair{format.page.namesItem, ItemRole::kNames},
-                                   std::pair{format.page.trustedItem, ItemRole::kTrusted}}) {
+    for (const auto& [id, role] : {std::pair{format.page.fileItem, ItemRole::File},
+                                   std::pair{format.page.namesItem, ItemRole::Names},
+                                   std::pair{format.page.trustedItem, ItemRole::Trusted}}) {
       const DetailsItem* item = findDetailsItem(id);
       ASSERT_NE(item, nullptr) << id;
       EXPECT_EQ(item->kind, kind) << id;
@@ -36,12 +36,12 @@ TEST(DataSourceItemsTest, EachLogFormatsItemsBelongToItsKind) {
     }
     EXPECT_EQ(tableItemOfKind(kind), 0);
   }
-  for (const auto& [kind, table] : {std::pair{SourceKind::kSqlServer, kItemSqlTable},
-                                    std::pair{SourceKind::kAccess, kItemAccessTable},
-                                    std::pair{SourceKind::kOracle, kItemOracleTable},
-                                    std::pair{SourceKind::kMySql, kItemMySqlTable}})
+  for (const auto& [kind, table] : {std::pair{SourceKind::SqlServer, kItemSqlTable},
+                                    std::pair{SourceKind::Access, kItemAccessTable},
+                                    std::pair{SourceKind::Oracle, kItemOracleTable},
+                                    std::pair{SourceKind::MySql, kItemMySqlTable}})
     EXPECT_EQ(tableItemOfKind(kind), table);
-  EXPECT_EQ(tableItemOfKind(SourceKind::kCsv), 0);
+  EXPECT_EQ(tableItemOfKind(SourceKind::Csv), 0);
 }
 
 // The full "Data located in" list stands in the order of the kind codes, each log format's
@@ -49,11 +49,11 @@ TEST(DataSourceItemsTest, EachLogFormatsItemsBelongToItsKind) {
 TEST(DataSourceKindsTest, TheKindListPutsEachKindAtItsCode) {
   const std::vector<std::wstring> all = sourceKindChoices(0);
   ASSERT_EQ(all.size(), 6 + firewallLogFormats().size());
-  EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::kCsv)], L"CSV file");
-  EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::kW3C)], L"W3C Log");
+  EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::Csv)], L"CSV file");
+  EXPECT_EQ(all[static_cast<std::size_t>(SourceKind::W3C)], L"W3C Log");
   for (const auto& [kind, variety] :
-       {std::pair{SourceKind::kCisco, kSourceCiscoPix}, std::pair{SourceKind::kCheckPoint, kSourceCheckPoint},
-        std::pair{SourceKind::kNetScreen, kSourceNetScreen}, std::pair{SourceKind::kIsa, kSourceIsaServer}})
+       {std::pair{SourceKind::Cisco, kSourceCiscoPix}, std::pair{SourceKind::CheckPoint, kSourceCheckPoint},
+        std::pair{SourceKind::NetScreen, kSourceNetScreen}, std::pair{SourceKind::Isa, kSourceIsaServer}})
     EXPECT_EQ(logKindOfFormat(logFormatOfSource(variety)), kind);
   for (const FirewallLogFormat& format : firewallLogFormats()) {
     const SourceKind kind = logKindOfFormat(format);

@@ -216,7 +216,7 @@ TEST_F(DataSourcePage, ACsvFileWithoutAModelColumnIsRefusedListingEveryRequiredC
   ModelFamily& family = makeFamily({L"Protocol", L"Bytes", L"Action"});
   const std::wstring csv = fromUtf8(scratch.write("data.csv", "Protocol,Bytes\ntcp,1\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Csv)) << lastMessage();
   const auto before = modelFiles();
   EXPECT_FALSE(choosePath(kItemCsvFile, csv));
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -236,7 +236,7 @@ TEST_F(DataSourcePage, ATableWithoutAModelColumnIsRefusedAndThePreviousTableStay
                                              "create table events (Protocol text, Bytes int);"
                                              "create table other (Protocol text);");
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kAccess)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Access)) << lastMessage();
   ASSERT_TRUE(choosePath(kItemAccessFile, database));
   EXPECT_EQ(choicesOf(item(kItemAccessTable)), (std::vector<std::wstring>{L"Choose a table or a view", L"events", L"other"}));
   putProperty(*item(kItemAccessTable), L"value", Variant(std::int32_t{1}));
@@ -258,7 +258,7 @@ TEST_F(DataSourcePage, ACsvFileWithHeadersIsSavedWithItsSchemaSection) {
   ModelFamily& family = makeFamily(kModelColumns);
   const std::wstring csv = fromUtf8(scratch.write("data.csv", "Protocol,Bytes\ntcp,1\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Csv)) << lastMessage();
   putProperty(*item(kItemCsvHeader), L"value", Variant::fromBool(false));
   ASSERT_TRUE(choosePath(kItemCsvFile, csv));
   EXPECT_TRUE(toBool(getProperty(*item(kItemCsvHeader), L"value")));
@@ -275,7 +275,7 @@ TEST_F(DataSourcePage, LogFilesTheReaderCannotParseAreRefusedAndGoodOnesSaved) {
   const std::wstring bad = fromUtf8(scratch.write("bad.log", "this is no syslog\nnor is this\n").string());
   const std::wstring good = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kCisco)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Cisco)) << lastMessage();
   const auto before = modelFiles();
   EXPECT_FALSE(choosePath(kItemCiscoFile, bad));
   ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -313,7 +313,7 @@ TEST_F(DataSourcePage, AW3CLogIsReadThroughItsCommaSeparatedCopy) {
                                                   "2009-01-01 10:00:00 /a+b\n#Fields: other\n"
                                                   "2009-01-02 11:00:00 /q,r\n").string());
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kW3C)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::W3C)) << lastMessage();
   ASSERT_TRUE(choosePath(kItemW3CFile, log)) << (dialogs.shown.empty() ? "" : toUtf8(dialogs.shown[0].text));
   EXPECT_EQ(scratch.read("x.logs/app.csv"),
             "date,time,cs-uri\n2009-01-01,10:00:00,/a b\n2009-01-02,11:00:00,\"/q,r\"\n");
@@ -341,7 +341,7 @@ TEST_F(DataSourcePage, AStructureListNumbersItsRowsAndNamesTypes) {
   EXPECT_EQ(rows[11][0], L"12");
   EXPECT_EQ(rows[11][3], L"not null");
   // Another kind empties the list; the stored source's columns can be shown again.
-  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Csv)) << lastMessage();
   EXPECT_TRUE(structureRows().empty());
   page->ShowTableStructure();
   EXPECT_EQ(structureRows().size(), 12u);
@@ -389,17 +389,17 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
   const std::wstring database = eventsDatabase();
   open(family);
 
-  ASSERT_TRUE(chooseKind(SourceKind::kCisco)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Cisco)) << lastMessage();
   EXPECT_EQ(enabledIds(), std::vector<std::int32_t>{kItemCiscoFile});
   EXPECT_TRUE(choosePath(kItemCiscoFile, cisco));
   EXPECT_EQ(storedTraining(family).variety, kSourceCiscoPix);
 
-  ASSERT_TRUE(chooseKind(SourceKind::kCsv)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Csv)) << lastMessage();
   EXPECT_TRUE(structureRows().empty());
   EXPECT_TRUE(choosePath(kItemCsvFile, csv));
   EXPECT_EQ(storedTraining(family).tableOrView, L"events#csv");
 
-  ASSERT_TRUE(chooseKind(SourceKind::kAccess)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::Access)) << lastMessage();
   EXPECT_TRUE(choosePath(kItemAccessFile, database));
   EXPECT_EQ(choicesOf(item(kItemAccessTable)), (std::vector<std::wstring>{L"Choose a table or a view", L"events"}));
   EXPECT_EQ(storedTraining(family).tableOrView, L"events#csv");  // nothing saved until a table is chosen
@@ -414,7 +414,7 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
 
   // The rebuilt page shows what was saved last.
   open(family);
-  EXPECT_EQ(selectedOf(kindItem()), static_cast<std::int32_t>(SourceKind::kAccess));
+  EXPECT_EQ(selectedOf(kindItem()), static_cast<std::int32_t>(SourceKind::Access));
   EXPECT_EQ(selectedOf(item(kItemAccessTable)), 1);
 
   saveScreenshot("data_source_page.png");

@@ -117,11 +117,11 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
     std::wstring refusal;
   };
   const std::vector<Case> cases = {
-      {SourceKind::kSqlServer, kItemSqlTable,
+      {SourceKind::SqlServer, kItemSqlTable,
        L"Please select a database from the list of those available before selecting a table."},
-      {SourceKind::kAccess, kItemAccessTable, L"Please specify a full path to an .mdb file"},
-      {SourceKind::kOracle, kItemOracleTable, L"Please specify the name of the Oracle server"},
-      {SourceKind::kMySql, kItemMySqlTable, L"Please specify the name of the MySQL server."},
+      {SourceKind::Access, kItemAccessTable, L"Please specify a full path to an .mdb file"},
+      {SourceKind::Oracle, kItemOracleTable, L"Please specify the name of the Oracle server"},
+      {SourceKind::MySql, kItemMySqlTable, L"Please specify the name of the MySQL server."},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(chooseKind(c.kind));
@@ -131,7 +131,7 @@ TEST_F(Discovery, ListsAskedForTooEarlyAreRefusedWithTheirTexts) {
     EXPECT_EQ(dialogs.shown[0].text, c.refusal);
   }
   // A specific logon without a name is refused before any server is asked.
-  ASSERT_TRUE(chooseKind(SourceKind::kSqlServer));
+  ASSERT_TRUE(chooseKind(SourceKind::SqlServer));
   putProperty(*item(kItemSqlLogon), L"value", Variant::fromBool(true));
   ASSERT_TRUE(commit(item(kItemSqlLogon)));
   dialogs.shown.clear();
@@ -151,7 +151,7 @@ TEST_F(Discovery, AMySqlTableIsListedChosenAndSavedWithItsPasswordKeptApart) {
 
   ModelFamily& family = makeFamily({L"Protocol", L"Bytes"});
   open(family);
-  ASSERT_TRUE(chooseKind(SourceKind::kMySql)) << lastMessage();
+  ASSERT_TRUE(chooseKind(SourceKind::MySql)) << lastMessage();
   putProperty(*item(kItemMySqlServer), L"value", Variant(server.server));
   putProperty(*item(kItemMySqlUser), L"value", Variant(server.login));
   putProperty(*item(kItemMySqlPassword), L"value", Variant(server.password));
@@ -196,7 +196,7 @@ TEST_F(Discovery, AnAccessTableListStartsWithThePlaceholderAndSelectsNothingNew)
   ASSERT_EQ(sqlite3_exec(db, "create table b (n int); create table A (n int);", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   open(makeFamily({L"n"}));
-  ASSERT_TRUE(chooseKind(SourceKind::kAccess));
+  ASSERT_TRUE(chooseKind(SourceKind::Access));
   putProperty(*item(kItemAccessFile), L"value", Variant(fromUtf8(path)));
   EXPECT_EQ(dropdown(kItemAccessTable), (std::vector<std::wstring>{L"Choose a table or a view", L"A", L"b"}));
 }

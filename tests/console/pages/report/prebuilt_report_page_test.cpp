@@ -194,7 +194,7 @@ TEST_F(PrebuiltPage, ChoosingTheReportsFirstSourceAddsTheReportSettingsAtOnce) {
   };
   const ComPtr<Dispatch> type = dispatchOf(callMethod(*pageCategories(), L"getItemAt", {Variant(std::int32_t{1})}));
   const ComPtr<Dispatch> kind = findChoiceItem(*type, kItemKind);
-  putProperty(*kind, L"value", Variant(static_cast<std::int32_t>(SourceKind::kCsv)));
+  putProperty(*kind, L"value", Variant(static_cast<std::int32_t>(SourceKind::Csv)));
   ASSERT_TRUE(commit(kind));
   const ComPtr<Dispatch> path = item(kDetailsCategoryId, L"findPathProperty", kItemCsvFile);
   putProperty(*path, L"value", Variant((scratch.path() / "data" / "train.csv").wstring()));
