@@ -52,9 +52,7 @@ void DataSourceController::Populate(const ComPtr<Dispatch>& control) {
   putProperty(*objectOf(getProperty(splitter, L"upperDecorator")), L"titleText", Variant(pageText(kStrPageTitle)));
   putProperty(splitter, L"upperPaneCLSID", Variant(guidText(kPropertyListClass.clsid)));
   propertyList_ = objectOf(getProperty(splitter, L"upperControl"));
-  BuildPage(*objectOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow", {});
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildPage(categories); });
 }
 
 void DataSourceController::SetupTableStructureView(Dispatch& splitter, std::uint32_t widthId) {
