@@ -31,7 +31,7 @@ ComPtr<Dispatch> objectOf(const Variant& value) {
 }  // namespace
 
 DataSourceController::DataSourceController(ModelFamily& family, ClassificationPtr report, bool forTraining)
-    : family_(family), report_(std::move(report)), forTraining_(forTraining), forClassification_(!forTraining) {}
+    : family_(family), report_(std::move(report)), forTraining_(forTraining) {}
 
 QWidget* DataSourceController::listWindow() const {
   if (!propertyList_) return nullptr;
