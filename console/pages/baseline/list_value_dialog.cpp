@@ -43,7 +43,7 @@ void ListValueDialog::accept() {
 
 ParsedValueDialog::ParsedValueDialog(QWidget* parent, const wchar_t* title, const wchar_t* wrong,
                                      const std::wstring& initial, int maxLength, Parse parse)
-    : ListValueDialog(parent, title), title_(title), wrong_(wrong), parse_(parse) {
+    : ListValueDialog(parent, title), wrong_(wrong), parse_(parse) {
   edit_ = new QLineEdit(toQString(initial), this);
   if (maxLength > 0) edit_->setMaxLength(maxLength);
   setInput(edit_);
@@ -53,7 +53,7 @@ QString ParsedValueDialog::text() const { return edit_->text(); }
 
 bool ParsedValueDialog::acceptable(const std::wstring& value) {
   if (parse_(value)) return true;
-  userDialogs().showMessage(this, MessageIcon::Critical, title_, wrong_);
+  userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), wrong_);
   return false;
 }
 

@@ -48,7 +48,6 @@ class ParsedValueDialog : public ListValueDialog {
   QString text() const override;
   bool acceptable(const std::wstring& value) override;
 
-  const wchar_t* title_;
   const wchar_t* wrong_;
   Parse parse_;
   QLineEdit* edit_ = nullptr;

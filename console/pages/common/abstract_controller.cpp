@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/com/call_by_name.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/string_resources.h"
 
@@ -15,7 +16,9 @@ ComPtr<Dispatch> AbstractController::CreatePropListObserver() {
 }
 
 void AbstractController::fillList(Dispatch& list, const std::function<void(Dispatch& categories)>& fill) {
-  fill(*dispatchOf(getProperty(list, L"categories")));
+  const ComPtr<Dispatch> categories = dispatchOf(getProperty(list, L"categories"));
+  if (!categories) throw ComError(E_POINTER);
+  fill(*categories);
   putProperty(list, L"observer", Variant::fromDispatch(CreatePropListObserver()));
   callMethod(list, L"RefreshNow");
 }

@@ -29,7 +29,7 @@ class AbstractController : public PropertyChangeHandler, public std::enable_shar
 
  protected:
   // Fills the PropertyList list (fill gets its categories), hands it this controller's observer
-  // and shows it.
+  // and shows it. A list without categories is ComError E_POINTER.
   void fillList(Dispatch& list, const std::function<void(Dispatch& categories)>& fill);
 };
 

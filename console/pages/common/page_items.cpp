@@ -36,6 +36,14 @@ void enableItem(Dispatch& category, std::wstring_view find, std::int32_t id, boo
   putProperty(*findItem(category, find, id), L"enabled", Variant::fromBool(enable));
 }
 
+// texts: one caption beside the box, or the texts of its two states.
+ComPtr<Dispatch> addCheckBox(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
+                             const std::vector<std::wstring>& texts) {
+  checkNewItemId(category, id);
+  return objectResult(callMethod(category, L"addBoolProperty",
+                                 {Variant(id), Variant(name), makeBstrArray(texts), Variant(std::int32_t{value ? 1 : 0})}));
+}
+
 }  // namespace
 
 ComPtr<Dispatch> findCategory(Dispatch& categories, std::int32_t categoryId) {
@@ -77,10 +85,7 @@ ComPtr<Dispatch> addPathItem(Dispatch& category, std::int32_t id, const std::wst
 
 ComPtr<Dispatch> addBoolItem(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
                              const std::wstring& caption) {
-  checkNewItemId(category, id);
-  return objectResult(callMethod(category, L"addBoolProperty",
-                                 {Variant(id), Variant(name), makeBstrArray({caption}),
-                                  Variant(std::int32_t{value ? 1 : 0})}));
+  return addCheckBox(category, id, name, value, {caption});
 }
 
 ComPtr<Dispatch> addChoiceItem(Dispatch& category, std::int32_t id, const std::wstring& name,
@@ -113,10 +118,7 @@ ComPtr<Dispatch> addFileItem(Dispatch& category, std::int32_t id, const std::wst
 
 ComPtr<Dispatch> addTwoWayBool(Dispatch& category, std::int32_t id, const std::wstring& name, bool value,
                                const std::wstring& whenFalse, const std::wstring& whenTrue) {
-  checkNewItemId(category, id);
-  return objectResult(callMethod(category, L"addBoolProperty",
-                                 {Variant(id), Variant(name), makeBstrArray({whenFalse, whenTrue}),
-                                  Variant(std::int32_t{value ? 1 : 0})}));
+  return addCheckBox(category, id, name, value, {whenFalse, whenTrue});
 }
 
 ComPtr<Dispatch> addReadOnlyText(Dispatch& category, std::int32_t id, const std::wstring& name,

@@ -7,14 +7,12 @@
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/pages/common/module_strings.h"
 #include "console/pages/data_source/table_structure_source.h"
-#include "console/shell/failure_rule.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/page_warnings.h"
 #include "console/pages/common/property_access.h"
 #include "idl/orvane_dotfield.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
-#include "platform/oleaut/utf8.h"
 #include "platform/ui/control.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/win32/string_resources.h"
@@ -31,7 +29,7 @@ ComPtr<Dispatch> objectOf(const Variant& value) {
 }  // namespace
 
 DataSourceController::DataSourceController(ModelFamily& family, ClassificationPtr report, bool forTraining)
-    : family_(family), report_(std::move(report)), forTraining_(forTraining), forClassification_(!forTraining) {}
+    : family_(family), report_(std::move(report)), forTraining_(forTraining) {}
 
 QWidget* DataSourceController::listWindow() const {
   if (!propertyList_) return nullptr;
@@ -52,9 +50,7 @@ void DataSourceController::Populate(const ComPtr<Dispatch>& control) {
   putProperty(*objectOf(getProperty(splitter, L"upperDecorator")), L"titleText", Variant(pageText(kStrPageTitle)));
   putProperty(splitter, L"upperPaneCLSID", Variant(guidText(kPropertyListClass.clsid)));
   propertyList_ = objectOf(getProperty(splitter, L"upperControl"));
-  BuildPage(*objectOf(getProperty(*propertyList_, L"categories")));
-  putProperty(*propertyList_, L"observer", Variant::fromDispatch(CreatePropListObserver()));
-  callMethod(*propertyList_, L"RefreshNow", {});
+  fillList(*propertyList_, [this](Dispatch& categories) { BuildPage(categories); });
 }
 
 void DataSourceController::SetupTableStructureView(Dispatch& splitter, std::uint32_t widthId) {

@@ -101,7 +101,6 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   ModelFamily& family_;
   ClassificationPtr report_;
   bool forTraining_;
-  bool forClassification_;
   bool purposeVisible_ = false;
   std::map<std::wstring, FieldType> modelColumnTypes_;
   ComPtr<Dispatch> propertyList_;
