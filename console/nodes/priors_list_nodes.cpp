@@ -64,7 +64,7 @@ HRESULT RulesNode::OnInitOCX(const ComPtr<Dispatch>& control) {
   setUpView(control, shapeTexts({kTextRuleName, kTextMembership, kTextPriority, kTextDisabledHeader, kTextDetails}),
             shapeTexts({kTextRuleNameWidth, kTextMembershipWidth, kTextPriorityWidth, kTextDisabledWidth,
                         kTextDetailsWidth}));
-  setRows(std::make_shared<RuleListCallback>(family_->configuration().document(), weakSelf()));
+  setRows(std::make_shared<RuleListCallback>(family().configuration().document(), weakSelf()));
   return S_OK;
 }
 
@@ -75,9 +75,9 @@ std::wstring PrecedentsNode::GetDisplayName(int) { return shapeText(kTextReclass
 Guid PrecedentsNode::GetNodeType() const { return kPrecedentsNodeType; }
 
 HRESULT PrecedentsNode::OnInitOCX(const ComPtr<Dispatch>& control) {
-  auto rows = std::make_shared<PrecedentsListCallback>(*family_, weakSelf());
+  auto rows = std::make_shared<PrecedentsListCallback>(family(), weakSelf());
   std::vector<std::wstring> headers;
-  if (!family_->isEmpty()) {
+  if (!family().isEmpty()) {
     headers = shapeTexts({kTextMembership, kTextClusterName});
     for (const ColumnDefinition& column : rows->columns()) headers.push_back(column.name);
   }

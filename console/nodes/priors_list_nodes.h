@@ -21,6 +21,8 @@ namespace orvane {
 
 class PriorsListNode : public DelegationBase, public PriorsListView {
  public:
+  explicit PriorsListNode(ModelFamilyPtr family) : family_(std::move(family)) {}
+
   int GetBitmapIndex() const override { return kClosedFolderImage; }
   HRESULT GetResultViewType(std::wstring& viewType, long& options) override;
 
@@ -28,6 +30,8 @@ class PriorsListNode : public DelegationBase, public PriorsListView {
   QWidget* viewWindow() const override;
 
  protected:
+  // The family whose priors the list shows.
+  ModelFamily& family() const noexcept { return *family_; }
   // Shows the table of control with these headers (widths as decimal texts, widened to fit
   // their header) and keeps it.
   void setUpView(const ComPtr<Dispatch>& control, const std::vector<std::wstring>& headers,
@@ -38,25 +42,23 @@ class PriorsListNode : public DelegationBase, public PriorsListView {
   std::weak_ptr<PriorsListView> weakSelf();
 
  private:
+  ModelFamilyPtr family_;
   ComPtr<Dispatch> view_;
 };
 
 class RulesNode : public PriorsListNode {
  public:
-  explicit RulesNode(ModelFamilyPtr family) : family_(std::move(family)) {}
+  using PriorsListNode::PriorsListNode;
 
   std::wstring GetDisplayName(int) override;
   Guid GetNodeType() const override;
   // Sets up the list and its rows.
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
-
- private:
-  ModelFamilyPtr family_;
 };
 
 class PrecedentsNode : public PriorsListNode {
  public:
-  explicit PrecedentsNode(ModelFamilyPtr family) : family_(std::move(family)) {}
+  using PriorsListNode::PriorsListNode;
 
   std::wstring GetDisplayName(int) override;
   Guid GetNodeType() const override;
@@ -64,7 +66,6 @@ class PrecedentsNode : public PriorsListNode {
   HRESULT OnInitOCX(const ComPtr<Dispatch>& control) override;
 
  private:
-  ModelFamilyPtr family_;
   // The severity images of the view made last; the view only refers to them.
   ComPtr<ImageList> images_;
 };

@@ -185,13 +185,13 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
                      LineKind::Phase);
   if (!family.hasTypeName() && !run.partOfReportRun)
     notificator.notify(run_text::kEndClassification, LineKind::Progress);
+  if (!completed) return result;
   // "Send report to E-Mail" and its row limit are the report's own settings, where its page
   // shows and stores them; a cluster's settings (made by any change of the cluster's report
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (completed && mailing.exportAndMail)
-    mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
+  if (mailing.exportAndMail) mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
   return result;
 }
 

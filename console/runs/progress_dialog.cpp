@@ -1,6 +1,5 @@
 #include "console/runs/progress_dialog.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -140,15 +139,6 @@ void CNotificatorDlg::reject() {
     accept();
   else
     askToStop();
-}
-
-void CNotificatorDlg::closeEvent(QCloseEvent* event) {
-  if (log_.state() == ProgressLog::State::Finished) {
-    QDialog::closeEvent(event);
-    return;
-  }
-  event->ignore();
-  askToStop();
 }
 
 void CNotificatorDlg::showLines() {

@@ -54,9 +54,9 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
 
  protected:
   // Escape and the close box ask whether to stop the run while it goes on, do nothing once a
-  // stop was asked for, and close the window after the end.
+  // stop was asked for, and close the window after the end. The close box comes here through
+  // QDialog's own closeEvent, which keeps the window open while reject leaves it shown.
   void reject() override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void startWorker(const std::function<void(RunNotificator&)>& work);

@@ -75,12 +75,9 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   const SmtpResult result = sendMail(message, options);
   if (result.outcome == SmtpOutcome::CannotConnect)
     notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
-  if (result.outcome == SmtpOutcome::Sent)
-    notificator.notify(run_text::kMailingOk, LineKind::Progress);
-  else if (result.serverAnswer.empty())
-    notificator.notify(run_text::kMailingFailed, LineKind::Progress);
-  else
-    notificator.notify(run_text::kMailingFailed + std::wstring(L": ") + result.serverAnswer, LineKind::Progress);
+  std::wstring line = result.outcome == SmtpOutcome::Sent ? run_text::kMailingOk : run_text::kMailingFailed;
+  if (result.outcome != SmtpOutcome::Sent && !result.serverAnswer.empty()) line += L": " + result.serverAnswer;
+  notificator.notify(line, LineKind::Progress);
 }
 
 }  // namespace

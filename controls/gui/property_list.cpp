@@ -589,8 +589,10 @@ void PropertyList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 ButtonEditor* PropertyList::cellButtonAt(const QPoint& at) const {
-  if (!currentEditor_ || (currentEditor_ != pathEditor_ && currentEditor_ != popupEditor_)) return nullptr;
-  auto* editor = static_cast<ButtonEditor*>(currentEditor_);
+  ButtonEditor* const editor = currentEditor_ == pathEditor_    ? pathEditor_
+                               : currentEditor_ == popupEditor_ ? popupEditor_
+                                                                : nullptr;
+  if (!editor) return nullptr;
   const QPushButton* button = editor->button();
   if (!editor->isVisible() || !button->isVisible() || !button->isEnabled()) return nullptr;
   return button->rect().contains(button->mapFrom(viewport(), at)) ? editor : nullptr;
