@@ -326,8 +326,12 @@ bool Classificator::hasChartAxes() const noexcept {
          lr.xweights.size() == n && lr.yweights.size() == n && lr.zweights.size() == n;
 }
 
+unsigned Classificator::allowedThreads() const noexcept {
+  return maxThreads_ == 0 ? parallelThreadCount() : maxThreads_;
+}
+
 unsigned Classificator::scoringThreads(std::size_t events) const {
-  const unsigned cores = maxThreads_ == 0 ? parallelThreadCount() : maxThreads_;
+  const unsigned cores = allowedThreads();
   const double workPerEvent =
       static_cast<double>(basisEvents_->size() + 1) * static_cast<double>(columns_->size()) * 30.0;
   const double byWork = static_cast<double>(events) * workPerEvent / kWorkPerThread;
@@ -581,8 +585,7 @@ std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEv
   // statistics, which every batch starts from.
   std::optional<RowCodingPool> coding;
   if (sequenceSettings_->isTrivial)
-    coding.emplace(*columns_, trained_ ? statistics_ : nullptr,
-                   std::min(maxThreads_ == 0 ? parallelThreadCount() : maxThreads_, kCodingThreads));
+    coding.emplace(*columns_, trained_ ? statistics_ : nullptr, std::min(allowedThreads(), kCodingThreads));
   std::int64_t compiled = 0;
   bool compilingStopped = false, classifyingStopped = false;
   AheadStages stages;

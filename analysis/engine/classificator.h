@@ -197,6 +197,8 @@ class Classificator final : public KernelMembership {
   void score(const CompiledEvent& event, Scorer& scorer, bool coordinates, Scored& out);
   // Whether the model has chart axes for every basis event, so that events get coordinates.
   bool hasChartAxes() const noexcept;
+  // The threads setMaxThreads allows: every core when it set none.
+  unsigned allowedThreads() const noexcept;
   // Threads worth starting for this many events: fewer than one thread's share of work stays
   // on one thread.
   unsigned scoringThreads(std::size_t events) const;

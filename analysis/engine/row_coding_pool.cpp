@@ -8,12 +8,7 @@
 namespace orvane {
 
 RowCodingPool::RowCodingPool(const ModelColumns& columns, const ModelStatistics* snapshot, unsigned threads)
-    : threads_(std::max(threads, 1u)) {
-  if (snapshot == nullptr) {
-    own_ = std::make_unique<ModelStatistics>(columns);
-    snapshot = own_.get();
-  }
-  snapshot_ = snapshot;
+    : snapshot_(snapshot), threads_(std::max(threads, 1u)) {
   workers_.resize(threads_);
   for (std::vector<ColumnCodes>& columnCodes : workers_) columnCodes.resize(columns.size());
   ring_.resize(kWindow);
@@ -46,7 +41,7 @@ void RowCodingPool::beginCompilation(const std::vector<bool>& numbered) {
 }
 
 std::optional<std::int32_t> RowCodingPool::knownIndex(unsigned worker, std::size_t c, const Variant& value) {
-  if (c >= snapshot_->size()) return std::nullopt;
+  if (snapshot_ == nullptr || c >= snapshot_->size()) return std::nullopt;
   ColumnCodes& column = workers_[worker][c];
   if (const std::optional<std::int32_t> code = column.codes.find(value)) {
     if (*code == kUnknown) return std::nullopt;

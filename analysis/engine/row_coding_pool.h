@@ -94,8 +94,7 @@ class RowCodingPool {
     std::size_t unknown = 0;
   };
 
-  std::unique_ptr<ModelStatistics> own_;  // the empty snapshot of an untrained model
-  const ModelStatistics* snapshot_;
+  const ModelStatistics* snapshot_;  // null: nothing known beforehand
   unsigned threads_;
   std::vector<std::vector<ColumnCodes>> workers_;  // by worker number, then model column
   std::vector<ReadRow> ring_;

@@ -6,6 +6,7 @@
 #include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
 #include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/concrete_model.h"
@@ -26,9 +27,6 @@ std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
 
 // The agent number of events a sequence analysis wrote row by row into the "_Seq" table.
 constexpr std::int32_t kSequenceAgent = 8;
-// The report's principal-variables mode: bit 0x100 hides them, the rest chooses the measure.
-constexpr std::int32_t kTopmostHidden = 0x100;
-constexpr std::int32_t kForwardDifferences = 1;
 constexpr wchar_t kWithoutGlobalSequenceAnalysis[] = L"Without Global Sequence Analysis";
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
@@ -176,7 +174,7 @@ ClusterExplanation& ClusterClassificationResults::impl::explanation() {
   ClassificationSettings settings;
   if (ModelFamily* family = owner_.model().family())
     family->configuration().loadClassificationSettings(settings, owner_.report(), &owner_.model());
-  const bool forwardDifferences = (settings.topmostMode & ~kTopmostHidden) == kForwardDifferences;
+  const bool forwardDifferences = classificationTopmostSettings(settings.topmostMode).substituteIntoBasis;
   explanation_ = std::make_unique<ClusterExplanation>(serializer_, precedents_, *rawColumns_, forwardDifferences);
   return *explanation_;
 }

@@ -64,7 +64,7 @@ void UnfinishedResults::publish() {
   }
   ::close(fd);
   // Over the previous results in one step: a reader sees the old file or the new one.
-  if (::rename(toUtf8(path_).c_str(), toUtf8(database_).c_str()) != 0)
+  if (::rename(file.c_str(), toUtf8(database_).c_str()) != 0)
     throwSystemError(errno, "Cannot replace the results '" + toUtf8(database_) + "'");
   published_ = true;
   syncFolder(parentFolder(database_));

@@ -38,14 +38,12 @@ XmlNode findDataSourceEntry(XmlNode root, std::int32_t purpose, bool create) {
 void setText(XmlElement& e, const wchar_t* name, const std::wstring& text) { e.ensureAttribute(name).setString(text); }
 std::wstring getText(const XmlElement& e, const wchar_t* name) { return e.attribute(name).getString(); }
 
-
 // A password written in clear text by an older version is read as it is; the next save of the
 // entry moves it to the credentials file (loading never writes, so a family the user cannot
 // write still loads). Otherwise the entry's key is looked up for the family owning it and the
 // target the connection's other settings name, read before.
 void readPassword(const XmlElement& entry, const CredentialFile& credentials, const std::wstring& owner,
-                  const AdoConnectionString& connection,
-                  std::wstring& password) {
+                  const AdoConnectionString& connection, std::wstring& password) {
   if (!entry.isAttributeMissing(L"password")) {
     password = getText(entry, L"password");
     return;

@@ -28,11 +28,6 @@ fs::path root;
 std::wstring typeFolder() { return getModelsFolder() + L"/Firewall"; }
 fs::path templateFile() { return root / "template.xml"; }
 
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 struct Login {
   const wchar_t* server;
   const wchar_t* login;
@@ -60,12 +55,6 @@ MailConfig mail(const wchar_t* generation) {
   m.MailTo = std::wstring(L"to") + generation;
   m.MailSmtp = std::wstring(L"smtp") + generation;
   return m;
-}
-
-ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
-  const auto position = tree.find(name);
-  if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
-  return *position->second;
 }
 
 // ---- what the checker sees ----
@@ -248,6 +237,17 @@ std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
 }
 
 }  // namespace
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
+  const auto position = tree.find(name);
+  if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
+  return *position->second;
+}
 
 void useRoot(const std::string& folder) {
   root = fs::absolute(folder);

@@ -2,10 +2,21 @@
 // accepts afterwards (the state before the operation or after it, never a mix).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+namespace orvane {
+class FileSystemSimpleModelTree;
+class ModelFamily;
+}  // namespace orvane
+
 namespace orvane::crash_testing {
+
+// Writes text to path, making the folders above it.
+void writeFile(const std::filesystem::path& path, const std::string& text);
+// The family of that name in the tree; std::runtime_error when there is none.
+ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name);
 
 // Points the process's settings (models folder, settings folder, registry) into root.
 void useRoot(const std::string& root);

@@ -24,6 +24,8 @@
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
 
+#include "crash_scenario.h"
+
 namespace orvane::crash_testing {
 namespace {
 
@@ -42,11 +44,6 @@ fs::path dataFolder() { return modelsFolder().parent_path() / "csv"; }
 fs::path templateFile() { return modelsFolder().parent_path() / "type.xml"; }
 fs::path untouchedList() { return modelsFolder().parent_path() / "untouched.txt"; }
 fs::path eventsBefore() { return modelsFolder().parent_path() / "events-before.txt"; }
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,12 +82,6 @@ class QuietNotificator final : public RunNotificator {
   void finish() override {}
   void showElapsedTime(bool) override {}
 };
-
-ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
-  const auto position = tree.find(name);
-  if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
-  return *position->second;
-}
 
 ConcreteModel& firstCluster(ModelFamily& family) {
   if (family.isEmpty()) throw std::runtime_error("the family has no cluster");
