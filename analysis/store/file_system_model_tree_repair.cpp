@@ -25,17 +25,24 @@ void FileSystemSimpleModelTree::completeCutOperations() {
     syncFolder(folder_);
     repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");
   }
+  // Whatever stops a record, it stays, and the next start tries again and says so again.
+  const auto unfinished = [this](const std::wstring& record, const std::exception& e) {
+    problems_.push_back(record + L": " + fromUtf8(e.what()));
+  };
   for (const std::wstring& record : intentRecords(folder_)) {
     try {
       const StoreIntent intent = readIntent(record);
       completeIntent(intent);
       repairs_.push_back(describeIntent(intent));
+    } catch (const ParseError& e) {
+      // A damaged record: nothing is touched, and only removing the record ends the problem.
+      unfinished(record, e);
+    } catch (const std::system_error& e) {
+      // A failed read or write: the operation stays half done until a start can complete it.
+      unfinished(record, e);
     } catch (const std::exception& e) {
-      // Whatever stops a record, it stays, and the next start tries again and says so again: a
-      // damaged record (ParseError) until it is removed, a failed read or write
-      // (std::system_error) until a start can complete it, and likewise a family whose own files
-      // do not read or whose folder holds a file of the user's.
-      problems_.push_back(record + L": " + fromUtf8(e.what()));
+      // The family's own files do not read, or its folder holds a file of the user's.
+      unfinished(record, e);
     }
   }
 }
