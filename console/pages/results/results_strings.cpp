@@ -7,6 +7,9 @@ const wchar_t* const kNotTrainedTitle = L"         The model is not trained. No 
 const wchar_t* const kNoClusterTitle =
     L"         The model has no clusters. Create a baseline first; then this report can be analyzed.";
 const wchar_t* const kUnreadableClusterTitle = L"         No classification results are available. Cannot read the cluster ";
+const wchar_t* const kUnlistedFindingsTitle =
+    L"         %1 of the %2 events the analyses found lie beyond the %3 rows listed: raise \"Maximum number of "
+    L"reported events\" under \"Other Settings\" to list them.";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";
 const wchar_t* const kShow = L"show";
