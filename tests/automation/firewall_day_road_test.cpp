@@ -64,8 +64,10 @@ TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAnd
     const auto& f = first.items.at(item);
     EXPECT_EQ(f.found, f.planted);
     EXPECT_EQ(f.agents, agents);
-    // However long the scans before it, each finding shows within the list's rows.
+    // However long the scans before it, each finding shows among the first three rows of every
+    // finding, so within the list's rows.
     EXPECT_GE(f.firstRow, 1u);
+    EXPECT_LE(f.firstRow, 3 * first.findings);
     EXPECT_LE(f.firstRow, testing::kListRows);
   }
   // A call that strays by a second changes the whole-second interval the periodic search

@@ -35,6 +35,7 @@ struct DayFigures {
   std::map<int, PlantedFigures> items;  // by DayItem
   std::vector<std::wstring> background;  // flagged events of no planted item: "id|agent|summary"
   std::vector<std::wstring> repeated;    // events with more than one finding
+  std::size_t findings = 0;              // what the analyses reported: an agent and its text
   std::vector<std::wstring> trainingNotes, notes;
   double backgroundPercent() const { return events ? 100.0 * static_cast<double>(background.size()) / events : 0.0; }
 };
@@ -130,11 +131,13 @@ class FirewallDayRun : public FirewallComponentRig {
     for (const DayConnection& c : day_.rows())
       if (c.planted != 0) ++measured.items[c.planted].planted;
     std::set<std::int32_t> flagged;
+    std::set<std::wstring> findings;
     for (const std::wstring& row : query(L"select orvane_EventID, orvane_ClassifiedByAgent, orvane_TopmostSummary from " +
                                          aspects() + L" where orvane_ClassifiedByAgent <> ''")) {
       const std::int32_t id = std::stoi(row.substr(0, row.find(L'|')));
       const std::wstring agent = row.substr(row.find(L'|') + 1, row.find(L'|', row.find(L'|') + 1) - row.find(L'|') - 1);
       if (!flagged.insert(id).second) measured.repeated.push_back(row);
+      findings.insert(row.substr(row.find(L'|') + 1));
       const int item = itemOf(id);
       if (item == 0) {
         measured.background.push_back(row);
@@ -144,6 +147,7 @@ class FirewallDayRun : public FirewallComponentRig {
       ++figures.found;
       figures.agents.insert(agent);
     }
+    measured.findings = findings.size();
     const std::vector<std::int32_t> order = listOrder();
     for (std::size_t row = 0; row < order.size(); ++row) {
       const int item = itemOf(order[row]);
