@@ -182,6 +182,19 @@ class FirewallAnalysisRoad : public testing::DataSourcePageTest {
     callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(kTrustedNetworksItem)});
   }
 
+  // Monday's visitors as the training log, chosen on the family's page (already open), the inside
+  // network trusted, and "Create Baseline": the training's lines.
+  std::vector<std::wstring> trainOnMonday(ModelFamily& family) {
+    const fs::path trainingLog = scratch.path() / "monday.log";
+    writeAsaLog(trainingLog, visitors(1), 0);
+    EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
+    EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
+    trustNetwork("10.0.0.0", "255.0.0.0");
+    RecordingNotificator training;
+    train(family, training);
+    return training.lines;
+  }
+
   // The report "Tuesday" over a log of the connections (a day after training's), its source
   // chosen on its page as the user does.
   ClassificationPtr reportOn(ModelFamily& family, const std::vector<Connection>& connections) {
@@ -304,16 +317,11 @@ TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTel
   open(*family);
   EXPECT_TRUE(dialogs.shown.empty()) << lastMessage();
 
-  const fs::path trainingLog = scratch.path() / "monday.log";
-  writeAsaLog(trainingLog, visitors(1), 0);
-  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
-  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
-  trustNetwork("10.0.0.0", "255.0.0.0");
-  RecordingNotificator training;
-  train(*family, training);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  const std::vector<std::wstring> training = trainOnMonday(*family);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training));
   ASSERT_TRUE(results[0].successful) << toUtf8(results[0].details);
-  EXPECT_TRUE(training.has(L"Model Edge : Baseline Created")) << toUtf8(joined(training.lines));
+  EXPECT_NE(std::find(training.begin(), training.end(), L"Model Edge : Baseline Created"), training.end())
+      << toUtf8(joined(training));
   const ConcreteModelPtr cluster = *family->modelsBegin();
 
   // Tuesday: the visitors of another day, a slow scan of a host that serves nobody and a program
@@ -381,15 +389,9 @@ TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTel
 TEST_F(FirewallAnalysisRoad, TheAnalystsMarksOnFindingsStandThroughTheNextRuns) {
   ModelFamilyPtr family = newFirewallFamily();
   ASSERT_TRUE(family);
-  const fs::path trainingLog = scratch.path() / "monday.log";
-  writeAsaLog(trainingLog, visitors(1), 0);
   open(*family);
-  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
-  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
-  trustNetwork("10.0.0.0", "255.0.0.0");
-  RecordingNotificator training;
-  train(*family, training);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  const std::vector<std::wstring> training = trainOnMonday(*family);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training));
   ConcreteModel& cluster = **family->modelsBegin();
 
   std::vector<Connection> tuesday = visitors(2);
