@@ -260,8 +260,7 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   EXPECT_TRUE(controller->OnStringChanged(item(ResultsController::kOtherCategory, L"findStringProperty",
                                                ResultsController::kMaxShownItem)));
   EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
-            L"         19 of the 29 events the analyses found lie beyond the 10 rows listed: raise \"Maximum number of "
-            L"reported events\" under \"Other Settings\" to list them.");
+            L"         19 of 29 findings lie beyond the 10 rows listed (Maximum number of reported events)");
   screenshot("/tmp/orvane-results-view-unlisted-findings.png");
   controller->ReleaseResults();
 }
