@@ -1,10 +1,12 @@
 // The firewall type's three analysis components over a generated day (tests/fixtures/
-// firewall_day.h: a few hundred browsing hosts with their DNS and time calls, a pair calling
-// once a second for twelve hours, clients calling every 300 s, visitors of the public servers,
-// and the planted scans and beacons): trained on the day before, then classifying the day, as
-// the console's runs call them. Each stage is timed on its own with the process's resident-set
-// high-water mark during it (*_peak_MB); the counters also give what the day's road checks:
-// the planted events found and the background events flagged.
+// firewall_day.h: a few hundred browsing hosts opening pages of up to 25 connections, with their
+// DNS and time calls, a pair calling once a second for twelve hours, clients calling every 300 s,
+// visitors of the public servers, and the planted scans and beacons): trained on the day before,
+// then "Analyze" on the day, the analyst's Good and Bad marks on two findings and two more runs,
+// as the console's runs call the components (tests/automation/firewall_day_run.h). Each stage is
+// timed on its own with the process's resident-set high-water mark during it (*_peak_MB). The
+// program prints the day's table: each planted item, whether it was found, its events found and
+// the list row of its first event; the background events flagged; whether the marks stood.
 //
 // BM_PeriodicSearchOnABusyPair runs the periodic component alone on the busy pair (43 200
 // calls), trained on the pair and classifying it with a 48-call beacon beside it: the search
@@ -12,11 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "bench/peak_memory.h"
-#include "tests/automation/firewall_components_fixture.h"
+#include "tests/automation/firewall_day_run.h"
 
 namespace orvane {
 namespace {
@@ -34,57 +37,47 @@ class Rig final : public testing::FirewallComponentRig {
 
 // Times one stage and keeps its seconds and peak memory as counters named after it.
 template <class Stage>
-void timed(benchmark::State& state, const char* name, Stage&& stage) {
+void timed(benchmark::State& state, const std::string& name, Stage&& stage) {
   resetPeak();
   const auto start = Clock::now();
   stage();
-  state.counters[std::string(name) + "_s"] = std::chrono::duration<double>(Clock::now() - start).count();
-  state.counters[std::string(name) + "_peak_MB"] = peakMegabytes();
+  state.counters[name + "_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters[name + "_peak_MB"] = peakMegabytes();
 }
 
-std::wstring keyOf(const testing::DayConnection& c) {
-  return fromUtf8(c.local) + L"|" + std::to_wstring(c.localPort) + L"|" + fromUtf8(c.foreign) + L"|" +
-         std::to_wstring(c.foreignPort);
+void printTable(const testing::DayFigures& f, bool marksStood) {
+  std::printf("\n%-34s %5s %9s %8s %10s\n", "planted item", "found", "events", "row", "in list");
+  for (int item = 1; item <= testing::kDayItemCount; ++item) {
+    const testing::PlantedFigures& p = f.items.at(item);
+    std::printf("%-34s %5s %4d/%-4d %8zu %10d\n", testing::dayItemName(item), p.found > 0 ? "yes" : "no", p.found,
+                p.planted, p.firstRow, p.inList);
+  }
+  std::printf("background flagged: %zu of %zu events (%.4f %%); events with two findings: %zu\n", f.background.size(),
+              f.events, f.backgroundPercent(), f.repeated.size());
+  std::printf("the analyst's Good and Bad marks after two more runs: %s\n\n", marksStood ? "kept" : "NOT kept");
 }
 
 void BM_FirewallDay(benchmark::State& state) {
-  const testing::DayShape shape = testing::fullDay();
-  const std::vector<const char*> all{testing::kScan, testing::kAggregate, testing::kPeriodic};
   for (auto _ : state) {
-    const testing::FirewallDay training(shape, false), day(shape, true);
-    Rig rig;
-    timed(state, "copy_training", [&] { rig.useRows(testing::connectionsOf(training.rows())); });
-    for (const char* file : all) timed(state, (std::string("train_") + file).c_str(), [&] { rig.run("train", {file}); });
-    timed(state, "copy_day", [&] { rig.useRows(testing::connectionsOf(day.rows())); });
-    for (const char* file : all)
-      timed(state, (std::string("classify_") + file).c_str(), [&] { rig.run("classify", {file}); });
-
-    std::map<std::wstring, int> plantedItem;
-    std::map<int, int> planted, found;
-    for (const auto& c : day.rows())
-      if (c.planted != 0) {
-        plantedItem[keyOf(c)] = c.planted;
-        ++planted[c.planted];
-      }
-    std::set<std::wstring> events;
-    int background = 0, repeated = 0;
-    for (const std::wstring& row :
-         rig.query(L"select a.orvane_EventID, m.LaddrIP, m.LaddrPort, m.FaddrIP, m.FaddrPort from " + rig.aspects() +
-                   L" a join [" + rig.target->store().mainTableName() + L"] m on m.orvane_EventID = a.orvane_EventID")) {
-      const std::size_t bar = row.find(L'|');
-      if (!events.insert(row.substr(0, bar)).second) ++repeated;
-      const auto item = plantedItem.find(row.substr(bar + 1));
-      if (item == plantedItem.end()) ++background;
-      else ++found[item->second];
+    std::map<std::string, int> runs;  // a stage's name, counted: the day is analyzed three times
+    testing::FirewallDayRun day(testing::fullDay(), [&](const std::string& name, const std::function<void()>& stage) {
+      const int n = ++runs[name];
+      timed(state, n == 1 ? name : name + " #" + std::to_string(n), stage);
+    });
+    day.train();
+    day.analyze();
+    const testing::DayFigures first = day.figures;
+    day.markFindings(testing::kSlowScan, testing::kLateScan);
+    bool marksStood = true;
+    for (int again = 0; again < 2; ++again) {
+      day.analyze();
+      marksStood = marksStood && day.markedMemberships() == day.marks;
     }
-    state.counters["events"] = static_cast<double>(day.rows().size());
-    state.counters["background_flagged"] = background;
-    state.counters["findings_repeated"] = repeated;
-    for (int item = 1; item <= testing::kDayItemCount; ++item) {
-      const std::string name = testing::dayItemName(item);
-      state.counters["found " + name] = found[item];
-      state.counters["planted " + name] = planted[item];
-    }
+    printTable(first, marksStood);
+    state.counters["events"] = static_cast<double>(first.events);
+    state.counters["background_flagged"] = static_cast<double>(first.background.size());
+    state.counters["findings_repeated"] = static_cast<double>(first.repeated.size());
+    state.counters["marks_kept"] = marksStood ? 1 : 0;
   }
 }
 BENCHMARK(BM_FirewallDay)->Iterations(1)->Unit(benchmark::kSecond);

@@ -154,6 +154,22 @@ std::int32_t ClusterClassificationResults::sortByColumn(std::int32_t column) {
   return ascending_ ? 0 : 1;
 }
 
+ClusterClassificationResults::Findings ClusterClassificationResults::findings() {
+  Findings counted;
+  if (!hasResults()) {
+    releaseResults();
+    return counted;
+  }
+  impl& results = openResults();
+  const std::vector<std::int32_t> found = results.analysesFindings();
+  counted.found = static_cast<std::int64_t>(found.size());
+  const std::vector<std::int32_t>& listed = results.listedIds();
+  if (maxRows_ <= 0 || static_cast<std::size_t>(maxRows_) >= listed.size()) return counted;
+  for (std::size_t row = static_cast<std::size_t>(maxRows_); row < listed.size(); ++row)
+    if (std::binary_search(found.begin(), found.end(), listed[row])) ++counted.unlisted;
+  return counted;
+}
+
 bool ClusterClassificationResults::tipStrings(std::int32_t row, std::wstring& title, std::wstring& text) {
   if (row < 0 || row >= rowCount()) return false;
   impl& results = openResults();

@@ -96,6 +96,16 @@ class ClusterClassificationResults {
   // Title and text of the tooltip of a row; false (both left as they are) for a row out of range.
   bool tipStrings(std::int32_t row, std::wstring& title, std::wstring& text);
 
+  // The events the analyses (classification schemas) found whose verdict neither the analyst nor
+  // a rule decided, and how many of them lie beyond the rows offered (none without a row limit).
+  struct Findings {
+    std::int64_t found = 0;
+    std::int64_t unlisted = 0;
+  };
+  // Opens the results object when needed; 0 and 0 when the database is gone. Its failures
+  // propagate.
+  Findings findings();
+
   // What shows the "Event Properties" dialog of a row, for the charts that ask through the
   // results object (the list sets it; empty: nothing is shown).
   void setPropertiesOpener(std::function<void(std::int32_t row)> opener) { propertiesOpener_ = std::move(opener); }

@@ -148,6 +148,22 @@ std::optional<float> ClusterClassificationResults::impl::membership() const {
   return static_cast<float>(toDouble(value, kLocaleEnglishUS));
 }
 
+std::vector<std::int32_t> ClusterClassificationResults::impl::analysesFindings() {
+  // The store writes the agent code 2 for a rule's verdict and 4 for a precedent's (a mark);
+  // the model's own row among the aspects has the empty agent name.
+  const std::wstring main = bracketed(owner_.mainTable());
+  const std::wstring sql = L"select distinct a." + std::wstring(rc::kEventId) + L" from " +
+                           bracketed(owner_.mainTable() + rc::kAspectsSuffix) + L" a join " + main + L" e on e." +
+                           rc::kEventId + L" = a." + rc::kEventId + L" where a." + rc::kClassifiedByAgent +
+                           L" <> '' and (e." + rc::kClassifiedByAgent + L" is null or e." + rc::kClassifiedByAgent +
+                           L" not in (2, 4)) order by 1";
+  std::vector<std::int32_t> ids;
+  const std::unique_ptr<ado::RowCursor> rows = connection_->backend().execute(sql, {}, nullptr);
+  std::vector<Variant> row;
+  while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
+  return ids;
+}
+
 bool ClusterClassificationResults::impl::sortBy(const std::wstring& column, bool descending) {
   const std::wstring* found = nullptr;
   for (const std::wstring& name : tableFields_)

@@ -79,6 +79,12 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // The membership of the current row; empty for NULL or no current row.
   std::optional<float> membership() const;
 
+  // The ids of the events an analysis found (an aspects row with an agent's name) whose verdict
+  // the analyst or a rule did not decide, ascending.
+  std::vector<std::int32_t> analysesFindings();
+  // The event ids in the list's order.
+  const std::vector<std::int32_t>& listedIds() const noexcept { return ids_; }
+
   // Orders the rows by a column of the main table (matched ignoring case), ties by event id;
   // false when the table has no such column, and the order stays. The current row becomes 0.
   bool sortBy(const std::wstring& column, bool descending);

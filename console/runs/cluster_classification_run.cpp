@@ -137,6 +137,10 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
   ClusterClassificationOptions options;
   options.topmost = classificationTopmostSettings(classification.topmostMode);
+  // The schemas leave an analyst's mark and a rule's verdict standing, so they must find in the
+  // results which events a precedent or a rule decided, whether or not principal variables are
+  // shown there.
+  if (!schemas.empty()) options.topmost.withReasons = 1;
   options.exhaustiveSearch = classification.useExhaustiveSearch;
   options.schemasFollow = !schemas.empty();
   options.maxEvents = classification.maxEvents;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,32 @@ class FirewallComponentRig {
 
   std::vector<std::wstring> query(const std::wstring& sql) {
     return queryRows(*target->storeConnection(), sql);
+  }
+  void execute(const std::wstring& sql, const std::vector<Variant>& parameters = {}) {
+    target->storeConnection()->execute(sql, parameters, nullptr);
+  }
+  std::wstring mainTable() { return L"[" + target->store().mainTableName() + L"]"; }
+
+  // What a classification writes before the components run: each event's membership from the
+  // model (here a made-up one from 0.05 to 0.95, none alike) and the model's own row among the
+  // aspects; an event a precedent decides (an analyst's mark, by event id) gets the mark's
+  // membership and the precedent's agent code, 4.
+  void giveVerdicts(const std::map<std::int32_t, float>& marks = {}) {
+    execute(L"update " + mainTable() + L" set membership = 0.05 + 0.9 * (orvane_EventID * 0.6180339887 - "
+            L"cast(orvane_EventID * 0.6180339887 as integer))");
+    for (const auto& [id, membership] : marks)
+      execute(L"update " + mainTable() + L" set membership = ?, orvane_ClassifiedByAgent = 4, "
+              L"orvane_TopmostVariety = 'Reclassified Event' where orvane_EventID = ?",
+              {Variant(static_cast<double>(membership)), Variant(id)});
+    execute(L"insert into " + aspects() + L" (orvane_EventID, membership, orvane_ClassifiedByAgent, "
+            L"orvane_TopmostSummary) select orvane_EventID, membership, '', 'Impossible to estimate' from " + mainTable());
+  }
+  // The event ids in the order of the results list: by membership, ties by event id.
+  std::vector<std::int32_t> listOrder() {
+    std::vector<std::int32_t> ids;
+    for (const std::wstring& id : query(L"select orvane_EventID from " + mainTable() + L" order by membership, orvane_EventID"))
+      ids.push_back(std::stoi(id));
+    return ids;
   }
   std::wstring aspects() { return L"[" + target->store().mainTableName() + L"_Aspects]"; }
   // The local addresses and ports of the events a component wrote its findings on.

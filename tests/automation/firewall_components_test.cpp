@@ -168,15 +168,15 @@ TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewIt
   // A steady flow of one connection every 10 s to the web server; a burst there of 40 in 20 s
   // stays one finding, on the event at the centre of its busiest window.
   std::vector<Connection> steady;
-  for (int i = 0; i < 100; ++i) steady.push_back({10.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i});
+  for (int i = 0; i < 100; ++i) steady.push_back({10.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i, kInbound});
   useRows(steady);
   auto schema = bind(kAggregate);
   callMethod(*schema, L"train");
   EXPECT_EQ(getProperty(*schema, L"trained"), Variant::fromBool(true));
 
   std::vector<Connection> rows = steady;
-  for (int i = 0; i < 40; ++i) rows.push_back({500.5 + 0.5 * i, L"10.0.0.80", 80, L"198.51.100.4", 45000 + i});
-  for (int i = 0; i < 8; ++i) rows.push_back({2000.0 + i, L"10.0.0.22", 22, L"203.0.113.9", 46000 + i});
+  for (int i = 0; i < 40; ++i) rows.push_back({500.5 + 0.5 * i, L"10.0.0.80", 80, L"198.51.100.4", 45000 + i, kInbound});
+  for (int i = 0; i < 8; ++i) rows.push_back({2000.0 + i, L"10.0.0.22", 22, L"203.0.113.9", 46000 + i, kInbound});
   useRows(rows);
   schema = bind(kAggregate);
   callMethod(*schema, L"classify");

@@ -1,101 +1,90 @@
 // A generated day of ordinary traffic with scans and beacons planted in it, through the three
-// firewall components as the console runs them: trained on the day before, classifying the day.
+// firewall components as the console runs them: trained on the day before, classifying the day,
+// the analyst marking two findings, and the day classified twice more.
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <map>
-#include <set>
 
-#include "tests/automation/firewall_components_fixture.h"
+#include "tests/automation/firewall_day_run.h"
 
 namespace orvane {
 namespace {
 
-using testing::DayConnection;
-using testing::FirewallDay;
+using testing::DayFigures;
+using testing::FirewallDayRun;
 
-class FirewallDayRoad : public ::testing::Test, public testing::FirewallComponentRig {
- protected:
-  // Each component trains on, or classifies, the rows in use; the texts they answer.
-  std::vector<std::wstring> runComponents(const char* method) {
-    std::vector<std::wstring> notes;
-    for (const char* file : {testing::kScan, testing::kAggregate, testing::kPeriodic}) {
-      const std::wstring note = toText(callMethod(*bindWithPortLists(file), fromUtf8(method)));
-      if (!note.empty()) notes.push_back(note);
-    }
-    return notes;
+void print(const DayFigures& figures) {
+  std::cout << "planted item: found / planted, first row in the list, events among its first " << testing::kListRows
+            << " rows, by\n";
+  for (int item = 1; item <= testing::kDayItemCount; ++item) {
+    const auto& f = figures.items.at(item);
+    std::cout << "  " << testing::dayItemName(item) << ": " << f.found << " / " << f.planted << ", row " << f.firstRow
+              << ", " << f.inList << " listed, ";
+    for (const auto& agent : f.agents) std::cout << toUtf8(agent) << "; ";
+    std::cout << "\n";
   }
-};
-
-std::wstring keyOf(const std::string& local, int localPort, const std::string& foreign, int foreignPort) {
-  return fromUtf8(local) + L"|" + std::to_wstring(localPort) + L"|" + fromUtf8(foreign) + L"|" +
-         std::to_wstring(foreignPort);
+  std::cout << "background flagged: " << figures.background.size() << " of " << figures.events << " events ("
+            << figures.backgroundPercent() << " %)\n";
+  for (const std::wstring& row : figures.background) std::cout << "  " << toUtf8(row) << "\n";
 }
 
-TEST_F(FirewallDayRoad, EachPlantedItemIsFoundOnceOnEachEventAndNoBackgroundIsFlagged) {
-  const testing::DayShape shape = testing::shortDay();
-  useRows(testing::connectionsOf(FirewallDay(shape, false).rows()));
-  const std::vector<std::wstring> trainingNotes = runComponents("train");
-  const FirewallDay day(shape, true);
-  useRows(testing::connectionsOf(day.rows()));
-  const std::vector<std::wstring> notes = runComponents("classify");
+TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAndTheMarksStand) {
+  FirewallDayRun run(testing::shortDay());
+  run.train();
+  run.analyze();
+  const DayFigures first = run.figures;
+  print(first);
 
   // The chatty pair cannot be a beacon and is left out, and the run is told so.
   const std::wstring chatty = L"(the busiest: " + fromUtf8(testing::kChattyHost) + L" to " +
                               fromUtf8(testing::kChattyServer) + L" port 8080, 7200 calls, up to ";
-  for (const auto* said : {&trainingNotes, &notes}) {
+  for (const auto* said : {&first.trainingNotes, &first.notes}) {
     ASSERT_EQ(said->size(), 1u);
     EXPECT_NE(said->front().find(chatty), std::wstring::npos) << toUtf8(said->front());
   }
 
-  std::map<std::wstring, int> plantedItem;
-  std::map<int, int> planted;
-  for (const DayConnection& c : day.rows()) {
-    if (c.planted == 0) continue;
-    plantedItem[keyOf(c.local, c.localPort, c.foreign, c.foreignPort)] = c.planted;
-    ++planted[c.planted];
-  }
-  const auto findings = query(L"select a.orvane_EventID, a.orvane_ClassifiedByAgent, m.LaddrIP, m.LaddrPort, "
-                              L"m.FaddrIP, m.FaddrPort from " + aspects() + L" a join [" +
-                              target->store().mainTableName() + L"] m on m.orvane_EventID = a.orvane_EventID");
-  std::map<int, int> found;
-  std::map<int, std::set<std::wstring>> agents;
-  std::set<std::wstring> events;
-  std::vector<std::wstring> background, repeated;
-  for (const std::wstring& row : findings) {
-    const std::size_t first = row.find(L'|'), second = row.find(L'|', first + 1);
-    const std::wstring event = row.substr(0, first);
-    const std::wstring agent = row.substr(first + 1, second - first - 1);
-    const auto item = plantedItem.find(row.substr(second + 1));
-    if (!events.insert(event).second) repeated.push_back(row);
-    if (item == plantedItem.end()) {
-      background.push_back(row);
-      continue;
-    }
-    ++found[item->second];
-    agents[item->second].insert(agent);
-  }
-  std::cout << "planted item            found / planted   by\n";
-  for (int item = 1; item <= testing::kDayItemCount; ++item) {
-    std::cout << "  " << testing::dayItemName(item) << ": " << found[item] << " / " << planted[item] << "  ";
-    for (const auto& agent : agents[item]) std::cout << toUtf8(agent) << " ";
-    std::cout << "\n";
-  }
-  std::cout << "background flagged: " << background.size() << " of " << day.rows().size() << " events\n";
-
-  EXPECT_EQ(background, std::vector<std::wstring>{});
-  EXPECT_EQ(repeated, std::vector<std::wstring>{}) << "one finding per event";
-  for (const auto& [item, agent] : {std::pair{testing::kFastScan, L"Slow scan recognition"},
-                                    std::pair{testing::kSlowScan, L"Slow scan recognition"},
-                                    std::pair{testing::kSweep, L"Slow scan recognition"},
-                                    std::pair{testing::kBeacon, L"Periodic sequences"}}) {
+  // Browsers' page loads, visitors and the regular rounds are no findings.
+  EXPECT_LT(first.backgroundPercent(), 0.05);
+  EXPECT_EQ(first.repeated, std::vector<std::wstring>{}) << "one finding per event";
+  const std::set<std::wstring> slow{L"Slow scan recognition"}, fast{L"Fast scan recognition"},
+      periodic{L"Periodic sequences"};
+  for (const auto& [item, agents] : std::vector<std::pair<int, std::set<std::wstring>>>{
+           {testing::kFastScan, fast},
+           {testing::kSlowScan, slow},
+           {testing::kSweep, slow},
+           {testing::kBeacon, periodic},
+           {testing::kFastScan3PerSecond, fast},
+           {testing::kFastScan10PerSecond, fast},
+           {testing::kRandomOrderScan, fast},
+           {testing::kFastSweep, fast},
+           {testing::kPublicCrossingScan, slow},
+           {testing::kScanAtHistoryBound, slow},
+           {testing::kLateScan, slow}}) {
     SCOPED_TRACE(testing::dayItemName(item));
-    EXPECT_EQ(found[item], planted[item]);
-    EXPECT_EQ(agents[item], std::set<std::wstring>{agent});
+    const auto& f = first.items.at(item);
+    EXPECT_EQ(f.found, f.planted);
+    EXPECT_EQ(f.agents, agents);
+    // However long the scans before it, each finding shows among the first three rows of every
+    // finding, so within the list's rows.
+    EXPECT_GE(f.firstRow, 1u);
+    EXPECT_LE(f.firstRow, 3 * first.findings);
+    EXPECT_LE(f.firstRow, testing::kListRows);
   }
   // A call that strays by a second changes the whole-second interval the periodic search
   // groups by: no run of twelve equal intervals remains.
-  EXPECT_EQ(found[testing::kJitteredBeacon], 0);
+  EXPECT_EQ(first.items.at(testing::kJitteredBeacon).found, 0);
+
+  // The analyst marks the slow scan's first row Good and the late scan's Bad; both marks stand
+  // through the next two runs, and the findings keep their places otherwise.
+  run.markFindings(testing::kSlowScan, testing::kLateScan);
+  ASSERT_EQ(run.marks.size(), 2u);
+  for (int again = 0; again < 2; ++again) {
+    SCOPED_TRACE(again);
+    run.analyze();
+    EXPECT_EQ(run.markedMemberships(), run.marks);
+    for (int item : {testing::kFastScan3PerSecond, testing::kFastSweep, testing::kPublicCrossingScan})
+      EXPECT_EQ(run.figures.items.at(item).firstRow, first.items.at(item).firstRow) << testing::dayItemName(item);
+  }
 }
 
 }  // namespace

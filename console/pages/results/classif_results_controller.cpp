@@ -18,6 +18,7 @@
 #include "platform/oleaut/safe_array_vector.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/control.h"
+#include "platform/win32/string_resources.h"
 #include "platform/win32/file_ops.h"
 
 namespace orvane {
@@ -84,10 +85,14 @@ void ClassifResultsController::SetUpView(Dispatch& splitter) {
   putProperty(*list_, L"headerImageList", Variant(static_cast<std::int32_t>(handleOf(*headerImages_))));
 
   putProperty(*dispatchOf(getProperty(splitter, L"upperDecorator")), L"titleText", Variant(text::kReportSettingsTitle));
-  if (model_->canClassify())
+  lowerDecorator_ = nullptr;
+  if (model_->canClassify()) {
     putProperty(*dispatchOf(getProperty(splitter, L"upperDecorator")), L"buttonClassifyNow", Variant(std::int32_t{1}));
-  else
+    // Its title says when findings lie beyond the listed rows (ShowResults).
+    lowerDecorator_ = dispatchOf(getProperty(splitter, L"lowerDecorator"));
+  } else {
     putProperty(*dispatchOf(getProperty(splitter, L"lowerDecorator")), L"titleText", Variant(text::kNotTrainedTitle));
+  }
   std::weak_ptr<SplitDecoratorCallback> self = std::static_pointer_cast<ClassifResultsController>(shared_from_this());
   putProperty(splitter, L"callbacks", Variant::fromDispatch(ComPtr<Unknown>(createSplitDecoratorObserver(self))));
 
@@ -134,7 +139,10 @@ void ClassifResultsController::setListSource(const std::shared_ptr<ShownClusterR
 }
 
 void ClassifResultsController::ShowResults() {
-  if (!HasResults() || !services_.openResults) return;
+  if (!HasResults() || !services_.openResults) {
+    if (lowerDecorator_) putProperty(*lowerDecorator_, L"titleText", Variant(std::wstring()));
+    return;
+  }
   SequenceSettings sequence;
   model_->serializer().loadSequenceSettings(sequence);
   if (modelColumns_.empty()) LoadModelColumns();
@@ -174,6 +182,17 @@ void ClassifResultsController::ShowResults() {
   setListSource(shown);
   results_ = std::move(shown);
   FillCharts(settings_.maxEvents2Show);
+  ShowUnlistedFindings();
+}
+
+void ClassifResultsController::ShowUnlistedFindings() {
+  if (!lowerDecorator_ || !results_) return;
+  const ClusterClassificationResults::Findings findings = results_->findings();
+  std::wstring title;
+  if (findings.unlisted > 0)
+    title = formatMessage(text::kUnlistedFindingsTitle, {std::to_wstring(findings.unlisted), std::to_wstring(findings.found),
+                                                          std::to_wstring(settings_.maxEvents2Show)});
+  putProperty(*lowerDecorator_, L"titleText", Variant(title));
 }
 
 void ClassifResultsController::ReleaseResults() {

@@ -104,6 +104,9 @@ class ClassifResultsController : public AbstractController,
   bool HasResults() const;
   void LoadModelColumns();
   void FillCharts(std::int32_t maximum);
+  // The list's title says how many of the events the analyses found lie beyond its rows, when
+  // any do; otherwise it shows none.
+  void ShowUnlistedFindings();
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
 
@@ -144,6 +147,7 @@ class ClassifResultsController : public AbstractController,
   ComPtr<Dispatch> propertyList_;
   ComPtr<Dispatch> categories_;
   ComPtr<Dispatch> list_;
+  ComPtr<Dispatch> lowerDecorator_;
   std::shared_ptr<ShownClusterResults> results_;
   ModelColumns modelColumns_;
   ClassificationSettings settings_;

@@ -80,6 +80,7 @@ class ClusterResultsRows final : public ShownClusterResults {
   void setMaxRows(std::int32_t rows) override { results_->setMaxRows(rows); }
   CEventPropsDlg_callback& chartFeeder() override;
   void releaseResults() override { results_->releaseResults(); }
+  ClusterClassificationResults::Findings findings() override { return results_->findings(); }
   void setListSelection(std::function<std::vector<std::int32_t>()> selectedRows,
                         std::function<void(std::int32_t row, bool select)> followRow) override {
     hooks_.selectedRows = std::move(selectedRows);

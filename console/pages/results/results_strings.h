@@ -7,6 +7,8 @@ extern const wchar_t* const kReportSettingsTitle;
 extern const wchar_t* const kNotTrainedTitle;
 extern const wchar_t* const kNoClusterTitle;
 extern const wchar_t* const kUnreadableClusterTitle;
+// formatMessage template: %1 findings beyond the list of %3 rows, of %2 in all.
+extern const wchar_t* const kUnlistedFindingsTitle;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;
 extern const wchar_t* const kShow;

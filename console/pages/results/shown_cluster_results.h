@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/runs/cluster_classification_results.h"
 #include "console/shell/observer_objects.h"
 
 class QWidget;
@@ -21,7 +22,6 @@ class QWidget;
 namespace orvane {
 
 class CEventPropsDlg_callback;
-class ClusterClassificationResults;
 
 class ShownClusterResults : public TabularRowSource {
  public:
@@ -36,6 +36,9 @@ class ShownClusterResults : public TabularRowSource {
   virtual CEventPropsDlg_callback& chartFeeder() = 0;
   // Closes the results database; the object shows nothing afterwards.
   virtual void releaseResults() = 0;
+  // The events the analyses found and how many of them lie beyond the rows shown; none for rows
+  // that know of no analyses.
+  virtual ClusterClassificationResults::Findings findings() { return {}; }
 
   // What reads and moves the list's selection: the selected rows in list order, and the row
   // the "Event Properties" dialog shows with whether to select it. Rows that act on the

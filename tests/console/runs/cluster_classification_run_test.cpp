@@ -276,5 +276,31 @@ TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
   }
 }
 
+// The schemas that follow a classification leave an analyst's mark standing: with principal
+// variables left out of the results too, a marked event is stored as the precedent decided it.
+TEST_F(ReportClassification, WithSchemasAMarkedEventIsStoredAsDecidedByItsPrecedent) {
+  RecordingNotificator first;
+  ClusterClassificationRunResult result = runClassificationWorker(classificationOf(first));
+  ASSERT_TRUE(result.results);
+  result.results->fetchRow(0);
+  const Variant marked = result.results->openResults().field(L"bytes");
+  result.results->openResults().markEvents({0}, 0.95f, true);
+  result.results->releaseResults();
+  addSchemas({L"trained"});
+  setTopmostMode(0x101);
+  RecordingNotificator second;
+  result = runClassificationWorker(classificationOf(second));
+  ASSERT_TRUE(result.results);
+  std::vector<std::vector<Variant>> rows;
+  for (auto& row : testing::queryResults(result.results->databasePath(),
+                                         L"select bytes, orvane_ClassifiedByAgent as agent, orvane_TopmostVariety as "
+                                         L"verdict from [" + result.results->mainTable() + L"]",
+                                         {L"bytes", L"agent", L"verdict"}))
+    if (toDouble(row[0]) == toDouble(marked)) rows.push_back({row[1], row[2]});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(toText(rows[0][0]), L"4");
+  EXPECT_EQ(toText(rows[0][1]), L"Reclassified Event");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <ctime>
 #include <random>
+#include <map>
 #include <set>
 
 #include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/builtin_schemas.h"
 #include "analysis/store/model_type_catalogue.h"
 #include "analysis/store/settings_paths.h"
@@ -180,6 +182,19 @@ class FirewallAnalysisRoad : public testing::DataSourcePageTest {
     callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(kTrustedNetworksItem)});
   }
 
+  // Monday's visitors as the training log, chosen on the family's page (already open), the inside
+  // network trusted, and "Create Baseline": the training's lines.
+  std::vector<std::wstring> trainOnMonday(ModelFamily& family) {
+    const fs::path trainingLog = scratch.path() / "monday.log";
+    writeAsaLog(trainingLog, visitors(1), 0);
+    EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
+    EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
+    trustNetwork("10.0.0.0", "255.0.0.0");
+    RecordingNotificator training;
+    train(family, training);
+    return training.lines;
+  }
+
   // The report "Tuesday" over a log of the connections (a day after training's), its source
   // chosen on its page as the user does.
   ClassificationPtr reportOn(ModelFamily& family, const std::vector<Connection>& connections) {
@@ -302,16 +317,11 @@ TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTel
   open(*family);
   EXPECT_TRUE(dialogs.shown.empty()) << lastMessage();
 
-  const fs::path trainingLog = scratch.path() / "monday.log";
-  writeAsaLog(trainingLog, visitors(1), 0);
-  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
-  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(trainingLog.string()))) << lastMessage();
-  trustNetwork("10.0.0.0", "255.0.0.0");
-  RecordingNotificator training;
-  train(*family, training);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  const std::vector<std::wstring> training = trainOnMonday(*family);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training));
   ASSERT_TRUE(results[0].successful) << toUtf8(results[0].details);
-  EXPECT_TRUE(training.has(L"Model Edge : Baseline Created")) << toUtf8(joined(training.lines));
+  EXPECT_NE(std::find(training.begin(), training.end(), L"Model Edge : Baseline Created"), training.end())
+      << toUtf8(joined(training));
   const ConcreteModelPtr cluster = *family->modelsBegin();
 
   // Tuesday: the visitors of another day, a slow scan of a host that serves nobody and a program
@@ -372,6 +382,64 @@ TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTel
   QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
   EXPECT_TRUE(shown->grab().save(QCoreApplication::applicationDirPath() +
                                  QStringLiteral("/screenshots/firewall-results-table.png")));
+}
+
+// The analyst marks the first listed probe of the scan Good and the first listed beacon call Bad;
+// each run after keeps both marks, however the analyses rate those events again.
+TEST_F(FirewallAnalysisRoad, TheAnalystsMarksOnFindingsStandThroughTheNextRuns) {
+  ModelFamilyPtr family = newFirewallFamily();
+  ASSERT_TRUE(family);
+  open(*family);
+  const std::vector<std::wstring> training = trainOnMonday(*family);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training));
+  ConcreteModel& cluster = **family->modelsBegin();
+
+  std::vector<Connection> tuesday = visitors(2);
+  for (int i = 0; i < 5; ++i) tuesday.push_back({1800 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
+  for (int i = 0; i < 20; ++i)
+    tuesday.push_back({600 + 300 * i, false, "10.0.0.7", 40000 + 7 * i, "203.0.113.50", 443});
+  const ClassificationPtr report = reportOn(*family, tuesday);
+  RecordingNotificator first;
+  ClusterClassificationRunResult result = runClassificationWorker({*report, cluster, first});
+  ASSERT_TRUE(result.results) << toUtf8(joined(first.lines));
+
+  // The first listed event of each finding, by its local port, marked as the list marks it.
+  ClusterClassificationResults::impl& listed = result.results->openResults();
+  std::map<std::wstring, std::pair<std::int32_t, std::wstring>> firstOf;  // foreign host -> (row, local port)
+  for (std::int32_t row = 0; row < result.results->rowCount() && firstOf.size() < 2; ++row) {
+    ASSERT_TRUE(listed.moveTo(row));
+    const std::wstring foreign = toText(listed.field(L"FaddrIP"));
+    if ((foreign == L"203.0.113.8" || foreign == L"203.0.113.50") && !firstOf.count(foreign))
+      firstOf[foreign] = {row, toText(listed.field(L"LaddrPort"))};
+  }
+  ASSERT_EQ(firstOf.size(), 2u);
+  listed.markEvents({firstOf[L"203.0.113.8"].first}, 0.95f, true);
+  listed.markEvents({firstOf[L"203.0.113.50"].first}, 0.01f, true);
+  result.results->releaseResults();
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    RecordingNotificator again;
+    result = runClassificationWorker({*report, cluster, again});
+    ASSERT_TRUE(result.results) << toUtf8(joined(again.lines));
+    for (const auto& [foreign, mark] : {std::pair{std::wstring(L"203.0.113.8"), 0.95f},
+                                        std::pair{std::wstring(L"203.0.113.50"), 0.01f}}) {
+      const auto rows = testing::queryResults(
+          result.results->databasePath(),
+          L"select membership from [" + result.results->mainTable() + L"] where FaddrIP = '" + foreign +
+              L"' and LaddrPort = " + firstOf[foreign].second,
+          {L"membership"});
+      ASSERT_EQ(rows.size(), 1u) << toUtf8(foreign);
+      EXPECT_FLOAT_EQ(static_cast<float>(toDouble(rows[0][0])), mark) << toUtf8(foreign);
+    }
+    // The other events of both findings still head the list.
+    const auto found = testing::queryResults(
+        result.results->databasePath(),
+        L"select count(*) as n from [" + result.results->mainTable() + L"] where membership < 1e-7 and FaddrIP in "
+        L"('203.0.113.8', '203.0.113.50')",
+        {L"n"});
+    EXPECT_EQ(toInt32(found[0][0]), 23);
+  }
 }
 
 }  // namespace

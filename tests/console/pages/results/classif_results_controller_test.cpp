@@ -14,6 +14,8 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "console/nodes/concrete_model_node.h"
 #include "console/pages/clusters/event_properties_dialog.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/oleaut/safe_array_vector.h"
 #include "tests/console/pages/results/results_view_fixture.h"
 
@@ -229,6 +231,37 @@ TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
   screenshot("/tmp/orvane-results-view-real.png");
   listWidget()->findChild<QTabBar*>()->setCurrentIndex(1);
   screenshot("/tmp/orvane-results-view-real-chart.png");
+  controller->ReleaseResults();
+}
+
+// What the analyses found heads the list; when more of it than the list's rows hold, the list's
+// title says how much lies beyond and where the limit is set.
+TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  ASSERT_TRUE(controller->results());
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "nothing found, nothing to say";
+  controller->ReleaseResults();
+  {
+    // As the components leave them: 30 events found and put first, one of them marked Good.
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(clusterDatabasePath(report->folderPath(), *model)));
+    const std::wstring main = L"[" + clusterMainTableName(*model) + L"]";
+    connection->execute(L"insert into [" + clusterMainTableName(*model) + L"_Aspects] select orvane_EventID, 0, "
+                        L"'Slow scan recognition', 'scan' from " + main + L" where orvane_EventID <= 30");
+    connection->execute(L"update " + main + L" set membership = 0 where orvane_EventID <= 30");
+    connection->execute(L"update " + main + L" set membership = 0.95, orvane_ClassifiedByAgent = 4 where orvane_EventID = 3");
+    connection->close();
+  }
+  show(model, true);
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold them all";
+  putProperty(*item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem), L"value",
+              Variant(L"10"));
+  EXPECT_TRUE(controller->OnStringChanged(item(ResultsController::kOtherCategory, L"findStringProperty",
+                                               ResultsController::kMaxShownItem)));
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+            L"         19 of 29 findings lie beyond the 10 rows listed (Maximum number of reported events)");
+  screenshot("/tmp/orvane-results-view-unlisted-findings.png");
   controller->ReleaseResults();
 }
 

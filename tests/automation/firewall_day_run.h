@@ -1,0 +1,169 @@
+// The generated firewall day (tests/fixtures/firewall_day.h) through the three components as
+// the console's runs call them: trained on the day before, then "Analyze" on the day, the
+// analyst's marks on two findings, and "Analyze" twice more. Each Analyze starts from the model's
+// verdicts as a classification writes them (FirewallComponentRig::giveVerdicts), the marked
+// events decided by their precedents. What is measured: for each planted item the events found
+// and where the results list shows them, the background events flagged, and whether the marks
+// stood. Shared by the day's road test and its benchmark, which times the stages.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/automation/firewall_components_fixture.h"
+
+namespace orvane::testing {
+
+// The rows the results list shows (the report's "Maximum number of reported events").
+inline constexpr std::size_t kListRows = 500;
+inline constexpr float kGoodMark = 0.95f;
+inline constexpr float kBadMark = 0.01f;
+
+struct PlantedFigures {
+  int planted = 0;
+  int found = 0;
+  std::size_t firstRow = 0;  // 1-based place of its first event in the list; 0 when not listed
+  int inList = 0;            // its events within the list's rows
+  std::set<std::wstring> agents;
+};
+
+struct DayFigures {
+  std::size_t events = 0;
+  std::map<int, PlantedFigures> items;  // by DayItem
+  std::vector<std::wstring> background;  // flagged events of no planted item: "id|agent|summary"
+  std::vector<std::wstring> repeated;    // events with more than one finding
+  std::size_t findings = 0;              // what the analyses reported: an agent and its text
+  std::vector<std::wstring> trainingNotes, notes;
+  double backgroundPercent() const { return events ? 100.0 * static_cast<double>(background.size()) / events : 0.0; }
+};
+
+class FirewallDayRun : public FirewallComponentRig {
+ public:
+  // Runs a stage (named "train fw1-scan.wsc", "classify ..." and so on); the benchmark times it.
+  using Stage = std::function<void(const std::string& name, const std::function<void()>& stage)>;
+
+  explicit FirewallDayRun(DayShape shape, Stage stage = {})
+      : shape_(shape), stage_(stage ? std::move(stage) : [](const std::string&, const std::function<void()>& run) { run(); }),
+        training_(shape, false), day_(shape, true) {
+    for (const DayConnection& c : day_.rows())
+      if (c.planted != 0) plantedItem_[keyOf(c)] = c.planted;
+  }
+
+  const FirewallDay& day() const { return day_; }
+
+  void train() {
+    stage_("copy the training day", [&] { useRows(connectionsOf(training_.rows())); });
+    figures.trainingNotes = runComponents("train");
+  }
+
+  // One "Analyze" of the day: the model's verdicts (the marks kept as precedents), then the
+  // components; the figures are taken from what it leaves.
+  void analyze() {
+    stage_("copy the day", [&] { useRows(connectionsOf(day_.rows())); });
+    giveVerdicts(marks);
+    figures.notes = runComponents("classify");
+    measure();
+  }
+
+  // The analyst marks the first listed event of one planted item Good and of another Bad.
+  void markFindings(int goodItem, int badItem) {
+    const std::vector<std::int32_t> order = listOrder();
+    for (const auto& [item, mark] : {std::pair{goodItem, kGoodMark}, std::pair{badItem, kBadMark}})
+      for (std::int32_t id : order)
+        if (itemOf(id) == item) {
+          marks[id] = mark;
+          break;
+        }
+  }
+
+  // The membership each marked event has in the results now.
+  std::map<std::int32_t, float> markedMemberships() {
+    std::map<std::int32_t, float> now;
+    for (const auto& [id, mark] : marks) {
+      const auto rows = query(L"select membership from " + mainTable() + L" where orvane_EventID = " + std::to_wstring(id));
+      now[id] = rows.empty() ? -1.0f : std::stof(rows.front());
+    }
+    return now;
+  }
+
+  DayFigures figures;
+  std::map<std::int32_t, float> marks;  // event id -> membership
+
+ private:
+  static std::wstring keyOf(const DayConnection& c) {
+    return fromUtf8(c.local) + L"|" + std::to_wstring(c.localPort) + L"|" + fromUtf8(c.foreign) + L"|" +
+           std::to_wstring(c.foreignPort);
+  }
+  int itemOf(std::int32_t id) const {
+    const auto found = eventItem_.find(id);
+    return found == eventItem_.end() ? 0 : found->second;
+  }
+
+  std::vector<std::wstring> runComponents(const char* method) {
+    std::vector<std::wstring> notes;
+    for (const char* file : {kScan, kAggregate, kPeriodic}) {
+      stage_(std::string(method) + " " + file, [&] {
+        ComPtr<ScriptComponent> schema = bindWithPortLists(file);
+        if (std::string(file) == kScan && shape_.scanHistorySeconds > 0)
+          putProperty(*schema, L"secondsInHistory", Variant(static_cast<std::int32_t>(shape_.scanHistorySeconds)));
+        const std::wstring note = toText(callMethod(*schema, fromUtf8(method)));
+        if (!note.empty()) notes.push_back(note);
+      });
+    }
+    return notes;
+  }
+
+  void measure() {
+    eventItem_.clear();
+    for (const std::wstring& row :
+         query(L"select orvane_EventID, LaddrIP, LaddrPort, FaddrIP, FaddrPort from " + mainTable())) {
+      const std::size_t bar = row.find(L'|');
+      const auto item = plantedItem_.find(row.substr(bar + 1));
+      if (item != plantedItem_.end()) eventItem_[std::stoi(row.substr(0, bar))] = item->second;
+    }
+    DayFigures measured;
+    measured.trainingNotes = std::move(figures.trainingNotes);
+    measured.notes = std::move(figures.notes);
+    measured.events = day_.rows().size();
+    for (const DayConnection& c : day_.rows())
+      if (c.planted != 0) ++measured.items[c.planted].planted;
+    std::set<std::int32_t> flagged;
+    std::set<std::wstring> findings;
+    for (const std::wstring& row : query(L"select orvane_EventID, orvane_ClassifiedByAgent, orvane_TopmostSummary from " +
+                                         aspects() + L" where orvane_ClassifiedByAgent <> ''")) {
+      const std::int32_t id = std::stoi(row.substr(0, row.find(L'|')));
+      const std::wstring agent = row.substr(row.find(L'|') + 1, row.find(L'|', row.find(L'|') + 1) - row.find(L'|') - 1);
+      if (!flagged.insert(id).second) measured.repeated.push_back(row);
+      findings.insert(row.substr(row.find(L'|') + 1));
+      const int item = itemOf(id);
+      if (item == 0) {
+        measured.background.push_back(row);
+        continue;
+      }
+      PlantedFigures& figures = measured.items[item];
+      ++figures.found;
+      figures.agents.insert(agent);
+    }
+    measured.findings = findings.size();
+    const std::vector<std::int32_t> order = listOrder();
+    for (std::size_t row = 0; row < order.size(); ++row) {
+      const int item = itemOf(order[row]);
+      if (item == 0 || !flagged.count(order[row])) continue;
+      PlantedFigures& figures = measured.items[item];
+      if (figures.firstRow == 0) figures.firstRow = row + 1;
+      if (row < kListRows) ++figures.inList;
+    }
+    figures = std::move(measured);
+  }
+
+  DayShape shape_;
+  Stage stage_;
+  FirewallDay training_, day_;
+  std::map<std::wstring, int> plantedItem_;  // "local|port|foreign|port" -> DayItem
+  std::map<std::int32_t, int> eventItem_;    // event id -> DayItem, of the day in the target
+};
+
+}  // namespace orvane::testing

@@ -1,0 +1,131 @@
+// The firewall type's scan component on the scans analysts meet: fast ones in any order, slow
+// ones crossing the public service ports or spread to the edge of the history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "tests/automation/firewall_components_fixture.h"
+
+namespace orvane {
+namespace {
+
+using testing::Connection;
+using testing::kInbound;
+using testing::kOutbound;
+using testing::kScan;
+using testing::slowScan;
+using testing::sweep;
+namespace fs = std::filesystem;
+
+class FirewallScans : public ::testing::Test, public testing::FirewallComponentRig {
+ protected:
+  // Trains the scan component on `training`, then classifies `day` with the type's port lists.
+  void trainThenClassify(const std::vector<Connection>& training, const std::vector<Connection>& day,
+                         Variant secondsInHistory = Variant()) {
+    fs::remove_all(store.scratch.path() / "Firewall");
+    useRows(training);
+    callMethod(*bindWithPortLists(kScan), L"train");
+    useRows(day);
+    auto schema = bindWithPortLists(kScan);
+    if (!secondsInHistory.isEmpty()) putProperty(*schema, L"secondsInHistory", secondsInHistory);
+    callMethod(*schema, L"classify");
+  }
+  std::size_t flaggedBy(const wchar_t* agent) { return flagged(agent).size(); }
+  std::vector<std::wstring> summaries() {
+    return query(L"select distinct orvane_TopmostSummary from " + aspects() + L" order by 1");
+  }
+};
+
+const std::vector<Connection> kQuietTraining = slowScan(L"10.0.0.9", L"198.51.100.9", 1000, 1, 600);
+
+std::vector<Connection> inRandomOrder(std::vector<Connection> probes, double gap) {
+  std::vector<std::int32_t> ports;
+  for (const Connection& p : probes) ports.push_back(p.localPort);
+  std::shuffle(ports.begin(), ports.end(), std::mt19937(7));
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    probes[i].localPort = ports[i];
+    probes[i].seconds = 1000 + gap * static_cast<double>(i);
+  }
+  return probes;
+}
+
+std::vector<Connection> outboundFrom(const wchar_t* client, int count, double gap) {
+  std::vector<Connection> rows;
+  for (int i = 0; i < count; ++i) rows.push_back({1000 + gap * i, client, 50000 + i, L"198.51.100.3", 443, kOutbound});
+  return rows;
+}
+
+TEST_F(FirewallScans, ManyPortsOrHostsWithinAMinuteAreAFastScanInAnyOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Connection> day;
+    std::size_t flagged;
+    std::wstring summary;  // of the one finding, when given
+  };
+  const auto known = slowScan(L"10.0.0.5", L"198.51.100.9", 1, 40, 0.5, 500);
+  for (const Case& c : {
+           Case{"150 ports at 3 a second", slowScan(L"10.0.0.11", L"203.0.113.21", 1, 150, 1.0 / 3, 1000), 150,
+                L"From 203.0.113.21: Same LaddrIP(10.0.0.11) was probed at 150 LaddrPort values from 1 to 150 in "
+                L"port order within 50 seconds"},
+           Case{"150 ports within a second", slowScan(L"10.0.0.11", L"203.0.113.21", 1, 150, 1.0 / 150, 1000), 150, {}},
+           Case{"500 ports in random order at 5 a second",
+                inRandomOrder(slowScan(L"10.0.0.13", L"203.0.113.23", 1, 500, 0.2, 1000), 0.2), 500,
+                L"From 203.0.113.23: Same LaddrIP(10.0.0.13) was probed at 500 LaddrPort values from 1 to 500 in "
+                L"random order within 100 seconds"},
+           Case{"254 hosts on one port at 5 a second", sweep(L"10.0.3.", 1, 3389, L"203.0.113.24", 254, 0.2, 1000), 254,
+                L"From 203.0.113.24: Same LaddrPort(3389) was probed at 254 LaddrIP values from 10.0.3.1 to "
+                L"10.0.3.254 within 51 seconds"},
+           Case{"11 ports within a minute stay below the floor",
+                inRandomOrder(slowScan(L"10.0.0.11", L"203.0.113.21", 1, 11, 2, 1000), 2), 0, {}},
+           Case{"a client's own passing ports are no probes", outboundFrom(L"10.0.0.9", 200, 0.1), 0, {}},
+           Case{"the scanner training saw, at the host it saw", known, 0, {}}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Connection> training = kQuietTraining;
+    const auto round = slowScan(L"10.0.0.5", L"198.51.100.9", 1, 40, 0.5, 100);
+    training.insert(training.end(), round.begin(), round.end());
+    trainThenClassify(training, c.day);
+    EXPECT_EQ(flaggedBy(L"Fast scan recognition"), c.flagged);
+    EXPECT_EQ(flaggedBy(L"Slow scan recognition"), 0u) << "each event in one scan";
+    if (!c.summary.empty()) {
+      EXPECT_EQ(summaries(), std::vector<std::wstring>{c.summary});
+    }
+  }
+}
+
+TEST_F(FirewallScans, ASlowScanIsOneFindingAcrossPublicPortsAndToTheEdgeOfItsHistory) {
+  struct Case {
+    const char* name;
+    std::vector<Connection> day;
+    Variant secondsInHistory;
+    std::vector<std::wstring> summaries;
+  };
+  for (const Case& c : {
+           Case{"ports 20 to 30 every 600 s, 25 among them", slowScan(L"10.0.0.7", L"203.0.113.8", 20, 11, 600, 100),
+                Variant(),
+                {L"From 203.0.113.8: Same LaddrIP(10.0.0.7) was probed at LaddrPort values from 20 to 30 with the "
+                 L"same interval of 600 seconds"}},
+           Case{"starting at public port 25", slowScan(L"10.0.0.7", L"203.0.113.8", 25, 6, 600, 100), Variant(),
+                {L"From 203.0.113.8: Same LaddrIP(10.0.0.7) was probed at LaddrPort values from 25 to 30 with the "
+                 L"same interval of 600 seconds"}},
+           Case{"five probes half the default history apart", slowScan(L"10.0.0.7", L"203.0.113.8", 5000, 5, 21600, 100),
+                Variant(),
+                {L"From 203.0.113.8: Same LaddrIP(10.0.0.7) was probed at LaddrPort values from 5000 to 5004 with the "
+                 L"same interval of 21600 seconds"}},
+           Case{"eight probes 20 minutes apart, an hour of history",
+                slowScan(L"10.0.0.7", L"203.0.113.8", 5000, 8, 1200, 100), Variant(3600),
+                {L"From 203.0.113.8: Same LaddrIP(10.0.0.7) was probed at LaddrPort values from 5000 to 5007 with the "
+                 L"same interval of 1200 seconds"}},
+           Case{"probes further apart than the history", slowScan(L"10.0.0.7", L"203.0.113.8", 5000, 5, 4000, 100),
+                Variant(3600), {}},
+           Case{"public ports alone, one after another", slowScan(L"10.0.0.25", L"198.51.100.2", 993, 3, 700, 100),
+                Variant(), {}}}) {
+    SCOPED_TRACE(c.name);
+    trainThenClassify(kQuietTraining, c.day, c.secondsInHistory);
+    EXPECT_EQ(summaries(), c.summaries);
+    EXPECT_EQ(flaggedBy(L"Slow scan recognition"), c.summaries.empty() ? 0u : c.day.size());
+  }
+}
+
+}  // namespace
+}  // namespace orvane
