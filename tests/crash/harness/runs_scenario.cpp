@@ -17,12 +17,14 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/analysis/store/port_events.h"
 
 #include "crash_scenario.h"
 
@@ -35,8 +37,16 @@ namespace fs = std::filesystem;
 constexpr int kClassifiedEvents = 20050;
 constexpr int kTrainingEvents = 240;
 
-const std::vector<std::string> kRunOperations{"classify-report", "classify-report-again", "clean-model",
-                                              "mark-events",     "retrain-cluster",       "create-family-initialised"};
+const std::vector<std::string> kRunOperations{"classify-report",
+                                              "classify-report-again",
+                                              "clean-model",
+                                              "mark-events",
+                                              "retrain-cluster",
+                                              "create-family-initialised",
+                                              "sort-results-then-classify",
+                                              "mark-events-then-classify"};
+// Events of the run whose results the check puts over those a view's cut write left.
+constexpr int kPublishedEvents = 700;
 
 fs::path modelsFolder() { return fs::path(toUtf8(getModelsFolder())); }
 fs::path typeFolder() { return modelsFolder() / "Custom"; }
@@ -44,6 +54,12 @@ fs::path dataFolder() { return modelsFolder().parent_path() / "csv"; }
 fs::path templateFile() { return modelsFolder().parent_path() / "type.xml"; }
 fs::path untouchedList() { return modelsFolder().parent_path() / "untouched.txt"; }
 fs::path eventsBefore() { return modelsFolder().parent_path() / "events-before.txt"; }
+// h0's results database and its main table, one a line, for a check before the store is opened.
+fs::path viewedResults() { return modelsFolder().parent_path() / "viewed-results.txt"; }
+
+bool isCutViewWrite(const std::string& name) {
+  return name == "sort-results-then-classify" || name == "mark-events-then-classify";
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -327,8 +343,9 @@ void prepareRun(const std::string& name) {
     writeFile(eventsBefore(), std::to_string(storedEvents(net, model)));
   } else if (name == "clean-model") {
     for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) classify(net, **it)->releaseResults();
-  } else if (name == "mark-events") {
+  } else if (name == "mark-events" || isCutViewWrite(name)) {
     classify(net, model)->releaseResults();
+    writeFile(viewedResults(), resultsOf(net, model).string() + "\n" + toUtf8(clusterMainTableName(model)) + "\n");
   }
   recordUntouchedFiles(name);
 }
@@ -342,11 +359,17 @@ void runRun(const std::string& name, void (*arm)()) {
     classify(net, model);
   } else if (name == "clean-model") {
     net.resetTraining();
-  } else if (name == "mark-events") {
+  } else if (name == "mark-events" || name == "mark-events-then-classify") {
     ModelColumns columns;
     model.serializer().loadModelColumns(columns);
     ClusterClassificationResults results(daily(net), model, columns, true);
     results.openResults().markEvents({0, 1}, 0.01f, false);
+  } else if (name == "sort-results-then-classify") {
+    ModelColumns columns;
+    model.serializer().loadModelColumns(columns);
+    ClusterClassificationResults results(daily(net), model, columns, true);
+    results.setColumns({L"port", L"bytes"}, false);
+    if (results.sortByColumn(2) != 0) throw std::runtime_error("the results did not sort");
   } else if (name == "retrain-cluster") {
     std::vector<TrainResult> rows;
     trainSingleCluster({&net, nullptr}, model, rows);
@@ -358,7 +381,61 @@ void runRun(const std::string& name, void (*arm)()) {
   }
 }
 
+// What a view's cut write left is put right before a new run's results take the file's place:
+// they open whole, with every event of that run.
+std::string publishOverCutViewWrite() {
+  std::ifstream recorded(viewedResults());
+  std::string database, table;
+  std::getline(recorded, database);
+  std::getline(recorded, table);
+  const testing::PortEvents ports;
+  UnfinishedResults unfinished(fromUtf8(database));
+  {
+    ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
+                                   .mainTable = fromUtf8(table),
+                                   .columns = ports.columns,
+                                   .omitRows = true,
+                                   .sourceFields = ports.fields,
+                                   .unfinished = true});
+    for (int i = 0; i < kPublishedEvents; ++i) ports.add(store, static_cast<float>(i));
+    store.finish();
+  }
+  unfinished.publish();
+  if (fs::exists(database + "-journal")) return "a journal stays beside the new results";
+  const std::int64_t events = number(database, "SELECT count(*) FROM [" + table + "]");
+  if (events != kPublishedEvents) return "the new results hold " + std::to_string(events) + " events";
+  sqlite3* db = nullptr;
+  std::string integrity = "not opened";
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      integrity = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return integrity == "ok" ? std::string() : "the new results are damaged: " + integrity;
+}
+
+// The console's view of the new results, after the store's opening.
+std::string checkViewOfNewResults(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& model = firstCluster(net);
+  ModelColumns columns;
+  model.serializer().loadModelColumns(columns);
+  ClusterClassificationResults results(daily(net), model, columns, true);
+  const std::int32_t rows = results.rowCount();
+  if (rows != kPublishedEvents) return "the view shows " + std::to_string(rows) + " rows of the new results";
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(toUtf8(daily(net).folderPath()))))
+    if (contains(entry.path().filename().string(), "journal")) return "'" + entry.path().string() + "' stays";
+  return {};
+}
+
 std::string checkRun(const std::string& name) {
+  if (isCutViewWrite(name)) {
+    const std::string problem = publishOverCutViewWrite();
+    if (!problem.empty()) return problem;
+  }
   FileSystemSimpleModelTree tree(typeFolder().wstring());
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(typeFolder()))
@@ -370,6 +447,8 @@ std::string checkRun(const std::string& name) {
     problem = checkClean(tree);
   else if (name == "mark-events")
     problem = checkMarks(tree);
+  else if (isCutViewWrite(name))
+    problem = checkViewOfNewResults(tree);
   else if (name == "retrain-cluster")
     problem = checkRetrain(tree);
   else
