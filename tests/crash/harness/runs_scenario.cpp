@@ -17,14 +17,13 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
-#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
-#include "tests/analysis/store/port_events.h"
+#include "tests/analysis/store/port_results.h"
 
 #include "crash_scenario.h"
 
@@ -388,33 +387,12 @@ std::string publishOverCutViewWrite() {
   std::string database, table;
   std::getline(recorded, database);
   std::getline(recorded, table);
-  const testing::PortEvents ports;
-  UnfinishedResults unfinished(fromUtf8(database));
-  {
-    ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
-                                   .mainTable = fromUtf8(table),
-                                   .columns = ports.columns,
-                                   .omitRows = true,
-                                   .sourceFields = ports.fields,
-                                   .unfinished = true});
-    for (int i = 0; i < kPublishedEvents; ++i) ports.add(store, static_cast<float>(i));
-    store.finish();
-  }
-  unfinished.publish();
-  if (fs::exists(database + "-journal")) return "a journal stays beside the new results";
-  const std::int64_t events = number(database, "SELECT count(*) FROM [" + table + "]");
-  if (events != kPublishedEvents) return "the new results hold " + std::to_string(events) + " events";
-  sqlite3* db = nullptr;
-  std::string integrity = "not opened";
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      integrity = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return integrity == "ok" ? std::string() : "the new results are damaged: " + integrity;
+  testing::publishPortResults(database, kPublishedEvents, fromUtf8(table));
+  // Opening them would play a journal left beside them back into them: it is looked for first.
+  const bool journal = fs::exists(database + "-journal");
+  const std::string problem = testing::resultsProblem(database, kPublishedEvents, table);
+  if (!problem.empty()) return "the new results: " + problem;
+  return journal ? "a journal stayed beside the new results" : std::string();
 }
 
 // The console's view of the new results, after the store's opening.
