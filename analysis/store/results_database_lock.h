@@ -50,7 +50,6 @@ class OpenedResultsFile {
   // True while that file is no longer the one at the path (a run replaced it, or it was
   // removed): the connection to it must not be used again.
   bool replaced() const;
-  const std::wstring& path() const noexcept { return path_; }
 
  private:
   std::wstring path_;
