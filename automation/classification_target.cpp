@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/store/results_database_lock.h"
 #include "analysis/store/store_loan.h"
 #include "analysis/store/xml_serializer.h"
 #include "automation/data_source_object.h"
@@ -15,6 +16,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/script/ado_objects.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -141,7 +143,9 @@ void CClassificationTarget::clearUp(std::int32_t deleteMdb) {
     auto family = findModelFamily(modelName_, modelFolder_);
     path = clusterDatabasePath(targetFolder_, *findClusterModel(*family, clusterGuid_).model);
   }
-  deleteFile(path);  // a file that is missing or in use stays as it is
+  // The journal goes with the file, or the next results at its name would get it.
+  const FolderLock noPublishing(parentFolder(path), FolderLock::Mode::Shared);
+  removeResultsDatabase(path);
 }
 
 void CClassificationTarget::runSqlStatements(const std::wstring& wscPath, const Variant& idPrefix,

@@ -55,7 +55,8 @@ class CClassificationTarget : public AutomationObject<CClassificationTarget, idl
   // Records the columns of the DataSource ds (E_INVALIDARG, nothing changed, for any other object).
   void setupSelfFor(const Variant& ds);
   // Releases the store (an owned one is closed, a lent one left to its owner); with deleteMDB
-  // non-zero also deletes the database file set-up would use (a failed deletion is not reported).
+  // non-zero also deletes the database file set-up would use, with its journal (a failed
+  // deletion is not reported).
   void clearUp(std::int32_t deleteMdb);
   // Runs the selected SQL resources of a schema file on the store's database, each text first
   // rewritten by preprocessor.preprocessSql (schema_sql_statements.h).

@@ -45,9 +45,8 @@ std::int64_t classifyInBatches(DataSource& source, Classificator& classificator,
 
 TrainedCluster loadTrainedCluster(Serializer& cluster, const ClusterSettings& settings) {
   TrainedCluster trained;
-  cluster.loadModelStatistics(settings.columns, trained.statistics, false);
-  cluster.loadBasisEventsList(trained.statistics, trained.results, trained.basis);
-  cluster.loadCoordinateWeights(trained.results.xweights, trained.results.yweights, trained.results.zweights);
+  // One generation: another process may save a new training between two separate loads.
+  cluster.loadTraining(settings.columns, trained.statistics, trained.results, trained.basis);
   trained.outcome = TrainingOutcome::Trained;
   return trained;
 }

@@ -61,7 +61,8 @@ struct ClusterClassification {
 };
 
 // The trained model of a cluster as its serializer holds it, over the settings' columns (the
-// settings must outlive it). What the serializer throws propagates.
+// settings must outlive it), read as one training (Serializer::loadTraining). What the
+// serializer throws propagates.
 TrainedCluster loadTrainedCluster(Serializer& cluster, const ClusterSettings& settings);
 
 // The raw columns of a cluster's results store: kDistinctCounterColumn alone (a 32-bit

@@ -10,6 +10,7 @@
 #include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/results_database_lock.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/oleaut/variant_arrays.h"
@@ -89,11 +90,15 @@ void ClusterClassificationResults::setThresholds(const std::array<float, 3>& thr
 void ClusterClassificationResults::releaseResults() noexcept { results_.reset(); }
 
 ClusterClassificationResults::impl& ClusterClassificationResults::openResults() {
+  // A run that put new results over the file, or a clean that removed it, leaves the object
+  // open on a file that is no longer the results.
+  if (results_ && results_->fileReplaced()) releaseResults();
   if (!results_) results_ = std::make_unique<impl>(*this);
   return *results_;
 }
 
 std::int32_t ClusterClassificationResults::rowCount() {
+  const ResultsDatabaseUse reading(databasePath_);
   // "Clean Model" and a deleted report take the database away under an open view: it then
   // offers no rows instead of the rows of a file that is gone.
   if (!hasResults()) {
@@ -105,6 +110,8 @@ std::int32_t ClusterClassificationResults::rowCount() {
 }
 
 Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
+  // No run replaces the results between the look at their rows and the reading of one.
+  const ResultsDatabaseUse reading(databasePath_);
   if (row < 0 || row >= rowCount()) return Variant::null();
   impl& results = openResults();
   if (!results.moveTo(row)) return Variant::null();
@@ -132,6 +139,7 @@ Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
 }
 
 std::int32_t ClusterClassificationResults::imageIndex(std::int32_t row) {
+  const ResultsDatabaseUse reading(databasePath_);
   impl& results = openResults();
   if (row != results.currentRow()) return -1;
   const std::optional<float> membership = results.membership();
@@ -150,6 +158,7 @@ std::int32_t ClusterClassificationResults::sortByColumn(std::int32_t column) {
   }
   const std::wstring name =
       column == 0 ? std::wstring(rc::kMembership) : shownColumns_[static_cast<std::size_t>(column - firstData)];
+  const ResultsDatabaseUse sorting(databasePath_);
   if (!openResults().sortBy(name, !ascending_)) return -1;
   return ascending_ ? 0 : 1;
 }
@@ -171,6 +180,7 @@ ClusterClassificationResults::Findings ClusterClassificationResults::findings() 
 }
 
 bool ClusterClassificationResults::tipStrings(std::int32_t row, std::wstring& title, std::wstring& text) {
+  const ResultsDatabaseUse reading(databasePath_);
   if (row < 0 || row >= rowCount()) return false;
   impl& results = openResults();
   results.moveTo(row);

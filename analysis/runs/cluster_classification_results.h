@@ -73,12 +73,15 @@ class ClusterClassificationResults {
   // Closes the results database; the next row operation opens it again (and sees a new run's
   // results).
   void releaseResults() noexcept;
-  // The results object, opened on first use. Opening a missing or unreadable database throws
-  // ComError; the object then stays unopened.
+  // The results object, opened on first use, and opened again once a run has replaced the
+  // database (or it was removed). Opening a missing or unreadable database throws ComError;
+  // the object then stays unopened.
   impl& openResults();
   bool resultsOpen() const noexcept { return results_ != nullptr; }
 
-  // The row operations of the results list. Each opens the results object when needed.
+  // The row operations of the results list. Each opens the results object when needed, and
+  // holds the report folder's lock meanwhile (results_database_lock.h): a run's publish comes
+  // before or after it, never between its look at the rows and its reading of them.
   // The number of rows offered: the event count, cut to the row limit; 0 (the results object
   // released) when the database is gone.
   std::int32_t rowCount();

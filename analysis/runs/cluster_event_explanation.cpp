@@ -38,6 +38,7 @@ void ClusterClassificationResults::impl::buildRawColumns() {
   // The raw columns are the fields between the leading three and the verdict.
   std::vector<std::wstring> names;
   std::vector<FieldType> types;
+  const ResultsDatabaseUse reading = use();
   const ComPtr<ado::Recordset> layout =
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
   if (layout) {
@@ -95,6 +96,7 @@ void ClusterClassificationResults::impl::eventValues(CompiledEvent& event, std::
   if (current_) {
     readRow(*current_);
     if (isSequenceToComplete()) {
+      const ResultsDatabaseUse reading = use();
       const std::wstring sql = L"select * from " + bracketed(owner_.mainTable() + rc::kSeqSuffix) + L" where " +
                                rc::kEventId + L"=? order by " + rc::kIndexInSequence;
       for (ComPtr<ado::Recordset> rows = connection_->execute(sql, {field(rc::kEventId)}, nullptr);
@@ -133,16 +135,19 @@ void ClusterClassificationResults::impl::resultEntries(std::vector<ResultEntry>&
   // The entries are read first: explaining the model's own result classifies again, and that
   // must not run while the aspects are being read.
   std::vector<ResultEntry> read;
-  for (ComPtr<ado::Recordset> rows = connection_->execute(sql, {field(rc::kEventId)}, nullptr); rows && !rows->eof();
-       rows->moveNext()) {
-    ResultEntry entry;
-    entry.agentName = textOf(rows->value(rc::kClassifiedByAgent));
-    const Variant m = rows->value(rc::kMembership);
-    entry.membership = m.isEmptyOrNull() ? -1.0f : static_cast<float>(toDouble(m, kLocaleEnglishUS));
-    entry.level = severityLevel(entry.membership, thresholds());
-    entry.verdictText = textOf(rows->value(rc::kTopmostSummary));
-    entry.modelsOwnResult = entry.agentName.empty();
-    read.push_back(std::move(entry));
+  {
+    const ResultsDatabaseUse reading = use();
+    for (ComPtr<ado::Recordset> rows = connection_->execute(sql, {field(rc::kEventId)}, nullptr);
+         rows && !rows->eof(); rows->moveNext()) {
+      ResultEntry entry;
+      entry.agentName = textOf(rows->value(rc::kClassifiedByAgent));
+      const Variant m = rows->value(rc::kMembership);
+      entry.membership = m.isEmptyOrNull() ? -1.0f : static_cast<float>(toDouble(m, kLocaleEnglishUS));
+      entry.level = severityLevel(entry.membership, thresholds());
+      entry.verdictText = textOf(rows->value(rc::kTopmostSummary));
+      entry.modelsOwnResult = entry.agentName.empty();
+      read.push_back(std::move(entry));
+    }
   }
   for (ResultEntry& entry : read) {
     if (entry.modelsOwnResult) {

@@ -111,6 +111,7 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
   bool grew = precedents.recompile(statistics);
   const std::int32_t shownRow = currentRow_;
   {
+    const ResultsDatabaseUse marking = use();
     Transaction transaction(*connection_);
     const std::wstring update = L"update " + bracketed(owner_.mainTable()) + L" set " + rc::kMembership + L"=?, " +
                                 rc::kTopmostVariety + L"=? where " + rc::kEventId + L"=?";

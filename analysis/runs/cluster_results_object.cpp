@@ -68,11 +68,14 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
   serializer_.loadSequenceSettings(sequence_);
 
   connection_ = makeCom<ado::Connection>();
+  // Opened, its journal rolled back and its indexes written while no run replaces the file.
+  const ResultsDatabaseUse opening(owner_.databasePath());
   // The store made the file; a missing one is no results, not a new empty database.
   if (!owner_.hasResults())
     throw ComError(ado::adErrProviderFailed, L"The classification results do not exist: " + owner_.databasePath(),
                    L"ClusterClassificationResults");
   connection_->open(ado::makeJetConnectionString(owner_.databasePath()));
+  opened_.emplace(owner_.databasePath());
   restoreIndexes();
   const ComPtr<ado::Recordset> layout =
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
@@ -129,6 +132,7 @@ bool ClusterClassificationResults::impl::moveTo(std::int32_t row) {
 }
 
 void ClusterClassificationResults::impl::fetchCurrent() {
+  const ResultsDatabaseUse reading = use();
   current_ = connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where " + rc::kEventId +
                                       L"=?",
                                   {Variant(ids_[static_cast<std::size_t>(currentRow_)])}, nullptr);
@@ -171,6 +175,7 @@ bool ClusterClassificationResults::impl::sortBy(const std::wstring& column, bool
   // The table's own spelling is quoted, so no name from outside reaches the statement.
   if (found == nullptr || found->find(L']') != std::wstring::npos) return false;
   const std::wstring name = *found;
+  const ResultsDatabaseUse sorting = use();
   try {
     connection_->execute(L"create index " + bracketed(L"clfidx_" + name) + L" on " + bracketed(owner_.mainTable()) +
                          L" (" + bracketed(name) + L")");

@@ -11,6 +11,11 @@
 // a process killed between the two leaves the precedents (what later runs honour) and the
 // old rows, never marked rows without their precedents.
 //
+// The database is used as analysis/store/results_database_lock.h says: opening waits while a
+// run publishes results in the report's folder, and every later use of the connection first
+// checks that the file is still the results' (ComError when a run replaced it or it was
+// removed meanwhile; fileReplaced() tells the owner to open the results again).
+//
 // Lifetime: made by ClusterClassificationResults::openResults and owned by it; the owner and
 // the cluster model outlive it. Thread rule: one thread at a time (the GUI thread).
 #pragma once
@@ -29,6 +34,7 @@
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/event_properties_feeder.h"
+#include "analysis/store/results_database_lock.h"
 #include "platform/ado/connection.h"
 
 namespace orvane {
@@ -66,6 +72,8 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // What opening repaired in the results, one readable line each: the aspects table's index,
   // when a run was cut before it built it.
   const std::vector<std::wstring>& repairs() const noexcept { return repairs_; }
+  // True once the file opened is no longer the results' (replaced by a run, or removed).
+  bool fileReplaced() const { return opened_->replaced(); }
 
   // Events in the main table.
   long eventCount() override { return static_cast<long>(ids_.size()); }
@@ -132,6 +140,8 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
            const EventCoordinates& coordinates, const float* impacts) override;
 
  private:
+  // The lock of a use of the connection, once the file is known to be still the results'.
+  ResultsDatabaseUse use() const { return ResultsDatabaseUse(owner_.databasePath(), &*opened_); }
   // Builds what a cut run left out of the results, said in repairs_.
   void restoreIndexes();
   void loadIds(const std::wstring& orderBy);
@@ -147,6 +157,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   const ClusterClassificationResults& owner_;
   Serializer& serializer_;
   ComPtr<ado::Connection> connection_;
+  std::optional<OpenedResultsFile> opened_;
   std::vector<std::wstring> tableFields_;
   std::vector<std::wstring> repairs_;
   std::vector<std::int32_t> ids_;

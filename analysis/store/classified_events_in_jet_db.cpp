@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -16,11 +17,14 @@
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
 #include "analysis/store/concrete_model.h"
+#include "analysis/store/results_database_lock.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -233,11 +237,21 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   aspectsRecordset = makeCom<ado::Recordset>();
 
   const std::string file = toUtf8(options.databasePath);
-  if (!options.keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
   const std::wstring connectionString = ado::makeJetConnectionString(options.databasePath);
-  const bool created = ::access(file.c_str(), F_OK) != 0;
-  if (created) ado::Catalog::create(connectionString);
-  connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
+  bool created = false;
+  {
+    // A new file at the name of results is put there while nobody uses them, and the old file's
+    // journal goes with it (results_database_lock.h); a run's unfinished file has no users.
+    const bool replacing = !options.keepExisting || ::access(file.c_str(), F_OK) != 0;
+    std::optional<FolderLock> nobodyUsing;
+    if (replacing && !options.unfinished)
+      nobodyUsing.emplace(parentFolder(options.databasePath), FolderLock::Mode::Exclusive);
+    if (!options.keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
+    if (nobodyUsing) deleteFile(resultsJournalPath(options.databasePath));
+    created = ::access(file.c_str(), F_OK) != 0;
+    if (created) ado::Catalog::create(connectionString);
+    connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
+  }
   // Rows of a results table fill pages one after the other: in larger pages the writing
   // thread balances the tables' trees and writes pages less often. A page size holds from the
   // first table on, so only a new file gets it; the commits stay as atomic as before.

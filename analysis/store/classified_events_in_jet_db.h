@@ -128,7 +128,10 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   static constexpr std::int32_t kPageSize = 8192;
 
   // Where and how a store writes. Without keepExisting an existing file is deleted first; with
-  // it, tables that exist are kept and new events appended. Model column types come from the
+  // it, tables that exist are kept and new events appended. A store that makes a new file at
+  // the name of results (not unfinished) does so with the report folder's lock exclusive,
+  // waiting for those who use the results there, and takes the old file's journal away
+  // (results_database_lock.h). Model column types come from the
   // source's field descriptors; rawColumns may be null (no raw columns).
   struct Options {
     std::wstring databasePath;

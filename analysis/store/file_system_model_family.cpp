@@ -7,6 +7,7 @@
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
 #include "analysis/store/load_failure.h"
+#include "analysis/store/results_database_lock.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_intent.h"
 #include "platform/win32/path_utilities.h"
@@ -112,7 +113,11 @@ void FileSystemClassification::addCluster(const ConcreteModel& model) {
 
 void FileSystemClassification::deleteClusterResults(const ConcreteModel& model, bool alsoMarker) {
   const std::wstring folder = folderPath();
-  deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
+  {
+    // The results' journal goes with them, or the next results at their name would get it.
+    const FolderLock noPublishing(folder, FolderLock::Mode::Shared);
+    removeResultsDatabase(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
+  }
   deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"ldb")));
   if (alsoMarker) deleteIfPresent(markerPath(model));
 }
@@ -178,8 +183,7 @@ void FileSystemModelFamily::repairReportFolders() {
   }
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
-    for (const std::wstring& path : removeUnfinishedResults(reportFolder))
-      repairs_.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
+    for (std::wstring& repair : repairCutResults(reportFolder)) repairs_.push_back(std::move(repair));
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
     try {
       createDirectory(reportFolder);

@@ -19,8 +19,9 @@
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
 // report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
-// descriptor without its folder gets one, and the unfinished results a cut classification left
-// in a report folder go (unfinished_results.h); repairs() says what was done.
+// descriptor without its folder gets one, the unfinished results a cut classification left
+// in a report folder go, and a journal a cut write left beside results is rolled back or
+// removed (unfinished_results.h); repairs() says what was done.
 //
 // Renaming and deleting a report, and cleaning the training of the family or of one cluster
 // (the results of every report, then the learning results), write an intent record beside the

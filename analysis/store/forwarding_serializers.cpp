@@ -88,6 +88,10 @@ void DisconnectedXmlSerializer::loadCoordinateWeights(std::vector<float>& x, std
                                                       std::vector<float>& z) {
   loading([&](XmlSerializer& d) { d.loadCoordinateWeights(x, y, z); });
 }
+void DisconnectedXmlSerializer::loadTraining(const ModelColumns& c, ModelStatistics& s, LearningResults& r,
+                                             CompiledEventList& b) {
+  loading([&](XmlSerializer& d) { d.loadTraining(c, s, r, b); });
+}
 void DisconnectedXmlSerializer::loadTrainingRules(EventRuleList& r, const ModelColumns& c, const RawColumnSet* raw) {
   loading([&](XmlSerializer& d) { d.loadTrainingRules(r, c, raw); });
 }

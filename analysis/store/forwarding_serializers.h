@@ -6,7 +6,8 @@
 //                              and releases without saving, holding the folder's lock shared
 //                              meanwhile, so no save deletes a side file of the version it
 //                              reads; commit() does nothing. Every call sees the file as it is
-//                              on disk.
+//                              on disk, so what must be of one version is read in one call
+//                              (loadTraining).
 //   CompoundXMLSerializer      divides one cluster model's sections: the model definition
 //                              (columns, sequence and training settings, training filters and
 //                              rules, custom schemas) goes to the family-level serializer that
@@ -61,6 +62,9 @@ class DisconnectedXmlSerializer final : public Serializer {
   void loadBasisEventsList(const ModelStatistics& statistics, LearningResults& results,
                            CompiledEventList& basisEvents) override;
   void loadCoordinateWeights(std::vector<float>& x, std::vector<float>& y, std::vector<float>& z) override;
+  // One opening of the document.
+  void loadTraining(const ModelColumns& columns, ModelStatistics& statistics, LearningResults& results,
+                    CompiledEventList& basisEvents) override;
   void loadTrainingRules(EventRuleList& rules, const ModelColumns& columns, const RawColumnSet* rawColumns) override;
   void loadPrecedents(PrecedentSet& precedents) override;
   void loadProperties3D(std::int32_t chart, Properties3D& view) override;
@@ -130,6 +134,9 @@ class CompoundXMLSerializer final : public Serializer {
   }
   void loadCoordinateWeights(std::vector<float>& x, std::vector<float>& y, std::vector<float>& z) override {
     cluster_.loadCoordinateWeights(x, y, z);
+  }
+  void loadTraining(const ModelColumns& c, ModelStatistics& s, LearningResults& r, CompiledEventList& b) override {
+    cluster_.loadTraining(c, s, r, b);
   }
   void loadTrainingRules(EventRuleList& r, const ModelColumns& c, const RawColumnSet* raw) override {
     family_->loadTrainingRules(r, c, raw);

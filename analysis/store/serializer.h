@@ -114,6 +114,16 @@ class Serializer {
   virtual void loadBasisEventsList(const ModelStatistics& statistics, LearningResults& results,
                                    CompiledEventList& basisEvents) = 0;
   virtual void loadCoordinateWeights(std::vector<float>& x, std::vector<float>& y, std::vector<float>& z) = 0;
+  // The sections saveTraining saves, as one training: the statistics over columns, the basis
+  // events with the learning results, and the coordinate weights into results. A serializer
+  // that reads the file afresh for each load reads them here from one version of it, so a
+  // training another process saves meanwhile is never mixed with the one before.
+  virtual void loadTraining(const ModelColumns& columns, ModelStatistics& statistics, LearningResults& results,
+                            CompiledEventList& basisEvents) {
+    loadModelStatistics(columns, statistics, false);
+    loadBasisEventsList(statistics, results, basisEvents);
+    loadCoordinateWeights(results.xweights, results.yweights, results.zweights);
+  }
   // Replaces rules; rawColumns may be null.
   virtual void loadTrainingRules(EventRuleList& rules, const ModelColumns& columns, const RawColumnSet* rawColumns) = 0;
   // Adds the precedents read.

@@ -1,11 +1,12 @@
 // A classification run builds a cluster's new results beside its results database, in
 // "cluster-<GUID>.unfinished.mdb", and renames that file over the database only when the run
 // has written everything: a run cut by a crash leaves the previous results whole, and the
-// family's next opening removes what the cut run left (removeUnfinishedResults).
+// family's next opening removes what the cut run left (repairCutResults).
 //
 // While a run builds, it holds its report folder's lock shared (folder_lock.h); the removal
 // at opening takes it only when it is free, so a store opened by another process never removes
-// the file of a run that is still going.
+// the file of a run that is still going. The rename itself holds the lock exclusively, as
+// results_database_lock.h has whoever replaces a results database do.
 //
 // Failures: publish() throws std::runtime_error with the system's text (the previous results
 // then stay); the rest throws nothing. One thread at a time.
@@ -33,7 +34,9 @@ class UnfinishedResults {
 
   // Where the store writes: no store may hold it any more when publish() is called.
   const std::wstring& path() const noexcept { return path_; }
-  // Syncs the unfinished file, renames it over the database and flushes the folder.
+  // Syncs the unfinished file; then, with the folder's lock exclusive (waiting for those who
+  // use the results there), settles the database's journal, renames the file over the
+  // database, flushes the folder and lets the lock go.
   void publish();
 
  private:
@@ -43,8 +46,10 @@ class UnfinishedResults {
   bool published_ = false;
 };
 
-// Removes the unfinished results (and their journals) that cut runs left in reportFolder,
-// unless a run holds the folder; the paths removed, for the list of repairs.
-std::vector<std::wstring> removeUnfinishedResults(const std::wstring& reportFolder);
+// Puts right what a crash left in reportFolder, unless a run or a user holds the folder: the
+// unfinished results of cut runs (and their journals) are removed, and the journal beside a
+// results database is settled (settleResultsJournal). One line per cut run and per journal,
+// for the list of repairs; what cannot be put right now stays for the next opening.
+std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
+#include "analysis/store/results_database_lock.h"
 #include "console/shell/export_to_csv.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
@@ -97,6 +98,8 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   if (withVerdict) header.push_back(kVerdictHeader);
   header.insert(header.end(), columns.begin(), columns.end());
 
+  // Read whole while no run replaces the file (analysis/store/results_database_lock.h).
+  const ResultsDatabaseUse reading(results.databasePath());
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(results.databasePath()));
   auto rows = makeCom<ado::Recordset>();

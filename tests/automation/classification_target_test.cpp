@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/store/store_loan.h"
 #include "analysis/store/xml_serializer.h"
@@ -129,8 +130,12 @@ TEST_F(ClassificationTarget, ClearUpReleasesTheStoreAndDeletesItsDatabaseOnReque
   EXPECT_TRUE(fs::exists(clusterDatabase()));
   // A new set-up starts a fresh database.
   EXPECT_EQ(rowCount(*t), 0);
+  // A journal a cut write left goes with the database: the next results at its name would get it.
+  callMethod(*t, L"clearUp", {Variant(std::int32_t{0})});
+  std::ofstream(clusterDatabase().string() + "-journal") << std::string(512, 'j');
   callMethod(*t, L"clearUp", {Variant(std::int32_t{-1})});
   EXPECT_FALSE(fs::exists(clusterDatabase()));
+  EXPECT_FALSE(fs::exists(clusterDatabase().string() + "-journal"));
   callMethod(*t, L"clearUp", {Variant(std::int32_t{-1})});  // nothing to delete: no failure
 }
 

@@ -33,6 +33,8 @@ const std::vector<std::string> kOperations{
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "clean-model", "mark-events", "retrain-cluster",
     "create-family-initialised",
+    // A view's write into results cut, then a run's results put over them.
+    "sort-results-then-classify", "mark-events-then-classify",
 };
 constexpr long kSampledPoints = 8;
 

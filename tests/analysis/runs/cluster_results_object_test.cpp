@@ -18,6 +18,7 @@
 #include "platform/oleaut/safe_array.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/analysis/store/port_events.h"
+#include "tests/analysis/store/results_journal_fixture.h"
 
 namespace orvane {
 namespace {
@@ -276,6 +277,22 @@ TEST_F(ClusterResultsObject, AMarkThatCannotBeSavedChangesNothing) {
   EXPECT_TRUE(stored(L"select * from [M_web] where orvane_TopmostVariety='Reclassified Event'", {L"id"}).empty());
   results->releaseResults();
   EXPECT_EQ(fileBytes(toUtf8(results->databasePath())), database);
+}
+
+// Another process's run puts new results over the file a view has open: the view shows them at
+// its next use, and never writes through its connection to the file that was replaced (where
+// its journal would lie beside the new results).
+TEST_F(ClusterResultsObject, AViewWhoseResultsARunReplacedShowsTheNewOnesAndNeverWritesTheOldFile) {
+  ClusterClassificationResults::impl& stale = results->openResults();
+  ASSERT_EQ(results->rowCount(), kEvents);
+  const fs::path database = toUtf8(results->databasePath());
+  testing::publishPortResults(database, 40);
+  EXPECT_THROW(stale.sortBy(L"membership", true), ComError);
+  EXPECT_EQ(results->rowCount(), 40);
+  EXPECT_EQ(results->sortByColumn(0), 0);
+  EXPECT_FALSE(fs::exists(database.string() + "-journal"));
+  results->releaseResults();
+  EXPECT_EQ(testing::resultsProblem(database, 40), "");
 }
 
 // A process that writes the cluster's results in place (as the automation module's target does)

@@ -1,15 +1,17 @@
 // What the store's opening finishes of work a crash cut that is not a family or report operation:
-// a clean of training (every cluster, or one) is completed, and the unfinished results of a
+// a clean of training (every cluster, or one) is completed, the unfinished results of a
 // classification are removed while the previous results stay, unless a run is still building
-// them.
+// them, and a journal a cut write left beside results is rolled back or removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/oleaut/utf8.h"
 #include "store_folder_fixture.h"
+#include "tests/analysis/store/results_journal_fixture.h"
 
 namespace orvane {
 namespace {
@@ -122,7 +124,8 @@ TEST_F(CutWork, UnfinishedResultsGoAtTheNextOpeningAndThePreviousResultsStay) {
 
   FileSystemSimpleModelTree tree(typeFolder);
   EXPECT_TRUE(tree.problems().empty());
-  EXPECT_EQ(tree.repairs().size(), 2u);
+  ASSERT_EQ(tree.repairs().size(), 1u) << "one cut run, one line";
+  EXPECT_NE(tree.repairs()[0].find(unfinished.wstring()), std::wstring::npos);
   EXPECT_FALSE(fs::exists(unfinished));
   EXPECT_FALSE(fs::exists(unfinished.string() + "-journal"));
   EXPECT_EQ(readFile(results(guids[0])), "results");
@@ -147,6 +150,46 @@ TEST_F(CutWork, UnfinishedResultsOfARunStillGoingStayAndArePutOverThePreviousOne
   }
   EXPECT_EQ(readFile(results(guids[0])), "new");
   EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(database))));
+}
+
+TEST_F(CutWork, TheNextOpeningRollsBackOrRemovesTheJournalsCutWritesLeftBesideResultsAndSaysSo) {
+  makeTrainedFamily();
+  // A cut write into real results, a journal beside a file that is no database, and one whose
+  // results are gone.
+  fs::remove(results(guids[0]));
+  testing::publishPortResults(results(guids[0]), 300);
+  testing::cutAWriteInto(results(guids[0]));
+  writeFile(results(guids[1]).string() + "-journal", std::string(512, 'j'));
+  const fs::path orphan = folder() / "Report1" / "cluster-gone.mdb-journal";
+  writeFile(orphan, std::string(512, 'j'));
+
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_TRUE(tree.problems().empty());
+  const std::vector<std::wstring>& repairs = tree.repairs();
+  ASSERT_EQ(repairs.size(), 3u);
+  auto said = [&](const fs::path& path, const wchar_t* what) {
+    return std::any_of(repairs.begin(), repairs.end(), [&](const std::wstring& line) {
+      return line.find(path.wstring()) != std::wstring::npos && line.find(what) != std::wstring::npos;
+    });
+  };
+  EXPECT_TRUE(said(results(guids[0]), L"rolled back"));
+  EXPECT_TRUE(said(results(guids[1]).string() + "-journal", L"could not be rolled back"));
+  EXPECT_TRUE(said(orphan, L"without its classification results"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder() / "Report1"))
+    EXPECT_EQ(entry.path().string().find("-journal"), std::string::npos) << entry.path();
+  EXPECT_EQ(testing::resultsProblem(results(guids[0]), 300), "");
+  EXPECT_EQ(readFile(results(guids[1])), "results");
+}
+
+TEST_F(CutWork, RemovedResultsTakeTheirJournalWithThem) {
+  makeTrainedFamily();
+  FileSystemSimpleModelTree tree(typeFolder);
+  writeFile(results(guids[0]).string() + "-journal", std::string(512, 'j'));
+  ModelFamily& family = *tree.find(L"Net1")->second;
+  for (auto it = family.modelsBegin(); it != family.modelsEnd(); ++it)
+    if (toUtf8((*it)->clusterGUID()) == guids[0]) (*it)->resetTraining();
+  EXPECT_FALSE(fs::exists(results(guids[0])));
+  EXPECT_FALSE(fs::exists(results(guids[0]).string() + "-journal"));
 }
 
 }  // namespace

@@ -59,21 +59,17 @@ void storeResults(const std::filesystem::path& file, void (*arm)(), bool inPlace
 }
 
 std::string checkResults(const std::filesystem::path& file, bool inPlace) {
-  // What the next opening of the family does in its report folders, and the results' opening
-  // (which rolls back a journal the cut left).
-  removeUnfinishedResults(fromUtf8(file.parent_path().string()));
+  // What the next opening of the family does in its report folders (which settles a journal
+  // the cut left), and the results' opening.
+  repairCutResults(fromUtf8(file.parent_path().string()));
   if (inPlace && std::filesystem::exists(file)) {
     auto connection = makeCom<ado::Connection>();
     connection->open(ado::makeJetConnectionString(fromUtf8(file.string())));
     restoreAspectsIndex(*connection, L"M_web");
     connection->close();
   }
-  // In place, SQLite's journal may stay when it holds nothing to roll back; the next write
-  // removes it.
-  const std::filesystem::path journal = file.string() + "-journal";
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(file.parent_path()))
-    if (entry.path() != file && !(inPlace && entry.path() == journal))
-      return "'" + entry.path().string() + "' stays beside the results";
+    if (entry.path() != file) return "'" + entry.path().string() + "' stays beside the results";
   if (!std::filesystem::exists(file)) return {};
   // Opened for writing, as the next run or view opens it: a journal left by the cut is rolled back.
   sqlite3* db = nullptr;

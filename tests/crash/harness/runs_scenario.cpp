@@ -23,6 +23,7 @@
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/analysis/store/port_results.h"
 
 #include "crash_scenario.h"
 
@@ -35,8 +36,16 @@ namespace fs = std::filesystem;
 constexpr int kClassifiedEvents = 20050;
 constexpr int kTrainingEvents = 240;
 
-const std::vector<std::string> kRunOperations{"classify-report", "classify-report-again", "clean-model",
-                                              "mark-events",     "retrain-cluster",       "create-family-initialised"};
+const std::vector<std::string> kRunOperations{"classify-report",
+                                              "classify-report-again",
+                                              "clean-model",
+                                              "mark-events",
+                                              "retrain-cluster",
+                                              "create-family-initialised",
+                                              "sort-results-then-classify",
+                                              "mark-events-then-classify"};
+// Events of the run whose results the check puts over those a view's cut write left.
+constexpr int kPublishedEvents = 700;
 
 fs::path modelsFolder() { return fs::path(toUtf8(getModelsFolder())); }
 fs::path typeFolder() { return modelsFolder() / "Custom"; }
@@ -44,6 +53,12 @@ fs::path dataFolder() { return modelsFolder().parent_path() / "csv"; }
 fs::path templateFile() { return modelsFolder().parent_path() / "type.xml"; }
 fs::path untouchedList() { return modelsFolder().parent_path() / "untouched.txt"; }
 fs::path eventsBefore() { return modelsFolder().parent_path() / "events-before.txt"; }
+// h0's results database and its main table, one a line, for a check before the store is opened.
+fs::path viewedResults() { return modelsFolder().parent_path() / "viewed-results.txt"; }
+
+bool isCutViewWrite(const std::string& name) {
+  return name == "sort-results-then-classify" || name == "mark-events-then-classify";
+}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -327,8 +342,9 @@ void prepareRun(const std::string& name) {
     writeFile(eventsBefore(), std::to_string(storedEvents(net, model)));
   } else if (name == "clean-model") {
     for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) classify(net, **it)->releaseResults();
-  } else if (name == "mark-events") {
+  } else if (name == "mark-events" || isCutViewWrite(name)) {
     classify(net, model)->releaseResults();
+    writeFile(viewedResults(), resultsOf(net, model).string() + "\n" + toUtf8(clusterMainTableName(model)) + "\n");
   }
   recordUntouchedFiles(name);
 }
@@ -342,11 +358,17 @@ void runRun(const std::string& name, void (*arm)()) {
     classify(net, model);
   } else if (name == "clean-model") {
     net.resetTraining();
-  } else if (name == "mark-events") {
+  } else if (name == "mark-events" || name == "mark-events-then-classify") {
     ModelColumns columns;
     model.serializer().loadModelColumns(columns);
     ClusterClassificationResults results(daily(net), model, columns, true);
     results.openResults().markEvents({0, 1}, 0.01f, false);
+  } else if (name == "sort-results-then-classify") {
+    ModelColumns columns;
+    model.serializer().loadModelColumns(columns);
+    ClusterClassificationResults results(daily(net), model, columns, true);
+    results.setColumns({L"port", L"bytes"}, false);
+    if (results.sortByColumn(2) != 0) throw std::runtime_error("the results did not sort");
   } else if (name == "retrain-cluster") {
     std::vector<TrainResult> rows;
     trainSingleCluster({&net, nullptr}, model, rows);
@@ -358,7 +380,40 @@ void runRun(const std::string& name, void (*arm)()) {
   }
 }
 
+// What a view's cut write left is put right before a new run's results take the file's place:
+// they open whole, with every event of that run.
+std::string publishOverCutViewWrite() {
+  std::ifstream recorded(viewedResults());
+  std::string database, table;
+  std::getline(recorded, database);
+  std::getline(recorded, table);
+  testing::publishPortResults(database, kPublishedEvents, fromUtf8(table));
+  // Opening them would play a journal left beside them back into them: it is looked for first.
+  const bool journal = fs::exists(database + "-journal");
+  const std::string problem = testing::resultsProblem(database, kPublishedEvents, table);
+  if (!problem.empty()) return "the new results: " + problem;
+  return journal ? "a journal stayed beside the new results" : std::string();
+}
+
+// The console's view of the new results, after the store's opening.
+std::string checkViewOfNewResults(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& model = firstCluster(net);
+  ModelColumns columns;
+  model.serializer().loadModelColumns(columns);
+  ClusterClassificationResults results(daily(net), model, columns, true);
+  const std::int32_t rows = results.rowCount();
+  if (rows != kPublishedEvents) return "the view shows " + std::to_string(rows) + " rows of the new results";
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(toUtf8(daily(net).folderPath()))))
+    if (contains(entry.path().filename().string(), "journal")) return "'" + entry.path().string() + "' stays";
+  return {};
+}
+
 std::string checkRun(const std::string& name) {
+  if (isCutViewWrite(name)) {
+    const std::string problem = publishOverCutViewWrite();
+    if (!problem.empty()) return problem;
+  }
   FileSystemSimpleModelTree tree(typeFolder().wstring());
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(typeFolder()))
@@ -370,6 +425,8 @@ std::string checkRun(const std::string& name) {
     problem = checkClean(tree);
   else if (name == "mark-events")
     problem = checkMarks(tree);
+  else if (isCutViewWrite(name))
+    problem = checkViewOfNewResults(tree);
   else if (name == "retrain-cluster")
     problem = checkRetrain(tree);
   else

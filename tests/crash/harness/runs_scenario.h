@@ -7,6 +7,11 @@
 //   classify-report-again  the same over results of an earlier run (some rows taken out)
 //   clean-model            "Clean Model" of Net1, after both clusters were classified
 //   mark-events            two results rows of h0 marked Bad (the model file, then the database)
+//   sort-results-then-classify  h0's results opened in a view and sorted (an index written
+//                          into them at opening and one by the sort); the check then puts a
+//                          new run's results over them at once, as another process does
+//                          before any start repairs what the cut left, and opens them
+//   mark-events-then-classify   mark-events, checked the same way
 //   retrain-cluster        h0 retrained
 //   create-family-initialised  a family made from a model type, with its first settings and
 //                          cluster
