@@ -27,6 +27,7 @@
 #include "analysis/engine/run_ahead.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/topmost_calculator.h"
+#include "analysis/engine/work_crew.h"
 
 namespace orvane {
 namespace {
@@ -313,7 +314,15 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     ++count;
     return true;
   };
-  runInOrder(events.size(), kClassifyBlock, scored.size(), threads, stages);
+  if (threads > 1 && (!scoringCrew_ || scoringCrewFor_ != allowedThreads())) {
+    scoringCrew_.reset();
+    scoringCrew_ = std::make_unique<WorkCrew>(allowedThreads() - 1);
+    scoringCrewFor_ = allowedThreads();
+  }
+  if (threads > 1)
+    runInOrder(events.size(), kClassifyBlock, scored.size(), *scoringCrew_, threads, stages);
+  else
+    runInOrder(events.size(), kClassifyBlock, scored.size(), 1, stages);
   if (stopped) return -1;
   if (failure) std::rethrow_exception(failure);
   return count;

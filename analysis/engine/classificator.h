@@ -49,6 +49,7 @@ class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
 class RowCodingPool;
+class WorkCrew;
 
 // The weights of the basis events on the three chart axes: one per basis event on each.
 struct ChartWeights {
@@ -224,6 +225,10 @@ class Classificator final : public KernelMembership {
   std::uint64_t preparedFor_ = 0;   // the identity of the collection the ring's prepared events are of
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
+  // The scoring threads besides the calling one, started at the first batch that needs them and
+  // kept (asleep between batches) while the classifier lives.
+  std::unique_ptr<WorkCrew> scoringCrew_;
+  unsigned scoringCrewFor_ = 0;  // the allowed threads the crew was started for
 };
 
 }  // namespace orvane

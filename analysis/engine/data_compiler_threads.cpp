@@ -107,8 +107,8 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     ++counts.eventCount;
     return true;
   };
-  runInOrder(static_cast<std::size_t>(maxEvents), RowCodingPool::kBlock, RowCodingPool::kWindow, pool.threads(),
-             stages);
+  runInOrder(static_cast<std::size_t>(maxEvents), RowCodingPool::kBlock, RowCodingPool::kWindow, pool.crew(),
+             pool.threads(), stages);
   if (stopped) throw StopRequested{};
   if (sourceFailure) std::rethrow_exception(sourceFailure);
   return counts;
