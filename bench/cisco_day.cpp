@@ -304,20 +304,25 @@ BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(250000
 //   store     the whole job, on every core and on one thread.
 // Each stage has its speed, its CPU per event (the whole process's CPU-seconds in the stage, every
 // thread's) and the ratio of every core to one thread.
+// The compile stages also give the CPU per event of the calling thread alone: the thread that
+// reads the source, whose rate bounds the compiling when the others keep up.
 struct CoreStage {
   std::int64_t count = 0;
-  double seconds = 0, cpu = 0;
+  double seconds = 0, cpu = 0, callerCpu = 0;
   void time(const std::function<std::int64_t()>& stage) {
     const double cpuBefore = bench::processCpuSeconds();
+    const double callerBefore = bench::threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     count += stage();
     seconds += secondsSince(start);
     cpu += bench::processCpuSeconds() - cpuBefore;
+    callerCpu += bench::threadCpuSeconds() - callerBefore;
   }
   double rate() const { return static_cast<double>(count) / seconds; }
-  void report(benchmark::State& state, const std::string& name) const {
+  void report(benchmark::State& state, const std::string& name, bool caller = false) const {
     state.counters[name + "_ev/s"] = rate();
     state.counters[name + "_cpu_us/ev"] = cpu * 1e6 / static_cast<double>(count);
+    if (caller) state.counters[name + "_caller_cpu_us/ev"] = callerCpu * 1e6 / static_cast<double>(count);
   }
 };
 
@@ -366,8 +371,8 @@ void BM_CiscoDayCores(benchmark::State& state) {
     jobOne.time([&] { return store(1); });
     jobAll.time([&] { return store(0); });
   }
-  compileOne.report(state, "compile_1");
-  compilePool.report(state, "compile_pool");
+  compileOne.report(state, "compile_1", true);
+  compilePool.report(state, "compile_pool", true);
   state.counters["compile_x"] = compilePool.rate() / compileOne.rate();
   classifyOne.report(state, "classify_1");
   classifyAll.report(state, "classify_all");

@@ -128,8 +128,9 @@ class Classificator final : public KernelMembership {
   // operator() batch after batch, but outside grouped sequences the next batch is read and
   // compiled on a thread of its own while the current one is scored and handed on: the source
   // is read there, one batch ahead at most, and its errors and the compiler's reach the caller
-  // once every batch before them is handed on. Single rows are coded there on up to three
-  // threads besides (no more than setMaxThreads allows), with the same codes.
+  // once every batch before them is handed on. Single rows are coded there, on up to three
+  // threads in all (no more than setMaxThreads allows) for the batches where that was faster
+  // in this run than the producing thread alone (FasterWay), with the same codes either way.
   std::int64_t classifyAll(DataSource& source, std::int32_t batchEvents, std::int64_t limit,
                            ClassifiedEventCollection& collection,
                            const std::function<void(std::int64_t)>& progress);

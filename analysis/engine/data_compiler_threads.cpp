@@ -66,16 +66,29 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     }
     ReadRow& row = pool.rowToRead(i, cells);
     row.event = &events.addEvent(width, rawWidth);
+    row.event->resize(1);
     row.read = 0;
     row.readFailure = nullptr;
     row.failedAt = ReadRow::kNone;
     row.codingFailure = nullptr;
+    // Numbers are coded here, where they lie: handing them on would cost this thread more than
+    // coding them. A number that cannot be coded ends the row's reading there, as it does when
+    // the row is read and coded in one go.
+    float* values = row.event->values(0);
+    double* rawValues = row.event->rawValues(0);
     try {
-      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read)
-        row.cells[row.read] = heldValue(fieldValue(source, modelFields_, c, (*columns_)[c].name));
+      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read) {
+        if ((*columns_)[c].isDiscrete())
+          row.cells[row.read] = heldValue(fieldValue(source, modelFields_, c, (*columns_)[c].name));
+        else
+          values[c] = continuousValue(fieldValue(source, modelFields_, c, (*columns_)[c].name)).value_or(0.0f);
+      }
       for (std::int32_t j = 0; j < rawWidth; ++j, ++row.read) {
         const auto k = static_cast<std::size_t>(j);
-        row.cells[row.read] = heldValue(fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
+        if (sourceColumns_.column(j).isNumeric)
+          rawValues[k] = RawColumnSet::numberCode(fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
+        else
+          row.cells[row.read] = heldValue(fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
       }
     } catch (...) {
       // Raised when the row's cells before it are coded: a value that cannot be coded there
@@ -123,7 +136,6 @@ std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_
 
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
   CompiledEvent& event = *row.event;
-  event.resize(1);
   float* values = event.values(0);
   double* rawValues = event.rawValues(0);
   const std::size_t width = columns_->size();
@@ -133,9 +145,8 @@ void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
       const Variant& v = row.cells[k];
       if (k >= width) {
         const auto j = static_cast<std::int32_t>(k - width);
-        if (sourceColumns_.column(j).isNumeric)
-          rawValues[k - width] = RawColumnSet::numberCode(v);
-        else if (const std::optional<std::int32_t> code = publishedCode(row, k))
+        if (sourceColumns_.column(j).isNumeric) continue;  // coded where it was read
+        if (const std::optional<std::int32_t> code = publishedCode(row, k))
           rawValues[k - width] = static_cast<double>(*code);
         else
           row.pending[k] = 1;
@@ -147,13 +158,16 @@ void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
         else
           row.pending[k] = 1;
       } else {
-        values[k] = continuousValue(v).value_or(0.0f);
+        continue;  // coded where it was read
       }
     } catch (...) {
       row.codingFailure = std::current_exception();
       row.failedAt = k;
       return;
     }
+    // Released here, where it was just read, not by the next row read into the slot: the
+    // compiler's thread bounds the whole compilation and finds the slot empty.
+    if (row.pending[k] == 0) row.cells[k].clear();
   }
 }
 
@@ -175,6 +189,7 @@ void DataCompiler::finishReadRow(ReadRow& row) {
       code = static_cast<std::int32_t>(coded);
     }
     if (publishableText(v) != nullptr) rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    row.cells[k].clear();
   }
   if (row.readFailure) std::rethrow_exception(row.readFailure);
 }
