@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -54,6 +55,17 @@ TEST(FasterWay, FollowsAMachineThatChanges) {
   std::size_t other = 0;
   for (char t : later.substr(later.size() - 16)) other += t == 'o';
   EXPECT_LE(other, 2u) << later;  // the rechecks alone
+}
+
+// While the choice holds, the way not taken is tried at the eighth batch, then 16, 32 and at most
+// 64 batches later.
+TEST(FasterWay, TriesTheOtherWayLessOftenWhileTheChoiceHolds) {
+  FasterWay way;
+  const std::string taken = waysTaken(way, 200, 1.0, 2.0);
+  std::vector<std::size_t> trials;
+  for (std::size_t b = 2; b < taken.size(); ++b)
+    if (taken[b] == 'o') trials.push_back(b);
+  EXPECT_EQ(trials, (std::vector<std::size_t>{7, 23, 55, 119, 183})) << taken;
 }
 
 TEST(FasterWay, ShortBatchesAreNotMeasured) {
