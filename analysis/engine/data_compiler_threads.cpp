@@ -168,9 +168,6 @@ void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
       row.failedAt = k;
       return;
     }
-    // Released here, where it was just read, not by the next row read into the slot: the
-    // compiler's thread bounds the whole compilation and finds the slot empty.
-    if (row.pending[k] == 0) row.cells[k].clear();
   }
 }
 
