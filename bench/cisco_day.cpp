@@ -36,6 +36,9 @@
 #include "analysis/store/family_settings.h"
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
+#include "analysis/engine/data_compiler.h"
+#include "analysis/engine/row_coding_pool.h"
+#include "bench/cpu_time.h"
 #include "bench/event_table.h"
 #include "bench/model_column.h"
 #include "bench/peak_memory.h"
@@ -201,9 +204,11 @@ std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
 // The stages of a day: reading (when given), classifying into a counting collection and the
 // whole job, each over the whole day, with their speeds and peaks as counters.
 struct DayStages {
-  void read(const std::function<std::int64_t()>& stage) { time(stage, rows, readSeconds, readPeak); }
-  void classify(const std::function<std::int64_t()>& stage) { time(stage, events, classifySeconds, classifyPeak); }
-  void store(const std::function<std::int64_t()>& stage) { time(stage, stored, storeSeconds, storePeak); }
+  void read(const std::function<std::int64_t()>& stage) { time(stage, rows, readSeconds, readPeak, readCpu); }
+  void classify(const std::function<std::int64_t()>& stage) {
+    time(stage, events, classifySeconds, classifyPeak, classifyCpu);
+  }
+  void store(const std::function<std::int64_t()>& stage) { time(stage, stored, storeSeconds, storePeak, storeCpu); }
   // Classifying into a counting collection, then the whole job, each on a new source.
   template <typename Open>
   void classifyAndStore(const Baseline& baseline, const Open& open) {
@@ -222,20 +227,27 @@ struct DayStages {
     if (classifySeconds > 0) {
       state.counters["classify_peak_MB"] = classifyPeak;
       state.counters["classify_ev/s"] = static_cast<double>(events) / classifySeconds;
+      state.counters["classify_cpu_us/ev"] = classifyCpu * 1e6 / static_cast<double>(events);
     }
     state.counters["store_peak_MB"] = storePeak;
     state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
+    state.counters["store_cpu_us/ev"] = storeCpu * 1e6 / static_cast<double>(stored);
   }
 
  private:
-  static void time(const std::function<std::int64_t()>& stage, std::int64_t& count, double& seconds, double& peak) {
+  // cpu: the process's CPU-seconds in the stage, every thread's.
+  static void time(const std::function<std::int64_t()>& stage, std::int64_t& count, double& seconds, double& peak,
+                   double& cpu) {
     resetPeak();
+    const double cpuBefore = bench::processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     count += stage();
     seconds += secondsSince(start);
+    cpu += bench::processCpuSeconds() - cpuBefore;
     peak = std::max(peak, peakMegabytes());
   }
   double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
+  double readCpu = 0, classifyCpu = 0, storeCpu = 0;
   double readPeak = 0, classifyPeak = 0, storePeak = 0;
   std::int64_t rows = 0, events = 0, stored = 0;
 };
@@ -283,6 +295,93 @@ void BM_CiscoDayWholeJob(benchmark::State& state) {
 }
 // The 2 000 000-connection day alone, for profiles of the whole job.
 BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The parts of the job on every core against one thread, each pair in the same iteration:
+//   compile   the day read and compiled in the classification's batches, as its producing
+//             thread does: the rows coded on the coding pool's threads, and on that thread alone;
+//   classify  classified into a counting collection, on every core and on one thread;
+//   store     the whole job, on every core and on one thread.
+// Each stage has its speed, its CPU per event (the whole process's CPU-seconds in the stage, every
+// thread's) and the ratio of every core to one thread.
+// The compile stages also give the CPU per event of the calling thread alone: the thread that
+// reads the source, whose rate bounds the compiling when the others keep up.
+struct CoreStage {
+  std::int64_t count = 0;
+  double seconds = 0, cpu = 0, callerCpu = 0;
+  void time(const std::function<std::int64_t()>& stage) {
+    const double cpuBefore = bench::processCpuSeconds();
+    const double callerBefore = bench::threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    count += stage();
+    seconds += secondsSince(start);
+    cpu += bench::processCpuSeconds() - cpuBefore;
+    callerCpu += bench::threadCpuSeconds() - callerBefore;
+  }
+  double rate() const { return static_cast<double>(count) / seconds; }
+  void report(benchmark::State& state, const std::string& name, bool caller = false) const {
+    state.counters[name + "_ev/s"] = rate();
+    state.counters[name + "_cpu_us/ev"] = cpu * 1e6 / static_cast<double>(count);
+    if (caller) state.counters[name + "_caller_cpu_us/ev"] = callerCpu * 1e6 / static_cast<double>(count);
+  }
+};
+
+// The day compiled batch by batch as classification compiles it: each batch from its own copy of
+// the trained statistics, the rows coded on the pool when one is given.
+std::int64_t compileDay(const Baseline& baseline, DataSource& source, RowCodingPool* pool) {
+  FieldDescriptors fields;
+  source.fieldDescriptors(fields);
+  CompiledEventList events;
+  std::int64_t compiled = 0;
+  for (;;) {
+    ModelStatistics statistics(baseline.trained.statistics);
+    DataCompiler compiler(baseline.columns(), statistics, EventSampler{}, SequenceSettings{}, nullptr);
+    compiler.closesSource = false;
+    compiler.setSourceColumns(fields);
+    compiler.codeRowsOn(pool);
+    events.recycle();
+    const std::int64_t got = compiler(source, kClassificationBatch, events, false).eventCount;
+    if (got == 0) return compiled;
+    compiled += got;
+    benchmark::DoNotOptimize(events.size());
+  }
+}
+
+void BM_CiscoDayCores(benchmark::State& state) {
+  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  const fs::path day = dayLog(state.range(0), 2);
+  CoreStage compileOne, compilePool, classifyOne, classifyAll, jobOne, jobAll;
+  auto classify = [&](unsigned threads) {
+    baseline.threads = threads;
+    ClassifiedEventCollection counting(classificationVerdictNames());
+    return baseline.classify(*openDay(day), counting);
+  };
+  auto store = [&](unsigned threads) {
+    baseline.threads = threads;
+    return storeAll(baseline, *openDay(day));
+  };
+  for (auto _ : state) {
+    compileOne.time([&] { return compileDay(baseline, *openDay(day), nullptr); });
+    compilePool.time([&] {
+      RowCodingPool pool(baseline.columns(), &baseline.trained.statistics, 3);
+      return compileDay(baseline, *openDay(day), &pool);
+    });
+    classifyOne.time([&] { return classify(1); });
+    classifyAll.time([&] { return classify(0); });
+    jobOne.time([&] { return store(1); });
+    jobAll.time([&] { return store(0); });
+  }
+  compileOne.report(state, "compile_1", true);
+  compilePool.report(state, "compile_pool", true);
+  state.counters["compile_x"] = compilePool.rate() / compileOne.rate();
+  classifyOne.report(state, "classify_1");
+  classifyAll.report(state, "classify_all");
+  state.counters["classify_x"] = classifyAll.rate() / classifyOne.rate();
+  jobOne.report(state, "store_1");
+  jobAll.report(state, "store_all");
+  state.counters["store_x"] = jobAll.rate() / jobOne.rate();
+}
+BENCHMARK(BM_CiscoDayCores)->ArgName("connections")->Arg(500000)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
 
 

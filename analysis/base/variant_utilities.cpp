@@ -42,6 +42,27 @@ void changeVariantType(Variant& value, VarType vt, bool fixedLocale) {
   raiseComError(hr, kConversionErrorSource, description);
 }
 
+std::optional<double> binaryDouble(const Variant& value) noexcept {
+  const Variant& v = value.deref();
+  // As the conversion reads them: integers and BOOL (-1 / 0) as integers, the rest as reals.
+  switch (v.vt()) {
+    case VT_EMPTY: return 0.0;
+    case VT_BOOL: return static_cast<double>(v.boolRaw());
+    case VT_I1: return static_cast<double>(v.i1());
+    case VT_I2: return static_cast<double>(v.i2());
+    case VT_I4: return static_cast<double>(v.i4());
+    case VT_I8: return static_cast<double>(v.i8());
+    case VT_UI1: return static_cast<double>(v.ui1());
+    case VT_UI2: return static_cast<double>(v.ui2());
+    case VT_UI4: return static_cast<double>(v.ui4());
+    case VT_UI8: return static_cast<double>(v.ui8());
+    case VT_R4: return static_cast<double>(v.r4());
+    case VT_R8: return v.r8();
+    case VT_DATE: return v.date();
+    default: return std::nullopt;
+  }
+}
+
 std::wstring variantTypeName(VarType vt) {
   switch (vt) {
     case VT_I2:

@@ -2,6 +2,7 @@
 // Stateless; thread-safe (the values themselves belong to the caller's thread).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/oleaut/variant.h"
@@ -18,6 +19,12 @@ namespace orvane {
 // where <name> is variantTypeName(vt). A value that has no text form (an array, an object) is
 // shown by its type name instead, so the conversion's own failure is never masked.
 void changeVariantType(Variant& value, VarType vt, bool fixedLocale);
+
+// The double of a value held in binary form (EMPTY, BOOL, the integer types, VT_R4, VT_R8,
+// VT_DATE; by reference too), read where it lies: what changeVariantType to VT_R8 gives it,
+// without a copy of the value. None for every other value (NULL, text, currency, decimal,
+// arrays, objects), which takes changeVariantType.
+std::optional<double> binaryDouble(const Variant& value) noexcept;
 
 // Display name of a value type: "Integer" (VT_I2, VT_I4, VT_I1 .. VT_UINT), "Float" (VT_R4,
 // VT_R8, VT_CY, VT_DECIMAL), "DateTime" (VT_DATE, VT_FILETIME), "Automation String" (VT_BSTR),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "analysis/engine/coordinate_samples.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/event_accessor.h"
+#include "analysis/engine/faster_way.h"
 #include "analysis/engine/in_order_run.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/kernel_type.h"
@@ -27,6 +29,7 @@
 #include "analysis/engine/run_ahead.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/engine/topmost_calculator.h"
+#include "analysis/engine/work_crew.h"
 
 namespace orvane {
 namespace {
@@ -313,7 +316,15 @@ std::int32_t Classificator::classifyEvents(const CompiledEventList& events,
     ++count;
     return true;
   };
-  runInOrder(events.size(), kClassifyBlock, scored.size(), threads, stages);
+  if (threads > 1 && (!scoringCrew_ || scoringCrewFor_ != allowedThreads())) {
+    scoringCrew_.reset();
+    scoringCrew_ = std::make_unique<WorkCrew>(allowedThreads() - 1);
+    scoringCrewFor_ = allowedThreads();
+  }
+  if (threads > 1)
+    runInOrder(events.size(), kClassifyBlock, scored.size(), *scoringCrew_, threads, stages);
+  else
+    runInOrder(events.size(), kClassifyBlock, scored.size(), 1, stages);
   if (stopped) return -1;
   if (failure) std::rethrow_exception(failure);
   return count;
@@ -583,19 +594,27 @@ std::int64_t Classificator::classifyAll(DataSource& source, std::int32_t batchEv
   CompiledBatch batches[kBatchesAlive];
   // Single rows are read on the producing thread and coded on a few, against the model's own
   // statistics, which every batch starts from.
+  // Whether the pool codes faster than the producing thread alone depends on the machine and its
+  // load: each batch goes the way that was faster in this run (FasterWay).
   std::optional<RowCodingPool> coding;
-  if (sequenceSettings_->isTrivial)
+  if (sequenceSettings_->isTrivial && std::min(allowedThreads(), kCodingThreads) > 1)
     coding.emplace(*columns_, trained_ ? statistics_ : nullptr, std::min(allowedThreads(), kCodingThreads));
+  FasterWay codingWay;
   std::int64_t compiled = 0;
   bool compilingStopped = false, classifyingStopped = false;
   AheadStages stages;
   stages.produce = [&](std::size_t k) {
     if (limit > 0 && compiled >= limit) return false;
     CompiledBatch& batch = batches[k % kBatchesAlive];
-    if (!compileBatch(source, nextBatch(compiled), batch, coding ? &*coding : nullptr)) {
+    const bool pooled = coding && codingWay.other();
+    const auto start = std::chrono::steady_clock::now();
+    if (!compileBatch(source, nextBatch(compiled), batch, pooled ? &*coding : nullptr)) {
       compilingStopped = true;
       return false;
     }
+    if (coding)
+      codingWay.took(pooled, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                     batch.events.size());
     compiled += static_cast<std::int64_t>(batch.events.size());
     return !batch.events.empty();
   };

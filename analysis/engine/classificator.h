@@ -49,6 +49,7 @@ class ModelColumns;
 class ModelStatistics;
 class RawColumnSet;
 class RowCodingPool;
+class WorkCrew;
 
 // The weights of the basis events on the three chart axes: one per basis event on each.
 struct ChartWeights {
@@ -127,8 +128,9 @@ class Classificator final : public KernelMembership {
   // operator() batch after batch, but outside grouped sequences the next batch is read and
   // compiled on a thread of its own while the current one is scored and handed on: the source
   // is read there, one batch ahead at most, and its errors and the compiler's reach the caller
-  // once every batch before them is handed on. Single rows are coded there on up to three
-  // threads besides (no more than setMaxThreads allows), with the same codes.
+  // once every batch before them is handed on. Single rows are coded there, on up to three
+  // threads in all (no more than setMaxThreads allows) for the batches where that was faster
+  // in this run than the producing thread alone (FasterWay), with the same codes either way.
   std::int64_t classifyAll(DataSource& source, std::int32_t batchEvents, std::int64_t limit,
                            ClassifiedEventCollection& collection,
                            const std::function<void(std::int64_t)>& progress);
@@ -224,6 +226,10 @@ class Classificator final : public KernelMembership {
   std::uint64_t preparedFor_ = 0;   // the identity of the collection the ring's prepared events are of
   std::unique_ptr<ModelStatistics> batchStatistics_;
   std::unique_ptr<DataCompiler> batchCompiler_;
+  // The scoring threads besides the calling one, started at the first batch that needs them and
+  // kept (asleep between batches) while the classifier lives.
+  std::unique_ptr<WorkCrew> scoringCrew_;
+  unsigned scoringCrewFor_ = 0;  // the allowed threads the crew was started for
 };
 
 }  // namespace orvane

@@ -97,7 +97,7 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
     if (definition.isDiscrete()) {
       const std::int32_t index = gatherStatistics ? stats.dictionary.add(v) : classificationIndex(c, v);
       row.values[c] = indexAsValue(index);
-    } else if (const std::optional<float> x = continuousValue(std::move(v))) {
+    } else if (const std::optional<float> x = continuousValue(v)) {
       row.values[c] = *x;
       if (gatherStatistics) {
         stats.sum += *x;
@@ -114,11 +114,16 @@ void DataCompiler::readRow(DataSource& source, EventRow& row, bool gatherStatist
   ++rowsRead_;
 }
 
-std::optional<float> DataCompiler::continuousValue(Variant v) {
-  if (v.deref().isEmptyOrNull()) return std::nullopt;
-  changeVariantType(v, VT_R8, false);
-  const float x = static_cast<float>(v.r8());
-  if (!std::isfinite(x)) refuseOutsideFloatRange(v);
+std::optional<float> DataCompiler::continuousValue(const Variant& value) {
+  if (value.deref().isEmptyOrNull()) return std::nullopt;
+  std::optional<double> number = binaryDouble(value);
+  if (!number) {
+    Variant converted(value);
+    changeVariantType(converted, VT_R8, false);
+    number = converted.r8();
+  }
+  const float x = static_cast<float>(*number);
+  if (!std::isfinite(x)) refuseOutsideFloatRange(Variant(*number));
   return x;
 }
 

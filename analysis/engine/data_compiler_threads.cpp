@@ -1,6 +1,7 @@
 // The data compiler's single rows of a classification, read on the calling thread and coded on
 // several (see RowCodingPool).
 #include <exception>
+#include <utility>
 
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/data_source.h"
@@ -12,11 +13,13 @@
 namespace orvane {
 namespace {
 
-// A value by reference points into the source, which the next row changes: the row keeps what
-// it points at.
-Variant heldValue(Variant value) {
-  if (value.isByRef()) return Variant(value.deref());
-  return value;
+// Puts a value read from the source into its cell. A value by reference points into the
+// source, which the next row changes: the cell keeps what it points at.
+void hold(Variant& cell, Variant&& value) {
+  if (value.isByRef())
+    cell = value.deref();
+  else
+    cell = std::move(value);
 }
 
 // The text of a value whose code may be published, or null.
@@ -33,6 +36,7 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
   const std::int32_t rawWidth = sourceColumns_.size();
   const std::size_t cells = static_cast<std::size_t>(width) + static_cast<std::size_t>(rawWidth);
   RowCodingPool& pool = *rowCoding_;
+  // Per cell: numbered in row order (a discrete or text value), else a number.
   std::vector<bool> numbered(cells);
   for (std::size_t k = 0; k < cells; ++k)
     numbered[k] = k < static_cast<std::size_t>(width)
@@ -66,16 +70,31 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     }
     ReadRow& row = pool.rowToRead(i, cells);
     row.event = &events.addEvent(width, rawWidth);
+    row.event->resize(1);
     row.read = 0;
     row.readFailure = nullptr;
     row.failedAt = ReadRow::kNone;
     row.codingFailure = nullptr;
+    // Numbers are coded here, where they lie: handing them on would cost this thread more than
+    // coding them. A number that cannot be coded ends the row's reading there, as it does when
+    // the row is read and coded in one go.
+    float* values = row.event->values(0);
+    double* rawValues = row.event->rawValues(0);
     try {
-      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read)
-        row.cells[row.read] = heldValue(fieldValue(source, modelFields_, c, (*columns_)[c].name));
+      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read) {
+        Variant value = fieldValue(source, modelFields_, c, (*columns_)[c].name);
+        if (numbered[c])
+          hold(row.cells[c], std::move(value));
+        else
+          values[c] = continuousValue(value).value_or(0.0f);
+      }
       for (std::int32_t j = 0; j < rawWidth; ++j, ++row.read) {
         const auto k = static_cast<std::size_t>(j);
-        row.cells[row.read] = heldValue(fieldValue(source, rawFields_, k, sourceColumns_.column(j).name));
+        Variant value = fieldValue(source, rawFields_, k, sourceColumns_.column(j).name);
+        if (numbered[row.read])
+          hold(row.cells[row.read], std::move(value));
+        else
+          rawValues[k] = RawColumnSet::numberCode(value);
       }
     } catch (...) {
       // Raised when the row's cells before it are coded: a value that cannot be coded there
@@ -107,8 +126,8 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     ++counts.eventCount;
     return true;
   };
-  runInOrder(static_cast<std::size_t>(maxEvents), RowCodingPool::kBlock, RowCodingPool::kWindow, pool.threads(),
-             stages);
+  runInOrder(static_cast<std::size_t>(maxEvents), RowCodingPool::kBlock, RowCodingPool::kWindow, pool.crew(),
+             pool.threads(), stages);
   if (stopped) throw StopRequested{};
   if (sourceFailure) std::rethrow_exception(sourceFailure);
   return counts;
@@ -123,31 +142,26 @@ std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_
 
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
   CompiledEvent& event = *row.event;
-  event.resize(1);
   float* values = event.values(0);
   double* rawValues = event.rawValues(0);
   const std::size_t width = columns_->size();
   for (std::size_t k = 0; k < row.read; ++k) {
     row.pending[k] = 0;
+    if (rowCoding_->published(k) == nullptr) continue;  // a number, coded where it was read
     try {
       const Variant& v = row.cells[k];
       if (k >= width) {
-        const auto j = static_cast<std::int32_t>(k - width);
-        if (sourceColumns_.column(j).isNumeric)
-          rawValues[k - width] = RawColumnSet::numberCode(v);
-        else if (const std::optional<std::int32_t> code = publishedCode(row, k))
+        if (const std::optional<std::int32_t> code = publishedCode(row, k))
           rawValues[k - width] = static_cast<double>(*code);
         else
           row.pending[k] = 1;
-      } else if ((*columns_)[k].isDiscrete()) {
+      } else {
         std::optional<std::int32_t> index = rowCoding_->knownIndex(worker, k, v);
         if (!index) index = publishedCode(row, k);
         if (index)
           values[k] = indexAsValue(*index);
         else
           row.pending[k] = 1;
-      } else {
-        values[k] = continuousValue(v).value_or(0.0f);
       }
     } catch (...) {
       row.codingFailure = std::current_exception();
@@ -175,6 +189,7 @@ void DataCompiler::finishReadRow(ReadRow& row) {
       code = static_cast<std::int32_t>(coded);
     }
     if (publishableText(v) != nullptr) rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    row.cells[k].clear();
   }
   if (row.readFailure) std::rethrow_exception(row.readFailure);
 }

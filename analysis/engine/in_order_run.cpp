@@ -1,66 +1,22 @@
 #include "analysis/engine/in_order_run.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "analysis/engine/futex_signal.h"
+#include "analysis/engine/work_crew.h"
 
 namespace orvane {
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// How long a thread with nothing to do watches for news before it sleeps: about a third of a
-// block of classification. Sleeping costs little on a quiet machine, but on a busy one a
-// thread woken from sleep (or one that yields) waits for a core for milliseconds.
-constexpr std::chrono::microseconds kWatchBeforeSleeping{50};
-
-// A counter that threads wait on to change: ring() after changing what they wait for. Waiters
-// watch it for a moment, then sleep on a futex; ring() enters the kernel only when some
-// thread sleeps. Unlike std::atomic::wait it never yields the core, which on a busy machine
-// hands it to another process for a whole time slice.
-class Signal {
- public:
-  std::uint32_t seen() const noexcept { return count_.load(); }
-  void ring() noexcept {
-    count_.fetch_add(1);
-    if (sleepers_.load() > 0) futex(FUTEX_WAKE_PRIVATE, INT32_MAX);
-  }
-  // Returns once the counter is no longer `seen` (or, rarely, sooner: callers check again).
-  void waitWhile(std::uint32_t seen) noexcept {
-    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
-    for (int k = 0;; ++k) {
-      if (count_.load(std::memory_order_acquire) != seen) return;
-      if (k % 64 == 63 && std::chrono::steady_clock::now() > until) break;
-      relax();
-    }
-    sleepers_.fetch_add(1);
-    if (count_.load() == seen) futex(FUTEX_WAIT_PRIVATE, seen);
-    sleepers_.fetch_sub(1);
-  }
-
- private:
-  static void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  void futex(int op, std::uint32_t value) noexcept {
-    static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&count_), op, value, nullptr, nullptr, 0);
-  }
-  std::atomic<std::uint32_t> count_{0};
-  std::atomic<int> sleepers_{0};
-};
+// Blocks nobody has taken that wake one sleeping thread, at most.
+constexpr std::size_t kWakeBacklog = 4;
 
 // The state shared by the calling thread and the workers. Every shared atomic uses sequential
 // consistency: a waiter reads a signal's count, then the state it waits for, and a changer
@@ -69,7 +25,8 @@ class Signal {
 class Run {
  public:
   Run(std::size_t count, std::size_t block, std::size_t window, const InOrderStages& stages)
-      : count_(count), block_(block), windowBlocks_(window / block), stages_(stages),
+      : count_(count), block_(block), windowBlocks_(window / block),
+        wakeBacklog_(std::clamp<std::size_t>(windowBlocks_ / 4, 1, kWakeBacklog)), stages_(stages),
         itemLimit_(count), doneMarks_(windowBlocks_), failures_(windowBlocks_) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -82,7 +39,7 @@ class Run {
   void follow(unsigned worker);
   void quit() {
     quit_.store(true);
-    offered_.ring();
+    offered_.ringAll();
   }
 
  private:
@@ -93,15 +50,23 @@ class Run {
   // far ahead as the window allows, not a few blocks per thread: when the system holds this
   // thread back for a few time slices, the others still have work.
   bool prepareAhead(std::size_t most = kNone);
-  // Publishes that blocks [0, blocks) may be taken.
+  // Publishes that blocks [0, blocks) may be taken, and wakes a sleeping thread for every
+  // wakeBacklog_ blocks nobody has taken yet.
   void offer(std::size_t blocks) {
     claimable_.store(blocks);
-    offered_.ring();
+    const std::size_t taken = std::min(nextBlock_.load(), blocks);
+    if (const std::size_t wake = (blocks - taken) / wakeBacklog_; wake > 0)
+      offered_.ring(static_cast<int>(std::min<std::size_t>(wake, 1024)));
   }
 
   const std::size_t count_;
   const std::size_t block_;
   const std::size_t windowBlocks_;
+  // Waking a thread costs a system call here and, on a machine whose kernel is itself a guest,
+  // tens of microseconds of the woken thread's CPU: a sleeping thread is woken only for a few
+  // blocks, and those awake go on taking blocks without one. The calling thread works what is
+  // left when it has nothing else to do.
+  const std::size_t wakeBacklog_;
   const InOrderStages& stages_;
 
   // The calling thread's own bookkeeping.
@@ -113,8 +78,10 @@ class Run {
   std::atomic<std::size_t> claimable_{0};   // blocks [0, claimable_) may be taken
   std::atomic<std::size_t> nextBlock_{0};   // the next block to take
   std::atomic<bool> quit_{false};
-  Signal offered_;  // rung when blocks are offered or on quit
-  Signal worked_;   // rung when a block is worked
+  // The block the calling thread sleeps for: only its end wakes it.
+  std::atomic<std::size_t> awaited_{kNone};
+  FutexSignal offered_;  // rung when blocks are offered or on quit
+  FutexSignal worked_;   // rung when the awaited block is worked
   // Block j is worked when doneMarks_[j % windowBlocks_] == j + 1; its work's exception, if
   // any, waits in failures_ at the same place.
   std::vector<std::atomic<std::size_t>> doneMarks_;
@@ -138,7 +105,7 @@ void Run::workBlock(std::size_t j, unsigned worker) {
     failures_[j % windowBlocks_] = std::current_exception();
   }
   doneMarks_[j % windowBlocks_].store(j + 1);
-  worked_.ring();
+  if (awaited_.load() == j) worked_.ring();
 }
 
 void Run::follow(unsigned worker) {
@@ -201,39 +168,39 @@ std::size_t Run::lead() {
       continue;
     }
     const std::uint32_t seen = worked_.seen();
+    awaited_.store(handedBlocks_);
     if (!blockDone(handedBlocks_)) worked_.waitWhile(seen);
+    awaited_.store(kNone);
   }
 }
 
 }  // namespace
 
-std::size_t runInOrder(std::size_t count, std::size_t block, std::size_t window, unsigned threads,
+std::size_t runInOrder(std::size_t count, std::size_t block, std::size_t window, WorkCrew& crew, unsigned threads,
                        const InOrderStages& stages) {
   if (block == 0 || window == 0 || window % block != 0)
     throw std::invalid_argument("The window of an in-order run must be a positive multiple of its block");
   if (count == 0) return 0;
   const std::size_t blocks = (count + block - 1) / block;
-  const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads == 0 ? 1 : threads, blocks));
+  const std::size_t most = std::min<std::size_t>({threads == 0 ? 1 : threads, blocks, std::size_t{crew.helpers()} + 1});
+  const auto workers = static_cast<unsigned>(most);
   Run run(count, block, window, stages);
-  std::vector<std::thread> pool;
-  // Joins the other threads however the calling thread leaves: they hold references to the
-  // run and to the caller's stages.
-  struct Joiner {
-    Run& run;
-    std::vector<std::thread>& pool;
-    ~Joiner() {
-      run.quit();
-      for (std::thread& t : pool) t.join();
-    }
-  } joiner{run, pool};
-  pool.reserve(workers > 0 ? workers - 1 : 0);
   run.prepareFirst(workers);
-  try {
-    for (unsigned w = 1; w < workers; ++w) pool.emplace_back([&run, w] { run.follow(w); });
-  } catch (...) {
-    // Could not start every thread: the ones that started and this one do the work.
-  }
-  return run.lead();
+  std::size_t finished = 0;
+  // The helpers hold references to the run and to the caller's stages: the crew has them all
+  // back however the calling thread leaves.
+  crew.run(
+      workers - 1, [&run](unsigned worker) { run.follow(worker); }, [&] { finished = run.lead(); },
+      [&run] { run.quit(); });
+  return finished;
+}
+
+std::size_t runInOrder(std::size_t count, std::size_t block, std::size_t window, unsigned threads,
+                       const InOrderStages& stages) {
+  const std::size_t blocks = block == 0 ? 0 : (count + block - 1) / block;
+  const std::size_t most = std::min<std::size_t>(threads == 0 ? 1 : threads, blocks);
+  WorkCrew crew(most == 0 ? 0 : static_cast<unsigned>(most - 1));
+  return runInOrder(count, block, window, crew, threads, stages);
 }
 
 }  // namespace orvane

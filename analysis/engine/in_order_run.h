@@ -8,8 +8,10 @@
 // them are worked, while the other threads go on with later blocks: a thread the system holds
 // back delays the hand-off of its own block only, not everybody's work. The calling thread
 // prepares (as far ahead as the window allows), finishes and, when it has nothing to hand on,
-// works blocks itself. A thread with nothing to do watches for a moment, then sleeps on a
-// futex; it never yields its core (on a shared machine that costs a whole time slice).
+// works blocks itself. A thread with nothing to do sleeps on a futex at once (FutexSignal): on a
+// shared machine a thread that watches for work burns a core another thread could use. The
+// other threads are a WorkCrew's, started once by whoever runs batch after batch; a crew can be
+// lent to one run at a time.
 //
 // window bounds the items between prepare and finish: items i and i + window are never both
 // in that state, so callers keep each item's result in slot i % window of their own ring.
@@ -26,6 +28,8 @@
 #include <functional>
 
 namespace orvane {
+
+class WorkCrew;
 
 struct InOrderStages {
   // False ends the run before item i: earlier items are still worked and finished, item i and
@@ -44,6 +48,10 @@ struct InOrderStages {
 // the finishing reaches its block (the items before it are finished). Whatever ends the run,
 // every other thread has stopped and been joined before runInOrder returns or throws.
 std::size_t runInOrder(std::size_t count, std::size_t block, std::size_t window, unsigned threads,
+                       const InOrderStages& stages);
+// The same on the crew's threads: up to `threads` (the calling one included, at most the crew's
+// helpers and the calling one).
+std::size_t runInOrder(std::size_t count, std::size_t block, std::size_t window, WorkCrew& crew, unsigned threads,
                        const InOrderStages& stages);
 
 }  // namespace orvane

@@ -99,6 +99,7 @@ double RawColumnSet::encodeValue(std::int32_t j, const Variant& value) {
 
 double RawColumnSet::numberCode(const Variant& value) {
   if (value.deref().isNull()) return std::numeric_limits<double>::quiet_NaN();
+  if (const std::optional<double> number = binaryDouble(value)) return *number;
   Variant number(value.deref());
   changeVariantType(number, VT_R8, false);
   return number.r8();

@@ -8,7 +8,7 @@
 namespace orvane {
 
 RowCodingPool::RowCodingPool(const ModelColumns& columns, const ModelStatistics* snapshot, unsigned threads)
-    : snapshot_(snapshot), threads_(std::max(threads, 1u)) {
+    : snapshot_(snapshot), threads_(std::max(threads, 1u)), crew_(threads_ - 1) {
   workers_.resize(threads_);
   for (std::vector<ColumnCodes>& columnCodes : workers_) columnCodes.resize(columns.size());
   ring_.resize(kWindow);

@@ -9,8 +9,9 @@
 // (PublishedTextCodes), so that later cells of the same text are coded where they are read.
 // Codes, dictionaries and events are therefore the same whatever the number of threads.
 //
-// The ring of rows read and not yet coded and each thread's memory of the snapshot's codes stay
-// with the pool from one batch to the next, so a run allocates them once.
+// The coding threads (a WorkCrew), the ring of rows read and not yet coded and each thread's
+// memory of the snapshot's codes stay with the pool from one batch to the next, so a run starts
+// and allocates them once; between batches the threads sleep.
 //
 // Borrowed: the snapshot (when given) outlives the pool and does not change while it lives.
 // Thread rule: one compilation at a time; knownIndex is called by the coding thread of that
@@ -27,6 +28,7 @@
 
 #include "analysis/engine/exact_value_codes.h"
 #include "analysis/engine/published_text_codes.h"
+#include "analysis/engine/work_crew.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -66,6 +68,8 @@ class RowCodingPool {
   RowCodingPool& operator=(const RowCodingPool&) = delete;
 
   unsigned threads() const noexcept { return threads_; }
+  // The threads that code beside the compiler's.
+  WorkCrew& crew() noexcept { return crew_; }
   // The slot of row i of a compilation, made to hold `cells` cells, for reading the row into.
   ReadRow& rowToRead(std::size_t i, std::size_t cells);
   // The slot of row i once read.
@@ -99,6 +103,7 @@ class RowCodingPool {
   std::vector<std::vector<ColumnCodes>> workers_;  // by worker number, then model column
   std::vector<ReadRow> ring_;
   std::vector<std::unique_ptr<PublishedTextCodes>> published_;  // by cell
+  WorkCrew crew_;  // last: its threads stop before what they use goes
 };
 
 }  // namespace orvane

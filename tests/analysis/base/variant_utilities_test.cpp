@@ -1,6 +1,7 @@
 #include "analysis/base/variant_utilities.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,42 @@ TEST(ChangeVariantType, ValueWithoutTextIsNamedByItsType) {
   const ComError e = conversionError(array, VT_I4);
   EXPECT_EQ(e.description().rfind(L"Conversion of value\n", 0), 0u) << e.description();
   EXPECT_NE(e.description().find(L"to type Integer failed."), std::wstring::npos);
+}
+
+// Read in place, a binary number gives the very bits the conversion to VT_R8 gives; the other
+// values are left to the conversion.
+TEST(BinaryDouble, IsTheConversionToDoubleOfEveryBinaryNumber) {
+  Variant target(2.5);
+  const Variant binary[] = {
+      Variant(),
+      Variant::fromBool(true),
+      Variant::fromBool(false),
+      Variant::fromI1(-7),
+      Variant(std::int16_t{-300}),
+      Variant(std::int32_t{-2147483647 - 1}),
+      Variant(std::int64_t{9007199254740993}),  // rounds to a double
+      Variant(std::uint8_t{255}),
+      Variant(std::uint16_t{65535}),
+      Variant(std::uint32_t{4294967295u}),
+      Variant(std::uint64_t{18446744073709551615u}),
+      Variant(0.1f),
+      Variant(-0.0),
+      Variant(1e308),
+      Variant::fromDate(40176.75),
+      Variant::byRef(&target),
+  };
+  for (const Variant& v : binary) {
+    SCOPED_TRACE(variantTypeName(v.vt()));
+    Variant converted(v.deref());
+    changeVariantType(converted, VT_R8, false);
+    const std::optional<double> read = binaryDouble(v);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(std::signbit(*read), std::signbit(converted.r8()));
+    EXPECT_EQ(*read, converted.r8());
+  }
+  const Variant others[] = {Variant::null(), Variant(L"42"), Variant::fromCurrency(Currency{12345}),
+                            Variant::fromDecimal(Decimal{}), Variant::fromScode(5)};
+  for (const Variant& v : others) EXPECT_FALSE(binaryDouble(v).has_value()) << variantTypeName(v.vt());
 }
 
 TEST(VariantTypeName, NamesOfTypes) {

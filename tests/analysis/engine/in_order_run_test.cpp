@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -158,6 +162,44 @@ TEST(InOrderRun, ErrorsReachTheCallerAfterTheItemsBeforeThem) {
       EXPECT_EQ(r.finished.size(), c.finished);
     }
   }
+}
+
+// Threads that wait for work in a loop burn CPU the rest of the run (or another process) needs.
+// Here the calling thread prepares one item every 2 ms and the work is nothing, so the other
+// threads wait nearly all the time: their CPU must stay far below what watching takes.
+TEST(InOrderRun, ThreadsWaitingForWorkTakeAlmostNoCpu) {
+  constexpr unsigned kThreads = 8;
+  constexpr std::size_t kItems = 100;
+  std::vector<clockid_t> clocks(kThreads);
+  std::vector<bool> named(kThreads, false);
+  double othersCpu = 0.0;
+  std::mutex lock;
+  InOrderStages stages;
+  stages.prepare = [](std::size_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+  };
+  stages.work = [&](std::size_t, std::size_t, unsigned worker) {
+    const std::lock_guard hold(lock);
+    if (worker > 0 && !named[worker]) named[worker] = ::pthread_getcpuclockid(::pthread_self(), &clocks[worker]) == 0;
+  };
+  stages.finish = [&](std::size_t i) {
+    if (i + 1 == kItems) {  // the other threads are still there
+      const std::lock_guard hold(lock);
+      for (unsigned w = 1; w < kThreads; ++w) {
+        timespec t{};
+        if (named[w] && ::clock_gettime(clocks[w], &t) == 0)
+          othersCpu += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+      }
+    }
+    return true;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runInOrder(kItems, 1, 8, kThreads, stages), kItems);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // About one wake-up an item, a few microseconds (tens on a busy machine); every thread watching
+  // for a moment at each item took several times more.
+  EXPECT_LT(othersCpu, 0.08 * wall) << othersCpu << " s of CPU in " << wall << " s";
 }
 
 TEST(InOrderRun, WindowMustBeAPositiveMultipleOfTheBlock) {
