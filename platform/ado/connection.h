@@ -4,16 +4,15 @@
 //   ...;Data Source=<folder>;Extended Properties="text;..."  text files through Schema.ini
 //   Provider=SQLOLEDB;...                                    SQL Server through ODBC (FreeTDS)
 //   Provider=MSDAORA;...                                     Oracle through an installed ODBC driver
-//   DRIVER={...};... or DSN=...                              ODBC as given (MySQL names mapped
-//                                                            to the installed MariaDB driver;
-//                                                            other names must be installed)
-// Anything else fails with adErrProviderNotFound. Connection strings come from data, pages and
-// scripts, so none may load code or write files: every string is judged by
-// checkConnectionString (connection_rules.h), which allows per back end only the keys the
-// system writes, and SQLite connections load no extension and write no file but their own
-// database. SQLite statements, text-file loads and ODBC statements
-// end with E_ABORT when the thread's work is interrupted (platform/win32/interruption.h);
-// files are read only when they are regular files.
+//   DRIVER={MySQL ODBC 3.51 Driver};...                      MySQL through the installed MariaDB
+//                                                            (or MySQL) driver
+// Connection strings come from data, pages and scripts, so none may load code or write files:
+// every string is judged by checkConnectionString (connection_rules.h), which allows per back
+// end only the keys the system writes and the drivers the back end names itself; an unknown
+// provider fails with adErrProviderNotFound. SQLite connections load no extension and write no
+// file but their own database. SQLite statements, text-file loads and ODBC statements end with
+// E_ABORT when the thread's work is interrupted (platform/win32/interruption.h); files are read
+// only when they are regular files.
 //
 // Failures are ComError with the engine's HRESULT and text; connection strings in error texts
 // and diagnostics have their passwords masked.
