@@ -505,7 +505,8 @@ TEST_F(FirewallComponents, AListPathAddsNoKeyToTheConnectionItIsReadThrough) {
   EXPECT_EQ(toText(getProperty(*scan, L"knownServicePorts")), L"");
 }
 
-// Each component's stored settings, given every hostile form of a connection string: the scan's
+// Each component's stored settings, given every hostile folder and form of a connection string
+// (the aggregation's list folder was written into its string unquoted): the scan's
 // three lists (read when a path changes, the public ports again when it trains), the known
 // service ports of the aggregation (read when it trains) and the periodic search's longest
 // period. Each is refused with a clear error; none loads the library or writes outside.
@@ -522,8 +523,10 @@ TEST_F(FirewallComponents, HostileSettingsLoadNoLibraryAndWriteNothingOutside) {
   auto scan = bind(kScan);
   auto aggregate = bind(kAggregate);
   FakeCategory sequence(2001);
-  for (const testing::HostileForm& form : testing::hostileConnectionStrings(targets)) {
-    const std::wstring list = form.text + L"/ports.csv";
+  std::vector<std::wstring> folders = testing::hostileFolders(targets);
+  for (const testing::HostileForm& form : testing::hostileConnectionStrings(targets)) folders.push_back(form.text);
+  for (const std::wstring& folder : folders) {
+    const std::wstring list = folder + L"/ports.csv";
     SCOPED_TRACE(::testing::PrintToString(toUtf8(list)));
     for (const std::int32_t id : {2006, 2007, 2008}) {
       FakeItem item(sequence, id, Variant(list));
