@@ -132,14 +132,14 @@ TEST_F(HostileFamilyFile, ItsComponentSettingsReachNoLibraryAndWriteNothingOutsi
   const std::vector<std::wstring> folders = testing::hostileFolders(t);
   const std::wstring lists[] = {
       folders[4],                    // a quote that would end the folder's value
-      folders[3],                    // a form feed before DRIVER, as the vertical tab that loaded the library
+      folders[3],                    // the vertical tab before DRIVER that loaded the library
       out + L"x;Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + out + L"new.db;\nx=",
       out + L"x;Provider=MSDASQL;DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1;PORT=1;\tSAVEFILE=" + out +
           L"saved.dsn;\fDRIVER=" + t.library,
   };
   // The periodic search takes a number or its default: a text is never written into its SQL.
   const std::wstring intervals[] = {L"1200;LoadExt=" + t.library, L"1200) or load_extension('" + t.library + L"'"};
-  const wchar_t* const refusals[] = {L"control character U+000C", L"control character U+0009"};
+  const wchar_t* const refusals[] = {L"control character U+000B", L"control character U+0009"};
   const std::wstring models = getModelsFolder();
   for (std::size_t round = 0; round < 2; ++round) {
     CustomSchemaMap schemas;
