@@ -1,14 +1,21 @@
 // Connection strings: what parses rebuilds, with every value quoted, into a string that parses
 // to the same pairs; masking hides every password; values given to the builders come back out
-// of their strings unchanged (a ';' or '=' in a value never adds a keyword).
+// of their strings unchanged (a ';' or '=' in a value never adds a keyword) and the strings pass
+// the rules of their back end. Against unixODBC's driver manager, read as it reads
+// (tests/platform/ado/odbc_driver_manager_reading.h): an ODBC string the rules allow holds no key
+// the driver manager reads and the rules did not see, and the string the ODBC back end writes
+// from it reads, to the driver manager and to its driver, as exactly the pairs it wrote.
 #include <string>
 #include <vector>
 
 #include "analysis/datasource/ado_connection_string.h"
 #include "fuzz/support/fuzz_support.h"
+#include "platform/ado/connection_rules.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/odbc_backend.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/platform/ado/odbc_driver_manager_reading.h"
 
 namespace orvane {
 namespace {
@@ -52,9 +59,73 @@ std::vector<std::wstring> fieldsOf(const std::wstring& text) {
   return fields;
 }
 
+bool holdsControlCharacter(const std::wstring& text) {
+  for (const wchar_t c : text)
+    if (ado::isControlCharacter(c)) return true;
+  return false;
+}
+
+// A control character in a value is refused wherever the string is read; any other value comes
+// back out of the string unchanged, and the string passes the rules of its back end.
 void expectValue(const std::wstring& built, const wchar_t* key, const std::wstring& value) {
+  if (holdsControlCharacter(built)) {
+    try {
+      ado::ConnectionString::parse(built);
+    } catch (const ComError&) {
+      return;
+    }
+    fuzz::fail("a control character was read:", built);
+  }
   const ado::ConnectionString parsed = ado::ConnectionString::parse(built);
   if (parsed.get(key) != value) fuzz::fail("a value changed in its connection string:", built);
+  try {
+    ado::checkConnectionString(built);
+  } catch (const ComError& e) {
+    fuzz::fail("the rules refuse a string a builder wrote:", built + L" (" + e.description() + L")");
+  }
+}
+
+// The last value the driver manager reads for each key, keyed ignoring case as it does.
+std::vector<std::pair<std::wstring, std::wstring>> lastValues(const std::string& odbc, bool doubledBraces) {
+  std::vector<std::pair<std::wstring, std::wstring>> last;
+  for (const auto& [key, value] : testing::driverManagerPairs(odbc, doubledBraces)) {
+    const std::wstring k = fromUtf8(key), v = fromUtf8(value);
+    bool replaced = false;
+    for (auto& p : last)
+      if (ado::equalsAsciiNoCase(p.first, k)) p.second = v, replaced = true;
+    if (!replaced) last.emplace_back(k, v);
+  }
+  return last;
+}
+
+void checkAgainstDriverManager(const std::wstring& text) {
+  ado::CheckedConnectionString checked;
+  try {
+    checked = ado::checkConnectionString(text);
+  } catch (const ComError&) {
+    return;
+  }
+  if (checked.target == ado::ConnectionTarget::MySql)
+    for (const auto& [key, value] : testing::driverManagerPairs(toUtf8(text)))
+      if (!checked.pairs.has(fromUtf8(testing::trimmedKey(key))))
+        fuzz::fail("the driver manager reads a key the rules did not see:", text);
+  if (checked.target != ado::ConnectionTarget::MySql && checked.target != ado::ConnectionTarget::SqlServer &&
+      checked.target != ado::ConnectionTarget::Oracle)
+    return;
+  std::wstring odbc;
+  try {
+    odbc = ado::odbcConnectionString(checked, L"", L"");
+  } catch (const ComError&) {
+    return;  // refused for its driver, or the driver is not installed here
+  }
+  const ado::ConnectionString written = ado::ConnectionString::parse(odbc);
+  // The driver manager reads "}}" as '}'; FreeTDS, behind SQL Server strings, does not.
+  for (const bool doubledBraces : {true, checked.target != ado::ConnectionTarget::SqlServer}) {
+    const auto read = lastValues(toUtf8(odbc), doubledBraces);
+    if (read.size() != written.pairs().size()) fuzz::fail("the driver reads other keys than were written:", odbc);
+    for (const auto& [key, value] : read)
+      if (!written.has(key) || written.get(key) != value) fuzz::fail("the driver reads another value:", odbc);
+  }
 }
 
 void checkBuilders(const std::wstring& text) {
@@ -66,7 +137,8 @@ void checkBuilders(const std::wstring& text) {
   if (!f[0].empty()) expectValue(sqlText, L"Server", f[0]);
   if (!f[2].empty()) expectValue(sqlText, L"pwd", f[2]);
   if (!f[3].empty()) expectValue(sqlText, L"Initial Catalog", f[3]);
-  if (ado::ConnectionString::parse(sqlText).get(L"Provider") != L"SQLOLEDB") fuzz::fail("provider changed", sqlText);
+  if (!holdsControlCharacter(sqlText) && ado::ConnectionString::parse(sqlText).get(L"Provider") != L"SQLOLEDB")
+    fuzz::fail("provider changed", sqlText);
   MySQLConnString mysql;
   mysql.server = f[0], mysql.database = f[1], mysql.login = f[2], mysql.password = f[3];
   const std::wstring mysqlText = mysql.connectionString();
@@ -94,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring text = fromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
   checkParsedText(text);
   checkBuilders(text);
+  checkAgainstDriverManager(text);
   return 0;
 }

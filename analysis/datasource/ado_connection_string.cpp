@@ -9,6 +9,8 @@
 #include "platform/ado/text_backend.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
+#include "platform/profile/profile_document.h"
+#include "platform/win32/atomic_save.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -18,10 +20,10 @@ using ado::quoteOdbcValue;
 using ado::quoteValue;
 
 // The names of the Col1..ColN entries of a section, as written (quotes removed).
-std::vector<std::wstring> storedColumnNames(const std::wstring& section, const std::wstring& path) {
+std::vector<std::wstring> storedColumnNames(const ProfileDocument& schema, const std::wstring& section) {
   std::vector<std::wstring> names;
   for (int i = 1;; ++i) {
-    const std::wstring entry = getPrivateProfileString(section, L"Col" + std::to_wstring(i), L"", path);
+    const std::wstring entry = schema.getString(section, L"Col" + std::to_wstring(i), L"");
     if (entry.empty()) break;
     if (entry[0] == L'"') {
       const std::size_t close = entry.find(L'"', 1);
@@ -85,34 +87,47 @@ bool TextConnString::hasSchemaSection(const std::wstring& fileName) const {
 }
 
 bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColumns) const {
+  // The folder is named by data: Schema.ini is replaced as a regular file of this user only,
+  // never written through a link to somewhere else.
   const std::wstring path = schemaPath();
-  bool wrote = false;
-  auto write = [&](const wchar_t* key, const std::wstring& value) {
-    writePrivateProfileString(fileName, key, value, path);
-    wrote = true;
+  ProfileDocument schema = ProfileDocument::load(path);
+  bool wrote = false, unsaved = false;
+  auto write = [&](const std::wstring& key, const std::wstring& value) {
+    schema.setString(fileName, key, value);
+    wrote = unsaved = true;
+  };
+  auto save = [&] {
+    if (unsaved) saveOwnRegularFileAtomically(path, schema.serialize());
+    unsaved = false;
   };
   const std::wstring header = hasHeaders ? L"True" : L"False";
-  if (!ado::equalsAsciiNoCase(getPrivateProfileString(fileName, L"ColNameHeader", L"", path), header))
-    write(L"ColNameHeader", header);
-  if (getPrivateProfileInt(fileName, L"MaxScanRows", -1001, path) < 0) write(L"MaxScanRows", L"100");
-  if (getPrivateProfileString(fileName, L"Format", L"", path).empty()) write(L"Format", L"CSVDelimited");
-  if (getPrivateProfileString(fileName, L"DecimalSymbol", L"", path).empty()) write(L"DecimalSymbol", L".");
-  if (skipColumns) return wrote;
+  if (!ado::equalsAsciiNoCase(schema.getString(fileName, L"ColNameHeader", L""), header)) write(L"ColNameHeader", header);
+  if (schema.getInt(fileName, L"MaxScanRows", -1001) < 0) write(L"MaxScanRows", L"100");
+  if (schema.getString(fileName, L"Format", L"").empty()) write(L"Format", L"CSVDelimited");
+  if (schema.getString(fileName, L"DecimalSymbol", L"").empty()) write(L"DecimalSymbol", L".");
+  if (skipColumns) {
+    save();
+    return wrote;
+  }
 
-  const std::wstring col1 = getPrivateProfileString(fileName, L"Col1", L"!#!#", path);
+  const std::wstring col1 = schema.getString(fileName, L"Col1", L"!#!#");
   if (!ado::equalsAsciiNoCase(col1, L"!#!#")) {
     // A list written for an earlier version of the file would be read stale: compare it with
     // the file's own columns and rewrite it when they differ.
-    const std::vector<std::wstring> stored = storedColumnNames(fileName, path);
+    const std::vector<std::wstring> stored = storedColumnNames(schema, fileName);
     const std::vector<ado::ColumnInfo> actual = ado::scanTextFileColumns(folder, fileName, hasHeaders);
     bool same = stored.size() == actual.size();
     for (std::size_t i = 0; same && hasHeaders && i < stored.size(); ++i)
-      same = ado::equalsAsciiNoCase(stored[i], actual[i].name);
-    if (same) return wrote;
-    for (std::size_t i = 1; i <= stored.size(); ++i)
-      deletePrivateProfileKey(fileName, L"Col" + std::to_wstring(i), path);
-    wrote = true;
+      same = ado::equalsAsciiNoCase(stored[i], schemaSafeName(actual[i].name));
+    if (same) {
+      save();
+      return wrote;
+    }
+    for (std::size_t i = 1; i <= stored.size(); ++i) schema.deleteKey(fileName, L"Col" + std::to_wstring(i));
+    wrote = unsaved = true;
   }
+  // The file is read below with the options just written and without the stale list.
+  save();
 
   FieldDescriptors fields;
   {
@@ -122,8 +137,8 @@ bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColu
     source.close();
   }
   for (std::size_t i = 0; i < fields.size(); ++i)
-    write((L"Col" + std::to_wstring(i + 1)).c_str(),
-          schemaColumnName(fields[i].name) + L" " + schemaTypeWord(fields[i].type.adoType));
+    write(L"Col" + std::to_wstring(i + 1), schemaColumnName(fields[i].name) + L" " + schemaTypeWord(fields[i].type.adoType));
+  save();
   return wrote;
 }
 
@@ -142,9 +157,17 @@ std::wstring schemaTypeWord(std::int32_t adoType) {
   }
 }
 
+std::wstring schemaSafeName(const std::wstring& name) {
+  std::wstring safe = name;
+  for (wchar_t& c : safe)
+    if (ado::isControlCharacter(c) || c == L'\u0085' || c == L'\u2028' || c == L'\u2029') c = L' ';
+  return safe;
+}
+
 std::wstring schemaColumnName(const std::wstring& name) {
-  if (name.find_first_of(L" \r\t!@#$%^&*()_+") == std::wstring::npos) return name;
-  return L"\"" + name + L"\"";
+  const std::wstring safe = schemaSafeName(name);
+  if (safe.find_first_of(L" !@#$%^&*()_+") == std::wstring::npos) return safe;
+  return L"\"" + safe + L"\"";
 }
 
 }  // namespace orvane

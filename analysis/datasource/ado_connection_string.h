@@ -90,8 +90,11 @@ class TextConnString : public AdoConnectionString {
   // unless skipColumns, the column list Col1..ColN ("name type") read from the file through
   // the database source. A column list that no longer matches the file (other count, or other
   // names when the file has headers) is rewritten. Returns true when anything was written.
-  // A failed write throws std::runtime_error (entries written before stay); a file that cannot
-  // be read throws ComError before any column entry is written.
+  // A failed write throws std::runtime_error (the options, written before the columns, stay);
+  // a file that cannot be read throws ComError before any column entry is written. Schema.ini
+  // is replaced only as a regular file of this user: a symbolic link (or another user's file,
+  // or no regular file) at its path throws std::runtime_error naming it, before anything is
+  // written (saveOwnRegularFileAtomically).
   bool updateSchemaIni(const std::wstring& fileName, bool skipColumns) const;
 
   std::wstring folder;
@@ -117,8 +120,13 @@ class W3CConnString : public TextConnString {
 // The Schema.ini type word of an ADO type: "long", "double", "DateTime" or "text".
 std::wstring schemaTypeWord(std::int32_t adoType);
 
-// The column name as a Schema.ini entry writes it: in double quotes when it holds a blank,
-// CR, tab or one of ! @ # $ % ^ & * ( ) _ +.
+// The column name with every control character and line separator (U+0000 to U+001F, U+007F,
+// U+0085, U+2028, U+2029) made a blank: a name from a file's header line can then start no new
+// line, section or key in Schema.ini, whoever reads it.
+std::wstring schemaSafeName(const std::wstring& name);
+
+// The column name as a Schema.ini entry writes it: schemaSafeName, in double quotes when it
+// holds a blank or one of ! @ # $ % ^ & * ( ) _ +.
 std::wstring schemaColumnName(const std::wstring& name);
 
 }  // namespace orvane

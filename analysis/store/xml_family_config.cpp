@@ -128,8 +128,12 @@ std::shared_ptr<AdoConnectionString> readConnection(const XmlElement& entry, con
         t = std::make_shared<W3CConnString>();
       t->folder = getText(entry, L"folder");
       t->hasHeaders = entry.attribute(L"hasHeaders").getBool();
+      // A folder the family file names outside the models folder is only read: its file then
+      // reads with the header setting and types from its rows, and its Schema.ini is written
+      // when the user picks the file on the data-source page, never because a family was opened.
       const std::wstring file = fileName(t->tableFilePath(tableOrView));
-      if (!file.empty() && fileExists(concatPath(t->folder, file)) && !t->hasSchemaSection(file))
+      if (!file.empty() && isInModelsFolder(t->folder) && fileExists(concatPath(t->folder, file)) &&
+          !t->hasSchemaSection(file))
         t->updateSchemaIni(file, false);
       return t;
     }

@@ -1,7 +1,6 @@
 #include "platform/ado/connection.h"
 
-#include <algorithm>
-
+#include "platform/ado/connection_rules.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/odbc_backend.h"
 #include "platform/ado/recordset.h"
@@ -10,84 +9,32 @@
 #include "platform/oleaut/com_error.h"
 
 namespace orvane::ado {
-namespace {
-
-bool startsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool isJetProvider(const std::wstring& provider) {
-  return startsWithNoCase(provider, L"Microsoft.Jet.OLEDB") || startsWithNoCase(provider, L"Microsoft.ACE.OLEDB");
-}
-
-bool isTextProperties(const std::wstring& extended) {
-  std::wstring e = extended;
-  while (!e.empty() && e.front() == L' ') e.erase(0, 1);
-  return startsWithNoCase(e, L"text");
-}
-
-// Keys with which a driver loads a library or reads connection settings from a file that could
-// name one. Connection strings come from data (family files, reports, schemas), so none of them
-// may turn into native code: such a key is refused wherever it stands, also inside a quoted or
-// braced value (a driver that splits at every ';' reads it there), and the driver (or the data
-// source naming one) is named once, at the top level, where it is checked.
-void refuseNativeCodeKeys(const std::wstring& text, const ConnectionString& topLevel) {
-  const std::vector<std::wstring> keys = keysAtAnyDepth(text);
-  for (const wchar_t* refused : {L"LoadExt", L"FILEDSN", L"SAVEFILE", L"PLUGIN_DIR"})
-    for (const std::wstring& key : keys)
-      if (equalsAsciiNoCase(key, refused))
-        throw ComError(adErrProviderFailed,
-                       L"The connection string is refused: its key '" + std::wstring(refused) +
-                           L"' would load code or settings from a file, which connection strings may not do.",
-                       kAdoErrorSource);
-  for (const wchar_t* once : {L"DRIVER", L"DSN"})
-    if (std::count_if(keys.begin(), keys.end(), [once](const std::wstring& key) { return equalsAsciiNoCase(key, once); }) >
-        (topLevel.has(once) ? 1 : 0))
-      throw ComError(adErrProviderFailed,
-                     L"The connection string is refused: it names its key '" + std::wstring(once) +
-                         L"' more than once or inside a value, and a driver could load the library named there.",
-                     kAdoErrorSource);
-}
-
-}  // namespace
 
 std::wstring jetDatabasePath(const std::wstring& connectionString) {
-  const ConnectionString cs = ConnectionString::parse(connectionString);
-  if (!isJetProvider(cs.get(L"Provider")) || isTextProperties(cs.get(L"Extended Properties"))) return {};
-  return cs.get(L"Data Source");
+  const CheckedConnectionString checked = checkConnectionString(connectionString);
+  return checked.target == ConnectionTarget::SqliteFile ? checked.pairs.get(L"Data Source") : std::wstring();
 }
 
 std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const std::wstring& user,
                                      const std::wstring& password, std::int32_t timeoutSeconds) {
-  const ConnectionString cs = ConnectionString::parse(connectionString);
-  refuseNativeCodeKeys(connectionString, cs);
-  const std::wstring provider = cs.get(L"Provider");
-  if (isJetProvider(provider)) {
-    const std::wstring source = cs.get(L"Data Source");
-    if (source.empty())
-      throw ComError(adErrProviderFailed, L"The connection string names no Data Source.", kAdoErrorSource);
-    if (isTextProperties(cs.get(L"Extended Properties"))) {
-      // "text;HDR=Yes;FMT=Delimited": the header default of files without a Schema.ini entry.
-      // The first item ("text") is a bare word, so the items are split by hand.
-      const std::wstring props = cs.get(L"Extended Properties") + L";";
-      bool headers = true;
-      for (std::size_t start = 0, end; (end = props.find(L';', start)) != std::wstring::npos; start = end + 1) {
-        const std::wstring item = props.substr(start, end - start);
-        const std::size_t eq = item.find(L'=');
-        if (eq != std::wstring::npos && equalsAsciiNoCase(item.substr(0, eq), L"HDR"))
-          headers = !equalsAsciiNoCase(item.substr(eq + 1), L"No");
-      }
-      return openTextBackend(source, headers);
+  const CheckedConnectionString checked = checkConnectionString(connectionString);
+  // The login goes into the driver's connection string like the string's own values.
+  refuseControlCharacters(user, L"The user name");
+  refuseControlCharacters(password, L"The password");
+  const ConnectionString& cs = checked.pairs;
+  switch (checked.target) {
+    case ConnectionTarget::SqliteFile:
+    case ConnectionTarget::TextFolder: {
+      const std::wstring source = cs.get(L"Data Source");
+      if (source.empty())
+        throw ComError(adErrProviderFailed, L"The connection string names no Data Source.", kAdoErrorSource);
+      if (checked.target == ConnectionTarget::TextFolder)
+        return openTextBackend(source, textHeadersOf(cs.get(L"Extended Properties")));
+      return SqliteBackend::openFile(source, false);
     }
-    return SqliteBackend::openFile(source, false);
+    default:
+      return openOdbcBackend(checked, user, password, checked.connectTimeout >= 0 ? checked.connectTimeout : timeoutSeconds);
   }
-  if (provider.empty() || startsWithNoCase(provider, L"MSDASQL") || startsWithNoCase(provider, L"SQLOLEDB") ||
-      startsWithNoCase(provider, L"SQLNCLI") || startsWithNoCase(provider, L"MSDAORA") ||
-      startsWithNoCase(provider, L"OraOLEDB"))
-    return openOdbcBackend(cs, user, password, timeoutSeconds);
-  throw ComError(adErrProviderNotFound,
-                 L"Provider cannot be found. It may not be properly installed: '" + provider + L"'.",
-                 kAdoErrorSource);
 }
 
 Connection::~Connection() { close(); }
@@ -95,8 +42,13 @@ Connection::~Connection() { close(); }
 void Connection::open(const std::wstring& connectionString, const std::wstring& user,
                       const std::wstring& password, std::int32_t) {
   if (backend_) throw ComError(E_FAIL, L"Operation is not allowed when the connection is open.", kAdoErrorSource);
-  maskedString_ = maskSecrets(connectionString);
-  backend_ = openBackend(connectionString, user, password, connectionTimeout_);
+  open(openBackend(connectionString, user, password, connectionTimeout_), maskSecrets(connectionString));
+}
+
+void Connection::open(std::unique_ptr<Backend> backend, const std::wstring& shownString) {
+  if (backend_) throw ComError(E_FAIL, L"Operation is not allowed when the connection is open.", kAdoErrorSource);
+  maskedString_ = shownString;
+  backend_ = std::move(backend);
   ++session_;
   backend_->setCommandTimeout(commandTimeout_);
 }

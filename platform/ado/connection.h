@@ -4,15 +4,15 @@
 //   ...;Data Source=<folder>;Extended Properties="text;..."  text files through Schema.ini
 //   Provider=SQLOLEDB;...                                    SQL Server through ODBC (FreeTDS)
 //   Provider=MSDAORA;...                                     Oracle through an installed ODBC driver
-//   DRIVER={...};... or DSN=...                              ODBC as given (MySQL names mapped
-//                                                            to the installed MariaDB driver;
-//                                                            other names must be installed)
-// Anything else fails with adErrProviderNotFound. Connection strings come from data, so none
-// may load code: the keys LoadExt, FILEDSN, SAVEFILE and PLUGIN_DIR are refused with
-// adErrProviderFailed in every string, DRIVER never names a library file, and SQLite
-// connections cannot load extensions. SQLite statements, text-file loads and ODBC statements
-// end with E_ABORT when the thread's work is interrupted (platform/win32/interruption.h);
-// files are read only when they are regular files.
+//   DRIVER={MySQL ODBC 3.51 Driver};...                      MySQL through the installed MariaDB
+//                                                            (or MySQL) driver
+// Connection strings come from data, pages and scripts, so none may load code or write files:
+// every string is judged by checkConnectionString (connection_rules.h), which allows per back
+// end only the keys the system writes and the drivers the back end names itself; an unknown
+// provider fails with adErrProviderNotFound. SQLite connections load no extension and write no
+// file but their own database. SQLite statements, text-file loads and ODBC statements end with
+// E_ABORT when the thread's work is interrupted (platform/win32/interruption.h); files are read
+// only when they are regular files.
 //
 // Failures are ComError with the engine's HRESULT and text; connection strings in error texts
 // and diagnostics have their passwords masked.
@@ -46,6 +46,10 @@ class Connection : public Unknown {
   // fails with E_FAIL; a failed open leaves the connection closed.
   void open(const std::wstring& connectionString, const std::wstring& user = {},
             const std::wstring& password = {}, std::int32_t options = adOptionUnspecified);
+  // Opens the session on a back end made by the caller, past every check of connection
+  // strings: for the ODBC back end's own tests, which reach the SQLite ODBC driver through
+  // openOdbcBackendAsGiven (odbc_backend.h). shownString is what connectionString() gives.
+  void open(std::unique_ptr<Backend> backend, const std::wstring& shownString);
   // Ends the session; closing a closed connection does nothing.
   void close() noexcept;
   bool isOpen() const noexcept { return backend_ != nullptr; }
@@ -93,7 +97,7 @@ std::unique_ptr<Backend> openBackend(const std::wstring& connectionString, const
                                      const std::wstring& password, std::int32_t timeoutSeconds);
 
 // The database file of a Jet connection string (its Data Source), or "" when the string
-// names another provider or text files.
+// names another provider or text files. A string checkConnectionString refuses throws.
 std::wstring jetDatabasePath(const std::wstring& connectionString);
 
 }  // namespace orvane::ado

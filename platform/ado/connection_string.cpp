@@ -1,6 +1,7 @@
 #include "platform/ado/connection_string.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/quoting.h"
@@ -9,7 +10,8 @@
 namespace orvane::ado {
 namespace {
 
-bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+// Control characters are refused before anything is read, so the only blank left is the space.
+bool isBlank(wchar_t c) { return c == L' '; }
 
 std::wstring trim(const std::wstring& s) {
   std::size_t b = 0, e = s.size();
@@ -32,6 +34,20 @@ bool isPasswordKey(const std::wstring& key) {
 
 }  // namespace
 
+void refuseControlCharacters(const std::wstring& text, const wchar_t* what) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isControlCharacter(text[i])) continue;
+    wchar_t code[8];
+    std::swprintf(code, 8, L"%04X", static_cast<unsigned>(text[i]));
+    throw ComError(E_INVALIDARG,
+                   std::wstring(what) + L" holds the control character U+" + code + L" at character " +
+                       std::to_wstring(i + 1) +
+                       L". Connection strings may not hold control characters (U+0000 to U+001F and U+007F): "
+                       L"an ODBC reader skips some of them as blanks and would read a key hidden behind one.",
+                   kAdoErrorSource);
+  }
+}
+
 bool equalsAsciiNoCase(const std::wstring& a, const std::wstring& b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -50,6 +66,7 @@ std::wstring lowerAscii(std::wstring text) {
 }
 
 ConnectionString ConnectionString::parse(const std::wstring& text) {
+  refuseControlCharacters(text);
   ConnectionString out;
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -61,8 +78,11 @@ ConnectionString ConnectionString::parse(const std::wstring& text) {
     if (i >= n || text[i] != L'=') malformed(keyStart);
     std::wstring key = trim(text.substr(keyStart, i - keyStart));
     ++i;  // '='
-    while (i < n && isBlank(text[i])) ++i;
     std::wstring value;
+    const bool quoted = i < n && (text[i] == L'"' || text[i] == L'\'');
+    // Quoted or braced only when the quote or brace follows the '=' at once: the ODBC driver
+    // manager reads "key= {a;b}" as the value " {a" and a key "b}", so such a value is read
+    // here as it stands too, and what it would hide shows as keys of its own.
     if (i < n && (text[i] == L'"' || text[i] == L'\'' || text[i] == L'{')) {
       const wchar_t open = text[i];
       const wchar_t close = open == L'{' ? L'}' : open;
@@ -89,9 +109,12 @@ ConnectionString ConnectionString::parse(const std::wstring& text) {
     }
     if (key.empty()) malformed(keyStart);
     bool replaced = false;
-    for (auto& p : out.pairs_)
-      if (equalsAsciiNoCase(p.first, key)) p.second = value, replaced = true;
-    if (!replaced) out.pairs_.emplace_back(std::move(key), std::move(value));
+    for (std::size_t k = 0; k < out.pairs_.size(); ++k)
+      if (equalsAsciiNoCase(out.pairs_[k].first, key)) out.pairs_[k].second = value, out.quoted_[k] = quoted, replaced = true;
+    if (!replaced) {
+      out.pairs_.emplace_back(std::move(key), std::move(value));
+      out.quoted_.push_back(quoted);
+    }
   }
   return out;
 }
@@ -102,25 +125,16 @@ std::wstring ConnectionString::get(const std::wstring& key) const {
   return {};
 }
 
+bool ConnectionString::isQuoted(const std::wstring& key) const {
+  for (std::size_t k = 0; k < pairs_.size(); ++k)
+    if (equalsAsciiNoCase(pairs_[k].first, key)) return quoted_[k];
+  return false;
+}
+
 bool ConnectionString::has(const std::wstring& key) const {
   for (const auto& p : pairs_)
     if (equalsAsciiNoCase(p.first, key)) return true;
   return false;
-}
-
-std::vector<std::wstring> keysAtAnyDepth(const std::wstring& text) {
-  std::vector<std::wstring> keys;
-  std::size_t pieceStart = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const wchar_t c = text[i];
-    if (c != L';' && c != L'=' && c != L'{' && c != L'}' && c != L'"' && c != L'\'') continue;
-    if (c == L'=') {
-      std::wstring key = trim(text.substr(pieceStart, i - pieceStart));
-      if (!key.empty()) keys.push_back(std::move(key));
-    }
-    pieceStart = i + 1;
-  }
-  return keys;
 }
 
 std::wstring quoteValue(const std::wstring& value) {

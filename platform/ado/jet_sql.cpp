@@ -151,6 +151,18 @@ struct Translator {
   std::size_t quoteBracketedName(std::size_t i) {
     const std::size_t j = in.find(L']', i + 1);
     if (j == std::wstring::npos) syntaxError(L"Unterminated [name] in the SQL statement");
+    // "[a]]b]" is no escape in Jet SQL: a name in brackets ends at its first ']'. Read on, the
+    // rest would fail as something else ("Unterminated #date# literal" for a file table).
+    if (j + 1 < in.size() && in[j + 1] == L']') {
+      std::wstring meant;  // the name as a writer doubling ']' meant it
+      for (std::size_t k = i + 1; k < in.size() && (in[k] != L']' || (k + 1 < in.size() && in[k + 1] == L']')); ++k) {
+        meant += in[k];
+        if (in[k] == L']') ++k;
+      }
+      syntaxError(L"The name '" + meant +
+                  L"' holds ']', which a table or column name cannot hold: in brackets a name ends at its first "
+                  L"']'. Rename the table or file.");
+    }
     out += quoteSqliteIdentifier(in.substr(i + 1, j - i - 1));
     prevPrevWord = prevWord, prevWord = L"[]";
     return j + 1;

@@ -14,8 +14,9 @@
 //   text columns get COLLATE NOCASE, since Jet compares text without case.
 // Everything else passes unchanged, '?' parameters included.
 //
-// Failures: a malformed #date# literal or an unterminated quote throws ComError
-// E_FAIL with a text naming the fault. Stateless.
+// Failures: a malformed #date# literal, an unterminated quote or a name in brackets followed by
+// another ']' (a name holding ']', which Jet SQL cannot write) throws ComError with a text
+// naming the fault. Stateless.
 #pragma once
 
 #include <string>

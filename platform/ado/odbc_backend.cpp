@@ -94,20 +94,6 @@ std::vector<std::wstring> installedDrivers() {
   return names;
 }
 
-// The installed driver of that name. The driver manager loads any library a DRIVER value
-// names by path, and connection strings come from data (family files, reports, schemas): a
-// name that is not in the driver list is refused before anything is loaded.
-std::wstring installedDriverNamed(const std::wstring& name) {
-  if (name.find(L'/') == std::wstring::npos)
-    for (const std::wstring& installed : installedDrivers())
-      if (equalsAsciiNoCase(installed, name)) return installed;
-  throw ComError(adErrProviderNotFound,
-                 L"The ODBC driver '" + name +
-                     L"' is not installed. A connection string names a driver of the ODBC driver list "
-                     L"(odbcinst -q -d), never a library file.",
-                 kOdbcErrorSource);
-}
-
 std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
   const std::vector<std::wstring> drivers = installedDrivers();
   for (const wchar_t* w : wanted)
@@ -116,28 +102,42 @@ std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
   return {};
 }
 
-// Whether the driver reads {...} as one value, as the driver manager does. The SQL Server
-// (FreeTDS) and MariaDB/MySQL drivers do; the SQLite drivers split the string at every ';' and
-// keep braces as part of a value, and of other drivers (a DSN's among them) it is not known.
-bool honoursBraces(const std::wstring& driver) {
-  for (const wchar_t* reader : {L"FreeTDS", L"SQL Server", L"MariaDB", L"MySQL"})
-    if (containsNoCase(driver, reader)) return true;
-  return false;
+// How a driver reads a value in braces. The driver manager and the MariaDB/MySQL driver take
+// "{a}}b}" as a}b; FreeTDS (and so, taken as strictly, any SQL Server driver) ends the value at
+// the first '}' and reads what follows as keys; of other drivers (Oracle's) it is not known.
+enum class BracedValues { ClosedByLoneBrace, ClosedByFirstBrace, NotKnown };
+
+BracedValues bracedValuesOf(const std::wstring& driver) {
+  if (containsNoCase(driver, L"MariaDB") || containsNoCase(driver, L"MySQL")) return BracedValues::ClosedByLoneBrace;
+  if (containsNoCase(driver, L"FreeTDS") || containsNoCase(driver, L"SQL Server")) return BracedValues::ClosedByFirstBrace;
+  return BracedValues::NotKnown;
 }
 
-// "key=value;" as the driver will read it: the value in braces where the driver honours them;
-// otherwise as it stands, and refused when it holds ';', '{' or '}', which such a driver would
-// read as the start of another key (one that may load a library).
-std::wstring pair(const std::wstring& key, const std::wstring& value, bool bracesHonoured) {
-  if (bracesHonoured) return key + L"=" + quoteOdbcValue(value) + L";";
-  if ((key + value).find_first_of(L";{}") != std::wstring::npos)
-    throw ComError(adErrProviderFailed,
-                   L"The connection string is refused: the value of '" + key +
-                       L"' holds ';', '{' or '}', which its ODBC driver reads as the start of another key.",
-                   kOdbcErrorSource);
+[[noreturn]] void refuseValue(const std::wstring& key, const std::wstring& what) {
+  throw ComError(adErrProviderFailed,
+                 L"The connection string is refused: the value of '" + key + L"' holds " + what, kOdbcErrorSource);
+}
+
+// "key=value;" as the driver will read it: the value in braces where needed and the driver reads
+// them; a value its driver would end early, or split, is refused rather than passed on.
+std::wstring pair(const std::wstring& key, const std::wstring& value, BracedValues braces) {
+  switch (braces) {
+    case BracedValues::ClosedByLoneBrace:
+      return key + L"=" + quoteOdbcValue(value) + L";";
+    case BracedValues::ClosedByFirstBrace:
+      if (value.find(L'}') != std::wstring::npos)
+        refuseValue(key, L"'}', with which its ODBC driver ends the value and reads what follows as keys.");
+      return key + L"=" + quoteOdbcValue(value) + L";";
+    case BracedValues::NotKnown:
+      break;
+  }
+  // Only what every reading takes as the same plain value.
+  if (value.find_first_of(L";{}") != std::wstring::npos ||
+      (!value.empty() && (value.front() == L'"' || value.front() == L'\'' || value.front() == L' ' || value.back() == L' ')))
+    refuseValue(key, L"';', '{' or '}', a quote at its start or a blank at an end, which its ODBC driver may read as "
+                     L"the start of another key or otherwise than meant.");
   return key + L"=" + value + L";";
 }
-
 
 // The driver's messages about the handle's last call, the secret masked. Read them before the
 // handle is freed: they go with it.
@@ -574,69 +574,68 @@ std::wstring maskPassword(const std::wstring& text, const std::wstring& password
   return out.append(text, copied);
 }
 
-std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring& user,
+std::wstring odbcConnectionString(const CheckedConnectionString& checked, const std::wstring& user,
                                   const std::wstring& password) {
-  const std::wstring provider = lowerAscii(cs.get(L"Provider"));
+  const ConnectionString& cs = checked.pairs;
   const std::wstring uid = !user.empty() ? user : cs.get(L"uid").empty() ? cs.get(L"User ID") : cs.get(L"uid");
   const std::wstring pwd = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
-  if (provider.rfind(L"sqloledb", 0) == 0 || provider.rfind(L"sqlncli", 0) == 0) {
-    const std::wstring integrated = lowerAscii(cs.get(L"Integrated Security"));
-    if (integrated == L"sspi" || integrated == L"true" || integrated == L"yes")
-      throw ComError(adErrProviderFailed,
-                     L"Integrated Security (Windows logon) is not available on this system: give the SQL "
-                     L"Server connection a login and password.",
-                     kOdbcErrorSource);
-    const std::wstring driver = findDriver({L"FreeTDS", L"SQL Server"});
-    if (driver.empty())
-      throw ComError(adErrProviderNotFound, L"No SQL Server ODBC driver (FreeTDS) is installed.", kOdbcErrorSource);
-    std::wstring server = cs.get(L"Server");
-    if (server.empty()) server = cs.get(L"Data Source");
-    if (server.empty() || server == L"(local)" || server == L".") server = L"127.0.0.1";
-    // SQL Server writes a port as "host,port"; an instance ("host\\name") is found by name.
-    std::wstring port = L"1433";
-    if (const std::size_t comma = server.find(L','); comma != std::wstring::npos) {
-      port = server.substr(comma + 1);
-      server = server.substr(0, comma);
+  switch (checked.target) {
+    case ConnectionTarget::SqlServer: {
+      const std::wstring integrated = lowerAscii(cs.get(L"Integrated Security"));
+      if (integrated == L"sspi" || integrated == L"true" || integrated == L"yes")
+        throw ComError(adErrProviderFailed,
+                       L"Integrated Security (Windows logon) is not available on this system: give the SQL "
+                       L"Server connection a login and password.",
+                       kOdbcErrorSource);
+      const std::wstring driver = findDriver({L"FreeTDS", L"SQL Server"});
+      if (driver.empty())
+        throw ComError(adErrProviderNotFound, L"No SQL Server ODBC driver (FreeTDS) is installed.", kOdbcErrorSource);
+      std::wstring server = cs.get(L"Server");
+      if (server.empty()) server = cs.get(L"Data Source");
+      if (server.empty() || server == L"(local)" || server == L".") server = L"127.0.0.1";
+      // SQL Server writes a port as "host,port"; an instance ("host\\name") is found by name.
+      std::wstring port = L"1433";
+      if (const std::size_t comma = server.find(L','); comma != std::wstring::npos) {
+        port = server.substr(comma + 1);
+        server = server.substr(0, comma);
+      }
+      const BracedValues braces = bracedValuesOf(driver);
+      std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server, braces);
+      if (server.find(L'\\') == std::wstring::npos) out += pair(L"PORT", port, braces);
+      const std::wstring catalog = cs.get(L"Initial Catalog");
+      if (!catalog.empty()) out += pair(L"DATABASE", catalog, braces);
+      out += pair(L"UID", uid, braces) + pair(L"PWD", pwd, braces) + L"ClientCharset=UTF-8;";
+      return out;
     }
-    const bool braces = honoursBraces(driver);
-    std::wstring out = L"DRIVER={" + driver + L"};" + pair(L"SERVER", server, braces);
-    if (server.find(L'\\') == std::wstring::npos) out += pair(L"PORT", port, braces);
-    const std::wstring catalog = cs.get(L"Initial Catalog");
-    if (!catalog.empty()) out += pair(L"DATABASE", catalog, braces);
-    out += pair(L"UID", uid, braces) + pair(L"PWD", pwd, braces) + L"ClientCharset=UTF-8;";
-    return out;
+    case ConnectionTarget::Oracle: {
+      const std::wstring driver = findDriver({L"Oracle"});
+      if (driver.empty())
+        throw ComError(adErrProviderNotFound,
+                       L"No Oracle ODBC driver is installed. Install Oracle's ODBC driver (Instant Client) "
+                       L"and register it with unixODBC (odbcinst) under a name that contains \"Oracle\".",
+                       kOdbcErrorSource);
+      const BracedValues braces = bracedValuesOf(driver);
+      return L"DRIVER={" + driver + L"};" + pair(L"DBQ", cs.get(L"Data Source"), braces) + pair(L"UID", uid, braces) +
+             pair(L"PWD", pwd, braces);
+    }
+    case ConnectionTarget::MySql:
+      break;
+    default:
+      throw ComError(adErrProviderNotFound, L"The connection string names no ODBC database.", kOdbcErrorSource);
   }
-  if (provider.rfind(L"msdaora", 0) == 0 || provider.rfind(L"oraoledb", 0) == 0) {
-    const std::wstring driver = findDriver({L"Oracle"});
-    if (driver.empty())
-      throw ComError(adErrProviderNotFound,
-                     L"No Oracle ODBC driver is installed. Install Oracle's ODBC driver (Instant Client) "
-                     L"and register it with unixODBC (odbcinst) under a name that contains \"Oracle\".",
-                     kOdbcErrorSource);
-    const bool braces = honoursBraces(driver);
-    return L"DRIVER={" + driver + L"};" + pair(L"DBQ", cs.get(L"Data Source"), braces) + pair(L"UID", uid, braces) +
-           pair(L"PWD", pwd, braces);
-  }
-  // DRIVER= or DSN= strings pass through, with MySQL driver names mapped.
-  std::wstring out;
-  std::wstring driver = cs.get(L"DRIVER");
-  bool mysql = containsNoCase(driver, L"MySQL") || containsNoCase(driver, L"MariaDB");
-  if (mysql) {
-    const std::wstring installed = findDriver({L"MariaDB", L"MySQL"});
-    if (installed.empty())
-      throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
-    driver = installed;
-  } else if (!driver.empty()) {
-    driver = installedDriverNamed(driver);
-  }
-  if (!driver.empty()) out += L"DRIVER={" + driver + L"};";
-  const bool braces = honoursBraces(driver);
+  // MySQL and MariaDB driver names go to the installed MariaDB (or MySQL) driver, with the
+  // string's own keys, which the rules allowed.
+  const std::wstring driver = findDriver({L"MariaDB", L"MySQL"});
+  if (driver.empty())
+    throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
+  const BracedValues braces = bracedValuesOf(driver);
+  std::wstring out = L"DRIVER={" + driver + L"};";
   for (const auto& [key, value] : cs.pairs()) {
     const std::wstring k = lowerAscii(key);
     if (k == L"driver" || k == L"provider" || k == L"uid" || k == L"pwd" || k == L"user id" || k == L"password")
       continue;
-    std::wstring v = cs.get(key);
-    if (mysql && k == L"server") {
+    std::wstring v = value;
+    if (k == L"server") {
       const std::size_t colon = v.rfind(L':');
       if (colon != std::wstring::npos && v.find(L':') == colon) {
         out += pair(L"PORT", v.substr(colon + 1), braces);
@@ -647,16 +646,20 @@ std::wstring odbcConnectionString(const ConnectionString& cs, const std::wstring
   }
   if (!uid.empty() || cs.has(L"uid")) out += pair(L"UID", uid, braces);
   if (!pwd.empty() || cs.has(L"pwd")) out += pair(L"PWD", pwd, braces);
-  if (mysql) out += L"CHARSET=utf8mb4;";
+  out += L"CHARSET=utf8mb4;";
   return out;
 }
 
-std::unique_ptr<Backend> openOdbcBackend(const ConnectionString& connection, const std::wstring& user,
+std::unique_ptr<Backend> openOdbcBackend(const CheckedConnectionString& connection, const std::wstring& user,
                                          const std::wstring& password, std::int32_t timeoutSeconds) {
   const std::wstring odbc = odbcConnectionString(connection, user, password);
-  std::wstring secret = !password.empty() ? password : connection.has(L"pwd") ? connection.get(L"pwd")
-                                                                                 : connection.get(L"Password");
+  const ConnectionString& cs = connection.pairs;
+  std::wstring secret = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
   return std::make_unique<OdbcBackend>(odbc, secret, timeoutSeconds);
+}
+
+std::unique_ptr<Backend> openOdbcBackendAsGiven(const std::wstring& odbcString, std::int32_t timeoutSeconds) {
+  return std::make_unique<OdbcBackend>(odbcString, L"", timeoutSeconds);
 }
 
 }  // namespace orvane::ado

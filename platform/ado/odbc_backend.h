@@ -1,7 +1,8 @@
-// The ODBC back end (unixODBC): SQL Server through FreeTDS, MySQL through the MariaDB
-// driver, Oracle through a driver the user installs, and DRIVER=/DSN= strings as given, where
-// DRIVER names a driver of the installed list (compared ignoring case; a name that is not
-// there, or any path, is refused with adErrProviderNotFound before a library is loaded).
+// The ODBC back end (unixODBC): SQL Server through FreeTDS, MySQL through the MariaDB driver
+// and Oracle through a driver the user installs. It takes connection strings that
+// checkConnectionString (connection_rules.h) allowed and writes the ODBC string itself, naming
+// only drivers it finds in the installed list for these three roles; no string from data
+// reaches the driver manager as it stands.
 // A statement that runs while the thread's work is interruptible (platform/win32/
 // interruption.h) is cancelled when the interruption asks, and fails with E_ABORT.
 //
@@ -12,7 +13,9 @@
 //   the form host:port gives the port.
 // - Provider=MSDAORA (Data Source, User ID, Password) -> the installed driver whose name
 //   holds "Oracle"; without one a clear error says so.
-// Values are passed in ODBC braces where needed, so ';' in a password adds no keyword.
+// Values are passed in ODBC braces where needed, so ';' in a password adds no keyword; a value
+// the driver would end early ('}' for FreeTDS, which ends a braced value at the first one) or
+// split (';', '{', '}' for a driver not known to read braces) is refused.
 // Text is exchanged as UTF-8. Column types map to ADO types; unsigned and 8-bit integers
 // widen to the next signed type. Driver messages reach ComError texts with the password
 // removed.
@@ -24,17 +27,22 @@
 #include <string>
 
 #include "platform/ado/backend.h"
-#include "platform/ado/connection_string.h"
+#include "platform/ado/connection_rules.h"
 
 namespace orvane::ado {
 
-std::unique_ptr<Backend> openOdbcBackend(const ConnectionString& connection, const std::wstring& user,
+std::unique_ptr<Backend> openOdbcBackend(const CheckedConnectionString& connection, const std::wstring& user,
                                          const std::wstring& password, std::int32_t timeoutSeconds);
 
-// The ODBC connection string a connection string becomes (exposed for tests). Throws the
-// same ComErrors as openOdbcBackend for refused or unsupported strings.
-std::wstring odbcConnectionString(const ConnectionString& connection, const std::wstring& user,
+// The ODBC connection string a checked connection string becomes (exposed for tests). Throws
+// the same ComErrors as openOdbcBackend for refused or unsupported strings.
+std::wstring odbcConnectionString(const CheckedConnectionString& connection, const std::wstring& user,
                                   const std::wstring& password);
+
+// A session on an ODBC connection string exactly as given, past every check: only for the ODBC
+// back end's own tests, which reach the SQLite ODBC driver so (with Connection::open taking a
+// back end). No connection string leads here; only C++ code that calls it.
+std::unique_ptr<Backend> openOdbcBackendAsGiven(const std::wstring& odbcString, std::int32_t timeoutSeconds = 15);
 
 // text with each place where the whole password stands replaced by "****", read once from
 // left to right (so a password of '*' characters ends too). A place inside a longer word (the

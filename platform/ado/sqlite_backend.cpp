@@ -1,6 +1,7 @@
 #include "platform/ado/sqlite_backend.h"
 
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,7 +17,38 @@
 namespace orvane::ado {
 namespace {
 
-std::wstring errorText(sqlite3* db) { return fromUtf8(sqlite3_errmsg(db)); }
+// SQLite's own text for what the authorizer refused ("not authorized", "not authorized to use
+// function: load_extension") does not say why.
+std::wstring errorText(sqlite3* db) {
+  const std::wstring message = fromUtf8(sqlite3_errmsg(db));
+  if ((sqlite3_errcode(db) & 0xff) != SQLITE_AUTH && message.rfind(L"not authorized", 0) != 0) return message;
+  return L"The statement is refused (" + message +
+         L"): statements may not attach a database file, write one (VACUUM INTO), name a folder for files "
+         L"(PRAGMA temp_store_directory) or load native code (load_extension, fts3_tokenizer).";
+}
+
+// Statements come from data and scripts. None may reach a file but the connection's own
+// database, nor native code: ATTACH only of a private temporary or in-memory database (VACUUM
+// attaches its target, "" for the plain one, the file for VACUUM INTO), no pragma naming a
+// folder, no function that loads a library or calls a pointer. Asked at every prepare, and while
+// VACUUM runs its inner statements.
+int authorizeStatement(void*, int action, const char* first, const char* second, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+      return first && (first[0] == '\0' || std::strcmp(first, ":memory:") == 0) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      return first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
+                       sqlite3_stricmp(first, "data_store_directory") == 0)
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return second && (sqlite3_stricmp(second, "load_extension") == 0 || sqlite3_stricmp(second, "fts3_tokenizer") == 0)
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
+    default:
+      return SQLITE_OK;
+  }
+}
 
 // A statement stopped by the progress handler fails with the work's interruption (E_ABORT),
 // not as a database error.
@@ -156,8 +188,12 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
   sqlite3_busy_timeout(db_, 30000);
   sqlite3_progress_handler(db_, kStepsBetweenInterruptionChecks, progressHandler, nullptr);
-  // Database names come from data: no statement may load a library (load_extension()).
+  // Database names and statements come from data: no statement may load a library
+  // (load_extension()) or register a tokenizer by its address (fts3_tokenizer(), which this
+  // SQLite enables by default), and the authorizer keeps statements to the database itself.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_set_authorizer(db_, authorizeStatement, nullptr);
   if (const LikeMatcher& m = registeredLikeMatcher()) {
     auto* copy = new LikeMatcher(m);
     const auto destroy = [](void* p) { delete static_cast<LikeMatcher*>(p); };
@@ -203,10 +239,16 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
                    L"'" + path + L"' is a Microsoft Access (Jet) database file; such files cannot be "
                    L"read on this system. Export its tables to CSV files or to an SQLite database.",
                    kSqliteErrorSource);
+  // This SQLite reads a name starting with "file:" as a URI whatever the flags say, and a URI
+  // may ask for the file to be made (mode=rwc): an absolute path never starts so.
+  const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+  if (ec)
+    throw ComError(adErrProviderFailed, L"Cannot open the database '" + path + L"': " + fromUtf8(ec.message()),
+                   kSqliteErrorSource);
   configureSqliteOnce();
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(toUtf8(path).c_str(), &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(absolute.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::wstring why = db ? errorText(db) : L"out of memory";
     sqlite3_close_v2(db);

@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/oleaut/utf8.h"
@@ -41,13 +42,29 @@ std::string resolveTarget(const std::string& path) {
 
 }  // namespace
 
-void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
-  const std::string target = resolveTarget(toUtf8(path));
+namespace {
+
+// A link, a special file or another user's file at path: what a file that data names may not be
+// replaced over. "" when path is missing or a regular file of this user.
+std::string whyNotOwnRegularFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  return {};
+}
+
+// Writes bytes to a temporary file beside target and renames it over target. With ownRegular,
+// target is judged (whyNotOwnRegularFile) once the bytes are on disk, right before the rename:
+// a rename replaces a link put there since, it never writes through it.
+void writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
+                     std::optional<unsigned> mode, bool ownRegular) {
   const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
   std::string temp = (folder.empty() ? std::string(".") : folder) + "/." +
                      toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throwSystemError(errno, "Cannot save '" + toUtf8(path) + "'");
+  if (fd < 0) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
 
   mode_t wanted = mode ? static_cast<mode_t>(*mode) : (0666 & ~processUmask());
   struct stat old {};
@@ -57,10 +74,17 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
 
   const bool ok = ::fchmod(fd, wanted) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
   const int code = errno;
+  const std::string refused = ok && ownRegular ? whyNotOwnRegularFile(target) : std::string();
+  if (!refused.empty()) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw std::runtime_error("Cannot save '" + toUtf8(shown) + "': " + refused +
+                             ", and this file is written only as a regular file of its own user.");
+  }
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
     const int failure = ok ? errno : code;
     ::unlink(temp.c_str());
-    throwSystemError(failure, "Cannot save '" + toUtf8(path) + "'");
+    throwSystemError(failure, "Cannot save '" + toUtf8(shown) + "'");
   }
   // Make the rename itself durable; a failure here no longer endangers either version.
   const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -68,6 +92,21 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+}  // namespace
+
+void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
+  writeThenRename(resolveTarget(toUtf8(path)), path, bytes, mode, false);
+}
+
+void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
+  const std::string target = toUtf8(path);
+  // Judged before anything is written too, so a refused file leaves no temporary behind.
+  if (const std::string refused = whyNotOwnRegularFile(target); !refused.empty())
+    throw std::runtime_error("Cannot save '" + target + "': " + refused +
+                             ", and this file is written only as a regular file of its own user.");
+  writeThenRename(target, path, bytes, std::nullopt, true);
 }
 
 void removeCutSaves(const std::wstring& path) noexcept {

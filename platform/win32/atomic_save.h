@@ -20,6 +20,13 @@ namespace orvane {
 void saveFileAtomically(const std::wstring& path, std::string_view bytes,
                         std::optional<unsigned> mode = std::nullopt);
 
+// As saveFileAtomically, for a file at a path that data names (a text folder's Schema.ini): a
+// symbolic link, anything but a regular file, or a file of another user at path is refused
+// with std::runtime_error "Cannot save '<path>': it is a symbolic link, ..." (naming what it
+// is), before anything is written and again right before the rename; a link put there in
+// between is replaced by the rename, never written through. The file keeps its mode.
+void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes);
+
 // Removes the temporary files that saves of path left behind when a crash cut them before their
 // rename (".<name>.XXXXXX" beside it). Only for a caller holding a lock that every save of the
 // file takes (file_lock.h): otherwise it could take a save in progress. Failures are ignored

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/ado/catalog.h"
 #include "tests/automation/firewall_components_fixture.h"
 #include "tests/automation/inline_component.h"
+#include "tests/fixtures/native/hostile_connection_strings.h"
 
 namespace orvane {
 namespace {
@@ -501,6 +503,75 @@ TEST_F(FirewallComponents, AListPathAddsNoKeyToTheConnectionItIsReadThrough) {
   ::unsetenv("ORVANE_PLANTED_MARKER");
   EXPECT_FALSE(fs::exists(marker)) << "the planted library was loaded";
   EXPECT_EQ(toText(getProperty(*scan, L"knownServicePorts")), L"");
+}
+
+// Each component's stored settings, given every hostile folder and form of a connection string
+// (the aggregation's list folder was written into its string unquoted): the scan's
+// three lists (read when a path changes, the public ports again when it trains), the known
+// service ports of the aggregation (read when it trains) and the periodic search's longest
+// period. Each is refused with a clear error; none loads the library or writes outside.
+TEST_F(FirewallComponents, HostileSettingsLoadNoLibraryAndWriteNothingOutside) {
+  const fs::path root = store.scratch.path() / "hostile";
+  fs::create_directories(root / "outside");
+  fs::copy_file(ORVANE_PLANTED_LIBRARY, root / "libplanted.so");
+  ::setenv("ORVANE_PLANTED_MARKER", (root / "marker").c_str(), 1);
+  const testing::HostileTargets targets{fromUtf8((root / "libplanted.so").string()), fromUtf8((root / "events.db").string()),
+                                        fromUtf8((root / "outside").string()), fromUtf8((root / "planted.dsn").string())};
+  ado::Catalog::create(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + targets.database);
+  testing::writePlantedDsn(targets);
+  useRows(slowScan(L"10.0.0.7", L"203.0.113.8", 2000, 4, 900));
+  auto scan = bind(kScan);
+  auto aggregate = bind(kAggregate);
+  FakeCategory sequence(2001);
+  std::vector<std::wstring> folders = testing::hostileFolders(targets);
+  for (const testing::HostileForm& form : testing::hostileConnectionStrings(targets)) folders.push_back(form.text);
+  for (const std::wstring& folder : folders) {
+    const std::wstring list = folder + L"/ports.csv";
+    SCOPED_TRACE(::testing::PrintToString(toUtf8(list)));
+    for (const std::int32_t id : {2006, 2007, 2008}) {
+      FakeItem item(sequence, id, Variant(list));
+      EXPECT_EQ(callMethod(*scan, L"onPropertyChange", {asObject(item.item)}), Variant::fromBool(false));
+      EXPECT_NE(toText(getProperty(*scan, L"lastError")).find(L"cannot be read"), std::wstring::npos);
+    }
+    putProperty(*scan, L"publicSevicePorts", Variant(list));
+    EXPECT_THROW(callMethod(*scan, L"train"), ComError);
+    putProperty(*aggregate, L"knownServicePorts", Variant(list));
+    EXPECT_THROW(callMethod(*aggregate, L"train"), ComError);
+  }
+  auto periodic = bind(kPeriodic);
+  FakeCategory scanCategory(2009);
+  for (const std::wstring& text : {L"1200;LoadExt=" + targets.library, L"1200) or load_extension('" + targets.library + L"'"}) {
+    FakeItem item(scanCategory, 2010, Variant(text));
+    EXPECT_EQ(callMethod(*periodic, L"onPropertyChange", {asObject(item.item)}), Variant::fromBool(false));
+    putProperty(*periodic, L"maxInterval", Variant(text));
+    callMethod(*periodic, L"train");  // a setting that is no number leaves the default period
+  }
+  ::unsetenv("ORVANE_PLANTED_MARKER");
+  EXPECT_FALSE(fs::exists(root / "marker")) << "the planted library was loaded";
+  EXPECT_EQ(testing::filesIn(targets.outside), std::vector<std::string>{});
+}
+
+// A list file whose name holds ']' cannot be named as a table: the refusal says so, where it
+// once spoke of an unterminated date literal.
+TEST_F(FirewallComponents, AListFileNamedWithABracketIsRefusedSayingWhatIsWrongWithTheName) {
+  const fs::path list = store.scratch.path() / "ports]x.csv";
+  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "resources" / "BuiltinModelTypes" / "knownSevicePorts.csv", list);
+  const std::wstring phrase = L"holds ']', which a table or column name cannot hold";
+  auto scan = bind(kScan);
+  FakeCategory sequence(2001);
+  FakeItem item(sequence, 2006, Variant(fromUtf8(list.string())));
+  EXPECT_EQ(callMethod(*scan, L"onPropertyChange", {asObject(item.item)}), Variant::fromBool(false));
+  EXPECT_NE(toText(getProperty(*scan, L"lastError")).find(phrase), std::wstring::npos)
+      << toUtf8(toText(getProperty(*scan, L"lastError")));
+  useRows(slowScan(L"10.0.0.7", L"203.0.113.8", 2000, 4, 900));
+  auto aggregate = bind(kAggregate);
+  putProperty(*aggregate, L"knownServicePorts", Variant(fromUtf8(list.string())));
+  try {
+    callMethod(*aggregate, L"train");
+    ADD_FAILURE() << "trained";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(phrase), std::wstring::npos) << toUtf8(e.description());
+  }
 }
 
 TEST_F(FirewallComponents, TheLongestPeriodRefusesWhatDoesNotFitAndNamesTheRange) {

@@ -133,15 +133,14 @@ std::vector<HostileCase> hostileCases() {
           return rs.Fields(0).Value;
         })",
        E_ABORT, L"ran longer than 1 s"},
-      {"recursive SQL query through an ODBC driver",
+      // SQLite files are read by the system's own back end only (an ODBC statement that never
+      // ends is cancelled: SqliteOdbcDriver.ALongStatementIsCancelledWhenTheWorkIsInterrupted).
+      {"SQLite file through an ODBC driver",
        R"(function run(ds, database) {
           var connection = new ActiveXObject("ADODB.Connection");
-          connection.CommandTimeout = 0;
           connection.Open(database.replace("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=", "DRIVER={SQLite3};Database="));
-          var rs = connection.Execute("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS c FROM n");
-          return rs.Fields(0).Value;
         })",
-       E_ABORT, L"ran longer than 1 s"},
+       DISP_E_EXCEPTION, L"SQLite database files are read through the Jet provider"},
       {"named pipe as a saved recordset",
        R"(function run(ds, database, fifo) {
           var rs = new ActiveXObject("ADODB.Recordset");

@@ -126,8 +126,10 @@ std::wstring convertW3CLog(const std::wstring& logPath) {
     }
     csv += csvLineOf(line) + "\n";
   }
+  // The log's folder is any folder: the copy beside it, whose bytes come from the log, is
+  // written only as a regular file of this user, never through a link planted at its name.
   const std::wstring target = convertedW3CPath(logPath);
-  saveFileAtomically(target, csv);
+  saveOwnRegularFileAtomically(target, csv);
   return target;
 }
 

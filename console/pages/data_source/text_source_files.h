@@ -25,7 +25,9 @@ std::wstring convertedW3CPath(const std::wstring& logPath);
 // row; every other "#" line is dropped; every line's blank-separated fields are joined by ",",
 // a "+" in a field standing for a blank, and a field holding a comma or a double quote is
 // quoted (inner quotes doubled); a blank line stays an empty line. Throws
-// std::runtime_error naming the file when the log cannot be read or the copy not written.
+// std::runtime_error naming the file when the log cannot be read or the copy not written, and
+// when a symbolic link, another user's file or no regular file stands at the copy's path
+// (saveOwnRegularFileAtomically).
 std::wstring convertW3CLog(const std::wstring& logPath);
 
 }  // namespace orvane

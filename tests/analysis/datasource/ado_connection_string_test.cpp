@@ -1,17 +1,65 @@
 #include "analysis/datasource/ado_connection_string.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <vector>
 
+#include "platform/ado/connection_rules.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/profile/private_profile.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Every string the builders write passes the rules of connection strings, read by the back end
+// its builder means: the allow-lists hold what the system itself writes.
+TEST(AdoConnectionStrings, EveryStringTheBuildersWriteIsAllowedForItsBackEnd) {
+  MsSQLConnString sql;
+  sql.server = L"db01,1499", sql.login = L"sa", sql.password = L"p;w=1}", sql.initialCatalog = L"Events";
+  MsSQLConnString integrated;
+  integrated.integratedSecurity = true;
+  MsAccessConnString access;
+  access.filePath = L"/data/events;x.mdb", access.login = L"Admin";
+  OracleConnString oracle;
+  oracle.server = L"ora", oracle.login = L"u", oracle.password = L"'quoted\"";
+  MySQLConnString mysql;
+  mysql.server = L"127.0.0.1:3306", mysql.database = L"ev", mysql.login = L"u", mysql.password = L"a}b;c";
+  CsvConnString csv;
+  csv.folder = L"/logs/a;b", csv.hasHeaders = true;
+  W3CConnString w3c;
+  w3c.folder = L"/logs";
+  const struct {
+    std::wstring text;
+    ado::ConnectionTarget target;
+  } cases[] = {
+      {sql.connectionString(), ado::ConnectionTarget::SqlServer},
+      {integrated.connectionString(), ado::ConnectionTarget::SqlServer},
+      {access.connectionString(), ado::ConnectionTarget::SqliteFile},
+      {ado::makeJetConnectionString(L"/m/cluster-a;b.mdb"), ado::ConnectionTarget::SqliteFile},
+      {oracle.connectionString(), ado::ConnectionTarget::Oracle},
+      {mysql.connectionString(), ado::ConnectionTarget::MySql},
+      {csv.connectionString(), ado::ConnectionTarget::TextFolder},
+      {w3c.connectionString(), ado::ConnectionTarget::TextFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(toUtf8(c.text));
+    try {
+      EXPECT_EQ(ado::checkConnectionString(c.text).target, c.target);
+    } catch (const ComError& e) {
+      ADD_FAILURE() << toUtf8(e.description());
+    }
+  }
+}
 
 TEST(AdoConnectionStrings, GoldenStrings) {
   MsSQLConnString integrated;
@@ -195,6 +243,65 @@ TEST_F(SchemaIniTest, UnreadableFileWritesNoColumns) {
   EXPECT_THROW(c.updateSchemaIni(L"missing.csv", false), ComError);
   EXPECT_EQ(entry(L"missing.csv", L"Col1"), L"<none>");
   EXPECT_EQ(entry(L"missing.csv", L"Format"), L"CSVDelimited");  // written before the failure
+}
+
+// Schema.ini lies in a folder that data names: it is replaced only as a regular file of this
+// user, never written through a link (a shell's start-up file, say) or into another's file.
+TEST_F(SchemaIniTest, ALinkOrAnotherUsersFileAtItsPathIsRefusedNamingIt) {
+  write("events.csv", "src,port\n10.0.0.1,80\n");
+  write("profile", "# a start-up file\n");
+  CsvConnString c = connection(true);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    const wchar_t* phrase;
+  };
+  std::vector<Case> cases = {
+      {"a link to a file", [this] { fs::create_symlink(dir_ / "profile", dir_ / "Schema.ini"); }, L"symbolic link"},
+      {"a link to nothing yet", [this] { fs::create_symlink(dir_ / "created", dir_ / "Schema.ini"); }, L"symbolic link"},
+      {"a folder", [this] { fs::create_directory(dir_ / "Schema.ini"); }, L"directory"},
+  };
+  if (::geteuid() == 0)
+    cases.push_back({"another user's file", [this] {
+                       write("Schema.ini", "");
+                       ASSERT_EQ(::chown((dir_ / "Schema.ini").c_str(), 65534, 65534), 0);
+                     },
+                     L"belongs to another user"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.plant();
+    for (const bool skipColumns : {true, false}) {
+      try {
+        c.updateSchemaIni(L"events.csv", skipColumns);
+        ADD_FAILURE() << "written";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(toUtf8(ini())), std::string::npos) << e.what();
+        EXPECT_NE(fromUtf8(e.what()).find(k.phrase), std::wstring::npos) << e.what();
+      }
+    }
+    fs::remove(dir_ / "Schema.ini");
+  }
+  std::ifstream in(dir_ / "profile");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# a start-up file\n");
+  EXPECT_FALSE(fs::exists(dir_ / "created"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string().rfind(".Schema.ini.", 0), 0u) << "a temporary was left";
+}
+
+// A header's names are data: whatever they hold, each stays one value of its own Col entry and
+// can start no new line, section or key.
+TEST_F(SchemaIniTest, HeaderNamesCannotStartANewLineSectionOrKey) {
+  write("events.csv", "\"a\vb\",\"c\nd\",\"e\r[x]\r\nf=1\",$(touch${IFS}/tmp/x),\"g\xc2\x85h\"\n1,2,3,4,5\n");
+  CsvConnString c = connection(true);
+  EXPECT_TRUE(c.updateSchemaIni(L"events.csv", false));
+  std::ifstream in(dir_ / "Schema.ini");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[events.csv]", "ColNameHeader=True", "MaxScanRows=100", "Format=CSVDelimited",
+                                             "DecimalSymbol=.", "Col1=\"a b\" long", "Col2=\"c d\" long",
+                                             "Col3=\"e [x] f=1\" long", "Col4=\"$(touch${IFS}/tmp/x)\" long",
+                                             "Col5=\"g h\" long"}));
+  EXPECT_FALSE(c.updateSchemaIni(L"events.csv", false)) << "the list written matches the file";
 }
 
 }  // namespace

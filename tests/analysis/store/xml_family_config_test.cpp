@@ -233,18 +233,28 @@ TEST_F(ConfigFixture, BrokenDataSourceEntries) {
   EXPECT_EQ(kept.connection, before);
 }
 
-TEST_F(ConfigFixture, ATextFolderSourceGetsASchemaSectionForItsFileWhenItHasNone) {
-  const auto logs = root / "logs";
-  writeFile(logs / "events.csv", "src,port\n10.0.0.1,80\n10.0.0.2,443\n");
-  writeFile(root / "types" / "Net1.xml",
-            "<MiningModel><KnownDataSources><DataSource purpose=\"2\" variety=\"1\" providerType=\"3\" folder=\"" +
-                logs.string() + "\" hasHeaders=\"True\" tableOrView=\"events#csv\"/></KnownDataSources></MiningModel>");
-  DataSourceDescription loaded;
-  ASSERT_TRUE(config().loadDataSource(loaded, true, false));
-  auto& csv = dynamic_cast<CsvConnString&>(*loaded.connection);
-  EXPECT_TRUE(csv.hasHeaders);
-  EXPECT_TRUE(csv.hasSchemaSection(L"events.csv"));
-  EXPECT_NE(readFile(logs / "Schema.ini").find("[events.csv]"), std::string::npos);
+// Opening a family writes no file outside the models folder: a text source there is read as
+// it is, also when its folder's Schema.ini is a link into some other file. Only inside the models
+// folder does a file without a section get one when its family is opened.
+TEST_F(ConfigFixture, OpeningAFamilyWritesASchemaSectionOnlyInsideTheModelsFolder) {
+  const auto outside = root / "logs";
+  const auto inside = root / "data" / "orvane" / "Models" / "logs";
+  for (const auto& folder : {outside, inside}) writeFile(folder / "events.csv", "src,port\n10.0.0.1,80\n10.0.0.2,443\n");
+  writeFile(root / "profile", "# a start-up file\n");
+  fs::create_symlink(root / "profile", outside / "Schema.ini");
+  for (const auto& folder : {outside, inside}) {
+    SCOPED_TRACE(folder.string());
+    writeFile(root / "types" / "Net1.xml",
+              "<MiningModel><KnownDataSources><DataSource purpose=\"2\" variety=\"1\" providerType=\"3\" folder=\"" +
+                  folder.string() + "\" hasHeaders=\"True\" tableOrView=\"events#csv\"/></KnownDataSources></MiningModel>");
+    DataSourceDescription loaded;
+    ASSERT_TRUE(config().loadDataSource(loaded, true, false));
+    auto& csv = dynamic_cast<CsvConnString&>(*loaded.connection);
+    EXPECT_TRUE(csv.hasHeaders);
+    EXPECT_EQ(csv.hasSchemaSection(L"events.csv"), folder == inside);
+  }
+  EXPECT_EQ(readFile(root / "profile"), "# a start-up file\n");
+  EXPECT_NE(readFile(inside / "Schema.ini").find("[events.csv]"), std::string::npos);
 }
 
 TEST_F(ConfigFixture, ColumnMappingsTravelOnlyWithAFamilyVariety) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ado/connection_rules.h"
 #include "platform/ado/odbc_backend.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
@@ -21,6 +22,41 @@ TEST(ConnectionString, ParsesQuotedAndBracedValues) {
   EXPECT_FALSE(cs.has(L"uid"));
   EXPECT_THROW(ConnectionString::parse(L"a=\"open"), ComError);
   EXPECT_THROW(ConnectionString::parse(L"novalue;"), ComError);
+}
+
+// unixODBC's driver manager skips every isspace character before a key, so "\vDRIVER=..." is a
+// key to it; no control character may stand anywhere, in keys, values or quotes alike.
+TEST(ConnectionString, ControlCharactersAreRefusedWhereverTheyStand) {
+  for (const wchar_t c : {L'\0', L'\t', L'\n', L'\v', L'\f', L'\r', L'\x01', L'\x1b', L'\x1f', L'\x7f'}) {
+    const std::wstring code = c == 0x7f ? L"U+007F" : c < 0x10 ? L"U+000" : L"U+001";
+    for (const std::wstring& text :
+         {L"DRIVER={MySQL ODBC 3.51 Driver};" + std::wstring(1, c) + L"DRIVER=/dir/evil.so",
+          L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/data/a" + std::wstring(1, c) + L"b\"",
+          L"PWD={a" + std::wstring(1, c) + L"}", std::wstring(1, c) + L"Provider=SQLOLEDB"}) {
+      SCOPED_TRACE(::testing::PrintToString(toUtf8(text)));
+      try {
+        ConnectionString::parse(text);
+        ADD_FAILURE() << "parsed";
+      } catch (const ComError& e) {
+        EXPECT_NE(e.description().find(L"control character " + code), std::wstring::npos) << toUtf8(e.description());
+        EXPECT_NE(e.description().find(L"at character " + std::to_wstring(text.find(c) + 1)), std::wstring::npos);
+      }
+      EXPECT_EQ(maskSecrets(text), L"(connection string not shown)");
+    }
+  }
+}
+
+// The driver manager reads a value in braces only when the brace follows the '=' at once; so
+// does this parser, with quotes too, so that nothing is hidden from one reader and not the other.
+TEST(ConnectionString, QuotesAndBracesCountOnlyRightAfterTheEqualsSign) {
+  const auto braced = ConnectionString::parse(L"PWD= {a;DRIVER=/dir/evil.so}");
+  EXPECT_EQ(braced.get(L"PWD"), L"{a");
+  EXPECT_EQ(braced.get(L"DRIVER"), L"/dir/evil.so}");
+  const auto quoted = ConnectionString::parse(L"Data Source= \"a;Provider=MSDASQL\"");
+  EXPECT_EQ(quoted.get(L"Data Source"), L"\"a");
+  EXPECT_EQ(quoted.get(L"Provider"), L"MSDASQL\"");
+  EXPECT_TRUE(ConnectionString::parse(L"PWD='a;b'").isQuoted(L"pwd"));
+  EXPECT_FALSE(ConnectionString::parse(L"PWD={a;b}").isQuoted(L"pwd"));
 }
 
 TEST(ConnectionString, QuotedValuesCannotInjectKeywords) {
@@ -83,7 +119,7 @@ TEST(ConnectionString, PasswordsInsideNestedPropertiesAreMaskedToo) {
 
 TEST(OdbcMapping, SqlServerIntegratedSecurityIsRefusedClearly) {
   try {
-    odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;Integrated Security=SSPI;"), {}, {});
+    odbcConnectionString(checkConnectionString(L"Provider=SQLOLEDB;Integrated Security=SSPI;"), {}, {});
     FAIL();
   } catch (const ComError& e) {
     EXPECT_NE(e.description().find(L"Integrated Security"), std::wstring::npos);
@@ -92,25 +128,24 @@ TEST(OdbcMapping, SqlServerIntegratedSecurityIsRefusedClearly) {
 
 TEST(OdbcMapping, SqlServerGoesToFreeTdsWithEscapedValues) {
   const std::wstring odbc = odbcConnectionString(
-      ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;pwd=\"a;b\";Server=Srv;Initial Catalog=Events;"), {}, {});
+      checkConnectionString(L"Provider=SQLOLEDB;uid=sa;pwd=\"a;b\";Server=Srv;Initial Catalog=Events;"), {}, {});
   EXPECT_NE(odbc.find(L"DRIVER={FreeTDS};"), std::wstring::npos) << odbc;
   EXPECT_NE(odbc.find(L"SERVER=Srv;"), std::wstring::npos);
   EXPECT_NE(odbc.find(L"DATABASE=Events;"), std::wstring::npos);
   EXPECT_NE(odbc.find(L"PWD={a;b};"), std::wstring::npos);
   EXPECT_EQ(ConnectionString::parse(odbc).get(L"PWD"), L"a;b");
   const auto withPort = ConnectionString::parse(
-      odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;Server=db.local,1499;"), {}, {}));
+      odbcConnectionString(checkConnectionString(L"Provider=SQLOLEDB;uid=sa;Server=db.local,1499;"), {}, {}));
   EXPECT_EQ(withPort.get(L"SERVER"), L"db.local");
   EXPECT_EQ(withPort.get(L"PORT"), L"1499");
   const auto local = ConnectionString::parse(
-      odbcConnectionString(ConnectionString::parse(L"Provider=SQLOLEDB;uid=sa;"), {}, {}));
+      odbcConnectionString(checkConnectionString(L"Provider=SQLOLEDB;uid=sa;"), {}, {}));
   EXPECT_EQ(local.get(L"SERVER"), L"127.0.0.1");  // an empty server is the local default one
 }
 
 TEST(OdbcMapping, MySqlDriverNameIsMappedAndPortSplit) {
   const std::wstring odbc = odbcConnectionString(
-      ConnectionString::parse(
-          L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1:3399;DATABASE=ev;UID=u;PWD=p;OPTION=3"),
+      checkConnectionString(L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=127.0.0.1:3399;DATABASE=ev;UID=u;PWD=p;OPTION=3"),
       {}, {});
   const auto cs = ConnectionString::parse(odbc);
   EXPECT_NE(lowerAscii(cs.get(L"DRIVER")).find(L"mariadb"), std::wstring::npos) << odbc;
@@ -120,32 +155,28 @@ TEST(OdbcMapping, MySqlDriverNameIsMappedAndPortSplit) {
   EXPECT_EQ(cs.get(L"OPTION"), L"3");
 }
 
-// The SQLite drivers split at every ';' and keep braces: values go to them as they stand, and a
-// value they would split is refused rather than passed in braces.
-TEST(OdbcMapping, ValuesGoToADriverThatIgnoresBracesAsTheyStand) {
-  std::wstring odbc;
-  try {
-    odbc = odbcConnectionString(ConnectionString::parse(L"DRIVER={SQLite3};Database=/data/a=b.db;Timeout=5"), {}, {});
-  } catch (const ComError&) {
-    GTEST_SKIP() << "the SQLite ODBC driver is not installed";
-  }
-  EXPECT_NE(odbc.find(L";Database=/data/a=b.db;Timeout=5;"), std::wstring::npos) << toUtf8(odbc);
-  for (const wchar_t* split : {L"DRIVER={SQLite3};Database=\"/data/a;b.db\"", L"DRIVER={SQLite3};Database={/data/{a}}.db}",
-                               L"DRIVER={SQLite3};Database=x;PWD=\"p;w\""}) {
+// FreeTDS ends a braced value at its first '}' (it does not read "}}" as one) and reads what
+// follows as keys, DumpFile among them, which writes a file: such a value is refused for it. The
+// MariaDB driver reads "}}" as the driver manager does, so its values keep their '}'.
+TEST(OdbcMapping, AValueItsDriverWouldEndEarlyIsRefusedAndOnlyThere) {
+  for (const wchar_t* text : {L"Provider=SQLOLEDB;uid=sa;pwd=\"a}};DumpFile=/tmp/x;\";Server=db",
+                              L"Provider=SQLOLEDB;uid=sa;Server=db;Initial Catalog=\"ev}DumpFileAppend=/tmp/x\""}) {
     try {
-      odbcConnectionString(ConnectionString::parse(split), {}, {});
-      ADD_FAILURE() << toUtf8(split);
+      odbcConnectionString(checkConnectionString(text), {}, {});
+      ADD_FAILURE() << toUtf8(text);
     } catch (const ComError& e) {
-      EXPECT_NE(e.description().find(L"which its ODBC driver reads as the start of another key"), std::wstring::npos)
-          << toUtf8(split) << ": " << toUtf8(e.description());
-      EXPECT_EQ(e.description().find(L"p;w"), std::wstring::npos) << "no value is shown";
+      EXPECT_NE(e.description().find(L"holds '}'"), std::wstring::npos) << toUtf8(e.description());
+      EXPECT_EQ(e.description().find(L"DumpFile"), std::wstring::npos) << "no value is shown";
     }
   }
+  const std::wstring mysql = odbcConnectionString(
+      checkConnectionString(L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=db;UID=u;PWD={a}};PLUGIN_DIR=/x;}"), {}, {});
+  EXPECT_NE(mysql.find(L"PWD={a}};PLUGIN_DIR=/x;}"), std::wstring::npos) << toUtf8(mysql);
 }
 
 TEST(OdbcMapping, OracleWithoutDriverSaysWhatToInstall) {
   try {
-    odbcConnectionString(ConnectionString::parse(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p;"), {}, {});
+    odbcConnectionString(checkConnectionString(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p;"), {}, {});
     SUCCEED() << "an Oracle driver is installed here";
   } catch (const ComError& e) {
     EXPECT_NE(e.description().find(L"Oracle"), std::wstring::npos);

@@ -4,6 +4,7 @@
 
 #include "platform/ado/jet_date.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane::ado {
 namespace {
@@ -66,6 +67,25 @@ TEST(JetSqlRewrite, MalformedInputIsAClearError) {
   for (const wchar_t* bad : {L"select * from t where d = #13/45/2004#", L"select 'open", L"select [open",
                              L"select top x from t", L"select top 10 percent * from t"}) {
     EXPECT_THROW(translateJetSql(bad), ComError) << bad;
+  }
+}
+
+// A name in brackets ends at its first ']': a list file named "ports]x.csv", written as
+// [ports]]x#csv] by a script that doubles ']', was refused as an unterminated date literal.
+TEST(JetSqlRewrite, ANameHoldingABracketIsRefusedSayingSo) {
+  for (const wchar_t* sql : {L"select * from [ports]]x#csv]", L"select [a]]b] from t", L"select * from [x]]]"}) {
+    try {
+      translateJetSql(sql);
+      ADD_FAILURE() << toUtf8(sql);
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"holds ']', which a table or column name cannot hold"), std::wstring::npos)
+          << toUtf8(e.description());
+    }
+  }
+  try {
+    translateJetSql(L"select * from [ports]]x#csv]");
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"'ports]x#csv'"), std::wstring::npos) << toUtf8(e.description());
   }
 }
 

@@ -1,17 +1,21 @@
 // Connection strings and statements come from data (family files, reports, schemas): none of
-// them may make the program load a library. A planted library marks its loading in a file; every
-// refused string must leave no mark, and must be refused before anything is loaded.
+// them may make the program load a library or write a file outside its folder. A planted
+// library marks its loading in a file; every refused string must leave no mark, be refused
+// before anything is loaded, and leave the outside folder empty.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/fixtures/native/hostile_connection_strings.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane::ado {
@@ -24,14 +28,19 @@ class NativeCodeRefusal : public testing::TempFolder {
   void SetUp() override {
     TempFolder::SetUp();
     fs::copy_file(ORVANE_PLANTED_LIBRARY, dir_ / "libplanted.so");
+    fs::create_directories(dir_ / "outside");
     ::setenv("ORVANE_PLANTED_MARKER", (dir_ / "marker").c_str(), 1);
     Catalog::create(jet("events.db"));
+    writePlantedDsn(targets());
   }
   void TearDown() override {
     ::unsetenv("ORVANE_PLANTED_MARKER");
     TempFolder::TearDown();
   }
   std::wstring library() const { return path("libplanted.so"); }
+  orvane::testing::HostileTargets targets() const {
+    return {library(), path("events.db"), path("outside"), path("planted.dsn")};
+  }
   bool marked() const { return fs::exists(dir_ / "marker"); }
 
   // The description of the failure of opening text, "" when it opened.
@@ -52,53 +61,47 @@ TEST_F(NativeCodeRefusal, ThePlantedLibraryMarksItsLoading) {
   ::dlclose(handle);
 }
 
-TEST_F(NativeCodeRefusal, StringsNamingLibrariesOrLoadingExtensionsAreRefusedBeforeAnythingLoads) {
-  write("planted.dsn", "[ODBC]\nDRIVER=" + toUtf8(library()) + "\n");
-  const struct {
-    std::wstring text;
-    std::wstring phrase;
-  } cases[] = {
-      {L"DRIVER={" + library() + L"};Database=" + path("events.db"), L"never a library file"},
-      {L"DRIVER=" + library() + L";Database=" + path("events.db"), L"never a library file"},
-      {L"Provider=MSDASQL;Driver={" + library() + L"}", L"never a library file"},
-      {L"DRIVER={No Such Driver 9};Database=" + path("events.db"), L"is not installed"},
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";LoadExt=" + library(), L"'LoadExt'"},
-      {L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path("events.db") + L";LoadExt=" + library(), L"'LoadExt'"},
-      {L"FILEDSN=" + path("planted.dsn"), L"'FILEDSN'"},
-      {L"DSN=anything;SAVEFILE=" + path("saved.dsn"), L"'SAVEFILE'"},
-      {L"DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PLUGIN_DIR=" + folder(), L"'PLUGIN_DIR'"},
-      // Hidden in quoted and braced values, where a driver that splits at every ';' finds it.
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout=\"1;LoadExt=" + library() + L";\"", L"'LoadExt'"},
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout='1;LoadExt=" + library() + L"'", L"'LoadExt'"},
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={1;LoadExt=" + library() + L";}", L"'LoadExt'"},
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={LoadExt=" + library() + L"}", L"'LoadExt'"},
-      {L"Provider=MSDASQL;Extended Properties=\"DSN=x;FILEDSN=" + path("planted.dsn") + L"\"", L"'FILEDSN'"},
-      {L"Provider=MSDASQL;Extended Properties=\"DRIVER=" + library() + L"\"", L"'DRIVER'"},
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout={1;DRIVER=" + library() + L"}", L"'DRIVER'"},
-      // Without a refused key, a value the SQLite driver would split is refused all the same.
-      {L"DRIVER={SQLite3};Database=" + path("events.db") + L";Timeout=\"1;StepAPI=1\"", L"'Timeout' holds ';'"},
-      {L"DRIVER={SQLite3};Database=\"" + path("events.db") + L"{x}\"", L"'Database' holds ';'"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(toUtf8(c.text));
-    const std::wstring failure = openingFailure(c.text);
-    EXPECT_NE(failure.find(c.phrase), std::wstring::npos) << toUtf8(failure);
+TEST_F(NativeCodeRefusal, NoFormOfConnectionStringLoadsALibraryOrWritesOutsideItsFolder) {
+  for (const orvane::testing::HostileForm& form : orvane::testing::hostileConnectionStrings(targets())) {
+    SCOPED_TRACE(::testing::PrintToString(toUtf8(form.text)));
+    const std::wstring failure = openingFailure(form.text);
+    EXPECT_NE(failure, L"") << "opened";
+    EXPECT_NE(failure.find(form.phrase), std::wstring::npos) << toUtf8(failure);
     EXPECT_FALSE(marked());
   }
-  EXPECT_FALSE(fs::exists(dir_ / "saved.dsn"));
+  EXPECT_EQ(orvane::testing::filesIn(path("outside")), std::vector<std::string>{});
 }
 
-TEST_F(NativeCodeRefusal, SqlCannotLoadAnExtension) {
-  auto connection = makeCom<Connection>();
-  connection->open(jet("events.db"));
-  EXPECT_THROW(connection->execute(L"select load_extension('" + library() + L"')"), ComError);
-  EXPECT_FALSE(marked());
-}
+// Every SQLite connection, the one of a database file and the work area of a text folder, keeps
+// statements to its own database.
+TEST_F(NativeCodeRefusal, StatementsLoadNoLibraryAndWriteNoOtherFile) {
+  write("events.csv", "host,n\na,1\n");
+  for (const std::wstring& connection : {jet("events.db"), L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder() +
+                                                               L";Extended Properties=\"text;HDR=Yes\""}) {
+    auto c = makeCom<Connection>();
+    c->open(connection);
+    for (const std::wstring& statement : orvane::testing::hostileStatements(targets())) {
+      SCOPED_TRACE(toUtf8(connection + L" | " + statement));
+      EXPECT_THROW(c->execute(statement), ComError);
+      EXPECT_FALSE(marked());
+    }
+  }
+  EXPECT_EQ(orvane::testing::filesIn(path("outside")), std::vector<std::string>{});
 
-TEST_F(NativeCodeRefusal, InstalledDriversAreNamedIgnoringCase) {
-  const std::wstring failure = openingFailure(L"DRIVER={sqlite3};Database=" + path("events.db"));
-  if (failure.find(L"is not installed") != std::wstring::npos) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
-  EXPECT_EQ(failure, L"");
+  auto c = makeCom<Connection>();
+  c->open(jet("events.db"));
+  try {
+    c->execute(L"select load_extension('" + library() + L"')");
+    FAIL() << "ran";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"The statement is refused"), std::wstring::npos) << toUtf8(e.description());
+  }
+  // What stays inside the database still runs: a private temporary database, VACUUM, pragmas.
+  c->execute(L"ATTACH ':memory:' AS scratch");
+  c->execute(L"ATTACH '' AS scratch2");
+  c->execute(L"VACUUM");
+  c->execute(L"PRAGMA synchronous = OFF");
+  EXPECT_EQ(orvane::testing::filesIn(path("outside")), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,11 +10,13 @@
 #include "platform/ado/catalog.h"
 #include "platform/ado/command.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/odbc_backend.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 #include "tests/platform/ado/ado_test_support.h"
 #include "tests/required_test_services.h"
 
@@ -130,7 +133,22 @@ TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPas
   EXPECT_EQ(wrong->connectionString().find(L"Secret"), std::wstring::npos);
 }
 
+// The ODBC back end's own behaviour (types, dates, messages) on a driver that needs no server.
+// Connection strings may not name the SQLite ODBC drivers, so these tests reach one through the
+// entry that takes an ODBC string as given, which no string from data can name.
 class SqliteOdbcDriver : public testing::TempFolder {};
+
+// A fresh or existing database through the SQLite ODBC driver; null when the driver is missing.
+ComPtr<Connection> openThroughSqliteDriver(const std::wstring& file) {
+  const std::wstring odbc = L"DRIVER={SQLite3};Database=" + quoteOdbcValue(file);
+  auto c = makeCom<Connection>();
+  try {
+    c->open(openOdbcBackendAsGiven(odbc), odbc);
+  } catch (const ComError&) {
+    return nullptr;
+  }
+  return c;
+}
 
 TEST_F(SqliteOdbcDriver, ReadsAFileTheJetBackEndWrote) {
   Catalog::create(jet("odbc.db"));
@@ -140,29 +158,14 @@ TEST_F(SqliteOdbcDriver, ReadsAFileTheJetBackEndWrote) {
     c->execute(L"create table t (n int, s varchar(20), x float)");
     c->execute(L"insert into t values (42, 'forty-two', 0.25)");
   }
-  auto c = makeCom<Connection>();
-  try {
-    c->open(L"DRIVER={SQLite3};Database=" + quoteOdbcValue(path("odbc.db")));
-  } catch (const ComError& e) {
-    GTEST_SKIP() << "the SQLite ODBC driver is not installed: " << toUtf8(e.description());
-  }
+  auto c = openThroughSqliteDriver(path("odbc.db"));
+  if (!c) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
   auto rs = c->execute(L"select n, s, x from t");
   ASSERT_FALSE(rs->eof());
   EXPECT_EQ(toUtf8(rs->value(L"s").bstr()), "forty-two");
   EXPECT_EQ(rs->value(L"x"), Variant(0.25));
   EXPECT_EQ(rs->fields().item(L"n")->type(), adInteger);
   EXPECT_EQ(rs->value(L"N"), Variant(std::int32_t{42}));
-}
-
-// Opens a fresh database through the SQLite ODBC driver; null when the driver is missing.
-ComPtr<Connection> openThroughSqliteDriver(const std::wstring& file) {
-  auto c = makeCom<Connection>();
-  try {
-    c->open(L"DRIVER={SQLite3};Database=" + quoteOdbcValue(file));
-  } catch (const ComError&) {
-    return nullptr;
-  }
-  return c;
 }
 
 TEST_F(SqliteOdbcDriver, DatesAreBoundWithTheirMilliseconds) {
@@ -205,6 +208,28 @@ TEST_F(SqliteOdbcDriver, ADateOutsideTheValidYearsIsRefusedBeforeItReachesTheDri
     }
   }
   EXPECT_TRUE(c->execute(L"select * from d")->eof());
+}
+
+// A driver's statement that never ends by itself is cancelled once the thread's work is
+// interrupted, and fails with the interruption's E_ABORT.
+TEST_F(SqliteOdbcDriver, ALongStatementIsCancelledWhenTheWorkIsInterrupted) {
+  auto c = openThroughSqliteDriver(path("long.db"));
+  if (!c) GTEST_SKIP() << "the SQLite ODBC driver is not installed";
+  c->setCommandTimeout(0);
+  const auto started = std::chrono::steady_clock::now();
+  const InterruptionScope scope(
+      [](const void* start) noexcept {
+        return std::chrono::steady_clock::now() - *static_cast<const std::chrono::steady_clock::time_point*>(start) >
+               std::chrono::milliseconds(300);
+      },
+      &started);
+  try {
+    c->execute(L"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT count(*) AS c FROM n");
+    FAIL() << "an endless statement ended";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT) << toUtf8(e.description());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST_F(SqliteOdbcDriver, AFailingStatementReportsTheDriversMessage) {

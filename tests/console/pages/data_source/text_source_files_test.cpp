@@ -57,6 +57,22 @@ TEST(ConvertW3CLog, WritesTheGoldenCopyBesideTheLog) {
   EXPECT_THROW(convertW3CLog(folder.wide("x.logs/missing.log")), std::runtime_error);
 }
 
+// The copy's bytes come from the log: a link planted at the copy's name in the log's folder
+// must not carry them into the file it points at (a shell's start-up file, say).
+TEST(ConvertW3CLog, TheCopyIsNeverWrittenThroughALink) {
+  ScratchFolder folder;
+  folder.write("app.log", "#Fields: c-ip\n$(touch${IFS}/tmp/x)\n");
+  folder.write("profile", "# a start-up file\n");
+  std::filesystem::create_symlink(folder.path() / "profile", folder.path() / "app.csv");
+  try {
+    convertW3CLog(folder.wide("app.log"));
+    ADD_FAILURE() << "written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("app.csv': it is a symbolic link"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(folder.read("profile"), "# a start-up file\n");
+}
+
 TEST(ConvertW3CLog, ALogStartingWithAByteOrderMarkGetsItsFieldsAsTheHeader) {
   ScratchFolder folder;
   folder.write("bom.log",
