@@ -45,6 +45,7 @@ void RowAppender::shape(RowCells& row) const {
     row.cells.resize(next_.cells.size());
     row.set.assign(next_.cells.size(), 0);
     row.setCount = 0;
+    row.firstSet = 0;
   }
   unset(row);
 }
@@ -111,7 +112,7 @@ Variant RowAppender::append(RowCells* const* rows, std::size_t count) {
   for (std::size_t from = 0, to = 0; from < count; from = to) {
     // The rows that follow with the same columns set go in together.
     to = from + 1;
-    while (to < count && rows[to]->set == rows[from]->set) ++to;
+    while (to < count && rows[to]->sameColumns(*rows[from])) ++to;
     const Statement& statement = statementFor(rows[from]->set);
     bound_.resize((to - from) * statement.positions.size());
     const CellValue** cell = bound_.data();
@@ -128,6 +129,7 @@ void RowAppender::unset(RowCells& row) noexcept {
   if (row.setCount == 0) return;
   std::fill(row.set.begin(), row.set.end(), std::uint8_t{0});
   row.setCount = 0;
+  row.firstSet = 0;
 }
 
 void RowAppender::takeRow(RowCells& row) {

@@ -21,6 +21,7 @@
 // appends taken rows with append(row), as the two touch nothing in common.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,11 +40,22 @@ struct RowCells {
   std::vector<CellValue> cells;
   std::vector<std::uint8_t> set;
   std::size_t setCount = 0;
+  // The first 64 columns of set as bits: rows of up to 64 columns compare by them alone,
+  // without reading set, which lies elsewhere in memory (often another core's).
+  std::uint64_t firstSet = 0;
 
   // The cell at that position, counted as set.
   CellValue& mark(std::size_t column) {
-    if (set[column] == 0) set[column] = 1, ++setCount;
+    if (set[column] == 0) {
+      set[column] = 1, ++setCount;
+      if (column < 64) firstSet |= std::uint64_t{1} << column;
+    }
     return cells[column];
+  }
+  // True when both rows have the same columns set.
+  bool sameColumns(const RowCells& other) const {
+    return setCount == other.setCount && firstSet == other.firstSet && set.size() == other.set.size() &&
+           (set.size() <= 64 || std::equal(set.begin() + 64, set.end(), other.set.begin() + 64));
   }
   void setNull(std::size_t column) { mark(column).setNull(); }
   void setInteger(std::size_t column, std::int64_t value) { mark(column).setInteger(value); }

@@ -95,29 +95,18 @@ int filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value*
   cursor->end = rows != nullptr ? rows->cells + rows->rows * rows->columns : nullptr;
   cursor->columns = rows != nullptr ? rows->columns : 0;
   cursor->rowid = 0;
-  for (const CellValue* const* cell = cursor->row; cell < cursor->end && cell < cursor->row + 3 * cursor->columns; ++cell)
-    __builtin_prefetch(*cell);
   return SQLITE_OK;
-}
-
-// The cells were mostly written on other cores, and reading them waited for each: the cells
-// two rows ahead are fetched while this row is read, and the texts of the next row, whose
-// cells were asked for a row ago.
-void fetchAhead(const Cursor& cursor) {
-  const CellValue* const* next = cursor.row + cursor.columns;
-  if (next >= cursor.end) return;
-  const CellValue* const* twoAhead = next + cursor.columns;
-  if (twoAhead < cursor.end)
-    for (std::size_t c = 0; c < cursor.columns; ++c) __builtin_prefetch(twoAhead[c]);
-  for (std::size_t c = 0; c < cursor.columns; ++c)
-    if (next[c]->kind == CellValue::Kind::Text) __builtin_prefetch(next[c]->bytes.data());
 }
 
 int next(sqlite3_vtab_cursor* base) {
   auto* cursor = reinterpret_cast<Cursor*>(base);
   cursor->row += cursor->columns;
   ++cursor->rowid;
-  fetchAhead(*cursor);
+  // The cells were mostly written on other cores, and reading them waited for each: the next
+  // row's are asked for while this one's are read (about a tenth of the writing thread's time).
+  const CellValue* const* ahead = cursor->row + cursor->columns;
+  if (ahead < cursor->end)
+    for (std::size_t c = 0; c < cursor->columns; ++c) __builtin_prefetch(ahead[c]);
   return SQLITE_OK;
 }
 
