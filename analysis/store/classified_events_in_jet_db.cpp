@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -149,7 +150,17 @@ struct ClassifiedEventsInJetDB::TableRows {
             const std::vector<std::wstring>& rawNames, bool main)
       : firstModel(main ? kImpacts + 1 : kEventId + 1),
         firstRaw(firstModel + columns.size()),
-        rows(std::move(connection), table, columnNames(columns, rawNames, main)) {}
+        rows(std::move(connection), table, columnNames(columns, rawNames, main)) {
+    // What every row holds is given once, not row by row: the main row is the first of its
+    // event, and no row has post coordinates.
+    ado::CellValue zero;
+    if (main) {
+      zero.setInteger(0);
+      rows.fix(kIndex, zero);
+    }
+    zero.setReal(0.0);
+    for (std::size_t k = 0; k < 3; ++k) rows.fix(kPost + k, zero);
+  }
 
   static std::vector<std::wstring> columnNames(const ModelColumns& columns, const std::vector<std::wstring>& rawNames,
                                                bool main) {
@@ -277,10 +288,19 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
   aspectsRows_ = std::make_unique<ado::RowAppender>(
       connection, aspectsTable,
       std::vector<std::wstring>{rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent});
+  ado::CellValue empty;
+  empty.text();  // an empty text, not NULL
+  aspectsRows_->fix(kAspectsAgent, empty);
   // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
   // reading the row back, unless an older table keeps it apart.
   caches_ = std::make_unique<RowCaches>();
   eventIdIsRowKey_ = ado::equalsAsciiNoCase(connection->backend().rowKeyColumn(mainTable), rc::kEventId);
+  // An AUTOINCREMENT identity counts up by one from row to row, so the identities of main rows
+  // that went in together are known from the last one's.
+  if (eventIdIsRowKey_) {
+    for (const ado::ColumnInfo& c : connection->backend().tableColumns(mainTable))
+      if (ado::equalsAsciiNoCase(c.name, rc::kEventId)) eventIdsInOrder_ = c.autoIncrement;
+  }
   writer_ = std::make_unique<WriteBehindQueue<std::unique_ptr<PendingBatch>>>(
       kWaitingBatches, [this](std::unique_ptr<PendingBatch>& batch) { writeBatch(*batch); });
 }
@@ -358,22 +378,68 @@ void ClassifiedEventsInJetDB::drain() {
 }
 
 void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
-  using T = TableRows;
-  for (std::size_t k = 0; k < batch.used; ++k) {
-    PendingEvent& e = batch.events[k];
-    const std::int32_t eventId = eventIdOf(mainRows_->rows.append(e.main));
-    for (std::size_t r = 0; r < e.sequenceRows; ++r) {
-      e.sequence[r].cells[T::kEventId].setInteger(eventId);
-      seqRows_->rows.append(e.sequence[r]);
-    }
-    e.aspects.cells[kAspectsEventId].setInteger(eventId);
-    aspectsRows_->append(e.aspects);
-    if (++uncommitted_ >= kCommitInterval) {
+  for (std::size_t k = 0; k < batch.used;) {
+    // Commits come after the same events as when the rows went in one by one.
+    const auto due = static_cast<std::size_t>(std::max<std::int32_t>(kCommitInterval - uncommitted_, 1));
+    const std::size_t count = std::min(batch.used - k, eventIdsInOrder_ ? due : std::size_t{1});
+    writeEvents(&batch.events[k], count);
+    k += count;
+    uncommitted_ += static_cast<std::int32_t>(count);
+    if (uncommitted_ >= kCommitInterval) {
       commit();
       begin();
     }
   }
   batch.used = 0;
+}
+
+void ClassifiedEventsInJetDB::writeEvents(PendingEvent* events, std::size_t count) {
+  if (count == 1) return insertRows(events, 1);
+  // A failure leaves what writing the events one at a time left: those before the failing one
+  // whole, nothing of those after it. The rows that went in together go back to the savepoint
+  // and the events are written again one at a time, up to the failure. A failure that ended the
+  // transaction (SQLite rolls it back after some I/O errors) left no savepoint, and nothing of
+  // the transaction, as it would have one at a time.
+  connection->execute(L"SAVEPOINT orvane_events");
+  try {
+    insertRows(events, count);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      connection->execute(L"ROLLBACK TO orvane_events");
+      connection->execute(L"RELEASE orvane_events");
+    } catch (...) {
+      std::rethrow_exception(failure);
+    }
+    for (std::size_t k = 0; k < count; ++k) insertRows(&events[k], 1);
+    return;
+  }
+  connection->execute(L"RELEASE orvane_events");
+}
+
+void ClassifiedEventsInJetDB::insertRows(PendingEvent* events, std::size_t count) {
+  using T = TableRows;
+  // Each table's rows go in together, in the order of the events, as they went in one by one.
+  std::vector<ado::RowCells*>& rows = writing_;
+  rows.clear();
+  for (std::size_t k = 0; k < count; ++k) rows.push_back(&events[k].main);
+  // The identities of rows that went in together count up to the last one's.
+  const std::int32_t firstId =
+      eventIdOf(mainRows_->rows.append(rows.data(), count)) - static_cast<std::int32_t>(count - 1);
+  rows.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t r = 0; r < events[k].sequenceRows; ++r) {
+      events[k].sequence[r].cells[T::kEventId].setInteger(firstId + static_cast<std::int32_t>(k));
+      rows.push_back(&events[k].sequence[r]);
+    }
+  }
+  if (!rows.empty()) seqRows_->rows.append(rows.data(), rows.size());
+  rows.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    events[k].aspects.cells[kAspectsEventId].setInteger(firstId + static_cast<std::int32_t>(k));
+    rows.push_back(&events[k].aspects);
+  }
+  aspectsRows_->append(rows.data(), count);
 }
 
 void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& modelTypes) {
@@ -451,7 +517,7 @@ void ClassifiedEventsInJetDB::writeRow(const TableRows& table, ado::RowCells& ou
                                        const EventCoordinates& coordinates, RowCaches& caches) const {
   using T = TableRows;
   const ado::RowAppender& rows = table.rows;
-  out.setInteger(T::kIndex, row);
+  if (row > 0) out.setInteger(T::kIndex, row);  // the main row's is fixed
   out.setDouble(T::kMembership, membership);
   // A dictionary's value is set from the dictionary itself: a copy would copy its text per row.
   for (std::size_t c = 0; c < columns_->size(); ++c) {
@@ -484,6 +550,11 @@ void ClassifiedEventsInJetDB::writeRow(const TableRows& table, ado::RowCells& ou
   if (variety != nullptr) {
     out.text(T::kVariety) = caches.varietyText(*variety);
     out.setInteger(T::kAgent, agent);
+  } else {
+    // What the tables give a column not written (they have no defaults), but written: rows of
+    // the same columns go in together, whatever their verdicts.
+    out.setNull(T::kVariety);
+    out.setNull(T::kAgent);
   }
 
   const CompiledEvent& e = event.event();
@@ -494,7 +565,6 @@ void ClassifiedEventsInJetDB::writeRow(const TableRows& table, ado::RowCells& ou
   const float values[6] = {coordinates.chartX, coordinates.chartY, coordinates.chartZ,
                            coordinates.polarX, coordinates.polarY, coordinates.polarZ};
   for (std::size_t k = 0; k < 6; ++k) out.setDouble(T::kCoordinates + k, values[k]);
-  for (std::size_t k = 0; k < 3; ++k) out.setDouble(T::kPost + k, 0.0);
 }
 
 std::int32_t ClassifiedEventsInJetDB::eventIdOf(const Variant& rowKey) {
@@ -585,7 +655,6 @@ void ClassifiedEventsInJetDB::buildRows(const EventAccessor& event, float member
   }
   out.aspects.setInteger(kAspectsEventId, 0);
   out.aspects.setDouble(kAspectsMembership, membership);
-  out.aspects.text(kAspectsAgent);  // an empty text, not NULL
   out.sequenceRows = static_cast<std::size_t>(rows) - 1;
 }
 

@@ -33,7 +33,9 @@
 // or prepare() does so on a classifier's scoring thread and addPrepared() takes the rows in
 // order, and they go, kWriteBatch events at a time, to a thread of the store's own that
 // inserts them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
-// destructor first wait until every event added is written.
+// destructor first wait until every event added is written. The writing thread inserts the
+// main rows of a batch's events by one statement step, then their sequence rows, then their
+// aspects rows (each table's rows in the order of the events), under a savepoint.
 //
 // Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
 // file that cannot be deleted raises std::runtime_error with the system's text. A value that
@@ -206,6 +208,11 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   };
   // On the writing thread: the rows of a batch of events, in order.
   void writeBatch(PendingBatch& batch);
+  // The rows of count events (one unless eventIdsInOrder_); a failure leaves what writing them
+  // one at a time would have left.
+  void writeEvents(PendingEvent* events, std::size_t count);
+  // The rows of count events, each table's by one append.
+  void insertRows(PendingEvent* events, std::size_t count);
   // Hands the batch being filled to the writing thread.
   void handInBatch();
   // Hands in what is being filled and waits until all is written.
@@ -241,6 +248,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::unique_ptr<PendingBatch> filling_;
   std::unique_ptr<WriteBehindQueue<std::unique_ptr<PendingBatch>>> writer_;
   bool eventIdIsRowKey_ = true;
+  bool eventIdsInOrder_ = false;  // the identity is an AUTOINCREMENT row key
+  std::vector<ado::RowCells*> writing_;  // the writing thread's rows of one append
   std::unique_ptr<RowCaches> caches_;  // add()'s
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;

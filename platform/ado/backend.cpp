@@ -8,25 +8,34 @@ namespace {
 
 class AppendThroughRows final : public PreparedAppend {
  public:
-  AppendThroughRows(Backend& backend, std::wstring table, std::vector<std::wstring> names)
-      : backend_(backend), table_(std::move(table)), names_(std::move(names)), values_(names_.size()) {}
-  Variant append(const CellValue* const* cells) override {
-    for (std::size_t i = 0; i < names_.size(); ++i) values_[i] = cellVariant(*cells[i]);
-    return backend_.appendRow(table_, names_, values_);
+  AppendThroughRows(Backend& backend, std::wstring table, std::vector<std::wstring> names,
+                    const std::vector<CellValue>& fixed)
+      : backend_(backend), table_(std::move(table)), names_(std::move(names)), values_(names_.size()),
+        given_(names_.size() - fixed.size()) {
+    for (std::size_t i = 0; i < fixed.size(); ++i) values_[given_ + i] = cellVariant(fixed[i]);
+  }
+  Variant append(const CellValue* const* cells, std::size_t rows) override {
+    Variant key;
+    for (std::size_t r = 0; r < rows; ++r, cells += given_) {
+      for (std::size_t i = 0; i < given_; ++i) values_[i] = cellVariant(*cells[i]);
+      key = backend_.appendRow(table_, names_, values_);
+    }
+    return key;
   }
 
  private:
   Backend& backend_;
   std::wstring table_;
   std::vector<std::wstring> names_;
-  std::vector<Variant> values_;
+  std::vector<Variant> values_;  // the fixed values after the given ones
+  std::size_t given_;            // the names whose values the cells give
 };
 
 }  // namespace
 
-std::unique_ptr<PreparedAppend> Backend::prepareAppend(const std::wstring& table,
-                                                       const std::vector<std::wstring>& names) {
-  return std::make_unique<AppendThroughRows>(*this, table, names);
+std::unique_ptr<PreparedAppend> Backend::prepareAppend(const std::wstring& table, const std::vector<std::wstring>& names,
+                                                       const std::vector<CellValue>& fixed) {
+  return std::make_unique<AppendThroughRows>(*this, table, names, fixed);
 }
 
 std::vector<Variant> Backend::readRow(const std::wstring& /*table*/, const Variant& /*key*/) {

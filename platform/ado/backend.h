@@ -10,6 +10,7 @@
 // outlive the backend that made it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,10 +80,12 @@ class MemoryCursor final : public RowCursor {
 class PreparedAppend {
  public:
   virtual ~PreparedAppend() = default;
-  // Inserts one row, *cells[i] into the i-th column named at preparing (the others get their
-  // defaults), and returns its key as Backend::appendRow does. The cells are only read.
-  // Failures throw ComError; nothing of the row is kept then.
-  virtual Variant append(const CellValue* const* cells) = 0;
+  // Inserts rows rows in order, *cells[r * n + i] into the i-th of the n columns named at
+  // preparing and not fixed for row r (the fixed ones get their values, the columns not named
+  // their defaults), and returns the last one's key as
+  // Backend::appendRow does. The cells are only read. Failures throw ComError; nothing of the
+  // rows is kept then (engines that insert row by row keep the rows before the failing one).
+  virtual Variant append(const CellValue* const* cells, std::size_t rows) = 0;
 };
 
 class Backend {
@@ -119,9 +122,11 @@ class Backend {
     return row.empty() ? Variant() : row.front();
   }
   // appendRow for many rows of the same columns: engines that keep prepared statements bind
-  // the cells straight into one; the others run appendRow with the cells as Variants.
+  // the cells straight into one; the others run appendRow with the cells as Variants. The last
+  // fixed.size() names take the values of fixed in every row; the cells give the others.
   virtual std::unique_ptr<PreparedAppend> prepareAppend(const std::wstring& table,
-                                                        const std::vector<std::wstring>& names);
+                                                        const std::vector<std::wstring>& names,
+                                                        const std::vector<CellValue>& fixed = {});
   // The row with that key as openTable(table, true) reads it. Engines without row keys throw
   // ComError adErrFeatureNotAvailable; a key that names no row throws ComError.
   virtual std::vector<Variant> readRow(const std::wstring& table, const Variant& key);

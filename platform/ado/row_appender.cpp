@@ -33,6 +33,8 @@ RowAppender::RowAppender(ComPtr<Connection> connection, std::wstring table, std:
   }
   next_.cells.resize(columns_.size());
   next_.set.assign(columns_.size(), 0);
+  fixedSet_.assign(columns_.size(), 0);
+  fixed_.resize(columns_.size());
   session_ = connection_->session();
 }
 
@@ -43,6 +45,7 @@ void RowAppender::shape(RowCells& row) const {
     row.cells.resize(next_.cells.size());
     row.set.assign(next_.cells.size(), 0);
     row.setCount = 0;
+    row.firstSet = 0;
   }
   unset(row);
 }
@@ -61,35 +64,62 @@ void RowAppender::setValue(RowCells& row, std::size_t column, const Variant& val
   row.mark(column);
 }
 
+void RowAppender::fix(std::size_t column, const CellValue& value) {
+  fixedSet_[column] = 1;
+  fixed_[column] = value;
+  statements_.clear();  // they hold the fixed values they were prepared with
+}
+
 Variant RowAppender::append() { return append(next_); }
 
 Variant RowAppender::append(RowCells& row) {
-  Backend& backend = connection_->backend();
+  RowCells* const one = &row;
+  Variant key = append(&one, 1);
+  unset(row);
+  return key;
+}
+
+RowAppender::Statement& RowAppender::statementFor(const std::vector<std::uint8_t>& set) {
+  Backend& backend = connection_->backend();  // a closed connection fails here
   if (connection_->session() != session_) {
     statements_.clear();
     session_ = connection_->session();
   }
   auto found = statements_.end();
-  if (lastStatement_ < statements_.size() && statements_[lastStatement_].columns == row.set)
+  if (lastStatement_ < statements_.size() && statements_[lastStatement_].columns == set)
     found = statements_.begin() + static_cast<std::ptrdiff_t>(lastStatement_);
   else
-    found = std::find_if(statements_.begin(), statements_.end(),
-                         [&](const Statement& s) { return s.columns == row.set; });
+    found = std::find_if(statements_.begin(), statements_.end(), [&](const Statement& s) { return s.columns == set; });
   if (found == statements_.end()) {
     Statement s;
-    s.columns = row.set;
+    s.columns = set;
     std::vector<std::wstring> names;
-    for (std::size_t i = 0; i < row.set.size(); ++i)
-      if (row.set[i]) s.positions.push_back(i), names.push_back(columns_[i]);
-    s.insert = backend.prepareAppend(table_, names);
+    for (std::size_t i = 0; i < set.size(); ++i)
+      if (set[i]) s.positions.push_back(i), names.push_back(columns_[i]);
+    std::vector<CellValue> fixed;
+    for (std::size_t i = 0; i < set.size(); ++i)
+      if (!set[i] && fixedSet_[i]) names.push_back(columns_[i]), fixed.push_back(fixed_[i]);
+    s.insert = backend.prepareAppend(table_, names, fixed);
     statements_.push_back(std::move(s));
     found = statements_.end() - 1;
   }
   lastStatement_ = static_cast<std::size_t>(found - statements_.begin());
-  bound_.clear();
-  for (std::size_t i : found->positions) bound_.push_back(&row.cells[i]);
-  Variant key = found->insert->append(bound_.data());
-  unset(row);
+  return *found;
+}
+
+Variant RowAppender::append(RowCells* const* rows, std::size_t count) {
+  Variant key;
+  for (std::size_t from = 0, to = 0; from < count; from = to) {
+    // The rows that follow with the same columns set go in together.
+    to = from + 1;
+    while (to < count && rows[to]->sameColumns(*rows[from])) ++to;
+    const Statement& statement = statementFor(rows[from]->set);
+    bound_.resize((to - from) * statement.positions.size());
+    const CellValue** cell = bound_.data();
+    for (std::size_t r = from; r < to; ++r)
+      for (std::size_t i : statement.positions) *cell++ = &rows[r]->cells[i];
+    key = statement.insert->append(bound_.data(), to - from);
+  }
   return key;
 }
 
@@ -99,6 +129,7 @@ void RowAppender::unset(RowCells& row) noexcept {
   if (row.setCount == 0) return;
   std::fill(row.set.begin(), row.set.end(), std::uint8_t{0});
   row.setCount = 0;
+  row.firstSet = 0;
 }
 
 void RowAppender::takeRow(RowCells& row) {

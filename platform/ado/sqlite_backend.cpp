@@ -9,6 +9,7 @@
 #include "platform/ado/connection_string.h"
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/like_hook.h"
+#include "platform/ado/sqlite_cell_rows.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
@@ -368,7 +369,8 @@ std::vector<Variant> SqliteBackend::insertRow(const std::wstring& table,
   return readRow(table, appendRow(table, names, values));
 }
 
-std::wstring SqliteBackend::insertSql(const std::wstring& table, const std::vector<std::wstring>& names) const {
+std::wstring SqliteBackend::insertSql(const std::wstring& table, const std::vector<std::wstring>& names,
+                                     bool fromCellRows, std::size_t fixed) const {
   std::wstring sql = L"INSERT INTO " + quoteIdentifier(table);
   if (names.empty()) return sql + L" DEFAULT VALUES";
   std::wstring cols, marks;
@@ -376,6 +378,7 @@ std::wstring SqliteBackend::insertSql(const std::wstring& table, const std::vect
     cols += (i ? L", " : L"") + quoteIdentifier(names[i]);
     marks += i ? L", ?" : L"?";
   }
+  if (fromCellRows) return sql + L" (" + cols + L") " + fromUtf8(selectCellRows(names.size() - fixed, fixed));
   return sql + L" (" + cols + L") VALUES (" + marks + L")";
 }
 
@@ -422,29 +425,67 @@ namespace {
 // keeps the handle until its last statement goes).
 class SqlitePreparedAppend final : public PreparedAppend {
  public:
-  SqlitePreparedAppend(std::function<Variant(sqlite3_stmt*)> step, sqlite3_stmt* insert, int columns)
-      : step_(std::move(step)), insert_(insert), columns_(columns) {}
+  // given: the columns whose values the cells give, the fixed values after them. cellRows: the
+  // INSERT reads the rows from the connection's cell rows (parameter 1, the fixed values
+  // parameters 2, 3, ...); otherwise it takes one row of parameters, the fixed values last.
+  SqlitePreparedAppend(std::function<Variant(sqlite3_stmt*)> step, sqlite3_stmt* insert, std::size_t given,
+                       std::vector<CellValue> fixed, bool cellRows)
+      : step_(std::move(step)), insert_(insert), given_(given), fixed_(std::move(fixed)), cellRows_(cellRows) {}
   ~SqlitePreparedAppend() override { sqlite3_finalize(insert_); }
-  Variant append(const CellValue* const* cells) override {
-    // Every parameter is bound again for every row, so texts bound in place are never read
+  Variant append(const CellValue* const* cells, std::size_t rows) override {
+    Variant key;
+    if (rows == 0) return key;
+    // Every parameter is bound again for every step, so texts bound in place are never read
     // after the caller changed them.
-    for (int i = 0; i < columns_; ++i) bindSqliteCell(insert_, i + 1, *cells[i], true);
-    return step_(insert_);
+    const int firstFixed = cellRows_ ? 2 : static_cast<int>(given_) + 1;
+    if (cellRows_) {
+      // One step for all the rows; the pointer is unbound after it, so no later step reads
+      // cells the caller has moved on from.
+      const CellRows block{cells, given_, rows};
+      bindCellRows(insert_, 1, block);
+      bindFixed(firstFixed);
+      key = step_(insert_);
+      sqlite3_bind_null(insert_, 1);
+      return key;
+    }
+    for (std::size_t r = 0; r < rows; ++r, cells += given_) {
+      for (std::size_t i = 0; i < given_; ++i) bindSqliteCell(insert_, static_cast<int>(i + 1), *cells[i], true);
+      bindFixed(firstFixed);
+      key = step_(insert_);
+    }
+    return key;
   }
 
  private:
+  void bindFixed(int first) {
+    for (std::size_t i = 0; i < fixed_.size(); ++i) bindSqliteCell(insert_, first + static_cast<int>(i), fixed_[i], true);
+  }
+
   std::function<Variant(sqlite3_stmt*)> step_;
   sqlite3_stmt* insert_;
-  int columns_;
+  std::size_t given_;
+  std::vector<CellValue> fixed_;
+  bool cellRows_;
 };
 
 }  // namespace
 
 std::unique_ptr<PreparedAppend> SqliteBackend::prepareAppend(const std::wstring& table,
-                                                             const std::vector<std::wstring>& names) {
-  sqlite3_stmt* insert = prepareKept(insertSql(table, names));
-  return std::make_unique<SqlitePreparedAppend>([this](sqlite3_stmt* s) { return stepInsert(s); }, insert,
-                                                static_cast<int>(names.size()));
+                                                             const std::vector<std::wstring>& names,
+                                                             const std::vector<CellValue>& fixed) {
+  // Rows given from memory need neither a statement nor a binding per value: about a third of
+  // the instructions of writing a results table row by row. An insert of no column, or of as
+  // many as a table may have (the cell rows have one more), goes row by row.
+  const std::size_t given = names.size() - fixed.size();
+  const bool cellRows =
+      !names.empty() && names.size() < static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, -1));
+  if (cellRows && cellRowsWidths_.count(given) == 0) {
+    registerCellRows(db_, given);
+    cellRowsWidths_.insert(given);
+  }
+  sqlite3_stmt* insert = prepareKept(insertSql(table, names, cellRows, fixed.size()));
+  return std::make_unique<SqlitePreparedAppend>([this](sqlite3_stmt* s) { return stepInsert(s); }, insert, given,
+                                                fixed, cellRows);
 }
 
 std::vector<Variant> SqliteBackend::readRow(const std::wstring& table, const Variant& key) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -41,9 +42,10 @@ class SqliteBackend final : public Backend {
                                  const std::vector<Variant>& values) override;
   Variant appendRow(const std::wstring& table, const std::vector<std::wstring>& names,
                     const std::vector<Variant>& values) override;
-  // The INSERT is prepared once and the cells bound in place, texts without a copy.
-  std::unique_ptr<PreparedAppend> prepareAppend(const std::wstring& table,
-                                                const std::vector<std::wstring>& names) override;
+  // The INSERT is prepared once and reads the cells of all its rows in place, texts without a
+  // copy (sqlite_cell_rows.h).
+  std::unique_ptr<PreparedAppend> prepareAppend(const std::wstring& table, const std::vector<std::wstring>& names,
+                                                const std::vector<CellValue>& fixed = {}) override;
   std::vector<Variant> readRow(const std::wstring& table, const Variant& key) override;
   std::wstring rowKeyColumn(const std::wstring& table) override;
   void updateRow(const std::wstring& table, const Variant& key,
@@ -72,8 +74,11 @@ class SqliteBackend final : public Backend {
   // A statement kept across calls; kept statements are always reset after use, so they hold
   // no lock between calls.
   sqlite3_stmt* prepareKept(const std::wstring& sql);
-  // INSERT INTO table (names) VALUES (?, ...), or DEFAULT VALUES without names.
-  std::wstring insertSql(const std::wstring& table, const std::vector<std::wstring>& names) const;
+  // INSERT INTO table (names) VALUES (?, ...), or DEFAULT VALUES without names. fromCellRows:
+  // INSERT INTO table (names) SELECT ... FROM the cell rows (sqlite_cell_rows.h), the last
+  // fixed names from parameters 2, 3, ...
+  std::wstring insertSql(const std::wstring& table, const std::vector<std::wstring>& names,
+                         bool fromCellRows = false, std::size_t fixed = 0) const;
   // Runs a bound INSERT, resets it and returns the new rowid; a failure resets it and throws.
   Variant stepInsert(sqlite3_stmt* insert);
   // Finalises the kept INSERT and read-back statements (close).
@@ -86,6 +91,7 @@ class SqliteBackend final : public Backend {
   std::map<std::wstring, sqlite3_stmt*> insertStatements_;
   std::map<std::wstring, sqlite3_stmt*> readStatements_;
   std::wstring insertKey_;  // appendRow's lookup key, kept to reuse its storage
+  std::set<std::size_t> cellRowsWidths_;  // the cell rows registered, by columns (sqlite_cell_rows.h)
 };
 
 // True when the file begins with the signature of a Jet (Access) database.

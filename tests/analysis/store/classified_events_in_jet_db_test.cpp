@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/field_descriptors.h"
@@ -434,6 +436,25 @@ TEST_F(StoreFixture, RowsStayUncommittedUntilFlush) {
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
 }
 
+// The writing thread inserts many events' rows together, yet commits after every
+// kCommitInterval events as before: a power loss loses at most that many.
+TEST_F(StoreFixture, CommitsComeEveryCommitIntervalEventsHoweverTheRowsAreGrouped) {
+  constexpr int kEvents = ClassifiedEventsInJetDB::kCommitInterval + 300;
+  auto store = open(false);
+  for (int i = 0; i < kEvents; ++i) add(*store, event({{0, i, L"a", 1}}), 0.5f, &typicalEventVerdict);
+  const auto count = [&](const wchar_t* table) {
+    return query(std::wstring(L"select count(*) as n from [") + table + L"]", {L"n"}).at(0).at(0);
+  };
+  // Only the writing thread's commit shows rows to another connection.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (count(L"M_web") == Variant(std::int32_t{0}) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(count(L"M_web"), Variant(std::int32_t{ClassifiedEventsInJetDB::kCommitInterval}));
+  EXPECT_EQ(count(L"M_web_Aspects"), Variant(std::int32_t{ClassifiedEventsInJetDB::kCommitInterval}));
+  store->flush();
+  EXPECT_EQ(count(L"M_web"), Variant(std::int32_t{kEvents}));
+}
+
 // A day of events must not pile up in memory: the store's recordsets keep none of the rows
 // they add, and every row still reaches the file with its own identity.
 TEST_F(StoreFixture, AddingManyEventsKeepsNoRowInTheRecordsets) {
@@ -457,41 +478,52 @@ TEST_F(StoreFixture, AddingManyEventsKeepsNoRowInTheRecordsets) {
 }
 
 // Rows are inserted behind the caller: a failure of the database there must still reach it,
-// at the next event or at the end of the run, and nothing behind the failure is stored.
+// at the next event or at the end of the run, and nothing behind the failure is stored. The
+// events before it are whole, also where the rows of many events go in together: refused by
+// the main table, the failing event leaves nothing; by its aspects table, its main row.
 TEST_F(StoreFixture, AFailedWriteReachesTheCallerAndNothingAfterItIsStored) {
   constexpr int kRefused = 3 * static_cast<int>(ClassifiedEventsInJetDB::kWriteBatch) + 5;
-  // New tables whose database refuses the port 99999.
-  auto refusingTables = [&] {
+  // New tables whose database refuses the port 99999, or the aspects row of the event after
+  // the first kRefused.
+  auto refusingTables = [&](const char* trigger) {
     open(false).reset();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(toUtf8(path).c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "CREATE TRIGGER refuse BEFORE INSERT ON M_web WHEN NEW.port = 99999 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, trigger, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   };
-
-  for (const bool atTheEnd : {true, false}) {
-    SCOPED_TRACE(atTheEnd ? "raised by finish" : "raised by a later add");
-    refusingTables();
-    {
-      auto store = open(true);
-      for (int i = 0; i < kRefused; ++i) add(*store, event({{0, i, L"a", 1}}), 0.5f, &typicalEventVerdict);
-      add(*store, event({{0, 99999, L"refused", 1}}), 0.5f, &typicalEventVerdict);
-      if (atTheEnd) {
-        EXPECT_THROW(store->finish(), ComError);
-      } else {
-        EXPECT_THROW(
-            for (int i = 0; i < 100 * static_cast<int>(ClassifiedEventsInJetDB::kWriteBatch); ++i)
-                add(*store, event({{0, 100000 + i, L"after", 1}}), 0.5f, &typicalEventVerdict),
-            ComError);
+  struct Refusal {
+    const char* trigger;
+    std::size_t mainRows;
+  };
+  const std::string refusedId = std::to_string(kRefused + 1);
+  const std::string aspectsTrigger = "CREATE TRIGGER refuse BEFORE INSERT ON M_web_Aspects WHEN NEW.orvane_EventID = " +
+                                     refusedId + " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+  for (const Refusal& refusal :
+       {Refusal{"CREATE TRIGGER refuse BEFORE INSERT ON M_web WHEN NEW.port = 99999 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                kRefused},
+        Refusal{aspectsTrigger.c_str(), kRefused + 1}}) {
+    for (const bool atTheEnd : {true, false}) {
+      SCOPED_TRACE(std::string(refusal.trigger) + (atTheEnd ? ", raised by finish" : ", raised by a later add"));
+      refusingTables(refusal.trigger);
+      {
+        auto store = open(true);
+        for (int i = 0; i < kRefused; ++i) add(*store, event({{0, i, L"a", 1}}), 0.5f, &typicalEventVerdict);
+        add(*store, event({{0, 99999, L"refused", 1}}), 0.5f, &typicalEventVerdict);
+        if (atTheEnd) {
+          EXPECT_THROW(store->finish(), ComError);
+        } else {
+          EXPECT_THROW(
+              for (int i = 0; i < 100 * static_cast<int>(ClassifiedEventsInJetDB::kWriteBatch); ++i)
+                  add(*store, event({{0, 100000 + i, L"after", 1}}), 0.5f, &typicalEventVerdict),
+              ComError);
+        }
+        EXPECT_THROW(store->flush(), ComError);
       }
-      EXPECT_THROW(store->flush(), ComError);
+      EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), refusal.mainRows);
+      EXPECT_EQ(query(L"select * from [M_web_Aspects]", {L"orvane_EventID"}).size(), static_cast<std::size_t>(kRefused));
     }
-    EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), static_cast<std::size_t>(kRefused));
-    EXPECT_EQ(query(L"select * from [M_web_Aspects]", {L"orvane_EventID"}).size(), static_cast<std::size_t>(kRefused));
   }
 }
 

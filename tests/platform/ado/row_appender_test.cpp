@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/catalog.h"
+#include "platform/oleaut/safe_array.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
 #include "tests/platform/ado/ado_test_support.h"
@@ -95,6 +96,115 @@ TEST_F(RowAppenderTest, AFailedRowKeepsItsValuesUntilMendedOrCleared) {
   rows.setInteger(0, 3);
   rows.append();
   EXPECT_EQ(stored(L"n || '/' || tag"), (std::vector<std::wstring>{L"1/mended", L"3/none"}));
+}
+
+// Rows appended together (one statement step for each run of rows with the same columns) are
+// stored as rows appended one by one: every kind of value, the columns' affinities, NULLs,
+// defaults, and keys that follow each other.
+TEST_F(RowAppenderTest, RowsAppendedTogetherAreStoredAsRowsAppendedOneByOne) {
+  connection->execute(
+      L"create table u (id int identity, n int, x float, s varchar(50), d datetime, "
+      L"tag varchar(10) default 'none' not null, CONSTRAINT [u_PrimaryKey] PRIMARY KEY (id))");
+  const auto fill = [](const RowAppender& rows, RowCells& row, int kind) {
+    rows.shape(row);
+    switch (kind) {
+      case 0:
+        row.setInteger(0, 7), row.setDouble(1, 0.25), rows.setText(row, 2, L"caf\u00e9");
+        rows.setText(row, 3, L"1/6/2004");
+        break;
+      case 1:
+        rows.setValue(row, 0, Variant::fromBool(true)), rows.setValue(row, 2, Variant(std::int64_t{1} << 40));
+        rows.setText(row, 3, L"not a date");
+        break;
+      case 2:
+        row.setNull(0), row.text(2) = "utf-8 \xc3\xa9", rows.setValue(row, 3, Variant::fromDate(37992.5));
+        break;
+      case 3: break;  // every column's default
+      case 4: {
+        SafeArray bytes = SafeArray::vector(2, VT_UI1);
+        bytes.data()[0] = Variant(std::uint8_t{0});
+        bytes.data()[1] = Variant(std::uint8_t{0xff});
+        row.setDouble(1, 3.0), rows.setValue(row, 2, Variant::fromArray(std::move(bytes)));
+        break;
+      }
+      case 5: row.setInteger(0, -(std::int64_t{1} << 62)), row.setDouble(1, -0.0), row.setNull(3); break;
+      case 6: row.setDouble(1, 1e300), row.text(2); break;
+    }
+  };
+  const std::vector<int> kinds = {0, 0, 1, 2, 3, 3, 3, 4, 5, 6, 6, 0};
+  RowAppender one(connection, L"t", {L"n", L"x", L"s", L"d"});
+  RowAppender together(connection, L"u", {L"n", L"x", L"s", L"d"});
+  std::vector<RowCells> rows(kinds.size());
+  std::vector<RowCells*> all;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    RowCells row;
+    fill(one, row, kinds[i]);
+    EXPECT_EQ(one.append(row), Variant(static_cast<std::int64_t>(i + 1)));
+    fill(together, rows[i], kinds[i]);
+    all.push_back(&rows[i]);
+  }
+  EXPECT_EQ(together.append(all.data(), all.size()), Variant(static_cast<std::int64_t>(kinds.size())));
+
+  const auto dump = [&](const std::wstring& table) {
+    std::vector<std::wstring> out;
+    auto rs = connection->execute(L"select id || ':' || typeof(n) || ':' || quote(n) || '|' || typeof(x) || ':' || "
+                                  L"quote(x) || '|' || typeof(s) || ':' || quote(s) || '|' || typeof(d) || ':' || "
+                                  L"quote(d) || '|' || tag as r from " + table + L" order by id");
+    while (rs && !rs->eof()) {
+      out.push_back(rs->value(L"r").bstr());
+      rs->moveNext();
+    }
+    return out;
+  };
+  const std::vector<std::wstring> stored = dump(L"t");
+  ASSERT_EQ(stored.size(), kinds.size());
+  EXPECT_EQ(dump(L"u"), stored);
+  EXPECT_EQ(stored[7], L"8:null:NULL|real:3.0|blob:X'00FF'|null:NULL|none");  // bytes stay bytes in a text column
+}
+
+// A fixed value goes to every row that does not set its column, one by one or together, in
+// place of the table's default; a row's own value, NULL too, wins.
+TEST_F(RowAppenderTest, AFixedValueGoesToEveryRowThatDoesNotSetItsColumn) {
+  RowAppender rows(connection, L"t", {L"n", L"x", L"s"});
+  CellValue half;
+  half.setReal(0.5);
+  rows.fix(1, half);
+  CellValue empty;
+  empty.text();
+  rows.fix(2, empty);
+  rows.setInteger(0, 1);
+  rows.append();
+  rows.setDouble(1, 2.0);
+  rows.append();
+  RowCells a, b;
+  rows.shape(a);
+  rows.shape(b);
+  a.setInteger(0, 3);
+  b.setInteger(0, 4);
+  b.setNull(2);
+  RowCells* const both[] = {&a, &b};
+  rows.append(both, 2);
+  EXPECT_EQ(stored(L"quote(n) || '/' || quote(x) || '/' || quote(s) || '/' || tag"),
+            (std::vector<std::wstring>{L"1/0.5/''/none", L"NULL/2.0/''/none", L"3/0.5/''/none", L"4/0.5/NULL/none"}));
+}
+
+// A statement step that fails keeps none of its rows; the rows keep their values, to be
+// mended and appended again.
+TEST_F(RowAppenderTest, AFailedStepOfRowsAppendedTogetherKeepsNoneOfThem) {
+  RowAppender rows(connection, L"t", {L"n", L"tag"});
+  std::vector<RowCells> cells(4);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    rows.shape(cells[i]);
+    cells[i].setInteger(0, static_cast<std::int64_t>(i));
+    if (i > 0) cells[i].text(1) = "given";
+  }
+  cells[2].setNull(1);  // NOT NULL
+  RowCells* const all[] = {&cells[0], &cells[1], &cells[2], &cells[3]};
+  EXPECT_THROW(rows.append(all, 4), ComError);
+  EXPECT_EQ(stored(L"n || '/' || tag"), (std::vector<std::wstring>{L"0/none"}));  // the step before
+  cells[2].text(1) = "mended";
+  EXPECT_EQ(rows.append(all + 1, 3), Variant(std::int64_t{4}));
+  EXPECT_EQ(stored(L"n || '/' || tag"), (std::vector<std::wstring>{L"0/none", L"1/given", L"2/mended", L"3/given"}));
 }
 
 TEST_F(RowAppenderTest, RefusesWhatItCannotWriteAndFollowsTheConnection) {

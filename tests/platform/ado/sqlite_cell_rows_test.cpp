@@ -1,0 +1,75 @@
+#include "platform/ado/sqlite_cell_rows.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::ado {
+namespace {
+
+class CellRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    registerCellRows(db, 2);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (a INT, b TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  void TearDown() override { sqlite3_close(db); }
+
+  // The rows a statement gives, each as "a|b"; an error's text when it fails.
+  std::vector<std::string> rows(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return {sqlite3_errmsg(db)};
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const auto* text = sqlite3_column_text(stmt, i);
+        row += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      out.push_back(row);
+    }
+    if (rc != SQLITE_DONE) out = {sqlite3_errmsg(db)};
+    sqlite3_finalize(stmt);
+    return out;
+  }
+
+  sqlite3* db = nullptr;
+};
+
+TEST_F(CellRowsTest, AnInsertReadsTheRowsBoundToItAndTheValuesAfterThem) {
+  CellValue cells[4];
+  cells[0].setInteger(1), cells[1].text() = "one", cells[2].setReal(2.5);  // cells[3] NULL
+  const CellValue* const given[] = {&cells[0], &cells[1], &cells[2], &cells[3]};
+  EXPECT_EQ(selectCellRows(1, 1), "SELECT c0, ?2 FROM orvane_cell_rows_1(?1)");
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO t (a, b) " + selectCellRows(2)).c_str(), -1, &insert, nullptr),
+            SQLITE_OK);
+  bindCellRows(insert, 1, CellRows{given, 2, 2});
+  EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+  sqlite3_finalize(insert);
+  EXPECT_EQ(rows("SELECT a, b FROM t"), (std::vector<std::string>{"1|one", "2.5|NULL"}));
+}
+
+// No SQL text can make the pointer the rows come by: a statement from elsewhere (a script, a
+// view or a trigger of a database file) reads no rows, or cannot name the table at all.
+TEST_F(CellRowsTest, NoOtherStatementReadsRowsFromThem) {
+  EXPECT_EQ(rows("SELECT count(*) FROM orvane_cell_rows_2('rows')"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(rows("SELECT * FROM orvane_cell_rows_2").size(), 1u);  // an error: no plan without the rows
+  EXPECT_NE(rows("SELECT * FROM orvane_cell_rows_2").at(0).find("no query solution"), std::string::npos);
+
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE VIEW v AS SELECT * FROM orvane_cell_rows_2(1);"
+                         "CREATE TRIGGER copy AFTER INSERT ON t BEGIN "
+                         "INSERT INTO t SELECT c0, c1 FROM orvane_cell_rows_2(1); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_NE(rows("SELECT * FROM v").at(0).find("unsafe use of virtual table"), std::string::npos);
+  EXPECT_NE(rows("INSERT INTO t VALUES (1, 'x')").at(0).find("unsafe use of virtual table"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::ado
