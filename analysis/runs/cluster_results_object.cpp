@@ -57,7 +57,7 @@ std::wstring shownVerdict(const std::wstring& storedVerdict) {
   return open == std::wstring::npos ? storedVerdict : storedVerdict.substr(0, open);
 }
 
-ClusterClassificationResults::impl::impl(const ClusterClassificationResults& owner)
+ClusterClassificationResults::impl::impl(ClusterClassificationResults& owner)
     : ClassifiedEventCollection(classificationVerdictNames()),
       owner_(owner),
       serializer_(owner.model().serializer()),
@@ -73,6 +73,7 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
     throw ComError(ado::adErrProviderFailed, L"The classification results do not exist: " + owner_.databasePath(),
                    L"ClusterClassificationResults");
   connection_->open(ado::makeJetConnectionString(owner_.databasePath()));
+  owner.mainTable_ = storedMainTable(*connection_, owner.mainTable_);
   restoreIndexes();
   const ComPtr<ado::Recordset> layout =
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");
