@@ -38,7 +38,16 @@ std::string fileText(const fs::path& path) {
   return text.str();
 }
 
-using ClusterTraining = TrainingFolder;
+struct ClusterTraining : TrainingFolder {
+  // The cluster's document once trained on 300 events with the options.
+  std::string trainedDocument(const ClusterTrainingOptions& options) {
+    auto source = trafficSource(300);
+    auto cluster = openCluster();
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
+    cluster.reset();
+    return fileText(folder / "cluster.xml");
+  }
+};
 
 TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
   ClusterTrainingOptions options;
@@ -111,12 +120,7 @@ TEST_F(ClusterTraining, AModelWithoutColumnsIsRefused) {
 TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
   ClusterTrainingOptions options;
   options.settings = trainingSettings(10);
-  {
-    auto source = trafficSource(300);
-    auto cluster = openCluster();
-    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
-  }
-  const std::string before = fileText(folder / "cluster.xml");
+  const std::string before = trainedDocument(options);
   options.settings.training.basisEventCount = 5;  // a save would change the document
 
   StopAtQuestion counter(0);
@@ -150,12 +154,7 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
 TEST_F(ClusterTraining, LearningTooLargeForTheMemoryIsRefusedWithWhatFitsAndKeepsThePreviousModel) {
   ClusterTrainingOptions options;
   options.settings = trainingSettings(10);
-  {
-    auto source = trafficSource(300);
-    auto cluster = openCluster();
-    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
-  }
-  const std::string before = fileText(folder / "cluster.xml");
+  const std::string before = trainedDocument(options);
   const unsigned threads = parallelThreadCount();
   const std::uint64_t needed = learningMemoryBytes(300, threads);
   for (const std::uint64_t available : {needed - 1, needed / 3}) {

@@ -131,16 +131,7 @@ TEST_F(FirewallAnalysisRoad, TheResultsTableListsWhatTheAnalysesFoundFirstAndTel
   EXPECT_TRUE(classifying.has(L"Model Edge : Analysis Completed")) << toUtf8(joined(classifying.lines));
 
   // The cluster's results view as the report shows it.
-  std::shared_ptr<ShownClusterResults> table;
-  ClassifResultsServices services;
-  services.openResults = [&table](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
-    table = openClusterResultsRows(std::move(stored), owner);
-    return table;
-  };
-  const auto view = std::make_shared<ClassifResultsController>(report, cluster, services);
-  splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
-  ASSERT_TRUE(splitter);
-  view->Populate(splitter);
+  const std::shared_ptr<ShownClusterResults> table = showResults(report, cluster);
   ASSERT_TRUE(table);
   const std::vector<ShownRow> rows = shownRows(*table);
   ASSERT_GT(rows.size(), planted);

@@ -61,16 +61,7 @@ TEST_F(FirewallAnalysisRoad, AfterARestartARenamedFamilysResultsShowAndExportSay
   EXPECT_EQ(clusterMainTableName(*cluster), table) << "one name for the results before and after a restart";
 
   // The results table as the report shows it: the least typical events up to the report's limit.
-  std::shared_ptr<ShownClusterResults> rows;
-  ClassifResultsServices services;
-  services.openResults = [&rows](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
-    rows = openClusterResultsRows(std::move(stored), owner);
-    return rows;
-  };
-  const auto view = std::make_shared<ClassifResultsController>(report, cluster, services);
-  splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
-  ASSERT_TRUE(splitter);
-  view->Populate(splitter);
+  const std::shared_ptr<ShownClusterResults> rows = showResults(report, cluster);
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows->rowCount(), kReportedEvents);
   EXPECT_TRUE(dialogs.shown.empty()) << lastMessage();

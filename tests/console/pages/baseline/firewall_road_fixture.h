@@ -208,6 +208,21 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     return report;
   }
 
+  // The cluster's results view as the report shows it (in splitter); its rows.
+  std::shared_ptr<ShownClusterResults> showResults(const ClassificationPtr& report, const ConcreteModelPtr& cluster) {
+    std::shared_ptr<ShownClusterResults> table;
+    ClassifResultsServices services;
+    services.openResults = [&table](std::shared_ptr<ClusterClassificationResults> stored, QWidget* owner) {
+      table = openClusterResultsRows(std::move(stored), owner);
+      return table;
+    };
+    const auto view = std::make_shared<ClassifResultsController>(report, cluster, services);
+    splitter = createControl(L"OrvaneGUI.RichSplitterCtrl.1", &host);
+    EXPECT_TRUE(splitter);
+    if (splitter) view->Populate(splitter);
+    return table;
+  }
+
   std::vector<TrainResult> results;
   std::shared_ptr<FileSystemSimpleModelTree> firewallTree;
 
