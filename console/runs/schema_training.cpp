@@ -103,14 +103,15 @@ std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBind
 void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,
                   RunNotificator& notificator) {
   if (schemas.empty()) return;
+  const Variant source = trainingSource(services, clusterGUID);
+  ComPtr<Dispatch> target = clusterTarget(services, clusterGUID);
+  // From before the copy: a copy that fails half-way leaves no database either. The cleanup
+  // comes after the stop's scope has closed, so a stop does not cut it too.
+  const TargetCleanup cleanup(*target);
   // A Stop is heard inside the step: the scripts' interpreters, their SQL statements and the
   // copy of the training data all ask this scope (and the scopes of each call under it).
   const InterruptionScope stoppable(
       [](const void* run) noexcept { return static_cast<const RunNotificator*>(run)->isAborted(); }, &notificator);
-  const Variant source = trainingSource(services, clusterGUID);
-  ComPtr<Dispatch> target = clusterTarget(services, clusterGUID);
-  // From before the copy: a copy that fails half-way leaves no database either.
-  const TargetCleanup cleanup(*target);
   try {
     copyTrainingData(services, target, source);
   } catch (...) {

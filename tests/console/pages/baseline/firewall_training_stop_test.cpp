@@ -127,6 +127,8 @@ TEST_F(FirewallAnalysisRoad, AStopWhileTheComponentsLearnIsHeardAtOnceAndKeepsTh
   EXPECT_TRUE(familyFiles(folder) == baseline) << "the model and every component's data are as they were";
   for (const auto& [name, bytes] : familyFiles(folder))
     EXPECT_EQ(baseline.count(name), 1u) << name << " was left by the stopped training";
+  EXPECT_FALSE(fs::exists(folder.parent_path() / ("cluster-" + guid + ".mdb")))
+      << "the database of the training data the components read goes with the stop";
 }
 
 }  // namespace
