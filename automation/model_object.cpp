@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/settings_paths.h"
 #include "automation/classification_target.h"
 #include "automation/data_source_object.h"
@@ -12,6 +13,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/script/ado_objects.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -81,6 +83,8 @@ void CModel::copyClassifiedData(const Variant& ds, const Variant& target, std::i
   createDictionaryTables(columns_, connection.get());
   const Variant scriptConnection = Variant::fromDispatch(ComPtr<Unknown>(scriptableConnection(connection)));
   while (!source.atEof()) {
+    // A copy of a large training source is long native work: it ends when its caller's run stops.
+    throwIfInterruptionRequested();
     Variant tokens;
     if (updateDictionaries != 0) {
       try {
@@ -96,14 +100,17 @@ void CModel::copyClassifiedData(const Variant& ds, const Variant& target, std::i
 
 void CModel::saveTrainedClusterData(const std::wstring& clusterKey, const std::wstring& dataVariety,
                                     const Variant& rsData) {
-  const std::wstring path = trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety);
+  // During a training the data waits beside the cluster's, to be published with its new model.
+  const std::wstring path =
+      trainedDataWritePath(trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety), clusterKey);
   const ComPtr<ado::Recordset> recordset = recordsetBehind(dispatchOf(rsData));
   if (!recordset) throw ComError(E_POINTER);
   recordset->save(path, ado::adPersistXML);
 }
 
 Variant CModel::loadTrainedClusterData(const std::wstring& clusterKey, const std::wstring& dataVariety) {
-  const std::wstring path = trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety);
+  const std::wstring path =
+      trainedDataReadPath(trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety), clusterKey);
   if (!fileExists(path)) throw std::runtime_error("Data file is missing");
   ComPtr<Dispatch> recordset = createAdoObject(L"ADODB.Recordset");
   callMethod(*recordset, L"Open",
@@ -113,7 +120,9 @@ Variant CModel::loadTrainedClusterData(const std::wstring& clusterKey, const std
 }
 
 std::int32_t CModel::hasTrainedClusterData(const std::wstring& clusterKey, const std::wstring& dataVariety) {
-  return fileExists(trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety)) ? -1 : 0;
+  return fileExists(trainedDataReadPath(trainedClusterDataPath(modelFolder_, name_, clusterKey, dataVariety), clusterKey))
+             ? -1
+             : 0;
 }
 
 void CModel::setModelFolder(const Variant& value) { modelFolder_ = requiredModelsFolderPath(value); }

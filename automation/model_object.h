@@ -48,7 +48,8 @@ class CModel : public AutomationObject<CModel, idl::ModelClass> {
   // Creates the dictionary tables of the model's discrete columns in the target's database,
   // then writes every remaining row of ds into the ClassificationTarget target, each with its
   // tokens when updateDictionaries is non-zero (a row whose tokenizing fails is written with no
-  // tokens). A row the target refuses ends the copy with the target's error.
+  // tokens). A row the target refuses ends the copy with the target's error; an interruption
+  // asked for on the calling thread (interruption.h) ends it with E_ABORT.
   void copyClassifiedData(const Variant& ds, const Variant& target, std::int32_t updateDictionaries);
   double samplingPercentage() const { return settings_.samplingPercentage; }
   void setSamplingPercentage(double value) { settings_.samplingPercentage = static_cast<float>(value); }
@@ -56,7 +57,8 @@ class CModel : public AutomationObject<CModel, idl::ModelClass> {
   void setHoldoutPercentage(double value) { settings_.holdoutPercentage = static_cast<float>(value); }
   // Writes the Recordset rsData over the file of (clusterKey, dataVariety); the old file is
   // replaced only once the new one is written. Anything but a Recordset is E_POINTER and the
-  // old file stays.
+  // old file stays. While the console publishes a training of the cluster, the data is written
+  // beside the file instead, and load and has read it there (cluster_training_publication.h).
   void saveTrainedClusterData(const std::wstring& clusterKey, const std::wstring& dataVariety, const Variant& rsData);
   // A new disconnected Recordset read from that file; a missing file is E_FAIL.
   Variant loadTrainedClusterData(const std::wstring& clusterKey, const std::wstring& dataVariety);

@@ -105,6 +105,8 @@ SymmetricMatrix::SymmetricMatrix(std::int64_t n)
 
 SymmetricMatrix::~SymmetricMatrix() = default;
 
+std::int64_t SymmetricMatrix::blockFloats(std::int64_t n) { return checkedBlockLength(n); }
+
 MatrixRow SymmetricMatrix::row(std::int64_t r) const {
   float* out;
   std::unique_ptr<float[]> own;

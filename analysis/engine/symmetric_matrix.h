@@ -79,6 +79,9 @@ class SymmetricMatrix {
   // the matrix writes every element. Throws std::invalid_argument for a negative n and
   // std::bad_alloc when the block cannot be allocated (or its size overflows).
   explicit SymmetricMatrix(std::int64_t n);
+  // The floats the block of n events holds: n(n - 1)/2 + 2n. Throws as the constructor does for
+  // a negative n or a size that overflows.
+  static std::int64_t blockFloats(std::int64_t n);
   SymmetricMatrix(const SymmetricMatrix&) = delete;
   SymmetricMatrix& operator=(const SymmetricMatrix&) = delete;
   ~SymmetricMatrix();

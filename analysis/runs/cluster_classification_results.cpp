@@ -68,6 +68,8 @@ std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::makeStore
                                                                                 bool keepExisting,
                                                                                 bool unfinished) {
   releaseResults();
+  // New results take the rule's name, whatever name the results they replace were read under.
+  mainTable_ = clusterMainTableName(model_);
   return std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
       .databasePath = path,
       .mainTable = mainTable_,

@@ -40,6 +40,9 @@ class ClusterClassificationResults {
   ClusterClassificationResults& operator=(const ClusterClassificationResults&) = delete;
 
   const std::wstring& databasePath() const noexcept { return databasePath_; }
+  // The main table: the rule's name (clusterMainTableName) for a new store; once the results
+  // are opened, the table they were stored under (storedMainTable), which may bear an earlier
+  // name of the cluster.
   const std::wstring& mainTable() const noexcept { return mainTable_; }
   const ModelColumns& columns() const noexcept { return columns_; }
   bool singleEvent() const noexcept { return singleEvent_; }

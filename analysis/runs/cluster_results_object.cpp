@@ -57,7 +57,7 @@ std::wstring shownVerdict(const std::wstring& storedVerdict) {
   return open == std::wstring::npos ? storedVerdict : storedVerdict.substr(0, open);
 }
 
-ClusterClassificationResults::impl::impl(const ClusterClassificationResults& owner)
+ClusterClassificationResults::impl::impl(ClusterClassificationResults& owner)
     : ClassifiedEventCollection(classificationVerdictNames()),
       owner_(owner),
       serializer_(owner.model().serializer()),
@@ -76,6 +76,7 @@ ClusterClassificationResults::impl::impl(const ClusterClassificationResults& own
                    L"ClusterClassificationResults");
   connection_->open(ado::makeJetConnectionString(owner_.databasePath()));
   opened_.emplace(owner_.databasePath());
+  owner.mainTable_ = storedMainTable(*connection_, owner.mainTable_);
   restoreIndexes();
   const ComPtr<ado::Recordset> layout =
       connection_->execute(L"select * from " + bracketed(owner_.mainTable()) + L" where 0=1");

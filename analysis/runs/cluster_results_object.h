@@ -62,9 +62,10 @@ std::wstring shownVerdict(const std::wstring& storedVerdict);
 class ClusterClassificationResults::impl final : public CEventPropsDlg_callback, public ClassifiedEventCollection {
  public:
   // Loads the precedents, statistics and sequence settings through the model's serializer and
-  // opens the database with the rows ordered by membership. What the serializer and the
+  // opens the database with the rows ordered by membership. The owner's mainTable() then names
+  // the table the results were stored under (storedMainTable). What the serializer and the
   // database raise propagates (ComError for a missing database).
-  explicit impl(const ClusterClassificationResults& owner);
+  explicit impl(ClusterClassificationResults& owner);
   ~impl() override;
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;

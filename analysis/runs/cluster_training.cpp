@@ -8,9 +8,13 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/kernel_calculator.h"
+#include "analysis/engine/learning_memory.h"
+#include "analysis/engine/parallel_for.h"
 #include "analysis/runs/cluster_classifier.h"
 #include "analysis/runs/predefined_memberships.h"
 #include "analysis/runs/training_sampler.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/memory_status.h"
 
 namespace orvane {
 
@@ -28,13 +32,33 @@ void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& setting
     trained.results.memberships.push_back(classifier.classificator().membership(event, calculator, trained.statistics));
 }
 
-void save(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
-          const PrecedentSet& precedents) {
-  cluster.saveTrainingSettings(training);
-  cluster.saveTraining(trained.statistics, trained.results, trained.basis, precedents);
+// Refuses learning that would take more memory than there is, before the matrix is allocated.
+void checkLearningFits(std::int64_t events, const ClusterTrainingOptions& options) {
+  const unsigned threads = parallelThreadCount();
+  const std::uint64_t needed = learningMemoryBytes(events, threads);
+  const std::uint64_t available = options.availableMemory ? *options.availableMemory : memoryStatus().availableBytes;
+  // A computer that does not say what it has is not second-guessed.
+  if (available == 0 && !options.availableMemory) return;
+  if (needed > available) throw LearningTooLarge(events, needed, available, learningEventsFitting(available, threads));
 }
 
 }  // namespace
+
+void saveTrainedCluster(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
+                        const std::wstring& publication) {
+  cluster.saveTrainingSettings(training);
+  cluster.saveTraining(trained.statistics, trained.results, trained.basis, trained.precedents, publication);
+}
+
+LearningTooLarge::LearningTooLarge(std::int64_t events_p, std::uint64_t neededBytes_p, std::uint64_t availableBytes_p,
+                                   std::int64_t fittingEvents_p)
+    : std::runtime_error(toUtf8(L"Learning from " + std::to_wstring(events_p) + L" events needs " +
+                                memoryText(neededBytes_p) + L" of memory, and " + memoryText(availableBytes_p) +
+                                L" are available: at most " + std::to_wstring(fittingEvents_p) + L" events fit")),
+      events(events_p),
+      neededBytes(neededBytes_p),
+      availableBytes(availableBytes_p),
+      fittingEvents(fittingEvents_p) {}
 
 ClusterSettings loadClusterSettings(Serializer& cluster) {
   ClusterSettings settings;
@@ -88,6 +112,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (!predefined) return trained;
 
   step(TrainingStep::KernelMatrix);
+  checkLearningFits(static_cast<std::int64_t>(events.size()), options);
   const std::unique_ptr<KernelType> kernel = clusterKernel(training, counts.longestSequence);
   const bool normalised = usesNormalisedKernel(training);
   SymmetricMatrix matrix(static_cast<std::int64_t>(events.size()));
@@ -108,9 +133,11 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   trained.basis.swap(events);
   addBasisMemberships(trained, settings);
 
-  step(TrainingStep::Saving);
-  save(cluster, trained, training, precedents);
+  trained.precedents = std::move(precedents);
   trained.outcome = TrainingOutcome::Trained;
+  if (options.deferSave) return trained;
+  step(TrainingStep::Saving);
+  saveTrainedCluster(cluster, trained, training, L"");
   return trained;
 }
 

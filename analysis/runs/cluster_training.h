@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/base/model_columns.h"
@@ -15,6 +16,7 @@
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
+#include "analysis/engine/precedent_set.h"
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/runs/cluster_learning.h"
 #include "analysis/store/serializer.h"
@@ -44,12 +46,29 @@ struct ClusterTrainingOptions {
   // Read at every step and in every long loop; null: the training cannot be stopped.
   const INotificator* stop = nullptr;
   std::function<void(TrainingStep)> progress;
+  // The memory learning may take; unset: what the computer has available when learning starts.
+  std::optional<std::uint64_t> availableMemory;
+  // The new training is not saved: whoever runs it saves it (saveTrainedCluster) together with
+  // what else learns from the cluster, or never, and the cluster keeps its previous model.
+  bool deferSave = false;
 };
 
 // Raised for a model without columns: nothing of the cluster can be trained.
 class ModelWithoutColumns : public std::runtime_error {
  public:
   ModelWithoutColumns() : std::runtime_error("the model has no columns") {}
+};
+
+// Raised before the kernel matrix is made when learning from the compiled events would need more
+// memory than is available (learning_memory.h): the figures say how many events would fit.
+class LearningTooLarge : public std::runtime_error {
+ public:
+  LearningTooLarge(std::int64_t events, std::uint64_t neededBytes, std::uint64_t availableBytes,
+                   std::int64_t fittingEvents);
+  std::int64_t events;
+  std::uint64_t neededBytes;
+  std::uint64_t availableBytes;
+  std::int64_t fittingEvents;
 };
 
 enum class TrainingOutcome { Trained, NoData, InsufficientData, Stopped };
@@ -60,13 +79,21 @@ struct TrainedCluster {
   ModelStatistics statistics;  // points into the columns of the options' settings
   CompiledEventList basis;  // in the order of results.weights
   LearningResults results;  // with the basis events' own memberships and the chart axes
+  PrecedentSet precedents;  // the cluster's, recompiled with the new statistics (training only)
 };
 
 // Trains the cluster on the source's rows and, when trained, saves the training settings (as
 // given), the statistics, the basis events, the precedents and commits; otherwise the cluster
 // keeps its previous model. Too few events (none, or fewer than the larger of 3 and the
-// sequence length) fail without a save. ModelWithoutColumns, and what the source, the engine
-// and the serializer throw, propagate.
+// sequence length) fail without a save. ModelWithoutColumns, LearningTooLarge (the cluster
+// keeps its previous model), and what the source, the engine and the serializer throw,
+// propagate.
 TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const ClusterTrainingOptions& options);
+
+// Saves what trainCluster learnt with deferSave, as it saves it otherwise, with the mark of the
+// publication it belongs to (Serializer::saveTraining). training: the settings the training ran
+// with. What the serializer throws propagates.
+void saveTrainedCluster(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
+                        const std::wstring& publication);
 
 }  // namespace orvane

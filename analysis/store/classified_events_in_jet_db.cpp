@@ -116,6 +116,20 @@ std::wstring clusterMainTableName(const ConcreteModel& cluster) {
   return table;
 }
 
+std::wstring storedMainTable(ado::Connection& connection, const std::wstring& ruleName) {
+  std::vector<std::wstring> names;
+  for (const ado::TableInfo& table : ado::Catalog(ComPtr<ado::Connection>(&connection)).tables())
+    if (table.type == L"TABLE") names.push_back(table.name);
+  const auto has = [&names](const std::wstring& name) {
+    return std::any_of(names.begin(), names.end(), [&name](const std::wstring& n) { return equalNoCase(n, name); });
+  };
+  if (has(ruleName)) return ruleName;
+  std::vector<std::wstring> found;
+  for (const std::wstring& name : names)
+    if (has(name + rc::kSeqSuffix) && has(name + rc::kAspectsSuffix)) found.push_back(name);
+  return found.size() == 1 ? found.front() : ruleName;
+}
+
 std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
   switch (adoType) {
     case 2: case 3: case 16: case 17: case 18: case 11:

@@ -104,8 +104,16 @@ std::wstring clusterDatabasePath(const std::wstring& folder, const ConcreteModel
 // written bracketed, so separators and dots are plain characters in it.
 const std::wstring& checkResultTableName(const std::wstring& name);
 // "M_" + the cluster's display name (which may be empty), checked first. The database file is
-// named by the GUID, so the name only has to be a table name.
+// named by the GUID, so the name only has to be a table name. The one rule of the name: every
+// store writes it, and every reader looks for it first (storedMainTable).
 std::wstring clusterMainTableName(const ConcreteModel& cluster);
+// The main table of the results in the database on connection: ruleName (clusterMainTableName)
+// when the database has that table; otherwise the one main table the database holds (a table T
+// beside T_Seq and T_Aspects), which results written under another name of the cluster have
+// (before its family was renamed: a family's one cluster bears the family's name). ruleName
+// again when the database holds no such table or more than one. The engine's failures raise
+// ComError.
+std::wstring storedMainTable(ado::Connection& connection, const std::wstring& ruleName);
 
 // Builds the aspects table's index of the results whose main table is mainTable on connection
 // when the table lacks it (a run that wrote them was cut before it built it); true when it did.

@@ -6,6 +6,7 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
+#include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/results_database_lock.h"
 #include "analysis/store/store_folder_removal.h"
@@ -151,6 +152,7 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
     }
   }
   repairReportFolders();
+  removeCutTrainings();
   bool anyReport = false;
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     anyReport = true;
@@ -195,6 +197,17 @@ void FileSystemModelFamily::repairReportFolders() {
   }
 }
 
+void FileSystemModelFamily::removeCutTrainings() {
+  // The tree has settled every publication that wrote its record: staged data left now is that
+  // of a training cut before it was published, which leaves the baseline as it was.
+  try {
+    for (const std::wstring& path : removeCutTrainingData(folder_))
+      repairs_.push_back(L"removed '" + path + L"', left by a training that was cut; the baseline before it stays");
+  } catch (const std::exception& e) {
+    problems_.push_back(folder_ + L": " + fromUtf8(e.what()));
+  }
+}
+
 FileSystemModelFamily::~FileSystemModelFamily() = default;
 
 ModelFamily::config& FileSystemModelFamily::configuration() { return *config_; }
@@ -218,7 +231,8 @@ void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
   std::wstring displayName;
   SingleClusterPtr definition;
   if (root.attribute(L"miscModel").getBool()) {
-    displayName = miscClusterName(root.attribute(L"miscName").getString(), name());
+    miscName_ = root.attribute(L"miscName").getString();
+    displayName = miscClusterName(miscName_, name());
   } else {
     definition = std::make_shared<SingleCluster>();
     for (const XmlNode& pair : descendantElements(root.node(), L"ColumnValue")) {
@@ -277,6 +291,7 @@ ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClus
     throw;
   }
   const auto position = models_.insert(model).first;
+  if (!stored) miscName_ = miscName;
   for (auto& [reportName, report] : classifications_) report->addCluster(*model);
   return position;
 }
@@ -379,10 +394,12 @@ void FileSystemModelFamily::rename(const std::wstring& newName) {
   serializer_ = std::make_shared<DisconnectedXmlSerializer>(familyFile_, false, false);
   config_->setFamily(serializer_, folder_);
   // The order of the set does not change: it rests on the definitions, and the miscellaneous
-  // cluster keeps its name.
+  // cluster stays last. Every cluster takes the name the next start gives it, so its results
+  // tables are named alike before and after a restart (clusterMainTableName).
   for (const ConcreteModelPtr& model : models_) {
     model->setSerializer(std::make_shared<CompoundXMLSerializer>(serializer_, clusterFilePath(*model, L"xml")));
-    if (!model->isMiscCluster()) model->setDisplayName(clusterName(model->singleCluster()));
+    model->setDisplayName(model->isMiscCluster() ? miscClusterName(miscName_, newName)
+                                                 : clusterName(model->singleCluster()));
   }
 }
 

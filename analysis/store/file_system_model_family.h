@@ -20,8 +20,9 @@
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
 // report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
 // descriptor without its folder gets one, the unfinished results a cut classification left
-// in a report folder go, and a journal a cut write left beside results is rolled back or
-// removed (unfinished_results.h); repairs() says what was done.
+// in a report folder go, a journal a cut write left beside results is rolled back or removed
+// (unfinished_results.h), and so do the staged trained data of a training cut before it was
+// published (cluster_training_publication.h); repairs() says what was done.
 //
 // Renaming and deleting a report, and cleaning the training of the family or of one cluster
 // (the results of every report, then the learning results), write an intent record beside the
@@ -108,6 +109,8 @@ class FileSystemModelFamily final : public ModelFamily {
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   void addReport(const std::wstring& name);
   void repairReportFolders();
+  // Removes the staged trained data of trainings a crash cut before they were published.
+  void removeCutTrainings();
   bool readTypeName() const;
 
   std::wstring familyFile_;
@@ -115,6 +118,8 @@ class FileSystemModelFamily final : public ModelFamily {
   std::shared_ptr<DisconnectedXmlSerializer> serializer_;
   std::unique_ptr<XmlFamilyConfig> config_;
   bool hasTypeName_ = false;
+  // The own name its descriptor gives the miscellaneous cluster; empty: it bears the family's.
+  std::wstring miscName_;
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
 };

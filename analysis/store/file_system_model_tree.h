@@ -95,7 +95,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
 
   // Start-time repairs (file_system_model_tree_repair.cpp).
   void completeCutOperations();
-  void completeIntent(const StoreIntent& intent);
+  // Completes or undoes the operation; the line for the list of repairs.
+  std::wstring completeIntent(const StoreIntent& intent);
   // Removes what a creation made and its intent record; failures are logged, never thrown.
   void undoCreation(const std::wstring& name) noexcept;
   void dropUnusedCredentials();

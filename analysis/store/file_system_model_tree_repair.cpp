@@ -6,8 +6,11 @@
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/parse_error.h"
 #include "platform/win32/path_utilities.h"
+#include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/forwarding_serializers.h"
+#include "platform/win32/file_ops.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/xml_family_config.h"
@@ -32,8 +35,7 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   for (const std::wstring& record : intentRecords(folder_)) {
     try {
       const StoreIntent intent = readIntent(record);
-      completeIntent(intent);
-      repairs_.push_back(describeIntent(intent));
+      repairs_.push_back(completeIntent(intent));
     } catch (const ParseError& e) {
       // A damaged record: nothing is touched, and only removing the record ends the problem.
       unfinished(record, e);
@@ -47,14 +49,15 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   }
 }
 
-void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
+std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
   const std::wstring familyFolder = concatPath(folder_, intent.family);
+  std::wstring clusterName;
   switch (intent.operation) {
     case IntentOperation::CreateFamily:
       undoCreation(intent.family);
       if (fileExists(intentPath(folder_, intent.family)))
         throw std::runtime_error("The cut creation could not be undone");
-      return;
+      return describeIntent(intent);
     case IntentOperation::DeleteFamily:
       finishDeletion(intent.family);
       break;
@@ -76,8 +79,28 @@ void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
         family.ModelFamily::resetTraining();
       } else if (const auto model = family.findClusterByName(intent.cluster); model != family.modelsEnd()) {
         (*model)->clearTraining();
+        clusterName = shownClusterName(**model);
       }
       break;
+    }
+    case IntentOperation::PublishTraining: {
+      // Read from the cluster's document itself: opening the family would remove the staged
+      // files as those of a training cut before its publication. A cluster gone since has no
+      // baseline to keep whole, and its staged files just go.
+      const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
+      const std::wstring modelMark =
+          fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
+                               : std::wstring();
+      const bool completed = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
+      clearIntent(folder_, intent.family);
+      FileSystemModelFamily family(familyFolder + L".xml");
+      const auto model = family.findClusterByName(intent.cluster);
+      const std::wstring cluster = model != family.modelsEnd() ? L"'" + shownClusterName(**model) + L"'" : intent.cluster;
+      return L"the training of the cluster " + cluster + L" of the model '" + intent.family + L"' was cut while it " +
+             (completed ? L"was being published; its analysis schemas' new trained data have been put beside its new "
+                          L"model"
+                        : L"was being published, before its new model was saved; its analysis schemas' new "
+                          L"trained data have been removed and it keeps its previous baseline");
     }
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
@@ -89,6 +112,7 @@ void FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
     }
   }
   clearIntent(folder_, intent.family);
+  return describeIntent(intent, clusterName);
 }
 
 std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() const {

@@ -51,8 +51,12 @@ void DisconnectedXmlSerializer::savePrecedents(const PrecedentSet& p) {
   saving([&](XmlSerializer& d) { d.savePrecedents(p); });
 }
 void DisconnectedXmlSerializer::saveTraining(const ModelStatistics& statistics, const LearningResults& results,
-                                             const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
-  saving([&](XmlSerializer& d) { d.saveTrainedSections(statistics, results, basisEvents, precedents); });
+                                             const CompiledEventList& basisEvents, const PrecedentSet& precedents,
+                                             const std::wstring& publication) {
+  saving([&](XmlSerializer& d) { d.saveTrainedSections(statistics, results, basisEvents, precedents, publication); });
+}
+void DisconnectedXmlSerializer::saveTrainingPublication(const std::wstring& mark) {
+  saving([&](XmlSerializer& d) { d.saveTrainingPublication(mark); });
 }
 void DisconnectedXmlSerializer::saveProperties3D(std::int32_t chart, const Properties3D& v) {
   saving([&](XmlSerializer& d) { d.saveProperties3D(chart, v); });
@@ -103,6 +107,9 @@ void DisconnectedXmlSerializer::loadProperties3D(std::int32_t chart, Properties3
 }
 void DisconnectedXmlSerializer::loadCustomSchemas(const std::wstring& folder, CustomSchemaMap& s) {
   loading([&](XmlSerializer& d) { d.loadCustomSchemas(folder, s); });
+}
+std::wstring DisconnectedXmlSerializer::loadTrainingPublication() {
+  return loading([](XmlSerializer& d) { return d.loadTrainingPublication(); });
 }
 bool DisconnectedXmlSerializer::hasLearningResults() {
   return loading([](XmlSerializer& d) { return d.hasLearningResults(); });

@@ -14,7 +14,7 @@
 //                              every cluster of the family shares; the trained sections
 //                              (statistics, basis events and learning results, chart weights,
 //                              precedents, chart views, hasLearningResults,
-//                              clearLearningResults) to a DisconnectedXmlSerializer on the
+//                              clearLearningResults, the training's publication mark) to a DisconnectedXmlSerializer on the
 //                              cluster's own document. commit() commits the family part.
 //
 // Failures pass through unchanged (a missing or malformed file fails every call with the
@@ -48,7 +48,9 @@ class DisconnectedXmlSerializer final : public Serializer {
   void savePrecedents(const PrecedentSet& precedents) override;
   // One save of the document.
   void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
-                    const CompiledEventList& basisEvents, const PrecedentSet& precedents) override;
+                    const CompiledEventList& basisEvents, const PrecedentSet& precedents,
+                    const std::wstring& publication) override;
+  void saveTrainingPublication(const std::wstring& mark) override;
   void saveProperties3D(std::int32_t chart, const Properties3D& view) override;
   void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) override;
   void commit() override {}
@@ -71,6 +73,7 @@ class DisconnectedXmlSerializer final : public Serializer {
   void loadCustomSchemas(const std::wstring& modelFolder, CustomSchemaMap& schemas) override;
   bool hasLearningResults() override;
   void clearLearningResults() override;
+  std::wstring loadTrainingPublication() override;
 
   // A document on the kept path opened with these flags, for the caller to read, change and
   // save (XmlDocument::save) itself.
@@ -107,10 +110,11 @@ class CompoundXMLSerializer final : public Serializer {
   void saveTrainingRules(const EventRuleList& r) override { family_->saveTrainingRules(r); }
   void savePrecedents(const PrecedentSet& p) override { cluster_.savePrecedents(p); }
   void saveTraining(const ModelStatistics& s, const LearningResults& r, const CompiledEventList& b,
-                    const PrecedentSet& p) override {
-    cluster_.saveTraining(s, r, b, p);
+                    const PrecedentSet& p, const std::wstring& publication) override {
+    cluster_.saveTraining(s, r, b, p, publication);
     family_->commit();
   }
+  void saveTrainingPublication(const std::wstring& mark) override { cluster_.saveTrainingPublication(mark); }
   void saveProperties3D(std::int32_t chart, const Properties3D& v) override { cluster_.saveProperties3D(chart, v); }
   void saveCustomSchemas(const std::wstring& folder, const CustomSchemaMap& s) override {
     family_->saveCustomSchemas(folder, s);
@@ -148,6 +152,7 @@ class CompoundXMLSerializer final : public Serializer {
   }
   bool hasLearningResults() override { return cluster_.hasLearningResults(); }
   void clearLearningResults() override { cluster_.clearLearningResults(); }
+  std::wstring loadTrainingPublication() override { return cluster_.loadTrainingPublication(); }
 
  private:
   SerializerPtr family_;

@@ -105,8 +105,8 @@ class ModelFamily {
 using ModelFamilyPtr = std::shared_ptr<ModelFamily>;
 
 // The name that run lines and page titles give a cluster model: the family's for a family made
-// from a built-in model type (its one cluster bears the name the family had when the cluster was
-// made, which a renamed family no longer has), else the cluster's display name.
+// from a built-in model type (whose one cluster may carry a name of its own), else the cluster's
+// display name.
 std::wstring shownClusterName(const ConcreteModel& model);
 
 // A family found on disk whose files could not be opened: listed so that the user sees it and

@@ -80,21 +80,28 @@ class Serializer {
   virtual void saveTrainingRules(const EventRuleList& rules) = 0;
   virtual void savePrecedents(const PrecedentSet& precedents) = 0;
   // A new training's sections (statistics, basis events and learning results with their
-  // weights, precedents), then commit(). A serializer that writes each save to disk on its own
-  // writes these in one: a crash leaves the old training or the new one, never the cluster
-  // without any.
+  // weights, precedents) and the mark of the publication it belongs to (empty: none; see
+  // cluster_training_publication.h), then commit(). A serializer that writes each save to disk
+  // on its own writes these in one: a crash leaves the old training or the new one, never the
+  // cluster without any, and the mark tells which.
   virtual void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
-                            const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
-    saveTrainedSections(statistics, results, basisEvents, precedents);
+                            const CompiledEventList& basisEvents, const PrecedentSet& precedents,
+                            const std::wstring& publication) {
+    saveTrainedSections(statistics, results, basisEvents, precedents, publication);
     commit();
   }
   // The saves of saveTraining, without the commit.
   void saveTrainedSections(const ModelStatistics& statistics, const LearningResults& results,
-                           const CompiledEventList& basisEvents, const PrecedentSet& precedents) {
+                           const CompiledEventList& basisEvents, const PrecedentSet& precedents,
+                           const std::wstring& publication) {
     saveModelStatistics(statistics);
     saveBasisEventsList(results, basisEvents, statistics, results.xweights, results.yweights, results.zweights);
     savePrecedents(precedents);
+    saveTrainingPublication(publication);
   }
+  // Keeps the mark with the learning results, which must be there (ComError E_POINTER
+  // otherwise); an empty mark removes one.
+  virtual void saveTrainingPublication(const std::wstring& mark) = 0;
   virtual void saveProperties3D(std::int32_t chart, const Properties3D& view) = 0;
   virtual void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) = 0;
   // Makes the saves so far durable.
@@ -133,6 +140,9 @@ class Serializer {
   virtual void loadCustomSchemas(const std::wstring& modelFolder, CustomSchemaMap& schemas) = 0;
   // True when the model holds learning results (it is trained).
   virtual bool hasLearningResults() = 0;
+  // The publication mark kept with the learning results; empty when there is none (also for an
+  // untrained model).
+  virtual std::wstring loadTrainingPublication() = 0;
   // Removes the basis events and the learning results.
   virtual void clearLearningResults() = 0;
 };

@@ -24,6 +24,7 @@ constexpr OperationName kOperations[] = {
     {IntentOperation::CreateFamily, L"create-family"}, {IntentOperation::RenameFamily, L"rename-family"},
     {IntentOperation::DeleteFamily, L"delete-family"}, {IntentOperation::RenameReport, L"rename-report"},
     {IntentOperation::DeleteReport, L"delete-report"}, {IntentOperation::CleanModel, L"clean-model"},
+    {IntentOperation::PublishTraining, L"publish-training"},
 };
 
 const wchar_t* nameOf(IntentOperation operation) {
@@ -58,7 +59,8 @@ void writeIntent(const std::wstring& folder, const StoreIntent& intent) {
   document.setString(kSection, L"operation", nameOf(intent.operation));
   document.setString(kSection, L"family", intent.family);
   if (isReportOperation(intent.operation)) document.setString(kSection, L"from", intent.from);
-  if (isRename(intent.operation)) document.setString(kSection, L"to", intent.to);
+  if (isRename(intent.operation) || intent.operation == IntentOperation::PublishTraining)
+    document.setString(kSection, L"to", intent.to);
   if (!intent.cluster.empty()) document.setString(kSection, L"cluster", intent.cluster);
   saveFileAtomically(intentPath(folder, intent.family), document.serialize());
 }
@@ -94,10 +96,14 @@ StoreIntent readIntent(const std::wstring& path) {
   if (isRename(intent.operation)) intent.to = recordedName(document, L"to", report ? "report" : "model");
   if (intent.operation == IntentOperation::CleanModel && !document.getString(kSection, L"cluster", L"").empty())
     intent.cluster = recordedName(document, L"cluster", "cluster");
+  if (intent.operation == IntentOperation::PublishTraining) {
+    intent.cluster = recordedName(document, L"cluster", "cluster");
+    intent.to = recordedName(document, L"to", "cluster");
+  }
   return intent;
 }
 
-std::wstring describeIntent(const StoreIntent& intent) {
+std::wstring describeIntent(const StoreIntent& intent, const std::wstring& clusterName) {
   switch (intent.operation) {
     case IntentOperation::CreateFamily:
       return L"the creation of the model '" + intent.family + L"' was cut and has been undone";
@@ -111,11 +117,14 @@ std::wstring describeIntent(const StoreIntent& intent) {
     case IntentOperation::DeleteReport:
       return L"the deletion of the report '" + intent.from + L"' of the model '" + intent.family +
              L"' has been completed";
+    case IntentOperation::PublishTraining:
+      return L"the training of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+             L" of the model '" + intent.family + L"' was cut while it was saved and has been settled";
     case IntentOperation::CleanModel:
       return intent.cluster.empty()
                  ? L"the cleaning of the model '" + intent.family + L"' has been completed"
-                 : L"the cleaning of the cluster " + intent.cluster + L" of the model '" + intent.family +
-                       L"' has been completed";
+                 : L"the cleaning of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+                       L" of the model '" + intent.family + L"' has been completed";
   }
   return {};
 }

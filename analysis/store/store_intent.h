@@ -1,6 +1,7 @@
 // Intent records: how an operation of the model tree that changes several files and folders
 // (creating, renaming or deleting a family; renaming or deleting a report; cleaning a family's
-// or one cluster's training) survives a crash.
+// or one cluster's training; publishing a cluster's training with its schemas' data) survives a
+// crash.
 //
 // Before its first change the operation writes a record beside the family, in the folder that
 // holds the family files: ".<family>.intent", saved atomically and flushed with its folder.
@@ -21,14 +22,22 @@
 
 namespace orvane {
 
-enum class IntentOperation { CreateFamily, RenameFamily, DeleteFamily, RenameReport, DeleteReport, CleanModel };
+enum class IntentOperation {
+  CreateFamily,
+  RenameFamily,
+  DeleteFamily,
+  RenameReport,
+  DeleteReport,
+  CleanModel,
+  PublishTraining,  // a cluster's training and its schemas' data (cluster_training_publication.h)
+};
 
 struct StoreIntent {
   IntentOperation operation = IntentOperation::CreateFamily;
   std::wstring family;  // the family's name when the operation started
   std::wstring from;    // the report's name, for report operations
-  std::wstring to;      // the new name, for renames
-  std::wstring cluster;  // the cluster's GUID when a clean is of one cluster; empty: every cluster
+  std::wstring to;      // the new name, for renames; the publication's mark, for a publication
+  std::wstring cluster;  // the cluster's GUID when a clean is of one cluster, or of a publication
 };
 
 // <folder>/.<family>.intent
@@ -41,7 +50,8 @@ void clearIntent(const std::wstring& folder, const std::wstring& family);
 std::vector<std::wstring> intentRecords(const std::wstring& folder);
 // The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);
-// One line for the list of repairs: what the operation was.
-std::wstring describeIntent(const StoreIntent& intent);
+// One line for the list of repairs: what the operation was. clusterName names the cluster of a
+// clean of one cluster when it was found; its GUID does otherwise.
+std::wstring describeIntent(const StoreIntent& intent, const std::wstring& clusterName = L"");
 
 }  // namespace orvane

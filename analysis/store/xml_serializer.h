@@ -23,7 +23,8 @@
 //   BasisEventsList   one BasisEvent per basis event (id from 1, length, Values,
 //                     CompiledValues) with its ClassifiedEvent description
 //   LearningResults   algorithmType etta quadraticForm weights memberships xweights yweights
-//                     zweights xcenter ycenter zcenter
+//                     zweights xcenter ycenter zcenter; trainingPublication, the mark of the
+//                     publication the training came with (none without one)
 //   Precedents        one Precedent (colNum length Values membership includeInTraining
 //                     creationTime, LiteralValue variant elements) per precedent
 //   Properties3D_<n>  the view of chart n
@@ -96,6 +97,8 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   void loadCustomSchemas(const std::wstring& modelFolder, CustomSchemaMap& schemas) override;
   bool hasLearningResults() override;
   void clearLearningResults() override;
+  void saveTrainingPublication(const std::wstring& mark) override;
+  std::wstring loadTrainingPublication() override;
 
   // The progIds the last loadCustomSchemas left out.
   const std::vector<std::wstring>& skippedSchemas() const noexcept { return skippedSchemas_; }

@@ -312,6 +312,21 @@ void XmlSerializer::loadProperties3D(std::int32_t chart, Properties3D& view) {
 
 bool XmlSerializer::hasLearningResults() { return static_cast<bool>(childElement(root(), L"LearningResults")); }
 
+void XmlSerializer::saveTrainingPublication(const std::wstring& mark) {
+  XmlElement results(requireChildElement(root(), L"LearningResults"));
+  if (mark.empty())
+    results.node().remove_attribute("trainingPublication");
+  else
+    results.ensureAttribute(L"trainingPublication").setString(mark);
+}
+
+std::wstring XmlSerializer::loadTrainingPublication() {
+  const XmlNode results = childElement(root(), L"LearningResults");
+  if (!results) return {};
+  const XmlElement e(results);
+  return e.isAttributeMissing(L"trainingPublication") ? std::wstring() : e.attribute(L"trainingPublication").getString();
+}
+
 void XmlSerializer::clearLearningResults() {
   removeChildElement(root(), L"BasisEventsList");
   removeChildElement(root(), L"LearningResults");

@@ -54,6 +54,16 @@ HRESULT addMenuItem(IContextMenuCallback* callback, long* allowed, const wchar_t
   return callback->AddItem(item);
 }
 
+// An export the report's row limit cut says how much it holds and where the limit is set.
+void showExportCut(const std::wstring& cluster, const ExportedRows& exported, std::int32_t limit) {
+  if (exported.written >= exported.events) return;
+  const std::wstring text =
+      L"The export of '" + cluster + L"' holds the " + std::to_wstring(exported.written) + L" least typical of its " +
+      std::to_wstring(exported.events) + L" events: the report's \"Maximum number of reported events\" is " +
+      std::to_wstring(limit) + L". Set a larger number on the report's page to export more of them.";
+  userDialogs().showMessage(nullptr, MessageIcon::Information, kExport, text, Modality::Application);
+}
+
 void showExportFailures(const std::vector<ClusterExportFailure>& failures) {
   if (failures.empty()) return;
   std::wstring text = L"These clusters were not exported:";
@@ -279,7 +289,9 @@ HRESULT ClassificationGroupPreBuilt::OnMenuCommand(IConsole2* console, IConsoleN
   ClassificationSettings settings;
   family_->configuration().loadClassificationSettings(settings, *report_, &first);
   // An empty file name: the export asks where to write.
-  if (!exportClusterResults(*report_, first, L"", settings.maxEvents2Show)) return S_FALSE;
+  ExportedRows exported;
+  if (!exportClusterResults(*report_, first, L"", settings.maxEvents2Show, &exported)) return S_FALSE;
+  showExportCut(shownClusterName(first), exported, settings.maxEvents2Show);
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/filter/time_window_filter.h"
 #include "analysis/runs/cluster_source_order.h"
 #include "analysis/runs/cluster_training.h"
+#include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/settings_paths.h"
 #include "console/runs/run_failure.h"
@@ -79,11 +80,18 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   const std::shared_ptr<DataSource> source =
       openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
   if (isAborted(stop)) return std::nullopt;
+  // The new model is saved with the schemas' new data, once they have learnt: until then the
+  // cluster's baseline is the previous one, whatever stops or fails.
+  options.deferSave = true;
   const TrainedCluster trained = trainCluster(*source, serializer, options);
   if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
   if (trained.outcome == TrainingOutcome::Trained) {
+    ClusterTrainingPublication publication(*model.family(), model);
     schemas(model);
     if (isAborted(stop)) return std::nullopt;
+    publication.publish([&](const std::wstring& mark) {
+      saveTrainedCluster(serializer, trained, options.settings.training, mark);
+    });
   }
   return resultOf(model.displayName(), trained.outcome);
 }

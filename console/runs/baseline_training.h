@@ -3,6 +3,11 @@
 // filter, the training period, the cluster's training filters and the traffic direction),
 // appending one result row per cluster that reached an outcome. trainSingleCluster retrains
 // one cluster on the calling thread for the trained cluster page.
+//
+// A cluster's new model is saved only after its analysis schemas have learnt from it, together
+// with their new trained data (cluster_training_publication.h): a training stopped or failed
+// anywhere, the schemas' step included, leaves the cluster's model and every schema's data as
+// they were.
 #pragma once
 
 #include <string>
@@ -49,8 +54,8 @@ struct TrainingScope {
 // Retrains the cluster over the scope's filter (without the family's period, training filters
 // or traffic direction), appending its row; a model without columns raises its error. Without a
 // training source the notificator is told so and no row is added. A stop request (read at the
-// stop points of a full run) ends it without a row; stopped before the save, the cluster keeps
-// its previous model. A null notificator: no lines, no stop.
+// stop points of a full run) ends it without a row, and the cluster keeps its previous model and
+// schemas' data. A null notificator: no lines, no stop.
 void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
                         RunNotificator* notificator = nullptr);
 

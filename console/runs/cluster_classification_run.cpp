@@ -18,6 +18,7 @@
 #include "console/runs/run_strings.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/ui/qt_text.h"
 
 namespace orvane {
 
@@ -150,6 +151,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
   bool nothingRated = false;
+  std::int32_t kept = 0;  // events the results hold when a stop ends the run
   const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
   // The new results are built beside the previous ones and put over them at the end: a run
   // that fails or is cut leaves the previous results as they were.
@@ -159,6 +161,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     if (notificator.isAborted()) return false;
     const ClusterClassification classified =
         classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
+    kept = store->count;
     if (classified.stopped) return false;
     result.classified = classified.classified;
     nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
@@ -173,7 +176,14 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   }();
   // A stopped run's results are what its finished batches wrote, as a stop has always left them.
   unfinished.publish();
-  if (!ended) return result;
+  if (!ended) {
+    // "Aborted by user" follows; this says what the stop left.
+    const std::wstring left = kept > 0 ? fromQString(toQString(run_text::kStoppedResultsKept).arg(kept))
+                                       : std::wstring(run_text::kStoppedNothingKept);
+    notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + left,
+                       LineKind::Progress);
+    return result;
+  }
 
   result.stopped = false;
   result.results = results;

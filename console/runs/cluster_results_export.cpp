@@ -76,7 +76,7 @@ std::wstring exportedVerdict(const Variant& variety, const Variant& summary) {
 }
 
 bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          std::int32_t maxRows) {
+                          std::int32_t maxRows, ExportedRows* counted) {
   const ClusterSettings cluster = loadClusterSettings(model.serializer());
   const bool singleEvent = cluster.sequence.isTrivial || cluster.sequence.maxLength < 2;
   const ClusterClassificationResults results(report, model, cluster.columns, singleEvent);
@@ -103,7 +103,11 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(results.databasePath()));
   auto rows = makeCom<ado::Recordset>();
-  rows->open(L"select * from [" + results.mainTable() + L"] order by " + resultColumns::kMembership, connection);
+  const std::wstring table = storedMainTable(*connection, results.mainTable());
+  ExportedRows exported;
+  if (const ComPtr<ado::Recordset> count = connection->execute(L"select count(*) from [" + table + L"]"))
+    exported.events = toInt64(count->value(0));
+  rows->open(L"select * from [" + table + L"] order by " + resultColumns::kMembership, connection);
   const RowReader reader(*rows);
   const std::int32_t membership = reader.indexOf(resultColumns::kMembership);
   const std::int32_t variety = reader.indexOf(resultColumns::kTopmostVariety);
@@ -121,8 +125,11 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
     for (const std::int32_t index : columnIndexes)
       cells.push_back(index < 0 ? std::wstring(kNotAvailable) : exportedValue(reader.value(index)));
     if (!csv.writeRow(row, cells)) return false;
+    ++exported.written;
   }
-  return csv.finish();
+  if (!csv.finish()) return false;
+  if (counted) *counted = exported;
+  return true;
 }
 
 }  // namespace orvane

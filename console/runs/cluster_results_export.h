@@ -26,10 +26,17 @@ std::wstring exportedValue(const Variant& value);
 // stored summary, else "n/a".
 std::wstring exportedVerdict(const Variant& variety, const Variant& summary);
 
-// Writes the file at path (maxRows below 1: every row). False when the cluster has no results
-// database, the report has no classification source, or the file cannot be created or written;
-// database errors propagate (ComError).
+// What an export wrote of the results: the rows of the file and the events the results hold.
+// Fewer rows than events: the row limit cut the rest.
+struct ExportedRows {
+  std::int64_t written = 0;
+  std::int64_t events = 0;
+};
+
+// Writes the file at path (maxRows below 1: every row); counted, when given, gets what was
+// written. False when the cluster has no results database, the report has no classification
+// source, or the file cannot be created or written; database errors propagate (ComError).
 bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          std::int32_t maxRows);
+                          std::int32_t maxRows, ExportedRows* counted = nullptr);
 
 }  // namespace orvane

@@ -75,9 +75,17 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   const SmtpResult result = sendMail(message, options);
   if (result.outcome == SmtpOutcome::CannotConnect)
     notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
-  std::wstring line = result.outcome == SmtpOutcome::Sent ? run_text::kMailingOk : run_text::kMailingFailed;
-  if (result.outcome != SmtpOutcome::Sent && !result.serverAnswer.empty()) line += L": " + result.serverAnswer;
-  notificator.notify(line, LineKind::Progress);
+  if (result.outcome == SmtpOutcome::Sent) {
+    notificator.notify(run_text::kMailingOk, LineKind::Progress);
+    return;
+  }
+  // Why it failed: the server's own answer, else what ended the conversation; a server never
+  // reached has had its line above.
+  std::wstring reason = result.serverAnswer;
+  if (reason.empty() && result.outcome == SmtpOutcome::Stopped) reason = run_text::kMailingStopped;
+  if (reason.empty() && result.outcome != SmtpOutcome::CannotConnect) reason = result.reason;
+  notificator.notify(reason.empty() ? std::wstring(run_text::kMailingFailed) : run_text::kMailingFailed + (L": " + reason),
+                     LineKind::Progress);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "analysis/engine/learning_memory.h"
 #include "analysis/runs/cluster_training.h"
 #include "console/runs/run_strings.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
 
 namespace orvane {
 
@@ -19,6 +21,11 @@ std::wstring runFailureText(const std::exception_ptr& error) {
     return run_text::kOutOfMemory;
   } catch (const ModelWithoutColumns&) {
     return run_text::kModelWithoutColumns;
+  } catch (const LearningTooLarge& e) {
+    return fromQString(toQString(run_text::kLearningTooLarge)
+                           .arg(e.events)
+                           .arg(toQString(memoryText(e.neededBytes)), toQString(memoryText(e.availableBytes)))
+                           .arg(e.fittingEvents));
   } catch (const std::exception& e) {
     return fromUtf8(e.what());
   }

@@ -7,7 +7,8 @@
 namespace orvane {
 
 // An automation error's description (or the generic automation text with its code), the
-// out-of-memory text, the model-without-columns text, or the error's own message.
+// out-of-memory text, the model-without-columns text, what a learning too large for the
+// memory needs and which setting to lower, or the error's own message.
 std::wstring runFailureText(const std::exception_ptr& error);
 
 }  // namespace orvane

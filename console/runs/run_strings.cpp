@@ -18,6 +18,10 @@ const wchar_t* const kNoDataFound = L"Process failed. No data found.";
 const wchar_t* const kInsufficientData = L"Process failed. The volume of data is insufficient.";
 const wchar_t* const kModelWithoutColumns = L"Can not train this model because it does not have columns.";
 const wchar_t* const kOutOfMemory = L"System has run out of memory during execution of the task";
+const wchar_t* const kLearningTooLarge =
+    L"Learning from %1 events needs %2 of memory, and %3 are available now (the need grows with the square of "
+    L"the events). Set \"Maximum training events number\" on the Baseline Settings page to %4 or less, or train "
+    L"over a shorter period.";
 const wchar_t* const kTrainFailed = L"Train failed: ";
 const wchar_t* const kStartTraining = L"Start training";
 const wchar_t* const kGenerateClusters = L"Generate clusters";
@@ -41,6 +45,8 @@ const wchar_t* const kClassificationFailed = L"Classification failed: ";
 const wchar_t* const kAnalysisCompleted = L"Analysis Completed";
 const wchar_t* const kNothingRated = L"Process failed. No event was rated: the cluster is not trained.";
 const wchar_t* const kEndClassification = L"End classification";
+const wchar_t* const kStoppedResultsKept = L"Stopped; the results keep the %1 events classified before the stop";
+const wchar_t* const kStoppedNothingKept = L"Stopped before any event was classified; the results hold none";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
@@ -52,6 +58,7 @@ const wchar_t* const kExportFailed = L"Export Failed";
 const wchar_t* const kCantConnectToSmtp = L"Can't connect to smtp-server";
 const wchar_t* const kMailingOk = L"Mailing OK";
 const wchar_t* const kMailingFailed = L"Mailing Failed";
+const wchar_t* const kMailingStopped = L"the run was stopped before the report was sent";
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";

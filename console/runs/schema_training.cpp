@@ -9,6 +9,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -104,9 +105,19 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
   if (schemas.empty()) return;
   const Variant source = trainingSource(services, clusterGUID);
   ComPtr<Dispatch> target = clusterTarget(services, clusterGUID);
-  // From before the copy: a copy that fails half-way leaves no database either.
+  // From before the copy: a copy that fails half-way leaves no database either. The cleanup
+  // comes after the stop's scope has closed, so a stop does not cut it too.
   const TargetCleanup cleanup(*target);
-  copyTrainingData(services, target, source);
+  // A Stop is heard inside the step: the scripts' interpreters, their SQL statements and the
+  // copy of the training data all ask this scope (and the scopes of each call under it).
+  const InterruptionScope stoppable(
+      [](const void* run) noexcept { return static_cast<const RunNotificator*>(run)->isAborted(); }, &notificator);
+  try {
+    copyTrainingData(services, target, source);
+  } catch (...) {
+    if (notificator.isAborted()) return;  // the stop ended the copy: no failure of the run
+    throw;
+  }
   for (const auto& [moniker, properties] : schemas) {
     if (notificator.isAborted()) return;
     try {
@@ -118,6 +129,7 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
       putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
       listSchemaNote(notificator, callMethod(*schema, L"train"));
     } catch (...) {
+      if (notificator.isAborted()) return;  // stopped inside the schema: nothing failed
       notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()),
                          LineKind::Progress);
     }

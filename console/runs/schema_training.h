@@ -35,9 +35,11 @@ std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBind
 void listSchemaNote(RunNotificator& notificator, const Variant& answer);
 
 // Trains every schema of the list on the cluster, in list order, asking for the stop request
-// before each. A schema that cannot be bound or given its three properties, or whose train
-// fails, is listed with its reason and the others go on. Failures of preparing the target
-// propagate.
+// before each; a stop asked for meanwhile interrupts the copy of the training data and the
+// schema's train (the whole step runs in an InterruptionScope of the notificator), which then
+// ends the step without a line. A schema that cannot be bound or given its three properties,
+// or whose train fails, is listed with its reason and the others go on. Failures of preparing
+// the target propagate.
 void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,
                   RunNotificator& notificator);
 

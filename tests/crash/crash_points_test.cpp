@@ -32,7 +32,7 @@ const std::vector<std::string> kOperations{
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "clean-model", "mark-events", "retrain-cluster",
-    "create-family-initialised",
+    "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",
 };

@@ -99,4 +99,15 @@ std::wstring formatDottedQuad(std::uint32_t address) {
          std::to_wstring((address >> 8) & 0xFF) + L"." + std::to_wstring(address & 0xFF);
 }
 
+bool isListValue(const std::wstring& value, ListKind kind) {
+  switch (kind) {
+    case ListKind::Ports:
+      return parsePort(value).has_value();
+    case ListKind::Addresses:
+      return parseDottedQuad(value).has_value();
+    default:
+      return !value.empty();
+  }
+}
+
 }  // namespace orvane

@@ -39,4 +39,8 @@ std::optional<std::uint16_t> parsePort(const std::wstring& text);
 std::optional<std::uint32_t> parseDottedQuad(const std::wstring& text);
 std::wstring formatDottedQuad(std::uint32_t address);
 
+// A value a list of the kind may hold, as its value dialog takes one: a port (parsePort), an
+// address (parseDottedQuad), a service that is not empty.
+bool isListValue(const std::wstring& value, ListKind kind);
+
 }  // namespace orvane

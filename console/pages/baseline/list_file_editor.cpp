@@ -15,6 +15,33 @@
 
 namespace orvane {
 
+namespace {
+
+// Shows this many refused lines at most; the rest are counted.
+constexpr std::size_t kRefusedLinesShown = 20;
+
+const wchar_t* whyRefused(ListKind kind) {
+  switch (kind) {
+    case ListKind::Ports:
+      return training_text::kNoPort;
+    case ListKind::Addresses:
+      return training_text::kNoAddress;
+    default:
+      return training_text::kNoService;
+  }
+}
+
+}  // namespace
+
+std::wstring refusedImportText(const std::wstring& path, const std::vector<std::wstring>& refused, ListKind kind) {
+  std::wstring text =
+      fromQString(toQString(training_text::kImportRefused).arg(toQString(path), toQString(whyRefused(kind))));
+  for (std::size_t i = 0; i < refused.size() && i < kRefusedLinesShown; ++i) text += L"\n" + refused[i];
+  if (refused.size() > kRefusedLinesShown)
+    text += L"\n" + fromQString(toQString(training_text::kImportRefusedMore).arg(refused.size() - kRefusedLinesShown));
+  return text;
+}
+
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
   switch (list.kind) {
     case ListKind::Ports: {
@@ -103,7 +130,20 @@ void CSchemaEditDlg::importFile() {
   const std::optional<std::wstring> path =
       userDialogs().chooseOpenFile(this, training_text::kImportCaption, editing_.path, training_text::kImportFilter);
   if (!path) return;
-  if (const std::optional<ListFile> file = readListFile(*path)) show(file->values);
+  const std::optional<ListFile> file = readListFile(*path);
+  if (!file) {
+    userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
+                              fromQString(toQString(training_text::kImportUnreadable).arg(toQString(*path))));
+    return;
+  }
+  // Imported lines pass the check a typed value passes: the list never holds what its dialog
+  // would refuse.
+  std::vector<std::wstring> taken, refused;
+  for (const std::wstring& value : file->values) (isListValue(value, editing_.kind) ? taken : refused).push_back(value);
+  show(taken);
+  if (!refused.empty())
+    userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
+                              refusedImportText(*path, refused, editing_.kind));
 }
 
 void CSchemaEditDlg::reset() {

@@ -1,6 +1,6 @@
 // The editor of one list file of the analysis configuration: a list of its values with Add,
-// Edit, Remove, Import (the values of another file; the header stays) and Reset (the default
-// values). OK writes the file back, atomically; a file that does not exist is never created,
+// Edit, Remove, Import (the values of another file that the list's value dialog would take, the
+// others listed in a message; the header stays) and Reset (the default values). OK writes the file back, atomically; a file that does not exist is never created,
 // and a write that fails is shown while the editor stays open with the user's values.
 #pragma once
 
@@ -54,6 +54,10 @@ class CSchemaEditDlg final : public QDialog {
   std::wstring header_;
   QListWidget* list_ = nullptr;
 };
+
+// What an import says of the lines of the file at path that its list cannot hold: why, and the
+// lines (the first twenty, then how many more).
+std::wstring refusedImportText(const std::wstring& path, const std::vector<std::wstring>& refused, ListKind kind);
 
 // Runs the editor; true when the user closed it with OK.
 bool editListFile(const ListFileEditing& list, QWidget* owner);

@@ -59,11 +59,11 @@ bool ParsedValueDialog::acceptable(const std::wstring& value) {
 
 CEditNumDlg::CEditNumDlg(const std::wstring& initial, QWidget* parent)
     : ParsedValueDialog(parent, training_text::kSpecifyNumber, training_text::kWrongNumber, initial, kPortDigits,
-                        [](const std::wstring& text) { return parsePort(text).has_value(); }) {}
+                        [](const std::wstring& text) { return isListValue(text, ListKind::Ports); }) {}
 
 CEditIPDlg::CEditIPDlg(const std::wstring& initial, QWidget* parent)
     : ParsedValueDialog(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
-                        [](const std::wstring& text) { return parseDottedQuad(text).has_value(); }) {}
+                        [](const std::wstring& text) { return isListValue(text, ListKind::Addresses); }) {}
 
 CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent)
     : ListValueDialog(parent, training_text::kSpecifyService) {
@@ -82,7 +82,7 @@ CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::ws
 
 QString CEditStrDlg::text() const { return combo_->currentText(); }
 
-bool CEditStrDlg::acceptable(const std::wstring& value) { return !value.empty(); }
+bool CEditStrDlg::acceptable(const std::wstring& value) { return isListValue(value, ListKind::Services); }
 
 std::optional<std::wstring> askValue(ListValueDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -8,6 +8,11 @@
 #include "console/pages/common/training_source.h"
 #include "console/pages/baseline/training_strings.h"
 #include "console/runs/run_strings.h"
+#include "analysis/engine/learning_memory.h"
+#include "analysis/engine/parallel_for.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/ui/qt_text.h"
+#include "platform/win32/memory_status.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/variant_arrays.h"
@@ -35,6 +40,20 @@ std::wstring choiceText(Dispatch& category, std::int32_t id) {
 
 std::wstring numberText(float value) { return toText(Variant(value)); }
 float numberOf(const std::wstring& text) { return changeType(Variant(text), VT_R4).r4(); }
+
+// Refuses a number of training events whose learning could never fit the computer's memory,
+// saying how many could; 0 and below take every event, which only the run can weigh.
+void checkTrainingEventsFit(std::int32_t maxTrainingEvents, std::uint64_t totalMemory) {
+  if (maxTrainingEvents <= 0 || totalMemory == 0) return;
+  const unsigned threads = parallelThreadCount();
+  const std::uint64_t needed = learningMemoryBytes(maxTrainingEvents, threads);
+  if (needed <= totalMemory) return;
+  const QString text = toQString(training_text::kTooManyTrainingEvents)
+                           .arg(maxTrainingEvents)
+                           .arg(toQString(memoryText(needed)), toQString(memoryText(totalMemory)))
+                           .arg(learningEventsFitting(totalMemory, threads));
+  throw ComError(E_INVALIDARG, fromQString(text), training_text::kMaxTrainingEventsCaption);
+}
 
 
 }  // namespace
@@ -179,6 +198,7 @@ void SchedulingController::SaveBaselineSettings() {
   document->loadTrainingSettings(training);
   const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
   training.maxTrainingEvents = changeType(Variant(stringValue(*sampling, kMaxEventsItem)), VT_I4).i4();
+  checkTrainingEventsFit(training.maxTrainingEvents, memoryStatus().totalBytes);
   if (PropCategoryRef(sampling)[kDefaultSamplingItem].getBool()) {
     training.samplingPercentage = kDefaultSampling;
     training.holdoutPercentage = kDefaultHoldout;

@@ -11,12 +11,23 @@ const wchar_t* const kDeleteItemCaption = L"Delete item";
 const wchar_t* const kDeleteItemQuestion = L"Delete %1 item?";
 const wchar_t* const kImportCaption = L"Import";
 const wchar_t* const kImportFilter = L"CSV files (*.csv);;All files (*)";
+const wchar_t* const kImportUnreadable = L"'%1' cannot be read. The list stays as it was.";
+const wchar_t* const kImportRefused = L"These lines of '%1' were not imported: %2.";
+const wchar_t* const kImportRefusedMore = L"... and %1 more";
+const wchar_t* const kNoPort = L"a port is a number from 0 to 65535";
+const wchar_t* const kNoAddress = L"an IP address is four numbers from 0 to 255 joined by dots";
+const wchar_t* const kNoService = L"a service needs a name";
 const wchar_t* const kCannotSaveCaption = L"Cannot save the list";
 const wchar_t* const kSpecifyNumber = L"Specify a Number";
 const wchar_t* const kSpecifyAddress = L"Specify IP Address";
 const wchar_t* const kWrongAddress = L"Wrong IP Address";
 const wchar_t* const kWrongNumber = L"Wrong Number: a port is a number from 0 to 65535";
 const wchar_t* const kSpecifyService = L"Specify a Service";
+
+const wchar_t* const kTooManyTrainingEvents =
+    L"Learning from %1 training events would need %2 of memory (the need grows with the square of the events), "
+    L"and this computer has %3 in all: at most %4 events fit. Enter %4 or less.";
+const wchar_t* const kMaxTrainingEventsCaption = L"Maximum training events number";
 
 const wchar_t* const kBaselineSettingsTitle = L"          Baseline Settings";
 const wchar_t* const kTrainingPeriod = L"Training Period";

@@ -12,12 +12,21 @@ extern const wchar_t* const kDeleteItemCaption;
 extern const wchar_t* const kDeleteItemQuestion;
 extern const wchar_t* const kImportCaption;
 extern const wchar_t* const kImportFilter;
+extern const wchar_t* const kImportUnreadable;
+extern const wchar_t* const kImportRefused;
+extern const wchar_t* const kImportRefusedMore;
+extern const wchar_t* const kNoPort;
+extern const wchar_t* const kNoAddress;
+extern const wchar_t* const kNoService;
 extern const wchar_t* const kCannotSaveCaption;
 extern const wchar_t* const kSpecifyNumber;
 extern const wchar_t* const kSpecifyAddress;
 extern const wchar_t* const kWrongAddress;
 extern const wchar_t* const kWrongNumber;
 extern const wchar_t* const kSpecifyService;
+
+extern const wchar_t* const kTooManyTrainingEvents;
+extern const wchar_t* const kMaxTrainingEventsCaption;
 
 extern const wchar_t* const kBaselineSettingsTitle;
 extern const wchar_t* const kTrainingPeriod;

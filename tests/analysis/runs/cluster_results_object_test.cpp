@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cellsOf;
+using testing::classifyTraffic;
 using testing::ClusterResultsObject;
 using testing::fileBytes;
 
@@ -342,6 +343,26 @@ TEST_F(ClusterResultsObject, OpeningResultsOfAKilledRunBuildsTheirAspectsIndexAn
             ClassifiedEventsInJetDB::kCommitInterval);
   results->releaseResults();
   EXPECT_TRUE(results->openResults().repairs().empty());
+}
+
+TEST_F(ClusterResultsObject, ResultsStoredUnderAnEarlierNameOfTheClusterAreReadAndMarkedThenReplacedUnderItsName) {
+  results->releaseResults();
+  // The same cluster (GUID and model) after its family was renamed, as the next start names it.
+  const ConcreteModel renamed(L"edge", L"g-web", nullptr, nullptr, serializer);
+  ClusterClassificationResults again(*report, renamed, training.settings.columns, true);
+  EXPECT_EQ(again.mainTable(), L"M_edge");
+  ASSERT_EQ(again.rowCount(), kEvents);
+  EXPECT_EQ(again.mainTable(), L"M_web") << "read under the name they were stored under";
+  EXPECT_EQ(again.sortByColumn(0), 0);
+  again.openResults().markEvents({0}, 0.95f, true);
+  EXPECT_EQ(toInt32(stored(L"select count(*) as n from [M_web] where orvane_TopmostVariety='Reclassified Event'",
+                           {L"n"}).at(0).at(0)),
+            1);
+
+  classifyTraffic(again, *serializer, 10);
+  EXPECT_EQ(again.mainTable(), L"M_edge") << "a new run writes under the rule's name";
+  EXPECT_EQ(again.rowCount(), 10);
+  EXPECT_TRUE(stored(L"select name from sqlite_master where name = 'M_web'", {L"name"}).empty());
 }
 
 struct ClusterNamedLikeAPath : ClusterResultsObject {

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "analysis/runs/cluster_training.h"
+
+#include "analysis/engine/learning_memory.h"
+#include "analysis/engine/parallel_for.h"
 #include "tests/analysis/runs/training_fixture.h"
 
 namespace orvane {
@@ -35,7 +38,16 @@ std::string fileText(const fs::path& path) {
   return text.str();
 }
 
-using ClusterTraining = TrainingFolder;
+struct ClusterTraining : TrainingFolder {
+  // The cluster's document once trained on 300 events with the options.
+  std::string trainedDocument(const ClusterTrainingOptions& options) {
+    auto source = trafficSource(300);
+    auto cluster = openCluster();
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
+    cluster.reset();
+    return fileText(folder / "cluster.xml");
+  }
+};
 
 TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
   ClusterTrainingOptions options;
@@ -108,12 +120,7 @@ TEST_F(ClusterTraining, AModelWithoutColumnsIsRefused) {
 TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
   ClusterTrainingOptions options;
   options.settings = trainingSettings(10);
-  {
-    auto source = trafficSource(300);
-    auto cluster = openCluster();
-    ASSERT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained);
-  }
-  const std::string before = fileText(folder / "cluster.xml");
+  const std::string before = trainedDocument(options);
   options.settings.training.basisEventCount = 5;  // a save would change the document
 
   StopAtQuestion counter(0);
@@ -140,6 +147,38 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
     EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Stopped);
     EXPECT_EQ(fileText(folder / "cluster.xml"), before);
   }
+}
+
+// Learning that needs more memory than there is ends before the matrix is made, with the
+// figures, and the model written before stays as it was.
+TEST_F(ClusterTraining, LearningTooLargeForTheMemoryIsRefusedWithWhatFitsAndKeepsThePreviousModel) {
+  ClusterTrainingOptions options;
+  options.settings = trainingSettings(10);
+  const std::string before = trainedDocument(options);
+  const unsigned threads = parallelThreadCount();
+  const std::uint64_t needed = learningMemoryBytes(300, threads);
+  for (const std::uint64_t available : {needed - 1, needed / 3}) {
+    SCOPED_TRACE(available);
+    options.availableMemory = available;
+    auto source = trafficSource(300);
+    auto cluster = openCluster();
+    try {
+      trainCluster(*source, *cluster, options);
+      ADD_FAILURE() << "learnt beyond the memory";
+    } catch (const LearningTooLarge& e) {
+      EXPECT_EQ(e.events, 300);
+      EXPECT_EQ(e.neededBytes, needed);
+      EXPECT_EQ(e.availableBytes, available);
+      EXPECT_LT(e.fittingEvents, 300);
+      EXPECT_LE(learningMemoryBytes(e.fittingEvents, threads), available);
+      EXPECT_GT(learningMemoryBytes(e.fittingEvents + 1, threads), available);
+    }
+    EXPECT_EQ(fileText(folder / "cluster.xml"), before);
+  }
+  options.availableMemory = needed;
+  auto source = trafficSource(300);
+  auto cluster = openCluster();
+  EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained) << "exactly enough";
 }
 
 }  // namespace

@@ -385,6 +385,26 @@ TEST_F(StoreFixture, NamesThatCannotBecomeFilesOrColumnsAreRefusedBeforeAnything
 // The tables as the result views and the summary SQL read them: names and order of the
 // columns and the kind of each (summaries and number lists are long text so that no event
 // fails at 250 characters).
+TEST_F(StoreFixture, TheStoredMainTableIsTheRulesNameElseTheOneSetOfResultsTablesTheFileHolds) {
+  open(false)->finish();
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(path));
+  struct Case {
+    std::vector<const wchar_t*> tablesAdded;  // before the lookup
+    const wchar_t* rule;
+    const wchar_t* found;
+  };
+  for (const Case& c : {Case{{}, L"M_web", L"M_web"}, Case{{}, L"M_WEB", L"M_WEB"}, Case{{}, L"M_edge", L"M_web"},
+                        // a lone table without its "_Seq" and "_Aspects" is no set of results
+                        Case{{L"M_lone"}, L"M_edge", L"M_web"},
+                        // two sets: nothing tells which, so the rule's name stands
+                        Case{{L"M_b", L"M_b_Seq", L"M_b_Aspects"}, L"M_edge", L"M_edge"}}) {
+    SCOPED_TRACE(toUtf8(c.rule));
+    for (const wchar_t* table : c.tablesAdded) connection->execute(L"create table [" + std::wstring(table) + L"] (x int)");
+    EXPECT_EQ(storedMainTable(*connection, c.rule), c.found);
+  }
+}
+
 TEST_F(StoreFixture, TablesHaveTheResultColumnsInOrderWithTheirTypes) {
   { auto store = open(false); }
   auto connection = makeCom<ado::Connection>();

@@ -26,7 +26,9 @@ struct CutWork : store_testing::StoreFolderFixture {
     for (const wchar_t* proto : {L"tcp", L"udp"}) {
       auto definition = std::make_shared<SingleCluster>();
       definition->values.emplace(L"proto", Variant(std::wstring(proto)));
-      guids.push_back(toUtf8((*family.createCluster(definition, L""))->clusterGUID()));
+      const ConcreteModel& cluster = **family.createCluster(definition, L"");
+      guids.push_back(toUtf8(cluster.clusterGUID()));
+      names.push_back(cluster.displayName());
     }
     for (const std::string& guid : guids) {
       writeFile(folder() / ("cluster-" + guid + ".xml"), "<MiningModel><LearningResults/></MiningModel>");
@@ -40,6 +42,7 @@ struct CutWork : store_testing::StoreFolderFixture {
   }
 
   std::vector<std::string> guids;
+  std::vector<std::wstring> names;
 };
 
 TEST_F(CutWork, ACleanCutHalfWayIsCompletedAtTheNextOpening) {
@@ -47,6 +50,7 @@ TEST_F(CutWork, ACleanCutHalfWayIsCompletedAtTheNextOpening) {
     SCOPED_TRACE(oneCluster ? "one cluster" : "every cluster");
     fs::remove_all(root / "types");
     guids.clear();
+    names.clear();
     makeTrainedFamily();
     // Cut after the first cluster's results went, before its training did.
     fs::remove(results(guids[0]));
@@ -58,6 +62,11 @@ TEST_F(CutWork, ACleanCutHalfWayIsCompletedAtTheNextOpening) {
     EXPECT_TRUE(tree.problems().empty());
     ASSERT_EQ(tree.repairs().size(), 1u);
     EXPECT_NE(tree.repairs()[0].find(L"cleaning"), std::wstring::npos);
+    if (oneCluster) {
+      EXPECT_NE(tree.repairs()[0].find(L"the cluster '" + names[0] + L"'"), std::wstring::npos)
+          << "named as the user knows it: " << toUtf8(tree.repairs()[0]);
+      EXPECT_EQ(tree.repairs()[0].find(fromUtf8(guids[0])), std::wstring::npos);
+    }
     EXPECT_FALSE(fs::exists(root / "types" / ".Net1.intent"));
     EXPECT_FALSE(trained(guids[0]));
     EXPECT_FALSE(fs::exists(results(guids[0])));

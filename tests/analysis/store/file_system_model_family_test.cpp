@@ -98,6 +98,23 @@ TEST_F(FamilyFixture, TheClusterOfAnUnsplitFamilyIsNamedAfterTheFamily) {
   EXPECT_EQ(clusterMainTableName(whole), L"M_Net1") << "its results can be stored";
 }
 
+TEST_F(FamilyFixture, ARenamedUnsplitFamilysClusterTakesTheNameTheNextStartGivesIt) {
+  std::wstring inSession;
+  {
+    FileSystemModelFamily family(familyFile());
+    const auto whole = family.createCluster(std::make_shared<SingleCluster>(), L"");
+    store_testing::fs::rename(familyFolder(), root / "types" / "Edge");
+    store_testing::fs::rename(root / "types" / "Net1.xml", root / "types" / "Edge.xml");
+    family.rename(L"Edge");
+    EXPECT_EQ((*whole)->displayName(), L"Edge");
+    inSession = clusterMainTableName(**whole);
+  }
+  FileSystemModelFamily reopened(typeFolder + L"/Edge.xml");
+  ASSERT_EQ(reopened.modelCount(), 1u);
+  EXPECT_EQ(clusterMainTableName(**reopened.modelsBegin()), inSession)
+      << "results written before a restart are found under the same table after it";
+}
+
 TEST_F(FamilyFixture, DeletingAClusterRemovesOnlyItsOwnFiles) {
   FileSystemModelFamily family(familyFile());
   const auto a = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");

@@ -29,6 +29,8 @@ TEST_F(IntentRecords, ADamagedRecordIsAParseErrorSayingWhatIsWrong) {
       {"[Intent]\noperation=delete-report\nfamily=Net1\nfrom=\n", "Invalid report name"},
       {"[Intent]\noperation=rename-family\nfamily=Net1\nto=a/b\n", "Invalid model name"},
       {"[Intent]\noperation=clean-model\nfamily=Net1\ncluster=..\n", "Invalid cluster name"},
+      {"[Intent]\noperation=publish-training\nfamily=Net1\nto=M1\n", "Invalid cluster name"},
+      {"[Intent]\noperation=publish-training\nfamily=Net1\ncluster=G1\nto=a/b\n", "Invalid cluster name"},
   };
   const fs::path record = root / "types" / ".Net1.intent";
   for (const auto& c : cases) {
@@ -41,6 +43,14 @@ TEST_F(IntentRecords, ADamagedRecordIsAParseErrorSayingWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+TEST_F(IntentRecords, APublicationRecordKeepsItsClusterAndMark) {
+  writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-1", L"GUID-1"});
+  const StoreIntent read = readIntent(intentPath(typeFolder, L"Net1"));
+  EXPECT_EQ(read.operation, IntentOperation::PublishTraining);
+  EXPECT_EQ(read.cluster, L"GUID-1");
+  EXPECT_EQ(read.to, L"MARK-1");
 }
 
 TEST_F(IntentRecords, AFailedWriteOrReadIsASystemError) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 namespace orvane::testing {
 
 // Lines, messages and questions of a run; raises the stop request at its k-th question
-// (0: never) and remembers how many lines there were then.
+// (0: never), or once stopWhen answers true, and remembers how many lines there were then.
 class RecordingNotificator final : public RunNotificator {
  public:
   explicit RecordingNotificator(std::int64_t stopAt = 0, int answer = 0) : stopAt_(stopAt), answer_(answer) {}
@@ -33,6 +34,10 @@ class RecordingNotificator final : public RunNotificator {
     return answer_;
   }
   bool isAborted() const override {
+    if (stopWhen && stopWhen()) {
+      if (linesAtStop < 0) linesAtStop = static_cast<std::int64_t>(lines.size());
+      return true;
+    }
     if (stopAt_ <= 0 || ++asked_ < stopAt_) return false;
     if (linesAtStop < 0) linesAtStop = static_cast<std::int64_t>(lines.size());
     return true;
@@ -44,6 +49,8 @@ class RecordingNotificator final : public RunNotificator {
 
   std::vector<std::wstring> lines, captions;
   std::vector<int> questionsAfterClusters;
+  // Asked at every check, on whichever thread checks: it must be safe to call there.
+  std::function<bool()> stopWhen;
   int clustersCreated = 0;
   int finished = 0;
   mutable std::int64_t linesAtStop = -1;

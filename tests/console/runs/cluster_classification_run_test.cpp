@@ -5,6 +5,7 @@
 
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/cluster_results_object.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
@@ -127,6 +128,38 @@ TEST_F(ReportClassification, UntrainedSchemasAreAskedAboutOnceAndSkippedOrStopTh
     EXPECT_FALSE(notificator.has(L"Skip Schema s2"));
     EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
     ASSERT_TRUE(result.results);
+  }
+}
+
+TEST_F(ReportClassification, AStopSaysHowManyEventsTheResultsKeep) {
+  addSchemas({L"trained"});
+  const std::wstring stoppedLine = L"Model " + model->displayName() + L" : Stopped";
+  const auto stopLine = [&](const RecordingNotificator& notificator) {
+    for (const std::wstring& line : notificator.lines)
+      if (line.rfind(stoppedLine, 0) == 0) return line;
+    return std::wstring();
+  };
+  const auto keptRows = [&] {
+    return testing::queryResults(clusterDatabasePath(report->folderPath(), *model),
+                                 L"select count(*) as n from [" + clusterMainTableName(*model) + L"]", {L"n"});
+  };
+  {
+    SCOPED_TRACE("stopped while the schema classifies: every event classified is kept");
+    RecordingNotificator notificator;
+    notificator.stopWhen = [this] {
+      return std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify") > 0;
+    };
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(stopLine(notificator), stoppedLine + L"; the results keep the 300 events classified before the stop");
+    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
+  }
+  {
+    SCOPED_TRACE("stopped before the first event");
+    RecordingNotificator notificator(1);
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(stopLine(notificator), stoppedLine + L" before any event was classified; the results hold none");
   }
 }
 

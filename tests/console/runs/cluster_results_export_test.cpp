@@ -18,7 +18,7 @@ struct ClusterResultsExport : testing::ClassifiedReport {
   std::string exported(std::int32_t maxRows) {
     const fs::path file = root / "out" / "cluster.csv";
     fs::create_directories(file.parent_path());
-    EXPECT_TRUE(exportClusterResults(*report, *model, file.wstring(), maxRows));
+    EXPECT_TRUE(exportClusterResults(*report, *model, file.wstring(), maxRows, &counted));
     return readFile(file);
   }
   static std::vector<std::string> lines(const std::string& text) {
@@ -30,6 +30,7 @@ struct ClusterResultsExport : testing::ClassifiedReport {
     }
     return out;
   }
+  ExportedRows counted;
 };
 
 TEST_F(ClusterResultsExport, WritesTheLeastTypicalRowsUpToTheLimitAsTheGoldenFile) {
@@ -38,8 +39,12 @@ TEST_F(ClusterResultsExport, WritesTheLeastTypicalRowsUpToTheLimitAsTheGoldenFil
   const std::string text = exported(100);
   EXPECT_EQ(text, readFile(fs::path(ORVANE_FIXTURES_DIR) / "console" / "cluster_results_100_of_250.csv"));
   EXPECT_EQ(lines(text).size(), 101u);
+  EXPECT_EQ(counted.written, 100);
+  EXPECT_EQ(counted.events, 250) << "what the limit cut can be told";
   // No limit: every row.
   EXPECT_EQ(lines(exported(0)).size(), 251u);
+  EXPECT_EQ(counted.written, 250);
+  EXPECT_EQ(counted.events, 250);
 }
 
 TEST_F(ClusterResultsExport, ColumnsFollowPrincipalVariablesAndExhaustiveSearch) {

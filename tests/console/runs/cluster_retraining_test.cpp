@@ -51,8 +51,12 @@ TEST_F(Retraining, AStopBeforeTheSaveLeavesTheClusterFilesAsTheyWere) {
   ASSERT_TRUE(rows.back().successful);
   const auto before = familyFiles(*family);
 
-  // The last check comes after the save.
-  for (std::int64_t k = 1; k < checks; k += std::max<std::int64_t>(1, checks / 40)) {
+  // The model is saved after the last check, with what else learns from the cluster: a stop at
+  // any check, the last one included, keeps the cluster's files as they were.
+  std::vector<std::int64_t> stops;
+  for (std::int64_t k = 1; k < checks; k += std::max<std::int64_t>(1, checks / 40)) stops.push_back(k);
+  stops.push_back(checks);
+  for (const std::int64_t k : stops) {
     SCOPED_TRACE(k);
     RecordingNotificator stopping(k);
     rows.clear();
@@ -60,11 +64,11 @@ TEST_F(Retraining, AStopBeforeTheSaveLeavesTheClusterFilesAsTheyWere) {
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(familyFiles(*family), before);
   }
-  RecordingNotificator late(checks);
+  RecordingNotificator unstopped;
   rows.clear();
-  trainSingleCluster(part, model, rows, &late);
-  EXPECT_TRUE(rows.empty()) << "a stop after the save adds no row";
-  EXPECT_NE(familyFiles(*family), before) << "but the model is the new one";
+  trainSingleCluster(part, model, rows, &unstopped);
+  EXPECT_EQ(rows.size(), 1u);
+  EXPECT_NE(familyFiles(*family), before) << "the same run, not stopped, saves the new model";
 }
 
 TEST_F(Retraining, WithoutATrainingSourceItSaysSoAndAddsNoRow) {

@@ -117,9 +117,11 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
        {kSending, L"Please, specify all e-mail addresses and smtp server."}},
       {"closed port", StallingSmtpServer::closedPort(), L"to@sink.test", false, true,
        {kSending, L"Can't connect to smtp-server", L"Mailing Failed"}},
+      // Each failure says why; a server never reached has said so on the line before.
       {"server stalls until the time-out", stalling.server(), L"to@sink.test", false, true,
-       {kSending, L"Mailing Failed"}},
-      {"server stalls until Stop", stalling.server(), L"to@sink.test", true, true, {kSending, L"Mailing Failed"}},
+       {kSending, L"Mailing Failed: The smtp-server did not answer in time"}},
+      {"server stalls until Stop", stalling.server(), L"to@sink.test", true, true,
+       {kSending, L"Mailing Failed: the run was stopped before the report was sent"}},
       {"server refuses the recipient", refusing.server(), L"to@sink.test", false, true,
        {kSending, L"Mailing Failed: " + fromUtf8(StallingSmtpServer::kRefusal)}},
       {"no results", stalling.server(), L"to@sink.test", false, false, {kSending, L"Export Failed"}},

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -14,6 +15,9 @@
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/cluster_results_object.h"
+#include "analysis/datasource/data_source_description.h"
+#include "analysis/datasource/interface_checker.h"
+#include "analysis/store/builtin_schemas.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
@@ -42,6 +46,7 @@ const std::vector<std::string> kRunOperations{"classify-report",
                                               "mark-events",
                                               "retrain-cluster",
                                               "create-family-initialised",
+                                              "train-firewall",
                                               "sort-results-then-classify",
                                               "mark-events-then-classify"};
 // Events of the run whose results the check puts over those a view's cut write left.
@@ -59,6 +64,11 @@ fs::path viewedResults() { return modelsFolder().parent_path() / "viewed-results
 bool isCutViewWrite(const std::string& name) {
   return name == "sort-results-then-classify" || name == "mark-events-then-classify";
 }
+
+fs::path firewallFolder() { return modelsFolder() / "Firewall Traffic"; }
+fs::path edgeFolder() { return firewallFolder() / "Edge"; }
+// The firewall family's two trainings as prepared: events of the model and each component's data.
+fs::path trainingGenerations() { return modelsFolder().parent_path() / "generations.txt"; }
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,10 +108,24 @@ class QuietNotificator final : public RunNotificator {
   void showElapsedTime(bool) override {}
 };
 
+// "Create Baseline" of the family, without a window; its rows.
+std::vector<TrainResult> trainFamily(ModelFamily& family) {
+  QuietNotificator notificator;
+  std::vector<TrainResult> rows;
+  trainBaseline(BaselineRun{family, notificator,
+                            [&family](const SingleClusterPtr& definition, const std::wstring& miscName) {
+                              family.createCluster(definition, miscName);
+                            },
+                            rows});
+  return rows;
+}
+
 ConcreteModel& firstCluster(ModelFamily& family) {
   if (family.isEmpty()) throw std::runtime_error("the family has no cluster");
   return **family.modelsBegin();
 }
+
+ModelFamily& edgeFamily(FileSystemSimpleModelTree& tree) { return familyOf(tree, L"Edge"); }
 
 Classification& daily(ModelFamily& family) {
   const auto report = family.findClassification(L"daily");
@@ -169,6 +193,13 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // What each run may change, by the path in the models folder.
 std::function<bool(const std::string&)> changeable(const std::string& name) {
+  if (name == "train-firewall") {
+    // The family, and the database of its training data that the components read (in the type
+    // folder, named by the cluster; the next training replaces it).
+    FileSystemSimpleModelTree tree(firewallFolder().wstring());
+    const std::string cluster = toUtf8(firstCluster(edgeFamily(tree)).clusterGUID());
+    return [cluster](const std::string& p) { return contains(p, "Edge") || contains(p, cluster); };
+  }
   FileSystemSimpleModelTree tree(typeFolder().wstring());
   ModelFamily& net = familyOf(tree, L"Net1");
   const std::string cluster = toUtf8(firstCluster(net).clusterGUID());
@@ -205,6 +236,139 @@ std::string untouchedFilesProblem(const std::string& name) {
 void recordUntouchedFiles(const std::string& name) {
   std::ofstream list(untouchedList(), std::ios::binary);
   for (const auto& [file, bytes] : filesOutside(changeable(name))) list << file << "\n" << bytes.size() << "\n" << bytes << "\n";
+}
+
+// ---- the firewall family's training ----
+
+// Connections of three services from the protected 10.0.0.0/8, each opened and torn down.
+void writeCiscoLog(const fs::path& path, int connections, int firstPort) {
+  static const char* const protocols[] = {"TCP", "TCP", "UDP"};
+  static const int ports[] = {80, 443, 53};
+  std::string log;
+  for (int i = 0; i < connections; ++i) {
+    const int service = i % 3;
+    const std::string time = "Dec 29 2009 10:" + std::to_string(10 + i / 50) + ":" + std::to_string(10 + i % 50);
+    const std::string peer = "outside:192.0.2." + std::to_string(1 + i % 20) + "/" + std::to_string(ports[service]);
+    const std::string local = "inside:10.0.0." + std::to_string(1 + i % 5) + "/" + std::to_string(firstPort + i);
+    log += time + ": %ASA-6-302013: Built outbound " + protocols[service] + " connection " + std::to_string(i + 1) +
+           " for " + peer + " (1.1.1.1/80) to " + local + " (2.2.2.2/1034)\n";
+    log += time + ": %ASA-6-302014: Teardown " + protocols[service] + " connection " + std::to_string(i + 1) + " for " +
+           peer + " to " + local + " duration 0:00:02 bytes " + std::to_string(500 + 300 * service + (i * 37) % 80) +
+           "\n";
+  }
+  writeFile(path, log);
+}
+
+DataSourceDescription ciscoSource(const fs::path& log) {
+  DataSourceDescription description;
+  description.variety = kSourceCiscoPix;
+  description.tableOrView = log.wstring();
+  return description;
+}
+
+void trainFirewall(ModelFamily& edge) {
+  const std::vector<TrainResult> rows = trainFamily(edge);
+  if (rows.size() != 1 || !rows[0].successful) throw std::runtime_error("the firewall training failed");
+}
+
+// The events the cluster's model learnt from (the count of a continuous column).
+std::int64_t learntEvents(ModelFamily& edge) {
+  ConcreteModel& model = firstCluster(edge);
+  if (!model.isTrained()) return -1;
+  const ClusterSettings settings = loadClusterSettings(model.serializer());
+  const TrainedCluster trained = loadTrainedCluster(model.serializer(), settings);
+  for (std::size_t c = 0; c < settings.columns.size(); ++c)
+    if (settings.columns[c].name == L"Bytes") return static_cast<std::int64_t>(trained.statistics[c].N);
+  return -1;
+}
+
+// The components' trained data of the family, by file name.
+std::map<std::string, std::string> componentData() {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(edgeFolder()))
+    if (entry.path().extension() == ".xmldata") files[entry.path().filename().string()] = readFile(entry.path());
+  return files;
+}
+
+void writeGeneration(std::ofstream& out, std::int64_t events, const std::map<std::string, std::string>& data) {
+  out << events << "\n" << data.size() << "\n";
+  for (const auto& [name, bytes] : data) out << name << "\n" << bytes.size() << "\n" << bytes << "\n";
+}
+
+std::pair<std::int64_t, std::map<std::string, std::string>> readGeneration(std::ifstream& in) {
+  std::int64_t events = 0;
+  std::size_t count = 0;
+  in >> events >> count;
+  in.get();
+  std::map<std::string, std::string> data;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name;
+    std::size_t size = 0;
+    std::getline(in, name);
+    in >> size;
+    in.get();
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    in.get();
+    data[name] = bytes;
+  }
+  return {events, data};
+}
+
+// The firewall family Edge trained with its components on one log (the generation before), and
+// the other log as its source: what the training the run repeats learns (the generation after)
+// is recorded, then the family is put back as it was before it.
+void prepareFirewallTraining() {
+  if (!installBuiltinSchemas(getBuiltinModelTypesFolder(), getModelsFolder()).empty())
+    throw std::runtime_error("the analysis components cannot be installed");
+  const std::string registration = std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_AUTOMATION_MODULE + " >/dev/null 2>&1";
+  if (std::system(registration.c_str()) != 0) throw std::runtime_error("cannot register the automation module");
+  writeCiscoLog(dataFolder() / "before.log", 40, 2000);
+  writeCiscoLog(dataFolder() / "after.log", 60, 3000);
+  FileSystemSimpleModelTree tree(firewallFolder().wstring());
+  ModelFamily& edge = *tree.createModelFromFile(L"Edge", getBuiltinModelTypesFolder() + L"/FirewallTraffic.xml",
+                                                [](ModelFamily& family) { writeNewFamilySettings(family); })->second;
+  CInterfaceChecker networks;
+  networks.trusted.ipWithMaskEntries.push_back(IPv4Pair{0x0A000000u, 0xFF000000u});
+  edge.configuration().saveAddressLists(networks);
+  edge.configuration().saveDataSource(ciscoSource(dataFolder() / "before.log"), true, false);
+  trainFirewall(edge);
+  std::ofstream generations(trainingGenerations(), std::ios::binary);
+  writeGeneration(generations, learntEvents(edge), componentData());
+  if (componentData().empty()) throw std::runtime_error("the components kept no trained data");
+
+  const fs::path kept = modelsFolder().parent_path() / "edge-before";
+  fs::remove_all(kept);
+  fs::copy(edgeFolder(), kept, fs::copy_options::recursive);
+  edge.configuration().saveDataSource(ciscoSource(dataFolder() / "after.log"), true, false);
+  trainFirewall(edge);
+  writeGeneration(generations, learntEvents(edge), componentData());
+  fs::remove_all(edgeFolder());
+  fs::copy(kept, edgeFolder(), fs::copy_options::recursive);
+  fs::remove_all(kept);
+}
+
+std::string checkFirewallTraining() {
+  FileSystemSimpleModelTree tree(firewallFolder().wstring());
+  if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
+  for (const fs::directory_entry& entry : fs::directory_iterator(firewallFolder()))
+    if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(edgeFolder()))
+    if (entry.path().extension() == ".training") return "staged data stays: " + entry.path().string();
+  std::ifstream generations(trainingGenerations(), std::ios::binary);
+  const auto before = readGeneration(generations);
+  const auto after = readGeneration(generations);
+  const std::int64_t events = learntEvents(edgeFamily(tree));
+  const std::map<std::string, std::string> data = componentData();
+  if (events == before.first && data == before.second) return {};
+  if (events == after.first && data == after.second) return {};
+  std::string files;
+  for (const auto& [name, bytes] : data)
+    files += " " + name + (before.second.count(name) && before.second.at(name) == bytes  ? "(before)"
+                           : after.second.count(name) && after.second.at(name) == bytes ? "(after)"
+                                                                                         : "(neither)");
+  return "the model learnt from " + std::to_string(events) + " events (before: " + std::to_string(before.first) +
+         ", after: " + std::to_string(after.first) + ") beside the components' data" + files;
 }
 
 // ---- the checks of each run ----
@@ -286,6 +450,11 @@ bool isRunOperation(const std::string& name) {
 }
 
 void prepareRun(const std::string& name) {
+  if (name == "train-firewall") {
+    prepareFirewallTraining();
+    recordUntouchedFiles(name);
+    return;
+  }
   writeFile(dataFolder() / "train.csv", trafficCsv(kTrainingEvents, 2));
   writeFile(dataFolder() / "classify.csv", trafficCsv(2 * kClassifiedEvents, 2));
   const std::string columns = "ColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
@@ -318,13 +487,7 @@ void prepareRun(const std::string& name) {
   net.configuration().saveClusterization(clusterization);
   net.configuration().saveDataSource(csvSource(L"train#csv"), true, false);
 
-  QuietNotificator notificator;
-  std::vector<TrainResult> rows;
-  trainBaseline(BaselineRun{net, notificator,
-                            [&net](const SingleClusterPtr& definition, const std::wstring& miscName) {
-                              net.createCluster(definition, miscName);
-                            },
-                            rows});
+  trainFamily(net);
   if (net.modelCount() != 2 || !firstCluster(net).isTrained()) throw std::runtime_error("the training failed");
   Classification& report = *net.createClassification(L"daily")->second;
   net.configuration().saveDataSource(csvSource(L"classify#csv"), false, true, &report);
@@ -350,6 +513,13 @@ void prepareRun(const std::string& name) {
 }
 
 void runRun(const std::string& name, void (*arm)()) {
+  if (name == "train-firewall") {
+    FileSystemSimpleModelTree firewall(firewallFolder().wstring());
+    ModelFamily& edge = edgeFamily(firewall);
+    arm();
+    trainFirewall(edge);
+    return;
+  }
   FileSystemSimpleModelTree tree(typeFolder().wstring());
   ModelFamily& net = familyOf(tree, L"Net1");
   ConcreteModel& model = firstCluster(net);
@@ -410,6 +580,10 @@ std::string checkViewOfNewResults(FileSystemSimpleModelTree& tree) {
 }
 
 std::string checkRun(const std::string& name) {
+  if (name == "train-firewall") {
+    const std::string problem = checkFirewallTraining();
+    return problem.empty() ? untouchedFilesProblem(name) : problem;
+  }
   if (isCutViewWrite(name)) {
     const std::string problem = publishOverCutViewWrite();
     if (!problem.empty()) return problem;

@@ -15,6 +15,10 @@
 //   retrain-cluster        h0 retrained
 //   create-family-initialised  a family made from a model type, with its first settings and
 //                          cluster
+//   train-firewall         "Create Baseline" of the firewall family "Edge" (made from the
+//                          built-in type, with its analysis components) on a second log: its
+//                          model and every component's data must be of one training, the
+//                          first or the second
 //
 // Each check accepts the state before the run or after it, or one the next start repairs and
 // lists; and every file of the models folder outside what the run may change is as it was.

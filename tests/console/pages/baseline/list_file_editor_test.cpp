@@ -92,6 +92,59 @@ TEST_F(Editor, ImportReplacesTheValuesAndResetPutsTheDefaultsBack) {
   EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"21", L"22"}));
 }
 
+TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
+  struct Case {
+    ListKind kind;
+    const char* lines;
+    std::vector<std::wstring> taken;
+    std::vector<std::wstring> refused;
+  };
+  const std::vector<Case> cases = {
+      {ListKind::Ports, "Header\nabc\n25\n99999\n-1\n\"110\"\n 8080 \n", {L"25", L"110", L"8080"},
+       {L"abc", L"99999", L"-1"}},
+      {ListKind::Addresses, "Header\n10.0.0.1\n10.0.0\n300.1.1.1\n", {L"10.0.0.1"}, {L"10.0.0", L"300.1.1.1"}},
+      {ListKind::Services, "Header\nhttp\n   \nsmtp\n", {L"http", L"smtp"}, {L""}},
+      {ListKind::Ports, "Header\n25\n", {L"25"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    editing.kind = c.kind;
+    dialogs.shown.clear();
+    std::ofstream(folder / "mixed.csv", std::ios::binary) << c.lines;
+    CSchemaEditDlg editor(editing, nullptr, asker());
+    dialogs.paths = {fromUtf8((folder / "mixed.csv").string())};
+    editor.importFile();
+    EXPECT_EQ(editor.values(), c.taken);
+    const std::vector<std::wstring> told = dialogs.messageTexts();
+    if (c.refused.empty()) {
+      EXPECT_TRUE(told.empty());
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(dialogs.shown.back().caption, L"Import");
+    for (const std::wstring& line : c.refused) EXPECT_NE(told[0].find(L"\n" + line), std::wstring::npos) << toUtf8(told[0]);
+  }
+
+  // A file that cannot be read changes nothing and says so.
+  editing.kind = ListKind::Ports;
+  dialogs.shown.clear();
+  CSchemaEditDlg editor(editing, nullptr, asker());
+  dialogs.paths = {fromUtf8((folder / "absent.csv").string())};
+  editor.importFile();
+  EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443"}));
+  ASSERT_EQ(dialogs.messageTexts().size(), 1u);
+  EXPECT_NE(dialogs.messageTexts()[0].find(L"cannot be read"), std::wstring::npos);
+}
+
+TEST(RefusedImportText, ListsTwentyLinesAndCountsTheRest) {
+  std::vector<std::wstring> refused;
+  for (int i = 0; i < 25; ++i) refused.push_back(L"x" + std::to_wstring(i));
+  const std::wstring text = refusedImportText(L"/f.csv", refused, ListKind::Ports);
+  EXPECT_EQ(text.rfind(L"These lines of '/f.csv' were not imported: a port is a number from 0 to 65535.", 0), 0u);
+  EXPECT_NE(text.find(L"\nx19\n... and 5 more"), std::wstring::npos) << toUtf8(text);
+  EXPECT_EQ(text.find(L"x20"), std::wstring::npos);
+}
+
 TEST_F(Editor, AFileThatDoesNotExistIsNeverCreatedAndAFailedSaveKeepsTheEditorOpen) {
   editing.path = fromUtf8((folder / "absent.txt").string());
   {

@@ -12,6 +12,7 @@
 #include "analysis/store/file_system_model_family.h"
 #include "analysis/store/xml_serializer.h"
 #include "console/pages/common/page_items.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/runs/training_fixture.h"
@@ -129,6 +130,31 @@ TEST_F(SchedulingPage, ABadValueSavesNothingOfTheChange) {
   family->configuration().loadTrafficTypeConfig(traffic);
   EXPECT_EQ(traffic.type, TrafficTypeConfig::kInbound);
   EXPECT_EQ(stored().maxTrainingEvents, 700);
+}
+
+TEST_F(SchedulingPage, ANumberOfTrainingEventsNoMemoryHoldsIsRefusedWithWhatFits) {
+  const std::string before = familyFile();
+  const ComPtr<Dispatch> maxEvents = item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kMaxEventsItem);
+  // Two billion events: a kernel matrix of 8 EB.
+  putProperty(*maxEvents, L"value", Variant(L"2000000000"));
+  try {
+    controller->OnStringChanged(maxEvents);
+    ADD_FAILURE() << "accepted";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_INVALIDARG);
+    EXPECT_EQ(e.source(), L"Maximum training events number");
+    const std::wstring text = e.description();
+    EXPECT_NE(text.find(L"Learning from 2000000000 training events would need"), std::wstring::npos) << toUtf8(text);
+    EXPECT_NE(text.find(L"grows with the square of the events"), std::wstring::npos);
+    EXPECT_NE(text.find(L"events fit"), std::wstring::npos);
+  }
+  EXPECT_EQ(familyFile(), before);
+
+  for (const wchar_t* fits : {L"20000", L"0", L"-1"}) {
+    putProperty(*maxEvents, L"value", Variant(fits));
+    controller->OnStringChanged(maxEvents);
+    EXPECT_EQ(std::to_wstring(stored().maxTrainingEvents), fits);
+  }
 }
 
 TEST_F(SchedulingPage, TheFilterEditorsResultIsSavedAndCreateBaselineTrains) {

@@ -1,0 +1,82 @@
+// A training of one cluster whose analysis schemas learn beside its model: the cluster's new
+// model and the schemas' new trained data are published together, so that a training stopped,
+// failed or cut by a crash leaves the cluster's whole baseline as it was.
+//
+// While the publication lives, the trained data the schemas write for the cluster goes to a
+// staged file beside its own ("<variety>-<GUID>.xmldata.training"; trainedDataWritePath), and
+// what they read back is the staged file once there is one (trainedDataReadPath). publish()
+// then, when anything was staged:
+//   1. writes an intent record beside the family (store_intent.h: publish-training, the
+//      cluster and a new mark);
+//   2. saves the model through the caller's save, which keeps the mark with the learning
+//      results (Serializer::saveTraining): this save is the moment the new baseline exists;
+//   3. renames every staged file over its own and flushes the folder;
+//   4. removes the record.
+// A start that finds the record completes step 3 when the model holds the record's mark and
+// removes the staged files otherwise (file_system_model_tree.h); a family that opens with
+// staged files and no record removes them (what a training cut before step 1 left). Nothing
+// staged: publish() only saves the model (without a mark). A publication destroyed unpublished
+// removes what it staged.
+//
+// Failures: what the save throws propagates before anything was renamed (the start then undoes
+// the record); a failed rename throws std::system_error and leaves the record for the next
+// start to complete. The store has one user at a time: one training of a cluster per process,
+// one process training a family. The staging table is process-wide and locked; a publication
+// belongs to the thread that made it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class ConcreteModel;
+class ModelFamily;
+
+// The suffix of a staged file of trained data.
+inline constexpr wchar_t kStagedTrainedDataSuffix[] = L".training";
+
+class ClusterTrainingPublication {
+ public:
+  // Removes what an earlier cut training of the cluster staged, and stages from now on.
+  ClusterTrainingPublication(ModelFamily& family, const ConcreteModel& model);
+  ~ClusterTrainingPublication();
+  ClusterTrainingPublication(const ClusterTrainingPublication&) = delete;
+  ClusterTrainingPublication& operator=(const ClusterTrainingPublication&) = delete;
+
+  // Steps 1 to 4 above; saveModel gets the mark to keep (empty when nothing was staged).
+  void publish(const std::function<void(const std::wstring& mark)>& saveModel);
+
+ private:
+  const ConcreteModel& model_;
+  std::wstring folder_;        // the family's
+  std::wstring intentFolder_;  // where its intent records lie
+  std::wstring family_;
+  std::wstring cluster_;
+  bool published_ = false;
+};
+
+// The staged files of the cluster in a family folder (full paths).
+std::vector<std::wstring> stagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID);
+// Renames each staged file of the cluster over its own and flushes the folder; the first rename
+// that fails throws std::system_error.
+void putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID);
+// Deletes the staged files of the cluster (every cluster's for an empty GUID); their paths.
+std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID);
+// Deletes the staged files of every cluster whose training this process is not publishing now:
+// what trainings cut before their publication left. Their paths.
+std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder);
+// Finishes a publication cut after its intent record was written, as its record says (the mark)
+// and the model's learning results hold (modelMark): the staged files are put in place when the
+// two agree (true), deleted otherwise (false). The caller then removes the record.
+bool settleTrainingPublication(const std::wstring& familyFolder, const std::wstring& clusterGUID,
+                               const std::wstring& mark, const std::wstring& modelMark);
+
+// Where the trained data file at path, of the cluster, is written now: its staged file while
+// the cluster's training is being published in this process, else path.
+std::wstring trainedDataWritePath(const std::wstring& path, const std::wstring& clusterGUID);
+// Where it is read: the staged file when that training has written one, else path.
+std::wstring trainedDataReadPath(const std::wstring& path, const std::wstring& clusterGUID);
+
+}  // namespace orvane

@@ -1,0 +1,146 @@
+// A cluster's training published with its schemas' trained data: all of it or nothing, also
+// when the process stops anywhere in between and the next start finds what was left.
+#include "analysis/store/cluster_training_publication.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/store_intent.h"
+#include "platform/oleaut/utf8.h"
+#include "store_folder_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = store_testing::fs;
+
+// The family Net1 with the trained cluster "proto=tcp", whose two schemas' data are "old".
+struct Publication : store_testing::StoreFolderFixture {
+  void SetUp() override {
+    tree.emplace(typeFolder);
+    family = tree->createModel(L"Net1")->second.get();
+    auto definition = std::make_shared<SingleCluster>();
+    definition->values.emplace(L"proto", Variant(std::wstring(L"tcp")));
+    model = family->createCluster(definition, L"")->get();
+    guid = model->clusterGUID();
+    writeFile(folder() / (L"cluster-" + guid + L".xml"), "<MiningModel><LearningResults/></MiningModel>");
+    for (const wchar_t* variety : {L"fw1", L"fw2"}) writeFile(data(variety), "old");
+  }
+  fs::path folder() const { return root / "types" / "Net1"; }
+  fs::path data(const std::wstring& variety) const { return folder() / (variety + L"-" + guid + L".xmldata"); }
+  fs::path staged(const std::wstring& variety) const { return data(variety).wstring() + L".training"; }
+  fs::path record() const { return root / "types" / ".Net1.intent"; }
+  // What a schema does: writes its data where the store says, while a training is published.
+  void schemaWrites(const std::wstring& variety, const std::string& bytes) const {
+    writeFile(fs::path(trainedDataWritePath(data(variety).wstring(), guid)), bytes);
+  }
+  std::size_t stagedCount() const { return stagedTrainedData(folder().wstring(), guid).size(); }
+
+  std::optional<FileSystemSimpleModelTree> tree;
+  ModelFamily* family = nullptr;
+  ConcreteModel* model = nullptr;
+  std::wstring guid;
+};
+
+TEST_F(Publication, TheSchemasDataIsStagedThenPublishedWithTheModelsMark) {
+  std::wstring saved;
+  {
+    ClusterTrainingPublication publication(*family, *model);
+    EXPECT_EQ(trainedDataWritePath(data(L"fw2").wstring(), guid), staged(L"fw2").wstring());
+    schemaWrites(L"fw2", "new");
+    schemaWrites(L"fw3", "new");  // a schema that had no data before
+    EXPECT_EQ(trainedDataReadPath(data(L"fw2").wstring(), guid), staged(L"fw2").wstring()) << "it reads what it wrote";
+    EXPECT_EQ(trainedDataReadPath(data(L"fw1").wstring(), guid), data(L"fw1").wstring());
+    EXPECT_EQ(readFile(data(L"fw2")), "old") << "nothing changes before the model is saved";
+    publication.publish([&](const std::wstring& mark) {
+      EXPECT_TRUE(fs::exists(record())) << "the record is there when the model is saved";
+      EXPECT_EQ(readFile(data(L"fw2")), "old");
+      model->serializer().saveTrainingPublication(mark);
+      saved = mark;
+    });
+  }
+  EXPECT_FALSE(saved.empty());
+  EXPECT_EQ(model->serializer().loadTrainingPublication(), saved);
+  EXPECT_EQ(readFile(data(L"fw1")), "old");
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+  EXPECT_EQ(readFile(data(L"fw3")), "new");
+  EXPECT_EQ(stagedCount(), 0u);
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_EQ(trainedDataWritePath(data(L"fw2").wstring(), guid), data(L"fw2").wstring()) << "no training now";
+
+  // Nothing staged: the model is saved without a mark or a record.
+  ClusterTrainingPublication plain(*family, *model);
+  plain.publish([&](const std::wstring& mark) {
+    EXPECT_TRUE(mark.empty());
+    EXPECT_FALSE(fs::exists(record()));
+  });
+}
+
+TEST_F(Publication, ATrainingThatEndsUnpublishedLeavesEverySchemasDataAsItWas) {
+  {
+    ClusterTrainingPublication publication(*family, *model);
+    schemaWrites(L"fw1", "new");
+    schemaWrites(L"fw3", "new");
+  }
+  EXPECT_EQ(readFile(data(L"fw1")), "old");
+  EXPECT_FALSE(fs::exists(data(L"fw3")));
+  EXPECT_EQ(stagedCount(), 0u);
+
+  // A save that fails before it reaches the file: the same.
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw2", "new");
+  EXPECT_THROW(publication.publish([](const std::wstring&) { throw std::runtime_error("disk full"); }),
+               std::runtime_error);
+  EXPECT_EQ(readFile(data(L"fw2")), "old");
+  EXPECT_EQ(stagedCount(), 0u);
+  EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTheModelHolds) {
+  struct Case {
+    const char* name;
+    bool modelSaved;
+    const char* data;
+    const wchar_t* said;
+  };
+  for (const Case& c : {Case{"cut before the model was saved", false, "old", L"keeps its previous baseline"},
+                        Case{"cut after the model was saved", true, "new", L"put beside its new model"}}) {
+    SCOPED_TRACE(c.name);
+    writeFile(data(L"fw2"), "old");
+    writeFile(staged(L"fw2"), "new");
+    writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-2", guid});
+    model->serializer().saveTrainingPublication(c.modelSaved ? L"MARK-2" : L"MARK-1");
+    tree.reset();
+    tree.emplace(typeFolder);
+    EXPECT_TRUE(tree->problems().empty());
+    ASSERT_EQ(tree->repairs().size(), 1u);
+    EXPECT_NE(tree->repairs()[0].find(c.said), std::wstring::npos) << toUtf8(tree->repairs()[0]);
+    EXPECT_NE(tree->repairs()[0].find(L"'proto=tcp'"), std::wstring::npos) << "named, not by its GUID";
+    EXPECT_EQ(readFile(data(L"fw2")), c.data);
+    EXPECT_EQ(stagedCount(), 0u);
+    EXPECT_FALSE(fs::exists(record()));
+    family = tree->find(L"Net1")->second.get();
+    model = family->modelsBegin()->get();
+  }
+}
+
+TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessIsPublishingThatCluster) {
+  writeFile(staged(L"fw1"), "cut");
+  {
+    FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+    EXPECT_FALSE(fs::exists(staged(L"fw1")));
+    ASSERT_EQ(reopened.repairs().size(), 1u);
+    EXPECT_NE(reopened.repairs()[0].find(L"left by a training that was cut"), std::wstring::npos);
+  }
+  // The automation objects open the family afresh while its schemas train.
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw1", "new");
+  FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+  EXPECT_TRUE(fs::exists(staged(L"fw1")));
+  EXPECT_TRUE(reopened.repairs().empty());
+}
+
+}  // namespace
+}  // namespace orvane
