@@ -16,7 +16,7 @@
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/profile/private_profile.h"
+#include "platform/profile/profile_document.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 
@@ -39,10 +39,14 @@ std::wstring trim(const std::wstring& s) {
 // The entries of one section of Schema.ini, in file order (Win32 profile rules).
 std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& file,
                                                               const std::wstring& section) {
+  ProfileDocument schema;
+  try {
+    schema = ProfileDocument::load(fromUtf8(file.string()));
+  } catch (const std::runtime_error& e) {
+    textError(fromUtf8(e.what()));  // a folder, pipe or device at its name, or no permission
+  }
   std::vector<std::pair<std::wstring, std::wstring>> out;
-  const std::wstring path = fromUtf8(file.string());
-  for (const std::wstring& key : getPrivateProfileKeyNames(section, path))
-    out.emplace_back(key, getPrivateProfileString(section, key, L"", path));
+  for (const std::wstring& key : schema.keyNames(section)) out.emplace_back(key, schema.getString(section, key, L""));
   return out;
 }
 

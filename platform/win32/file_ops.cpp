@@ -146,11 +146,19 @@ std::vector<std::wstring> listEntries(const std::wstring& folder) {
 std::vector<std::wstring> listFiles(const std::wstring& folder) { return readFolder(folder, false); }
 
 std::optional<std::string> readFileBytes(const std::wstring& path) {
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Paths may come from data: a named pipe there must not block the program (opening one waits
+  // for a writer), nor a device feed it without end. A folder fails at its read, as it did.
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     fail(errno, "Cannot read", path);
   }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw std::runtime_error("Cannot read '" + toUtf8(path) + "': it is not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
   char block[65536];
   for (;;) {

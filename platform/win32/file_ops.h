@@ -57,7 +57,10 @@ std::vector<std::wstring> listEntries(const std::wstring& folder);
 std::vector<std::wstring> listFiles(const std::wstring& folder);
 
 // The whole content of a file, or nothing when it does not exist. Throws when it exists but
-// cannot be read (a folder, no permission ...).
+// cannot be read (a folder, no permission ...), and, without waiting on it or reading a byte,
+// when it is a named pipe or a device ("Cannot read '<path>': it is not a regular file"): paths
+// may come from data (a text folder's Schema.ini, a family file), and what stands there must
+// not block the program or feed it without end.
 std::optional<std::string> readFileBytes(const std::wstring& path);
 
 // Writes all bytes to a descriptor, going on after interrupted and partial writes. False (errno

@@ -1,6 +1,7 @@
 #include "analysis/datasource/ado_connection_string.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -260,6 +261,8 @@ TEST_F(SchemaIniTest, ALinkOrAnotherUsersFileAtItsPathIsRefusedNamingIt) {
       {"a link to a file", [this] { fs::create_symlink(dir_ / "profile", dir_ / "Schema.ini"); }, L"symbolic link"},
       {"a link to nothing yet", [this] { fs::create_symlink(dir_ / "created", dir_ / "Schema.ini"); }, L"symbolic link"},
       {"a folder", [this] { fs::create_directory(dir_ / "Schema.ini"); }, L"directory"},
+      // Read before it is written: a pipe without a writer must fail that read, not block it.
+      {"a named pipe", [this] { ASSERT_EQ(::mkfifo((dir_ / "Schema.ini").c_str(), 0600), 0); }, L"not a regular file"},
   };
   if (::geteuid() == 0)
     cases.push_back({"another user's file", [this] {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/ado/recordset.h"
 #include "platform/ado/text_backend.h"
@@ -133,6 +136,27 @@ TEST_F(TextBackendTest, TablesAndErrors) {
                ComError);
   EXPECT_EQ(textTableName(L"web.log"), L"web#log");
   EXPECT_EQ(textFileName(L"web#log"), L"web.log");
+}
+
+// The folder is named by data, and so is what stands at its Schema.ini: a named pipe there (which
+// would block the read for good) or a link to a device fails the statement, naming the file.
+TEST_F(TextBackendTest, ASchemaIniThatIsNoRegularFileFailsTheStatementWithoutWaiting) {
+  write("events.csv", "host,n\na,1\n");
+  for (const bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "a named pipe" : "a link to a device");
+    std::filesystem::remove(dir_ / "Schema.ini");
+    if (pipe)
+      ASSERT_EQ(::mkfifo((dir_ / "Schema.ini").c_str(), 0600), 0);
+    else
+      std::filesystem::create_symlink("/dev/null", dir_ / "Schema.ini");
+    try {
+      open(L"select * from [events#csv]");
+      ADD_FAILURE() << "read";
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(path("Schema.ini") + L"': it is not a regular file"), std::wstring::npos)
+          << toUtf8(e.description());
+    }
+  }
 }
 
 // Two files whose names make one table name never give one of them the other's rows.

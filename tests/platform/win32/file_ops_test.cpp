@@ -108,6 +108,23 @@ TEST(FileOps, ReadFileBytesTellsMissingFromUnreadable) {
   EXPECT_THROW(readFileBytes(dir.wide()), std::runtime_error);  // a folder
 }
 
+// The files it reads may be named by data (a text folder's Schema.ini): a device or a named pipe
+// planted there, or a link to one, is refused at once, never read or waited on (the pipe has no
+// writer, and opening it as a file would block for good).
+TEST(FileOps, ReadFileBytesRefusesPipesAndDevicesWithoutWaiting) {
+  ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.path() / "null-link");
+  for (const std::wstring& path : {dir.wide("null-link"), dir.wide("pipe")}) {
+    try {
+      readFileBytes(path);
+      ADD_FAILURE() << toUtf8(path);
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(FileOps, ReadRegularFileRefusesPipesDevicesAndFilesOverTheCap) {
   ScratchFolder dir;
   dir.write("f.txt", "12345");
