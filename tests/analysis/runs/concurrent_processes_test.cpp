@@ -133,7 +133,7 @@ void saveGeneration(Serializer& cluster, const ModelColumns& columns, int genera
   LearningResults results = store_testing::realisticResults();
   results.xcenter = static_cast<float>(generation);
   results.xweights[0] = static_cast<float>(generation);
-  cluster.saveTraining(statistics, results, store_testing::realisticBasis(), PrecedentSet());
+  cluster.saveTraining(statistics, results, store_testing::realisticBasis(), PrecedentSet(), L"");
 }
 
 TEST_F(TrainingFolder, ALoadWhileAnotherProcessRetrainsReadsOneTraining) {
