@@ -474,11 +474,12 @@ std::unique_ptr<PreparedAppend> SqliteBackend::prepareAppend(const std::wstring&
                                                              const std::vector<std::wstring>& names,
                                                              const std::vector<CellValue>& fixed) {
   // Rows given from memory need neither a statement nor a binding per value: about a third of
-  // the instructions of writing a results table row by row. An insert of no column, or of as
-  // many as a table may have (the cell rows have one more), goes row by row.
+  // the instructions of writing a results table row by row. An insert whose rows give no cell
+  // (no column, or fixed values alone: cell rows of no column would be no rows), or of as many
+  // columns as a table may have (the cell rows have one more), goes row by row.
   const std::size_t given = names.size() - fixed.size();
   const bool cellRows =
-      !names.empty() && names.size() < static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, -1));
+      given > 0 && names.size() < static_cast<std::size_t>(sqlite3_limit(db_, SQLITE_LIMIT_COLUMN, -1));
   if (cellRows && cellRowsWidths_.count(given) == 0) {
     registerCellRows(db_, given);
     cellRowsWidths_.insert(given);

@@ -266,6 +266,44 @@ TEST_F(FirewallComponents, PeriodicSearchRunsWithTheLengthOfMaxIntervalAndNotWhe
   }
 }
 
+// Periodic sequences trained before inbound ones were found hold outbound ones alone: that data
+// still hides the monitor that calls the web server every minute, until the next training.
+TEST_F(FirewallComponents, PeriodicSequencesTrainedBeforeInboundOnesWereFoundStillHideThem) {
+  const auto monitor = [](const wchar_t* from, double start) {
+    std::vector<Connection> rows;
+    for (int i = 0; i < 30; ++i) rows.push_back({start + 60.0 * i, L"10.0.0.80", 443, from, 41000 + i, kInbound});
+    return rows;
+  };
+  useRows(beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300));
+  auto earlier = testing::bindInlineComponent(store.scratch.path(), "earlier",
+                                              "function run(model, cluster) {\n"
+                                              "  var rs = new ActiveXObject('ADODB.Recordset');\n"
+                                              "  rs.Fields.Append('groupKey', 202, 255);\n"
+                                              "  rs.Open();\n"
+                                              "  rs.AddNew(); rs.Fields.Item('groupKey').Value = '10.0.0.3|192.0.2.123|123';\n"
+                                              "  rs.Update();\n"
+                                              "  model.saveTrainedClusterData(cluster, 'fw3-periodic', rs);\n"
+                                              "}",
+                                              context);
+  callMethod(*earlier, L"run", {asObject(model), Variant(kFirstCluster), Variant()});
+  auto day = beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300);
+  for (const auto& part : {monitor(L"198.51.100.7", 5), beacon(L"10.0.0.7", L"203.0.113.50", 443, 20, 300, 77)})
+    day.insert(day.end(), part.begin(), part.end());
+  useRows(day);
+  callMethod(*bind(kPeriodic), L"classify");
+  EXPECT_EQ(query(L"select distinct orvane_TopmostSummary from " + aspects() + L" where orvane_ClassifiedByAgent <> ''"),
+            std::vector<std::wstring>{L"10.0.0.7 called 203.0.113.50 port 443 periodically (length=20, period=300)"});
+
+  // Trained again, the monitor is known; another one calling the same way is found.
+  callMethod(*bind(kPeriodic), L"train");
+  const auto other = monitor(L"198.51.100.8", 7);
+  day.insert(day.end(), other.begin(), other.end());
+  useRows(day);
+  callMethod(*bind(kPeriodic), L"classify");
+  EXPECT_EQ(query(L"select distinct orvane_TopmostSummary from " + aspects() + L" where orvane_ClassifiedByAgent <> ''"),
+            std::vector<std::wstring>{L"198.51.100.8 called 10.0.0.80 port 443 periodically (length=30, period=60)"});
+}
+
 // A beacon's multiples of its period hold its calls again: each call is reported once.
 TEST_F(FirewallComponents, ABeaconIsOneFindingOnEachOfItsCalls) {
   useRows(beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300));

@@ -84,7 +84,9 @@ TEST_F(FirewallFindings, FindingsAreRankedAmongThemselvesBelowEveryOtherEventAnd
 }
 
 // A browser opens a page's parts at once: training saw up to 25 connections a minute to its
-// web servers, so 25 to a server it never met are browsing too; 80 are not.
+// web servers, so 25 to a server it never met are browsing too; 80 are not. A partner's 40 a
+// minute to the web server set no measure for a port nobody reached from outside: 16 guesses
+// at the remote desktop are a burst.
 TEST_F(FirewallFindings, BurstThresholdsComeFromWhatTrainingSawForTheServiceAndDirection) {
   const auto pageLoad = [](const wchar_t* client, const std::wstring& server, int connections, double at) {
     std::vector<Connection> rows;
@@ -99,6 +101,7 @@ TEST_F(FirewallFindings, BurstThresholdsComeFromWhatTrainingSawForTheServiceAndD
   }
   for (int i = 0; i < 30; ++i)
     training.push_back({5.0 + 60 * i, L"10.0.0.80", 443, L"198.51.100." + std::to_wstring(i + 1), 40000 + i, kInbound});
+  for (int i = 0; i < 40; ++i) training.push_back({3000.0 + i, L"10.0.0.80", 443, L"198.51.100.50", 45000 + i, kInbound});
   trainOn(training, kAggregate);
 
   std::vector<Connection> day = training;
@@ -111,7 +114,7 @@ TEST_F(FirewallFindings, BurstThresholdsComeFromWhatTrainingSawForTheServiceAndD
   EXPECT_EQ(summariesOf(L"Connection aggregation"),
             (std::vector<std::wstring>{
                 L"16 connections from 203.0.113.9 to 10.0.0.33 service 3389 within 60 seconds (training saw at most 0 "
-                L"between these hosts, 1 for any service inbound)",
+                L"between these hosts, none for the service inbound)",
                 L"80 connections from 10.0.0.9 to 203.0.100.98 service 443 within 60 seconds (training saw at most 0 "
                 L"between these hosts, 25 for the service outbound)"}));
 }

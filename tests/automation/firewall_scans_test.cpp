@@ -93,6 +93,44 @@ TEST_F(FirewallScans, ManyPortsOrHostsWithinAMinuteAreAFastScanInAnyOrder) {
   }
 }
 
+// A vulnerability scanner's round over a grid of hosts and ports: each probe is in a port scan
+// of its host and in a sweep of its port, and which of the two takes it depends on the order
+// the probes came in.
+std::vector<Connection> scannerRound(double start, unsigned order) {
+  std::vector<std::pair<int, int>> probes;
+  for (int host = 1; host <= 20; ++host)
+    for (int port = 1; port <= 20; ++port) probes.push_back({host, 7 * port});
+  std::shuffle(probes.begin(), probes.end(), std::mt19937(order));
+  std::vector<Connection> rows;
+  for (std::size_t i = 0; i < probes.size(); ++i)
+    rows.push_back({start + 0.02 * static_cast<double>(i), L"10.0.5." + std::to_wstring(probes[i].first),
+                    probes[i].second, L"198.51.100.9", 40000 + static_cast<int>(i), kInbound});
+  return rows;
+}
+
+TEST_F(FirewallScans, TheScannersRoundTrainingSawIsNoFindingInAnotherOrder) {
+  for (const unsigned order : {5u, 11u, 13u, 14u, 18u}) {
+    SCOPED_TRACE(order);
+    trainThenClassify(scannerRound(100, 100), scannerRound(100, order));
+    EXPECT_EQ(flaggedBy(L"Fast scan recognition") + flaggedBy(L"Slow scan recognition"), 0u);
+  }
+}
+
+// Equally long scans that share probes (the port scans and sweeps of a round) take them in an
+// order of their own, not in whatever order the script engine's sort leaves equal ones: the
+// round is one finding per host every time.
+TEST_F(FirewallScans, TheSameDayGivesTheSameFindingsEveryTime) {
+  std::vector<std::wstring> first;
+  for (int run = 0; run < 6; ++run) {
+    trainThenClassify(kQuietTraining, scannerRound(100, 5));
+    if (run == 0) first = summaries();
+    EXPECT_EQ(summaries(), first) << run;
+  }
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[0], L"From 198.51.100.9: Same LaddrIP(10.0.5.1) was probed at 20 LaddrPort values from 7 to 140 in "
+                      L"random order within 7 seconds");
+}
+
 TEST_F(FirewallScans, ASlowScanIsOneFindingAcrossPublicPortsAndToTheEdgeOfItsHistory) {
   struct Case {
     const char* name;

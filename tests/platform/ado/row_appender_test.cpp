@@ -184,8 +184,14 @@ TEST_F(RowAppenderTest, AFixedValueGoesToEveryRowThatDoesNotSetItsColumn) {
   b.setNull(2);
   RowCells* const both[] = {&a, &b};
   rows.append(both, 2);
+  // Rows that set no column of their own are rows of the fixed values alone, each of them.
+  rows.append();
+  rows.shape(a);
+  rows.shape(b);
+  EXPECT_EQ(rows.append(both, 2), Variant(std::int64_t{7}));
   EXPECT_EQ(stored(L"quote(n) || '/' || quote(x) || '/' || quote(s) || '/' || tag"),
-            (std::vector<std::wstring>{L"1/0.5/''/none", L"NULL/2.0/''/none", L"3/0.5/''/none", L"4/0.5/NULL/none"}));
+            (std::vector<std::wstring>{L"1/0.5/''/none", L"NULL/2.0/''/none", L"3/0.5/''/none", L"4/0.5/NULL/none",
+                                       L"NULL/0.5/''/none", L"NULL/0.5/''/none", L"NULL/0.5/''/none"}));
 }
 
 // A statement step that fails keeps none of its rows; the rows keep their values, to be

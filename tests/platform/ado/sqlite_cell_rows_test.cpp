@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "platform/ado/sqlite_types.h"
 
 namespace orvane::ado {
 namespace {
@@ -52,6 +56,49 @@ TEST_F(CellRowsTest, AnInsertReadsTheRowsBoundToItAndTheValuesAfterThem) {
   EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
   sqlite3_finalize(insert);
   EXPECT_EQ(rows("SELECT a, b FROM t"), (std::vector<std::string>{"1|one", "2.5|NULL"}));
+}
+
+// A value read from the cell rows is stored as the same value bound to an INSERT ... VALUES:
+// the same storage class and bits, whatever the column's declared type makes of it.
+TEST_F(CellRowsTest, EachValueIsStoredAsTheSameValueBoundToAnInsert) {
+  const char* const types[] = {"INT", "INTEGER", "FLOAT", "REAL", "DATETIME", "TEXT COLLATE NOCASE", "VARCHAR(250)",
+                               "BIT", "NUMERIC", "BLOB", ""};
+  std::vector<CellValue> values(16);
+  values[1].setInteger(-7), values[2].setInteger(std::numeric_limits<std::int64_t>::min());
+  values[3].setReal(3.0), values[4].setReal(-0.0), values[5].setReal(0.1), values[6].setReal(1e300);
+  values[7].setReal(std::nan("")), values[8].setReal(-HUGE_VAL);
+  values[9].text() = "12", values[10].text() = " 1.50", values[11].text() = "caf\xc3\xa9", values[12].text();
+  values[13].text() = "1e999", values[14].bytes = std::string("\0\xff", 2), values[14].kind = CellValue::Kind::Bytes;
+  values[15].text() = std::string("a\0b", 3);
+  for (const char* type : types) {
+    SCOPED_TRACE(type);
+    for (const char* table : {"bound", "read"})
+      ASSERT_EQ(sqlite3_exec(db, (std::string("DROP TABLE IF EXISTS ") + table + "; CREATE TABLE " + table + " (v " +
+                                  type + ")").c_str(),
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+    sqlite3_stmt* bound = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO bound (v) VALUES (?)", -1, &bound, nullptr), SQLITE_OK);
+    std::vector<const CellValue*> cells;
+    for (const CellValue& value : values) {
+      bindSqliteCell(bound, 1, value, true);
+      EXPECT_EQ(sqlite3_step(bound), SQLITE_DONE);
+      sqlite3_reset(bound);
+      cells.push_back(&value);
+    }
+    sqlite3_finalize(bound);
+    registerCellRows(db, 1);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO read (v) " + selectCellRows(1)).c_str(), -1, &read, nullptr),
+              SQLITE_OK);
+    bindCellRows(read, 1, CellRows{cells.data(), 1, cells.size()});
+    EXPECT_EQ(sqlite3_step(read), SQLITE_DONE);
+    sqlite3_finalize(read);
+    const std::string stored = "SELECT rowid, typeof(v), quote(v), printf('%!.17g', v), hex(v) FROM ";
+    const std::vector<std::string> expected = rows(stored + "bound ORDER BY rowid");
+    ASSERT_EQ(expected.size(), values.size());
+    EXPECT_EQ(rows(stored + "read ORDER BY rowid"), expected);
+  }
 }
 
 // No SQL text can make the pointer the rows come by: a statement from elsewhere (a script, a
