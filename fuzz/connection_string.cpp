@@ -4,7 +4,8 @@
 // the rules of their back end. Against unixODBC's driver manager, read as it reads
 // (tests/platform/ado/odbc_driver_manager_reading.h): an ODBC string the rules allow holds no key
 // the driver manager reads and the rules did not see, and the string the ODBC back end writes
-// from it reads, to the driver manager and to its driver, as exactly the pairs it wrote.
+// from it (for a fixed driver list, installed or not) names no SQLite driver and reads, to the
+// driver manager and to its driver, as exactly the pairs it wrote.
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ std::vector<std::pair<std::wstring, std::wstring>> lastValues(const std::string&
   return last;
 }
 
+// A driver list with one driver of each way of reading braced values (and one the rules must
+// never pick), named as their packages register them: every target's rules are checked wherever
+// this runs, and without asking unixODBC, whose memory kept between inputs would make the leak
+// check after each input scan it.
+const std::vector<std::wstring> kDrivers = {L"SQLite3", L"FreeTDS", L"MariaDB Unicode", L"Oracle 21 ODBC driver"};
+
 void checkAgainstDriverManager(const std::wstring& text) {
   ado::CheckedConnectionString checked;
   try {
@@ -114,11 +121,13 @@ void checkAgainstDriverManager(const std::wstring& text) {
     return;
   std::wstring odbc;
   try {
-    odbc = ado::odbcConnectionString(checked, L"", L"");
+    odbc = ado::odbcConnectionString(checked, L"", L"", kDrivers);
   } catch (const ComError&) {
-    return;  // refused for its driver, or the driver is not installed here
+    return;  // refused for its driver
   }
   const ado::ConnectionString written = ado::ConnectionString::parse(odbc);
+  if (ado::lowerAscii(written.get(L"DRIVER")).find(L"sqlite") != std::wstring::npos)
+    fuzz::fail("a string from data was given the SQLite driver:", odbc);
   // The driver manager reads "}}" as '}'; FreeTDS, behind SQL Server strings, does not.
   for (const bool doubledBraces : {true, checked.target != ado::ConnectionTarget::SqlServer}) {
     const auto read = lastValues(toUtf8(odbc), doubledBraces);

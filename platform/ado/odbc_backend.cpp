@@ -79,8 +79,9 @@ OdbcHandle newEnvironment() {
   return env;
 }
 
-// Names of the installed drivers.
-std::vector<std::wstring> installedDrivers() {
+}  // namespace
+
+std::vector<std::wstring> installedOdbcDrivers() {
   std::vector<std::wstring> names;
   const OdbcHandle env = newEnvironment();
   if (env.get() == SQL_NULL_HANDLE) return names;
@@ -94,8 +95,10 @@ std::vector<std::wstring> installedDrivers() {
   return names;
 }
 
-std::wstring findDriver(std::initializer_list<const wchar_t*> wanted) {
-  const std::vector<std::wstring> drivers = installedDrivers();
+namespace {
+
+// The first of drivers whose name holds one of wanted, tried in their order; "" when none does.
+std::wstring findDriver(const std::vector<std::wstring>& drivers, std::initializer_list<const wchar_t*> wanted) {
   for (const wchar_t* w : wanted)
     for (const auto& d : drivers)
       if (containsNoCase(d, w)) return d;
@@ -576,6 +579,11 @@ std::wstring maskPassword(const std::wstring& text, const std::wstring& password
 
 std::wstring odbcConnectionString(const CheckedConnectionString& checked, const std::wstring& user,
                                   const std::wstring& password) {
+  return odbcConnectionString(checked, user, password, installedOdbcDrivers());
+}
+
+std::wstring odbcConnectionString(const CheckedConnectionString& checked, const std::wstring& user,
+                                  const std::wstring& password, const std::vector<std::wstring>& drivers) {
   const ConnectionString& cs = checked.pairs;
   const std::wstring uid = !user.empty() ? user : cs.get(L"uid").empty() ? cs.get(L"User ID") : cs.get(L"uid");
   const std::wstring pwd = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
@@ -587,7 +595,7 @@ std::wstring odbcConnectionString(const CheckedConnectionString& checked, const 
                        L"Integrated Security (Windows logon) is not available on this system: give the SQL "
                        L"Server connection a login and password.",
                        kOdbcErrorSource);
-      const std::wstring driver = findDriver({L"FreeTDS", L"SQL Server"});
+      const std::wstring driver = findDriver(drivers, {L"FreeTDS", L"SQL Server"});
       if (driver.empty())
         throw ComError(adErrProviderNotFound, L"No SQL Server ODBC driver (FreeTDS) is installed.", kOdbcErrorSource);
       std::wstring server = cs.get(L"Server");
@@ -608,7 +616,7 @@ std::wstring odbcConnectionString(const CheckedConnectionString& checked, const 
       return out;
     }
     case ConnectionTarget::Oracle: {
-      const std::wstring driver = findDriver({L"Oracle"});
+      const std::wstring driver = findDriver(drivers, {L"Oracle"});
       if (driver.empty())
         throw ComError(adErrProviderNotFound,
                        L"No Oracle ODBC driver is installed. Install Oracle's ODBC driver (Instant Client) "
@@ -625,7 +633,7 @@ std::wstring odbcConnectionString(const CheckedConnectionString& checked, const 
   }
   // MySQL and MariaDB driver names go to the installed MariaDB (or MySQL) driver, with the
   // string's own keys, which the rules allowed.
-  const std::wstring driver = findDriver({L"MariaDB", L"MySQL"});
+  const std::wstring driver = findDriver(drivers, {L"MariaDB", L"MySQL"});
   if (driver.empty())
     throw ComError(adErrProviderNotFound, L"No MySQL or MariaDB ODBC driver is installed.", kOdbcErrorSource);
   const BracedValues braces = bracedValuesOf(driver);

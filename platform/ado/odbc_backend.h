@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ado/backend.h"
 #include "platform/ado/connection_rules.h"
@@ -34,10 +35,18 @@ namespace orvane::ado {
 std::unique_ptr<Backend> openOdbcBackend(const CheckedConnectionString& connection, const std::wstring& user,
                                          const std::wstring& password, std::int32_t timeoutSeconds);
 
-// The ODBC connection string a checked connection string becomes (exposed for tests). Throws
-// the same ComErrors as openOdbcBackend for refused or unsupported strings.
+// The names of the drivers unixODBC lists as installed.
+std::vector<std::wstring> installedOdbcDrivers();
+
+// The ODBC connection string a checked connection string becomes (exposed for tests), for the
+// installed drivers. Throws the same ComErrors as openOdbcBackend for refused or unsupported
+// strings.
 std::wstring odbcConnectionString(const CheckedConnectionString& connection, const std::wstring& user,
                                   const std::wstring& password);
+// The same for drivers, the names a driver list holds (installedOdbcDrivers() gives this
+// machine's): the rules checked without asking unixODBC, and for drivers not installed here.
+std::wstring odbcConnectionString(const CheckedConnectionString& connection, const std::wstring& user,
+                                  const std::wstring& password, const std::vector<std::wstring>& drivers);
 
 // A session on an ODBC connection string exactly as given, past every check: only for the ODBC
 // back end's own tests, which reach the SQLite ODBC driver so (with Connection::open taking a

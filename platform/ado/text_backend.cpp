@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
@@ -106,21 +108,88 @@ const wchar_t* declaredType(Guess g) {
   }
 }
 
+// A text file opened once, as a regular file (a named pipe or a device would block the reader
+// or feed it without end), and read from that descriptor only: a file put at its name after the
+// check is never read.
+class TextFile {
+ public:
+  explicit TextFile(const fs::path& path) : path_(path) {
+    try {
+      fd_ = openRegularFileForReading(fromUtf8(path.string()));
+    } catch (const std::runtime_error& e) {
+      textError(fromUtf8(e.what()));
+    }
+  }
+  ~TextFile() { ::close(fd_); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // The next line without its '\n', read as std::getline reads it: false only at the end of
+  // the file with nothing read.
+  bool readLine(std::string& line) {
+    line.clear();
+    bool read = false;
+    for (;;) {
+      if (next_ == end_ && !fill()) return read;
+      read = true;
+      const char* start = buffer_.data() + next_;
+      const std::size_t available = end_ - next_;
+      if (const void* found = std::memchr(start, '\n', available)) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        line.append(start, length);
+        next_ += length + 1;
+        return true;
+      }
+      line.append(start, available);
+      next_ = end_;
+    }
+  }
+
+  // Back to the first byte.
+  void rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) cannotRead();
+    next_ = end_ = 0;
+  }
+
+ private:
+  // False at the end of the file.
+  bool fill() {
+    throwIfInterruptionRequested();
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) cannotRead();
+      next_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return n > 0;
+    }
+  }
+  [[noreturn]] void cannotRead() const {
+    textError(L"The text file '" + fromUtf8(path_.string()) + L"' cannot be read.");
+  }
+
+  fs::path path_;
+  int fd_ = -1;
+  std::vector<char> buffer_ = std::vector<char>(65536);
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
 // Reads a text file one record at a time: fields split at the delimiter, quotes only opening
 // a field at its start, a quoted field running on over line ends. Blank lines hold no record.
 // In W3C files, lines starting with '#' are directives; #Fields: names the columns.
 class RecordReader {
  public:
-  RecordReader(const fs::path& path, wchar_t delimiter, bool w3c)
-      : in_(path, std::ios::binary), delimiter_(delimiter), w3c_(w3c) {
-    if (!in_) textError(L"The text file '" + fromUtf8(path.string()) + L"' cannot be read.");
+  // Reads file from its first byte.
+  RecordReader(TextFile& file, wchar_t delimiter, bool w3c) : file_(file), delimiter_(delimiter), w3c_(w3c) {
+    file_.rewind();
   }
 
   // The first line of the file (BOM removed), for telling W3C logs from CSV files.
-  static std::string firstLine(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+  static std::string firstLine(TextFile& file) {
+    file.rewind();
     std::string line;
-    std::getline(in, line);
+    file.readLine(line);
     if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     return line;
   }
@@ -183,7 +252,7 @@ class RecordReader {
  private:
   bool readLine(std::wstring& out) {
     std::string line;
-    if (!std::getline(in_, line)) return false;
+    if (!file_.readLine(line)) return false;
     if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     first_ = false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -193,7 +262,7 @@ class RecordReader {
 
   static constexpr std::uint64_t kRecordsBetweenInterruptionChecks = 4096;
 
-  std::ifstream in_;
+  TextFile& file_;
   std::uint64_t records_ = 0;
   wchar_t delimiter_;
   bool w3c_;
@@ -308,21 +377,11 @@ Guess scannedType(const std::vector<std::vector<std::wstring>>& rows, std::size_
   return g == Guess::Unknown ? Guess::Text : g;
 }
 
-// A named pipe or a device among the files would block the reader or feed it without end.
-void requireRegularFile(const fs::path& path) {
-  try {
-    ::close(openRegularFileForReading(fromUtf8(path.string())));
-  } catch (const std::runtime_error& e) {
-    textError(fromUtf8(e.what()));
-  }
-}
-
-// Works out the layout of a text file from its Schema.ini section and its first rows (all
-// rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN entries are ignored,
-// so names and types are the file's own.
-TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
+// Works out the layout of file, the text file fileName of folder, from its Schema.ini section
+// and its first rows (all rows when MaxScanRows is 0); without useColumnEntries the Col1..ColN
+// entries are ignored, so names and types are the file's own.
+TextLayout describeTextFile(TextFile& file, const fs::path& folder, const std::wstring& fileName, bool defaultHeaders,
                             bool useColumnEntries) {
-  const fs::path path = folder / toUtf8(fileName);
   TextLayout layout;
   const auto section = iniSection(folder / "Schema.ini", fileName);
   const SectionOptions options = sectionOptions(section, fileName, defaultHeaders);
@@ -330,14 +389,13 @@ TextLayout describeTextFile(const fs::path& folder, const std::wstring& fileName
   layout.delimiter = options.delimiter;
   layout.decimal = options.decimal;
 
-  requireRegularFile(path);
-  const std::string first = RecordReader::firstLine(path);
+  const std::string first = RecordReader::firstLine(file);
   layout.w3c = first.rfind("#Software:", 0) == 0 || first.rfind("#Version:", 0) == 0 ||
                first.rfind("#Fields:", 0) == 0 || first.rfind("#Date:", 0) == 0;
   if (layout.w3c && !options.explicitDelimiter) layout.delimiter = L' ';
   if (layout.w3c) layout.header = false;  // the names come from #Fields:
 
-  RecordReader reader(path, layout.delimiter, layout.w3c);
+  RecordReader reader(file, layout.delimiter, layout.w3c);
   std::vector<std::vector<std::wstring>> rows;
   std::vector<std::wstring> record;
   std::vector<std::wstring> headerNames;
@@ -465,7 +523,8 @@ class TextBackend final : public Backend {
     if (fileName.empty())
       textError(L"The text file '" + textFileName(table) + L"' does not exist in '" + fromUtf8(folder_.string()) +
                 L"'.");
-    const TextLayout layout = describeTextFile(folder_, fileName, headers_, true);
+    TextFile file(folder_ / toUtf8(fileName));
+    const TextLayout layout = describeTextFile(file, folder_, fileName, headers_, true);
     const auto& names = layout.names;
     const auto& types = layout.types;
     const std::size_t width = names.size();
@@ -481,7 +540,7 @@ class TextBackend final : public Backend {
     db_->executeNative(L"BEGIN", {}, nullptr);
     try {
       db_->executeNative(create, {}, nullptr);
-      RecordReader reader(folder_ / toUtf8(fileName), layout.delimiter, layout.w3c);
+      RecordReader reader(file, layout.delimiter, layout.w3c);
       std::vector<std::wstring> record;
       if (layout.header) reader.next(record);
       db_->executeForEach(insert, [&](std::vector<Variant>& values) {
@@ -538,7 +597,9 @@ std::wstring textFileName(const std::wstring& tableName) {
 
 std::vector<ColumnInfo> scanTextFileColumns(const std::wstring& folder, const std::wstring& fileName,
                                             bool defaultHeaders) {
-  const TextLayout t = describeTextFile(fs::path(toUtf8(folder)), fileName, defaultHeaders, false);
+  const fs::path folderPath(toUtf8(folder));
+  TextFile file(folderPath / toUtf8(fileName));
+  const TextLayout t = describeTextFile(file, folderPath, fileName, defaultHeaders, false);
   std::vector<ColumnInfo> out;
   for (std::size_t c = 0; c < t.names.size(); ++c) {
     ColumnInfo info = columnFromDeclaredType(t.names[c], declaredType(t.types[c]));

@@ -13,7 +13,9 @@
 // SQLite table and the statement (Jet SQL) runs there.
 //
 // Tables are read-only: insert, update, create and rename fail with adErrFeatureNotAvailable.
-// Failures: a missing folder, an unreadable file or FixedLength format -> ComError.
+// Failures: a missing folder, an unreadable file or FixedLength format -> ComError; so is a
+// named pipe or a device at a file's name, refused before a byte is read. Each load opens its
+// file once and reads what it checked from that descriptor, never the name again.
 // Thread rules: one thread at a time.
 #pragma once
 

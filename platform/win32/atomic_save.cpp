@@ -46,7 +46,7 @@ namespace {
 
 // A link, a special file or another user's file at path: what a file that data names may not be
 // replaced over. "" when path is missing or a regular file of this user.
-std::string whyNotOwnRegularFile(const std::string& path) {
+std::string whyNotOwnRegular(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return {};
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
@@ -56,7 +56,7 @@ std::string whyNotOwnRegularFile(const std::string& path) {
 }
 
 // Writes bytes to a temporary file beside target and renames it over target. With ownRegular,
-// target is judged (whyNotOwnRegularFile) once the bytes are on disk, right before the rename:
+// target is judged (whyNotOwnRegular) once the bytes are on disk, right before the rename:
 // a rename replaces a link put there since, it never writes through it.
 void writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
                      std::optional<unsigned> mode, bool ownRegular) {
@@ -74,7 +74,7 @@ void writeThenRename(const std::string& target, const std::wstring& shown, std::
 
   const bool ok = ::fchmod(fd, wanted) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
   const int code = errno;
-  const std::string refused = ok && ownRegular ? whyNotOwnRegularFile(target) : std::string();
+  const std::string refused = ok && ownRegular ? whyNotOwnRegular(target) : std::string();
   if (!refused.empty()) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -103,11 +103,13 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
   const std::string target = toUtf8(path);
   // Judged before anything is written too, so a refused file leaves no temporary behind.
-  if (const std::string refused = whyNotOwnRegularFile(target); !refused.empty())
+  if (const std::string refused = whyNotOwnRegular(target); !refused.empty())
     throw std::runtime_error("Cannot save '" + target + "': " + refused +
                              ", and this file is written only as a regular file of its own user.");
   writeThenRename(target, path, bytes, std::nullopt, true);
 }
+
+std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }
 
 void removeCutSaves(const std::wstring& path) noexcept {
   try {

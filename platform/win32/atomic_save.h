@@ -26,6 +26,10 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes,
 // is), before anything is written and again right before the rename; a link put there in
 // between is replaced by the rename, never written through. The file keeps its mode.
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes);
+// Why saveOwnRegularFileAtomically would refuse path as it stands now: "it is a symbolic link",
+// "it is not a regular file" or "it belongs to another user"; "" when path is missing or a
+// regular file of this user.
+std::string whyNotOwnRegularFile(const std::wstring& path);
 
 // Removes the temporary files that saves of path left behind when a crash cut them before their
 // rename (".<name>.XXXXXX" beside it). Only for a caller holding a lock that every save of the

@@ -13,7 +13,7 @@
 #include "analysis/datasource/stl_based_data_source.h"
 #include "automation/model_family_access.h"
 #include "platform/oleaut/text_case.h"
-#include "tests/platform/com/registry_scope.h"
+#include "tests/analysis/store/models_folder_scope.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane::testing {
@@ -64,20 +64,6 @@ class FakeFamilyAccess : public ModelFamilyAccess {
  private:
   FakeFamily family_;
   std::wstring folder_;
-};
-
-// Points the process's models folder (its registry value, in a registry of the test's own) at
-// folder for the object's lifetime: the objects take model folders inside it only.
-class ModelsFolderScope {
- public:
-  explicit ModelsFolderScope(const std::wstring& folder) {
-    registry_.registry().root(RootKey::CurrentUser).createKey(kOrvaneKey).setString(L"ModelsFolder", folder);
-  }
-
-  static constexpr const wchar_t* kOrvaneKey = L"Software\\Tarrowind, Inc.\\Orvane";
-
- private:
-  RegistryScope registry_;
 };
 
 // Installs the store as the module's family opener for the fixture's lifetime; its scratch

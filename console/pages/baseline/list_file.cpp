@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 
@@ -53,10 +54,19 @@ std::optional<ListFile> readListFile(const std::wstring& path) {
   return list;
 }
 
+std::wstring whyListFileIsReadOnly(const std::wstring& path) {
+  if (!isInModelsFolder(path)) return L"it lies outside the models folder";
+  return fromUtf8(whyNotOwnRegularFile(path));
+}
+
 void writeListFile(const std::wstring& path, const ListFile& list, ListKind kind) {
   std::wstring text = list.header;
   for (const std::wstring& value : list.values) text += L"\r\n" + quoteListValue(value, kind);
-  saveFileAtomically(path, toUtf8(text));
+  // The own-regular-file save judges the file itself again right before its rename.
+  if (!isInModelsFolder(path))
+    throw std::runtime_error("Cannot save '" + toUtf8(path) +
+                             "': it lies outside the models folder, and lists are written there only.");
+  saveOwnRegularFileAtomically(path, toUtf8(text));
 }
 
 std::wstring unquoteListValue(const std::wstring& text) {

@@ -21,9 +21,17 @@ struct ListFile {
 // The file's header and values; nothing when the file cannot be read. Empty lines are skipped.
 std::optional<ListFile> readListFile(const std::wstring& path);
 
+// Why the list file at path may not be written ("it lies outside the models folder", "it is a
+// symbolic link", "it is not a regular file", "it belongs to another user"); "" when it may.
+// The path comes from the family's file, which someone else may have written: a list is written
+// only as the user's own regular file inside the models folder (links of the path resolved as
+// the system resolves them), never through a link or over a file elsewhere.
+std::wstring whyListFileIsReadOnly(const std::wstring& path);
+
 // Replaces the file atomically: the header, then "\r\n" and each value as quoteListValue gives
-// it, without a line end after the last. Throws std::runtime_error naming the file on failure;
-// the old file is then left as it was.
+// it, without a line end after the last. A file whyListFileIsReadOnly refuses is not written.
+// Throws std::runtime_error naming the file on failure or refusal; the old file is then left
+// as it was.
 void writeListFile(const std::wstring& path, const ListFile& list, ListKind kind);
 
 // The value without surrounding blanks and, when it has more than two characters and starts and

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -62,7 +63,17 @@ std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing&
 CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAsker ask)
     : QDialog(owner), editing_(std::move(list)), ask_(std::move(ask)) {
   setWindowTitle(toQString(editing_.title));
-  auto* layout = new QHBoxLayout(this);
+  std::error_code ignored;
+  if (std::filesystem::exists(toUtf8(editing_.path), ignored)) readOnlyBecause_ = whyListFileIsReadOnly(editing_.path);
+  auto* outer = new QVBoxLayout(this);
+  if (readOnly()) {
+    readOnlyNote_ = new QLabel(
+        toQString(training_text::kListReadOnly).arg(toQString(editing_.path), toQString(readOnlyBecause_)), this);
+    readOnlyNote_->setWordWrap(true);
+    outer->addWidget(readOnlyNote_);
+  }
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
   list_ = new QListWidget(this);
   layout->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
@@ -70,6 +81,7 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   auto button = [&](const wchar_t* text, void (CSchemaEditDlg::*act)()) {
     auto* b = new QPushButton(toQString(text), this);
     b->setAutoDefault(false);
+    b->setEnabled(!readOnly());
     connect(b, &QPushButton::clicked, this, [this, act] { (this->*act)(); });
     side->addWidget(b);
   };
@@ -104,6 +116,7 @@ std::vector<std::wstring> CSchemaEditDlg::values() const {
 }
 
 void CSchemaEditDlg::add() {
+  if (readOnly()) return;
   if (const std::optional<std::wstring> value = ask_(this, editing_, L"")) {
     list_->addItem(toQString(*value));
     list_->setCurrentRow(list_->count() - 1);
@@ -111,6 +124,7 @@ void CSchemaEditDlg::add() {
 }
 
 void CSchemaEditDlg::editSelected() {
+  if (readOnly()) return;
   QListWidgetItem* item = list_->currentItem();
   if (!item) return;
   if (const std::optional<std::wstring> value = ask_(this, editing_, fromQString(item->text())))
@@ -118,6 +132,7 @@ void CSchemaEditDlg::editSelected() {
 }
 
 void CSchemaEditDlg::removeSelected() {
+  if (readOnly()) return;
   QListWidgetItem* item = list_->currentItem();
   if (!item) return;
   const QString question = toQString(training_text::kDeleteItemQuestion).arg(item->text());
@@ -127,6 +142,7 @@ void CSchemaEditDlg::removeSelected() {
 }
 
 void CSchemaEditDlg::importFile() {
+  if (readOnly()) return;
   const std::optional<std::wstring> path =
       userDialogs().chooseOpenFile(this, training_text::kImportCaption, editing_.path, training_text::kImportFilter);
   if (!path) return;
@@ -147,6 +163,7 @@ void CSchemaEditDlg::importFile() {
 }
 
 void CSchemaEditDlg::reset() {
+  if (readOnly()) return;
   std::vector<std::wstring> values;
   for (const std::wstring& value : editing_.defaults) values.push_back(unquoteListValue(value));
   show(values);
@@ -154,7 +171,7 @@ void CSchemaEditDlg::reset() {
 
 void CSchemaEditDlg::accept() {
   std::error_code ignored;
-  if (std::filesystem::exists(toUtf8(editing_.path), ignored)) {
+  if (!readOnly() && std::filesystem::exists(toUtf8(editing_.path), ignored)) {
     try {
       writeListFile(editing_.path, ListFile{header_, values()}, editing_.kind);
     } catch (...) {

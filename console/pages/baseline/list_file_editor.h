@@ -1,7 +1,10 @@
 // The editor of one list file of the analysis configuration: a list of its values with Add,
 // Edit, Remove, Import (the values of another file that the list's value dialog would take, the
-// others listed in a message; the header stays) and Reset (the default values). OK writes the file back, atomically; a file that does not exist is never created,
-// and a write that fails is shown while the editor stays open with the user's values.
+// others listed in a message; the header stays) and Reset (the default values). OK writes the
+// file back, atomically; a file that does not exist is never created, and a write that fails is
+// shown while the editor stays open with the user's values. A file that may not be written
+// (whyListFileIsReadOnly: outside the models folder, a link, another user's) is shown
+// read-only, saying why: its values can be read, and nothing changes them or the file.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +15,7 @@
 
 #include "console/pages/baseline/list_file.h"
 
+class QLabel;
 class QListWidget;
 
 namespace orvane {
@@ -45,6 +49,9 @@ class CSchemaEditDlg final : public QDialog {
 
   std::vector<std::wstring> values() const;
   QListWidget* list() const { return list_; }
+  bool readOnly() const { return !readOnlyBecause_.empty(); }
+  // The line above the list that says why the file is shown read-only; null when it is not.
+  QLabel* readOnlyNote() const { return readOnlyNote_; }
 
  private:
   void show(const std::vector<std::wstring>& values);
@@ -52,7 +59,9 @@ class CSchemaEditDlg final : public QDialog {
   ListFileEditing editing_;
   ListValueAsker ask_;
   std::wstring header_;
+  std::wstring readOnlyBecause_;
   QListWidget* list_ = nullptr;
+  QLabel* readOnlyNote_ = nullptr;
 };
 
 // What an import says of the lines of the file at path that its list cannot hold: why, and the

@@ -18,6 +18,8 @@ const wchar_t* const kNoPort = L"a port is a number from 0 to 65535";
 const wchar_t* const kNoAddress = L"an IP address is four numbers from 0 to 255 joined by dots";
 const wchar_t* const kNoService = L"a service needs a name";
 const wchar_t* const kCannotSaveCaption = L"Cannot save the list";
+const wchar_t* const kListReadOnly =
+    L"'%1' is shown read-only: %2. Lists are written only as your own files inside the models folder.";
 const wchar_t* const kSpecifyNumber = L"Specify a Number";
 const wchar_t* const kSpecifyAddress = L"Specify IP Address";
 const wchar_t* const kWrongAddress = L"Wrong IP Address";

@@ -19,6 +19,7 @@ extern const wchar_t* const kNoPort;
 extern const wchar_t* const kNoAddress;
 extern const wchar_t* const kNoService;
 extern const wchar_t* const kCannotSaveCaption;
+extern const wchar_t* const kListReadOnly;
 extern const wchar_t* const kSpecifyNumber;
 extern const wchar_t* const kSpecifyAddress;
 extern const wchar_t* const kWrongAddress;

@@ -184,6 +184,41 @@ TEST(OdbcMapping, OracleWithoutDriverSaysWhatToInstall) {
   }
 }
 
+// The driver list given rather than asked of unixODBC: each target finds its own driver among
+// others (never the SQLite one), is refused clearly without one, and reads its values the way
+// that driver reads braces, whatever is installed here.
+TEST(OdbcMapping, AGivenDriverListDecidesTheDriverAndHowValuesAreWritten) {
+  const std::vector<std::wstring> drivers = {L"SQLite3", L"FreeTDS", L"MariaDB Unicode", L"Oracle 21 ODBC driver"};
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* driver;
+    const wchar_t* written;  // a part of the ODBC string
+  };
+  const Case cases[] = {
+      {L"Provider=SQLOLEDB;uid=sa;pwd=\"a;b\";Server=db,1499", L"FreeTDS", L"PWD={a;b};"},
+      {L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=db:3399;UID=u;PWD={a}};x}", L"MariaDB Unicode", L"PWD={a}};x};"},
+      {L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p", L"Oracle 21 ODBC driver", L"DBQ=db;UID=u;PWD=p;"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring odbc = odbcConnectionString(checkConnectionString(c.text), {}, {}, drivers);
+    EXPECT_EQ(ConnectionString::parse(odbc).get(L"DRIVER"), c.driver) << toUtf8(odbc);
+    EXPECT_NE(odbc.find(c.written), std::wstring::npos) << toUtf8(odbc);
+  }
+  // Oracle's driver is not known to read braces: a ';' is refused there, not braced.
+  EXPECT_THROW(odbcConnectionString(checkConnectionString(L"Provider=MSDAORA;Data Source=db;User ID=u;Password=\"a;b\""),
+                                    {}, {}, drivers),
+               ComError);
+  for (const wchar_t* text : {L"Provider=SQLOLEDB;uid=sa;Server=db", L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=db",
+                              L"Provider=MSDAORA;Data Source=db;User ID=u;Password=p"}) {
+    try {
+      odbcConnectionString(checkConnectionString(text), {}, {}, {L"SQLite3"});
+      ADD_FAILURE() << toUtf8(text);
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"is installed"), std::wstring::npos) << toUtf8(e.description());
+    }
+  }
+}
+
 TEST(OdbcMapping, TypesWidenUnsignedAndEightBit) {
   EXPECT_EQ(adoTypeOfOdbc(-6 /*SQL_TINYINT*/, true), 2);
   EXPECT_EQ(adoTypeOfOdbc(5 /*SQL_SMALLINT*/, true), 3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -157,6 +159,54 @@ TEST_F(TextBackendTest, ASchemaIniThatIsNoRegularFileFailsTheStatementWithoutWai
           << toUtf8(e.description());
     }
   }
+}
+
+// The opens of one file so far, told by inotify. Its closes are watched too: between them no two
+// opens are the same event in a row, which inotify would merge into one.
+class FileOpens {
+ public:
+  explicit FileOpens(const std::filesystem::path& file) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(::inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_CLOSE), 0);
+  }
+  ~FileOpens() { ::close(fd_); }
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+
+  int count() {
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(fd_, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++opens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
+
+// A file is checked to be a regular file when it is opened, and then read from that descriptor:
+// opened again by its name, it could have been replaced in between by a named pipe, which blocks
+// the read for good, or a link to a device, which feeds it without end. A link to a regular file
+// reads as before.
+TEST_F(TextBackendTest, AFileIsOpenedOnceForEachReadSoWhatIsReadIsWhatWasChecked) {
+  write("Schema.ini", "[events.csv]\nColNameHeader=True\nMaxScanRows=0\n");
+  write("events.csv", "host,n\na,1\nb,2\n");
+  FileOpens opens(dir_ / "events.csv");
+  auto rs = open(L"select * from [events#csv] order by n");
+  EXPECT_EQ(rs->recordCount(), 2);
+  EXPECT_EQ(rs->value(L"host"), Variant(L"a"));
+  EXPECT_EQ(opens.count(), 1);
+  EXPECT_EQ(scanTextFileColumns(folder(), L"events.csv", false).size(), 2u);
+  EXPECT_EQ(opens.count(), 2);
+
+  std::filesystem::create_symlink(dir_ / "events.csv", dir_ / "linked.csv");
+  rs = open(L"select * from [linked#csv] order by n");
+  EXPECT_EQ(rs->recordCount(), 2);
+  EXPECT_EQ(opens.count(), 3);
 }
 
 // Two files whose names make one table name never give one of them the other's rows.

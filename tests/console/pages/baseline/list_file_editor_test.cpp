@@ -7,26 +7,33 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/analysis/store/models_folder_scope.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The editor on a list file in a folder that is the models folder.
 struct Editor : ::testing::Test {
   Editor() : scope(dialogs) {
     std::string pattern = (fs::temp_directory_path() / "orvane-editor-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
+    models = std::make_unique<testing::ModelsFolderScope>(fromUtf8(folder.string()));
     std::ofstream(folder / "ports.txt", std::ios::binary) << "Ports of the schema\r\n80\r\n443";
     std::ofstream(folder / "import.csv", std::ios::binary) << "Other header\n\"25\"\n110\n";
     editing.path = fromUtf8((folder / "ports.txt").string());
@@ -54,6 +61,7 @@ struct Editor : ::testing::Test {
   ScriptedDialogs dialogs;
   ScopedUserDialogs scope;
   fs::path folder;
+  std::unique_ptr<testing::ModelsFolderScope> models;
   ListFileEditing editing;
   std::deque<std::optional<std::wstring>> answers;
   std::vector<std::wstring> asked;
@@ -165,6 +173,65 @@ TEST_F(Editor, AFileThatDoesNotExistIsNeverCreatedAndAFailedSaveKeepsTheEditorOp
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, L"Cannot save the list");
   EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443"}));
+}
+
+// A family file names its lists' files, and someone else may have written it: a file outside the
+// models folder (one the user picked there too) or a link is shown read-only, saying why, and
+// nothing the user does in the editor writes it or what it points at.
+TEST_F(Editor, AFileOutsideTheModelsFolderOrALinkIsShownReadOnlyAndNeverWritten) {
+  const testing::ScratchFolder outside;
+  const std::string startup = "echo started\n80\n";
+  outside.write("bashrc", startup);
+  fs::create_symlink(outside.path() / "bashrc", folder / "to-outside.txt");
+  fs::create_symlink(folder / "ports.txt", folder / "to-inside.txt");
+  struct Case {
+    fs::path path;
+    std::vector<std::wstring> values;
+    const wchar_t* why;
+  };
+  const Case cases[] = {
+      {outside.path() / "bashrc", {L"80"}, L"it lies outside the models folder"},
+      {folder / "to-outside.txt", {L"80"}, L"it lies outside the models folder"},
+      {folder / "to-inside.txt", {L"80", L"443"}, L"it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    dialogs.shown.clear();
+    editing.path = fromUtf8(c.path.string());
+    CSchemaEditDlg editor(editing, nullptr, asker());
+    ASSERT_TRUE(editor.readOnly());
+    ASSERT_TRUE(editor.readOnlyNote());
+    EXPECT_EQ(fromQString(editor.readOnlyNote()->text()),
+              L"'" + editing.path + L"' is shown read-only: " + c.why +
+                  L". Lists are written only as your own files inside the models folder.");
+    EXPECT_EQ(editor.values(), c.values);
+    for (const char* name : {"Add", "Edit", "Remove", "Import", "Reset"}) {
+      QPushButton* button = nullptr;
+      for (QPushButton* b : editor.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String(name)) button = b;
+      ASSERT_TRUE(button) << name;
+      EXPECT_FALSE(button->isEnabled()) << name;
+    }
+    // What the buttons would do does nothing either: no value is asked for, none changes.
+    editor.add();
+    editor.list()->setCurrentRow(0);
+    editor.editSelected();
+    editor.removeSelected();
+    editor.reset();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(editor.values(), c.values);
+    editor.accept();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(outside.read("bashrc"), startup);
+    EXPECT_EQ(file(), "Ports of the schema\r\n80\r\n443");
+    EXPECT_TRUE(fs::is_symlink(c.path) || c.path.parent_path() == outside.path());
+  }
+  // A file of the models folder's own is no read-only one.
+  editing.path = fromUtf8((folder / "ports.txt").string());
+  CSchemaEditDlg editor(editing, nullptr, asker());
+  EXPECT_FALSE(editor.readOnly());
+  EXPECT_FALSE(editor.readOnlyNote());
 }
 
 TEST_F(Editor, TheAddressDialogRefusesAWrongAddressAndStaysOpen) {

@@ -6,19 +6,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/store/models_folder_scope.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of lists that is the models folder.
 struct ListFolder : ::testing::Test {
   ListFolder() {
     std::string pattern = (fs::temp_directory_path() / "orvane-lists-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
+    models = std::make_unique<testing::ModelsFolderScope>(fromUtf8(folder.string()));
   }
   ~ListFolder() override {
     fs::remove_all(folder);
@@ -34,6 +39,7 @@ struct ListFolder : ::testing::Test {
     return text.str();
   }
   fs::path folder;
+  std::unique_ptr<testing::ModelsFolderScope> models;
 };
 
 TEST_F(ListFolder, ValuesLoseOnlyTheirOuterQuotesAndComeBackQuotedByKind) {
@@ -60,6 +66,49 @@ TEST_F(ListFolder, AFailedWriteIsReportedAndLeavesWhatWasThere) {
                std::runtime_error);
   EXPECT_TRUE(fs::is_directory(folder / "ports.txt" / "inside"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary is left";
+}
+
+// The path of a list comes from the family's file, which someone else may have written: it may
+// name any file of the user's, or a link to one. A list is written only as the user's own
+// regular file inside the models folder, the path's links resolved as the system resolves them.
+TEST_F(ListFolder, AListIsWrittenOnlyAsARegularFileInsideTheModelsFolder) {
+  const testing::ScratchFolder outside;
+  const std::string startup = "echo started\n";
+  outside.write("bashrc", startup);
+  write("real.txt", "Port\r\n80");
+  fs::create_symlink(outside.path() / "bashrc", folder / "to-outside.txt");
+  fs::create_symlink(folder / "real.txt", folder / "to-inside.txt");
+  fs::create_directory_symlink(outside.path(), folder / "linked-folder");
+  struct Case {
+    fs::path path;
+    const wchar_t* why;
+  };
+  const Case cases[] = {
+      {outside.path() / "bashrc", L"it lies outside the models folder"},
+      {folder / ".." / outside.path().filename() / "bashrc", L"it lies outside the models folder"},
+      {folder / "to-outside.txt", L"it lies outside the models folder"},
+      {folder / "linked-folder" / "bashrc", L"it lies outside the models folder"},
+      {folder / "to-inside.txt", L"it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const std::wstring path = fromUtf8(c.path.string());
+    EXPECT_EQ(whyListFileIsReadOnly(path), c.why);
+    try {
+      writeListFile(path, ListFile{L"Port", {L"$(touch /tmp/x)"}}, ListKind::Services);
+      ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Cannot save '" + c.path.string() + "': " + toUtf8(c.why), 0), 0u)
+          << e.what();
+    }
+    EXPECT_EQ(outside.read("bashrc"), startup);
+    EXPECT_EQ(read("real.txt"), "Port\r\n80");
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / "to-outside.txt"));
+  EXPECT_TRUE(fs::is_symlink(folder / "to-inside.txt"));
+  EXPECT_EQ(whyListFileIsReadOnly(fromUtf8((folder / "real.txt").string())), L"");
+  writeListFile(fromUtf8((folder / "real.txt").string()), ListFile{L"Port", {L"443"}}, ListKind::Ports);
+  EXPECT_EQ(read("real.txt"), "Port\r\n443");
 }
 
 TEST(ListValues, PortsAndAddressesAreCheckedNotWrapped) {
