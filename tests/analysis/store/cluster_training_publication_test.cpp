@@ -3,6 +3,8 @@
 #include "analysis/store/cluster_training_publication.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -126,6 +128,27 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
   }
 }
 
+// The models are opened afresh (the automation objects, another console starting) while a
+// publication has written its record and not yet saved its model: the record is that of a
+// publication still going, which the opening leaves to it.
+TEST_F(Publication, AStartDuringAPublicationLeavesItsRecordToThePublication) {
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw2", "new");
+  publication.publish([&](const std::wstring& mark) {
+    {
+      const FileSystemSimpleModelTree opened(typeFolder);
+      EXPECT_TRUE(opened.repairs().empty());
+      EXPECT_TRUE(opened.problems().empty());
+    }
+    EXPECT_TRUE(fs::exists(record()));
+    EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "the opening settled a publication still going";
+    model->serializer().saveTrainingPublication(mark);
+  });
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+  EXPECT_EQ(stagedCount(), 0u);
+  EXPECT_FALSE(fs::exists(record()));
+}
+
 TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessIsPublishingThatCluster) {
   writeFile(staged(L"fw1"), "cut");
   {
@@ -140,6 +163,42 @@ TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessI
   FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
   EXPECT_TRUE(fs::exists(staged(L"fw1")));
   EXPECT_TRUE(reopened.repairs().empty());
+}
+
+// Another process (a second console, a script) opens the family while this one trains: the
+// training's staged data stays, and is published with its model.
+TEST_F(Publication, AFamilyOpenedByAnotherProcessDuringATrainingKeepsItsStagedData) {
+  int stagedPipe[2], openedPipe[2];
+  ASSERT_EQ(::pipe(stagedPipe), 0);
+  ASSERT_EQ(::pipe(openedPipe), 0);
+  const pid_t trainer = ::fork();
+  if (trainer == 0) {
+    char go = 0;
+    int code = 1;
+    try {
+      ClusterTrainingPublication publication(*family, *model);
+      schemaWrites(L"fw2", "new");
+      code = ::write(stagedPipe[1], "s", 1) == 1 && ::read(openedPipe[0], &go, 1) == 1 ? 2 : 1;
+      publication.publish([&](const std::wstring& mark) { model->serializer().saveTrainingPublication(mark); });
+      code = 0;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(stagedPipe[0], &ready, 1), 1);
+  {
+    FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+    EXPECT_TRUE(reopened.repairs().empty());
+  }
+  EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "the opening removed the data of a training still going";
+  ASSERT_EQ(::write(openedPipe[1], "o", 1), 1);
+  int status = 0;
+  ::waitpid(trainer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+  EXPECT_EQ(stagedCount(), 0u);
+  for (const int end : {stagedPipe[0], stagedPipe[1], openedPipe[0], openedPipe[1]}) ::close(end);
 }
 
 }  // namespace
