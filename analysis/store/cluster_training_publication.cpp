@@ -73,9 +73,11 @@ std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFold
 std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder) {
   std::vector<std::wstring> removed;
   // The family is opened afresh during a training, by the automation objects here or by another
-  // process: while a publication holds the folder, its staged files stay.
+  // process: while a publication holds the folder, or its record is written, its staged files
+  // stay (a record a cut left is settled by the next start).
   const FolderLock noTraining(familyFolder, FolderLock::Mode::ExclusiveIfFree);
   if (!noTraining.held()) return removed;
+  if (fileExists(intentPath(parentFolder(familyFolder), fileName(familyFolder)))) return removed;
   for (const std::wstring& staged : stagedTrainedData(familyFolder, L""))
     if (deleteFile(staged)) removed.push_back(staged);
   if (!removed.empty()) syncFolder(familyFolder);
@@ -132,13 +134,19 @@ ClusterTrainingPublication::~ClusterTrainingPublication() {
 }
 
 void ClusterTrainingPublication::publish(const std::function<void(const std::wstring& mark)>& saveModel) {
+  // The model's save removes the side files of its document that no version names, which it
+  // may not while anyone holds the family folder: from here on the record keeps the staged
+  // files, and the intent folder's lock says that the record is not one a cut left.
   if (stagedTrainedData(folder_, cluster_).empty()) {
+    training_.release();
     saveModel(L"");
     published_ = true;
     return;
   }
+  const FolderLock recorded(intentFolder_, FolderLock::Mode::Shared);
   const std::wstring mark = createGuidString(kGuidWithoutBraces);
   writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_});
+  training_.release();
   try {
     saveModel(mark);
   } catch (...) {

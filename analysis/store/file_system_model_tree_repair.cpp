@@ -86,19 +86,21 @@ std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent
       break;
     }
     case IntentOperation::PublishTraining: {
-      // Read from the cluster's document itself: opening the family would remove the staged
-      // files as those of a training cut before its publication. A cluster gone since has no
-      // baseline to keep whole, and its staged files just go.
-      const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
-      const std::wstring modelMark =
-          fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
-                               : std::wstring();
       bool completed = false;
       {
-        // A publication holds the family folder (shared) until it ends, in this process or
-        // another: while one does, its record is no cut one, and it settles the record itself.
-        const FolderLock noPublication(familyFolder, FolderLock::Mode::ExclusiveIfFree);
-        if (!noPublication.held() && directoryExists(familyFolder)) return {};
+        // A publication holds this folder (shared) from writing its record to clearing it, in
+        // this process or another: while one does, the record is no cut one, and it settles
+        // the record itself (or has settled it once the lock is had).
+        const FolderLock noPublication(folder_, FolderLock::Mode::ExclusiveIfFree);
+        const std::wstring record = intentPath(folder_, intent.family);
+        if (!noPublication.held() || !fileExists(record) || readIntent(record).to != intent.to) return {};
+        // Read from the cluster's document itself: opening the family would remove the staged
+        // files as those of a training cut before its publication. A cluster gone since has no
+        // baseline to keep whole, and its staged files just go.
+        const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
+        const std::wstring modelMark =
+            fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
+                                 : std::wstring();
         completed = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
         clearIntent(folder_, intent.family);
       }

@@ -128,9 +128,22 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
   }
 }
 
-// The models are opened afresh (the automation objects, another console starting) while a
-// publication has written its record and not yet saved its model: the record is that of a
-// publication still going, which the opening leaves to it.
+// The model's save in a publication is no reader of the family's documents: it removes the
+// side files no version names, as any save does (a crash left them, or a save while a reader held
+// the folder), so trainings alone do not leave them to pile up.
+TEST_F(Publication, ThePublishedSaveRemovesSideFilesNoVersionNames) {
+  const fs::path left = folder() / (L"cluster-" + guid + L".xml.0123ABCD-0123-4567-89AB-0123456789AB");
+  writeFile(left, "of a version nothing names");
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw2", "new");
+  publication.publish([&](const std::wstring& mark) { model->serializer().saveTrainingPublication(mark); });
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+}
+
+// The models or the family are opened afresh (the automation objects, another console
+// starting) while a publication has written its record and not yet saved its model: the record
+// and the staged data are those of a publication still going, which the opening leaves to it.
 TEST_F(Publication, AStartDuringAPublicationLeavesItsRecordToThePublication) {
   ClusterTrainingPublication publication(*family, *model);
   schemaWrites(L"fw2", "new");
@@ -139,6 +152,8 @@ TEST_F(Publication, AStartDuringAPublicationLeavesItsRecordToThePublication) {
       const FileSystemSimpleModelTree opened(typeFolder);
       EXPECT_TRUE(opened.repairs().empty());
       EXPECT_TRUE(opened.problems().empty());
+      const FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+      EXPECT_TRUE(reopened.repairs().empty());
     }
     EXPECT_TRUE(fs::exists(record()));
     EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "the opening settled a publication still going";
