@@ -89,11 +89,11 @@ std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent
       bool completed = false;
       {
         // A publication holds this folder (shared) from writing its record to clearing it, in
-        // this process or another: while one does, the record is no cut one, and it settles
-        // the record itself (or has settled it once the lock is had).
-        const FolderLock noPublication(folder_, FolderLock::Mode::ExclusiveIfFree);
+        // this process or another, for the short time its model is saved: a record is a cut one
+        // only when it is still there once the lock is had.
+        const FolderLock noPublication(folder_, FolderLock::Mode::Exclusive);
         const std::wstring record = intentPath(folder_, intent.family);
-        if (!noPublication.held() || !fileExists(record) || readIntent(record).to != intent.to) return {};
+        if (!fileExists(record) || readIntent(record).to != intent.to) return {};
         // Read from the cluster's document itself: opening the family would remove the staged
         // files as those of a training cut before its publication. A cluster gone since has no
         // baseline to keep whole, and its staged files just go.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/store_intent.h"
@@ -141,27 +143,50 @@ TEST_F(Publication, ThePublishedSaveRemovesSideFilesNoVersionNames) {
   EXPECT_EQ(readFile(data(L"fw2")), "new");
 }
 
-// The models or the family are opened afresh (the automation objects, another console
-// starting) while a publication has written its record and not yet saved its model: the record
-// and the staged data are those of a publication still going, which the opening leaves to it.
-TEST_F(Publication, AStartDuringAPublicationLeavesItsRecordToThePublication) {
+// The models or the family are opened afresh (another console starting, the automation
+// objects) while a publication has written its record and not yet saved its model: the record
+// and the staged data are those of a publication still going. The family leaves them; the
+// models wait for the publication's end, when its record is gone.
+TEST_F(Publication, AnOpeningDuringAPublicationLeavesItsRecordAndDataToThePublication) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t starting = ::fork();  // before any lock is held: a child inherits none
+  if (starting == 0) {
+    ::close(go[1]);
+    char signal = 0;
+    int code = 1;
+    try {
+      if (::read(go[0], &signal, 1) == 1) {
+        const FileSystemSimpleModelTree opened(typeFolder);
+        code = opened.repairs().empty() && opened.problems().empty() ? 0 : 2;
+      }
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
   ClusterTrainingPublication publication(*family, *model);
   schemaWrites(L"fw2", "new");
   publication.publish([&](const std::wstring& mark) {
     {
-      const FileSystemSimpleModelTree opened(typeFolder);
-      EXPECT_TRUE(opened.repairs().empty());
-      EXPECT_TRUE(opened.problems().empty());
       const FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
       EXPECT_TRUE(reopened.repairs().empty());
     }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    int status = 0;
+    EXPECT_EQ(::waitpid(starting, &status, WNOHANG), 0) << "the start did not wait for the publication";
     EXPECT_TRUE(fs::exists(record()));
-    EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "the opening settled a publication still going";
+    EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "an opening settled a publication still going";
     model->serializer().saveTrainingPublication(mark);
   });
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(starting, &status, 0), starting);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start repaired the publication";
   EXPECT_EQ(readFile(data(L"fw2")), "new");
   EXPECT_EQ(stagedCount(), 0u);
   EXPECT_FALSE(fs::exists(record()));
+  ::close(go[0]);
 }
 
 TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessIsPublishingThatCluster) {
