@@ -216,6 +216,25 @@ void BM_ClusterResultsSortByBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ClusterResultsSortByBytes)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Scrolling the open list page after page, as the list repaints each page: every row's cells and
+// severity image (a row operation each, reading one event from the database).
+void BM_ClusterResultsScrollPages(benchmark::State& state) {
+  Scene& s = scene();
+  if (!s.results->hasResults()) s.classify(kEvents);
+  s.results->setColumns({L"proto", L"port", L"bytes", L"id"}, true);
+  const std::int32_t rows = s.results->rowCount();
+  std::int32_t top = 0;
+  for (auto _ : state) {
+    for (std::int32_t row = top; row < top + kScreenRows; ++row) {
+      benchmark::DoNotOptimize(s.results->fetchRow(row));
+      benchmark::DoNotOptimize(s.results->imageIndex(row));
+    }
+    top = top + 2 * kScreenRows > rows ? 0 : top + kScreenRows;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kScreenRows);
+}
+BENCHMARK(BM_ClusterResultsScrollPages)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 }  // namespace orvane
 

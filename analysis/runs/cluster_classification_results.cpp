@@ -141,7 +141,8 @@ Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
 }
 
 std::int32_t ClusterClassificationResults::imageIndex(std::int32_t row) {
-  const ResultsDatabaseUse reading(databasePath_);
+  // Read from the row fetchRow has just read, in memory: no use of the file to wait for (an
+  // opening takes the lock itself), and the list asks it for every row it paints.
   impl& results = openResults();
   if (row != results.currentRow()) return -1;
   const std::optional<float> membership = results.membership();
@@ -166,6 +167,7 @@ std::int32_t ClusterClassificationResults::sortByColumn(std::int32_t column) {
 }
 
 ClusterClassificationResults::Findings ClusterClassificationResults::findings() {
+  const ResultsDatabaseUse reading(databasePath_);
   Findings counted;
   if (!hasResults()) {
     releaseResults();

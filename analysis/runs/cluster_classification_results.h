@@ -83,8 +83,9 @@ class ClusterClassificationResults {
   bool resultsOpen() const noexcept { return results_ != nullptr; }
 
   // The row operations of the results list. Each opens the results object when needed, and
-  // holds the report folder's lock meanwhile (results_database_lock.h): a run's publish comes
-  // before or after it, never between its look at the rows and its reading of them.
+  // each that reads the database holds the report folder's lock meanwhile
+  // (results_database_lock.h): a run's publish comes before or after it, never between its look
+  // at the rows and its reading of them (imageIndex reads only the row in memory).
   // The number of rows offered: the event count, cut to the row limit; 0 (the results object
   // released) when the database is gone.
   std::int32_t rowCount();
@@ -108,8 +109,8 @@ class ClusterClassificationResults {
     std::int64_t found = 0;
     std::int64_t unlisted = 0;
   };
-  // Opens the results object when needed; 0 and 0 when the database is gone. Its failures
-  // propagate.
+  // Opens the results object when needed and holds the report folder's lock as the row
+  // operations do; 0 and 0 when the database is gone. Its failures propagate.
   Findings findings();
 
   // What shows the "Event Properties" dialog of a row, for the charts that ask through the

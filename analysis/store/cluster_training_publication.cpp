@@ -71,17 +71,15 @@ std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFold
 }
 
 std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder) {
-  constexpr std::size_t kGuidLength = 36;
-  const std::wstring tail = std::wstring(L".xmldata") + kStagedTrainedDataSuffix;
   std::vector<std::wstring> removed;
-  for (const std::wstring& staged : stagedTrainedData(familyFolder, L"")) {
-    // The family is opened afresh during a training (the automation objects do): the files of
-    // a training in progress here stay.
-    const std::wstring name = fileName(staged);
-    const std::size_t end = name.size() - tail.size();
-    if (end >= kGuidLength && isStaging(name.substr(end - kGuidLength, kGuidLength))) continue;
+  // The family is opened afresh during a training, by the automation objects here or by another
+  // process: while a publication holds the folder, or its record is written, its staged files
+  // stay (a record a cut left is settled by the next start).
+  const FolderLock noTraining(familyFolder, FolderLock::Mode::ExclusiveIfFree);
+  if (!noTraining.held()) return removed;
+  if (fileExists(intentPath(parentFolder(familyFolder), fileName(familyFolder)))) return removed;
+  for (const std::wstring& staged : stagedTrainedData(familyFolder, L""))
     if (deleteFile(staged)) removed.push_back(staged);
-  }
   if (!removed.empty()) syncFolder(familyFolder);
   return removed;
 }
@@ -111,7 +109,8 @@ ClusterTrainingPublication::ClusterTrainingPublication(ModelFamily& family, cons
       folder_(family.folderPath()),
       intentFolder_(family.parentFolder()),
       family_(family.name()),
-      cluster_(model.clusterGUID()) {
+      cluster_(model.clusterGUID()),
+      training_(folder_, FolderLock::Mode::Shared) {
   removeStagedTrainedData(folder_, cluster_);
   Staging& table = staging();
   const std::lock_guard lock(table.mutex);
@@ -135,13 +134,19 @@ ClusterTrainingPublication::~ClusterTrainingPublication() {
 }
 
 void ClusterTrainingPublication::publish(const std::function<void(const std::wstring& mark)>& saveModel) {
+  // The model's save removes the side files of its document that no version names, which it
+  // may not while anyone holds the family folder: from here on the record keeps the staged
+  // files, and the intent folder's lock says that the record is not one a cut left.
   if (stagedTrainedData(folder_, cluster_).empty()) {
+    training_.release();
     saveModel(L"");
     published_ = true;
     return;
   }
+  const FolderLock recorded(intentFolder_, FolderLock::Mode::Shared);
   const std::wstring mark = createGuidString(kGuidWithoutBraces);
   writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_});
+  training_.release();
   try {
     saveModel(mark);
   } catch (...) {

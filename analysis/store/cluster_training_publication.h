@@ -14,7 +14,11 @@
 //   4. removes the record.
 // A start that finds the record completes step 3 when the model holds the record's mark and
 // removes the staged files otherwise (file_system_model_tree.h); a family that opens with
-// staged files and no record removes them (what a training cut before step 1 left). Nothing
+// staged files and no record removes them (what a training cut before step 1 left), unless a
+// publication holds the family folder's lock (folder_lock.h), shared from its making to step 1:
+// the staged files of a training still going, in this process or another, stay. From step 1 to
+// its end it holds the intent folder's lock shared instead, so that a start leaves its record
+// to it, and the model's save may tidy the family folder (xml_document.h). Nothing
 // staged: publish() only saves the model (without a mark). A publication destroyed unpublished
 // removes what it staged.
 //
@@ -28,6 +32,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/win32/folder_lock.h"
 
 namespace orvane {
 
@@ -54,6 +60,7 @@ class ClusterTrainingPublication {
   std::wstring intentFolder_;  // where its intent records lie
   std::wstring family_;
   std::wstring cluster_;
+  FolderLock training_;  // the family folder's, shared until the record is written
   bool published_ = false;
 };
 
@@ -64,8 +71,9 @@ std::vector<std::wstring> stagedTrainedData(const std::wstring& familyFolder, co
 void putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID);
 // Deletes the staged files of the cluster (every cluster's for an empty GUID); their paths.
 std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID);
-// Deletes the staged files of every cluster whose training this process is not publishing now:
-// what trainings cut before their publication left. Their paths.
+// Deletes the staged files of every cluster, what trainings cut before their publication left,
+// unless a publication (of any process) holds the folder or the family has an intent record;
+// their paths.
 std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder);
 // Finishes a publication cut after its intent record was written, as its record says (the mark)
 // and the model's learning results hold (modelMark): the staged files are put in place when the

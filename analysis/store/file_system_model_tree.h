@@ -95,7 +95,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
 
   // Start-time repairs (file_system_model_tree_repair.cpp).
   void completeCutOperations();
-  // Completes or undoes the operation; the line for the list of repairs.
+  // Completes or undoes the operation; the line for the list of repairs, empty when the
+  // operation is no cut one but still going (a training's publication holding its family).
   std::wstring completeIntent(const StoreIntent& intent);
   // Removes what a creation made and its intent record; failures are logged, never thrown.
   void undoCreation(const std::wstring& name) noexcept;

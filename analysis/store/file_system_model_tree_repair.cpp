@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/parse_error.h"
@@ -11,6 +12,7 @@
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_lock.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/xml_family_config.h"
@@ -35,7 +37,7 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   for (const std::wstring& record : intentRecords(folder_)) {
     try {
       const StoreIntent intent = readIntent(record);
-      repairs_.push_back(completeIntent(intent));
+      if (std::wstring done = completeIntent(intent); !done.empty()) repairs_.push_back(std::move(done));
     } catch (const ParseError& e) {
       // A damaged record: nothing is touched, and only removing the record ends the problem.
       unfinished(record, e);
@@ -84,15 +86,24 @@ std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent
       break;
     }
     case IntentOperation::PublishTraining: {
-      // Read from the cluster's document itself: opening the family would remove the staged
-      // files as those of a training cut before its publication. A cluster gone since has no
-      // baseline to keep whole, and its staged files just go.
-      const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
-      const std::wstring modelMark =
-          fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
-                               : std::wstring();
-      const bool completed = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
-      clearIntent(folder_, intent.family);
+      bool completed = false;
+      {
+        // A publication holds this folder (shared) from writing its record to clearing it, in
+        // this process or another, for the short time its model is saved: a record is a cut one
+        // only when it is still there once the lock is had.
+        const FolderLock noPublication(folder_, FolderLock::Mode::Exclusive);
+        const std::wstring record = intentPath(folder_, intent.family);
+        if (!fileExists(record) || readIntent(record).to != intent.to) return {};
+        // Read from the cluster's document itself: opening the family would remove the staged
+        // files as those of a training cut before its publication. A cluster gone since has no
+        // baseline to keep whole, and its staged files just go.
+        const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
+        const std::wstring modelMark =
+            fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
+                                 : std::wstring();
+        completed = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
+        clearIntent(folder_, intent.family);
+      }
       FileSystemModelFamily family(familyFolder + L".xml");
       const auto model = family.findClusterByName(intent.cluster);
       const std::wstring cluster = model != family.modelsEnd() ? L"'" + shownClusterName(**model) + L"'" : intent.cluster;

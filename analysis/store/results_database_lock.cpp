@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
@@ -16,18 +18,44 @@ namespace {
 // SQLite's name for the rollback journal of a database file.
 constexpr wchar_t kJournalSuffix[] = L"-journal";
 
+// The report folders this thread uses results in, with the number of uses open in each: a use
+// inside another use of the same folder (a row operation inside another) takes no second lock.
+struct FolderInUse {
+  std::wstring folder;
+  int uses;
+};
+thread_local std::vector<FolderInUse> foldersInUse;
+
+FolderInUse* inUse(const std::wstring& folder) {
+  for (FolderInUse& f : foldersInUse)
+    if (f.folder == folder) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 std::wstring resultsJournalPath(const std::wstring& databasePath) { return databasePath + kJournalSuffix; }
 
 ResultsDatabaseUse::ResultsDatabaseUse(const std::wstring& databasePath, const OpenedResultsFile* opened)
-    : lock_(parentFolder(databasePath), FolderLock::Mode::Shared) {
+    : folder_(parentFolder(databasePath)) {
+  const bool nested = inUse(folder_) != nullptr;
+  if (!nested) lock_.emplace(folder_, FolderLock::Mode::Shared);
   if (opened != nullptr && opened->replaced())
     throw ComError(ado::adErrProviderFailed,
                    L"The classification results '" + databasePath +
                        L"' were replaced by another classification or removed while they were open; open them "
                        L"again to see what they hold now.",
                    L"ClusterClassificationResults");
+  if (nested)
+    ++inUse(folder_)->uses;
+  else
+    foldersInUse.push_back({folder_, 1});
+}
+
+ResultsDatabaseUse::~ResultsDatabaseUse() {
+  FolderInUse* use = inUse(folder_);
+  if (use != nullptr && --use->uses == 0)
+    foldersInUse.erase(foldersInUse.begin() + (use - foldersInUse.data()));
 }
 
 OpenedResultsFile::OpenedResultsFile(std::wstring databasePath) : path_(std::move(databasePath)) {

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/win32/folder_lock.h"
@@ -30,16 +31,23 @@ std::wstring resultsJournalPath(const std::wstring& databasePath);
 
 class OpenedResultsFile;
 
-// The report folder's lock held shared while a results database is used.
+// The report folder's lock held shared while a results database is used. Uses nest within a
+// thread: one made while the thread holds another of the same folder (a row operation inside
+// another) goes on under the outer one's lock instead of locking the folder again, so it must
+// end first, as a scoped object does.
 class ResultsDatabaseUse {
  public:
   // Waits while the folder's results are being replaced. With opened, a connection kept from
   // an earlier use is checked too: a file replaced or removed meanwhile throws ComError
   // "The classification results '<path>' were replaced or removed ...".
   explicit ResultsDatabaseUse(const std::wstring& databasePath, const OpenedResultsFile* opened = nullptr);
+  ~ResultsDatabaseUse();
+  ResultsDatabaseUse(const ResultsDatabaseUse&) = delete;
+  ResultsDatabaseUse& operator=(const ResultsDatabaseUse&) = delete;
 
  private:
-  FolderLock lock_;
+  std::wstring folder_;
+  std::optional<FolderLock> lock_;  // none inside an outer use of the folder
 };
 
 // Which file a connection opened, noted while its use holds the lock.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "analysis/datasource/source_factory.h"
 #include "analysis/runs/cluster_classification_results.h"
@@ -98,7 +99,16 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   if (withVerdict) header.push_back(kVerdictHeader);
   header.insert(header.end(), columns.begin(), columns.end());
 
-  // Read whole while no run replaces the file (analysis/store/results_database_lock.h).
+  // The user chooses before the results are read: a run publishing meanwhile waits for the
+  // reading (analysis/store/results_database_lock.h), and must not wait for the user.
+  std::wstring file = path;
+  if (file.empty()) {
+    const std::optional<std::wstring> chosen = chooseCsvFile();
+    if (!chosen) return false;
+    file = *chosen;
+  }
+
+  // Read whole while no run replaces the file.
   const ResultsDatabaseUse reading(results.databasePath());
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(results.databasePath()));
@@ -116,7 +126,7 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   for (const std::wstring& column : columns) columnIndexes.push_back(reader.indexOf(column));
 
   Export2Csv csv;
-  if (!csv.open(path, maxRows, header, L",")) return false;
+  if (!csv.open(file, maxRows, header, L",")) return false;
   std::vector<std::wstring> cells;
   for (std::int32_t row = 0; !rows->eof() && (maxRows < 1 || row < maxRows); ++row, rows->moveNext()) {
     cells.clear();

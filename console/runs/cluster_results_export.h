@@ -4,7 +4,8 @@
 // the report's export and the mail attachment.
 //
 // Reads the results database on a connection of its own; one thread at a time per report
-// (a path must be given off the GUI thread: an empty one asks the user).
+// (a path must be given off the GUI thread: an empty one asks the user, before the results are
+// read, so that no run waits on the user's choice).
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,12 @@ std::string csvField(const std::wstring& field) {
   return toUtf8(quoted);
 }
 
+std::optional<std::wstring> chooseCsvFile() {
+  auto chosen = userDialogs().chooseSaveFile(nullptr, L"Export", L"", L"*.csv (*.csv);;*.* (*)", L"csv");
+  if (chosen && chosen->empty()) chosen.reset();
+  return chosen;
+}
+
 Export2Csv::~Export2Csv() { close(); }
 
 bool Export2Csv::open(const std::wstring& fileName, std::int32_t rowCount,
@@ -35,8 +41,8 @@ bool Export2Csv::open(const std::wstring& fileName, std::int32_t rowCount,
   separator_ = separator;
   lineEnd_ = L"\r\n";
   if (fileName_.empty()) {
-    const auto chosen = userDialogs().chooseSaveFile(nullptr, L"Export", L"", L"*.csv (*.csv);;*.* (*)", L"csv");
-    if (!chosen || chosen->empty()) return false;
+    const auto chosen = chooseCsvFile();
+    if (!chosen) return false;
     fileName_ = *chosen;
   }
   file_ = std::fopen(toUtf8(fileName_).c_str(), "wb");

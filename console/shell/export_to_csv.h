@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "console/shell/exporter.h"
@@ -17,6 +18,10 @@ namespace orvane {
 
 // One field as it appears in the file (quoted when it must be), UTF-8.
 std::string csvField(const std::wstring& field);
+
+// The file an export with an empty file name writes: asked through the dialog service as open
+// asks it; empty when the user cancels.
+std::optional<std::wstring> chooseCsvFile();
 
 class Export2Csv : public Exporter {
  public:

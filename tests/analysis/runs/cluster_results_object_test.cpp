@@ -8,14 +8,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
+#include "platform/win32/folder_lock.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/analysis/store/port_events.h"
 #include "tests/analysis/store/results_journal_fixture.h"
@@ -294,6 +299,36 @@ TEST_F(ClusterResultsObject, AViewWhoseResultsARunReplacedShowsTheNewOnesAndNeve
   EXPECT_FALSE(fs::exists(database.string() + "-journal"));
   results->releaseResults();
   EXPECT_EQ(testing::resultsProblem(database, 40), "");
+}
+
+// A run publishing into the report's folder holds its lock exclusively: every reading of an open
+// view waits for it, so none reads through a connection to the file being replaced.
+TEST_F(ClusterResultsObject, EveryReadingOfAnOpenViewWaitsWhileARunPublishes) {
+  results->setColumns({L"port"}, false);
+  ASSERT_EQ(results->rowCount(), kEvents);
+  std::wstring title, text;
+  const std::pair<const char*, std::function<void()>> readings[] = {
+      {"rowCount", [&] { results->rowCount(); }},
+      {"fetchRow", [&] { results->fetchRow(3); }},
+      {"tipStrings", [&] { results->tipStrings(4, title, text); }},
+      {"sortByColumn", [&] { results->sortByColumn(1); }},
+      {"findings", [&] { results->findings(); }},
+  };
+  for (const auto& [what, read] : readings) {
+    SCOPED_TRACE(what);
+    std::optional<FolderLock> publishing;
+    publishing.emplace(fs::path(toUtf8(results->databasePath())).parent_path().wstring(), FolderLock::Mode::Exclusive);
+    std::atomic<bool> done{false};
+    std::thread view([&] {
+      read();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done) << "read while the results were being replaced";
+    publishing.reset();
+    view.join();
+    EXPECT_TRUE(done);
+  }
 }
 
 // A process that writes the cluster's results in place (as the automation module's target does)

@@ -3,8 +3,12 @@
 #include "analysis/store/cluster_training_publication.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/store_intent.h"
@@ -126,6 +130,65 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
   }
 }
 
+// The model's save in a publication is no reader of the family's documents: it removes the
+// side files no version names, as any save does (a crash left them, or a save while a reader held
+// the folder), so trainings alone do not leave them to pile up.
+TEST_F(Publication, ThePublishedSaveRemovesSideFilesNoVersionNames) {
+  const fs::path left = folder() / (L"cluster-" + guid + L".xml.0123ABCD-0123-4567-89AB-0123456789AB");
+  writeFile(left, "of a version nothing names");
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw2", "new");
+  publication.publish([&](const std::wstring& mark) { model->serializer().saveTrainingPublication(mark); });
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+}
+
+// The models or the family are opened afresh (another console starting, the automation
+// objects) while a publication has written its record and not yet saved its model: the record
+// and the staged data are those of a publication still going. The family leaves them; the
+// models wait for the publication's end, when its record is gone.
+TEST_F(Publication, AnOpeningDuringAPublicationLeavesItsRecordAndDataToThePublication) {
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t starting = ::fork();  // before any lock is held: a child inherits none
+  if (starting == 0) {
+    ::close(go[1]);
+    char signal = 0;
+    int code = 1;
+    try {
+      if (::read(go[0], &signal, 1) == 1) {
+        const FileSystemSimpleModelTree opened(typeFolder);
+        code = opened.repairs().empty() && opened.problems().empty() ? 0 : 2;
+      }
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  ClusterTrainingPublication publication(*family, *model);
+  schemaWrites(L"fw2", "new");
+  publication.publish([&](const std::wstring& mark) {
+    {
+      const FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+      EXPECT_TRUE(reopened.repairs().empty());
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    int status = 0;
+    EXPECT_EQ(::waitpid(starting, &status, WNOHANG), 0) << "the start did not wait for the publication";
+    EXPECT_TRUE(fs::exists(record()));
+    EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "an opening settled a publication still going";
+    model->serializer().saveTrainingPublication(mark);
+  });
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(starting, &status, 0), starting);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start repaired the publication";
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+  EXPECT_EQ(stagedCount(), 0u);
+  EXPECT_FALSE(fs::exists(record()));
+  ::close(go[0]);
+}
+
 TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessIsPublishingThatCluster) {
   writeFile(staged(L"fw1"), "cut");
   {
@@ -140,6 +203,42 @@ TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessI
   FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
   EXPECT_TRUE(fs::exists(staged(L"fw1")));
   EXPECT_TRUE(reopened.repairs().empty());
+}
+
+// Another process (a second console, a script) opens the family while this one trains: the
+// training's staged data stays, and is published with its model.
+TEST_F(Publication, AFamilyOpenedByAnotherProcessDuringATrainingKeepsItsStagedData) {
+  int stagedPipe[2], openedPipe[2];
+  ASSERT_EQ(::pipe(stagedPipe), 0);
+  ASSERT_EQ(::pipe(openedPipe), 0);
+  const pid_t trainer = ::fork();
+  if (trainer == 0) {
+    char go = 0;
+    int code = 1;
+    try {
+      ClusterTrainingPublication publication(*family, *model);
+      schemaWrites(L"fw2", "new");
+      code = ::write(stagedPipe[1], "s", 1) == 1 && ::read(openedPipe[0], &go, 1) == 1 ? 2 : 1;
+      publication.publish([&](const std::wstring& mark) { model->serializer().saveTrainingPublication(mark); });
+      code = 0;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(stagedPipe[0], &ready, 1), 1);
+  {
+    FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
+    EXPECT_TRUE(reopened.repairs().empty());
+  }
+  EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "the opening removed the data of a training still going";
+  ASSERT_EQ(::write(openedPipe[1], "o", 1), 1);
+  int status = 0;
+  ::waitpid(trainer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readFile(data(L"fw2")), "new");
+  EXPECT_EQ(stagedCount(), 0u);
+  for (const int end : {stagedPipe[0], stagedPipe[1], openedPipe[0], openedPipe[1]}) ::close(end);
 }
 
 }  // namespace

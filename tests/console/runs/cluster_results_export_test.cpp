@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/user_dialogs.h"
+#include "platform/win32/folder_lock.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 
 namespace orvane {
@@ -87,6 +91,53 @@ TEST_F(ClusterResultsExport, IsRefusedWithoutResultsOrAWritableFile) {
     EXPECT_FALSE(exportClusterResults(*report, *model, file.wstring(), 0));
     EXPECT_FALSE(fs::exists(file));
   }
+}
+
+// The user's choice of a file, noting whether the report's folder was free meanwhile (no reading
+// of the results held its lock, for which a run's publish would wait).
+class FileChooserNotingLock final : public UserDialogs {
+ public:
+  FileChooserNotingLock(fs::path reportFolder, fs::path file)
+      : reportFolder_(std::move(reportFolder)), file_(std::move(file)) {}
+  bool asked = false;
+  bool folderFree = false;
+
+  std::optional<std::wstring> chooseSaveFile(QWidget*, const std::wstring&, const std::wstring&, const std::wstring&,
+                                             const std::wstring&) override {
+    asked = true;
+    folderFree = FolderLock(reportFolder_.wstring(), FolderLock::Mode::ExclusiveIfFree).held();
+    return file_.wstring();
+  }
+  void showMessage(QWidget*, MessageIcon, const std::wstring&, const std::wstring&, Modality) override {}
+  Answer ask(QWidget*, MessageIcon, const std::wstring&, const std::wstring&, QuestionButtons) override {
+    return Answer::Cancel;
+  }
+  std::optional<std::wstring> chooseOpenFile(QWidget*, const std::wstring&, const std::wstring&,
+                                             const std::wstring&) override {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> chooseFolder(QWidget*, const std::wstring&, const std::wstring&) override {
+    return std::nullopt;
+  }
+  bool openDocument(const std::wstring&) override { return false; }
+  int trackMenu(QMenu&, QPoint) override { return 0; }
+
+ private:
+  fs::path reportFolder_;
+  fs::path file_;
+};
+
+TEST_F(ClusterResultsExport, TheUserChoosesTheFileWhileNoRunWouldWaitForTheChoice) {
+  fillResults(7);
+  const fs::path file = root / "out" / "chosen.csv";
+  fs::create_directories(file.parent_path());
+  FileChooserNotingLock chooser(fs::path(toUtf8(report->folderPath())), file);
+  const ScopedUserDialogs scope(chooser);
+  ASSERT_TRUE(exportClusterResults(*report, *model, L"", 0, &counted));
+  EXPECT_TRUE(chooser.asked);
+  EXPECT_TRUE(chooser.folderFree) << "the results' folder was held while the user chose";
+  EXPECT_EQ(counted.written, 10);
+  EXPECT_EQ(lines(readFile(file)).size(), 11u);
 }
 
 TEST(ExportedCells, FollowTheResultRules) {
