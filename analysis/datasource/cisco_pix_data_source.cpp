@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/base/date_time.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/utf8.h"
 
@@ -49,6 +50,31 @@ Variant textOrNull(const CiscoText& text) { return text.empty() ? Variant::null(
 
 Variant portOrNull(std::int32_t port) {
   return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
+}
+
+// The value of column index (in range) of a row, every text made anew.
+Variant rowValue(const CiscoConnectionRow& r, std::int32_t index) {
+  switch (index) {
+    case 0: return Variant::fromDate(r.time);
+    case 1: return Variant(r.messageCode.decoded());
+    case 2: return Variant(directionName(r.direction));
+    case 3: return Variant(r.protocol.decoded());
+    case 4: return textOrNull(r.externalInterface);
+    case 5: return textOrNull(r.faddrIP);
+    case 6: return portOrNull(r.faddrPort);
+    case 7: return textOrNull(r.internalInterface);
+    case 8: return textOrNull(r.laddrIP);
+    case 9: return portOrNull(r.laddrPort);
+    case 10: return Variant::null();  // the global address is not read from the messages
+    case 11: return Variant::null();
+    case 12: return Variant(r.direction);
+    case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
+    case 14: return Variant(static_cast<double>(r.duration));
+    case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
+    case 16: return Variant(r.dstIPExists);
+    case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
+    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+  }
 }
 
 // A regular file is read in large blocks whose lines are handed out in place; anything else
@@ -197,7 +223,6 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
   if (!hasRow_) return Variant::null();
   const CiscoConnectionRow& r = row_;
   switch (index) {
-    case 0: return Variant::fromDate(r.time);
     case 1: return repeatedText(0, r.messageCode, false);
     case 2: {
       if (r.direction < -1 || r.direction > 1) return Variant(directionName(r.direction));
@@ -207,21 +232,45 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
     }
     case 3: return repeatedText(1, r.protocol, false);
     case 4: return repeatedText(2, r.externalInterface, true);
-    case 5: return textOrNull(r.faddrIP);
-    case 6: return portOrNull(r.faddrPort);
     case 7: return repeatedText(3, r.internalInterface, true);
-    case 8: return textOrNull(r.laddrIP);
-    case 9: return portOrNull(r.laddrPort);
-    case 10: return Variant::null();  // the global address is not read from the messages
-    case 11: return Variant::null();
-    case 12: return Variant(r.direction);
-    case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
-    case 14: return Variant(static_cast<double>(r.duration));
-    case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
-    case 16: return Variant(r.dstIPExists);
-    case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
-    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+    default: return rowValue(r, index);
   }
+}
+
+// Each place holds a row with its texts in the place's own storage, which keeps its capacity
+// from one row to the next.
+class CiscoPIXDataSource::Kept final : public KeptRows {
+ public:
+  Kept(CiscoPIXDataSource& source, std::size_t places) : source_(source), places_(places) {}
+
+  std::size_t places() const noexcept override { return places_.size(); }
+
+  void keep(std::size_t place) override {
+    source_.atEof();  // the lazy first read
+    Place& kept = places_[place];
+    kept.hasRow = source_.hasRow_;
+    source_.row_.copyKeepingTexts(kept.row, kept.bytes, kept.wide);
+  }
+
+  Variant valueAt(std::size_t place, std::int32_t index) const override {
+    source_.checkIndex(index);
+    const Place& kept = places_[place];
+    return kept.hasRow ? rowValue(kept.row, index) : Variant::null();
+  }
+
+ private:
+  struct Place {
+    CiscoConnectionRow row;
+    std::string bytes;
+    std::wstring wide;
+    bool hasRow = false;
+  };
+  CiscoPIXDataSource& source_;
+  std::vector<Place> places_;
+};
+
+std::unique_ptr<KeptRows> CiscoPIXDataSource::keepRows(std::size_t places) {
+  return std::make_unique<Kept>(*this, places);
 }
 
 void CiscoPIXDataSource::close() {

@@ -21,12 +21,15 @@
 // The first row is read on demand (atEof, moveNext or a value access). moveNext(true) starts
 // again at the first message with an empty table of open connections, so every pass gives the
 // same rows.
+// keepRows keeps rows for other threads as the reader parsed them; their values are those
+// getValueAt gave (repeated texts made anew rather than handed out again).
 // close() ends reading for good. Unknown names throw "Column '<name>' is unknown", bad indexes
 // "Invalid index of column specified for CiscoPIXDataSource".
 //
 // One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +66,8 @@ class CiscoPIXDataSource final : public DataSource {
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
   void close() override;
+  // Rows kept as the fields the reader parsed, their values made where they are asked for.
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
 
   // True when the current row (if any) can be read; otherwise false with the processing-error
   // text in message.
@@ -74,6 +79,7 @@ class CiscoPIXDataSource final : public DataSource {
   const std::vector<std::wstring>& interfaceNamesSecond() const noexcept { return interfaceNamesSecond_; }
 
  private:
+  class Kept;
   CiscoPIXDataSource(std::vector<std::wstring> interfaceNamesFirst, std::vector<std::wstring> interfaceNamesSecond,
                      const CInterfaceChecker& checker, const ColumnMappingData& mapping);
   void applyTool(IMappingTool* tool);

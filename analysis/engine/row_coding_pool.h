@@ -45,6 +45,7 @@ struct ReadRow {
   std::vector<Variant> cells;
   std::vector<std::uint8_t> pending;  // per cell: numbered on the compiler's thread
   std::vector<std::size_t> hashes;    // per pending text: its hash among published codes
+  bool kept = false;                  // the source kept the row: its values are made where coded
   std::size_t read = 0;               // cells read; fewer when reading the next one threw
   std::exception_ptr readFailure;
   std::size_t failedAt = kNone;       // the cell whose coding threw codingFailure

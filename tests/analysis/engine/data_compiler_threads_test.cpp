@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "analysis/base/variant_utilities.h"
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/row_coding_pool.h"
 #include "platform/oleaut/com_error.h"
@@ -92,11 +94,76 @@ std::string dumpOf(const CompiledEventList& events, const ModelStatistics& stati
   return out;
 }
 
+// A source that passes every call on to another one; tests change what they need.
+class ForwardingSource : public DataSource {
+ public:
+  explicit ForwardingSource(DataSource& rows) : rows_(rows) {}
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override { return rows_.fieldDescriptors(out); }
+  bool atEof() const override { return rows_.atEof(); }
+  bool moveNext(bool first) override { return rows_.moveNext(first); }
+  std::int32_t fieldCount() const override { return rows_.fieldCount(); }
+  std::wstring fieldName(std::int32_t i) const override { return rows_.fieldName(i); }
+  Variant getValue(const std::wstring& name) override { return rows_.getValue(name); }
+  Variant getValueAt(std::int32_t i) override { return rows_.getValueAt(i); }
+  void close() override { rows_.close(); }
+
+ protected:
+  DataSource& rows_;
+};
+
+// A source that keeps its rows for the coding threads, as the Cisco source does: each place
+// holds a row's values, and what reading one of them threw, for valueAt to give or throw there.
+class KeepingSource final : public ForwardingSource {
+ public:
+  using ForwardingSource::ForwardingSource;
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override {
+    ++keptRowsAsked;
+    return std::make_unique<Kept>(rows_, places);
+  }
+  int keptRowsAsked = 0;
+
+ private:
+  class Kept final : public KeptRows {
+   public:
+    Kept(DataSource& rows, std::size_t places) : rows_(rows), places_(places) {}
+    std::size_t places() const noexcept override { return places_.size(); }
+    void keep(std::size_t place) override {
+      Place& kept = places_[place];
+      const auto fields = static_cast<std::size_t>(rows_.fieldCount());
+      kept.values.assign(fields, Variant());
+      kept.failures.assign(fields, nullptr);
+      for (std::size_t i = 0; i < fields; ++i) {
+        try {
+          kept.values[i] = rows_.getValueAt(static_cast<std::int32_t>(i));
+        } catch (...) {
+          kept.failures[i] = std::current_exception();
+        }
+      }
+    }
+    Variant valueAt(std::size_t place, std::int32_t index) const override {
+      const Place& kept = places_[place];
+      if (kept.failures.at(static_cast<std::size_t>(index))) std::rethrow_exception(kept.failures[index]);
+      return kept.values[static_cast<std::size_t>(index)];
+    }
+
+   private:
+    struct Place {
+      std::vector<Variant> values;
+      std::vector<std::exception_ptr> failures;
+    };
+    DataSource& rows_;
+    std::vector<Place> places_;
+  };
+};
+
 // Classifies the rows in batches of `batch` events, each compiled from its own copy of the
-// statistics as a classification run does, on the pool's threads (none: the calling thread).
+// statistics as a classification run does, on the pool's threads (none: the calling thread);
+// with `keeping`, through a source that keeps its rows for the coding threads.
 std::string classifiedDump(const Model& model, const std::vector<std::vector<Variant>>& rows, std::int32_t batch,
-                           unsigned threads, bool trained) {
-  RowsSource source(kFields, rows);
+                           unsigned threads, bool trained, bool keeping = false) {
+  RowsSource rowsSource(kFields, rows);
+  KeepingSource keepingSource(rowsSource);
+  DataSource& source = keeping ? static_cast<DataSource&>(keepingSource) : rowsSource;
   std::unique_ptr<RowCodingPool> pool;
   if (threads > 0) pool = std::make_unique<RowCodingPool>(model.columns, trained ? model.trained.get() : nullptr, threads);
   std::string dump;
@@ -110,8 +177,12 @@ std::string classifiedDump(const Model& model, const std::vector<std::vector<Var
     compiler.codeRowsOn(pool.get());
     events.recycle();
     const CompilationCounts counts = compiler(source, batch, events, false);
-    dump += std::to_string(counts.eventCount) + " events, source at " + std::to_string(source.position()) + "\n";
+    dump += std::to_string(counts.eventCount) + " events, source at " + std::to_string(rowsSource.position()) + "\n";
     dump += dumpOf(events, statistics, compiler.sourceColumns());
+  }
+  // The pool's rows are kept by a source that can keep them.
+  if (keeping && threads > 0) {
+    EXPECT_GT(keepingSource.keptRowsAsked, 0);
   }
   return dump;
 }
@@ -126,38 +197,35 @@ TEST(DataCompilerThreads, SingleRowsCodedOnThreadsAreThoseOfTheCallingThreadAlon
       const std::string alone = classifiedDump(model, rows, batch, 0, trained);
       EXPECT_EQ(classifiedDump(model, rows, batch, 1, trained), alone);
       EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained), alone);
+      EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained, true), alone);
     }
   }
 }
 
 // Rows in memory whose reading fails at one row and column.
-class FailingSource final : public DataSource {
+class FailingSource final : public ForwardingSource {
  public:
+  // The base is given the rows before they are made; it uses them only once they are.
   FailingSource(std::vector<std::vector<Variant>> rows, std::size_t failingRow, std::int32_t failingField)
-      : rows_(kFields, std::move(rows)), failingRow_(failingRow), failingField_(failingField) {}
-  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override { return rows_.fieldDescriptors(out); }
-  bool atEof() const override { return rows_.atEof(); }
-  bool moveNext(bool first) override { return rows_.moveNext(first); }
-  std::int32_t fieldCount() const override { return rows_.fieldCount(); }
-  std::wstring fieldName(std::int32_t i) const override { return rows_.fieldName(i); }
-  Variant getValue(const std::wstring& name) override { return rows_.getValue(name); }
+      : ForwardingSource(inMemory_), inMemory_(kFields, std::move(rows)), failingRow_(failingRow),
+        failingField_(failingField) {}
   Variant getValueAt(std::int32_t i) override {
-    if (rows_.position() == failingRow_ && i == failingField_) throw std::runtime_error("the log cannot be read");
-    return rows_.getValueAt(i);
+    if (inMemory_.position() == failingRow_ && i == failingField_) throw std::runtime_error("the log cannot be read");
+    return inMemory_.getValueAt(i);
   }
-  Variant getRows(std::int32_t n) override { return rows_.getRows(n); }
-  void close() override { rows_.close(); }
 
  private:
-  RowsSource rows_;
+  RowsSource inMemory_;
   std::size_t failingRow_;
   std::int32_t failingField_;
 };
 
 // What compiling the rows throws, with and without threads.
 std::string failureOf(const Model& model, const std::vector<std::vector<Variant>>& rows, std::size_t failingRow,
-                      std::int32_t failingField, unsigned threads) {
-  FailingSource source(rows, failingRow, failingField);
+                      std::int32_t failingField, unsigned threads, bool keeping = false) {
+  FailingSource failing(rows, failingRow, failingField);
+  KeepingSource keepingSource(failing);
+  DataSource& source = keeping ? static_cast<DataSource&>(keepingSource) : failing;
   RowCodingPool pool(model.columns, model.trained.get(), std::max(threads, 1u));
   ModelStatistics statistics = *model.trained;
   DataCompiler compiler(model.columns, statistics, EventSampler(), SequenceSettings(), nullptr);
@@ -201,6 +269,7 @@ TEST(DataCompilerThreads, TheFirstFailureInRowOrderIsRaised) {
     EXPECT_EQ(alone.rfind(c.expected, 0), 0u) << alone;
     EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 1), alone);
     EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 4), alone);
+    EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 4, true), alone);
   }
 }
 
