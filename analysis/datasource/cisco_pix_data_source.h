@@ -22,7 +22,10 @@
 // again at the first message with an empty table of open connections, so every pass gives the
 // same rows.
 // keepRows keeps rows for other threads as the reader parsed them; their values are those
-// getValueAt gave (repeated texts made anew rather than handed out again).
+// getValueAt gave (repeated texts made anew rather than handed out again). While a log file's
+// rows are kept, its reader runs on a thread of its own, up to twice the places ahead
+// (CiscoRowsAhead), and rests again when the kept rows go; the reader's counts then run ahead of
+// the rows handed out.
 // close() ends reading for good. Unknown names throw "Column '<name>' is unknown", bad indexes
 // "Invalid index of column specified for CiscoPIXDataSource".
 //
@@ -44,6 +47,8 @@
 
 namespace orvane {
 
+class CiscoRowsAhead;
+
 class CiscoPIXDataSource final : public DataSource {
  public:
   // Over a syslog file; throws "Could not open Cisco Syslog file" when it cannot be opened.
@@ -57,6 +62,7 @@ class CiscoPIXDataSource final : public DataSource {
   CiscoPIXDataSource(std::shared_ptr<DataSource> input, std::vector<std::wstring> interfaceNamesFirst,
                      std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
                      const ColumnMappingData& mapping, IMappingTool* tool);
+  ~CiscoPIXDataSource() override;
 
   FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
   bool atEof() const override;
@@ -84,6 +90,11 @@ class CiscoPIXDataSource final : public DataSource {
                      const CInterfaceChecker& checker, const ColumnMappingData& mapping);
   void applyTool(IMappingTool* tool);
   bool readRecord(bool first);
+  // The reader's next connection into record, its sides put in order by the checker; on the
+  // thread reading ahead while it does.
+  bool readConnection(CiscoConnectionRow& record, bool first);
+  // Ends reading ahead; the rows read ahead are dropped (kept rows keep their places).
+  void dropRowsAhead() noexcept;
   void readFirstRecord();
   void checkIndex(std::int32_t index) const;
 
@@ -95,6 +106,9 @@ class CiscoPIXDataSource final : public DataSource {
   // was tried. close() copies the texts into closedRow_, as the reader goes.
   CiscoConnectionRow row_;
   bool hasRow_ = false;
+  // The row stood on: row_, or a place of the rows read ahead.
+  const CiscoConnectionRow* current_ = &row_;
+  std::shared_ptr<CiscoRowsAhead> ahead_;
   CiscoConnection closedRow_;
   // Addresses decoded for the checker, reused from row to row.
   std::wstring localAddress_;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/oleaut/variant.h"
 
@@ -30,6 +31,10 @@ class KeptRows {
   // The value the source's getValueAt(index) gave for the row kept in place; a bad index throws
   // as getValueAt does.
   virtual Variant valueAt(std::size_t place, std::int32_t index) const = 0;
+  // When that value is a text (not the null text): its characters into out, and true; false for
+  // any other value. A coding thread looks most texts up without making a value of them. The
+  // base answers false.
+  virtual bool textAt(std::size_t place, std::int32_t index, std::wstring& out) const;
 
  protected:
   KeptRows() = default;

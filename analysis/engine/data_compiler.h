@@ -167,6 +167,9 @@ class DataCompiler {
   // On a coding thread: codes value as cell k of the row; false when it is left to be numbered
   // in row order.
   bool codeCell(ReadRow& row, std::size_t k, const Variant& value, unsigned worker) const;
+  // The same for a text value of these characters, as far as the codes met before tell; false
+  // when they do not (the value decides then).
+  bool codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const;
   // On a coding thread: the code published for cell k's text in this compilation, if any.
   std::optional<std::int32_t> publishedCode(ReadRow& row, std::size_t k, const Variant& value) const;
   // On the calling thread, in row order: numbers the row's other cells; throws what reading

@@ -198,6 +198,27 @@ bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsig
   return index.has_value();
 }
 
+bool DataCompiler::codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const {
+  CompiledEvent& event = *row.event;
+  const std::size_t width = columns_->size();
+  if (k < width) {
+    const std::optional<std::int32_t> index = rowCoding_->rememberedIndex(worker, k, text);
+    if (!index) return false;
+    if (*index != RowCodingPool::kUnknown) {
+      event.values(0)[k] = indexAsValue(*index);
+      return true;
+    }
+  }
+  row.hashes[k] = PublishedTextCodes::hashOf(text);
+  const std::optional<std::int32_t> code = rowCoding_->published(k)->find(text, row.hashes[k]);
+  if (!code) return false;
+  if (k < width)
+    event.values(0)[k] = indexAsValue(*code);
+  else
+    event.rawValues(0)[k - width] = static_cast<double>(*code);
+  return true;
+}
+
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
   for (std::size_t k = 0; k < row.read; ++k) {
     row.pending[k] = 0;
@@ -218,11 +239,16 @@ void DataCompiler::codeKeptRow(ReadRow& row, const KeptRows& kept, std::size_t p
   float* values = event.values(0);
   double* rawValues = event.rawValues(0);
   const std::size_t width = columns_->size();
+  std::wstring& text = rowCoding_->textBuffer(worker);
   for (std::size_t k = 0; k < row.read; ++k) {
     row.pending[k] = 0;
     try {
+      // A text is looked up by its characters first: no value is made of it when its code is
+      // known here.
+      const bool numbered = rowCoding_->published(k) != nullptr;
+      if (numbered && kept.textAt(place, positions[k], text) && codeText(row, k, text, worker)) continue;
       Variant value = kept.valueAt(place, positions[k]);
-      if (rowCoding_->published(k) == nullptr) {
+      if (!numbered) {
         if (k < width)
           values[k] = continuousValue(value).value_or(0.0f);
         else

@@ -2,15 +2,19 @@
 // dictionaries and failures as the compiler gives on its own thread.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/base/variant_utilities.h"
+#include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/kept_rows.h"
 #include "analysis/engine/data_compiler.h"
@@ -18,6 +22,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/platform/win32/scratch_folder.h"
 #include "tests/support/rows_in_order_source.h"
 
 namespace orvane {
@@ -50,13 +55,15 @@ std::vector<std::vector<Variant>> dayRows(int rows, bool unseen) {
   return out;
 }
 
+// A model of a discrete text, a discrete integer and a continuous column of these names, trained
+// on the rows of training.
 struct Model {
-  Model() {
-    columns.push_back(store_testing::definition(L"proto", MiningDataType::kDiscreteText));
-    columns.push_back(store_testing::definition(L"port", MiningDataType::kDiscreteInteger));
-    columns.push_back(store_testing::definition(L"bytes", MiningDataType::kContinuousFloat));
+  Model() : Model({L"proto", L"port", L"bytes"}, RowsSource(kFields, dayRows(300, false))) {}
+  Model(const std::array<const wchar_t*, 3>& names, DataSource&& training) {
+    columns.push_back(store_testing::definition(names[0], MiningDataType::kDiscreteText));
+    columns.push_back(store_testing::definition(names[1], MiningDataType::kDiscreteInteger));
+    columns.push_back(store_testing::definition(names[2], MiningDataType::kContinuousFloat));
     trained = std::make_unique<ModelStatistics>(columns);
-    RowsSource training(kFields, dayRows(300, false));
     DataCompiler compiler(columns, *trained, EventSampler(), SequenceSettings(), nullptr);
     CompiledEventList events;
     compiler(training, -1, events, true);
@@ -156,6 +163,28 @@ class KeepingSource final : public ForwardingSource {
   };
 };
 
+// The source compiled in batches of `batch` events, each from its own copy of the statistics as
+// a classification run does, with every source column raw, on the pool's threads (none: the
+// calling thread): each batch's count, what `where` tells after it, and its dump.
+std::string batchesDump(const Model& model, DataSource& source, std::int32_t batch, RowCodingPool* pool, bool trained,
+                        const std::function<std::string()>& where = [] { return std::string(); }) {
+  std::string dump;
+  CompiledEventList events;  // used again from batch to batch, as a run does
+  while (!source.atEof()) {
+    ModelStatistics statistics = trained ? *model.trained : ModelStatistics(model.columns);
+    DataCompiler compiler(model.columns, statistics, EventSampler(), SequenceSettings(), nullptr);
+    compiler.closesSource = false;
+    FieldDescriptors fields;
+    compiler.setSourceColumns(source.fieldDescriptors(fields));
+    compiler.codeRowsOn(pool);
+    events.recycle();
+    const CompilationCounts counts = compiler(source, batch, events, false);
+    dump += std::to_string(counts.eventCount) + " events" + where() + "\n";
+    dump += dumpOf(events, statistics, compiler.sourceColumns());
+  }
+  return dump;
+}
+
 // Classifies the rows in batches of `batch` events, each compiled from its own copy of the
 // statistics as a classification run does, on the pool's threads (none: the calling thread);
 // with `keeping`, through a source that keeps its rows for the coding threads.
@@ -166,20 +195,8 @@ std::string classifiedDump(const Model& model, const std::vector<std::vector<Var
   DataSource& source = keeping ? static_cast<DataSource&>(keepingSource) : rowsSource;
   std::unique_ptr<RowCodingPool> pool;
   if (threads > 0) pool = std::make_unique<RowCodingPool>(model.columns, trained ? model.trained.get() : nullptr, threads);
-  std::string dump;
-  CompiledEventList events;  // used again from batch to batch, as a run does
-  while (!source.atEof()) {
-    ModelStatistics statistics = trained ? *model.trained : ModelStatistics(model.columns);
-    DataCompiler compiler(model.columns, statistics, EventSampler(), SequenceSettings(), nullptr);
-    compiler.closesSource = false;
-    FieldDescriptors fields;
-    compiler.setSourceColumns(source.fieldDescriptors(fields));
-    compiler.codeRowsOn(pool.get());
-    events.recycle();
-    const CompilationCounts counts = compiler(source, batch, events, false);
-    dump += std::to_string(counts.eventCount) + " events, source at " + std::to_string(rowsSource.position()) + "\n";
-    dump += dumpOf(events, statistics, compiler.sourceColumns());
-  }
+  const std::string dump = batchesDump(model, source, batch, pool.get(), trained,
+                                       [&] { return ", source at " + std::to_string(rowsSource.position()); });
   // The pool's rows are kept by a source that can keep them.
   if (keeping && threads > 0) {
     EXPECT_GT(keepingSource.keptRowsAsked, 0);
@@ -199,6 +216,68 @@ TEST(DataCompilerThreads, SingleRowsCodedOnThreadsAreThoseOfTheCallingThreadAlon
       EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained), alone);
       EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained, true), alone);
     }
+  }
+}
+
+// A Cisco log of `connections` connections, a few dozen open at a time, over a handful of
+// protocols, ports, interfaces and hosts; every 61st connection a UDP one with no bytes.
+std::string ciscoLog(int connections) {
+  std::string log;
+  auto stamp = [](int second) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Dec 29 2009 %02d:%02d:%02d", 8 + second / 3600 % 12, second / 60 % 60,
+                  second % 60);
+    return std::string(text);
+  };
+  auto sides = [](int id) {
+    return std::string(id % 5 == 0 ? "dmz" : "outside") + ":192.0.2." + std::to_string(id % 23) + "/" +
+           std::to_string(id % 3 == 0 ? 443 : 80 + id % 4) + " to inside:10.0.0." + std::to_string(id % 41) + "/" +
+           std::to_string(1024 + id % 500);
+  };
+  auto built = [&](int id) {
+    std::string s = sides(id);
+    s.replace(s.find(" to "), 4, " (1.1.1.1/1) to ");
+    const char* protocol = id % 61 == 0 ? "UDP" : "TCP";
+    return stamp(id) + ": %ASA-6-30" + (id % 61 == 0 ? "2015" : "2013") + ": Built " +
+           (id % 2 == 0 ? "outbound " : "inbound ") + protocol + " connection " + std::to_string(id) + " for " + s +
+           " (2.2.2.2/2)\n";
+  };
+  auto teardown = [&](int id) {
+    if (id % 61 == 0)
+      return stamp(id + 30) + ": %ASA-6-302016: Teardown UDP connection " + std::to_string(id) + " for " + sides(id) +
+             " duration 0:00:30 bytes 0\n";
+    return stamp(id + 30) + ": %ASA-6-302014: Teardown TCP connection " + std::to_string(id) + " for " + sides(id) +
+           " duration 0:00:" + std::to_string(10 + id % 40) + " bytes " + std::to_string(100 * (id % 29)) +
+           " TCP FINs\n";
+  };
+  constexpr int kOpen = 40;
+  for (int id = 1; id <= connections + kOpen; ++id) {
+    if (id <= connections) log += built(id);
+    if (id > kOpen) log += teardown(id - kOpen);
+  }
+  return log;
+}
+
+std::unique_ptr<CiscoPIXDataSource> ciscoSource(const orvane::testing::ScratchFolder& folder, const std::string& name) {
+  return std::make_unique<CiscoPIXDataSource>(folder.wide(name), std::vector<std::wstring>{},
+                                              std::vector<std::wstring>{}, CInterfaceChecker{}, ColumnMappingData{},
+                                              nullptr);
+}
+
+// A Cisco log compiled on the calling thread alone, and on the pool, whose coding threads take the
+// rows the log's reader read ahead on a thread of its own (a ring of twice the pool's window,
+// passed through several times, the reader resting between batches).
+TEST(DataCompilerThreads, ACiscoLogReadAheadIsCodedAsOnTheCallingThreadAlone) {
+  orvane::testing::ScratchFolder folder;
+  folder.write("training.log", ciscoLog(300));
+  folder.write("day.log", ciscoLog(7000));
+  const Model model({L"Protocol", L"FaddrPort", L"Bytes"}, std::move(*ciscoSource(folder, "training.log")));
+  for (const std::int32_t batch : {std::int32_t{2500}, std::int32_t{900}}) {
+    SCOPED_TRACE(batch);
+    const std::string alone = batchesDump(model, *ciscoSource(folder, "day.log"), batch, nullptr, true);
+    EXPECT_NE(alone.find(std::to_string(batch) + " events"), std::string::npos);
+    RowCodingPool pool(model.columns, model.trained.get(), 3);
+    EXPECT_EQ(batchesDump(model, *ciscoSource(folder, "day.log"), batch, &pool, true), alone);
   }
 }
 
