@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -383,6 +384,25 @@ void BM_CiscoDayCores(benchmark::State& state) {
 }
 BENCHMARK(BM_CiscoDayCores)->ArgName("connections")->Arg(500000)->Iterations(1)->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The compile stage alone, for profiles: threads 1 compiles on the calling thread, more on the
+// coding pool with that many threads.
+void BM_CiscoDayCompile(benchmark::State& state) {
+  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  const fs::path day = dayLog(state.range(0), 2);
+  const auto threads = static_cast<unsigned>(state.range(1));
+  CoreStage compile;
+  for (auto _ : state) {
+    compile.time([&] {
+      std::optional<RowCodingPool> pool;
+      if (threads > 1) pool.emplace(baseline.columns(), &baseline.trained.statistics, threads);
+      return compileDay(baseline, *openDay(day), pool ? &*pool : nullptr);
+    });
+  }
+  compile.report(state, "compile", true);
+}
+BENCHMARK(BM_CiscoDayCompile)->ArgNames({"connections", "threads"})->Args({500000, 1})->Args({500000, 3})
+    ->Args({50000, 1})->Args({50000, 3})->Iterations(6)->Unit(benchmark::kSecond)->UseRealTime();
 
 
 // The same job on a table of 40 columns, as a database source delivers a day of events: 10

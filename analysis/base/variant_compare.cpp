@@ -1,6 +1,7 @@
 #include "analysis/base/variant_compare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/oleaut/conversion.h"
@@ -30,6 +31,18 @@ bool variant_compare::operator()(const Variant& a, const Variant& b) const {
   const Variant& db = b.deref();
   if (db.isEmptyOrNull()) return false;
   if (da.isEmptyOrNull()) return true;
+  // Dates and doubles against each other, and 32-bit integers, order as their numbers do:
+  // varCmp's general comparison gives the same answer (infinities included), not-a-number
+  // excepted, which it places below every number. A dictionary of time stamps compares dates
+  // at every step down its tree.
+  const auto isDouble = [](VarType vt) { return vt == VT_DATE || vt == VT_R8; };
+  if (isDouble(da.vt()) && isDouble(db.vt())) {
+    const double x = da.vt() == VT_DATE ? da.date() : da.r8();
+    const double y = db.vt() == VT_DATE ? db.date() : db.r8();
+    if (!std::isnan(x) && !std::isnan(y)) return x < y;
+  } else if (da.vt() == VT_I4 && db.vt() == VT_I4) {
+    return da.i4() < db.i4();
+  }
   return varCmp(a, b, LOCALE_USER_DEFAULT, NORM_IGNORECASE) == VARCMP_LT;
 }
 

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "analysis/base/date_time.h"
+#include "analysis/datasource/cisco_rows_ahead.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/utf8.h"
 
@@ -49,6 +52,31 @@ Variant textOrNull(const CiscoText& text) { return text.empty() ? Variant::null(
 
 Variant portOrNull(std::int32_t port) {
   return port == CiscoConnection::kNoPort ? Variant::null() : Variant(port);
+}
+
+// The value of column index (in range) of a row, every text made anew.
+Variant rowValue(const CiscoConnectionRow& r, std::int32_t index) {
+  switch (index) {
+    case 0: return Variant::fromDate(r.time);
+    case 1: return Variant(r.messageCode.decoded());
+    case 2: return Variant(directionName(r.direction));
+    case 3: return Variant(r.protocol.decoded());
+    case 4: return textOrNull(r.externalInterface);
+    case 5: return textOrNull(r.faddrIP);
+    case 6: return portOrNull(r.faddrPort);
+    case 7: return textOrNull(r.internalInterface);
+    case 8: return textOrNull(r.laddrIP);
+    case 9: return portOrNull(r.laddrPort);
+    case 10: return Variant::null();  // the global address is not read from the messages
+    case 11: return Variant::null();
+    case 12: return Variant(r.direction);
+    case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
+    case 14: return Variant(static_cast<double>(r.duration));
+    case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
+    case 16: return Variant(r.dstIPExists);
+    case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
+    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+  }
 }
 
 // A regular file is read in large blocks whose lines are handed out in place; anything else
@@ -105,10 +133,40 @@ void CiscoPIXDataSource::applyTool(IMappingTool* tool) {
   tool->getMappingData(mapping_);
 }
 
+CiscoPIXDataSource::~CiscoPIXDataSource() {
+  // The thread reading ahead uses the reader and the checker: it ends before they go.
+  if (ahead_) ahead_->stop();
+}
+
 bool CiscoPIXDataSource::readRecord(bool first) {
   hasRow_ = true;
-  if (!messageReader_ || !messageReader_->readNextRow(row_, first)) return false;
-  CiscoConnectionRow& record = row_;
+  current_ = &row_;
+  if (!messageReader_) return false;
+  if (ahead_) {
+    const CiscoConnectionRow* row = nullptr;
+    switch (ahead_->next(row)) {
+      case CiscoRowsAhead::Step::Row:
+        current_ = row;
+        return true;
+      case CiscoRowsAhead::Step::End:
+        row_.reset();
+        return false;
+      case CiscoRowsAhead::Step::Drained:
+        break;  // the reader is this thread's again
+    }
+  }
+  return readConnection(row_, first);
+}
+
+void CiscoPIXDataSource::dropRowsAhead() noexcept {
+  if (!ahead_) return;
+  ahead_->stop();
+  ahead_.reset();
+  current_ = &row_;
+}
+
+bool CiscoPIXDataSource::readConnection(CiscoConnectionRow& record, bool first) {
+  if (!messageReader_->readNextRow(record, first)) return false;
   bool notExcluded = false;
   if (checker_.hasTrustedEntries()) {
     record.laddrIP.decodeTo(localAddress_);
@@ -165,6 +223,7 @@ bool CiscoPIXDataSource::moveNext(bool first) {
   if (!first) firstRow_.ensure();
   firstRow_.settle();
   bool readerFirst = first;
+  if (first) dropRowsAhead();
   if (first && messageReader_) messageReader_->forgetOpenConnections();
   if (first && lineReader_) {
     lineReader_->gotoBookmark(startBookmark_);
@@ -195,9 +254,8 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
   checkIndex(index);
   atEof();  // the lazy first read
   if (!hasRow_) return Variant::null();
-  const CiscoConnectionRow& r = row_;
+  const CiscoConnectionRow& r = *current_;
   switch (index) {
-    case 0: return Variant::fromDate(r.time);
     case 1: return repeatedText(0, r.messageCode, false);
     case 2: {
       if (r.direction < -1 || r.direction > 1) return Variant(directionName(r.direction));
@@ -207,26 +265,114 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
     }
     case 3: return repeatedText(1, r.protocol, false);
     case 4: return repeatedText(2, r.externalInterface, true);
-    case 5: return textOrNull(r.faddrIP);
-    case 6: return portOrNull(r.faddrPort);
     case 7: return repeatedText(3, r.internalInterface, true);
-    case 8: return textOrNull(r.laddrIP);
-    case 9: return portOrNull(r.laddrPort);
-    case 10: return Variant::null();  // the global address is not read from the messages
-    case 11: return Variant::null();
-    case 12: return Variant(r.direction);
-    case 13: return r.connectionId == 0 ? Variant::null() : Variant(static_cast<double>(r.connectionId));
-    case 14: return Variant(static_cast<double>(r.duration));
-    case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
-    case 16: return Variant(r.dstIPExists);
-    case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
-    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+    default: return rowValue(r, index);
   }
 }
 
+// A place holds a row of the ring read ahead, where it stays while kept, or else a copy of the
+// row with its texts in the place's own storage, which keeps its capacity from row to row.
+// Places are kept in turn: keeping one lets go of the row kept there before, so the row kept
+// longest ago is the next place's.
+class CiscoPIXDataSource::Kept final : public KeptRows {
+ public:
+  Kept(CiscoPIXDataSource& source, std::size_t places)
+      : source_(source), ahead_(source.ahead_), places_(places), positions_(places) {}
+  ~Kept() override {
+    if (!ahead_) return;
+    ahead_->keepFrom(CiscoRowsAhead::kNothingKept);
+    // Reading ahead rests while nobody keeps rows: the source may be read on one thread alone.
+    ahead_->pause();
+  }
+
+  std::size_t places() const noexcept override { return places_.size(); }
+
+  void keep(std::size_t place) override {
+    source_.atEof();  // the lazy first read
+    Place& kept = places_[place];
+    kept.hasRow = source_.hasRow_;
+    const CiscoConnectionRow* standing = source_.current_;
+    if (ahead_ && ahead_ == source_.ahead_ && standing != &source_.row_ && ahead_->standsInRing()) {
+      kept.row = standing;
+      positions_[place] = ahead_->current();
+      ++keeps_;
+      ahead_->keepFrom(positions_[keeps_ < places_.size() ? 0 : (place + 1) % places_.size()]);
+    } else {
+      standing->copyKeepingTexts(kept.copy, kept.bytes, kept.wide);
+      kept.row = &kept.copy;
+    }
+  }
+
+  Variant valueAt(std::size_t place, std::int32_t index) const override {
+    source_.checkIndex(index);
+    const Place& kept = places_[place];
+    return kept.hasRow ? rowValue(*kept.row, index) : Variant::null();
+  }
+
+  bool textAt(std::size_t place, std::int32_t index, std::wstring& out) const override {
+    source_.checkIndex(index);
+    const Place& kept = places_[place];
+    if (!kept.hasRow) return false;
+    const CiscoConnectionRow& r = *kept.row;
+    // As rowValue: the message code and the protocol are texts even when empty, the others NULL.
+    const CiscoText* text = nullptr;
+    switch (index) {
+      case 1: text = &r.messageCode; break;
+      case 2: out.assign(directionText(r.direction)); return true;
+      case 3: text = &r.protocol; break;
+      case 4: text = &r.externalInterface; break;
+      case 5: text = &r.faddrIP; break;
+      case 7: text = &r.internalInterface; break;
+      case 8: text = &r.laddrIP; break;
+      default: return false;
+    }
+    if (text->empty() && index != 1 && index != 3) return false;
+    text->decodeTo(out);
+    return true;
+  }
+
+ private:
+  struct Place {
+    const CiscoConnectionRow* row = nullptr;
+    CiscoConnectionRow copy;
+    std::string bytes;
+    std::wstring wide;
+    bool hasRow = false;
+  };
+  CiscoPIXDataSource& source_;
+  std::shared_ptr<CiscoRowsAhead> ahead_;  // the ring's places stay while rows are kept there
+  std::vector<Place> places_;
+  std::vector<std::uint64_t> positions_;   // in the ring, of the row kept in each place
+  std::size_t keeps_ = 0;
+};
+
+std::unique_ptr<KeptRows> CiscoPIXDataSource::keepRows(std::size_t places) {
+  atEof();  // the lazy first read
+  // A log file's reader runs ahead while rows are kept. A table of stored messages is read on
+  // the thread that reads the source (the table's own source may not be moved between threads
+  // at will), and its rows are copied into their places.
+  if (lineReader_ && messageReader_ && !atEnd_ && places > 0) {
+    if (!ahead_) {
+      try {
+        ahead_ = std::make_shared<CiscoRowsAhead>(2 * places,
+                                                  [this](CiscoConnectionRow& row) { return readConnection(row, false); });
+      } catch (const std::system_error&) {
+        // No thread to read ahead on: the rows are copied.
+      }
+    }
+    // The ring must hold the places and room to read into, or nobody could go on.
+    if (ahead_ && ahead_->places() >= 2 * places) {
+      if (const CiscoConnectionRow* stood = ahead_->resume(*current_)) current_ = stood;
+    }
+  }
+  return std::make_unique<Kept>(*this, places);
+}
+
 void CiscoPIXDataSource::close() {
-  // The row's texts live in the reader's line: copied before the reader goes.
+  // The row's texts live in the reader's line or a place read ahead: copied before they go.
+  if (current_ != &row_) row_ = *current_;
   if (messageReader_) row_.keepTextsIn(closedRow_);
+  dropRowsAhead();
   messageReader_.reset();
   firstRow_.settle();
   atEnd_ = true;

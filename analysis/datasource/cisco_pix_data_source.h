@@ -21,12 +21,18 @@
 // The first row is read on demand (atEof, moveNext or a value access). moveNext(true) starts
 // again at the first message with an empty table of open connections, so every pass gives the
 // same rows.
+// keepRows keeps rows for other threads as the reader parsed them; their values are those
+// getValueAt gave (repeated texts made anew rather than handed out again). While a log file's
+// rows are kept, its reader runs on a thread of its own, up to twice the places ahead
+// (CiscoRowsAhead), and rests again when the kept rows go; the reader's counts then run ahead of
+// the rows handed out.
 // close() ends reading for good. Unknown names throw "Column '<name>' is unknown", bad indexes
 // "Invalid index of column specified for CiscoPIXDataSource".
 //
 // One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +47,8 @@
 
 namespace orvane {
 
+class CiscoRowsAhead;
+
 class CiscoPIXDataSource final : public DataSource {
  public:
   // Over a syslog file; throws "Could not open Cisco Syslog file" when it cannot be opened.
@@ -54,6 +62,7 @@ class CiscoPIXDataSource final : public DataSource {
   CiscoPIXDataSource(std::shared_ptr<DataSource> input, std::vector<std::wstring> interfaceNamesFirst,
                      std::vector<std::wstring> interfaceNamesSecond, const CInterfaceChecker& checker,
                      const ColumnMappingData& mapping, IMappingTool* tool);
+  ~CiscoPIXDataSource() override;
 
   FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override;
   bool atEof() const override;
@@ -63,6 +72,8 @@ class CiscoPIXDataSource final : public DataSource {
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
   void close() override;
+  // Rows kept as the fields the reader parsed, their values made where they are asked for.
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
 
   // True when the current row (if any) can be read; otherwise false with the processing-error
   // text in message.
@@ -74,10 +85,16 @@ class CiscoPIXDataSource final : public DataSource {
   const std::vector<std::wstring>& interfaceNamesSecond() const noexcept { return interfaceNamesSecond_; }
 
  private:
+  class Kept;
   CiscoPIXDataSource(std::vector<std::wstring> interfaceNamesFirst, std::vector<std::wstring> interfaceNamesSecond,
                      const CInterfaceChecker& checker, const ColumnMappingData& mapping);
   void applyTool(IMappingTool* tool);
   bool readRecord(bool first);
+  // The reader's next connection into record, its sides put in order by the checker; on the
+  // thread reading ahead while it does.
+  bool readConnection(CiscoConnectionRow& record, bool first);
+  // Ends reading ahead; the rows read ahead are dropped (kept rows keep their places).
+  void dropRowsAhead() noexcept;
   void readFirstRecord();
   void checkIndex(std::int32_t index) const;
 
@@ -89,6 +106,9 @@ class CiscoPIXDataSource final : public DataSource {
   // was tried. close() copies the texts into closedRow_, as the reader goes.
   CiscoConnectionRow row_;
   bool hasRow_ = false;
+  // The row stood on: row_, or a place of the rows read ahead.
+  const CiscoConnectionRow* current_ = &row_;
+  std::shared_ptr<CiscoRowsAhead> ahead_;
   CiscoConnection closedRow_;
   // Addresses decoded for the checker, reused from row to row.
   std::wstring localAddress_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 
@@ -322,7 +323,34 @@ void CiscoConnectionRow::keepTextsIn(CiscoConnection& storage) {
   laddrIP.set(std::wstring_view(storage.laddrIP));
 }
 
-// ---------------------------------------------------------------------------------------------
+void CiscoConnectionRow::copyKeepingTexts(CiscoConnectionRow& copy, std::string& bytes, std::wstring& wide) const {
+  static constexpr CiscoText CiscoConnectionRow::*kTexts[] = {
+      &CiscoConnectionRow::messageCode,       &CiscoConnectionRow::protocol, &CiscoConnectionRow::internalInterface,
+      &CiscoConnectionRow::externalInterface, &CiscoConnectionRow::faddrIP,  &CiscoConnectionRow::laddrIP};
+  copy = *this;
+  bytes.clear();
+  wide.clear();
+  std::size_t at[std::size(kTexts)];
+  for (std::size_t t = 0; t < std::size(kTexts); ++t) {
+    const CiscoText& text = this->*kTexts[t];
+    if (text.isWide()) {
+      at[t] = wide.size();
+      wide += text.wide();
+    } else {
+      at[t] = bytes.size();
+      bytes += text.bytes();
+    }
+  }
+  // Borrowed only once both are filled: appending may move them.
+  for (std::size_t t = 0; t < std::size(kTexts); ++t) {
+    const CiscoText& text = this->*kTexts[t];
+    CiscoText& kept = copy.*kTexts[t];
+    if (text.isWide())
+      kept.set(std::wstring_view(wide).substr(at[t], text.wide().size()));
+    else
+      kept.set(std::string_view(bytes).substr(at[t], text.bytes().size()));
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 

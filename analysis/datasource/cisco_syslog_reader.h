@@ -125,6 +125,10 @@ struct CiscoConnectionRow {
   void copyTo(CiscoConnection& record) const;
   // Copies the texts into storage and borrows them from there, so the row outlives the line.
   void keepTextsIn(CiscoConnection& storage);
+  // Makes copy this row with its texts borrowed from bytes and wide, which take the texts' bytes
+  // and wide characters in place of what they held: a copy that outlives the line, in storage
+  // that is reused from row to row.
+  void copyKeepingTexts(CiscoConnectionRow& copy, std::string& bytes, std::wstring& wide) const;
 };
 
 class CCiscoPIXLogReaderBase {

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "analysis/datasource/kept_rows.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -16,6 +17,10 @@ void DataSource::requiredColumns(std::vector<std::wstring>& names,
 }
 
 void DataSource::derivedColumns(std::vector<std::wstring>& names) const { names.clear(); }
+
+std::unique_ptr<KeptRows> DataSource::keepRows(std::size_t) { return nullptr; }
+
+bool KeptRows::textAt(std::size_t, std::int32_t, std::wstring&) const { return false; }
 
 Variant DataSource::getRows(std::int32_t count) {
   try {

@@ -12,7 +12,9 @@
 // Thread rules: a source is used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
+
+class KeptRows;
 
 class DataSource {
  public:
@@ -65,6 +69,10 @@ class DataSource {
                                std::vector<std::wstring>* optionalNames = nullptr) const;
   // Fills names with the columns the source computes itself; the base empties the list.
   virtual void derivedColumns(std::vector<std::wstring>& names) const;
+  // A ring of `places` places that this source's rows can be kept in, for their values to be
+  // made on other threads (kept_rows.h); null, the base's answer, when the source cannot keep
+  // its rows. Reading the source goes on as before; the kept rows only copy from it.
+  virtual std::unique_ptr<KeptRows> keepRows(std::size_t places);
 };
 
 // Throws std::runtime_error "Column '<name>' is unknown" (the name in UTF-8).

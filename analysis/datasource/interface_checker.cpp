@@ -83,7 +83,9 @@ bool CInterfaceChecker::isExcluded(std::uint32_t address) const {
 
 }  // namespace InterfaceChecker
 
-std::wstring directionName(std::int32_t code) {
+std::wstring directionName(std::int32_t code) { return std::wstring(directionText(code)); }
+
+std::wstring_view directionText(std::int32_t code) noexcept {
   switch (code) {
     case kDirectionInbound:
       return L"inbound";

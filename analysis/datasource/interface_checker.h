@@ -93,5 +93,6 @@ constexpr std::int32_t kDirectionUndefined = -1;
 
 // "inbound" for 0, "outbound" for 1, "undefined" for any other code.
 std::wstring directionName(std::int32_t code);
+std::wstring_view directionText(std::int32_t code) noexcept;
 
 }  // namespace orvane

@@ -65,7 +65,7 @@ void DataCompiler::setSourceColumns(const FieldDescriptors& fields) {
 
 Variant DataCompiler::fieldValue(DataSource& source, const std::vector<std::int32_t>& positions, std::size_t k,
                                  const std::wstring& name) {
-  const std::int32_t at = k < positions.size() ? positions[k] : -1;
+  const std::int32_t at = fieldPosition(positions, k);
   return at >= 0 ? source.getValueAt(at) : source.getValue(name);
 }
 

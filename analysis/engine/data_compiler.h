@@ -46,6 +46,7 @@ namespace orvane {
 
 class DataSource;
 class INotificator;
+class KeptRows;
 class RowCodingPool;
 struct ReadRow;
 
@@ -141,6 +142,10 @@ class DataCompiler {
   // fields when setSourceColumns found it there, else by name.
   static Variant fieldValue(DataSource& source, const std::vector<std::int32_t>& positions, std::size_t k,
                             const std::wstring& name);
+  // Entry k of positions; -1 beyond them.
+  static std::int32_t fieldPosition(const std::vector<std::int32_t>& positions, std::size_t k) noexcept {
+    return k < positions.size() ? positions[k] : -1;
+  }
   void readState(DataSource& source, GroupingState& state);
   bool aborted() const;
   void removeGroup(GroupMap::iterator group);
@@ -150,10 +155,23 @@ class DataCompiler {
   // The same for classification, the rows coded on rowCoding_'s threads.
   CompilationCounts compileSingleRowsOnThreads(DataSource& source, std::int64_t maxEvents,
                                                CompiledEventList& events);
+  // On the calling thread: the row's cells read from the source, numbers coded at once; false
+  // (with the failure in the row) when reading or coding a cell threw.
+  bool readCells(DataSource& source, ReadRow& row, const std::vector<bool>& numbered);
   // On a coding thread: the cells of a read row that need no numbering in row order.
   void codeReadRow(ReadRow& row, unsigned worker) const;
+  // On a coding thread: the values of a row the source kept in place, made and coded there;
+  // positions: each cell's among the source's fields.
+  void codeKeptRow(ReadRow& row, const KeptRows& kept, std::size_t place, const std::vector<std::int32_t>& positions,
+                   unsigned worker) const;
+  // On a coding thread: codes value as cell k of the row; false when it is left to be numbered
+  // in row order.
+  bool codeCell(ReadRow& row, std::size_t k, const Variant& value, unsigned worker) const;
+  // The same for a text value of these characters, as far as the codes met before tell; false
+  // when they do not (the value decides then).
+  bool codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const;
   // On a coding thread: the code published for cell k's text in this compilation, if any.
-  std::optional<std::int32_t> publishedCode(ReadRow& row, std::size_t k) const;
+  std::optional<std::int32_t> publishedCode(ReadRow& row, std::size_t k, const Variant& value) const;
   // On the calling thread, in row order: numbers the row's other cells; throws what reading
   // or coding the row met, at the cell where it met it.
   void finishReadRow(ReadRow& row);

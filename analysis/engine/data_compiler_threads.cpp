@@ -1,10 +1,14 @@
 // The data compiler's single rows of a classification, read on the calling thread and coded on
 // several (see RowCodingPool).
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/in_order_run.h"
 #include "analysis/engine/published_text_codes.h"
@@ -49,6 +53,17 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
   bool readingFailed = false;
   std::exception_ptr sourceFailure;
 
+  // A source that keeps its rows whole hands each on as the fields its reader parsed, and the
+  // coding threads make and code the values; else they are read here. Kept rows are asked for
+  // only when every cell's column has its position among the source's fields.
+  std::vector<std::int32_t> positions(cells, -1);
+  for (std::size_t k = 0; k < cells; ++k)
+    positions[k] = k < static_cast<std::size_t>(width) ? fieldPosition(modelFields_, k)
+                                                       : fieldPosition(rawFields_, k - static_cast<std::size_t>(width));
+  std::unique_ptr<KeptRows> kept;
+  if (std::all_of(positions.begin(), positions.end(), [](std::int32_t at) { return at >= 0; }))
+    kept = source.keepRows(RowCodingPool::kWindow);
+
   InOrderStages stages;
   stages.prepare = [&](std::size_t i) {
     if (readingFailed) return false;
@@ -75,33 +90,23 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     row.readFailure = nullptr;
     row.failedAt = ReadRow::kNone;
     row.codingFailure = nullptr;
-    // Numbers are coded here, where they lie: handing them on would cost this thread more than
-    // coding them. A number that cannot be coded ends the row's reading there, as it does when
-    // the row is read and coded in one go.
-    float* values = row.event->values(0);
-    double* rawValues = row.event->rawValues(0);
-    try {
-      for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read) {
-        Variant value = fieldValue(source, modelFields_, c, (*columns_)[c].name);
-        if (numbered[c])
-          hold(row.cells[c], std::move(value));
-        else
-          values[c] = continuousValue(value).value_or(0.0f);
+    row.kept = false;
+    if (kept) {
+      // What keeping the row throws is the source's, as reading it would be.
+      try {
+        kept->keep(i % RowCodingPool::kWindow);
+      } catch (...) {
+        row.readFailure = std::current_exception();
+        readingFailed = true;
+        return true;
       }
-      for (std::int32_t j = 0; j < rawWidth; ++j, ++row.read) {
-        const auto k = static_cast<std::size_t>(j);
-        Variant value = fieldValue(source, rawFields_, k, sourceColumns_.column(j).name);
-        if (numbered[row.read])
-          hold(row.cells[row.read], std::move(value));
-        else
-          rawValues[k] = RawColumnSet::numberCode(value);
+      row.kept = true;
+      row.read = cells;
+    } else {
+      if (!readCells(source, row, numbered)) {
+        readingFailed = true;
+        return true;
       }
-    } catch (...) {
-      // Raised when the row's cells before it are coded: a value that cannot be coded there
-      // comes first, as it does when the row is read and coded in one go.
-      row.readFailure = std::current_exception();
-      readingFailed = true;
-      return true;
     }
     ++rowsRead_;
     try {
@@ -114,7 +119,13 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
     return true;
   };
   stages.work = [&](std::size_t first, std::size_t end, unsigned worker) {
-    for (std::size_t i = first; i < end; ++i) codeReadRow(pool.row(i), worker);
+    for (std::size_t i = first; i < end; ++i) {
+      ReadRow& row = pool.row(i);
+      if (row.kept)
+        codeKeptRow(row, *kept, i % RowCodingPool::kWindow, positions, worker);
+      else
+        codeReadRow(row, worker);
+    }
   };
   CompilationCounts counts{0, 1};
   stages.finish = [&](std::size_t i) {
@@ -133,37 +144,122 @@ CompilationCounts DataCompiler::compileSingleRowsOnThreads(DataSource& source, s
   return counts;
 }
 
-std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k) const {
-  const std::wstring* text = publishableText(row.cells[k]);
+bool DataCompiler::readCells(DataSource& source, ReadRow& row, const std::vector<bool>& numbered) {
+  const std::int32_t width = static_cast<std::int32_t>(columns_->size());
+  const std::int32_t rawWidth = sourceColumns_.size();
+  // Numbers are coded here, where they lie: handing them on would cost this thread more than
+  // coding them. A number that cannot be coded ends the row's reading there, as it does when
+  // the row is read and coded in one go.
+  float* values = row.event->values(0);
+  double* rawValues = row.event->rawValues(0);
+  try {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c, ++row.read) {
+      Variant value = fieldValue(source, modelFields_, c, (*columns_)[c].name);
+      if (numbered[c])
+        hold(row.cells[c], std::move(value));
+      else
+        values[c] = continuousValue(value).value_or(0.0f);
+    }
+    for (std::int32_t j = 0; j < rawWidth; ++j, ++row.read) {
+      const auto k = static_cast<std::size_t>(j);
+      Variant value = fieldValue(source, rawFields_, k, sourceColumns_.column(j).name);
+      if (numbered[row.read])
+        hold(row.cells[row.read], std::move(value));
+      else
+        rawValues[k] = RawColumnSet::numberCode(value);
+    }
+  } catch (...) {
+    // Raised when the row's cells before it are coded: a value that cannot be coded there
+    // comes first, as it does when the row is read and coded in one go.
+    row.readFailure = std::current_exception();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k, const Variant& value) const {
+  const std::wstring* text = publishableText(value);
   if (text == nullptr) return std::nullopt;
   row.hashes[k] = PublishedTextCodes::hashOf(*text);
   return rowCoding_->published(k)->find(*text, row.hashes[k]);
 }
 
-void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
+bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsigned worker) const {
   CompiledEvent& event = *row.event;
-  float* values = event.values(0);
-  double* rawValues = event.rawValues(0);
   const std::size_t width = columns_->size();
+  if (k >= width) {
+    const std::optional<std::int32_t> code = publishedCode(row, k, v);
+    if (code) event.rawValues(0)[k - width] = static_cast<double>(*code);
+    return code.has_value();
+  }
+  std::optional<std::int32_t> index = rowCoding_->knownIndex(worker, k, v);
+  if (!index) index = publishedCode(row, k, v);
+  if (index) event.values(0)[k] = indexAsValue(*index);
+  return index.has_value();
+}
+
+bool DataCompiler::codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const {
+  CompiledEvent& event = *row.event;
+  const std::size_t width = columns_->size();
+  if (k < width) {
+    const std::optional<std::int32_t> index = rowCoding_->rememberedIndex(worker, k, text);
+    if (!index) return false;
+    if (*index != RowCodingPool::kUnknown) {
+      event.values(0)[k] = indexAsValue(*index);
+      return true;
+    }
+  }
+  row.hashes[k] = PublishedTextCodes::hashOf(text);
+  const std::optional<std::int32_t> code = rowCoding_->published(k)->find(text, row.hashes[k]);
+  if (!code) return false;
+  if (k < width)
+    event.values(0)[k] = indexAsValue(*code);
+  else
+    event.rawValues(0)[k - width] = static_cast<double>(*code);
+  return true;
+}
+
+void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
   for (std::size_t k = 0; k < row.read; ++k) {
     row.pending[k] = 0;
     if (rowCoding_->published(k) == nullptr) continue;  // a number, coded where it was read
     try {
-      const Variant& v = row.cells[k];
-      if (k >= width) {
-        if (const std::optional<std::int32_t> code = publishedCode(row, k))
-          rawValues[k - width] = static_cast<double>(*code);
+      if (!codeCell(row, k, row.cells[k], worker)) row.pending[k] = 1;
+    } catch (...) {
+      row.codingFailure = std::current_exception();
+      row.failedAt = k;
+      return;
+    }
+  }
+}
+
+void DataCompiler::codeKeptRow(ReadRow& row, const KeptRows& kept, std::size_t place,
+                               const std::vector<std::int32_t>& positions, unsigned worker) const {
+  CompiledEvent& event = *row.event;
+  float* values = event.values(0);
+  double* rawValues = event.rawValues(0);
+  const std::size_t width = columns_->size();
+  std::wstring& text = rowCoding_->textBuffer(worker);
+  for (std::size_t k = 0; k < row.read; ++k) {
+    row.pending[k] = 0;
+    try {
+      // A text is looked up by its characters first: no value is made of it when its code is
+      // known here.
+      const bool numbered = rowCoding_->published(k) != nullptr;
+      if (numbered && kept.textAt(place, positions[k], text) && codeText(row, k, text, worker)) continue;
+      Variant value = kept.valueAt(place, positions[k]);
+      if (!numbered) {
+        if (k < width)
+          values[k] = continuousValue(value).value_or(0.0f);
         else
-          row.pending[k] = 1;
-      } else {
-        std::optional<std::int32_t> index = rowCoding_->knownIndex(worker, k, v);
-        if (!index) index = publishedCode(row, k);
-        if (index)
-          values[k] = indexAsValue(*index);
-        else
-          row.pending[k] = 1;
+          rawValues[k - width] = RawColumnSet::numberCode(value);
+      } else if (!codeCell(row, k, value, worker)) {
+        row.cells[k] = std::move(value);
+        row.pending[k] = 1;
       }
     } catch (...) {
+      // Raised where the row is finished, after the cells before it: where reading and coding
+      // the row in one go would have met it.
       row.codingFailure = std::current_exception();
       row.failedAt = k;
       return;

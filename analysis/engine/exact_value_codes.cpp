@@ -44,15 +44,17 @@ int ExactValueCodes::contentlessPlace(const Variant& v) noexcept {
 std::optional<std::int32_t> ExactValueCodes::find(const Variant& value) const {
   const Variant& v = value.deref();
   if (const int place = contentlessPlace(v); place >= 0) return contentless_[place];
-  if (v.vt() == VT_BSTR) {
-    const auto at = texts_.find(v.bstr());
-    if (at != texts_.end()) return at->second;
-    return std::nullopt;
-  }
+  if (v.vt() == VT_BSTR) return findText(v.bstr());
   if (const std::optional<Number> n = numberOf(v)) {
     const auto at = numbers_.find(*n);
     if (at != numbers_.end()) return at->second;
   }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> ExactValueCodes::findText(const std::wstring& text) const {
+  const auto at = texts_.find(text);
+  if (at != texts_.end()) return at->second;
   return std::nullopt;
 }
 

@@ -24,6 +24,8 @@ class ExactValueCodes {
  public:
   // The code remembered for a value of exactly this form, if any.
   std::optional<std::int32_t> find(const Variant& value) const;
+  // The same for a text value (not the null text) of these characters.
+  std::optional<std::int32_t> findText(const std::wstring& text) const;
   // Remembers the code of a value, when its form is one that is kept.
   void remember(const Variant& value, std::int32_t code);
   void clear() noexcept;

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "analysis/engine/futex_signal.h"
+#include "analysis/base/futex_signal.h"
 #include "analysis/engine/work_crew.h"
 
 namespace orvane {

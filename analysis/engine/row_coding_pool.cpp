@@ -10,6 +10,7 @@ namespace orvane {
 RowCodingPool::RowCodingPool(const ModelColumns& columns, const ModelStatistics* snapshot, unsigned threads)
     : snapshot_(snapshot), threads_(std::max(threads, 1u)), crew_(threads_ - 1) {
   workers_.resize(threads_);
+  texts_.resize(threads_);
   for (std::vector<ColumnCodes>& columnCodes : workers_) columnCodes.resize(columns.size());
   ring_.resize(kWindow);
 }
@@ -38,6 +39,12 @@ void RowCodingPool::beginCompilation(const std::vector<bool>& numbered) {
       table = std::make_unique<PublishedTextCodes>(kPublishedPlaces);
     }
   }
+}
+
+std::optional<std::int32_t> RowCodingPool::rememberedIndex(unsigned worker, std::size_t c,
+                                                          const std::wstring& text) const {
+  if (snapshot_ == nullptr || c >= snapshot_->size()) return kUnknown;
+  return workers_[worker][c].codes.findText(text);
 }
 
 std::optional<std::int32_t> RowCodingPool::knownIndex(unsigned worker, std::size_t c, const Variant& value) {

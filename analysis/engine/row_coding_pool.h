@@ -24,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/engine/exact_value_codes.h"
@@ -45,6 +46,7 @@ struct ReadRow {
   std::vector<Variant> cells;
   std::vector<std::uint8_t> pending;  // per cell: numbered on the compiler's thread
   std::vector<std::size_t> hashes;    // per pending text: its hash among published codes
+  bool kept = false;                  // the source kept the row: its values are made where coded
   std::size_t read = 0;               // cells read; fewer when reading the next one threw
   std::exception_ptr readFailure;
   std::size_t failedAt = kNone;       // the cell whose coding threw codingFailure
@@ -78,6 +80,13 @@ class RowCodingPool {
   // The index of a discrete value of model column c in the snapshot, when it holds the value
   // (the value compared as the dictionary compares it); worker: the coding thread's number.
   std::optional<std::int32_t> knownIndex(unsigned worker, std::size_t c, const Variant& value);
+  // What knownIndex found for a text of these characters when this worker asked before: the
+  // index, or kUnknown when the snapshot does not hold it (every text, without a snapshot);
+  // none when it was not asked.
+  std::optional<std::int32_t> rememberedIndex(unsigned worker, std::size_t c, const std::wstring& text) const;
+  static constexpr std::int32_t kUnknown = -1;
+  // The coding thread's own buffer for the texts it looks up.
+  std::wstring& textBuffer(unsigned worker) noexcept { return texts_[worker]; }
 
   // Before each compilation, on its thread: an empty table of published codes for each cell
   // that numbered[cell] says is numbered in row order, none for the others.
@@ -91,7 +100,6 @@ class RowCodingPool {
   // Values the snapshot does not hold are remembered as such up to this many per column and
   // thread, then forgotten all at once: the memory stays bounded however many a day brings.
   static constexpr std::size_t kUnknownKept = 4096;
-  static constexpr std::int32_t kUnknown = -1;
 
   struct ColumnCodes {
     ExactValueCodes codes;
@@ -101,6 +109,7 @@ class RowCodingPool {
   const ModelStatistics* snapshot_;  // null: nothing known beforehand
   unsigned threads_;
   std::vector<std::vector<ColumnCodes>> workers_;  // by worker number, then model column
+  std::vector<std::wstring> texts_;                // by worker number
   std::vector<ReadRow> ring_;
   std::vector<std::unique_ptr<PublishedTextCodes>> published_;  // by cell
   WorkCrew crew_;  // last: its threads stop before what they use goes

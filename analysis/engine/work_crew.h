@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/engine/futex_signal.h"
+#include "analysis/base/futex_signal.h"
 
 namespace orvane {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/utf8.h"
 
@@ -68,6 +69,29 @@ TEST(VariantCompare, OrdersTableOfMixedValues) {
   };
   for (const CompareCase& c : cases)
     EXPECT_EQ(order(c.a, c.b), c.expected) << c.what;
+}
+
+// Dates and doubles against each other, and 32-bit integers, are ordered without the general
+// comparison: the order is still the automation comparison's, infinities and signed zeros
+// included.
+TEST(VariantCompare, DatesDoublesAndIntegersOrderAsTheAutomationComparisonOrdersThem) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<Variant> values = {
+      Variant(-infinity),          Variant::fromDate(-2.5), Variant(-0.0),
+      Variant(0.0),                Variant::fromDate(0.0),  Variant::fromDate(40176.5),
+      Variant(40176.5),            Variant(40176.500001),   Variant(1e300),
+      Variant(infinity),           Variant::fromDate(infinity),
+      Variant(std::numeric_limits<std::int32_t>::min()),    Variant(std::int32_t{-1}),
+      Variant(std::int32_t{0}),    Variant(std::numeric_limits<std::int32_t>::max())};
+  const variant_compare less;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      const Variant& a = values[i];
+      const Variant& b = values[j];
+      if ((a.vt() == VT_I4) != (b.vt() == VT_I4)) continue;
+      EXPECT_EQ(less(a, b), varCmp(a, b, LOCALE_USER_DEFAULT, NORM_IGNORECASE) == VARCMP_LT) << i << " " << j;
+    }
+  }
 }
 
 // A strict weak ordering: irreflexive, and both "less" and "equivalent" are transitive. A

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/datasource/kept_rows.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 #include "tests/platform/win32/scratch_folder.h"
 
@@ -189,6 +192,76 @@ TEST(CiscoPIXDataSource, RowStaysReadableAfterClose) {
     EXPECT_EQ(source->getValue(L"LaddrIP").bstr(), L"10.0.0.5");
     EXPECT_EQ(source->getValue(L"Direction").bstr(), L"inbound");
   }
+}
+
+// Every value of every row, read row by row.
+std::vector<std::vector<Variant>> valuesOf(DataSource& source) {
+  std::vector<std::vector<Variant>> rows;
+  for (; !source.atEof(); source.moveNext(false)) {
+    rows.emplace_back();
+    for (std::int32_t c = 0; c < source.fieldCount(); ++c) rows.back().push_back(source.getValueAt(c));
+  }
+  return rows;
+}
+
+// Each row kept in the next place of a ring of four, then read back from there while the source
+// has moved on by three rows, and once more at the end: the kept values are those getValueAt
+// gave for the row.
+void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::vector<Variant>>& expected) {
+  constexpr std::size_t kPlaces = 4;
+  const std::unique_ptr<KeptRows> kept = source.keepRows(kPlaces);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->places(), kPlaces);
+  auto expectRow = [&](std::size_t i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    for (std::int32_t c = 0; c < source.fieldCount(); ++c) {
+      const Variant value = kept->valueAt(i % kPlaces, c);
+      EXPECT_EQ(value.vt(), expected[i][static_cast<std::size_t>(c)].vt()) << c;
+      EXPECT_EQ(cellText(value), cellText(expected[i][static_cast<std::size_t>(c)])) << c;
+    }
+  };
+  std::size_t i = 0;
+  for (; !source.atEof(); source.moveNext(false), ++i) {
+    ASSERT_LT(i, expected.size());
+    kept->keep(i % kPlaces);
+    if (i + 1 >= kPlaces) expectRow(i + 1 - kPlaces);
+  }
+  EXPECT_EQ(i, expected.size());
+  for (std::size_t k = i > kPlaces ? i - kPlaces : 0; k < i; ++k) expectRow(k);
+  EXPECT_EQ(errorText([&] { kept->valueAt(0, 19); }), "Invalid index of column specified for CiscoPIXDataSource");
+}
+
+// Rows kept for other threads: lines of bytes, a line decoded whole for the bytes of its host, an
+// interface named beyond ASCII, and the same connections stored as messages in a table.
+TEST(CiscoPIXDataSource, KeptRowsGiveTheValuesGetValueAtGave) {
+  std::string log;
+  std::vector<std::vector<Variant>> storedMessages;
+  for (int id = 1; id <= 11; ++id) {
+    const std::string foreign = (id == 4 ? "outs\xc3\xaf" "de:192.0.2." : "outside:192.0.2.") + std::to_string(id) + "/80";
+    const std::string local = "inside:10.0.0." + std::to_string(id % 3) + "/" + std::to_string(1030 + id);
+    log += built(id, id % 2 == 0 ? "outbound" : "inbound", foreign, local);
+    std::string closing = teardown(id, foreign, local);
+    // The host's bytes put the stamp's end in characters: the line is read decoded.
+    if (id == 6) closing.replace(closing.find(": %ASA"), 2, " h\xc3\xb4te: ");
+    log += closing;
+  }
+  ScratchFolder folder;
+  const std::vector<std::vector<Variant>> expected = valuesOf(*fromFile(folder, log));
+  ASSERT_EQ(expected.size(), 11u);
+  expectKeptRowsGiveTheirValues(*fromFile(folder, log), expected);
+
+  // The same log stored as messages: the texts are wide.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t percent = line.find('%');
+    const std::size_t stampEnd = line.rfind(':', percent - 3) + 3;
+    storedMessages.push_back({Variant(fromUtf8(line.substr(0, stampEnd))), Variant(fromUtf8(line.substr(percent)))});
+  }
+  auto table = std::make_shared<TableSource>(std::vector<std::wstring>{L"date_time", L"message"}, storedMessages);
+  CiscoPIXDataSource stored(table, {}, {}, {}, {}, nullptr);
+  auto again = std::make_shared<TableSource>(std::vector<std::wstring>{L"date_time", L"message"}, storedMessages);
+  CiscoPIXDataSource reference(again, {}, {}, {}, {}, nullptr);
+  expectKeptRowsGiveTheirValues(stored, valuesOf(reference));
 }
 
 // A named pipe cannot be read at an offset: it is read as a stream, like any file.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/oleaut/com_error.h"
 
@@ -44,6 +45,28 @@ TEST(ValueDictionary, NumbersDistinctValuesInOrderOfFirstAddition) {
   EXPECT_EQ(d.find(Variant(L"gre")), d.end());
   EXPECT_THROW(d.valueAt(5), std::out_of_range);
   EXPECT_THROW(d.valueAt(-1), std::out_of_range);
+}
+
+// Values above every entry go in at the end, as a log's time stamps come; a value the ordering
+// puts level with the last entry, in another form, is no new value.
+TEST(ValueDictionary, ValuesAddedInRisingOrderKeepTheirIndicesAndOrder) {
+  ValueDictionary d;
+  const double day = 40176.0;
+  for (int s = 0; s < 100; ++s) EXPECT_EQ(d.add(Variant::fromDate(day + s / 86400.0)), s);
+  EXPECT_EQ(d.add(Variant::fromDate(day + 99 / 86400.0)), 99);
+  EXPECT_EQ(d.add(Variant(day + 99 / 86400.0)), 99) << "the last date's value as a double";
+  EXPECT_EQ(d.add(Variant::fromDate(day - 1.0)), 100) << "below them all";
+  EXPECT_EQ(d.add(Variant(L"Tcp")), 101);
+  EXPECT_EQ(d.add(Variant(L"tcp ")), 101) << "the last entry in another case";
+  EXPECT_EQ(d.add(Variant(std::int32_t{7})), 102) << "a number among the dates";
+  std::vector<std::int32_t> order;
+  for (const auto& [value, entry] : d) order.push_back(entry.index);
+  std::vector<std::int32_t> expected{102, 100};
+  for (std::int32_t s = 0; s < 100; ++s) expected.push_back(s);
+  expected.push_back(101);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(d.entryAt(99).count, 3);
+  EXPECT_EQ(d.valueAt(99).vt(), VT_DATE) << "the first form added is kept";
 }
 
 TEST(ValueDictionary, SetCountKeepsTheStoredCount) {

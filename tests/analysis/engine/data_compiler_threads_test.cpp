@@ -2,20 +2,27 @@
 // dictionaries and failures as the compiler gives on its own thread.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/base/variant_utilities.h"
+#include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/row_coding_pool.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
+#include "tests/platform/win32/scratch_folder.h"
 #include "tests/support/rows_in_order_source.h"
 
 namespace orvane {
@@ -48,13 +55,15 @@ std::vector<std::vector<Variant>> dayRows(int rows, bool unseen) {
   return out;
 }
 
+// A model of a discrete text, a discrete integer and a continuous column of these names, trained
+// on the rows of training.
 struct Model {
-  Model() {
-    columns.push_back(store_testing::definition(L"proto", MiningDataType::kDiscreteText));
-    columns.push_back(store_testing::definition(L"port", MiningDataType::kDiscreteInteger));
-    columns.push_back(store_testing::definition(L"bytes", MiningDataType::kContinuousFloat));
+  Model() : Model({L"proto", L"port", L"bytes"}, RowsSource(kFields, dayRows(300, false))) {}
+  Model(const std::array<const wchar_t*, 3>& names, DataSource&& training) {
+    columns.push_back(store_testing::definition(names[0], MiningDataType::kDiscreteText));
+    columns.push_back(store_testing::definition(names[1], MiningDataType::kDiscreteInteger));
+    columns.push_back(store_testing::definition(names[2], MiningDataType::kContinuousFloat));
     trained = std::make_unique<ModelStatistics>(columns);
-    RowsSource training(kFields, dayRows(300, false));
     DataCompiler compiler(columns, *trained, EventSampler(), SequenceSettings(), nullptr);
     CompiledEventList events;
     compiler(training, -1, events, true);
@@ -92,13 +101,73 @@ std::string dumpOf(const CompiledEventList& events, const ModelStatistics& stati
   return out;
 }
 
-// Classifies the rows in batches of `batch` events, each compiled from its own copy of the
-// statistics as a classification run does, on the pool's threads (none: the calling thread).
-std::string classifiedDump(const Model& model, const std::vector<std::vector<Variant>>& rows, std::int32_t batch,
-                           unsigned threads, bool trained) {
-  RowsSource source(kFields, rows);
-  std::unique_ptr<RowCodingPool> pool;
-  if (threads > 0) pool = std::make_unique<RowCodingPool>(model.columns, trained ? model.trained.get() : nullptr, threads);
+// A source that passes every call on to another one; tests change what they need.
+class ForwardingSource : public DataSource {
+ public:
+  explicit ForwardingSource(DataSource& rows) : rows_(rows) {}
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override { return rows_.fieldDescriptors(out); }
+  bool atEof() const override { return rows_.atEof(); }
+  bool moveNext(bool first) override { return rows_.moveNext(first); }
+  std::int32_t fieldCount() const override { return rows_.fieldCount(); }
+  std::wstring fieldName(std::int32_t i) const override { return rows_.fieldName(i); }
+  Variant getValue(const std::wstring& name) override { return rows_.getValue(name); }
+  Variant getValueAt(std::int32_t i) override { return rows_.getValueAt(i); }
+  void close() override { rows_.close(); }
+
+ protected:
+  DataSource& rows_;
+};
+
+// A source that keeps its rows for the coding threads, as the Cisco source does: each place
+// holds a row's values, and what reading one of them threw, for valueAt to give or throw there.
+class KeepingSource final : public ForwardingSource {
+ public:
+  using ForwardingSource::ForwardingSource;
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override {
+    ++keptRowsAsked;
+    return std::make_unique<Kept>(rows_, places);
+  }
+  int keptRowsAsked = 0;
+
+ private:
+  class Kept final : public KeptRows {
+   public:
+    Kept(DataSource& rows, std::size_t places) : rows_(rows), places_(places) {}
+    std::size_t places() const noexcept override { return places_.size(); }
+    void keep(std::size_t place) override {
+      Place& kept = places_[place];
+      const auto fields = static_cast<std::size_t>(rows_.fieldCount());
+      kept.values.assign(fields, Variant());
+      kept.failures.assign(fields, nullptr);
+      for (std::size_t i = 0; i < fields; ++i) {
+        try {
+          kept.values[i] = rows_.getValueAt(static_cast<std::int32_t>(i));
+        } catch (...) {
+          kept.failures[i] = std::current_exception();
+        }
+      }
+    }
+    Variant valueAt(std::size_t place, std::int32_t index) const override {
+      const Place& kept = places_[place];
+      if (kept.failures.at(static_cast<std::size_t>(index))) std::rethrow_exception(kept.failures[index]);
+      return kept.values[static_cast<std::size_t>(index)];
+    }
+
+   private:
+    struct Place {
+      std::vector<Variant> values;
+      std::vector<std::exception_ptr> failures;
+    };
+    DataSource& rows_;
+    std::vector<Place> places_;
+  };
+};
+
+// The source compiled in batches of `batch` events, each from its own copy of the statistics as
+// a classification run does, with every source column raw, on the pool's threads (none: the
+// calling thread): each batch's count, what `where` tells after it, and its dump.
+std::string batchesDump(const Model& model, DataSource& source, std::int32_t batch, RowCodingPool* pool, bool trained,
+                        const std::function<std::string()>& where = [] { return std::string(); }) {
   std::string dump;
   CompiledEventList events;  // used again from batch to batch, as a run does
   while (!source.atEof()) {
@@ -107,11 +176,30 @@ std::string classifiedDump(const Model& model, const std::vector<std::vector<Var
     compiler.closesSource = false;
     FieldDescriptors fields;
     compiler.setSourceColumns(source.fieldDescriptors(fields));
-    compiler.codeRowsOn(pool.get());
+    compiler.codeRowsOn(pool);
     events.recycle();
     const CompilationCounts counts = compiler(source, batch, events, false);
-    dump += std::to_string(counts.eventCount) + " events, source at " + std::to_string(source.position()) + "\n";
+    dump += std::to_string(counts.eventCount) + " events" + where() + "\n";
     dump += dumpOf(events, statistics, compiler.sourceColumns());
+  }
+  return dump;
+}
+
+// Classifies the rows in batches of `batch` events, each compiled from its own copy of the
+// statistics as a classification run does, on the pool's threads (none: the calling thread);
+// with `keeping`, through a source that keeps its rows for the coding threads.
+std::string classifiedDump(const Model& model, const std::vector<std::vector<Variant>>& rows, std::int32_t batch,
+                           unsigned threads, bool trained, bool keeping = false) {
+  RowsSource rowsSource(kFields, rows);
+  KeepingSource keepingSource(rowsSource);
+  DataSource& source = keeping ? static_cast<DataSource&>(keepingSource) : rowsSource;
+  std::unique_ptr<RowCodingPool> pool;
+  if (threads > 0) pool = std::make_unique<RowCodingPool>(model.columns, trained ? model.trained.get() : nullptr, threads);
+  const std::string dump = batchesDump(model, source, batch, pool.get(), trained,
+                                       [&] { return ", source at " + std::to_string(rowsSource.position()); });
+  // The pool's rows are kept by a source that can keep them.
+  if (keeping && threads > 0) {
+    EXPECT_GT(keepingSource.keptRowsAsked, 0);
   }
   return dump;
 }
@@ -126,38 +214,97 @@ TEST(DataCompilerThreads, SingleRowsCodedOnThreadsAreThoseOfTheCallingThreadAlon
       const std::string alone = classifiedDump(model, rows, batch, 0, trained);
       EXPECT_EQ(classifiedDump(model, rows, batch, 1, trained), alone);
       EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained), alone);
+      EXPECT_EQ(classifiedDump(model, rows, batch, 4, trained, true), alone);
     }
   }
 }
 
-// Rows in memory whose reading fails at one row and column.
-class FailingSource final : public DataSource {
- public:
-  FailingSource(std::vector<std::vector<Variant>> rows, std::size_t failingRow, std::int32_t failingField)
-      : rows_(kFields, std::move(rows)), failingRow_(failingRow), failingField_(failingField) {}
-  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override { return rows_.fieldDescriptors(out); }
-  bool atEof() const override { return rows_.atEof(); }
-  bool moveNext(bool first) override { return rows_.moveNext(first); }
-  std::int32_t fieldCount() const override { return rows_.fieldCount(); }
-  std::wstring fieldName(std::int32_t i) const override { return rows_.fieldName(i); }
-  Variant getValue(const std::wstring& name) override { return rows_.getValue(name); }
-  Variant getValueAt(std::int32_t i) override {
-    if (rows_.position() == failingRow_ && i == failingField_) throw std::runtime_error("the log cannot be read");
-    return rows_.getValueAt(i);
+// A Cisco log of `connections` connections, a few dozen open at a time, over a handful of
+// protocols, ports, interfaces and hosts; every 61st connection a UDP one with no bytes.
+std::string ciscoLog(int connections) {
+  std::string log;
+  auto stamp = [](int second) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Dec 29 2009 %02d:%02d:%02d", 8 + second / 3600 % 12, second / 60 % 60,
+                  second % 60);
+    return std::string(text);
+  };
+  auto sides = [](int id) {
+    return std::string(id % 5 == 0 ? "dmz" : "outside") + ":192.0.2." + std::to_string(id % 23) + "/" +
+           std::to_string(id % 3 == 0 ? 443 : 80 + id % 4) + " to inside:10.0.0." + std::to_string(id % 41) + "/" +
+           std::to_string(1024 + id % 500);
+  };
+  auto built = [&](int id) {
+    std::string s = sides(id);
+    s.replace(s.find(" to "), 4, " (1.1.1.1/1) to ");
+    const char* protocol = id % 61 == 0 ? "UDP" : "TCP";
+    return stamp(id) + ": %ASA-6-30" + (id % 61 == 0 ? "2015" : "2013") + ": Built " +
+           (id % 2 == 0 ? "outbound " : "inbound ") + protocol + " connection " + std::to_string(id) + " for " + s +
+           " (2.2.2.2/2)\n";
+  };
+  auto teardown = [&](int id) {
+    if (id % 61 == 0)
+      return stamp(id + 30) + ": %ASA-6-302016: Teardown UDP connection " + std::to_string(id) + " for " + sides(id) +
+             " duration 0:00:30 bytes 0\n";
+    return stamp(id + 30) + ": %ASA-6-302014: Teardown TCP connection " + std::to_string(id) + " for " + sides(id) +
+           " duration 0:00:" + std::to_string(10 + id % 40) + " bytes " + std::to_string(100 * (id % 29)) +
+           " TCP FINs\n";
+  };
+  constexpr int kOpen = 40;
+  for (int id = 1; id <= connections + kOpen; ++id) {
+    if (id <= connections) log += built(id);
+    if (id > kOpen) log += teardown(id - kOpen);
   }
-  Variant getRows(std::int32_t n) override { return rows_.getRows(n); }
-  void close() override { rows_.close(); }
+  return log;
+}
+
+std::unique_ptr<CiscoPIXDataSource> ciscoSource(const orvane::testing::ScratchFolder& folder, const std::string& name) {
+  return std::make_unique<CiscoPIXDataSource>(folder.wide(name), std::vector<std::wstring>{},
+                                              std::vector<std::wstring>{}, CInterfaceChecker{}, ColumnMappingData{},
+                                              nullptr);
+}
+
+// A Cisco log compiled on the calling thread alone, and on the pool, whose coding threads take the
+// rows the log's reader read ahead on a thread of its own (a ring of twice the pool's window,
+// passed through several times, the reader resting between batches).
+TEST(DataCompilerThreads, ACiscoLogReadAheadIsCodedAsOnTheCallingThreadAlone) {
+  orvane::testing::ScratchFolder folder;
+  folder.write("training.log", ciscoLog(300));
+  folder.write("day.log", ciscoLog(7000));
+  const Model model({L"Protocol", L"FaddrPort", L"Bytes"}, std::move(*ciscoSource(folder, "training.log")));
+  for (const std::int32_t batch : {std::int32_t{2500}, std::int32_t{900}}) {
+    SCOPED_TRACE(batch);
+    const std::string alone = batchesDump(model, *ciscoSource(folder, "day.log"), batch, nullptr, true);
+    EXPECT_NE(alone.find(std::to_string(batch) + " events"), std::string::npos);
+    RowCodingPool pool(model.columns, model.trained.get(), 3);
+    EXPECT_EQ(batchesDump(model, *ciscoSource(folder, "day.log"), batch, &pool, true), alone);
+  }
+}
+
+// Rows in memory whose reading fails at one row and column.
+class FailingSource final : public ForwardingSource {
+ public:
+  // The base is given the rows before they are made; it uses them only once they are.
+  FailingSource(std::vector<std::vector<Variant>> rows, std::size_t failingRow, std::int32_t failingField)
+      : ForwardingSource(inMemory_), inMemory_(kFields, std::move(rows)), failingRow_(failingRow),
+        failingField_(failingField) {}
+  Variant getValueAt(std::int32_t i) override {
+    if (inMemory_.position() == failingRow_ && i == failingField_) throw std::runtime_error("the log cannot be read");
+    return inMemory_.getValueAt(i);
+  }
 
  private:
-  RowsSource rows_;
+  RowsSource inMemory_;
   std::size_t failingRow_;
   std::int32_t failingField_;
 };
 
 // What compiling the rows throws, with and without threads.
 std::string failureOf(const Model& model, const std::vector<std::vector<Variant>>& rows, std::size_t failingRow,
-                      std::int32_t failingField, unsigned threads) {
-  FailingSource source(rows, failingRow, failingField);
+                      std::int32_t failingField, unsigned threads, bool keeping = false) {
+  FailingSource failing(rows, failingRow, failingField);
+  KeepingSource keepingSource(failing);
+  DataSource& source = keeping ? static_cast<DataSource&>(keepingSource) : failing;
   RowCodingPool pool(model.columns, model.trained.get(), std::max(threads, 1u));
   ModelStatistics statistics = *model.trained;
   DataCompiler compiler(model.columns, statistics, EventSampler(), SequenceSettings(), nullptr);
@@ -201,6 +348,7 @@ TEST(DataCompilerThreads, TheFirstFailureInRowOrderIsRaised) {
     EXPECT_EQ(alone.rfind(c.expected, 0), 0u) << alone;
     EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 1), alone);
     EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 4), alone);
+    EXPECT_EQ(failureOf(model, rows, c.failingRow, c.failingField, 4, true), alone);
   }
 }
 

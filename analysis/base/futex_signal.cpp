@@ -1,4 +1,4 @@
-#include "analysis/engine/futex_signal.h"
+#include "analysis/base/futex_signal.h"
 
 #include <linux/futex.h>
 #include <sys/syscall.h>

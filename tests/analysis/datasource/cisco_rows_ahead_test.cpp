@@ -1,0 +1,144 @@
+#include "analysis/datasource/cisco_rows_ahead.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+// A log of `rows` connections: row n has the id n + 1 and a protocol text "p<n>" borrowed from a
+// line that is written over by the next read, as the reader's line is. Reading row failAt throws
+// once; the reader then goes on with the next row.
+class NumberedLog {
+ public:
+  explicit NumberedLog(std::uint32_t rows, std::optional<std::uint32_t> failAt = std::nullopt)
+      : rows_(rows), failAt_(failAt) {}
+
+  bool read(CiscoConnectionRow& row) {
+    if (next_ >= rows_) return false;
+    const std::uint32_t n = next_++;
+    if (failAt_ == n) {
+      failAt_.reset();
+      throw std::runtime_error("damaged line " + std::to_string(n));
+    }
+    line_ = "p" + std::to_string(n);
+    row.reset();
+    row.connectionId = n + 1;
+    row.protocol.set(std::string_view(line_));
+    return true;
+  }
+
+ private:
+  std::uint32_t rows_;
+  std::optional<std::uint32_t> failAt_;
+  std::uint32_t next_ = 0;
+  std::string line_;
+};
+
+std::string describe(const CiscoConnectionRow& row) {
+  return std::to_string(row.connectionId) + ":" + std::string(row.protocol.bytes());
+}
+
+std::string expectedRow(std::uint32_t n) { return std::to_string(n + 1) + ":p" + std::to_string(n); }
+
+// What the handing thread meets: each row as "id:protocol", "end", "drained", or the failure's text.
+std::string step(CiscoRowsAhead& ahead) {
+  const CiscoConnectionRow* row = nullptr;
+  try {
+    switch (ahead.next(row)) {
+      case CiscoRowsAhead::Step::Row: return describe(*row);
+      case CiscoRowsAhead::Step::End: return "end";
+      case CiscoRowsAhead::Step::Drained: return "drained";
+    }
+  } catch (const std::runtime_error& failure) {
+    return failure.what();
+  }
+  return "?";
+}
+
+// The rows come out in the log's order whether they were read ahead or by the handing thread
+// itself after a pause, a failure is met at its row and the reader goes on after it, and the
+// end comes after the last row; the rows of a log several times the ring's size pass through it.
+TEST(CiscoRowsAhead, HandsOutEveryRowInTheLogsOrderAcrossPausesFailuresAndTheEnd) {
+  struct Case {
+    const char* name;
+    std::uint32_t rows;
+    std::optional<std::uint32_t> failAt;
+    std::uint32_t pauseAfter;  // rows handed out before a pause; past the end: none
+  };
+  const Case cases[] = {
+      {"a long log, no pause", 1000, std::nullopt, 5000},
+      {"paused, then read by hand and resumed", 300, std::nullopt, 120},
+      {"a damaged line ahead", 300, 77, 5000},
+      {"a damaged line as the first row", 40, 0, 5000},
+      {"an empty log", 0, std::nullopt, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NumberedLog log(c.rows, c.failAt);
+    CiscoRowsAhead ahead(8, [&](CiscoConnectionRow& row) { return log.read(row); });
+    CiscoConnectionRow own;
+    std::vector<std::string> seen;
+    std::uint32_t handed = 0;
+    // The reading thread starts paused, as after a drain: rows are read by hand first.
+    std::string got = "drained";
+    for (;;) {
+      if (got == "drained") {
+        // The reader is this thread's: one row by hand, stood on, then reading ahead again.
+        try {
+          if (!log.read(own)) {
+            seen.push_back("end");
+            break;
+          }
+          got = describe(own);
+          const CiscoConnectionRow* stood = ahead.resume(own);
+          ASSERT_NE(stood, nullptr);
+          EXPECT_EQ(describe(*stood), got);
+        } catch (const std::runtime_error& failure) {
+          got = failure.what();
+        }
+      }
+      seen.push_back(got);
+      if (got == "end") break;
+      if (++handed == c.pauseAfter) ahead.pause();
+      got = step(ahead);
+    }
+    std::vector<std::string> expected;
+    for (std::uint32_t n = 0; n < c.rows; ++n)
+      expected.push_back(c.failAt == n ? "damaged line " + std::to_string(n) : expectedRow(n));
+    expected.push_back("end");
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+// A kept row's place is not read into again until it is let go of, however far the handing thread
+// moves on within the ring; once let go of, the reading thread goes on.
+TEST(CiscoRowsAhead, AKeptRowStaysAsItWasUntilLetGo) {
+  constexpr std::size_t kPlaces = 6;
+  NumberedLog log(200);
+  CiscoRowsAhead ahead(kPlaces, [&](CiscoConnectionRow& row) { return log.read(row); });
+  CiscoConnectionRow own;
+  ASSERT_TRUE(log.read(own));
+  ASSERT_NE(ahead.resume(own), nullptr);
+  for (std::uint32_t start = 1; start < 150; start += kPlaces + 2) {
+    SCOPED_TRACE(start);
+    const CiscoConnectionRow* kept = nullptr;
+    ASSERT_EQ(ahead.next(kept), CiscoRowsAhead::Step::Row);
+    ASSERT_EQ(describe(*kept), expectedRow(start));
+    ahead.keepFrom(ahead.current());
+    // As far on as the ring allows: the kept place and the one stood on are never the same.
+    for (std::uint32_t n = start + 1; n < start + kPlaces; ++n) EXPECT_EQ(step(ahead), expectedRow(n));
+    EXPECT_EQ(describe(*kept), expectedRow(start));
+    ahead.keepFrom(CiscoRowsAhead::kNothingKept);
+    EXPECT_EQ(step(ahead), expectedRow(start + kPlaces));
+    EXPECT_EQ(step(ahead), expectedRow(start + kPlaces + 1));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
