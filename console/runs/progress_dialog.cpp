@@ -31,6 +31,11 @@ CNotificatorDlg::CNotificatorDlg(QWidget* parent, SteadyClock clock)
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // A line (a stop's count, a failure's reason, a path) wraps within the window rather than
+  // running past its edge behind a scroll bar.
+  list_->setWordWrap(true);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
   list_->setTextElideMode(Qt::ElideRight);
   layout->addWidget(list_);
   auto* buttons = new QHBoxLayout;
