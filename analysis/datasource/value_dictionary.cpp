@@ -1,11 +1,9 @@
 #include "analysis/datasource/value_dictionary.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <tuple>
 
 #include "analysis/base/variant_utilities.h"
 
@@ -39,15 +37,11 @@ void ValueDictionary::clear() noexcept {
 ValueDictionary::Map::iterator ValueDictionary::insert(const Variant& value) {
   // A by-reference value points at the caller's variable, which may be gone by the next call;
   // the dictionary keeps the value itself.
-  // A value above every entry is new, and its place is the end: logs add their time stamps in
-  // order, and the tree is then not searched from its root for each.
-  Map::iterator it;
-  bool added = true;
-  if (!entries_.empty() && entries_.key_comp()(std::prev(entries_.end())->first, value))
-    it = entries_.emplace_hint(entries_.end(), value.deref(), Entry{size(), 0});
-  else
-    std::tie(it, added) = entries_.try_emplace(value.deref(), Entry{size(), 0});
-  if (added) {
+  // Hinted at the end: logs add their time stamps in order, and a value above every entry then
+  // takes its place without a search of the tree from its root.
+  const std::size_t before = entries_.size();
+  const Map::iterator it = entries_.try_emplace(entries_.end(), value.deref(), Entry{size(), 0});
+  if (entries_.size() != before) {
     try {
       byIndex_.push_back(it);
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,23 @@ void hold(Variant& cell, Variant&& value) {
 const std::wstring* publishableText(const Variant& value) {
   const Variant& v = value.deref();
   return v.vt() == VT_BSTR && !v.isNullText() ? &v.bstr() : nullptr;
+}
+
+// The code published for the text in cell k of the row, if any; the text's hash is kept in the
+// row for numbering it in row order.
+std::optional<std::int32_t> publishedTextCode(const PublishedTextCodes& codes, ReadRow& row, std::size_t k,
+                                              const std::wstring& text) {
+  row.hashes[k] = PublishedTextCodes::hashOf(text);
+  return codes.find(text, row.hashes[k]);
+}
+
+// Puts code into cell k of the row's event: a model column's (k < width) as a dictionary index,
+// a raw column's as a number.
+void putCode(ReadRow& row, std::size_t k, std::size_t width, std::int32_t code) {
+  if (k < width)
+    row.event->values(0)[k] = indexAsValue(code);
+  else
+    row.event->rawValues(0)[k - width] = static_cast<double>(code);
 }
 
 }  // namespace
@@ -180,43 +198,30 @@ bool DataCompiler::readCells(DataSource& source, ReadRow& row, const std::vector
 std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k, const Variant& value) const {
   const std::wstring* text = publishableText(value);
   if (text == nullptr) return std::nullopt;
-  row.hashes[k] = PublishedTextCodes::hashOf(*text);
-  return rowCoding_->published(k)->find(*text, row.hashes[k]);
+  return publishedTextCode(*rowCoding_->published(k), row, k, *text);
 }
 
 bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsigned worker) const {
-  CompiledEvent& event = *row.event;
   const std::size_t width = columns_->size();
-  if (k >= width) {
-    const std::optional<std::int32_t> code = publishedCode(row, k, v);
-    if (code) event.rawValues(0)[k - width] = static_cast<double>(*code);
-    return code.has_value();
-  }
-  std::optional<std::int32_t> index = rowCoding_->knownIndex(worker, k, v);
-  if (!index) index = publishedCode(row, k, v);
-  if (index) event.values(0)[k] = indexAsValue(*index);
-  return index.has_value();
+  std::optional<std::int32_t> code = k < width ? rowCoding_->knownIndex(worker, k, v) : std::nullopt;
+  if (!code) code = publishedCode(row, k, v);
+  if (code) putCode(row, k, width, *code);
+  return code.has_value();
 }
 
 bool DataCompiler::codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const {
-  CompiledEvent& event = *row.event;
   const std::size_t width = columns_->size();
   if (k < width) {
     const std::optional<std::int32_t> index = rowCoding_->rememberedIndex(worker, k, text);
     if (!index) return false;
     if (*index != RowCodingPool::kUnknown) {
-      event.values(0)[k] = indexAsValue(*index);
+      putCode(row, k, width, *index);
       return true;
     }
   }
-  row.hashes[k] = PublishedTextCodes::hashOf(text);
-  const std::optional<std::int32_t> code = rowCoding_->published(k)->find(text, row.hashes[k]);
-  if (!code) return false;
-  if (k < width)
-    event.values(0)[k] = indexAsValue(*code);
-  else
-    event.rawValues(0)[k - width] = static_cast<double>(*code);
-  return true;
+  const std::optional<std::int32_t> code = publishedTextCode(*rowCoding_->published(k), row, k, text);
+  if (code) putCode(row, k, width, *code);
+  return code.has_value();
 }
 
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
