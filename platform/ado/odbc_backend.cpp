@@ -142,6 +142,12 @@ std::wstring pair(const std::wstring& key, const std::wstring& value, BracedValu
   return key + L"=" + value + L";";
 }
 
+// The password the driver is given: the one passed to the open, else the string's own. The
+// driver's messages are masked with this same value.
+std::wstring passwordOf(const ConnectionString& cs, const std::wstring& password) {
+  return !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
+}
+
 // The driver's messages about the handle's last call, the secret masked. Read them before the
 // handle is freed: they go with it.
 std::wstring diagnostics(SQLSMALLINT type, SQLHANDLE handle, const std::wstring& secret) {
@@ -586,7 +592,7 @@ std::wstring odbcConnectionString(const CheckedConnectionString& checked, const 
                                   const std::wstring& password, const std::vector<std::wstring>& drivers) {
   const ConnectionString& cs = checked.pairs;
   const std::wstring uid = !user.empty() ? user : cs.get(L"uid").empty() ? cs.get(L"User ID") : cs.get(L"uid");
-  const std::wstring pwd = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
+  const std::wstring pwd = passwordOf(cs, password);
   switch (checked.target) {
     case ConnectionTarget::SqlServer: {
       const std::wstring integrated = lowerAscii(cs.get(L"Integrated Security"));
@@ -661,9 +667,7 @@ std::wstring odbcConnectionString(const CheckedConnectionString& checked, const 
 std::unique_ptr<Backend> openOdbcBackend(const CheckedConnectionString& connection, const std::wstring& user,
                                          const std::wstring& password, std::int32_t timeoutSeconds) {
   const std::wstring odbc = odbcConnectionString(connection, user, password);
-  const ConnectionString& cs = connection.pairs;
-  std::wstring secret = !password.empty() ? password : cs.has(L"pwd") ? cs.get(L"pwd") : cs.get(L"Password");
-  return std::make_unique<OdbcBackend>(odbc, secret, timeoutSeconds);
+  return std::make_unique<OdbcBackend>(odbc, passwordOf(connection.pairs, password), timeoutSeconds);
 }
 
 std::unique_ptr<Backend> openOdbcBackendAsGiven(const std::wstring& odbcString, std::int32_t timeoutSeconds) {

@@ -55,6 +55,11 @@ std::string whyNotOwnRegular(const std::string& path) {
   return {};
 }
 
+[[noreturn]] void refuseNotOwnRegular(const std::wstring& shown, const std::string& why) {
+  throw std::runtime_error("Cannot save '" + toUtf8(shown) + "': " + why +
+                           ", and this file is written only as a regular file of its own user.");
+}
+
 // Writes bytes to a temporary file beside target and renames it over target. With ownRegular,
 // target is judged (whyNotOwnRegular) once the bytes are on disk, right before the rename:
 // a rename replaces a link put there since, it never writes through it.
@@ -78,8 +83,7 @@ void writeThenRename(const std::string& target, const std::wstring& shown, std::
   if (!refused.empty()) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw std::runtime_error("Cannot save '" + toUtf8(shown) + "': " + refused +
-                             ", and this file is written only as a regular file of its own user.");
+    refuseNotOwnRegular(shown, refused);
   }
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
     const int failure = ok ? errno : code;
@@ -103,9 +107,7 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::o
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
   const std::string target = toUtf8(path);
   // Judged before anything is written too, so a refused file leaves no temporary behind.
-  if (const std::string refused = whyNotOwnRegular(target); !refused.empty())
-    throw std::runtime_error("Cannot save '" + target + "': " + refused +
-                             ", and this file is written only as a regular file of its own user.");
+  if (const std::string refused = whyNotOwnRegular(target); !refused.empty()) refuseNotOwnRegular(path, refused);
   writeThenRename(target, path, bytes, std::nullopt, true);
 }
 
