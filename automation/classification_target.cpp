@@ -16,7 +16,6 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/script/ado_objects.h"
 #include "platform/win32/file_ops.h"
-#include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -144,7 +143,6 @@ void CClassificationTarget::clearUp(std::int32_t deleteMdb) {
     path = clusterDatabasePath(targetFolder_, *findClusterModel(*family, clusterGuid_).model);
   }
   // The journal goes with the file, or the next results at its name would get it.
-  const FolderLock noPublishing(parentFolder(path), FolderLock::Mode::Shared);
   removeResultsDatabase(path);
 }
 

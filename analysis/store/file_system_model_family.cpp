@@ -114,11 +114,8 @@ void FileSystemClassification::addCluster(const ConcreteModel& model) {
 
 void FileSystemClassification::deleteClusterResults(const ConcreteModel& model, bool alsoMarker) {
   const std::wstring folder = folderPath();
-  {
-    // The results' journal goes with them, or the next results at their name would get it.
-    const FolderLock noPublishing(folder, FolderLock::Mode::Shared);
-    removeResultsDatabase(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
-  }
+  // The results' journal goes with them, or the next results at their name would get it.
+  removeResultsDatabase(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
   deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"ldb")));
   if (alsoMarker) deleteIfPresent(markerPath(model));
 }

@@ -96,6 +96,7 @@ SettledJournal settleResultsJournal(const std::wstring& databasePath) {
 }
 
 void removeResultsDatabase(const std::wstring& databasePath) {
+  const FolderLock noPublishing(parentFolder(databasePath), FolderLock::Mode::Shared);
   deleteFile(databasePath);
   deleteFile(resultsJournalPath(databasePath));
 }

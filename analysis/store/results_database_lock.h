@@ -85,8 +85,8 @@ struct SettledJournal {
 SettledJournal settleResultsJournal(const std::wstring& databasePath);
 
 // Removes the database, then its journal: a crash between leaves a journal without its
-// database, which settling removes and SQLite ignores for a new, empty file. Called with the
-// report folder's lock held (shared will do: no new file takes the name meanwhile). Failures
+// database, which settling removes and SQLite ignores for a new, empty file. Holds the report
+// folder's lock shared meanwhile (no run puts a new file at the name between the two). Failures
 // throw std::runtime_error with the system's text; a file missing already is none.
 void removeResultsDatabase(const std::wstring& databasePath);
 
