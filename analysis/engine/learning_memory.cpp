@@ -48,6 +48,18 @@ std::int64_t learningEventsFitting(std::uint64_t bytes, unsigned threads) {
   return n;
 }
 
+std::uint64_t learningMemoryBudget(std::uint64_t totalBytes) { return totalBytes / 5 * 4; }
+
+LearningFit learningFit(std::int64_t events, std::uint64_t totalBytes, unsigned threads) {
+  LearningFit fit;
+  fit.neededBytes = learningMemoryBytes(events, threads);
+  fit.budgetBytes = learningMemoryBudget(totalBytes);
+  if (totalBytes == 0) return fit;
+  fit.fittingEvents = learningEventsFitting(fit.budgetBytes, threads);
+  fit.fits = fit.neededBytes <= fit.budgetBytes;
+  return fit;
+}
+
 std::wstring memoryText(std::uint64_t bytes) {
   constexpr double kKilo = 1024.0;
   const double value = static_cast<double>(bytes);

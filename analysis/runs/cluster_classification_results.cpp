@@ -174,12 +174,22 @@ ClusterClassificationResults::Findings ClusterClassificationResults::findings() 
     return counted;
   }
   impl& results = openResults();
-  const std::vector<std::int32_t> found = results.analysesFindings();
-  counted.found = static_cast<std::int64_t>(found.size());
+  const std::vector<std::vector<std::int32_t>> found = results.analysesFindings();
+  std::vector<std::int32_t> flagged;
+  for (const std::vector<std::int32_t>& events : found) flagged.insert(flagged.end(), events.begin(), events.end());
+  std::sort(flagged.begin(), flagged.end());
+  flagged.erase(std::unique(flagged.begin(), flagged.end()), flagged.end());
+  counted.findings = static_cast<std::int64_t>(found.size());
+  counted.events = static_cast<std::int64_t>(flagged.size());
   const std::vector<std::int32_t>& listed = results.listedIds();
   if (maxRows_ <= 0 || static_cast<std::size_t>(maxRows_) >= listed.size()) return counted;
-  for (std::size_t row = static_cast<std::size_t>(maxRows_); row < listed.size(); ++row)
-    if (std::binary_search(found.begin(), found.end(), listed[row])) ++counted.unlisted;
+  std::vector<std::int32_t> offered(listed.begin(), listed.begin() + maxRows_);
+  std::sort(offered.begin(), offered.end());
+  const auto isOffered = [&offered](std::int32_t id) { return std::binary_search(offered.begin(), offered.end(), id); };
+  counted.unlistedEvents = std::count_if(flagged.begin(), flagged.end(), [&](std::int32_t id) { return !isOffered(id); });
+  counted.unlistedFindings = std::count_if(found.begin(), found.end(), [&](const std::vector<std::int32_t>& events) {
+    return std::none_of(events.begin(), events.end(), isOffered);
+  });
   return counted;
 }
 

@@ -103,11 +103,15 @@ class ClusterClassificationResults {
   // Title and text of the tooltip of a row; false (both left as they are) for a row out of range.
   bool tipStrings(std::int32_t row, std::wstring& title, std::wstring& text);
 
-  // The events the analyses (classification schemas) found whose verdict neither the analyst nor
-  // a rule decided, and how many of them lie beyond the rows offered (none without a row limit).
+  // What the analyses (classification schemas) found among the events whose verdict neither the
+  // analyst nor a rule decided. A finding is one analysis's summary (its agent and text, as the
+  // analyses rank them), whatever number of events it flags; a finding lies beyond the rows
+  // offered when none of its events is among them (none does without a row limit).
   struct Findings {
-    std::int64_t found = 0;
-    std::int64_t unlisted = 0;
+    std::int64_t findings = 0;
+    std::int64_t unlistedFindings = 0;
+    std::int64_t events = 0;          // flagged by any finding, each counted once
+    std::int64_t unlistedEvents = 0;  // of those, beyond the rows offered
   };
   // Opens the results object when needed and holds the report folder's lock as the row
   // operations do; 0 and 0 when the database is gone. Its failures propagate.

@@ -153,20 +153,31 @@ std::optional<float> ClusterClassificationResults::impl::membership() const {
   return static_cast<float>(toDouble(value, kLocaleEnglishUS));
 }
 
-std::vector<std::int32_t> ClusterClassificationResults::impl::analysesFindings() {
+std::vector<std::vector<std::int32_t>> ClusterClassificationResults::impl::analysesFindings() {
   // The store writes the agent code 2 for a rule's verdict and 4 for a precedent's (a mark);
-  // the model's own row among the aspects has the empty agent name.
+  // the model's own row among the aspects has the empty agent name. A finding is numbered by
+  // its first row, so agents and summaries are compared by the database, as the analyses'
+  // own ranking groups them.
   const std::wstring main = bracketed(owner_.mainTable());
-  const std::wstring sql = L"select distinct a." + std::wstring(rc::kEventId) + L" from " +
-                           bracketed(owner_.mainTable() + rc::kAspectsSuffix) + L" a join " + main + L" e on e." +
-                           rc::kEventId + L" = a." + rc::kEventId + L" where a." + rc::kClassifiedByAgent +
-                           L" <> '' and (e." + rc::kClassifiedByAgent + L" is null or e." + rc::kClassifiedByAgent +
-                           L" not in (2, 4)) order by 1";
-  std::vector<std::int32_t> ids;
+  const std::wstring id = rc::kEventId, agent = rc::kClassifiedByAgent, summary = rc::kTopmostSummary;
+  const std::wstring flagged = L"select a." + id + L" as id, a." + agent + L" as agent, a." + summary +
+                               L" as summary from " + bracketed(owner_.mainTable() + rc::kAspectsSuffix) +
+                               L" a join " + main + L" e on e." + id + L" = a." + id + L" where a." + agent +
+                               L" <> '' and (e." + agent + L" is null or e." + agent + L" not in (2, 4))";
+  const std::wstring sql = L"with flagged as (" + flagged +
+                           L"), numbered as (select agent, summary, dense_rank() over (order by agent, summary) "
+                           L"as finding from (select distinct agent, summary from flagged)) "
+                           L"select distinct n.finding, f.id from flagged f join numbered n on n.agent is f.agent "
+                           L"and n.summary is f.summary order by 1, 2";
+  std::vector<std::vector<std::int32_t>> findings;
   const std::unique_ptr<ado::RowCursor> rows = connection_->backend().execute(sql, {}, nullptr);
   std::vector<Variant> row;
-  while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
-  return ids;
+  while (rows && rows->next(row)) {
+    const auto finding = static_cast<std::size_t>(toInt32(row.at(0)));
+    if (findings.size() < finding) findings.resize(finding);
+    findings[finding - 1].push_back(toInt32(row.at(1)));
+  }
+  return findings;
 }
 
 bool ClusterClassificationResults::impl::sortBy(const std::wstring& column, bool descending) {

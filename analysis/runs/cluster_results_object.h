@@ -88,9 +88,10 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // The membership of the current row; empty for NULL or no current row.
   std::optional<float> membership() const;
 
-  // The ids of the events an analysis found (an aspects row with an agent's name) whose verdict
-  // the analyst or a rule did not decide, ascending.
-  std::vector<std::int32_t> analysesFindings();
+  // What the analyses found (aspects rows with an agent's name) among the events whose verdict
+  // the analyst or a rule did not decide: one entry per finding (an agent and its summary text,
+  // the grouping the analyses rank by) with the ids of the events it flags, ascending.
+  std::vector<std::vector<std::int32_t>> analysesFindings();
   // The event ids in the list's order.
   const std::vector<std::int32_t>& listedIds() const noexcept { return ids_; }
 

@@ -32,14 +32,28 @@ void addBasisMemberships(TrainedCluster& trained, const ClusterSettings& setting
     trained.results.memberships.push_back(classifier.classificator().membership(event, calculator, trained.statistics));
 }
 
-// Refuses learning that would take more memory than there is, before the matrix is allocated.
+// Refuses learning that would take more memory than it may, before the matrix is allocated:
+// first by the rule the settings' page applies, then by what is available now (an allocation
+// the system grants and cannot back ends the whole process).
 void checkLearningFits(std::int64_t events, const ClusterTrainingOptions& options) {
   const unsigned threads = parallelThreadCount();
-  const std::uint64_t needed = learningMemoryBytes(events, threads);
-  const std::uint64_t available = options.availableMemory ? *options.availableMemory : memoryStatus().availableBytes;
+  const MemoryStatus memory = options.memory ? *options.memory : memoryStatus();
+  const LearningFit fit = learningFit(events, memory.totalBytes, threads);
+  if (!fit.fits)
+    throw LearningTooLarge(events, fit.neededBytes, fit.budgetBytes, fit.fittingEvents, false, memory.totalBytes);
   // A computer that does not say what it has is not second-guessed.
-  if (available == 0 && !options.availableMemory) return;
-  if (needed > available) throw LearningTooLarge(events, needed, available, learningEventsFitting(available, threads));
+  if (memory.availableBytes == 0 || fit.neededBytes <= memory.availableBytes) return;
+  throw LearningTooLarge(events, fit.neededBytes, memory.availableBytes,
+                         learningEventsFitting(memory.availableBytes, threads), true, memory.totalBytes);
+}
+
+// The source's events a training takes: what room the included precedents leave of the
+// setting, which bounds them all; -1 (every event) for no setting.
+std::int32_t sourceEventLimit(std::int32_t maxTrainingEvents, const PrecedentSet& precedents) {
+  if (maxTrainingEvents <= 0) return -1;
+  const auto included = std::count_if(precedents.begin(), precedents.end(),
+                                      [](const Precedent& precedent) { return precedent.includeInTraining; });
+  return static_cast<std::int32_t>(std::max<std::int64_t>(maxTrainingEvents - included, 1));
 }
 
 }  // namespace
@@ -51,14 +65,17 @@ void saveTrainedCluster(Serializer& cluster, const TrainedCluster& trained, cons
 }
 
 LearningTooLarge::LearningTooLarge(std::int64_t events_p, std::uint64_t neededBytes_p, std::uint64_t availableBytes_p,
-                                   std::int64_t fittingEvents_p)
+                                   std::int64_t fittingEvents_p, bool inUseNow_p, std::uint64_t totalBytes_p)
     : std::runtime_error(toUtf8(L"Learning from " + std::to_wstring(events_p) + L" events needs " +
                                 memoryText(neededBytes_p) + L" of memory, and " + memoryText(availableBytes_p) +
-                                L" are available: at most " + std::to_wstring(fittingEvents_p) + L" events fit")),
+                                (inUseNow_p ? L" are available now" : L" may be taken of " + memoryText(totalBytes_p)) +
+                                L": at most " + std::to_wstring(fittingEvents_p) + L" events fit")),
       events(events_p),
       neededBytes(neededBytes_p),
       availableBytes(availableBytes_p),
-      fittingEvents(fittingEvents_p) {}
+      fittingEvents(fittingEvents_p),
+      inUseNow(inUseNow_p),
+      totalBytes(totalBytes_p) {}
 
 ClusterSettings loadClusterSettings(Serializer& cluster) {
   ClusterSettings settings;
@@ -79,8 +96,16 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
 
   TrainedCluster trained;
   trained.statistics = ModelStatistics(settings.columns);
+  PrecedentSet precedents;
+  cluster.loadPrecedents(precedents);
+  // The sampler aims at the events the compiler may take, so that it does not cut a sample
+  // meant for more at its limit.
+  TrainingSettings sampled = training;
+  const std::int32_t eventLimit = sourceEventLimit(training.maxTrainingEvents, precedents);
+  if (eventLimit > 0) sampled.maxTrainingEvents = eventLimit;
+
   step(TrainingStep::Counting);
-  const EventSampler sampler = trainingSampler(training, options.countRows);
+  const EventSampler sampler = trainingSampler(sampled, options.countRows);
   if (isAborted(stop)) return trained;
 
   step(TrainingStep::Compiling);
@@ -89,7 +114,6 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   compiler.setSourceColumns(source.fieldDescriptors(fields));
   if (isAborted(stop)) return trained;
   CompiledEventList events;
-  const std::int32_t eventLimit = training.maxTrainingEvents > 0 ? training.maxTrainingEvents : -1;
   const bool gatherStatistics = true;  // training learns the dictionaries and statistics it compiles with
   const CompilationCounts counts = compiler(source, eventLimit, events, gatherStatistics);
   if (isAborted(stop)) return trained;
@@ -104,8 +128,6 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   }
 
   step(TrainingStep::Memberships);
-  PrecedentSet precedents;
-  cluster.loadPrecedents(precedents);
   precedents.recompile(trained.statistics);
   const auto compiled = static_cast<std::size_t>(counts.eventCount);
   std::optional<std::vector<float>> predefined = appendUnmatchedPrecedents(events, precedents, compiler, stop);

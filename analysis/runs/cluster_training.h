@@ -20,6 +20,7 @@
 #include "analysis/engine/sequence_settings.h"
 #include "analysis/runs/cluster_learning.h"
 #include "analysis/store/serializer.h"
+#include "platform/win32/memory_status.h"
 
 namespace orvane {
 
@@ -46,8 +47,9 @@ struct ClusterTrainingOptions {
   // Read at every step and in every long loop; null: the training cannot be stopped.
   const INotificator* stop = nullptr;
   std::function<void(TrainingStep)> progress;
-  // The memory learning may take; unset: what the computer has available when learning starts.
-  std::optional<std::uint64_t> availableMemory;
+  // The computer's memory; unset: what memoryStatus() says when learning starts. A figure of 0
+  // is unknown and not checked.
+  std::optional<MemoryStatus> memory;
   // The new training is not saved: whoever runs it saves it (saveTrainedCluster) together with
   // what else learns from the cluster, or never, and the cluster keeps its previous model.
   bool deferSave = false;
@@ -59,16 +61,21 @@ class ModelWithoutColumns : public std::runtime_error {
   ModelWithoutColumns() : std::runtime_error("the model has no columns") {}
 };
 
-// Raised before the kernel matrix is made when learning from the compiled events would need more
-// memory than is available (learning_memory.h): the figures say how many events would fit.
+// Raised before the kernel matrix is made when learning from the training events would need more
+// memory than it may take (learning_memory.h): more than the budget of the computer's memory,
+// the page's rule (inUseNow false: availableBytes is the budget), or, within it, more than is
+// available now because other programs hold the rest (inUseNow true). The figures say how many
+// events would fit.
 class LearningTooLarge : public std::runtime_error {
  public:
   LearningTooLarge(std::int64_t events, std::uint64_t neededBytes, std::uint64_t availableBytes,
-                   std::int64_t fittingEvents);
+                   std::int64_t fittingEvents, bool inUseNow, std::uint64_t totalBytes);
   std::int64_t events;
   std::uint64_t neededBytes;
   std::uint64_t availableBytes;
   std::int64_t fittingEvents;
+  bool inUseNow;
+  std::uint64_t totalBytes;
 };
 
 enum class TrainingOutcome { Trained, NoData, InsufficientData, Stopped };
@@ -84,8 +91,10 @@ struct TrainedCluster {
 
 // Trains the cluster on the source's rows and, when trained, saves the training settings (as
 // given), the statistics, the basis events, the precedents and commits; otherwise the cluster
-// keeps its previous model. Too few events (none, or fewer than the larger of 3 and the
-// sequence length) fail without a save. ModelWithoutColumns, LearningTooLarge (the cluster
+// keeps its previous model. The settings' maxTrainingEvents, when positive, bounds every event
+// learning takes: the precedents included in training that join the source's events count
+// against it, so the source gives at most what room they leave (at least one event). Too few
+// events (none, or fewer than the larger of 3 and the sequence length) fail without a save. ModelWithoutColumns, LearningTooLarge (the cluster
 // keeps its previous model), and what the source, the engine and the serializer throw,
 // propagate.
 TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const ClusterTrainingOptions& options);

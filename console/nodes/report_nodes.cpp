@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
-#include "analysis/store/family_settings.h"
 #include "console/nodes/concrete_model_node.h"
 #include "console/pages/report/export_mail_controller.h"
 #include "console/runs/cluster_results_export.h"
@@ -54,14 +53,12 @@ HRESULT addMenuItem(IContextMenuCallback* callback, long* allowed, const wchar_t
   return callback->AddItem(item);
 }
 
-// An export the report's row limit cut says how much it holds and where the limit is set.
-void showExportCut(const std::wstring& cluster, const ExportedRows& exported, std::int32_t limit) {
-  if (exported.written >= exported.events) return;
-  const std::wstring text =
-      L"The export of '" + cluster + L"' holds the " + std::to_wstring(exported.written) + L" least typical of its " +
-      std::to_wstring(exported.events) + L" events: the report's \"Maximum number of reported events\" is " +
-      std::to_wstring(limit) + L". Set a larger number on the report's page to export more of them.";
-  userDialogs().showMessage(nullptr, MessageIcon::Information, kExport, text, Modality::Application);
+// The exports the report's row limit cut, each said in the same words, in one box.
+void showExportCuts(const std::vector<std::wstring>& texts) {
+  std::wstring text;
+  for (const std::wstring& cut : texts)
+    if (!cut.empty()) text += (text.empty() ? L"" : L"\n\n") + cut;
+  if (!text.empty()) userDialogs().showMessage(nullptr, MessageIcon::Information, kExport, text, Modality::Application);
 }
 
 void showExportFailures(const std::vector<ClusterExportFailure>& failures) {
@@ -214,7 +211,11 @@ HRESULT ClassificationGroup::OnMenuCommand(IConsole2* console, IConsoleNameSpace
   CYABFFW chooser(L"Please, select a folder");
   chooser.setWindowCaption(L"Please, select folder to export");
   if (chooser.DoModal() != CYABFFW::kChosen) return S_FALSE;
-  showExportFailures(exportReportClusters(*family_, *report_, chooser.chosenPath()));
+  const ReportExportOutcome outcome = exportReportClusters(*family_, *report_, chooser.chosenPath());
+  std::vector<std::wstring> cuts;
+  for (const ExportedCluster& exported : outcome.exported) cuts.push_back(exportCutText(exported.cluster, exported.rows));
+  showExportCuts(cuts);
+  showExportFailures(outcome.failures);
   return S_OK;
 }
 
@@ -286,12 +287,10 @@ HRESULT ClassificationGroupPreBuilt::OnMenuCommand(IConsole2* console, IConsoleN
     return S_FALSE;
   }
   const ConcreteModel& first = **family_->modelsBegin();
-  ClassificationSettings settings;
-  family_->configuration().loadClassificationSettings(settings, *report_, &first);
   // An empty file name: the export asks where to write.
   ExportedRows exported;
-  if (!exportClusterResults(*report_, first, L"", settings.maxEvents2Show, &exported)) return S_FALSE;
-  showExportCut(shownClusterName(first), exported, settings.maxEvents2Show);
+  if (!exportReportedEvents(*report_, first, L"", &exported)) return S_FALSE;
+  showExportCuts({exportCutText(shownClusterName(first), exported)});
   return S_OK;
 }
 

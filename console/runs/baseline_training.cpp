@@ -16,6 +16,7 @@
 #include "console/runs/trusted_networks.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
 
 namespace orvane {
 
@@ -50,6 +51,13 @@ void reportTrainedModel(const ConcreteModel& model, const TrainResult& row, RunN
     notificator.notify(std::wstring(run_text::kTrainingModelFailed) + name + L" failed: " + row.details,
                        LineKind::Progress);
   }
+}
+
+// The line of a cluster whose training a stop ended: what the cluster keeps, which is its model
+// and schemas' data from before the run (nothing of the stopped training is published).
+void reportStoppedModel(const ConcreteModel& model, RunNotificator& notificator) {
+  const wchar_t* text = model.isTrained() ? run_text::kTrainingStoppedBaselineKept : run_text::kTrainingStoppedNoBaseline;
+  notificator.notify(fromQString(toQString(text).arg(toQString(shownClusterName(model)))), LineKind::Progress);
 }
 
 // The analysis schemas of a trained cluster learn from it.
@@ -147,7 +155,10 @@ void trainBaseline(const BaselineRun& run) {
     if (notificator.isAborted()) return;
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
-    if (!row) return;
+    if (!row) {
+      reportStoppedModel(*model, notificator);
+      return;
+    }
     run.results.push_back(*row);
     reportTrainedModel(*model, *row, notificator);
   }
@@ -184,7 +195,10 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
   const std::optional<TrainResult> row =
       trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
-  if (!row) return;
+  if (!row) {
+    reportStoppedModel(model, user);
+    return;
+  }
   rows.push_back(*row);
   reportTrainedModel(model, *row, user);
 }

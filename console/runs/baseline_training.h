@@ -38,7 +38,9 @@ struct BaselineRun {
   std::function<SchemaServices()> schemaServices = {};
 };
 
-// The run itself; a stop ends it at once without a further line. Failures propagate.
+// The run itself; a stop ends it at once, and one inside a cluster's training lists one line
+// saying that the cluster keeps the baseline it had (or that it has none yet). Failures
+// propagate.
 void trainBaseline(const BaselineRun& run);
 
 // What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and
@@ -54,8 +56,8 @@ struct TrainingScope {
 // Retrains the cluster over the scope's filter (without the family's period, training filters
 // or traffic direction), appending its row; a model without columns raises its error. Without a
 // training source the notificator is told so and no row is added. A stop request (read at the
-// stop points of a full run) ends it without a row, and the cluster keeps its previous model and
-// schemas' data. A null notificator: no lines, no stop.
+// stop points of a full run) ends it without a row, with the line of a full run's stop, and the
+// cluster keeps its previous model and schemas' data. A null notificator: no lines, no stop.
 void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
                         RunNotificator* notificator = nullptr);
 

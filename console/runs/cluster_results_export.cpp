@@ -76,8 +76,11 @@ std::wstring exportedVerdict(const Variant& variety, const Variant& summary) {
   return kNotAvailable;
 }
 
-bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          std::int32_t maxRows, ExportedRows* counted) {
+namespace {
+
+// The export; without maxRows, the limit of the report's results list.
+bool exportRows(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                std::optional<std::int32_t> limit, ExportedRows* counted) {
   const ClusterSettings cluster = loadClusterSettings(model.serializer());
   const bool singleEvent = cluster.sequence.isTrivial || cluster.sequence.maxLength < 2;
   const ClusterClassificationResults results(report, model, cluster.columns, singleEvent);
@@ -86,6 +89,7 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   ModelFamily::config& config = model.family()->configuration();
   ClassificationSettings settings;
   config.loadClassificationSettings(settings, report, &model);
+  const std::int32_t maxRows = limit ? *limit : settings.maxEvents2Show;
   DataSourceDescription description;
   if (!config.loadDataSourceFor(description, false, &report).first) return false;
 
@@ -115,6 +119,7 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   auto rows = makeCom<ado::Recordset>();
   const std::wstring table = storedMainTable(*connection, results.mainTable());
   ExportedRows exported;
+  exported.limit = maxRows;
   if (const ComPtr<ado::Recordset> count = connection->execute(L"select count(*) from [" + table + L"]"))
     exported.events = toInt64(count->value(0));
   rows->open(L"select * from [" + table + L"] order by " + resultColumns::kMembership, connection);
@@ -140,6 +145,18 @@ bool exportClusterResults(const Classification& report, const ConcreteModel& mod
   if (!csv.finish()) return false;
   if (counted) *counted = exported;
   return true;
+}
+
+}  // namespace
+
+bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                          std::int32_t maxRows, ExportedRows* counted) {
+  return exportRows(report, model, path, maxRows, counted);
+}
+
+bool exportReportedEvents(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                          ExportedRows* counted) {
+  return exportRows(report, model, path, std::nullopt, counted);
 }
 
 }  // namespace orvane

@@ -27,11 +27,12 @@ std::wstring exportedValue(const Variant& value);
 // stored summary, else "n/a".
 std::wstring exportedVerdict(const Variant& variety, const Variant& summary);
 
-// What an export wrote of the results: the rows of the file and the events the results hold.
-// Fewer rows than events: the row limit cut the rest.
+// What an export wrote of the results: the rows of the file, the events the results hold and
+// the row limit it applied (below 1: none). Fewer rows than events: the limit cut the rest.
 struct ExportedRows {
   std::int64_t written = 0;
   std::int64_t events = 0;
+  std::int32_t limit = 0;
 };
 
 // Writes the file at path (maxRows below 1: every row); counted, when given, gets what was
@@ -39,5 +40,11 @@ struct ExportedRows {
 // source, or the file cannot be created or written; database errors propagate (ComError).
 bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
                           std::int32_t maxRows, ExportedRows* counted = nullptr);
+
+// A report's "Export" of a cluster, for every type of family: exportClusterResults limited to
+// the report's "Maximum number of reported events" for the cluster, the rows its results list
+// shows.
+bool exportReportedEvents(const Classification& report, const ConcreteModel& model, const std::wstring& path,
+                          ExportedRows* counted = nullptr);
 
 }  // namespace orvane

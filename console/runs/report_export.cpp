@@ -30,10 +30,17 @@ std::wstring clusterExportFileName(const std::wstring& displayName) {
   return name + L".csv";
 }
 
-std::vector<ClusterExportFailure> exportReportClusters(ModelFamily& family, const Classification& report,
-                                                      const std::wstring& folder) {
+std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& exported) {
+  if (exported.written >= exported.events) return {};
+  return L"The export of '" + cluster + L"' holds the " + std::to_wstring(exported.written) + L" least typical of its " +
+         std::to_wstring(exported.events) + L" events: the report's \"Maximum number of reported events\" is " +
+         std::to_wstring(exported.limit) + L". Set a larger number on the report's page to export more of them.";
+}
+
+ReportExportOutcome exportReportClusters(ModelFamily& family, const Classification& report, const std::wstring& folder) {
   createDirectoryTree(folder);
-  std::vector<ClusterExportFailure> failures;
+  ReportExportOutcome outcome;
+  std::vector<ClusterExportFailure>& failures = outcome.failures;
   std::set<std::wstring> taken;
   for (auto it = family.modelsBegin(); it != family.modelsEnd(); ++it) {
     const ConcreteModel& model = **it;
@@ -42,13 +49,16 @@ std::vector<ClusterExportFailure> exportReportClusters(ModelFamily& family, cons
     for (int number = 2; taken.count(foldCase(fileName)) > 0; ++number) fileName = withSuffix(wanted, number);
     taken.insert(foldCase(fileName));
     try {
-      if (!exportClusterResults(report, model, concatPath(folder, fileName), 0))
+      ExportedRows rows;
+      if (exportReportedEvents(report, model, concatPath(folder, fileName), &rows))
+        outcome.exported.push_back({model.displayName(), fileName, rows});
+      else
         failures.push_back({model.displayName(), fileName, kNotExported});
     } catch (const std::exception& error) {
       failures.push_back({model.displayName(), fileName, fromUtf8(error.what())});
     }
   }
-  return failures;
+  return outcome;
 }
 
 }  // namespace orvane

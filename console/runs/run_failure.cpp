@@ -22,10 +22,11 @@ std::wstring runFailureText(const std::exception_ptr& error) {
   } catch (const ModelWithoutColumns&) {
     return run_text::kModelWithoutColumns;
   } catch (const LearningTooLarge& e) {
-    return fromQString(toQString(run_text::kLearningTooLarge)
+    return fromQString(toQString(e.inUseNow ? run_text::kLearningMemoryInUse : run_text::kLearningTooLarge)
                            .arg(e.events)
                            .arg(toQString(memoryText(e.neededBytes)), toQString(memoryText(e.availableBytes)))
-                           .arg(e.fittingEvents));
+                           .arg(e.fittingEvents)
+                           .arg(toQString(memoryText(e.totalBytes))));
   } catch (const std::exception& e) {
     return fromUtf8(e.what());
   }

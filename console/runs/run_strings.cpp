@@ -19,9 +19,13 @@ const wchar_t* const kInsufficientData = L"Process failed. The volume of data is
 const wchar_t* const kModelWithoutColumns = L"Can not train this model because it does not have columns.";
 const wchar_t* const kOutOfMemory = L"System has run out of memory during execution of the task";
 const wchar_t* const kLearningTooLarge =
-    L"Learning from %1 events needs %2 of memory, and %3 are available now (the need grows with the square of "
-    L"the events). Set \"Maximum training events number\" on the Baseline Settings page to %4 or less, or train "
-    L"over a shorter period.";
+    L"Learning from %1 events needs %2 of memory, and learning may take %3 of this computer's %5 (the need grows "
+    L"with the square of the events). Set \"Maximum training events number\" on the Baseline Settings page to %4 "
+    L"or less, or train over a shorter period.";
+const wchar_t* const kLearningMemoryInUse =
+    L"Learning from %1 events needs %2 of memory, and only %3 are available now: other programs hold the rest of "
+    L"what learning may take of this computer's %5. Close them and train again, or set \"Maximum training events "
+    L"number\" on the Baseline Settings page to %4 or less.";
 const wchar_t* const kTrainFailed = L"Train failed: ";
 const wchar_t* const kStartTraining = L"Start training";
 const wchar_t* const kGenerateClusters = L"Generate clusters";
@@ -32,6 +36,9 @@ const wchar_t* const kClusterLine = L"Cluster ";
 const wchar_t* const kModelLine = L"Model ";
 const wchar_t* const kModelLineSeparator = L" : ";
 const wchar_t* const kTrainingModelFailed = L"Training model ";
+const wchar_t* const kTrainingStoppedBaselineKept =
+    L"Stopped; %1 keeps the baseline it had before this training, unchanged";
+const wchar_t* const kTrainingStoppedNoBaseline = L"Stopped; %1 has no baseline yet: nothing was kept of this training";
 const wchar_t* const kNoTrainingSource =
     L"No Data Source with training data was specified. Training can not be performed.";
 const wchar_t* const kNoTrainingSourceCaption = L"No Training Data Source Specified";

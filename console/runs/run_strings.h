@@ -19,7 +19,10 @@ extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;
 extern const wchar_t* const kModelWithoutColumns;
 extern const wchar_t* const kOutOfMemory;
+// %1 events need %2; %3 the memory learning may take of the computer's %5 (or, InUse, what is
+// available now); %4 the events that fit.
 extern const wchar_t* const kLearningTooLarge;
+extern const wchar_t* const kLearningMemoryInUse;
 extern const wchar_t* const kTrainFailed;
 extern const wchar_t* const kStartTraining;
 extern const wchar_t* const kGenerateClusters;
@@ -30,6 +33,9 @@ extern const wchar_t* const kClusterLine;
 extern const wchar_t* const kModelLine;
 extern const wchar_t* const kModelLineSeparator;
 extern const wchar_t* const kTrainingModelFailed;
+// A training stopped inside a cluster's: %1 the cluster's shown name.
+extern const wchar_t* const kTrainingStoppedBaselineKept;
+extern const wchar_t* const kTrainingStoppedNoBaseline;
 extern const wchar_t* const kNoTrainingSource;
 extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/win32/debug_output.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -67,7 +68,8 @@ HRESULT hresultOfCurrentException(const std::wstring& defaultCaption) {
     throw;
   } catch (const ComError& e) {
     const HRESULT hr = e.hr();
-    if (!e.description().empty())
+    const bool stopHeard = hr == E_ABORT && interruptionRequested();
+    if (!e.description().empty() && !stopHeard)
       reportError({hr, e.description(), e.source().empty() ? defaultCaption : e.source()});
     return hr;
   } catch (const std::bad_alloc&) {

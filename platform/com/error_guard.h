@@ -3,7 +3,11 @@
 //
 // Outcomes, tested in this order:
 //   ComError                      its HRESULT; reported when it has a description, captioned
-//                                 with its source or, when that is empty, the default caption
+//                                 with its source or, when that is empty, the default caption;
+//                                 never an E_ABORT while the thread's work is asked to end
+//                                 (platform/win32/interruption.h): that is the stop or the time
+//                                 limit doing its job, and whoever asked learns of it from the
+//                                 run, not from a box that holds the run until it is closed
 //   std::bad_alloc                E_OUTOFMEMORY, not reported
 //   std::runtime_error (and all   E_FAIL, not reported: its text does not reach the caller
 //   derived from it)

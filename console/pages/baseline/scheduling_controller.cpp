@@ -10,6 +10,7 @@
 #include "console/runs/run_strings.h"
 #include "analysis/engine/learning_memory.h"
 #include "analysis/engine/parallel_for.h"
+#include "analysis/runs/training_sampler.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/ui/qt_text.h"
 #include "platform/win32/memory_status.h"
@@ -41,17 +42,18 @@ std::wstring choiceText(Dispatch& category, std::int32_t id) {
 std::wstring numberText(float value) { return toText(Variant(value)); }
 float numberOf(const std::wstring& text) { return changeType(Variant(text), VT_R4).r4(); }
 
-// Refuses a number of training events whose learning could never fit the computer's memory,
-// saying how many could; 0 and below take every event, which only the run can weigh.
+// Refuses a number of training events whose learning does not fit what it may take of the
+// computer's memory (the run's rule), saying how many do; 0 and below take every event, which
+// only the run can weigh.
 void checkTrainingEventsFit(std::int32_t maxTrainingEvents, std::uint64_t totalMemory) {
-  if (maxTrainingEvents <= 0 || totalMemory == 0) return;
-  const unsigned threads = parallelThreadCount();
-  const std::uint64_t needed = learningMemoryBytes(maxTrainingEvents, threads);
-  if (needed <= totalMemory) return;
+  if (maxTrainingEvents <= 0) return;
+  const LearningFit fit = learningFit(maxTrainingEvents, totalMemory, parallelThreadCount());
+  if (fit.fits) return;
   const QString text = toQString(training_text::kTooManyTrainingEvents)
                            .arg(maxTrainingEvents)
-                           .arg(toQString(memoryText(needed)), toQString(memoryText(totalMemory)))
-                           .arg(learningEventsFitting(totalMemory, threads));
+                           .arg(toQString(memoryText(fit.neededBytes)), toQString(memoryText(fit.budgetBytes)),
+                                toQString(memoryText(totalMemory)))
+                           .arg(fit.fittingEvents);
   throw ComError(E_INVALIDARG, fromQString(text), training_text::kMaxTrainingEventsCaption);
 }
 
@@ -134,20 +136,40 @@ void SchedulingController::BuildPageCategories(Dispatch& categories) {
   document->loadTrainingSettings(training);
   samplingCoefficient_ = std::min(training.samplingPercentage, 1.0f);
   holdoutCoefficient_ = std::max(training.holdoutPercentage, 0.0f);
-  const bool defaultSampling = training.samplingPercentage > 1.0f && training.holdoutPercentage < 0.0f;
   const ComPtr<Dispatch> sampling = addCategory(categories, kSamplingCategory, training_text::kSampling);
   putProperty(*sampling, L"Visible", Variant::fromBool(!builtIn));
-  addStringItem(*sampling, kMaxEventsItem, training_text::kMaxTrainingEvents,
-                std::to_wstring(training.maxTrainingEvents));
-  addTwoWayBool(*sampling, kDefaultSamplingItem, training_text::kUseDefaultSampling, defaultSampling,
-                training_text::kNo, training_text::kYes);
-  addStringItem(*sampling, kSamplingItem, training_text::kSamplingCoefficient, numberText(training.samplingPercentage));
-  addStringItem(*sampling, kHoldoutItem, training_text::kHoldoutCoefficient, numberText(training.holdoutPercentage));
-  enableStringProperty(*sampling, kSamplingItem, !defaultSampling);
-  enableStringProperty(*sampling, kHoldoutItem, !defaultSampling);
+  addStringItem(*sampling, kMaxEventsItem, training_text::kMaxTrainingEvents, L"");
+  addTwoWayBool(*sampling, kDefaultSamplingItem, training_text::kUseDefaultSampling, false, training_text::kNo,
+                training_text::kYes);
+  addStringItem(*sampling, kSamplingItem, training_text::kSamplingCoefficient, L"");
+  addStringItem(*sampling, kHoldoutItem, training_text::kHoldoutCoefficient, L"");
+  showSampling(*sampling, training);
 
   const ComPtr<Dispatch> schedule = addCategory(categories, kScheduleCategory, training_text::kTrainSchedule);
   putProperty(*schedule, L"Visible", Variant::fromBool(false));
+}
+
+void SchedulingController::showSampling(Dispatch& sampling, const TrainingSettings& training) {
+  const bool defaultSampling = usesDefaultSampling(training);
+  setStringText(sampling, kMaxEventsItem, std::to_wstring(training.maxTrainingEvents));
+  PropCategoryRef(ComPtr<Dispatch>(&sampling))[kDefaultSamplingItem].setBool(defaultSampling);
+  setStringText(sampling, kSamplingItem, numberText(training.samplingPercentage));
+  setStringText(sampling, kHoldoutItem, numberText(training.holdoutPercentage));
+  enableStringProperty(sampling, kSamplingItem, !defaultSampling);
+  enableStringProperty(sampling, kHoldoutItem, !defaultSampling);
+}
+
+void SchedulingController::saveOrShowStored() {
+  try {
+    SaveBaselineSettings();
+  } catch (...) {
+    // Nothing was written: the cells show what is stored again at once, so a refused value
+    // never stays on screen as if it held, and the refusal goes on to the user.
+    TrainingSettings stored;
+    family_->configuration().document()->loadTrainingSettings(stored);
+    showSampling(*findCategory(categories(), kSamplingCategory), stored);
+    throw;
+  }
 }
 
 bool SchedulingController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
@@ -157,13 +179,13 @@ bool SchedulingController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
     handled = period_.OnChoiceChanged(item);
   else
     handled = id == kTrafficColumnItem || id == kTrafficTypeItem;
-  SaveBaselineSettings();
+  saveOrShowStored();
   return handled;
 }
 
 bool SchedulingController::OnBoolChanged(const ComPtr<Dispatch>& item) {
   if (uniqueIdOf(*item) != kDefaultSamplingItem) {
-    SaveBaselineSettings();
+    saveOrShowStored();
     return false;
   }
   Dispatch& page = categories();
@@ -177,12 +199,12 @@ bool SchedulingController::OnBoolChanged(const ComPtr<Dispatch>& item) {
   setStringText(*sampling, kHoldoutItem, numberText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
   enableStringProperty(*sampling, kSamplingItem, !useDefault);
   enableStringProperty(*sampling, kHoldoutItem, !useDefault);
-  SaveBaselineSettings();
+  saveOrShowStored();
   return true;
 }
 
 bool SchedulingController::OnStringChanged(const ComPtr<Dispatch>&) {
-  SaveBaselineSettings();
+  saveOrShowStored();
   return false;
 }
 

@@ -75,6 +75,11 @@ class SchedulingController final : public AbstractController,
   // The action of a pop-up editor item: onClick of this controller.
   ComPtr<Dispatch> popupAction();
   FieldDescriptors trainingColumns() const;
+  // The sampling category's cells as training holds them.
+  void showSampling(Dispatch& sampling, const TrainingSettings& training);
+  // Saves the page after a change; when it refuses, the sampling cells show the stored
+  // settings again before the refusal propagates.
+  void saveOrShowStored();
 
   ModelFamilyPtr family_;
   BaselineTrainer train_;

@@ -187,11 +187,17 @@ void ClassifResultsController::ShowResults() {
 
 void ClassifResultsController::ShowUnlistedFindings() {
   if (!lowerDecorator_ || !results_) return;
-  const ClusterClassificationResults::Findings findings = results_->findings();
+  const ClusterClassificationResults::Findings found = results_->findings();
+  const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
   std::wstring title;
-  if (findings.unlisted > 0)
-    title = formatMessage(text::kUnlistedFindingsTitle, {std::to_wstring(findings.unlisted), std::to_wstring(findings.found),
-                                                          std::to_wstring(settings_.maxEvents2Show)});
+  if (found.unlistedFindings > 0)
+    title = formatMessage(text::kUnlistedFindingsTitle,
+                          {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows,
+                           std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)});
+  else if (found.unlistedEvents > 0)
+    title = formatMessage(text::kUnlistedEventsTitle, {std::to_wstring(found.findings),
+                                                        std::to_wstring(found.unlistedEvents),
+                                                        std::to_wstring(found.events), rows});
   putProperty(*lowerDecorator_, L"titleText", Variant(title));
 }
 

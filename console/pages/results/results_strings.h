@@ -7,8 +7,12 @@ extern const wchar_t* const kReportSettingsTitle;
 extern const wchar_t* const kNotTrainedTitle;
 extern const wchar_t* const kNoClusterTitle;
 extern const wchar_t* const kUnreadableClusterTitle;
-// formatMessage template: %1 findings beyond the list of %3 rows, of %2 in all.
+// formatMessage templates of the list's title. Unlisted findings: %1 of %2 findings none of whose
+// events is among the %3 rows listed, and %4 of the %5 events the findings flag beyond them.
+// Unlisted events: every one of the %1 findings has a row listed; %2 of their %3 events lie
+// beyond the %4 rows listed.
 extern const wchar_t* const kUnlistedFindingsTitle;
+extern const wchar_t* const kUnlistedEventsTitle;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;
 extern const wchar_t* const kShow;

@@ -149,17 +149,28 @@ TEST_F(ClusterTraining, AStopAtAnyCheckLeavesThePreviousModel) {
   }
 }
 
-// Learning that needs more memory than there is ends before the matrix is made, with the
-// figures, and the model written before stays as it was.
+// Learning that needs more memory than it may take ends before the matrix is made, with the
+// figures, and the model written before stays as it was: by the rule the settings' page applies
+// (the budget of the computer's memory) and, within it, by what other programs leave available
+// now. Unknown figures are not second-guessed.
 TEST_F(ClusterTraining, LearningTooLargeForTheMemoryIsRefusedWithWhatFitsAndKeepsThePreviousModel) {
   ClusterTrainingOptions options;
   options.settings = trainingSettings(10);
   const std::string before = trainedDocument(options);
   const unsigned threads = parallelThreadCount();
   const std::uint64_t needed = learningMemoryBytes(300, threads);
-  for (const std::uint64_t available : {needed - 1, needed / 3}) {
-    SCOPED_TRACE(available);
-    options.availableMemory = available;
+  const std::uint64_t roomy = needed * 2;  // a budget of 1.6 times the need
+  struct Case {
+    const char* what;
+    MemoryStatus memory;
+    bool inUseNow;
+    std::uint64_t limit;
+  };
+  for (const Case c : {Case{"beyond the budget", {needed, needed * 4}, false, learningMemoryBudget(needed)},
+                       Case{"just beyond what is available now", {roomy, needed - 1}, true, needed - 1},
+                       Case{"a third available now", {roomy, needed / 3}, true, needed / 3}}) {
+    SCOPED_TRACE(c.what);
+    options.memory = c.memory;
     auto source = trafficSource(300);
     auto cluster = openCluster();
     try {
@@ -168,17 +179,62 @@ TEST_F(ClusterTraining, LearningTooLargeForTheMemoryIsRefusedWithWhatFitsAndKeep
     } catch (const LearningTooLarge& e) {
       EXPECT_EQ(e.events, 300);
       EXPECT_EQ(e.neededBytes, needed);
-      EXPECT_EQ(e.availableBytes, available);
+      EXPECT_EQ(e.availableBytes, c.limit);
+      EXPECT_EQ(e.inUseNow, c.inUseNow);
+      EXPECT_EQ(e.totalBytes, c.memory.totalBytes);
       EXPECT_LT(e.fittingEvents, 300);
-      EXPECT_LE(learningMemoryBytes(e.fittingEvents, threads), available);
-      EXPECT_GT(learningMemoryBytes(e.fittingEvents + 1, threads), available);
+      EXPECT_LE(learningMemoryBytes(e.fittingEvents, threads), c.limit);
+      EXPECT_GT(learningMemoryBytes(e.fittingEvents + 1, threads), c.limit);
     }
     EXPECT_EQ(fileText(folder / "cluster.xml"), before);
   }
-  options.availableMemory = needed;
-  auto source = trafficSource(300);
+  for (const MemoryStatus enough : {MemoryStatus{roomy, needed}, MemoryStatus{0, 0}, MemoryStatus{roomy, 0}}) {
+    options.memory = enough;
+    auto source = trafficSource(300);
+    auto cluster = openCluster();
+    EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained)
+        << enough.totalBytes << " " << enough.availableBytes;
+  }
+}
+
+// The number of training events bounds every event learning takes, the precedents that join the
+// source's events included; so the number the settings' page advises for a computer (the most
+// its rule lets fit) is one the run learns with there, precedents and all.
+TEST_F(ClusterTraining, TheSettingBoundsTheEventsLearntPrecedentsIncludedAndThePagesAdviceFits) {
+  const unsigned threads = parallelThreadCount();
+  // A computer whose budget holds about 250 events, and the most the page lets its user enter.
+  const std::uint64_t total = learningMemoryBytes(250, threads) / 4 * 5;
+  const std::int64_t advised = learningFit(1000000, total, threads).fittingEvents;
+  ASSERT_GT(advised, 200);
+  ASSERT_LT(advised, 300);
+  ASSERT_TRUE(learningFit(advised, total, threads).fits);
+
+  ClusterTrainingOptions options;
+  options.settings = trainingSettings(10);
+  options.settings.training.maxTrainingEvents = static_cast<std::int32_t>(advised);
+  options.memory = MemoryStatus{total, total};
+  {
+    // Three precedents equal to no source event (their bytes lie far from any) join the
+    // training; a fourth is not for training.
+    PrecedentSet precedents;
+    for (const auto& [bytes, included] : {std::pair{90000.0, true}, {91000.0, true}, {92000.0, true}, {93000.0, false}}) {
+      Precedent precedent(3, 0.1f, included, 0.0);
+      EventRow row(3, 0);
+      row.values = {0.0f, 0.0f, static_cast<float>(bytes)};
+      precedent.appendRow(row, nullptr);
+      precedent.literalValues = {Variant(L"tcp"), Variant(std::int32_t{80}), Variant(bytes)};
+      precedents.insert(std::move(precedent));
+    }
+    auto cluster = openCluster();
+    cluster->saveModelColumns(options.settings.columns);
+    cluster->savePrecedents(precedents);
+    cluster->commit();
+  }
+  auto source = trafficSource(400);
   auto cluster = openCluster();
-  EXPECT_EQ(trainCluster(*source, *cluster, options).outcome, TrainingOutcome::Trained) << "exactly enough";
+  const TrainedCluster trained = trainCluster(*source, *cluster, options);
+  EXPECT_EQ(trained.outcome, TrainingOutcome::Trained);
+  EXPECT_EQ(trained.compiledEvents + 3, advised) << "the source gives the room the precedents leave";
 }
 
 }  // namespace

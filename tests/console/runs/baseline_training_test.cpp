@@ -107,8 +107,8 @@ TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
   EXPECT_EQ(notificator.finished, 1);
 }
 
-// A stop at any check ends the run: the end is sent once, nothing is listed after the stop,
-// and the cluster keeps the model it had.
+// A stop at any check ends the run: the end is sent once, nothing is listed after the stop but,
+// inside the cluster's training, what the cluster keeps, and the cluster keeps the model it had.
 TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
   writeSource(300);
   std::int64_t checks = 0;
@@ -129,7 +129,8 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
     runBaselineWorker(runOf(*family, notificator));
     EXPECT_EQ(notificator.finished, 1);
     ASSERT_GE(notificator.linesAtStop, 0);
-    EXPECT_EQ(static_cast<std::int64_t>(notificator.lines.size()), notificator.linesAtStop);
+    const std::vector<std::wstring> after(notificator.lines.begin() + notificator.linesAtStop, notificator.lines.end());
+    if (!after.empty()) EXPECT_EQ(after, std::vector<std::wstring>{L"Stopped; Net1 has no baseline yet: nothing was kept of this training"});
     EXPECT_TRUE(results.empty());
     EXPECT_FALSE((*family->modelsBegin())->isTrained());
   }

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 
+#include "console/nodes/report_nodes.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 
 namespace orvane {
@@ -37,7 +40,7 @@ TEST_F(ReportExport, ClashingNamesGetASuffixAndAClusterWithoutResultsIsListed) {
   ASSERT_EQ(family->modelCount(), 2u);
   const std::wstring stem = clusterExportFileName(model->displayName()).substr(0, model->displayName().size());
   const fs::path folder = root / "export" / "nested";
-  const auto failures = exportReportClusters(*family, *report, folder.wstring());
+  const std::vector<ClusterExportFailure> failures = exportReportClusters(*family, *report, folder.wstring()).failures;
 
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].cluster, upper);
@@ -49,6 +52,43 @@ TEST_F(ReportExport, ClashingNamesGetASuffixAndAClusterWithoutResultsIsListed) {
   ASSERT_TRUE(fs::exists(written));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_EQ(readFile(written).substr(0, 11), "Membership,");
+}
+
+// A report's Export holds the rows its results list shows of each cluster, for a custom family
+// as for a firewall report: the cluster's "Maximum number of reported events" cuts it, and the
+// user is told so in the words the firewall report's Export uses (exportCutText).
+TEST_F(ReportExport, TheReportedEventsLimitCutsACustomFamilysExportAndTheUserIsTold) {
+  fillResults(10);  // 13 rows
+  changeSettings([](ClassificationSettings& settings) { settings.maxEvents2Show = 4; });
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shown(dialogs);
+  const fs::path folder = root / "export";
+  fs::create_directories(folder);
+  const fs::path file = folder / clusterExportFileName(model->displayName());
+
+  const ReportExportOutcome outcome = exportReportClusters(*family, *report, folder.wstring());
+  ASSERT_EQ(outcome.exported.size(), 1u);
+  EXPECT_EQ(outcome.exported[0].rows.written, 4);
+  EXPECT_EQ(outcome.exported[0].rows.events, 13);
+  EXPECT_EQ(outcome.exported[0].rows.limit, 4);
+  const auto lines = [&file] {
+    const std::string text = readFile(file);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  EXPECT_EQ(lines(), 5) << "a header and the 4 rows";
+  EXPECT_EQ(exportCutText(L"edge", outcome.exported[0].rows),
+            L"The export of 'edge' holds the 4 least typical of its 13 events: the report's \"Maximum number of "
+            L"reported events\" is 4. Set a larger number on the report's page to export more of them.");
+  EXPECT_EQ(exportCutText(L"edge", ExportedRows{13, 13, 500}), L"") << "nothing cut, nothing to say";
+
+  // The report's node: the folder chosen, the files written, and the cut said in one box.
+  fs::remove(file);
+  const ModelFamilyPtr owner(family.get(), [](ModelFamily*) {});
+  ClassificationGroup node(owner, owner->findClassification(L"daily")->second);
+  dialogs.paths = {folder.wstring()};
+  EXPECT_EQ(node.OnMenuCommand(nullptr, nullptr, ClassificationGroup::kExportCommand, nullptr), S_OK);
+  EXPECT_EQ(lines(), 5);
+  EXPECT_EQ(dialogs.messageTexts(), std::vector<std::wstring>{exportCutText(model->displayName(), outcome.exported[0].rows)});
 }
 
 }  // namespace

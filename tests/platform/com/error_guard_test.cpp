@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/win32/interruption.h"
+
 namespace orvane {
 namespace {
 
@@ -50,6 +52,30 @@ TEST_F(ErrorGuard, OutcomesAndReports) {
     }
     EXPECT_EQ(reported, c.reported) << c.what;
   }
+}
+
+// A stop that reaches an object's work ends it with E_ABORT: while the thread's work is asked to
+// end that is no failure to show (a box would hold the stopping run until it is closed); the
+// same code when nothing asked, and any other code while something did, are reported.
+TEST_F(ErrorGuard, AnAbortHeardWhileTheWorkIsAskedToEndIsNotReported) {
+  struct Case {
+    const char* what;
+    bool stopAsked;
+    HRESULT thrown;
+    std::size_t reports;
+  };
+  for (const Case c : {Case{"stopped", true, E_ABORT, 0}, Case{"abort nobody asked for", false, E_ABORT, 1},
+                       Case{"another failure during a stop", true, E_FAIL, 1}}) {
+    clearRecordedErrorReports();
+    bool asked = c.stopAsked;
+    const InterruptionScope run([](const void* flag) noexcept { return *static_cast<const bool*>(flag); }, &asked);
+    EXPECT_EQ(runGuarded([&] { throw ComError(c.thrown, L"The work was stopped", L"Script engine"); }), c.thrown)
+        << c.what;
+    EXPECT_EQ(recordedErrorReports().size(), c.reports) << c.what;
+  }
+  clearRecordedErrorReports();
+  EXPECT_EQ(runGuarded([] { throw ComError(E_ABORT, L"no scope at all"); }), E_ABORT);
+  EXPECT_EQ(recordedErrorReports().size(), 1u);
 }
 
 TEST_F(ErrorGuard, CallGuardedRethrowsTheCodeAlone) {

@@ -2,6 +2,9 @@
 #include "console/pages/baseline/scheduling_controller.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/analysis/runs/training_fixture.h"
 #include "tests/console/pages/common/page_fixture.h"
 
@@ -149,12 +153,60 @@ TEST_F(SchedulingPage, ANumberOfTrainingEventsNoMemoryHoldsIsRefusedWithWhatFits
     EXPECT_NE(text.find(L"events fit"), std::wstring::npos);
   }
   EXPECT_EQ(familyFile(), before);
+  EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000") << "the refused number does not stay in its cell";
 
   for (const wchar_t* fits : {L"20000", L"0", L"-1"}) {
     putProperty(*maxEvents, L"value", Variant(fits));
     controller->OnStringChanged(maxEvents);
     EXPECT_EQ(std::to_wstring(stored().maxTrainingEvents), fits);
   }
+}
+
+// A value the page refuses goes back to what is stored in its cell at once, through the list's
+// own observer as the user's edit reaches it: the refusal is shown, and neither the file nor the
+// cells keep the refused value.
+TEST_F(SchedulingPage, ARefusedValueIsPutBackInItsCellAtOnce) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shown(dialogs);
+  const ComPtr<Dispatch> observer = controller->CreatePropListObserver();
+  putProperty(*control, L"observer", Variant::fromDispatch(observer));
+  callMethod(*control, L"RefreshNow");
+  const std::string before = familyFile();
+  struct Case {
+    std::int32_t item;
+    const wchar_t* refused;
+  };
+  for (const Case c : {Case{SchedulingCfg::kMaxEventsItem, L"2000000000"}, Case{SchedulingCfg::kMaxEventsItem, L"many"},
+                       Case{SchedulingCfg::kMaxEventsItem, L"99999999999"}}) {
+    SCOPED_TRACE(toUtf8(c.refused));
+    dialogs.shown.clear();
+    const ComPtr<Dispatch> cell = item(SchedulingCfg::kSamplingCategory, L"findStringProperty", c.item);
+    putProperty(*cell, L"value", Variant(c.refused));
+    callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(ComPtr<Unknown>(cell))});
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "the refusal is shown";
+    EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000");
+    EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"2");
+    EXPECT_EQ(text(SchedulingCfg::kHoldoutItem), L"-1");
+    EXPECT_EQ(familyFile(), before);
+  }
+  ASSERT_FALSE(dialogs.messageTexts().empty());
+  callMethod(*control, L"RefreshNow");
+  grid()->resize(520, 420);
+  const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(shots);
+  EXPECT_TRUE(grid()->grab().save(shots + QStringLiteral("/baseline_settings_refused_value.png")));
+
+  // With sampling of its own, a refused coefficient goes back too, and the check box with it.
+  const ComPtr<Dispatch> useDefault = item(SchedulingCfg::kSamplingCategory, L"findBoolProperty", SchedulingCfg::kDefaultSamplingItem);
+  putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
+  callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(ComPtr<Unknown>(useDefault))});
+  ASSERT_EQ(stored().samplingPercentage, 1.0f);
+  const ComPtr<Dispatch> coefficient = item(SchedulingCfg::kSamplingCategory, L"findStringProperty", SchedulingCfg::kSamplingItem);
+  putProperty(*coefficient, L"value", Variant(L"half"));
+  callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(ComPtr<Unknown>(coefficient))});
+  EXPECT_EQ(text(SchedulingCfg::kSamplingItem), L"1");
+  EXPECT_TRUE(enabled(SchedulingCfg::kSamplingItem));
+  EXPECT_EQ(stored().samplingPercentage, 1.0f);
 }
 
 TEST_F(SchedulingPage, TheFilterEditorsResultIsSavedAndCreateBaselineTrains) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QScrollBar>
@@ -235,7 +238,9 @@ TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {
 }
 
 // What the analyses found heads the list; when more of it than the list's rows hold, the list's
-// title says how much lies beyond and where the limit is set.
+// title says how much lies beyond and where the limit is set: findings counted as findings (an
+// analysis's summary, whatever number of events it flags; one lies beyond when none of its
+// events is listed), their events beside them.
 TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   show(trainedCluster(), true);
   controller->onButtonClicked(1002, true);
@@ -243,25 +248,41 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "nothing found, nothing to say";
   controller->ReleaseResults();
   {
-    // As the components leave them: 30 events found and put first, one of them marked Good.
+    // As the components leave them, 30 events found and put first, one of them marked Good: a
+    // scan of events 1 to 20, another of 21 to 25, and a burst of 26 to 30 that event 5 (of
+    // the first scan) belongs to as well.
     auto connection = makeCom<ado::Connection>();
     connection->open(ado::makeJetConnectionString(clusterDatabasePath(report->folderPath(), *model)));
     const std::wstring main = L"[" + clusterMainTableName(*model) + L"]";
-    connection->execute(L"insert into [" + clusterMainTableName(*model) + L"_Aspects] select orvane_EventID, 0, "
-                        L"'Slow scan recognition', 'scan' from " + main + L" where orvane_EventID <= 30");
+    const std::wstring aspects = L"insert into [" + clusterMainTableName(*model) + L"_Aspects] select orvane_EventID, 0, ";
+    connection->execute(aspects + L"'Slow scan recognition', 'scan of 10.0.0.1' from " + main +
+                        L" where orvane_EventID <= 20");
+    connection->execute(aspects + L"'Slow scan recognition', 'scan of 10.0.0.2' from " + main +
+                        L" where orvane_EventID between 21 and 25");
+    connection->execute(aspects + L"'Burst recognition', 'burst to 10.0.0.3' from " + main +
+                        L" where orvane_EventID between 26 and 30 or orvane_EventID = 5");
     connection->execute(L"update " + main + L" set membership = 0 where orvane_EventID <= 30");
     connection->execute(L"update " + main + L" set membership = 0.95, orvane_ClassifiedByAgent = 4 where orvane_EventID = 3");
     connection->close();
   }
   show(model, true);
   EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold them all";
-  putProperty(*item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem), L"value",
-              Variant(L"10"));
-  EXPECT_TRUE(controller->OnStringChanged(item(ResultsController::kOtherCategory, L"findStringProperty",
-                                               ResultsController::kMaxShownItem)));
-  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
-            L"         19 of 29 findings lie beyond the 10 rows listed (Maximum number of reported events)");
-  screenshot("/tmp/orvane-results-view-unlisted-findings.png");
+  const auto listRows = [&](const wchar_t* rows) {
+    const ComPtr<Dispatch> limit =
+        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
+    putProperty(*limit, L"value", Variant(rows));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    return decorator(L"lowerDecorator", L"titleText");
+  };
+  // The first 10 rows hold events of the first scan, and event 5 of the burst too.
+  EXPECT_EQ(listRows(L"10"), L"         1 of 3 findings lie beyond the 10 rows listed, and 19 of the 29 events they "
+                             L"flag (Maximum number of reported events)");
+  const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(shots);
+  screenshot((shots + QStringLiteral("/results_view_unlisted_findings.png")).toLocal8Bit().constData());
+  EXPECT_EQ(listRows(L"25"), L"         Every finding is listed (3 in all); 4 of the 29 events they flag lie beyond "
+                             L"the 25 rows listed (Maximum number of reported events)");
+  EXPECT_EQ(listRows(L"29"), L"") << "every event found is listed";
   controller->ReleaseResults();
 }
 
