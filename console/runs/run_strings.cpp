@@ -36,8 +36,7 @@ const wchar_t* const kClusterLine = L"Cluster ";
 const wchar_t* const kModelLine = L"Model ";
 const wchar_t* const kModelLineSeparator = L" : ";
 const wchar_t* const kTrainingModelFailed = L"Training model ";
-const wchar_t* const kTrainingStoppedBaselineKept =
-    L"Stopped; %1 keeps the baseline it had before this training, unchanged";
+const wchar_t* const kTrainingStoppedBaselineKept = L"Stopped; %1 keeps the baseline it had before this training";
 const wchar_t* const kTrainingStoppedNoBaseline = L"Stopped; %1 has no baseline yet: nothing was kept of this training";
 const wchar_t* const kNoTrainingSource =
     L"No Data Source with training data was specified. Training can not be performed.";

@@ -192,12 +192,10 @@ void ClassifResultsController::ShowUnlistedFindings() {
   std::wstring title;
   if (found.unlistedFindings > 0)
     title = formatMessage(text::kUnlistedFindingsTitle,
-                          {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows,
-                           std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)});
+                          {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows});
   else if (found.unlistedEvents > 0)
-    title = formatMessage(text::kUnlistedEventsTitle, {std::to_wstring(found.findings),
-                                                        std::to_wstring(found.unlistedEvents),
-                                                        std::to_wstring(found.events), rows});
+    title = formatMessage(text::kUnlistedEventsTitle,
+                          {std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)});
   putProperty(*lowerDecorator_, L"titleText", Variant(title));
 }
 

@@ -8,11 +8,9 @@ const wchar_t* const kNoClusterTitle =
     L"         The model has no clusters. Create a baseline first; then this report can be analyzed.";
 const wchar_t* const kUnreadableClusterTitle = L"         No classification results are available. Cannot read the cluster ";
 const wchar_t* const kUnlistedFindingsTitle =
-    L"         %1 of %2 findings lie beyond the %3 rows listed, and %4 of the %5 events they flag (Maximum number "
-    L"of reported events)";
+    L"         %1 of %2 findings lie beyond the %3 rows listed (Maximum number of reported events)";
 const wchar_t* const kUnlistedEventsTitle =
-    L"         Every finding is listed (%1 in all); %2 of the %3 events they flag lie beyond the %4 rows listed "
-    L"(Maximum number of reported events)";
+    L"         Every finding is listed; %1 of their %2 events are not (Maximum number of reported events)";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";
 const wchar_t* const kShow = L"show";

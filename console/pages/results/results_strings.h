@@ -7,10 +7,9 @@ extern const wchar_t* const kReportSettingsTitle;
 extern const wchar_t* const kNotTrainedTitle;
 extern const wchar_t* const kNoClusterTitle;
 extern const wchar_t* const kUnreadableClusterTitle;
-// formatMessage templates of the list's title. Unlisted findings: %1 of %2 findings none of whose
-// events is among the %3 rows listed, and %4 of the %5 events the findings flag beyond them.
-// Unlisted events: every one of the %1 findings has a row listed; %2 of their %3 events lie
-// beyond the %4 rows listed.
+// formatMessage templates of the list's title, short enough for one line of a results pane.
+// Unlisted findings: %1 of %2 findings none of whose events is among the %3 rows listed.
+// Unlisted events: every finding has a row listed, but %1 of the %2 events they flag are not.
 extern const wchar_t* const kUnlistedFindingsTitle;
 extern const wchar_t* const kUnlistedEventsTitle;
 extern const wchar_t* const kReportColumns;

@@ -120,6 +120,7 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
     ASSERT_TRUE((*family->modelsBegin())->isTrained());
   }
   ASSERT_GT(checks, 5);
+  int saidWhatStays = 0;
   for (std::int64_t k = 1; k <= checks; k += std::max<std::int64_t>(1, checks / 40)) {
     SCOPED_TRACE(k);
     auto family = openFamily(5);
@@ -130,10 +131,14 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
     EXPECT_EQ(notificator.finished, 1);
     ASSERT_GE(notificator.linesAtStop, 0);
     const std::vector<std::wstring> after(notificator.lines.begin() + notificator.linesAtStop, notificator.lines.end());
-    if (!after.empty()) EXPECT_EQ(after, std::vector<std::wstring>{L"Stopped; Net1 has no baseline yet: nothing was kept of this training"});
+    if (!after.empty()) {
+      EXPECT_EQ(after, std::vector<std::wstring>{L"Stopped; Net1 has no baseline yet: nothing was kept of this training"});
+      ++saidWhatStays;
+    }
     EXPECT_TRUE(results.empty());
     EXPECT_FALSE((*family->modelsBegin())->isTrained());
   }
+  EXPECT_GT(saidWhatStays, 0) << "a stop inside the cluster's training says what the cluster keeps";
 }
 
 TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {

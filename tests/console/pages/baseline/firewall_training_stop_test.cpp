@@ -162,6 +162,12 @@ class ComponentWatch {
   ComponentWatch& operator=(const ComponentWatch&) = delete;
 
   bool watching() const { return fd_ >= 0; }
+  // Before a training: none runs yet.
+  void reset() {
+    current();
+    std::lock_guard lock(mutex_);
+    current_ = 0;
+  }
   int current() {
     std::lock_guard lock(mutex_);
     alignas(inotify_event) char buffer[4096];
@@ -252,6 +258,7 @@ TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBase
   ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
   ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(tuesday.string()))) << lastMessage();
   std::array<std::atomic<std::int64_t>, kComponents.size() + 1> checks{};
+  watch.reset();
   RecordingNotificator counting;
   counting.stopWhen = [&] {
     ++checks[static_cast<std::size_t>(watch.current())];
@@ -267,6 +274,7 @@ TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBase
     const std::map<std::string, std::string> baseline = familyFiles(folder);
     std::atomic<std::int64_t> asked{0};
     std::atomic<int> stoppedIn{-1}, lastSeen{0};
+    watch.reset();
     RecordingNotificator stopping;
     stopping.stopWhen = [&] {
       const int now = watch.current();
@@ -283,7 +291,7 @@ TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBase
     EXPECT_EQ(reports.texts(), std::vector<std::wstring>{}) << "a stop the user asked for shows no box";
     EXPECT_EQ(schemaFailures(stopping.lines), std::vector<std::wstring>{}) << "a stop is no failure";
     EXPECT_TRUE(results.empty()) << "a stopped training has no row";
-    EXPECT_TRUE(stopping.has(L"Stopped; Firewall1 keeps the baseline it had before this training, unchanged"))
+    EXPECT_TRUE(stopping.has(L"Stopped; Firewall1 keeps the baseline it had before this training"))
         << toUtf8(joined(stopping.lines));
     EXPECT_TRUE(familyFiles(folder) == baseline) << "the model and every component's data are as they were";
     EXPECT_TRUE(cluster->isTrained());

@@ -275,13 +275,14 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
     return decorator(L"lowerDecorator", L"titleText");
   };
   // The first 10 rows hold events of the first scan, and event 5 of the burst too.
-  EXPECT_EQ(listRows(L"10"), L"         1 of 3 findings lie beyond the 10 rows listed, and 19 of the 29 events they "
-                             L"flag (Maximum number of reported events)");
+  EXPECT_EQ(listRows(L"10"),
+            L"         1 of 3 findings lie beyond the 10 rows listed (Maximum number of reported events)");
   const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(shots);
   screenshot((shots + QStringLiteral("/results_view_unlisted_findings.png")).toLocal8Bit().constData());
-  EXPECT_EQ(listRows(L"25"), L"         Every finding is listed (3 in all); 4 of the 29 events they flag lie beyond "
-                             L"the 25 rows listed (Maximum number of reported events)");
+  EXPECT_EQ(listRows(L"25"),
+            L"         Every finding is listed; 4 of their 29 events are not (Maximum number of reported events)");
+  screenshot((shots + QStringLiteral("/results_view_unlisted_events.png")).toLocal8Bit().constData());
   EXPECT_EQ(listRows(L"29"), L"") << "every event found is listed";
   controller->ReleaseResults();
 }
