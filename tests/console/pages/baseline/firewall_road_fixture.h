@@ -196,6 +196,16 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     return family;
   }
 
+  // A new family trained on Monday's visitors as trainedFamily does, with its one row a success;
+  // null, with the failure added, otherwise.
+  ModelFamilyPtr trainedOnMonday() {
+    RecordingNotificator training;
+    ModelFamilyPtr family = trainedFamily(L"", training);
+    if (family && results.size() == 1u && results[0].successful) return family;
+    ADD_FAILURE() << "the first training failed: " << toUtf8(joined(training.lines));
+    return nullptr;
+  }
+
   // The report "Tuesday" over a log of the connections (a day after training's), its source
   // chosen on its page as the user does.
   ClassificationPtr reportOn(ModelFamily& family, const std::vector<Connection>& connections) {

@@ -88,11 +88,8 @@ std::map<std::string, std::string> familyFiles(const fs::path& folder) {
 }
 
 TEST_F(FirewallAnalysisRoad, AStopWhileTheComponentsLearnIsHeardAtOnceAndKeepsTheWholeBaseline) {
-  RecordingNotificator first;
-  ModelFamilyPtr family = trainedFamily(L"", first);
+  ModelFamilyPtr family = trainedOnMonday();
   ASSERT_TRUE(family);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(first.lines));
-  ASSERT_TRUE(results[0].successful) << toUtf8(results[0].details);
   const fs::path folder = fs::path(toUtf8(family->folderPath()));
   const std::string guid = toUtf8((*family->modelsBegin())->clusterGUID());
   ASSERT_TRUE(fs::exists(folder / ("fw2-aggregate-" + guid + ".xmldata"))) << "the components learnt";
@@ -241,11 +238,8 @@ void saveStoppedProgressWindow(const std::vector<std::wstring>& lines, const cha
 // component works with show no box that would hold the stopping run, the run says the baseline
 // before it stays, and it does.
 TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBaselineStays) {
-  RecordingNotificator first;
-  ModelFamilyPtr family = trainedFamily(L"", first);
+  ModelFamilyPtr family = trainedOnMonday();
   ASSERT_TRUE(family);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(first.lines));
-  ASSERT_TRUE(results[0].successful) << toUtf8(results[0].details);
   const fs::path folder = fs::path(toUtf8(family->folderPath()));
   const ConcreteModelPtr cluster = *family->modelsBegin();
   ComponentWatch watch(fs::path(toUtf8(getModelsFolder())));
