@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/engine/learning_memory.h"
+#include "analysis/engine/parallel_for.h"
 #include "analysis/filter/event_filter_clause.h"
 #include "analysis/store/file_system_model_family.h"
 #include "analysis/store/xml_serializer.h"
@@ -19,6 +21,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/win32/memory_status.h"
 #include "tests/analysis/runs/training_fixture.h"
 #include "tests/console/pages/common/page_fixture.h"
 
@@ -151,6 +154,14 @@ TEST_F(SchedulingPage, ANumberOfTrainingEventsNoMemoryHoldsIsRefusedWithWhatFits
     EXPECT_NE(text.find(L"Learning from 2000000000 training events would need"), std::wstring::npos) << toUtf8(text);
     EXPECT_NE(text.find(L"grows with the square of the events"), std::wstring::npos);
     EXPECT_NE(text.find(L"events fit"), std::wstring::npos);
+    // The advice is the most events the run's own rule lets learn on this computer.
+    const std::size_t at = text.rfind(L"Enter ");
+    ASSERT_NE(at, std::wstring::npos) << toUtf8(text);
+    const std::int64_t advised = std::stoll(text.substr(at + 6));
+    const std::uint64_t total = memoryStatus().totalBytes;
+    EXPECT_TRUE(learningFit(advised, total, parallelThreadCount()).fits) << toUtf8(text);
+    EXPECT_FALSE(learningFit(advised + 1, total, parallelThreadCount()).fits) << toUtf8(text);
+    EXPECT_EQ(text.substr(text.size() - 9), L" or less.");
   }
   EXPECT_EQ(familyFile(), before);
   EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000") << "the refused number does not stay in its cell";
