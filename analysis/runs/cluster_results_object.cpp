@@ -155,9 +155,9 @@ std::optional<float> ClusterClassificationResults::impl::membership() const {
 
 std::vector<std::vector<std::int32_t>> ClusterClassificationResults::impl::analysesFindings() {
   // The store writes the agent code 2 for a rule's verdict and 4 for a precedent's (a mark);
-  // the model's own row among the aspects has the empty agent name. A finding is numbered by
-  // its first row, so agents and summaries are compared by the database, as the analyses'
-  // own ranking groups them.
+  // the model's own row among the aspects has the empty agent name. The database numbers the
+  // findings, so agents and summaries compare as the analyses' own ranking groups them (with
+  // the columns' collation).
   const std::wstring main = bracketed(owner_.mainTable());
   const std::wstring id = rc::kEventId, agent = rc::kClassifiedByAgent, summary = rc::kTopmostSummary;
   const std::wstring flagged = L"select a." + id + L" as id, a." + agent + L" as agent, a." + summary +
