@@ -38,7 +38,8 @@ struct BaselineRun {
   std::function<SchemaServices()> schemaServices = {};
 };
 
-// The run itself; a stop ends it at once without a further line. Failures propagate.
+// The run itself; a stop ends it at once without a further line. Failures propagate, after a
+// row for the cluster whose training failed ("Train failed: " and the reason as its details).
 void trainBaseline(const BaselineRun& run);
 
 // What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and

@@ -303,12 +303,10 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
   ModelFamilyConfig& config = family_->configuration();
   if (propertyId == knownPortsId_) config.loadDefaultKnownPorts(editing.defaults);
   if (propertyId == publicPortsId_) config.loadDefaultPublicPorts(editing.defaults);
-  // Port lists are edited as values of the named column when the schema names one.
+  // A port list offers the named column's values when the schema names one; it still holds
+  // ports only, as its readers take nothing else.
   const std::wstring column = toText(valueOf(schemas.begin()->second, kPortsColumn, Variant(L"")));
-  if (list->kind == ListKind::Ports && !column.empty()) {
-    editing.kind = ListKind::Services;
-    editing.choices = columnValues_(column);
-  }
+  if (list->kind == ListKind::Ports && !column.empty()) editing.choices = columnValues_(column);
   if (editList_(editing)) givePath(path);
   out = path;
 }

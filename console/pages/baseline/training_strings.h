@@ -15,6 +15,7 @@ extern const wchar_t* const kImportFilter;
 extern const wchar_t* const kImportUnreadable;
 extern const wchar_t* const kImportRefused;
 extern const wchar_t* const kImportRefusedMore;
+extern const wchar_t* const kRefusedLine;
 extern const wchar_t* const kNoPort;
 extern const wchar_t* const kNoAddress;
 extern const wchar_t* const kNoService;

@@ -225,7 +225,7 @@ TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
   std::wstring out;
   controller->onClick(out, L"", controller->knownPortsId());
   ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(edited[0].kind, ListKind::Services);
+  EXPECT_EQ(edited[0].kind, ListKind::Ports) << "offered a column's values, the list still holds ports";
   EXPECT_EQ(edited[0].choices, (std::vector<std::wstring>{L"22", L"80"}));
   EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
 }
