@@ -375,6 +375,8 @@ TEST_F(TrustedPopup, OkSavesTheFamilysListsAndCancelSavesNothing) {
   EXPECT_TRUE(saved.trusted.ipEntries.empty());
   EXPECT_EQ(saved.trusted.dnsNameEntries, sampleChecker().trusted.dnsNameEntries);
   EXPECT_EQ(saved.excluded.ipEntries, sampleChecker().excluded.ipEntries);
+  open(family);
+  saveScreenshot("data_source_page_trusted_cell.png");
 }
 
 }  // namespace
