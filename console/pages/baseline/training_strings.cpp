@@ -64,6 +64,7 @@ const wchar_t* const kPlaceholder = L"dummy";
 const wchar_t* const kKnownServicePorts = L"Known Service Ports";
 const wchar_t* const kExistingLocalAddresses = L"Existing Local Addresses";
 const wchar_t* const kPublicServicePorts = L"Public Service Ports";
+const wchar_t* const kDefaultListSuffix = L" (default list)";
 const wchar_t* const kInvalidPropertyValue = L"Invalid property value";
 const wchar_t* const kSchemaItemsCaption = L"Analysis schema";
 const wchar_t* const kSchemaItemMissing =

@@ -62,6 +62,7 @@ extern const wchar_t* const kPlaceholder;
 extern const wchar_t* const kKnownServicePorts;
 extern const wchar_t* const kExistingLocalAddresses;
 extern const wchar_t* const kPublicServicePorts;
+extern const wchar_t* const kDefaultListSuffix;
 extern const wchar_t* const kInvalidPropertyValue;
 extern const wchar_t* const kSchemaItemsCaption;
 extern const wchar_t* const kSchemaItemMissing;
