@@ -116,6 +116,14 @@ void renameTable(ComPtr<ado::Connection> connection, const std::wstring& oldName
 std::wstring sqlServerTypeName(const FieldType& type) {
   using namespace ado;
   const std::wstring size = type.definedSize >= 1 ? L"(" + std::to_wstring(type.definedSize) + L")" : L"";
+  // Beyond SQL Server's longest sized column (8000 bytes) a length is no size the user set but
+  // "any length" (SQLite's text and blob columns report about half a billion): "(max)".
+  constexpr std::int64_t kLongestSizedBytes = 8000;
+  const auto sized = [&](const wchar_t* word, std::int64_t bytesPerUnit) {
+    if (static_cast<std::int64_t>(type.definedSize) * bytesPerUnit > kLongestSizedBytes)
+      return std::wstring(word) + L"(max)";
+    return word + size;
+  };
   auto exact = [&](const wchar_t* word) {
     std::wstring s = word;
     if ((type.precision != 18 && type.precision != 0) || type.numericScale != 0) {
@@ -144,9 +152,9 @@ std::wstring sqlServerTypeName(const FieldType& type) {
     case adChar: return L"char" + size;
     case adWChar: return L"nchar" + size;
     case adNumeric: return exact(L"numeric");
-    case adVarChar: case adLongVarChar: case adVarWChar: return L"varchar" + size;
-    case adLongVarWChar: return L"nvarchar" + size;
-    case adVarBinary: return L"varbinary" + size;
+    case adVarChar: case adLongVarChar: case adVarWChar: return sized(L"varchar", 1);
+    case adLongVarWChar: return sized(L"nvarchar", 2);
+    case adVarBinary: return sized(L"varbinary", 1);
     case adLongVarBinary: return L"binary" + size;
     default: return {};
   }

@@ -130,8 +130,25 @@ std::wstring ClusterClassificationResults::impl::eventKindText(const TopmostResu
 void ClusterClassificationResults::impl::resultEntries(std::vector<ResultEntry>& entries) {
   entries.clear();
   if (!current_) return;
-  const std::wstring sql = L"select * from " + bracketed(owner_.mainTable() + rc::kAspectsSuffix) + L" where " +
-                           rc::kEventId + L"=? order by " + rc::kMembership;
+  // The dialog opens on the first entry, which is the verdict that decided the row: an
+  // analyst's mark or a rule (a classification gives the row the store's agent code 4 or 2; a
+  // mark made since only the variety "Reclassified Event") decides through the model's own row;
+  // otherwise the lowest membership decides, and of the findings that share it the one the
+  // results rank by, the one with the most events, then the one found first.
+  const std::wstring aspects = bracketed(owner_.mainTable() + rc::kAspectsSuffix);
+  const std::wstring agent = rc::kClassifiedByAgent, summary = rc::kTopmostSummary, id = rc::kEventId;
+  const Variant decidedBy = field(rc::kClassifiedByAgent);
+  const Variant variety = field(rc::kTopmostVariety);
+  const bool marked = (!variety.isEmptyOrNull() && toText(variety) == names.reclassifiedEvent) ||
+                      (!decidedBy.isEmptyOrNull() && (toInt32(decidedBy) == 2 || toInt32(decidedBy) == 4));
+  // One pass over the aspects a finding: its events, then its first event, as one key (event ids
+  // stay below 2^32). The model's own row is no finding and is not counted.
+  const std::wstring findingRank = L"case when a." + agent + L" = '' then 0 else (select count(*) * 4294967296 - min(b." +
+                                   id + L") from " + aspects + L" b where b." + agent + L" = a." + agent + L" and b." +
+                                   summary + L" = a." + summary + L") end";
+  const std::wstring sql = L"select a.* from " + aspects + L" a where a." + id + L"=? order by " +
+                           (marked ? L"a." + agent + L" <> '', " : L"") + L"a." + rc::kMembership + L", " + findingRank +
+                           L" desc";
   // The entries are read first: explaining the model's own result classifies again, and that
   // must not run while the aspects are being read.
   std::vector<ResultEntry> read;

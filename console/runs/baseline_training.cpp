@@ -154,7 +154,16 @@ void trainBaseline(const BaselineRun& run) {
     notificator.showElapsedTime(true);
     if (notificator.isAborted()) return;
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
-    const std::optional<TrainResult> row = trainModel(*model, description, around, &notificator, schemas);
+    std::optional<TrainResult> row;
+    try {
+      row = trainModel(*model, description, around, &notificator, schemas);
+    } catch (...) {
+      // The Status table says which cluster failed and why, as the progress window does; a
+      // refused run otherwise leaves the table empty.
+      run.results.push_back({model->displayName(), false,
+                             run_text::kTrainFailed + runFailureText(std::current_exception())});
+      throw;
+    }
     if (!row) {
       reportStoppedModel(*model, notificator);
       return;

@@ -40,7 +40,8 @@ struct BaselineRun {
 
 // The run itself; a stop ends it at once, and one inside a cluster's training lists one line
 // saying that the cluster keeps the baseline it had (or that it has none yet). Failures
-// propagate.
+// propagate, after a row for the cluster whose training failed ("Train failed: " and the
+// reason as its details).
 void trainBaseline(const BaselineRun& run);
 
 // What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and

@@ -70,7 +70,10 @@ VirtualListView::VirtualListView(QWidget* parent)
   };
   connect(&model_, &QAbstractItemModel::rowsInserted, this, changed);
   connect(&model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(&model_, &QAbstractItemModel::modelReset, this, changed);
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this, changed] {
+    fitPending_ = true;
+    changed();
+  });
   connect(&model_, &QAbstractItemModel::dataChanged, viewport(), [this] { viewport()->update(); });
   connect(&model_, &QAbstractItemModel::headerDataChanged, this, [this] {
     updateRowHeight();
@@ -83,7 +86,8 @@ VirtualListView::VirtualListView(QWidget* parent)
 void VirtualListView::setColumns(std::vector<std::wstring> names, const std::vector<int>& widths) {
   model_.setColumns(std::move(names));
   for (int c = 0; c < model_.columnCount() && c < static_cast<int>(widths.size()); ++c)
-    header_->resizeSection(c, std::max(0, widths[static_cast<std::size_t>(c)]));
+    header_->resizeSection(c, std::max({0, widths[static_cast<std::size_t>(c)], header_->sectionSizeHint(c)}));
+  fitPending_ = true;
   updateGeometries();
 }
 
@@ -181,7 +185,9 @@ void VirtualListView::paintEvent(QPaintEvent* event) {
   const int first = topRow() + std::max(0, event->rect().top()) / rowHeight_;
   const int last = std::min(rows - 1, topRow() + event->rect().bottom() / rowHeight_);
   // Row by row, then column by column: the model keeps one row, so this order fetches each
-  // painted row once.
+  // painted row once. The widths the texts need are taken from the same fetch.
+  const bool fitting = fitPending_ && first <= last;
+  std::vector<int> needed(fitting ? static_cast<std::size_t>(columns) : 0, 0);
   for (int row = first; row <= last; ++row) {
     for (int visual = 0; visual < columns; ++visual) {
       const int column = header_->logicalIndex(visual);
@@ -190,8 +196,18 @@ void VirtualListView::paintEvent(QPaintEvent* event) {
       if (!rect.intersects(event->rect())) continue;
       QStyleOptionViewItem option = cellOption(row, column, rect);
       style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
+      if (fitting) {
+        int& width = needed[static_cast<std::size_t>(column)];
+        width = std::max(width, delegate_.sizeHint(option, model_.index(row, column)).width());
+      }
     }
   }
+  if (!fitting) return;
+  fitPending_ = false;
+  // Widening repaints; it happens once per change of the rows, never narrowing what was set.
+  for (int column = 0; column < columns; ++column)
+    if (needed[static_cast<std::size_t>(column)] > header_->sectionSize(column))
+      header_->resizeSection(column, needed[static_cast<std::size_t>(column)]);
 }
 
 void VirtualListView::resizeEvent(QResizeEvent* event) {

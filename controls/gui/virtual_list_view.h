@@ -37,7 +37,10 @@ class VirtualListView : public QAbstractScrollArea {
   VirtualListModel& model() noexcept { return model_; }
   QHeaderView* header() const noexcept { return header_; }
 
-  // Replaces the columns with these names and widths in pixels (equal lengths).
+  // Replaces the columns with these names and widths in pixels (equal lengths). A width is the
+  // least a column gets: one narrower than its header's text, or (at the first paint that shows
+  // rows after the columns or the source change) than a painted cell's text, is widened to fit
+  // it, so that no date or name is cut; a width the user drags is kept through refreshes.
   void setColumns(std::vector<std::wstring> names, const std::vector<int>& widths);
 
   // The images of column 0 (shared with their owner; null for none); rows grow to fit them.
@@ -98,6 +101,9 @@ class VirtualListView : public QAbstractScrollArea {
   int current_ = -1;
   std::set<int> selected_;
   int rowHeight_ = 20;
+  // The next paint that shows rows widens the columns to the texts it paints (set by new
+  // columns and by a model reset, not by a refresh).
+  bool fitPending_ = true;
 };
 
 }  // namespace orvane

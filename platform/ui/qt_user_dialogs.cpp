@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -21,6 +22,22 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
   }
   return QMessageBox::NoIcon;
 }
+
+// QFileDialog takes only a folder that exists; a folder chooser here also takes a new one typed
+// in, for whoever asked to create (an export writes into a folder it makes itself).
+class NewFolderTakingDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !files.first().isEmpty() && !QFileInfo::exists(files.first())) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
 
 std::optional<std::wstring> chosen(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
@@ -84,9 +101,20 @@ std::optional<std::wstring> QtUserDialogs::chooseSaveFile(QWidget* owner, const 
   return chosen(dialog->selectedFiles().constFirst());
 }
 
+std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const std::wstring& caption, const std::wstring& start) {
+  auto dialog = std::make_unique<NewFolderTakingDialog>(owner, toQString(caption), toQString(start));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  // The platform's own dialog would check the folder itself.
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  return dialog;
+}
+
 std::optional<std::wstring> QtUserDialogs::chooseFolder(QWidget* owner, const std::wstring& caption,
                                                         const std::wstring& start) {
-  return chosen(QFileDialog::getExistingDirectory(owner, toQString(caption), toQString(start)));
+  const std::unique_ptr<QFileDialog> dialog = makeFolderDialog(owner, caption, start);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return chosen(dialog->selectedFiles().constFirst());
 }
 
 bool QtUserDialogs::openDocument(const std::wstring& path) {

@@ -166,9 +166,9 @@ TEST_F(FirewallComponents, SlowScansHoursApartAreFoundWithinTheHistorySetting) {
   }
 }
 
-TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewItsTraining) {
+TEST_F(FirewallComponents, AggregationFlagsTheWindowsOfAGroupThatOutgrewItsTraining) {
   // A steady flow of one connection every 10 s to the web server; a burst there of 40 in 20 s
-  // stays one finding, on the event at the centre of its busiest window.
+  // is one finding, on the 40 and on the 13 calls that share a minute beyond training with them.
   std::vector<Connection> steady;
   for (int i = 0; i < 100; ++i) steady.push_back({10.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i, kInbound});
   useRows(steady);
@@ -182,11 +182,12 @@ TEST_F(FirewallComponents, AggregationFlagsTheBusiestWindowOfAGroupThatOutgrewIt
   useRows(rows);
   schema = bind(kAggregate);
   callMethod(*schema, L"classify");
-  EXPECT_EQ(flagged(L"Connection aggregation"), std::vector<std::wstring>{L"10.0.0.80|80"})
+  EXPECT_EQ(flagged(L"Connection aggregation"), std::vector<std::wstring>(53, L"10.0.0.80|80"))
       << "eight connections to a new service stay below the floor";
-  const auto summary = query(L"select orvane_TopmostSummary from " + aspects());
+  const auto summary = query(L"select distinct orvane_TopmostSummary from " + aspects());
   ASSERT_EQ(summary.size(), 1u);
-  EXPECT_NE(summary[0].find(L"from 198.51.100.4 to 10.0.0.80 service 80"), std::wstring::npos) << toUtf8(summary[0]);
+  EXPECT_EQ(summary[0].rfind(L"53 connections from 198.51.100.4 to 10.0.0.80 service 80, up to ", 0), 0u)
+      << toUtf8(summary[0]);
 }
 
 // Clients calling from low source ports make the lower port theirs, not the service's: the
@@ -206,7 +207,8 @@ TEST_F(FirewallComponents, KnownServicePortsDecideTheServiceABurstIsCountedFor) 
     std::vector<std::wstring> flagged;
   };
   for (const Case& c : {Case{"no list: sixteen services of one call each", L"", {}},
-                        Case{"the type's list names 3389", fromUtf8(known.string()), {L"10.0.0.33|3389"}}}) {
+                        Case{"the type's list names 3389", fromUtf8(known.string()),
+                             std::vector<std::wstring>(16, L"10.0.0.33|3389")}}) {
     SCOPED_TRACE(c.name);
     useRows(steady);
     auto schema = bind(kAggregate);
@@ -322,29 +324,40 @@ TEST_F(FirewallComponents, ABeaconIsOneFindingOnEachOfItsCalls) {
 }
 
 // A pair calling every second cannot be a beacon at the periods searched: it is left out
-// before its intervals are collected, the answer says so, and the beacon is still found.
+// before its intervals are collected, the answer says so, and the beacon is still found. A
+// classification names only the pairs training did not leave out: the same chatty pair is not
+// announced on every run.
 TEST_F(FirewallComponents, ABusyPairIsLeftOutOfThePeriodicSearchAndTheAnswerSaysSo) {
-  std::vector<Connection> busy;
-  for (int i = 0; i <= 1800; ++i) busy.push_back({1.0 * i, L"10.0.0.20", 40000 + i, L"10.9.0.5", 8080});
+  const auto busyPair = [](const wchar_t* local, const wchar_t* foreign) {
+    std::vector<Connection> rows;
+    for (int i = 0; i <= 1800; ++i) rows.push_back({1.0 * i, local, 40000 + i, foreign, 8080});
+    return rows;
+  };
+  const std::vector<Connection> busy = busyPair(L"10.0.0.20", L"10.9.0.5");
   useRows(busy);
   auto schema = bind(kPeriodic);
   // Within one span of 1 200 s the pair calls about 1 200 times; a sequence of 10 s or more at most 121.
-  const std::wstring note =
-      L"Periodic sequences: 1 group was left out of the search, calling more often within 1200 seconds than a "
-      L"sequence with a period of 10 seconds or more (the busiest: 10.0.0.20 to 10.9.0.5 port 8080, 1801 calls, up to ";
-  const auto saysSo = [&note](const Variant& answer) {
+  const auto saysSo = [](const Variant& answer, const std::wstring& pair) {
+    const std::wstring note =
+        L"Periodic sequences: 1 group was left out of the search, calling more often within 1200 seconds than a "
+        L"sequence with a period of 10 seconds or more (the busiest: " + pair + L" port 8080, 1801 calls, up to ";
     const std::wstring text = toText(answer);
     EXPECT_EQ(text.substr(0, note.size()), note);
     EXPECT_NE(text.find(L" within 1200 seconds)", note.size()), std::wstring::npos) << toUtf8(text);
   };
-  saysSo(callMethod(*schema, L"train"));
+  saysSo(callMethod(*schema, L"train"), L"10.0.0.20 to 10.9.0.5");
   auto rows = busy;
   const auto planted = beacon(L"10.0.0.7", L"203.0.113.50", 443, 24, 300, 77);
   rows.insert(rows.end(), planted.begin(), planted.end());
   useRows(rows);
   schema = bind(kPeriodic);
-  saysSo(callMethod(*schema, L"classify"));
+  EXPECT_EQ(callMethod(*schema, L"classify"), Variant(L"")) << "training left the pair out and said so then";
   EXPECT_EQ(flagged(L"Periodic sequences").size(), 24u);
+  const auto other = busyPair(L"10.0.0.21", L"10.9.0.6");
+  rows.insert(rows.end(), other.begin(), other.end());
+  useRows(rows);
+  schema = bind(kPeriodic);
+  saysSo(callMethod(*schema, L"classify"), L"10.0.0.21 to 10.9.0.6");
 
   useRows(planted);
   schema = bind(kPeriodic);

@@ -35,13 +35,13 @@ TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAnd
   const DayFigures first = run.figures;
   print(first);
 
-  // The chatty pair cannot be a beacon and is left out, and the run is told so.
+  // The chatty pair cannot be a beacon and is left out, and training says so; the day's
+  // classification does not say it again.
   const std::wstring chatty = L"(the busiest: " + fromUtf8(testing::kChattyHost) + L" to " +
                               fromUtf8(testing::kChattyServer) + L" port 8080, 7200 calls, up to ";
-  for (const auto* said : {&first.trainingNotes, &first.notes}) {
-    ASSERT_EQ(said->size(), 1u);
-    EXPECT_NE(said->front().find(chatty), std::wstring::npos) << toUtf8(said->front());
-  }
+  ASSERT_EQ(first.trainingNotes.size(), 1u);
+  EXPECT_NE(first.trainingNotes.front().find(chatty), std::wstring::npos) << toUtf8(first.trainingNotes.front());
+  EXPECT_EQ(first.notes, std::vector<std::wstring>{});
 
   // Browsers' page loads, visitors and the regular rounds are no findings.
   EXPECT_LT(first.backgroundPercent(), 0.05);

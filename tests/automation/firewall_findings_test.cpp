@@ -2,6 +2,8 @@
 // them in, the burst thresholds training gives, and texts that name who made the connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/automation/firewall_components_fixture.h"
 
 namespace orvane {
@@ -113,10 +115,72 @@ TEST_F(FirewallFindings, BurstThresholdsComeFromWhatTrainingSawForTheServiceAndD
   classify(day, kAggregate);
   EXPECT_EQ(summariesOf(L"Connection aggregation"),
             (std::vector<std::wstring>{
-                L"16 connections from 203.0.113.9 to 10.0.0.33 service 3389 within 60 seconds (training saw at most 0 "
+                L"16 connections from 203.0.113.9 to 10.0.0.33 service 3389, up to 16 within 60 seconds (training saw at "
+                L"most 0 "
                 L"between these hosts, none for the service inbound)",
-                L"80 connections from 10.0.0.9 to 203.0.100.98 service 443 within 60 seconds (training saw at most 0 "
+                L"80 connections from 10.0.0.9 to 203.0.100.98 service 443, up to 80 within 60 seconds (training saw at "
+                L"most 0 "
                 L"between these hosts, 25 for the service outbound)"}));
+}
+
+// A password guesser at the secure shell: 400 tries in twenty minutes, one every 3 s, so 21 in
+// any minute, at a service training never saw from outside. Every try lies in a minute beyond
+// the floor of 10: the finding flags all 400 and says so, and it heads the list before a burst
+// of 16 whose pair is rarer.
+TEST_F(FirewallFindings, ABurstIsFlaggedOnEveryEventItCountsAndRanksByThem) {
+  std::vector<Connection> training;
+  for (int i = 0; i < 30; ++i)
+    training.push_back({5.0 + 60 * i, L"10.0.0.80", 443, L"198.51.100." + std::to_wstring(i + 1), 40000 + i, kInbound});
+  trainOn(training, kAggregate);
+  // Events are numbered in time order: the visits 1 to 30, the burst of 16 31 to 46, the
+  // guesser's tries 47 to 446.
+  std::vector<Connection> day = training;
+  for (int i = 0; i < 400; ++i)
+    day.push_back({10000.0 + 3 * i, L"172.16.200.22", 22, L"193.42.33.7", 30000 + i, kInbound});
+  for (int i = 0; i < 16; ++i) day.push_back({6000.0 + i, L"10.0.0.33", 3389, L"203.0.113.9", 1025 + i, kInbound});
+  useRows(day);
+  giveVerdicts();
+  callMethod(*bindWithPortLists(kAggregate), L"classify");
+
+  const std::vector<std::wstring> flagged = this->flagged(L"Connection aggregation");
+  EXPECT_EQ(std::count(flagged.begin(), flagged.end(), L"172.16.200.22|22"), 400);
+  EXPECT_EQ(std::count(flagged.begin(), flagged.end(), L"10.0.0.33|3389"), 16);
+  EXPECT_EQ(flagged.size(), 416u) << "nothing of the web server's visits";
+  EXPECT_EQ(summariesOf(L"Connection aggregation"),
+            (std::vector<std::wstring>{
+                L"16 connections from 203.0.113.9 to 10.0.0.33 service 3389, up to 16 within 60 seconds (training saw at "
+                L"most 0 between these hosts, none for the service inbound)",
+                L"400 connections from 193.42.33.7 to 172.16.200.22 service 22, up to 21 within 60 seconds (training "
+                L"saw at most 0 between these hosts, none for the service inbound)"}));
+  const std::vector<std::int32_t> order = listOrder();
+  ASSERT_GE(order.size(), 6u);
+  EXPECT_EQ(std::vector<std::int32_t>(order.begin(), order.begin() + 6),
+            (std::vector<std::int32_t>{47, 48, 49, 31, 32, 33}));
+}
+
+// A burst's windows over the threshold are flagged with every event inside them, also the
+// steady calls that share a minute with the burst; calls a minute away from it are not.
+TEST_F(FirewallFindings, TheEventsOfEveryWindowBeyondTheThresholdAreFlaggedAndNoOthers) {
+  std::vector<Connection> steady;  // one call every 10 s: 7 in any minute, so the threshold is 14
+  for (int i = 0; i < 100; ++i) steady.push_back({10.0 * i, L"10.0.0.80", 80, L"198.51.100.4", 40000 + i, kInbound});
+  trainOn(steady, kAggregate);
+  std::vector<Connection> day = steady;
+  for (int i = 0; i < 40; ++i) day.push_back({500.5 + 0.5 * i, L"10.0.0.80", 80, L"198.51.100.4", 45000 + i, kInbound});
+  classify(day, kAggregate);
+  // The minute around the call at 480 s holds 7 calls and 20 of the burst; the one around 470 s
+  // none of it. The last beyond 14 is the minute around 540 s (21 of the burst and 6 calls).
+  std::vector<std::wstring> times;
+  for (const std::wstring& t : query(L"select cast(round((m.evtDateTime - (select min(evtDateTime) from " + mainTable() +
+                                     L")) * 86400) as integer) from " + aspects() + L" a join " + mainTable() +
+                                     L" m on m.orvane_EventID = a.orvane_EventID where m.LaddrPort = 80 and "
+                                     L"a.orvane_ClassifiedByAgent = 'Connection aggregation' and m.FaddrPort < 45000 "
+                                     L"order by 1"))
+    times.push_back(t);
+  EXPECT_EQ(times, (std::vector<std::wstring>{L"450", L"460", L"470", L"480", L"490", L"500", L"510", L"520", L"530",
+                                              L"540", L"550", L"560", L"570"}));
+  EXPECT_EQ(query(L"select count(*) from " + aspects() + L" a join " + mainTable() +
+                  L" m on m.orvane_EventID = a.orvane_EventID where m.FaddrPort >= 45000"),
+            std::vector<std::wstring>{L"40"});
 }
 
 // The foreign host of an inbound connection made it, the local host of an outbound one; and an
@@ -130,7 +194,7 @@ TEST_F(FirewallFindings, TextsNameWhoMadeTheConnections) {
   for (int i = 0; i < 30; ++i) burst.push_back({100 + 0.5 * i, L"10.0.0.9", 50001 + i, L"198.51.100.3", 443, kOutbound});
   classify(burst, kAggregate);
   EXPECT_EQ(summariesOf(L"Connection aggregation"),
-            std::vector<std::wstring>{L"30 connections from 10.0.0.9 to 198.51.100.3 service 443 within 60 seconds "
+            std::vector<std::wstring>{L"30 connections from 10.0.0.9 to 198.51.100.3 service 443, up to 30 within 60 seconds "
                                       L"(training saw at most 1 between these hosts, 1 for the service outbound)"});
 
   // A monitor calling the web server every minute from a new port each time, and a scanner

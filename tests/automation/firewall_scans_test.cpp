@@ -93,6 +93,22 @@ TEST_F(FirewallScans, ManyPortsOrHostsWithinAMinuteAreAFastScanInAnyOrder) {
   }
 }
 
+// A port scan of one host and a longer sweep of one port over its network share the probe of
+// that port on that host: the sweep takes it, and the port scan's text counts the 19 probes it
+// keeps, from the ports it keeps.
+TEST_F(FirewallScans, AFastScanThatGaveAProbeToALongerOneCountsTheProbesItKeeps) {
+  std::vector<Connection> day = slowScan(L"10.0.0.5", L"203.0.113.30", 1, 20, 1, 1000);
+  for (int host = 1, k = 0; host <= 30; ++host)
+    if (host != 5) day.push_back({1000 + 0.5 * k++, L"10.0.0." + std::to_wstring(host), 5, L"203.0.113.30", 53000 + host, kInbound});
+  trainThenClassify(kQuietTraining, day);
+  EXPECT_EQ(flaggedBy(L"Fast scan recognition"), 49u);
+  EXPECT_EQ(summaries(), (std::vector<std::wstring>{
+                             L"From 203.0.113.30: Same LaddrIP(10.0.0.5) was probed at 19 LaddrPort values from 1 to "
+                             L"20 in port order within 19 seconds",
+                             L"From 203.0.113.30: Same LaddrPort(5) was probed at 30 LaddrIP values from 10.0.0.1 to "
+                             L"10.0.0.30 within 14 seconds"}));
+}
+
 // A vulnerability scanner's round over a grid of hosts and ports: each probe is in a port scan
 // of its host and in a sweep of its port, and which of the two takes it depends on the order
 // the probes came in.

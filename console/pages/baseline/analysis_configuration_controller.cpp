@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "analysis/store/file_system_model_tree.h"
 #include "console/pages/common/distinct_values_loader.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/baseline/training_strings.h"
@@ -42,6 +43,20 @@ void setValue(SchemaProperties& properties, const wchar_t* name, const Variant& 
 }
 
 bool isTrue(const Variant& value) { return changeType(value, VT_BOOL).boolean(); }
+
+// What a list's cell shows of its file: the type's own files (copied into the models folder
+// under the names, and spellings, the type gave them) as the list they hold, "Known service
+// ports (default list)"; any other file by its name. The file itself is named on the editor.
+std::wstring listCellText(const std::wstring& path, const wchar_t* title) {
+  if (path.empty()) return L"";
+  const std::wstring name = std::filesystem::path(toUtf8(path)).filename().wstring();
+  for (const std::wstring& own : FileSystemSimpleModelTree::portListFiles()) {
+    if (QString::compare(toQString(name), toQString(own), Qt::CaseInsensitive) != 0) continue;
+    const QString readable = toQString(title).toLower();
+    return fromQString(QString(readable.front().toUpper()) + readable.mid(1)) + training_text::kDefaultListSuffix;
+  }
+  return fromUtf8(std::filesystem::path(toUtf8(path)).filename().string());
+}
 
 // The second schema follows the first one's port list and use.
 void syncSecondEntry(CustomSchemaMap& schemas) {
@@ -167,7 +182,7 @@ void AnalysisConfigurationController::BuildCategories(Dispatch& categories) {
     enableStringProperty(*sequence, placeholderId_, false);
     const auto popup = [&](std::int32_t& field, const wchar_t* name, const wchar_t* value, bool enabled) {
       field = id;
-      addPopupItem(*sequence, id++, name, value ? toText(valueOf(properties, value, Variant(L""))) : L"",
+      addPopupItem(*sequence, id++, name, value ? listCellText(toText(valueOf(properties, value, Variant(L""))), name) : L"",
                    training_text::kEditButton, popupAction());
       enablePopupEditProperty(*sequence, field, enabled);
     };
@@ -303,14 +318,12 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
   ModelFamilyConfig& config = family_->configuration();
   if (propertyId == knownPortsId_) config.loadDefaultKnownPorts(editing.defaults);
   if (propertyId == publicPortsId_) config.loadDefaultPublicPorts(editing.defaults);
-  // Port lists are edited as values of the named column when the schema names one.
+  // A port list offers the named column's values when the schema names one; it still holds
+  // ports only, as its readers take nothing else.
   const std::wstring column = toText(valueOf(schemas.begin()->second, kPortsColumn, Variant(L"")));
-  if (list->kind == ListKind::Ports && !column.empty()) {
-    editing.kind = ListKind::Services;
-    editing.choices = columnValues_(column);
-  }
+  if (list->kind == ListKind::Ports && !column.empty()) editing.choices = columnValues_(column);
   if (editList_(editing)) givePath(path);
-  out = path;
+  out = listCellText(path, list->title);
 }
 
 void AnalysisConfigurationController::setColumnValues(ColumnValues values) { columnValues_ = std::move(values); }

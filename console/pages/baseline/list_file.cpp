@@ -109,15 +109,22 @@ std::wstring formatDottedQuad(std::uint32_t address) {
          std::to_wstring((address >> 8) & 0xFF) + L"." + std::to_wstring(address & 0xFF);
 }
 
-bool isListValue(const std::wstring& value, ListKind kind) {
+std::wstring whyNotListValue(const std::wstring& value, ListKind kind) {
+  if (value.empty()) return L"empty";
   switch (kind) {
-    case ListKind::Ports:
-      return parsePort(value).has_value();
+    case ListKind::Ports: {
+      if (value.find_first_not_of(L"0123456789") != std::wstring::npos) return L"not a whole number";
+      const auto port = parsePort(value);
+      if (!port) return L"above 65535";
+      return *port == 0 ? L"0 is no port" : L"";
+    }
     case ListKind::Addresses:
-      return parseDottedQuad(value).has_value();
+      return parseDottedQuad(value) ? L"" : L"not four numbers from 0 to 255 joined by dots";
     default:
-      return !value.empty();
+      return L"";
   }
 }
+
+bool isListValue(const std::wstring& value, ListKind kind) { return whyNotListValue(value, kind).empty(); }
 
 }  // namespace orvane

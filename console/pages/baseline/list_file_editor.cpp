@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "console/pages/baseline/list_import.h"
 #include "console/pages/baseline/list_value_dialog.h"
 #include "console/pages/baseline/training_strings.h"
 #include "platform/oleaut/utf8.h"
@@ -16,36 +17,14 @@
 
 namespace orvane {
 
-namespace {
-
-// Shows this many refused lines at most; the rest are counted.
-constexpr std::size_t kRefusedLinesShown = 20;
-
-const wchar_t* whyRefused(ListKind kind) {
-  switch (kind) {
-    case ListKind::Ports:
-      return training_text::kNoPort;
-    case ListKind::Addresses:
-      return training_text::kNoAddress;
-    default:
-      return training_text::kNoService;
-  }
-}
-
-}  // namespace
-
-std::wstring refusedImportText(const std::wstring& path, const std::vector<std::wstring>& refused, ListKind kind) {
-  std::wstring text =
-      fromQString(toQString(training_text::kImportRefused).arg(toQString(path), toQString(whyRefused(kind))));
-  for (std::size_t i = 0; i < refused.size() && i < kRefusedLinesShown; ++i) text += L"\n" + refused[i];
-  if (refused.size() > kRefusedLinesShown)
-    text += L"\n" + fromQString(toQString(training_text::kImportRefusedMore).arg(refused.size() - kRefusedLinesShown));
-  return text;
-}
-
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
   switch (list.kind) {
     case ListKind::Ports: {
+      // A port list kept as a column's values offers them, and still takes ports only.
+      if (!list.choices.empty()) {
+        CEditStrDlg dialog(list.choices, initial, parent, ListKind::Ports);
+        return askValue(dialog);
+      }
       CEditNumDlg dialog(initial, parent);
       return askValue(dialog);
     }
@@ -154,12 +133,11 @@ void CSchemaEditDlg::importFile() {
   }
   // Imported lines pass the check a typed value passes: the list never holds what its dialog
   // would refuse.
-  std::vector<std::wstring> taken, refused;
-  for (const std::wstring& value : file->values) (isListValue(value, editing_.kind) ? taken : refused).push_back(value);
-  show(taken);
-  if (!refused.empty())
+  const ImportedListLines lines = importListLines(*file, editing_.kind);
+  show(lines.values);
+  if (!lines.refused.empty())
     userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
-                              refusedImportText(*path, refused, editing_.kind));
+                              refusedImportText(*path, lines.refused, editing_.kind));
 }
 
 void CSchemaEditDlg::reset() {

@@ -24,7 +24,7 @@ struct ListFileEditing {
   std::wstring path;
   ListKind kind = ListKind::Ports;
   std::wstring title;
-  std::vector<std::wstring> choices;   // offered for services
+  std::vector<std::wstring> choices;   // offered for services, and for ports kept as a column's values
   std::vector<std::wstring> defaults;  // what Reset puts back
 };
 
@@ -33,7 +33,8 @@ using ListValueAsker =
     std::function<std::optional<std::wstring>(QWidget* parent, const ListFileEditing& list, const std::wstring& initial)>;
 
 // The value dialog of the list's kind (list_value_dialog.h): CEditNumDlg for ports, CEditIPDlg
-// for addresses, CEditStrDlg for services.
+// for addresses, CEditStrDlg for services and for ports offered as a column's values (it then
+// takes ports only).
 std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial);
 
 class CSchemaEditDlg final : public QDialog {
@@ -63,10 +64,6 @@ class CSchemaEditDlg final : public QDialog {
   QListWidget* list_ = nullptr;
   QLabel* readOnlyNote_ = nullptr;
 };
-
-// What an import says of the lines of the file at path that its list cannot hold: why, and the
-// lines (the first twenty, then how many more).
-std::wstring refusedImportText(const std::wstring& path, const std::vector<std::wstring>& refused, ListKind kind);
 
 // Runs the editor; true when the user closed it with OK.
 bool editListFile(const ListFileEditing& list, QWidget* owner);

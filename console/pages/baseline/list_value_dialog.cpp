@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "console/pages/baseline/list_file.h"
 #include "console/pages/baseline/training_strings.h"
@@ -65,14 +66,22 @@ CEditIPDlg::CEditIPDlg(const std::wstring& initial, QWidget* parent)
     : ParsedValueDialog(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
                         [](const std::wstring& text) { return isListValue(text, ListKind::Addresses); }) {}
 
-CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent)
-    : ListValueDialog(parent, training_text::kSpecifyService) {
+CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent,
+                         ListKind kind)
+    : ListValueDialog(parent, training_text::kSpecifyService), kind_(kind) {
   combo_ = new QComboBox(this);
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
+  std::vector<std::wstring> sorted;
+  for (const std::wstring& choice : choices)
+    if (isListValue(choice, kind_)) sorted.push_back(choice);
+  // Ports read in numeric order: 22 before 110.
+  std::sort(sorted.begin(), sorted.end(), [this](const std::wstring& a, const std::wstring& b) {
+    if (kind_ == ListKind::Ports) return *parsePort(a) < *parsePort(b);
+    return QString::compare(toQString(a), toQString(b)) < 0;
+  });
   QStringList offered;
-  for (const std::wstring& choice : choices) offered << toQString(choice);
-  offered.sort();
+  for (const std::wstring& choice : sorted) offered << toQString(choice);
   combo_->addItems(offered);
   const QString start = toQString(initial).trimmed();
   if (!start.isEmpty() && combo_->findText(start) < 0) combo_->insertItem(0, start);
@@ -82,7 +91,12 @@ CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::ws
 
 QString CEditStrDlg::text() const { return combo_->currentText(); }
 
-bool CEditStrDlg::acceptable(const std::wstring& value) { return isListValue(value, ListKind::Services); }
+bool CEditStrDlg::acceptable(const std::wstring& value) {
+  if (isListValue(value, kind_)) return true;
+  if (kind_ == ListKind::Ports)
+    userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), training_text::kWrongNumber);
+  return false;
+}
 
 std::optional<std::wstring> askValue(ListValueDialog& dialog) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console/pages/baseline/list_file.h"
+
 class QComboBox;
 class QLineEdit;
 
@@ -53,7 +55,7 @@ class ParsedValueDialog : public ListValueDialog {
   QLineEdit* edit_ = nullptr;
 };
 
-// "Specify a Number": a port, 0 to 65535.
+// "Specify a Number": a port, 1 to 65535.
 class CEditNumDlg final : public ParsedValueDialog {
  public:
   CEditNumDlg(const std::wstring& initial, QWidget* parent);
@@ -66,16 +68,19 @@ class CEditIPDlg final : public ParsedValueDialog {
 };
 
 // "Specify a Service": the offered services sorted, the initial one first when it is not among
-// them.
+// them. For a port list (kind Ports) it offers the choices that are ports, in numeric order, and
+// takes a port only, saying so as CEditNumDlg does.
 class CEditStrDlg final : public ListValueDialog {
  public:
-  CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent);
+  CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent,
+              ListKind kind = ListKind::Services);
   QComboBox* combo() const { return combo_; }
 
  private:
   QString text() const override;
   bool acceptable(const std::wstring& value) override;
 
+  ListKind kind_;
   QComboBox* combo_ = nullptr;
 };
 

@@ -170,7 +170,8 @@ void DataSourceController::addFirewallLogItems(Dispatch& details, const DataSour
     addPopupItem(details, page.namesItem, pageText(page.namesText),
                  joinNames(interfaceNames_[logKindOfFormat(format)].internal), pageText(kStrEllipsisButton),
                  makeCom<DataFilterPopupCallback>(handler));
-    addPopupItem(details, page.trustedItem, pageText(page.trustedText), L"", kEditButton,
+    addPopupItem(details, page.trustedItem, pageText(page.trustedText), addressListText(interfaceChecker_.trusted),
+                 kEditButton,
                  makeCom<DataFilterPopupCallback>(handler));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "analysis/datasource/ipv4_address.h"
 #include "analysis/datasource/source_factory.h"
 #include "analysis/store/serializer.h"
 #include "console/pages/data_source/data_source_kinds.h"
@@ -183,6 +184,16 @@ std::wstring joinNames(const std::vector<std::wstring>& names) {
   std::wstring joined;
   for (const std::wstring& name : names) joined += name + L";";
   return joined;
+}
+
+std::wstring addressListText(const IPMatchList& list) {
+  std::wstring text;
+  const auto add = [&](const std::wstring& entry) { text += (text.empty() ? L"" : L"; ") + entry; };
+  for (const IPv4Pair& range : list.ipEntries)
+    add(range.first == range.second ? formatIPv4(range.first) : formatIPv4(range.first) + L"-" + formatIPv4(range.second));
+  for (const IPv4Pair& masked : list.ipWithMaskEntries) add(formatIPv4(masked.first) + L"/" + formatIPv4(masked.second));
+  for (const DnsNameEntry& name : list.dnsNameEntries) add(name.name);
+  return text;
 }
 
 std::wstring incompatibleStructureText(const std::wstring& table, const std::map<std::wstring, FieldType>& columns) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/datasource/interface_checker.h"
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/store/model_tree.h"
 #include "console/pages/common/abstract_controller.h"
@@ -123,6 +124,9 @@ std::shared_ptr<AdoConnectionString> connectionFromPage(Dispatch& details, Sourc
 ComPtr<Dispatch> parentCategory(Dispatch& item);
 // Each name followed by ";".
 std::wstring joinNames(const std::vector<std::wstring>& names);
+// What an address-list cell shows: the entries in the dialog's order, "; " between them
+// ("10.0.0.1-10.0.0.9; 192.168.0.0/255.255.0.0; Inside"); "" for none.
+std::wstring addressListText(const IPMatchList& list);
 // The message listing every column the model needs (string 399).
 std::wstring incompatibleStructureText(const std::wstring& table, const std::map<std::wstring, FieldType>& columns);
 

@@ -107,6 +107,7 @@ void DataSourceController::onClick(std::wstring& out, const std::wstring& in, st
   // The address lists are the family's, whichever report the page belongs to.
   if (editInterfaces(interfaceChecker_, family_.configuration(), nullptr, listWindow()))
     family_.configuration().saveAddressLists(interfaceChecker_);
+  out = addressListText(interfaceChecker_.trusted);
 }
 
 }  // namespace orvane

@@ -63,12 +63,12 @@ CInterfacesEditDlg::CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValue
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setAllColumnsShowFocus(true);
     view->setColumnCount(2);
-    if (list == 0)
-      view->setHeaderLabels(namesOnly ? QStringList{toQString(trusted.dnsNameEntryName), QString()}
-                                      : QStringList{QStringLiteral("IP Address/Name"),
-                                                    QStringLiteral("IP Address/Net Mask")});
+    // The excluded list edits ranges only, yet shows whatever its stored entries are, as the
+    // trusted one does.
+    if (list == 0 && namesOnly)
+      view->setHeaderLabels({toQString(trusted.dnsNameEntryName), QString()});
     else
-      view->setHeaderLabels({QStringLiteral("IP Address"), QStringLiteral("IP Address")});
+      view->setHeaderLabels({QStringLiteral("IP Address/Name"), QStringLiteral("IP Address/Net Mask")});
     view->header()->setSectionResizeMode(QHeaderView::Stretch);
     view->setMinimumWidth(fontMetrics().averageCharWidth() * 44);
     row->addWidget(view);

@@ -125,7 +125,8 @@ TEST(SqlServerTypeName, Table) {
       {{130, 10, 0, 0, false}, L"nchar(10)"},      {{131, 19, 18, 0, false}, L"numeric"},
       {{131, 19, 10, 2, false}, L"numeric(10,2)"}, {{131, 19, 12, 0, false}, L"numeric(12)"},
       {{202, 50, 0, 0, false}, L"varchar(50)"},    {{203, 0, 0, 0, false}, L"nvarchar"},
-      {{203, 536870910, 0, 0, false}, L"nvarchar(536870910)"},
+      {{203, 4000, 0, 0, false}, L"nvarchar(4000)"},   {{203, 4001, 0, 0, false}, L"nvarchar(max)"},
+      {{203, 536870910, 0, 0, false}, L"nvarchar(max)"}, {{202, 8001, 0, 0, false}, L"varchar(max)"},
       {{204, 0, 0, 0, false}, L"varbinary"},       {{205, 100, 0, 0, false}, L"binary(100)"},
       {{12, 16, 0, 0, false}, L""}};
   for (const Case& c : cases) EXPECT_EQ(sqlServerTypeName(c.type), c.text) << c.type.adoType;

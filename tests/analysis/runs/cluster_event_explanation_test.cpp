@@ -210,6 +210,45 @@ TEST_F(ClusterEventExplanation, AMarkedEventWithAValueTheModelNeverSawIsExplaine
   EXPECT_EQ(entries[0].verdictText, L"Reclassified Event");
 }
 
+// Findings all have membership 0: the dialog opens on the one the results rank the event by,
+// the finding with the most events, whichever analysis wrote its row first; a mark decides the
+// row through the model's own entry, which then comes first.
+TEST_F(ClusterEventExplanation, TheFirstEntryIsTheVerdictThatDecidedTheRow) {
+  showEvent(3);
+  const std::wstring id = toText(object().field(L"orvane_EventID"));
+  const std::wstring insert = L"insert into [M_web_Aspects] (orvane_EventID, membership, orvane_ClassifiedByAgent, "
+                              L"orvane_TopmostSummary) values ";
+  // The event and others (ids no event of the fixture has): a scan of 3 events, a burst of 5, a
+  // beacon of 4.
+  const struct {
+    const wchar_t* agent;
+    const wchar_t* summary;
+    int others;
+  } findings[] = {{L"Slow scan recognition", L"a scan of three", 2},
+                  {L"Connection aggregation", L"a burst of five", 4},
+                  {L"Periodic sequences", L"a beacon of four", 3}};
+  int other = 100000;
+  for (const auto& f : findings) {
+    const std::wstring values = std::wstring(L", 0, '") + f.agent + L"', '" + f.summary + L"')";
+    execute(insert + L"(" + id + values);
+    for (int i = 0; i < f.others; ++i) execute(insert + L"(" + std::to_wstring(++other) + values);
+  }
+  results->releaseResults();
+  showEvent(3);
+  std::vector<ResultEntry> entries;
+  object().resultEntries(entries);
+  std::vector<std::wstring> texts;
+  for (const ResultEntry& entry : entries) texts.push_back(entry.modelsOwnResult ? L"own" : entry.verdictText);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"a burst of five", L"a beacon of four", L"a scan of three", L"own"}));
+
+  object().markEvents({object().currentRow()}, 0.95f, true);
+  showEvent(3);
+  object().resultEntries(entries);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_TRUE(entries[0].modelsOwnResult) << "the mark decides the row";
+  EXPECT_EQ(entries[0].verdictText, L"Reclassified Event");
+}
+
 TEST_F(ClusterEventExplanation, EventPropertiesShowAMarkAsTheListDoesAndABadMarkAsCritical) {
   results->setThresholds({0.01f, 0.25f, 0.5f});
   struct Case {

@@ -105,6 +105,11 @@ TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
   runBaselineWorker(runOf(*family, notificator));
   EXPECT_EQ(notificator.lines.back(), L"Train failed: Can not train this model because it does not have columns.");
   EXPECT_EQ(notificator.finished, 1);
+  // The Status table lists the cluster that failed, not nothing.
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].successful);
+  EXPECT_EQ(results[0].name, family->modelsBegin()->get()->displayName());
+  EXPECT_EQ(results[0].details, L"Train failed: Can not train this model because it does not have columns.");
 }
 
 // A stop at any check ends the run: the end is sent once, nothing is listed after the stop but,

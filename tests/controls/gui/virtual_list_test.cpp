@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "controls/gui/virtual_list_view.h"
+#include "platform/ui/qt_text.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/controls/gui/recording_row_source.h"
 #include "tests/qt_test_application.h"
@@ -113,6 +114,34 @@ TEST_F(VirtualListTest, PaintingTenThousandRowsPageByPageFetchesEachPaintedRowOn
   view.setCurrentRow(2);
   source->checked = {1, 2, 5};
   view.grab().save(screenshotPath(QStringLiteral("virtual_list.png")));
+}
+
+// A width set by the page is the least a column gets: a header or a painted text (a date, a
+// column name) wider than it widens the column at the first paint, and a width the user sets
+// then stays until the columns change.
+TEST_F(VirtualListTest, ColumnsWidenToTheirHeaderAndToTheTextsTheyPaint) {
+  source = std::make_shared<RecordingRowSource>(50, 2);
+  const QString longHeader = QStringLiteral("A header longer than its width");
+  view.setColumns({L"Date", fromQString(longHeader)}, {12, 12});
+  view.model().setSource(source);
+  view.resize(600, 300);
+  view.show();
+  const QFontMetrics metrics = view.fontMetrics();
+  EXPECT_GT(view.header()->sectionSize(1), metrics.horizontalAdvance(longHeader));
+  const int cellText = metrics.horizontalAdvance(QStringLiteral("r10c0"));
+  view.grab();
+  EXPECT_GT(view.header()->sectionSize(0), cellText);
+
+  const int narrow = std::max(view.header()->minimumSectionSize(), cellText / 2);
+  view.header()->resizeSection(0, narrow);
+  view.grab();
+  view.model().refresh();
+  view.grab();
+  EXPECT_EQ(view.header()->sectionSize(0), narrow) << "the user's width stands, also through a refresh";
+  // New columns are fitted again.
+  view.setColumns({L"Date", L"Time"}, {12, 12});
+  view.grab();
+  EXPECT_GT(view.header()->sectionSize(0), cellText);
 }
 
 TEST_F(VirtualListTest, AFailingOrMissingRowKeepsTheRowsBeforeItAndReportsOnce) {

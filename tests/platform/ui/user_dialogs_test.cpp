@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -134,6 +136,32 @@ TEST(QtSaveChooser, ABareNameGetsItsSuffixBeforeTheQuestionAboutReplacingAFile) 
   static_cast<QDialog&>(*dialog).accept();  // what the dialog's Save button does
   EXPECT_TRUE(asked.contains(QStringLiteral("report.csv already exists"))) << asked.toStdString();
   EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
+// An export makes its folder: the chooser takes one typed that does not exist yet, as it takes
+// one that does.
+TEST(QtFolderChooser, TakesATypedFolderThatDoesNotExistYet) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+  for (const char* typed : {"exports", "kept"}) {
+    SCOPED_TRACE(typed);
+    const auto dialog = makeFolderDialog(nullptr, L"Please, select folder to export", fromQString(dir.path()));
+    const QString path = dir.filePath(QString::fromUtf8(typed));
+    dialog->selectFile(path);
+    QString refusal;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        refusal = box->text();
+        box->accept();
+      }
+    });
+    dialog->show();
+    static_cast<QDialog&>(*dialog).accept();  // what the dialog's Choose button does
+    EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->selectedFiles(), QStringList{path});
+  }
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("exports")))) << "the chooser creates nothing";
 }
 
 TEST(ScriptedDialogs, RecordsTheSaveSuffixAndTheDocumentsOpened) {

@@ -2,6 +2,10 @@
 #include "console/pages/baseline/analysis_configuration_controller.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <QCoreApplication>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -187,9 +191,34 @@ TEST_F(Configuration, APortListIsEditedInTheListFileEditor) {
   EXPECT_EQ(edited[0].path, file("ports.txt"));
   EXPECT_EQ(edited[0].kind, ListKind::Ports);
   EXPECT_EQ(edited[0].title, L"Known Service Ports");
-  EXPECT_EQ(out, file("ports.txt"));
+  EXPECT_EQ(out, L"ports.txt") << "the cell names the file, not its folders";
   controller->onClick(out, L"", controller->publicPortsId());
   EXPECT_EQ(out, L"") << "no file named for the list";
+}
+
+// The type's own list files keep the names (and spellings) the type gave them: their cells
+// say which list they hold instead.
+TEST_F(Configuration, TheTypesOwnListFileShowsAsTheListItHolds) {
+  fs::copy_file(folder / "ports.txt", folder / "knownSevicePorts.csv");
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second = {{L"knownServicePorts", Variant(file("knownSevicePorts.csv"))}};
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+  std::wstring out;
+  controller->onClick(out, L"", controller->knownPortsId());
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].path, file("knownSevicePorts.csv")) << "the editor is on the file itself";
+  EXPECT_EQ(out, L"Known service ports (default list)");
+  const ComPtr<Dispatch> sequence = findCategory(*categories, AnalysisConfigurationController::kSequenceCategory);
+  putProperty(*dispatchOf(callMethod(*sequence, L"findPopupEditProperty", {Variant(controller->knownPortsId())})),
+              L"value", Variant(out));
+  putProperty(*sequence, L"checked", Variant::fromBool(true));
+  enablePopupEditProperty(*sequence, controller->knownPortsId(), true);
+  callMethod(*control, L"RefreshNow");
+  grid()->resize(640, 240);
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  grid()->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/port-list-cells.png"));
 }
 
 TEST_F(Configuration, AMissingListFileIsChosenInTheOpenDialogFirst) {
@@ -213,7 +242,7 @@ TEST_F(Configuration, AMissingListFileIsChosenInTheOpenDialogFirst) {
   EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), file("ports.txt")) << "the schema took the chosen file";
   ASSERT_EQ(edited.size(), 1u);
   EXPECT_EQ(edited[0].path, file("ports.txt"));
-  EXPECT_EQ(out, file("ports.txt"));
+  EXPECT_EQ(out, L"ports.txt");
 }
 
 TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
@@ -225,7 +254,7 @@ TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
   std::wstring out;
   controller->onClick(out, L"", controller->knownPortsId());
   ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(edited[0].kind, ListKind::Services);
+  EXPECT_EQ(edited[0].kind, ListKind::Ports) << "offered a column's values, the list still holds ports";
   EXPECT_EQ(edited[0].choices, (std::vector<std::wstring>{L"22", L"80"}));
   EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
 }

@@ -1,5 +1,6 @@
 // The list file editor offscreen, its value dialogs replaced by a script.
 #include "console/pages/baseline/list_file_editor.h"
+#include "console/pages/baseline/list_import.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -113,6 +114,13 @@ TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
       {ListKind::Addresses, "Header\n10.0.0.1\n10.0.0\n300.1.1.1\n", {L"10.0.0.1"}, {L"10.0.0", L"300.1.1.1"}},
       {ListKind::Services, "Header\nhttp\n   \nsmtp\n", {L"http", L"smtp"}, {L""}},
       {ListKind::Ports, "Header\n25\n", {L"25"}, {}},
+      // No header: a first line with a digit is a value like the others, "22" too.
+      {ListKind::Ports, "22\r\n80\r\nabc\r\n99999\r\n443\r\n-1\r\n\"8080 \"\r\n\r\n10.1.2.3\r\n0\r\n",
+       {L"22", L"80", L"443", L"8080"},
+       {L"abc (not a whole number)", L"99999 (above 65535)", L"-1 (not a whole number)",
+        L"10.1.2.3 (not a whole number)", L"0 (0 is no port)"}},
+      {ListKind::Ports, "-1\n25\n", {L"25"}, {L"-1 (not a whole number)"}},
+      {ListKind::Addresses, "10.0.0.1\n10.0.0.2\n", {L"10.0.0.1", L"10.0.0.2"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -145,11 +153,11 @@ TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
 }
 
 TEST(RefusedImportText, ListsTwentyLinesAndCountsTheRest) {
-  std::vector<std::wstring> refused;
-  for (int i = 0; i < 25; ++i) refused.push_back(L"x" + std::to_wstring(i));
+  std::vector<RefusedListLine> refused;
+  for (int i = 0; i < 25; ++i) refused.push_back({L"x" + std::to_wstring(i), L"not a whole number"});
   const std::wstring text = refusedImportText(L"/f.csv", refused, ListKind::Ports);
-  EXPECT_EQ(text.rfind(L"These lines of '/f.csv' were not imported: a port is a number from 0 to 65535.", 0), 0u);
-  EXPECT_NE(text.find(L"\nx19\n... and 5 more"), std::wstring::npos) << toUtf8(text);
+  EXPECT_EQ(text.rfind(L"These lines of '/f.csv' were not imported: a port is a number from 1 to 65535.", 0), 0u);
+  EXPECT_NE(text.find(L"\nx19 (not a whole number)\n... and 5 more"), std::wstring::npos) << toUtf8(text);
   EXPECT_EQ(text.find(L"x20"), std::wstring::npos);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,7 +39,7 @@ TEST_F(ValueDialogs, NumberAndAddressTakeOnlyWhatReadsAsTheirKind) {
     const wchar_t* taken;  // nullptr: refused with the kind's message
   };
   const Case cases[] = {
-      {number, " 8080 ", L"8080"},      {number, "0", L"0"},           {number, "65535", L"65535"},
+      {number, " 8080 ", L"8080"},      {number, "0", nullptr},           {number, "65535", L"65535"},
       {number, "65536", nullptr},       {number, "80a", nullptr},      {number, "", nullptr},
       {address, "10.0.0.1", L"10.0.0.1"}, {address, "300.1.1.1", nullptr}, {address, "10.0.0", nullptr},
   };
@@ -61,7 +62,7 @@ TEST_F(ValueDialogs, NumberAndAddressTakeOnlyWhatReadsAsTheirKind) {
       ASSERT_EQ(dialogs.shown.size(), 1u) << c.typed;
       EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
       EXPECT_EQ(dialogs.shown[0].caption, c.kind == number ? L"Specify a Number" : L"Specify IP Address");
-      EXPECT_EQ(dialogs.shown[0].text, c.kind == number ? L"Wrong Number: a port is a number from 0 to 65535"
+      EXPECT_EQ(dialogs.shown[0].text, c.kind == number ? L"Wrong Number: a port is a number from 1 to 65535"
                                                         : L"Wrong IP Address");
     }
   }
@@ -105,6 +106,32 @@ TEST_F(ValueDialogs, TheServiceDialogOffersTheServicesSortedAndRefusesAnEmptyOne
   EXPECT_EQ(listed.value(), L"http");
 }
 
+// A port list kept as a column's values offers them in the service dialog, yet holds ports only.
+TEST_F(ValueDialogs, TheServiceDialogOfAPortListOffersPortsInOrderAndTakesOnlyAPort) {
+  CEditStrDlg dialog({L"443", L"22", L"abc", L"110", L"0"}, L"", nullptr, ListKind::Ports);
+  QStringList offered;
+  for (int i = 0; i < dialog.combo()->count(); ++i) offered << dialog.combo()->itemText(i);
+  EXPECT_EQ(offered, (QStringList{"22", "110", "443"}));
+  QDir().mkpath(QCoreApplication::applicationDirPath() + "/screenshots");
+  dialog.grab().save(QCoreApplication::applicationDirPath() + "/screenshots/edit-port-service-dialog.png");
+  const struct {
+    const char* typed;
+    bool taken;
+  } cases[] = {{"xyz-not-a-port", false}, {"0", false}, {"65536", false}, {"-1", false},
+               {"10.1.2.3", false},       {"", false},  {" 8080 ", true},  {"22", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.shown.clear();
+    dialog.combo()->setCurrentText(QString::fromUtf8(c.typed));
+    dialog.setResult(QDialog::Rejected);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), c.taken ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dialogs.messageTexts(), c.taken ? std::vector<std::wstring>{}
+                                              : std::vector<std::wstring>{L"Wrong Number: a port is a number from 1 to 65535"});
+  }
+  EXPECT_EQ(dialog.value(), L"22");
+}
+
 TEST_F(ValueDialogs, AskValueGivesTheValueAfterOkAndNothingAfterCancel) {
   CEditIPDlg cancelled(L"10.0.0.1", nullptr);
   pressWhenShown(QDialogButtonBox::Cancel);
@@ -124,7 +151,7 @@ TEST_F(ValueDialogs, AskValueGivesTheValueAfterOkAndNothingAfterCancel) {
   });
   EXPECT_EQ(askValue(refused), std::nullopt);
   EXPECT_EQ(dialogs.messageTexts(),
-            std::vector<std::wstring>{L"Wrong Number: a port is a number from 0 to 65535"});
+            std::vector<std::wstring>{L"Wrong Number: a port is a number from 1 to 65535"});
 }
 
 }  // namespace

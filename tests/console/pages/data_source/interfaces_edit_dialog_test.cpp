@@ -103,6 +103,10 @@ TEST_F(TrustedDialogs, ShowsEachListsEntriesInTheirOrder) {
   EXPECT_EQ(rowsOf(dialog.excludedList()),
             (std::vector<std::pair<std::string, std::string>>{{"10.0.0.5", "10.0.0.5"}, {"dmz", ""}}));
   EXPECT_EQ(dialog.trustedGroup()->title(), QStringLiteral("Trusted IP Addresses"));
+  for (QTreeWidget* list : {dialog.trustedList(), dialog.excludedList()}) {
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("IP Address/Name"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("IP Address/Net Mask"));
+  }
   dialog.resize(dialog.sizeHint());
   saveScreenshot(dialog, "internal_interfaces_dialog.png");
 }
@@ -348,9 +352,14 @@ TEST_F(TrustedPopup, OkSavesTheFamilysListsAndCancelSavesNothing) {
   ComPtr<Dispatch> action = dispatchOf(getProperty(*popup, L"action"));
   ASSERT_TRUE(action);
 
+  // The cell shows the trusted entries from the start and after the dialog, whichever way it
+  // closed: it never stays empty over a list that holds entries.
+  const auto cell = [&popup] { return toText(getProperty(*popup, L"value")); };
+  const std::wstring all = L"10.0.0.1-10.0.0.9; 192.168.0.0/255.255.0.0; eth0";
+  EXPECT_EQ(cell(), all);
   const auto before = modelFiles();
   whenOpen([](QDialog& dialog) { dialog.reject(); });
-  EXPECT_EQ(toText(callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(std::int32_t{26})})), L"");
+  EXPECT_EQ(toText(callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(std::int32_t{26})})), all);
   EXPECT_EQ(modelFiles(), before);
 
   whenOpen([](QDialog& dialog) {
@@ -359,12 +368,15 @@ TEST_F(TrustedPopup, OkSavesTheFamilysListsAndCancelSavesNothing) {
     edit.removeEntry(0);
     dialog.accept();
   });
-  callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(std::int32_t{26})});
+  EXPECT_EQ(toText(callMethod(*action, L"onClick", {Variant(std::wstring()), Variant(std::int32_t{26})})),
+            L"192.168.0.0/255.255.0.0; eth0");
   CInterfaceChecker saved;
   family.configuration().loadAddressLists(saved);
   EXPECT_TRUE(saved.trusted.ipEntries.empty());
   EXPECT_EQ(saved.trusted.dnsNameEntries, sampleChecker().trusted.dnsNameEntries);
   EXPECT_EQ(saved.excluded.ipEntries, sampleChecker().excluded.ipEntries);
+  open(family);
+  saveScreenshot("data_source_page_trusted_cell.png");
 }
 
 }  // namespace
