@@ -83,11 +83,12 @@ void CClassificationTarget::prepareJetTarget() {
   }
   const bool singleEvents = sequence.isTrivial || sequence.maxLength < 2;
   rawColumns_ = std::make_unique<RawColumnSet>(futureFields_, *columns);
-  // A cluster's results are built beside the previous ones and put over them when the target is
-  // released, as a console run's are: a console's run publishing meanwhile never pulls the file
-  // from under the script, and one of the two runs' results stands whole. A run of the same
-  // cluster going on there refuses the target here, before anything is written.
-  if (!isWholeModel(clusterGuid_)) unfinished_ = std::make_unique<UnfinishedResults>(databasePath);
+  // A cluster's results are built beside the previous ones, in a file of this target's own, and
+  // put over them when the target is released, as a console run's are: a console's run (or
+  // another target) publishing meanwhile never pulls the file from under the script, and the
+  // results of whichever publishes last stand whole.
+  if (!isWholeModel(clusterGuid_))
+    unfinished_ = std::make_unique<UnfinishedResults>(databasePath, UnfinishedFile::OfItsOwn);
   ownedStore_ = std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
       .databasePath = unfinished_ ? unfinished_->path() : databasePath,
       .mainTable = mainTable,

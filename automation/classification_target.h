@@ -9,9 +9,9 @@
 // folder, the model name checked first as a plain name (checkResultName), so nothing outside
 // that folder is read, created or deleted. Any other key is a cluster of the family: its
 // database is "cluster-<cluster>.mdb" in targetFolder, and an owned store builds its results
-// beside it, as a console run does (analysis/store/unfinished_results.h): they replace the
-// database when the store is released (clearUp, another store lent, or the object's end), and
-// set-up is refused (E_FAIL, naming the file) while another run of the cluster builds there.
+// beside it in an unfinished file of its own, as a console run does
+// (analysis/store/unfinished_results.h): they replace the database when the store is released
+// (clearUp, another store lent, or the object's end), whatever other runs do meanwhile.
 //
 // Members run under the method guard (automation_object.h): set-up messages, lookup failures
 // and document errors are E_FAIL; database errors keep their code and are shown; a malformed

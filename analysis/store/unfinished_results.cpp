@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/store/results_database_lock.h"
 #include "platform/oleaut/utf8.h"
@@ -50,6 +52,29 @@ FileClaim claimUnfinished(const std::wstring& path) {
   return claim;
 }
 
+// A name nobody holds now: one another run holds is never taken over, one a cut run left is.
+std::pair<std::wstring, FileClaim> claimOwnUnfinished(const std::wstring& databasePath) {
+  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, std::char_traits<wchar_t>::length(kLetters) - 1);
+  const std::wstring cluster = unfinishedResultsPath(databasePath);
+  const std::size_t stem = cluster.size() - std::char_traits<wchar_t>::length(kUnfinishedExtension);
+  for (;;) {
+    std::wstring tag(6, L'x');
+    for (wchar_t& c : tag) c = kLetters[letter(random)];
+    std::wstring path = cluster.substr(0, stem) + L"." + tag + kUnfinishedExtension;
+    FileClaim claim = FileClaim::existingOrNew(path);
+    if (claim.claimed()) return {std::move(path), std::move(claim)};
+  }
+}
+
+std::pair<std::wstring, FileClaim> claimUnfinished(const std::wstring& databasePath, UnfinishedFile file) {
+  if (file == UnfinishedFile::OfItsOwn) return claimOwnUnfinished(databasePath);
+  std::wstring path = unfinishedResultsPath(databasePath);
+  FileClaim claim = claimUnfinished(path);
+  return {std::move(path), std::move(claim)};
+}
+
 }  // namespace
 
 bool isUnfinishedResultsName(const std::wstring& name) {
@@ -70,8 +95,11 @@ std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder) 
   return claims;
 }
 
-UnfinishedResults::UnfinishedResults(std::wstring databasePath)
-    : database_(std::move(databasePath)), path_(unfinishedResultsPath(database_)), claim_(claimUnfinished(path_)) {
+UnfinishedResults::UnfinishedResults(std::wstring databasePath, UnfinishedFile file)
+    : UnfinishedResults(databasePath, claimUnfinished(databasePath, file)) {}
+
+UnfinishedResults::UnfinishedResults(std::wstring databasePath, std::pair<std::wstring, FileClaim> claimed)
+    : database_(std::move(databasePath)), path_(std::move(claimed.first)), claim_(std::move(claimed.second)) {
   // What a cut run of the cluster left: its journal first, or it would be played back into the
   // new results.
   deleteFile(resultsJournalPath(path_));

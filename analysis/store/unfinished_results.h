@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/file_claim.h"
@@ -24,21 +25,27 @@ namespace orvane {
 
 // "<folder>/cluster-<GUID>.unfinished.mdb" for "<folder>/cluster-<GUID>.mdb".
 std::wstring unfinishedResultsPath(const std::wstring& databasePath);
-// True for the name of a run's unfinished results (not their journal).
+// True for the name of a run's unfinished results (not their journal), of either kind.
 bool isUnfinishedResultsName(const std::wstring& name);
 // Claims of the unfinished results in reportFolder, for whoever removes the folder's files: a
 // run still going there throws std::runtime_error "A classification is writing its results to
 // '<path>' now; nothing was deleted". Left runs' files are held until the claims end.
 std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder);
 
+// Which unfinished file a run builds in.
+enum class UnfinishedFile {
+  OfTheCluster,  // "cluster-<GUID>.unfinished.mdb": one run of the cluster at a time
+  OfItsOwn,      // "cluster-<GUID>.<six characters>.unfinished.mdb", a new name: runs side by side
+};
+
 // The new results of one run, from the first file-system call to the rename.
 class UnfinishedResults {
  public:
   // Claims the unfinished file, emptying what an earlier cut run of this cluster left in it.
-  // While another run of the cluster (in this process or another) is building its results
-  // there, throws std::runtime_error "Another classification of the cluster is writing its
-  // results to '<path>' now; ..." before anything is changed.
-  explicit UnfinishedResults(std::wstring databasePath);
+  // While another run of the cluster (in this process or another) is building its results in
+  // the cluster's file, throws std::runtime_error "Another classification of the cluster is
+  // writing its results to '<path>' now; ..." before anything is changed.
+  explicit UnfinishedResults(std::wstring databasePath, UnfinishedFile file = UnfinishedFile::OfTheCluster);
   // Removes the unfinished file unless it was published.
   ~UnfinishedResults();
   UnfinishedResults(const UnfinishedResults&) = delete;
@@ -52,6 +59,8 @@ class UnfinishedResults {
   void publish();
 
  private:
+  UnfinishedResults(std::wstring databasePath, std::pair<std::wstring, FileClaim> claimed);
+
   std::wstring database_;
   std::wstring path_;
   FileClaim claim_;

@@ -1,14 +1,12 @@
 // A script's classification target and a console's classification runs of one cluster, in two
-// processes at once: whichever publishes, the results stay one run's whole results, and a
-// script's run either ends whole or is refused with a clear message before it writes (never a
-// low-level database error because of the other process).
+// processes at once: whichever publishes, the results stay one run's whole results, and every
+// run of either ends whole (never a low-level database error because of the other process).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "automation/classification_target.h"
 #include "automation/model_object.h"
@@ -20,9 +18,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-constexpr char kRefusal[] = "Another classification of the cluster is writing its results";
 // Sequences of one script run, committed a few at a time as a long run's are.
 constexpr int kSequences = 600;
 constexpr int kSequencesPerCommit = 150;
@@ -43,29 +39,23 @@ TEST(ClassificationTargetBesideAConsole, AScriptsRunOverlappingAConsolesPublishE
   fs::create_directory(tallies);
   const int rounds = testing::raceRounds(40);
 
-  // The console: runs of the cluster one after the other, a short pause between them as a user
-  // starting them leaves.
+  // The console: runs of the cluster one after the other.
   const pid_t console = testing::inOtherProcess([&] {
-    int published = 0, failures = 0, refused = 0;
+    int failures = 0;
     std::string first;
     for (int round = 0; round < rounds; ++round) {
       try {
         testing::publishPortResults(database, 20 + round % 5 * 10);
-        ++published;
       } catch (const std::exception& e) {
-        if (failureText(e).find(kRefusal) != std::string::npos)
-          ++refused;
-        else if (failures++ == 0)
-          first = failureText(e);
+        if (failures++ == 0) first = failureText(e);
       }
-      std::this_thread::sleep_for(5ms);
     }
-    testing::writeTally(tallies / "console", published, failures, first);
+    testing::writeTally(tallies / "console", rounds, failures, first);
     return 0;
   });
 
   // The script: runs of its own target into the same report folder while the console's go on.
-  int runs = 0, whole = 0, refused = 0, failures = 0, code = -1;
+  int runs = 0, failures = 0, code = -1;
   std::string first;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (!testing::ended(console, code) && std::chrono::steady_clock::now() < deadline) {
@@ -76,22 +66,15 @@ TEST(ClassificationTargetBesideAConsole, AScriptsRunOverlappingAConsolesPublishE
     putProperty(*target, L"modelName", Variant(L"Web"));
     putProperty(*target, L"clusterGUID", Variant(testing::kFirstCluster));
     const Variant source = callMethod(*model, L"getDataSource", {Variant(testing::kFirstCluster)});
-    bool wrote = false;
     try {
       target->setupSelfFor(source);
-      target->store();
       for (int i = 1; i <= kSequences; ++i) {
         target->startNewSequence(source, Variant());
-        wrote = true;
         if (i % kSequencesPerCommit == 0) target->store().flush();
       }
       target->clearUp(0);
-      ++whole;
     } catch (const std::exception& e) {
-      if (!wrote && failureText(e).find(kRefusal) != std::string::npos)
-        ++refused;
-      else if (failures++ == 0)
-        first = failureText(e);
+      if (failures++ == 0) first = failureText(e);
     }
   }
   EXPECT_EQ(code, 0);
@@ -99,9 +82,8 @@ TEST(ClassificationTargetBesideAConsole, AScriptsRunOverlappingAConsolesPublishE
   const testing::Tally consoleTally = testing::readTally(tallies / "console");
   EXPECT_EQ(consoleTally.failures, 0) << consoleTally.failures << " of " << rounds
                                       << " console runs failed; the first:" << consoleTally.first;
-  std::cout << rounds << " console runs (" << consoleTally.attempts << " published), " << runs << " script runs ("
-            << whole << " whole, " << refused << " refused)\n";
-  EXPECT_GT(whole, 0) << "no script run overlapped the console's";
+  std::cout << rounds << " console runs, " << runs << " script runs meanwhile\n";
+  EXPECT_GT(runs, 1) << "the script's runs did not overlap the console's";
 
   // Whose ever results stand, they are whole.
   const std::string script = testing::resultsProblem(database, kSequences, "M_cluster 1");

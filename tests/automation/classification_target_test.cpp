@@ -38,8 +38,12 @@ class ClassificationTarget : public ::testing::Test {
   }
   Variant source() { return callMethod(*model, L"getDataSource", {Variant(kFirstCluster)}); }
   fs::path clusterDatabase() const { return store.scratch.path() / toUtf8(L"cluster-" + kFirstCluster + L".mdb"); }
-  fs::path unfinishedDatabase() const {
-    return store.scratch.path() / toUtf8(L"cluster-" + kFirstCluster + L".unfinished.mdb");
+  // Results being built beside the cluster's (of any run).
+  int unfinishedFiles() const {
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(store.scratch.path()))
+      files += entry.path().filename().string().ends_with(".unfinished.mdb") ? 1 : 0;
+    return files;
   }
   std::int32_t rowCount(CClassificationTarget& t) {
     auto rs = t.storeConnection()->execute(L"select count(*) as n from [" + t.store().mainTableName() + L"]");
@@ -66,9 +70,11 @@ TEST_F(ClassificationTarget, SetUpSaysWhatIsMissingInOrder) {
   callMethod(*t, L"setupSelfFor", {source()});
   EXPECT_TRUE(dispatchOf(getProperty(*t, L"connection")));
   EXPECT_EQ(getProperty(*t, L"mainTableName"), Variant(L"M_cluster 1"));
-  EXPECT_TRUE(fs::exists(unfinishedDatabase()));
+  EXPECT_EQ(unfinishedFiles(), 1);
+  EXPECT_FALSE(fs::exists(clusterDatabase())) << "written in place";
   callMethod(*t, L"clearUp", {Variant(std::int32_t{0})});
   EXPECT_TRUE(fs::exists(clusterDatabase()));
+  EXPECT_EQ(unfinishedFiles(), 0);
 }
 
 TEST_F(ClassificationTarget, AClustersResultsAreBuiltBesideThePreviousOnesAndReplaceThemWhenReleased) {
@@ -82,24 +88,16 @@ TEST_F(ClassificationTarget, AClustersResultsAreBuiltBesideThePreviousOnesAndRep
   callMethod(*first, L"clearUp", {Variant(std::int32_t{0})});
   EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 2, table), "");
 
-  // While a target writes, the previous results stay whole for their readers, and another run
-  // of the cluster is refused before it writes anything.
+  // While targets write, the previous results stay whole for their readers; two targets of the
+  // cluster at once each build their own, and whichever is released last stands.
   auto building = makeCom<CClassificationTarget>();
   write(*building, 3);
   building->store().flush();
   EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 2, table), "");
   auto second = makeCom<CClassificationTarget>();
-  configure(*second, L"Web", kFirstCluster);
-  EXPECT_EQ(failureOf([&] { callMethod(*second, L"startNewSequence", {source()}); }), E_FAIL);
-  try {
-    second->setupSelfFor(source());
-    second->store();
-    ADD_FAILURE() << "a second run of the cluster was let in";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("Another classification of the cluster is writing its results"),
-              std::string::npos)
-        << e.what();
-  }
+  write(*second, 4);
+  callMethod(*second, L"clearUp", {Variant(std::int32_t{0})});
+  EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 4, table), "");
   // Released by its end, as a script that never clears up leaves it.
   building = nullptr;
   EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 3, table), "");
@@ -109,7 +107,7 @@ TEST_F(ClassificationTarget, AClustersResultsAreBuiltBesideThePreviousOnesAndRep
   write(*dropped, 1);
   callMethod(*dropped, L"clearUp", {Variant(std::int32_t{-1})});
   EXPECT_FALSE(fs::exists(clusterDatabase()));
-  EXPECT_FALSE(fs::exists(unfinishedDatabase()));
+  EXPECT_EQ(unfinishedFiles(), 0);
 }
 
 TEST_F(ClassificationTarget, StartNewSequenceSetsItselfUpFromTheFirstSource) {

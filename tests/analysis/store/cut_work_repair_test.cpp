@@ -195,6 +195,17 @@ TEST_F(CutWork, ASecondRunOfAClusterStillBuildingIsRefusedAndACutRunsLeftoversGo
   }
   EXPECT_FALSE(fs::exists(unfinished));
   EXPECT_EQ(readFile(results(guids[0])), "new");
+
+  // Runs with files of their own (a script's) go side by side; only a cut one's file goes.
+  const fs::path cut = folder() / "Report1" / ("cluster-" + guids[0] + ".k3x9q2.unfinished.mdb");
+  writeFile(cut, "half");
+  UnfinishedResults own(database, UnfinishedFile::OfItsOwn);
+  UnfinishedResults another(database, UnfinishedFile::OfItsOwn);
+  EXPECT_NE(own.path(), another.path());
+  const std::vector<std::wstring> repairs = repairCutResults(folder().wstring() + L"/Report1");
+  ASSERT_EQ(repairs.size(), 1u);
+  EXPECT_NE(repairs[0].find(cut.wstring()), std::wstring::npos);
+  EXPECT_TRUE(fs::exists(fs::path(own.path())) && fs::exists(fs::path(another.path())));
 }
 
 TEST_F(CutWork, TheNextOpeningRollsBackOrRemovesTheJournalsCutWritesLeftBesideResultsAndSaysSo) {
