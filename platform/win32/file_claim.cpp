@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/oleaut/utf8.h"
@@ -24,7 +26,45 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 FileClaim FileClaim::existing(const std::wstring& path) { return take(path, false); }
 
-FileClaim FileClaim::existingOrNew(const std::wstring& path) { return take(path, true); }
+FileClaim FileClaim::existingOrNew(const std::wstring& path) {
+  for (int round = 0; round < kClaimRounds; ++round) {
+    std::optional<FileClaim> made = madeHeld(path);
+    if (!made) break;  // no nameless files here
+    if (made->claimed()) return std::move(*made);
+    // A file is there already: a cut run's, or a live one's.
+    FileClaim found = take(path, false);
+    if (found.state() != State::Missing) return found;
+  }
+  return take(path, true);
+}
+
+std::optional<FileClaim> FileClaim::madeHeld(const std::wstring& path) {
+  // Made without a name, locked, then given its name: nobody ever sees it unlocked, as a file
+  // opened by its name and locked next would be for a moment (another claimer would take it for
+  // a cut run's).
+  const std::string file = toUtf8(path);
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    throwSystemError(errno, "Cannot make '" + file + "'");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throwSystemError(error, "Cannot lock '" + file + "'");
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return FileClaim(State::Claimed, fd);
+  const int error = errno;
+  ::close(fd);
+  if (error == EEXIST) return FileClaim(State::Missing, -1);
+  // Without /proc a nameless file cannot be named: it is made by its name instead.
+  if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
+  throwSystemError(error, "Cannot make '" + file + "'");
+}
 
 FileClaim FileClaim::take(const std::wstring& path, bool create) {
   const std::string file = toUtf8(path);

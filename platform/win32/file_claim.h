@@ -14,6 +14,7 @@
 // on to programs this process starts. One thread per object; not copyable, movable.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -30,7 +31,7 @@ class FileClaim {
   // A failure to open other than a missing file throws std::system_error with the system's text.
   static FileClaim existing(const std::wstring& path);
   // The same, creating an empty file (mode 0644 less the umask) when there is none: Claimed or
-  // Live, never Missing.
+  // Live, never Missing. A file made here appears at the path already held.
   static FileClaim existingOrNew(const std::wstring& path);
 
   FileClaim(FileClaim&& other) noexcept;
@@ -49,6 +50,9 @@ class FileClaim {
  private:
   FileClaim(State state, int fd) noexcept : state_(state), fd_(fd) {}
   static FileClaim take(const std::wstring& path, bool create);
+  // A new file at path, held before it has its name: Claimed, Missing when a file is there
+  // already, none where the system makes no nameless files.
+  static std::optional<FileClaim> madeHeld(const std::wstring& path);
 
   State state_ = State::Missing;
   int fd_ = -1;
