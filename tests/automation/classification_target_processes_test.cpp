@@ -28,7 +28,7 @@ std::string failureText(const std::exception& e) {
   return e.what();
 }
 
-TEST(ClassificationTargetBesideAConsole, AScriptsRunOverlappingAConsolesPublishEndsWholeOrIsRefusedBeforeItWrites) {
+TEST(ClassificationTargetBesideAConsole, AScriptsRunsOverlappingAConsolesPublishesAllEndWhole) {
   testing::FakeModelStore store;
   store.families.push_back(testing::webFamily());
   ComPtr<CModel> model = makeCom<CModel>();

@@ -162,7 +162,7 @@ TEST_F(CutWork, UnfinishedResultsOfARunStillGoingStayAndArePutOverThePreviousOne
   EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(database))));
 }
 
-TEST_F(CutWork, ASecondRunOfAClusterStillBuildingIsRefusedAndACutRunsLeftoversGoUnderTheNextRun) {
+TEST_F(CutWork, ASecondRunInTheClustersFileIsRefusedRunsWithFilesOfTheirOwnGoSideBySideAndCutOnesGo) {
   makeTrainedFamily();
   const std::wstring database = results(guids[0]).wstring();
   const fs::path unfinished = fs::path(unfinishedResultsPath(database));
