@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "analysis/base/diagnostic_log.h"
+
 #include "analysis/store/results_database_lock.h"
 #include "analysis/store/store_loan.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "automation/data_source_object.h"
 #include "automation/model_family_access.h"
@@ -39,11 +42,21 @@ void fail(const wchar_t* what) { throw std::runtime_error(toUtf8(std::wstring(kS
 
 }  // namespace
 
-CClassificationTarget::~CClassificationTarget() { releaseStore(); }
+CClassificationTarget::~CClassificationTarget() {
+  try {
+    releaseStore(true);
+  } catch (const std::exception& e) {
+    // A script that never released its target has no one to tell: the previous results stay.
+    debugLogText(std::wstring(kSource) + L"the results were not published: " + fromUtf8(e.what()));
+  }
+}
 
-void CClassificationTarget::releaseStore() noexcept {
+void CClassificationTarget::releaseStore(bool publish) {
+  // The store first: its connection must be closed before its file is published or removed.
   ownedStore_.reset();
   jetTarget_ = nullptr;
+  const std::unique_ptr<UnfinishedResults> unfinished = std::move(unfinished_);
+  if (unfinished && publish) unfinished->publish();
 }
 
 void CClassificationTarget::prepareJetTarget() {
@@ -70,13 +83,20 @@ void CClassificationTarget::prepareJetTarget() {
   }
   const bool singleEvents = sequence.isTrivial || sequence.maxLength < 2;
   rawColumns_ = std::make_unique<RawColumnSet>(futureFields_, *columns);
+  // A cluster's results are built beside the previous ones, in a file of this target's own, and
+  // put over them when the target is released, as a console run's are: a console's run (or
+  // another target) publishing meanwhile never pulls the file from under the script, and the
+  // results of whichever publishes last stand whole.
+  if (!isWholeModel(clusterGuid_))
+    unfinished_ = std::make_unique<UnfinishedResults>(databasePath, UnfinishedFile::OfItsOwn);
   ownedStore_ = std::make_unique<ClassifiedEventsInJetDB>(ClassifiedEventsInJetDB::Options{
-      .databasePath = databasePath,
+      .databasePath = unfinished_ ? unfinished_->path() : databasePath,
       .mainTable = mainTable,
       .columns = *columns,
       .omitRows = singleEvents,
       .rawColumns = rawColumns_.get(),
       .sourceFields = futureFields_,
+      .unfinished = unfinished_ != nullptr,
       .names = topmostNames_});
   storeColumns_ = std::move(columns);
   jetTarget_ = ownedStore_.get();
@@ -133,7 +153,9 @@ void CClassificationTarget::setupSelfFor(const Variant& ds) {
 }
 
 void CClassificationTarget::clearUp(std::int32_t deleteMdb) {
-  releaseStore();
+  // A failure of the last writing is the script's to see, before anything is published.
+  if (ownedStore_ && deleteMdb == 0) ownedStore_->finish();
+  releaseStore(deleteMdb == 0);
   if (deleteMdb == 0) return;
   std::wstring path;
   if (isWholeModel(clusterGuid_)) {
@@ -168,7 +190,7 @@ void CClassificationTarget::setRawJetTarget(std::int64_t loanHandle) {
   } catch (const std::invalid_argument&) {
     throw ComError(E_INVALIDARG);
   }
-  releaseStore();
+  releaseStore(true);
   jetTarget_ = lent;
 }
 

@@ -8,7 +8,10 @@
 // model as a whole: its document "<model>.sdmm.xml" and database "<model>.mdb" lie in the model
 // folder, the model name checked first as a plain name (checkResultName), so nothing outside
 // that folder is read, created or deleted. Any other key is a cluster of the family: its
-// database is "cluster-<cluster>.mdb" in targetFolder.
+// database is "cluster-<cluster>.mdb" in targetFolder, and an owned store builds its results
+// beside it in an unfinished file of its own, as a console run does
+// (analysis/store/unfinished_results.h): they replace the database when the store is released
+// (clearUp, another store lent, or the object's end), whatever other runs do meanwhile.
 //
 // Members run under the method guard (automation_object.h): set-up messages, lookup failures
 // and document errors are E_FAIL; database errors keep their code and are shown; a malformed
@@ -29,6 +32,7 @@
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/engine/topmost_result.h"
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/unfinished_results.h"
 #include "automation/automation_object.h"
 #include "idl/automation.h"
 
@@ -54,9 +58,10 @@ class CClassificationTarget : public AutomationObject<CClassificationTarget, idl
                                const Variant& byRule, const Variant& impossible);
   // Records the columns of the DataSource ds (E_INVALIDARG, nothing changed, for any other object).
   void setupSelfFor(const Variant& ds);
-  // Releases the store (an owned one is closed, a lent one left to its owner); with deleteMDB
-  // non-zero also deletes the database file set-up would use, with its journal (a failed
-  // deletion is not reported).
+  // Releases the store (an owned one is closed and, for a cluster, its results put over the
+  // previous ones; a lent one is left to its owner); with deleteMDB non-zero the owned store's
+  // results are dropped instead, and the database file set-up would use is deleted, with its
+  // journal (a failed deletion is not reported).
   void clearUp(std::int32_t deleteMdb);
   // Runs the selected SQL resources of a schema file on the store's database, each text first
   // rewritten by preprocessor.preprocessSql (schema_sql_statements.h).
@@ -77,7 +82,9 @@ class CClassificationTarget : public AutomationObject<CClassificationTarget, idl
 
  private:
   void prepareJetTarget();
-  void releaseStore() noexcept;
+  // Closes an owned store and publishes its results (or, without publish, drops them); a lent
+  // one is left to its owner. A failed publishing throws, the previous results then stay.
+  void releaseStore(bool publish);
 
   std::wstring modelName_, clusterGuid_, modelFolder_, targetFolder_;
   StandardTopmostNames topmostNames_;
@@ -85,6 +92,8 @@ class CClassificationTarget : public AutomationObject<CClassificationTarget, idl
   // Declared before the store, which refers to them and so must go first.
   std::unique_ptr<ModelColumns> storeColumns_;
   std::unique_ptr<RawColumnSet> rawColumns_;
+  // Where an owned store of a cluster writes until it is published; outlives the store.
+  std::unique_ptr<UnfinishedResults> unfinished_;
   std::unique_ptr<ClassifiedEventsInJetDB> ownedStore_;
   ClassifiedEventsInJetDB* jetTarget_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,10 +272,15 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     std::optional<FolderLock> nobodyUsing;
     if (replacing && !options.unfinished)
       nobodyUsing.emplace(parentFolder(options.databasePath), FolderLock::Mode::Exclusive);
-    if (!options.keepExisting && ::access(file.c_str(), F_OK) == 0) checkWin32Result(::unlink(file.c_str()) == 0);
+    // A run's unfinished file is made (empty) and claimed by the run itself, and stays its own
+    // for as long as the run lives (unfinished_results.h): it is written into, never replaced.
+    if (!options.keepExisting && !options.unfinished && ::access(file.c_str(), F_OK) == 0)
+      checkWin32Result(::unlink(file.c_str()) == 0);
     if (nobodyUsing) deleteFile(resultsJournalPath(options.databasePath));
-    created = ::access(file.c_str(), F_OK) != 0;
-    if (created) ado::Catalog::create(connectionString);
+    struct stat existing{};
+    const bool missing = ::stat(file.c_str(), &existing) != 0;
+    created = missing || (options.unfinished && existing.st_size == 0);
+    if (missing) ado::Catalog::create(connectionString);
     connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
   }
   // Rows of a results table fill pages one after the other: in larger pages the writing

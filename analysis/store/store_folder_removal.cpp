@@ -1,9 +1,12 @@
 #include "analysis/store/store_folder_removal.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/unfinished_results.h"
+#include "platform/win32/file_claim.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -67,11 +70,17 @@ std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
 
 void checkFolderRemovable(const std::wstring& familyFolder) {
   if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
+  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) == EntryKind::Folder) claimUnfinishedResults(path);
+  }
 }
 
 void checkReportFolderRemovable(const std::wstring& reportFolder) {
   if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
   if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
+  claimUnfinishedResults(reportFolder);
 }
 
 void removeFamilyFolder(const std::wstring& familyFolder) {
@@ -84,6 +93,13 @@ void removeFamilyFolder(const std::wstring& familyFolder) {
     return;
   }
   checkFolderRemovable(familyFolder);
+  // Held until they are removed: a run of a report that is going on refuses the removal first.
+  std::vector<FileClaim> runsLeft;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
+    for (FileClaim& claim : claimUnfinishedResults(path)) runsLeft.push_back(std::move(claim));
+  }
   for (const std::wstring& name : listEntries(familyFolder)) {
     const std::wstring path = concatPath(familyFolder, name);
     if (entryKindNoFollow(path) == EntryKind::Folder)
@@ -102,6 +118,7 @@ void removeReportFolder(const std::wstring& reportFolder) {
     deleteFile(reportFolder);
   } else {
     checkReportFolderRemovable(reportFolder);
+    const std::vector<FileClaim> runsLeft = claimUnfinishedResults(reportFolder);
     removeCheckedReport(reportFolder);
   }
   syncFolder(parentFolder(reportFolder));

@@ -9,6 +9,10 @@
 // databases and their journals) and temporary files. Symbolic links are never followed: a
 // link at the folder's own place is removed itself, a link inside counts as a user's entry.
 //
+// The unfinished results of a classification still going in a report folder (claimed by its
+// run, unfinished_results.h) refuse the removal, and the checks below, before anything is
+// removed; a removal holds the unfinished results it removes.
+//
 // Changes are flushed to disk (the folders above the removed entries). Failures throw
 // std::runtime_error naming the entry. One thread at a time.
 #pragma once
@@ -26,7 +30,8 @@ bool isTemporaryOfSave(const std::wstring& name);
 // there is none or the folder is missing.
 std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder);
 // Throws "The folder '<folder>' holds '<entry>', which this program did not make; nothing was
-// deleted" when findForeignEntry finds one.
+// deleted" when findForeignEntry finds one, and "A classification is writing its results to
+// '<path>' now; nothing was deleted" while a run goes on in one of its report folders.
 void checkFolderRemovable(const std::wstring& familyFolder);
 // The same check for one report folder.
 void checkReportFolderRemovable(const std::wstring& reportFolder);

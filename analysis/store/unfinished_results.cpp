@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <random>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/store/results_database_lock.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_lock.h"
 #include "platform/win32/path_utilities.h"
 #include "platform/win32/last_error.h"
 
@@ -39,16 +42,74 @@ std::wstring unfinishedResultsPath(const std::wstring& databasePath) {
   return databasePath.substr(0, databasePath.size() - length) + kUnfinishedExtension;
 }
 
-UnfinishedResults::UnfinishedResults(std::wstring databasePath)
-    : database_(std::move(databasePath)),
-      path_(unfinishedResultsPath(database_)),
-      lock_(parentFolder(database_), FolderLock::Mode::Shared) {
-  removeQuietly(resultsJournalPath(path_));
-  removeQuietly(path_);
+namespace {
+
+FileClaim claimUnfinished(const std::wstring& path) {
+  FileClaim claim = FileClaim::existingOrNew(path);
+  if (!claim.claimed())
+    throw std::runtime_error("Another classification of the cluster is writing its results to '" + toUtf8(path) +
+                             "' now; classify the cluster again once it has ended");
+  return claim;
+}
+
+// A name nobody holds now: one another run holds is never taken over, one a cut run left is.
+std::pair<std::wstring, FileClaim> claimOwnUnfinished(const std::wstring& databasePath) {
+  static constexpr wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, std::char_traits<wchar_t>::length(kLetters) - 1);
+  const std::wstring cluster = unfinishedResultsPath(databasePath);
+  const std::size_t stem = cluster.size() - std::char_traits<wchar_t>::length(kUnfinishedExtension);
+  for (;;) {
+    std::wstring tag(6, L'x');
+    for (wchar_t& c : tag) c = kLetters[letter(random)];
+    std::wstring path = cluster.substr(0, stem) + L"." + tag + kUnfinishedExtension;
+    FileClaim claim = FileClaim::existingOrNew(path);
+    if (claim.claimed()) return {std::move(path), std::move(claim)};
+  }
+}
+
+std::pair<std::wstring, FileClaim> claimUnfinished(const std::wstring& databasePath, UnfinishedFile file) {
+  if (file == UnfinishedFile::OfItsOwn) return claimOwnUnfinished(databasePath);
+  std::wstring path = unfinishedResultsPath(databasePath);
+  FileClaim claim = claimUnfinished(path);
+  return {std::move(path), std::move(claim)};
+}
+
+}  // namespace
+
+bool isUnfinishedResultsName(const std::wstring& name) {
+  return matchesWildcard(name, std::wstring(L"cluster-*") + kUnfinishedExtension);
+}
+
+std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder) {
+  std::vector<FileClaim> claims;
+  for (const std::wstring& name : listFiles(reportFolder)) {
+    if (!isUnfinishedResultsName(name)) continue;
+    const std::wstring path = concatPath(reportFolder, name);
+    FileClaim claim = FileClaim::existing(path);
+    if (claim.state() == FileClaim::State::Live)
+      throw std::runtime_error("A classification is writing its results to '" + toUtf8(path) +
+                               "' now; nothing was deleted");
+    claims.push_back(std::move(claim));
+  }
+  return claims;
+}
+
+UnfinishedResults::UnfinishedResults(std::wstring databasePath, UnfinishedFile file)
+    : UnfinishedResults(databasePath, claimUnfinished(databasePath, file)) {}
+
+UnfinishedResults::UnfinishedResults(std::wstring databasePath, std::pair<std::wstring, FileClaim> claimed)
+    : database_(std::move(databasePath)), path_(std::move(claimed.first)), claim_(std::move(claimed.second)) {
+  // What a cut run of the cluster left: its journal first, or it would be played back into the
+  // new results.
+  deleteFile(resultsJournalPath(path_));
+  if (::ftruncate(claim_.descriptor(), 0) != 0)
+    throwSystemError(errno, "Cannot empty the unfinished results '" + toUtf8(path_) + "'");
 }
 
 UnfinishedResults::~UnfinishedResults() {
   if (published_) return;
+  // Still claimed: no other run can have put its own file at the name meanwhile.
   removeQuietly(resultsJournalPath(path_));
   removeQuietly(path_);
 }
@@ -56,24 +117,19 @@ UnfinishedResults::~UnfinishedResults() {
 void UnfinishedResults::publish() {
   // The store did not sync its commits: the whole file reaches the disk before it is put over
   // the previous results, so a power loss leaves one of the two whole.
-  const std::string file = toUtf8(path_);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    throwSystemError(error, "Cannot write the results '" + file + "' to the disk");
-  }
-  ::close(fd);
+  if (::fsync(claim_.descriptor()) != 0)
+    throwSystemError(errno, "Cannot write the results '" + toUtf8(path_) + "' to the disk");
   // Nobody uses the results while they are replaced, and the previous file's journal is
-  // settled first: left beside the new file, it would be played back into it.
-  lock_.becomeExclusive();
+  // settled first: left beside the new file, it would be played back into it. Taken exclusive
+  // at once: a shared lock let go while waiting would let another process take the folder.
+  const FolderLock nobodyUsing(parentFolder(database_), FolderLock::Mode::Exclusive);
   settleResultsJournal(database_);
   // Over the previous results in one step: a reader sees the old file or the new one.
-  if (::rename(file.c_str(), toUtf8(database_).c_str()) != 0)
+  if (::rename(toUtf8(path_).c_str(), toUtf8(database_).c_str()) != 0)
     throwSystemError(errno, "Cannot replace the results '" + toUtf8(database_) + "'");
   published_ = true;
   syncFolder(parentFolder(database_));
-  lock_.release();
+  claim_.release();
 }
 
 namespace {
@@ -102,8 +158,6 @@ std::wstring settledJournalLine(const std::wstring& database, const SettledJourn
 std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
   std::vector<std::wstring> repairs;
   if (!directoryExists(reportFolder)) return repairs;
-  const FolderLock lock(reportFolder, FolderLock::Mode::ExclusiveIfFree);
-  if (!lock.held()) return repairs;  // a run is building there now, or results are in use
   std::vector<std::wstring> names;
   try {
     names = listFiles(reportFolder);
@@ -117,9 +171,7 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
                          name.compare(name.size() - journalSuffix.size(), journalSuffix.size(), journalSuffix) == 0;
     // A database and its journal are one entry: a cut run is listed once.
     const std::wstring database = journal ? name.substr(0, name.size() - journalSuffix.size()) : name;
-    std::vector<std::wstring>& kind = matchesWildcard(database, std::wstring(L"cluster-*") + kUnfinishedExtension)
-                                          ? unfinished
-                                          : databases;
+    std::vector<std::wstring>& kind = isUnfinishedResultsName(database) ? unfinished : databases;
     if (!matchesWildcard(database, kResultsPattern)) continue;
     if (std::find(kind.begin(), kind.end(), database) == kind.end()) kind.push_back(database);
   }
@@ -129,25 +181,33 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
   for (const std::wstring& name : unfinished) {
     const std::wstring path = concatPath(reportFolder, name);
     try {
+      // A run still going holds its file: it is its own, whoever else opened the family. A
+      // journal without its file stays too: the next run of the cluster takes it away before
+      // it writes, and nobody can tell whether a run is about to make its file.
+      const FileClaim cut = FileClaim::existing(path);
+      if (!cut.claimed()) continue;
       // The journal first: a journal without its database is never played back into anything.
-      const bool removed = deleteFile(resultsJournalPath(path));
-      if (deleteFile(path) || removed) {
-        repairs.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
-        changed = true;
-      }
+      deleteFile(resultsJournalPath(path));
+      deleteFile(path);
+      repairs.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
+      changed = true;
     } catch (const std::exception&) {
       // It stays, and the next opening tries again.
     }
   }
-  for (const std::wstring& name : databases) {
-    const std::wstring path = concatPath(reportFolder, name);
-    try {
-      const std::wstring line = settledJournalLine(path, settleResultsJournal(path));
-      if (line.empty()) continue;
-      repairs.push_back(line);
-      changed = true;
-    } catch (const std::exception&) {
-      // It stays, and the next opening tries again.
+  // Journals beside results belong to a write in progress while anybody uses them.
+  const FolderLock nobodyUsing(reportFolder, FolderLock::Mode::ExclusiveIfFree);
+  if (nobodyUsing.held()) {
+    for (const std::wstring& name : databases) {
+      const std::wstring path = concatPath(reportFolder, name);
+      try {
+        const std::wstring line = settledJournalLine(path, settleResultsJournal(path));
+        if (line.empty()) continue;
+        repairs.push_back(line);
+        changed = true;
+      } catch (const std::exception&) {
+        // It stays, and the next opening tries again.
+      }
     }
   }
   if (changed) syncFolder(reportFolder);

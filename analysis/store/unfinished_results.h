@@ -3,30 +3,49 @@
 // has written everything: a run cut by a crash leaves the previous results whole, and the
 // family's next opening removes what the cut run left (repairCutResults).
 //
-// While a run builds, it holds its report folder's lock shared (folder_lock.h); the removal
-// at opening takes it only when it is free, so a store opened by another process never removes
-// the file of a run that is still going. The rename itself holds the lock exclusively, as
-// results_database_lock.h has whoever replaces a results database do.
+// The run claims its unfinished file (platform/win32/file_claim.h) before anything is written
+// into it and keeps the claim until the file is published or removed, so that whoever finds the
+// file (another process's start-up repair, another run of the cluster) tells a cut run's
+// leftovers from a run still going. It holds no lock on the report folder while it builds: the
+// rename takes the folder's lock exclusively at once (waiting for those who use the results
+// there, as results_database_lock.h has whoever replaces a results database do), so no other
+// process gets the folder between a shared lock let go and the exclusive one.
 //
-// Failures: publish() throws std::runtime_error with the system's text (the previous results
-// then stay); the rest throws nothing. One thread at a time.
+// Failures: the constructor and publish() throw std::runtime_error with the system's text (the
+// previous results then stay); the rest throws nothing. One thread at a time.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/win32/folder_lock.h"
+#include "platform/win32/file_claim.h"
 
 namespace orvane {
 
 // "<folder>/cluster-<GUID>.unfinished.mdb" for "<folder>/cluster-<GUID>.mdb".
 std::wstring unfinishedResultsPath(const std::wstring& databasePath);
+// True for the name of a run's unfinished results (not their journal), of either kind.
+bool isUnfinishedResultsName(const std::wstring& name);
+// Claims of the unfinished results in reportFolder, for whoever removes the folder's files: a
+// run still going there throws std::runtime_error "A classification is writing its results to
+// '<path>' now; nothing was deleted". Left runs' files are held until the claims end.
+std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder);
+
+// Which unfinished file a run builds in.
+enum class UnfinishedFile {
+  OfTheCluster,  // "cluster-<GUID>.unfinished.mdb": one run of the cluster at a time
+  OfItsOwn,      // "cluster-<GUID>.<six characters>.unfinished.mdb", a new name: runs side by side
+};
 
 // The new results of one run, from the first file-system call to the rename.
 class UnfinishedResults {
  public:
-  // Takes the folder's lock and removes what an earlier cut run left of this cluster.
-  explicit UnfinishedResults(std::wstring databasePath);
+  // Claims the unfinished file, emptying what an earlier cut run of this cluster left in it.
+  // While another run of the cluster (in this process or another) is building its results in
+  // the cluster's file, throws std::runtime_error "Another classification of the cluster is
+  // writing its results to '<path>' now; ..." before anything is changed.
+  explicit UnfinishedResults(std::wstring databasePath, UnfinishedFile file = UnfinishedFile::OfTheCluster);
   // Removes the unfinished file unless it was published.
   ~UnfinishedResults();
   UnfinishedResults(const UnfinishedResults&) = delete;
@@ -36,20 +55,23 @@ class UnfinishedResults {
   const std::wstring& path() const noexcept { return path_; }
   // Syncs the unfinished file; then, with the folder's lock exclusive (waiting for those who
   // use the results there), settles the database's journal, renames the file over the
-  // database, flushes the folder and lets the lock go.
+  // database, flushes the folder and lets the lock and the claim go. Once only.
   void publish();
 
  private:
+  UnfinishedResults(std::wstring databasePath, std::pair<std::wstring, FileClaim> claimed);
+
   std::wstring database_;
   std::wstring path_;
-  FolderLock lock_;
+  FileClaim claim_;
   bool published_ = false;
 };
 
-// Puts right what a crash left in reportFolder, unless a run or a user holds the folder: the
-// unfinished results of cut runs (and their journals) are removed, and the journal beside a
-// results database is settled (settleResultsJournal). One line per cut run and per journal,
-// for the list of repairs; what cannot be put right now stays for the next opening.
+// Puts right what a crash left in reportFolder: the unfinished results of cut runs (and their
+// journals) are removed, those of runs still going (claimed) stay and are not listed; and,
+// unless somebody uses the results there, the journal beside a results database is settled
+// (settleResultsJournal). One line per cut run and per journal, for the list of repairs; what
+// cannot be put right now stays for the next opening.
 std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder);
 
 }  // namespace orvane

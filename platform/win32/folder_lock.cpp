@@ -37,11 +37,6 @@ void noteHeld(int fd, bool exclusive) {
   struct stat folder{};
   if (::fstat(fd, &folder) != 0) return;
   std::lock_guard lock(holdingsMutex);
-  for (Holding& h : holdings())
-    if (h.fd == fd) {
-      h.exclusive = exclusive;
-      return;
-    }
   holdings().push_back({fd, folder.st_dev, folder.st_ino, std::this_thread::get_id(), exclusive});
 }
 
@@ -91,13 +86,6 @@ FolderLock::FolderLock(const std::wstring& folder, Mode mode) {
 }
 
 FolderLock::~FolderLock() { release(); }
-
-void FolderLock::becomeExclusive() {
-  if (fd_ < 0) return;
-  refuseWaitingForItself(fd_, true);
-  // Not interrupted but by a signal: the descriptor is a folder's, open and locked already.
-  if (lockRetrying(fd_, LOCK_EX) == 0) noteHeld(fd_, true);
-}
 
 void FolderLock::release() noexcept {
   if (fd_ < 0) return;

@@ -6,7 +6,9 @@
 // (ifFree), and otherwise leaves the files for a later try, so a writer never waits for a
 // reader. A writer that must put a file in another's place while nobody uses it (a run
 // publishing its results) takes it exclusively and waits for the readers, who hold it only for
-// short steps. The kernel drops the lock when its holder dies.
+// short steps. There is no making a shared lock exclusive: flock(2) lets the shared lock go
+// before it waits, and another process would get the folder in between. The kernel drops the
+// lock when its holder dies.
 //
 // A folder that cannot be opened gives no lock: held() is false (a shared reader goes on
 // without one; an exclusive try then counts as busy, and a waiting one goes on without it).
@@ -29,10 +31,6 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   bool held() const noexcept { return fd_ >= 0; }
-  // Makes a shared lock exclusive, waiting for the other holders. flock(2) lets the shared lock
-  // go before it waits, so another process may take the folder meanwhile (an ifFree writer
-  // among them): whoever converts checks afterwards that what it guards is still there.
-  void becomeExclusive();
   // Lets the lock go before the object ends.
   void release() noexcept;
 

@@ -10,6 +10,7 @@
 #include "automation/data_source_object.h"
 #include "automation/model_object.h"
 #include "platform/com/handle_table.h"
+#include "tests/analysis/store/port_results.h"
 #include "tests/automation/automation_test_support.h"
 #include "tests/automation/inline_component.h"
 #include "tests/automation/model_store_fixture.h"
@@ -37,6 +38,13 @@ class ClassificationTarget : public ::testing::Test {
   }
   Variant source() { return callMethod(*model, L"getDataSource", {Variant(kFirstCluster)}); }
   fs::path clusterDatabase() const { return store.scratch.path() / toUtf8(L"cluster-" + kFirstCluster + L".mdb"); }
+  // Results being built beside the cluster's (of any run).
+  int unfinishedFiles() const {
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(store.scratch.path()))
+      files += entry.path().filename().string().ends_with(".unfinished.mdb") ? 1 : 0;
+    return files;
+  }
   std::int32_t rowCount(CClassificationTarget& t) {
     auto rs = t.storeConnection()->execute(L"select count(*) as n from [" + t.store().mainTableName() + L"]");
     return toInt32(rs->value(L"n"));
@@ -62,7 +70,44 @@ TEST_F(ClassificationTarget, SetUpSaysWhatIsMissingInOrder) {
   callMethod(*t, L"setupSelfFor", {source()});
   EXPECT_TRUE(dispatchOf(getProperty(*t, L"connection")));
   EXPECT_EQ(getProperty(*t, L"mainTableName"), Variant(L"M_cluster 1"));
+  EXPECT_EQ(unfinishedFiles(), 1);
+  EXPECT_FALSE(fs::exists(clusterDatabase())) << "written in place";
+  callMethod(*t, L"clearUp", {Variant(std::int32_t{0})});
   EXPECT_TRUE(fs::exists(clusterDatabase()));
+  EXPECT_EQ(unfinishedFiles(), 0);
+}
+
+TEST_F(ClassificationTarget, AClustersResultsAreBuiltBesideThePreviousOnesAndReplaceThemWhenReleased) {
+  const std::string table = "M_cluster 1";
+  auto write = [&](CClassificationTarget& t, int sequences) {
+    configure(t, L"Web", kFirstCluster);
+    for (int i = 0; i < sequences; ++i) callMethod(t, L"startNewSequence", {source()});
+  };
+  auto first = makeCom<CClassificationTarget>();
+  write(*first, 2);
+  callMethod(*first, L"clearUp", {Variant(std::int32_t{0})});
+  EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 2, table), "");
+
+  // While targets write, the previous results stay whole for their readers; two targets of the
+  // cluster at once each build their own, and whichever is released last stands.
+  auto building = makeCom<CClassificationTarget>();
+  write(*building, 3);
+  building->store().flush();
+  EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 2, table), "");
+  auto second = makeCom<CClassificationTarget>();
+  write(*second, 4);
+  callMethod(*second, L"clearUp", {Variant(std::int32_t{0})});
+  EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 4, table), "");
+  // Released by its end, as a script that never clears up leaves it.
+  building = nullptr;
+  EXPECT_EQ(testing::resultsProblem(clusterDatabase(), 3, table), "");
+
+  // Dropped with the database on request: nothing is left beside it.
+  auto dropped = makeCom<CClassificationTarget>();
+  write(*dropped, 1);
+  callMethod(*dropped, L"clearUp", {Variant(std::int32_t{-1})});
+  EXPECT_FALSE(fs::exists(clusterDatabase()));
+  EXPECT_EQ(unfinishedFiles(), 0);
 }
 
 TEST_F(ClassificationTarget, StartNewSequenceSetsItselfUpFromTheFirstSource) {

@@ -99,9 +99,11 @@ TEST_F(ModelTreeFamilies, ATargetWritesTheClusterDatabaseIntoTheTargetFolder) {
   const Variant ds = callMethod(*model, L"getDataSource", {Variant(alpha)});
   callMethod(*target, L"setupSelfFor", {ds});
   callMethod(*model, L"copyClassifiedData", {ds, testing::asObject(target), Variant(std::int32_t{-1})});
-  EXPECT_TRUE(store_testing::fs::exists(root / "types" / ("cluster-" + toUtf8(alpha) + ".mdb")));
   auto rs = target->storeConnection()->execute(L"select count(*) as n from [" + target->store().mainTableName() + L"]");
   EXPECT_EQ(toInt32(rs->value(L"n")), 2);
+  // Put in place when the target is released.
+  callMethod(*target, L"clearUp", {Variant(std::int32_t{0})});
+  EXPECT_TRUE(store_testing::fs::exists(root / "types" / ("cluster-" + toUtf8(alpha) + ".mdb")));
   callMethod(*target, L"clearUp", {Variant(std::int32_t{-1})});
   EXPECT_FALSE(store_testing::fs::exists(root / "types" / ("cluster-" + toUtf8(alpha) + ".mdb")));
 }

@@ -3,75 +3,74 @@
 // them never fail and always show one run's results; a trained cluster loaded while another
 // process retrains it is one training, never statistics of one and basis events of the next.
 //
-// The round counts keep these to a few seconds; ORVANE_PROCESS_RACE_ROUNDS=<n> runs n rounds
-// instead (the long form, run by hand).
+// Other processes starting meanwhile (whose start-up repair looks at the report folder) never
+// take a run still going for a cut one.
+//
+// The round counts keep these to a few seconds (tests/support/other_processes.h).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <string>
 
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/store/forwarding_serializers.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/analysis/store/model_document_fixtures.h"
 #include "tests/analysis/store/results_journal_fixture.h"
+#include "tests/support/other_processes.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-int raceRounds(int fallback) {
-  const char* text = ::getenv("ORVANE_PROCESS_RACE_ROUNDS");
-  return text != nullptr && ::atoi(text) > 0 ? ::atoi(text) : fallback;
-}
-
-// Runs body in a process of its own, which exits with what body returns (1 when it throws).
-pid_t inOtherProcess(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  return pid;
-}
-
-int exitCodeOf(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// For a sibling process: true until the parent has collected it.
-bool running(pid_t pid) { return ::kill(pid, 0) == 0; }
-
-// For a child: true once it has ended, its exit code then in code.
-bool ended(pid_t child, int& code) {
-  int status = 0;
-  if (::waitpid(child, &status, WNOHANG) != child) return false;
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return true;
-}
+using testing::ended;
+using testing::exitCodeOf;
+using testing::inOtherProcess;
+using testing::raceRounds;
+using testing::readTally;
+using testing::running;
+using testing::Tally;
+using testing::writeTally;
 
 // Events in each run's results: 20, 30, ... 60, in turn.
 int publishedEvents(int round) { return 20 + round % 5 * 10; }
 
 using testing::ClusterResultsObject;
 using testing::TrainingFolder;
+
+// Each view opens the results, reads a row and sorts them by a column of their own (which
+// writes an index into the file), as a user clicking through reports does, for as long as the
+// publisher runs; its tally ("<openings> <failures> <first failure>") goes to a file.
+pid_t viewerProcess(const ClusterResultsObject& f, pid_t publisher, const fs::path& tally) {
+  return inOtherProcess([&f, publisher, tally] {
+    int openings = 0, failures = 0;
+    std::string first;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (running(publisher) && std::chrono::steady_clock::now() < deadline) {
+      ClusterClassificationResults view(*f.report, *f.model, f.training.settings.columns, true);
+      view.setColumns({L"port"}, false);
+      try {
+        const std::int32_t rows = view.rowCount();
+        if (rows != ClusterResultsObject::kEvents && (rows < 20 || rows > 60 || rows % 10 != 0))
+          throw std::runtime_error(std::to_string(rows) + " rows, which no run wrote");
+        if (view.fetchRow(0).isNull()) throw std::runtime_error("the first row does not read");
+        if (view.sortByColumn(1) != 0) throw std::runtime_error("the rows do not sort by port");
+      } catch (const std::exception& e) {
+        if (failures++ == 0) first = e.what();
+      }
+      ++openings;
+    }
+    writeTally(tally, openings, failures, first);
+    return 0;
+  });
+}
 
 TEST_F(ClusterResultsObject, ViewsOpeningWhileAnotherProcessPublishesNeverFailAndShowOneRun) {
   results->releaseResults();
@@ -81,47 +80,80 @@ TEST_F(ClusterResultsObject, ViewsOpeningWhileAnotherProcessPublishesNeverFailAn
     for (int round = 0; round < rounds; ++round) testing::publishPortResults(database, publishedEvents(round));
     return 0;
   });
-  // Each view opens the results, reads a row and sorts them by a column of their own (which
-  // writes an index into the file), as a user clicking through reports does.
-  auto viewer = [&](int index) {
-    return inOtherProcess([&, index] {
-      int openings = 0, failures = 0;
-      std::string first;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-      while (running(publisher) && std::chrono::steady_clock::now() < deadline) {
-        ClusterClassificationResults view(*report, *model, training.settings.columns, true);
-        view.setColumns({L"port"}, false);
-        try {
-          const std::int32_t rows = view.rowCount();
-          if (rows != kEvents && (rows < 20 || rows > 60 || rows % 10 != 0))
-            throw std::runtime_error(std::to_string(rows) + " rows, which no run wrote");
-          if (view.fetchRow(0).isNull()) throw std::runtime_error("the first row does not read");
-          if (view.sortByColumn(1) != 0) throw std::runtime_error("the rows do not sort by port");
-        } catch (const std::exception& e) {
-          if (failures++ == 0) first = e.what();
-        }
-        ++openings;
-      }
-      std::ofstream(folder / ("viewer-" + std::to_string(index))) << openings << " " << failures << " " << first;
-      return 0;
-    });
-  };
-  const pid_t viewers[] = {viewer(0), viewer(1)};
+  const pid_t viewers[] = {viewerProcess(*this, publisher, folder / "viewer-0"),
+                           viewerProcess(*this, publisher, folder / "viewer-1")};
   EXPECT_EQ(exitCodeOf(publisher), 0);
   int openings = 0;
   for (int index = 0; index < 2; ++index) {
     EXPECT_EQ(exitCodeOf(viewers[index]), 0);
-    std::ifstream tally(folder / ("viewer-" + std::to_string(index)));
-    int opened = 0, failed = -1;
-    std::string first;
-    tally >> opened >> failed;
-    std::getline(tally, first);
-    EXPECT_EQ(failed, 0) << "viewer " << index << ", " << failed << " of " << opened << " openings failed; the first:"
-                         << first;
-    openings += opened;
+    const Tally tally = readTally(folder / ("viewer-" + std::to_string(index)));
+    EXPECT_EQ(tally.failures, 0) << "viewer " << index << ", " << tally.failures << " of " << tally.attempts
+                                 << " openings failed; the first:" << tally.first;
+    openings += tally.attempts;
   }
   std::cout << rounds << " runs published, " << openings << " openings of their results meanwhile\n";
   EXPECT_GT(openings, rounds) << "the views did not overlap the runs";
+  EXPECT_EQ(testing::resultsProblem(database, publishedEvents(rounds - 1)), "");
+}
+
+// Other processes opening the models folder repair the report folder at their start, again and
+// again, while a run publishes and views open: the run's unfinished results are never taken for
+// a cut run's, and no start lists a repair (nothing was cut).
+TEST_F(ClusterResultsObject, ARunPublishesWhileViewsOpenAndOtherProcessesStartAgainAndAgain) {
+  results->releaseResults();
+  const fs::path database = toUtf8(results->databasePath());
+  const std::wstring reportFolder = fromUtf8(database.parent_path().string());
+  const int rounds = raceRounds(30);
+  const pid_t publisher = inOtherProcess([&] {
+    int failures = 0;
+    std::string first;
+    for (int round = 0; round < rounds; ++round) {
+      try {
+        testing::publishPortResults(database, publishedEvents(round));
+      } catch (const std::exception& e) {
+        if (failures++ == 0) first = e.what();
+      }
+    }
+    writeTally(folder / "publisher", rounds, failures, first);
+    return 0;
+  });
+  const pid_t viewers[] = {viewerProcess(*this, publisher, folder / "viewer-0"),
+                           viewerProcess(*this, publisher, folder / "viewer-1")};
+  auto starter = [&](int index) {
+    return inOtherProcess([&, index] {
+      int starts = 0, repaired = 0;
+      std::string first;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      while (running(publisher) && std::chrono::steady_clock::now() < deadline) {
+        for (const std::wstring& line : repairCutResults(reportFolder))
+          if (repaired++ == 0) first = toUtf8(line);
+        ++starts;
+      }
+      writeTally(folder / ("starter-" + std::to_string(index)), starts, repaired, first);
+      return 0;
+    });
+  };
+  const pid_t starters[] = {starter(0), starter(1)};
+  EXPECT_EQ(exitCodeOf(publisher), 0);
+  const Tally published = readTally(folder / "publisher");
+  EXPECT_EQ(published.failures, 0) << published.failures << " of " << rounds
+                                   << " runs failed to publish; the first:" << published.first;
+  int openings = 0, starts = 0;
+  for (int index = 0; index < 2; ++index) {
+    EXPECT_EQ(exitCodeOf(viewers[index]), 0);
+    EXPECT_EQ(exitCodeOf(starters[index]), 0);
+    const Tally viewed = readTally(folder / ("viewer-" + std::to_string(index)));
+    EXPECT_EQ(viewed.failures, 0) << "viewer " << index << ", " << viewed.failures << " of " << viewed.attempts
+                                  << " openings failed; the first:" << viewed.first;
+    const Tally started = readTally(folder / ("starter-" + std::to_string(index)));
+    EXPECT_EQ(started.failures, 0) << "starter " << index << " listed " << started.failures << " repairs in "
+                                   << started.attempts << " starts; the first:" << started.first;
+    openings += viewed.attempts;
+    starts += started.attempts;
+  }
+  std::cout << rounds << " runs published, " << openings << " openings of their results and " << starts
+            << " starts meanwhile\n";
+  EXPECT_GT(starts, rounds) << "the starts did not overlap the runs";
   EXPECT_EQ(testing::resultsProblem(database, publishedEvents(rounds - 1)), "");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "analysis/store/file_system_model_tree.h"
@@ -159,6 +160,52 @@ TEST_F(CutWork, UnfinishedResultsOfARunStillGoingStayAndArePutOverThePreviousOne
   }
   EXPECT_EQ(readFile(results(guids[0])), "new");
   EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(database))));
+}
+
+TEST_F(CutWork, ASecondRunInTheClustersFileIsRefusedRunsWithFilesOfTheirOwnGoSideBySideAndCutOnesGo) {
+  makeTrainedFamily();
+  const std::wstring database = results(guids[0]).wstring();
+  const fs::path unfinished = fs::path(unfinishedResultsPath(database));
+  {
+    UnfinishedResults building(database);
+    writeFile(unfinished, "new");
+    try {
+      UnfinishedResults second(database);
+      ADD_FAILURE() << "a second run of the cluster was let in";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Another classification of the cluster is writing its results"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(readFile(unfinished), "new") << "the refused run changed the building one's file";
+    // Neither is another process's opening of the store a crash's leftover to remove.
+    EXPECT_TRUE(repairCutResults(folder().wstring() + L"/Report1").empty());
+    EXPECT_EQ(readFile(unfinished), "new");
+    building.publish();
+  }
+  EXPECT_EQ(readFile(results(guids[0])), "new");
+  // A cut run's file and journal: the next run starts from an empty file, without the journal
+  // that would be played back into it.
+  writeFile(unfinished, "half");
+  writeFile(unfinished.string() + "-journal", "journal");
+  {
+    UnfinishedResults next(database);
+    EXPECT_EQ(fs::file_size(unfinished), 0u);
+    EXPECT_FALSE(fs::exists(unfinished.string() + "-journal"));
+  }
+  EXPECT_FALSE(fs::exists(unfinished));
+  EXPECT_EQ(readFile(results(guids[0])), "new");
+
+  // Runs with files of their own (a script's) go side by side; only a cut one's file goes.
+  const fs::path cut = folder() / "Report1" / ("cluster-" + guids[0] + ".k3x9q2.unfinished.mdb");
+  writeFile(cut, "half");
+  UnfinishedResults own(database, UnfinishedFile::OfItsOwn);
+  UnfinishedResults another(database, UnfinishedFile::OfItsOwn);
+  EXPECT_NE(own.path(), another.path());
+  const std::vector<std::wstring> repairs = repairCutResults(folder().wstring() + L"/Report1");
+  ASSERT_EQ(repairs.size(), 1u);
+  EXPECT_NE(repairs[0].find(cut.wstring()), std::wstring::npos);
+  EXPECT_TRUE(fs::exists(fs::path(own.path())) && fs::exists(fs::path(another.path())));
 }
 
 TEST_F(CutWork, TheNextOpeningRollsBackOrRemovesTheJournalsCutWritesLeftBesideResultsAndSaysSo) {

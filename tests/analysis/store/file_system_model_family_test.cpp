@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
@@ -14,6 +16,7 @@
 namespace orvane {
 namespace {
 
+namespace fs = store_testing::fs;
 using store_testing::fs::exists;
 using store_testing::clusterDefinition;
 using store_testing::StoreFolderFixture;
@@ -155,6 +158,27 @@ TEST_F(FamilyFixture, AReportFolderHoldingForeignFilesStaysWholeInMemoryAndOnDis
   EXPECT_EQ(family.classificationCount(), 1u);
   EXPECT_TRUE(exists(familyFolder() / "Report1.cln"));
   EXPECT_TRUE(exists(familyFolder() / "Report1" / "notes.txt"));
+}
+
+TEST_F(FamilyFixture, AReportWhoseClassificationIsStillBuildingItsResultsIsNotDeleted) {
+  FileSystemModelFamily family(familyFile());
+  const fs::path database = familyFolder() / "Report1" / "cluster-0A0A0A0A-0000-0000-0000-000000000000.mdb";
+  std::optional<UnfinishedResults> building;
+  building.emplace(fromUtf8(database.string()));
+  try {
+    family.deleteClassification(family.classificationsBegin());
+    ADD_FAILURE() << "the delete went through";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("is writing its results"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(family.classificationCount(), 1u);
+  EXPECT_TRUE(exists(familyFolder() / "Report1.cln"));
+  EXPECT_TRUE(exists(fs::path(unfinishedResultsPath(fromUtf8(database.string())))));
+  // What a cut run left is no run's: it goes with the report.
+  building.reset();
+  writeFile(fs::path(unfinishedResultsPath(fromUtf8(database.string()))), "half");
+  family.deleteClassification(family.classificationsBegin());
+  EXPECT_FALSE(exists(familyFolder() / "Report1"));
 }
 
 TEST_F(FamilyFixture, ReportNamesMustBeValidAndFreeInMemoryAndOnDisk) {

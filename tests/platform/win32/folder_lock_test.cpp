@@ -1,6 +1,5 @@
 // The folder lock's waiting exclusive mode: it waits for every other holder and shared holders
-// wait for it; a shared lock made exclusive waits for the others; and a thread never waits for
-// a lock it holds itself.
+// wait for it; and a thread never waits for a lock it holds itself.
 #include "platform/win32/folder_lock.h"
 
 #include <gtest/gtest.h>
@@ -65,39 +64,12 @@ TEST(FolderLock, AnExclusiveLockWaitsForEveryHolderAndSharedOnesWaitForIt) {
   EXPECT_TRUE(reader.takenSoon());
 }
 
-TEST(FolderLock, ASharedLockMadeExclusiveWaitsForTheOtherReaders) {
-  const testing::ScratchFolder folder;
-  std::optional<FolderLock> reader;
-  reader.emplace(folder.wide(), FolderLock::Mode::Shared);
-  std::atomic<bool> shared{false}, exclusive{false}, done{false};
-  std::thread run([&] {
-    FolderLock lock(folder.wide(), FolderLock::Mode::Shared);
-    shared = lock.held();
-    lock.becomeExclusive();
-    exclusive = true;
-    while (!done) std::this_thread::sleep_for(1ms);
-  });
-  for (int i = 0; i < 1000 && !shared; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(shared);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(exclusive) << "exclusive while another reader held the folder";
-  reader.reset();
-  for (int i = 0; i < 1000 && !exclusive; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(exclusive);
-  EXPECT_FALSE(FolderLock(folder.wide(), FolderLock::Mode::ExclusiveIfFree).held());
-  done = true;
-  run.join();
-  EXPECT_TRUE(FolderLock(folder.wide(), FolderLock::Mode::ExclusiveIfFree).held());
-}
-
 TEST(FolderLock, AThreadNeverWaitsForALockItHoldsItself) {
   const testing::ScratchFolder folder;
   {
     const FolderLock shared(folder.wide(), FolderLock::Mode::Shared);
     EXPECT_TRUE(FolderLock(folder.wide(), FolderLock::Mode::Shared).held()) << "readers share the folder";
     EXPECT_THROW(FolderLock(folder.wide(), FolderLock::Mode::Exclusive), std::logic_error);
-    FolderLock other(folder.wide(), FolderLock::Mode::Shared);
-    EXPECT_THROW(other.becomeExclusive(), std::logic_error);
     EXPECT_FALSE(FolderLock(folder.wide(), FolderLock::Mode::ExclusiveIfFree).held()) << "a try never waits";
   }
   FolderLock exclusive(folder.wide(), FolderLock::Mode::Exclusive);

@@ -1,0 +1,127 @@
+#include "platform/win32/file_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
+
+namespace orvane {
+namespace {
+
+// However often the path is taken from under a claimer, it is only by holders ending their
+// work: a few rounds are always enough, and a bound keeps a faulty peer from holding us here.
+constexpr int kClaimRounds = 100;
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+FileClaim FileClaim::existing(const std::wstring& path) { return take(path, false); }
+
+FileClaim FileClaim::existingOrNew(const std::wstring& path) {
+  for (int round = 0; round < kClaimRounds; ++round) {
+    std::optional<FileClaim> made = madeHeld(path);
+    if (!made) break;  // no nameless files here
+    if (made->claimed()) return std::move(*made);
+    // A file is there already: a cut run's, or a live one's.
+    FileClaim found = take(path, false);
+    if (found.state() != State::Missing) return found;
+  }
+  return take(path, true);
+}
+
+std::optional<FileClaim> FileClaim::madeHeld(const std::wstring& path) {
+  // Made without a name, locked, then given its name: nobody ever sees it unlocked, as a file
+  // opened by its name and locked next would be for a moment (another claimer would take it for
+  // a cut run's).
+  const std::string file = toUtf8(path);
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    throwSystemError(errno, "Cannot make '" + file + "'");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throwSystemError(error, "Cannot lock '" + file + "'");
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return FileClaim(State::Claimed, fd);
+  const int error = errno;
+  ::close(fd);
+  if (error == EEXIST) return FileClaim(State::Missing, -1);
+  // Without /proc a nameless file cannot be named: it is made by its name instead.
+  if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
+  throwSystemError(error, "Cannot make '" + file + "'");
+}
+
+FileClaim FileClaim::take(const std::wstring& path, bool create) {
+  const std::string file = toUtf8(path);
+  for (int round = 0; round < kClaimRounds; ++round) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) {
+      if (errno == ENOENT && !create) return FileClaim(State::Missing, -1);
+      throwSystemError(errno, "Cannot open '" + file + "'");
+    }
+    int locked = 0;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 && errno != EWOULDBLOCK) {
+      const int error = errno;
+      ::close(fd);
+      throwSystemError(error, "Cannot lock '" + file + "'");
+    }
+    // The holder before us may have removed or renamed it between our opening and our lock (or
+    // our finding it held): it is then no longer the file at the path, which is looked at again.
+    struct stat opened{}, named{};
+    if (::fstat(fd, &opened) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throwSystemError(error, "Cannot read the state of '" + file + "'");
+    }
+    const bool stillNamed = ::stat(file.c_str(), &named) == 0;
+    const int error = stillNamed ? 0 : errno;
+    if (stillNamed && sameFile(opened, named)) {
+      if (locked == 0) return FileClaim(State::Claimed, fd);
+      ::close(fd);
+      return FileClaim(State::Live, -1);
+    }
+    ::close(fd);
+    if (error != 0 && error != ENOENT) throwSystemError(error, "Cannot read the state of '" + file + "'");
+    if (error == ENOENT && !create) return FileClaim(State::Missing, -1);
+  }
+  throwSystemError(EBUSY, "Cannot claim '" + file + "'");
+}
+
+FileClaim::FileClaim(FileClaim&& other) noexcept
+    : state_(std::exchange(other.state_, State::Missing)), fd_(std::exchange(other.fd_, -1)) {}
+
+FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
+  if (this != &other) {
+    release();
+    state_ = std::exchange(other.state_, State::Missing);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileClaim::~FileClaim() { release(); }
+
+void FileClaim::release() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (state_ == State::Claimed) state_ = State::Missing;
+}
+
+}  // namespace orvane
