@@ -4,6 +4,10 @@
 // generation, results databases of the run before or of the whole new run, and nothing outside
 // what the operation changes touched (tests/crash/harness).
 //
+// The same operations of the store stood still at each of those calls while a second process
+// starts on the store (a second console, a script): the operation must go on and succeed, the
+// start must repair and report nothing of it, and the store must check afterwards.
+//
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
 #include <fcntl.h>
@@ -35,6 +39,13 @@ const std::vector<std::string> kOperations{
     "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",
+};
+// The operations a second start runs beside: those of the model tree and the trainings (the
+// classifications' results have their own test of publishing beside views and starts).
+const std::vector<std::string> kStartedBeside{
+    "create-cluster", "create-family", "create-from-type", "create-report", "credentials", "delete-cluster",
+    "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
+    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall",
 };
 constexpr long kSampledPoints = 8;
 
@@ -138,12 +149,47 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+using SecondStart = CrashPoints;
+
+TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
+  const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
+  const std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
+  const fs::path countFile = base / "count";
+  const Outcome whole =
+      runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
+  ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
+  const long count = std::stol(readText(countFile));
+  ASSERT_GT(count, 0);
+
+  const fs::path said = base / "start.stderr", status = base / "start.status";
+  const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start " + quoted(GetParam()) + " " +
+                              quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
+                              quoted(status.string());
+  for (long point : cutPoints(count)) {
+    restore();
+    fs::remove(status);
+    const Outcome run = runWriter("run", GetParam(), root,
+                                  {preload, sanitizer, "ORVANE_CRASH_START_AT=" + std::to_string(point),
+                                   "ORVANE_CRASH_STARTER=" + starter});
+    EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
+    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " of " << count << " said:\n"
+                                       << readText(said);
+    const Outcome checked = runWriter("check", GetParam(), root, {});
+    EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
+                                       << checked.errors;
+  }
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, SecondStart, ::testing::ValuesIn(kStartedBeside), testName);
 
 }  // namespace
