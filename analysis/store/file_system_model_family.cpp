@@ -149,24 +149,25 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
       problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
     }
   }
-  if (repairCutWork) {
-    repairReportFolders();
-    removeCutTrainings();
-  }
+  if (repairCutWork) removeCutTrainings();
   bool anyReport = false;
-  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
-    anyReport = true;
-    const std::wstring reportName = fileNameWithoutExtension(file);
-    try {
-      checkStoreName(reportName, "report");
-      addReport(reportName);
-    } catch (const std::exception& e) {
-      // Renamed or deleted by another process since the folder was listed: nothing to show.
-      if (entryKindNoFollow(concatPath(folder_, file)) == EntryKind::Missing) {
-        classifications_.erase(reportName);
-        continue;
+  {
+    // Besides reading, opening writes what a cut left: report folders removed or restored,
+    // clusters' missing markers. A live operation of the family (a report being created,
+    // renamed or deleted, a training; this process's or another's) holds the family folder all
+    // along and may be midway through exactly those files: they are written only while the
+    // folder can be held alone at once, and otherwise left to it (and to a later opening).
+    const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
+    if (repairCutWork) repairReportFolders(alone.held());
+    for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
+      anyReport = true;
+      const std::wstring reportName = fileNameWithoutExtension(file);
+      try {
+        checkStoreName(reportName, "report");
+        addReport(reportName, alone.held());
+      } catch (const std::exception& e) {
+        problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
       }
-      problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
     }
   }
   if (!anyReport) createClassification(L"Report1");
@@ -174,8 +175,8 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
   for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
 }
 
-void FileSystemModelFamily::repairReportFolders() {
-  repairReportFolderPairs();
+void FileSystemModelFamily::repairReportFolders(bool familyFolderHeld) {
+  if (familyFolderHeld) repairReportFolderPairs();
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
     for (std::wstring& repair : repairCutResults(reportFolder)) repairs_.push_back(std::move(repair));
@@ -187,10 +188,7 @@ void FileSystemModelFamily::repairReportFolderPairs() {
   // being created or deleted: it goes, unless it holds something this program did not make. A
   // descriptor without its folder gets the folder back, or the report could hold no cluster.
   // A report being created, renamed or deleted by a live process (this one or another) is such
-  // a pair for a moment, and its operation holds the family folder (shared) all along: the
-  // pairs are looked at only when the folder can be held alone at once, and left otherwise.
-  const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
-  if (!alone.held()) return;
+  // a pair for a moment: the caller holds the family folder alone.
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
@@ -267,9 +265,10 @@ void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
     throw std::runtime_error("The family already has a cluster with the same definition");
 }
 
-void FileSystemModelFamily::addReport(const std::wstring& reportName) {
+void FileSystemModelFamily::addReport(const std::wstring& reportName, bool writeMissingMarkers) {
   auto report = std::make_shared<FileSystemClassification>(reportName, this);
   classifications_.emplace(reportName, report);
+  if (!writeMissingMarkers) return;
   for (const ConcreteModelPtr& model : models_) report->addCluster(*model);
 }
 
@@ -363,7 +362,7 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
     removeDirectory(reportFolder);
     throw;
   }
-  addReport(reportName);
+  addReport(reportName, true);
   return classifications_.find(reportName);
 }
 

@@ -18,9 +18,10 @@
 //
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
-// report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
-// descriptor without its folder gets one (both only while no live operation holds the family
-// folder: creating, renaming and deleting a report hold it shared for their whole life), the unfinished results a cut classification left
+// report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
+// descriptor without its folder gets one, and a report without a cluster's marker gets it (all
+// three only while no live operation holds the family folder: creating, renaming and deleting
+// a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed
 // (unfinished_results.h), and so do the staged trained data of a training cut before it was
 // published (cluster_training_publication.h); repairs() says what was done.
@@ -109,8 +110,10 @@ class FileSystemModelFamily final : public ModelFamily {
  private:
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
-  void addReport(const std::wstring& name);
-  void repairReportFolders();
+  // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
+  void addReport(const std::wstring& name, bool writeMissingMarkers);
+  // The pairs below only when the caller holds the family folder alone, then cut results.
+  void repairReportFolders(bool familyFolderHeld);
   // Report folders without descriptors and descriptors without folders.
   void repairReportFolderPairs();
   // Removes the staged trained data of trainings a crash cut before they were published.
