@@ -384,13 +384,14 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   classifications_.erase(position);
   syncFolder(folder_);
   removeReportFolder(reportFolder);
-  clearIntent(record);
+  // Before the record goes: while it is held, a start leaves the family's passwords to this.
   try {
     config_->forgetUnusedPasswords();
   } catch (const std::exception& e) {
     debugLogText(L"Passwords of a deleted report stay in the credentials file until the next start: " +
                  fromUtf8(e.what()));
   }
+  clearIntent(record);
 }
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {

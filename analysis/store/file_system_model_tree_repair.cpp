@@ -200,12 +200,14 @@ void FileSystemSimpleModelTree::rebindFamilyPasswords(const std::wstring& oldFol
 void FileSystemSimpleModelTree::dropUnusedCredentials() {
   if (!fileExists(getCredentialsFilePath())) return;
   std::size_t dropped = 0;
+  // Families with an operation still going (or one that could not be completed): their
+  // passwords are left to it.
+  const std::vector<std::wstring> busy = namesInPendingIntents();
   try {
     // Entries of families of this folder that are gone (a delete cut before it could remove them).
     const std::wstring here = credentialOwnersFolder(folder_);
     CredentialFile credentials(true);
     // A family another process is renaming has no file under one of its names for a moment.
-    const std::vector<std::wstring> busy = namesInPendingIntents();
     for (const std::wstring& owner : credentials.owners()) {
       if (parentFolder(owner) != here || fileExists(owner + L".xml")) continue;
       if (std::find(busy.begin(), busy.end(), fileName(owner)) != busy.end()) continue;
@@ -216,6 +218,7 @@ void FileSystemSimpleModelTree::dropUnusedCredentials() {
     problems_.push_back(getCredentialsFilePath() + L": " + fromUtf8(e.what()));
   }
   for (auto& [name, family] : families_) {
+    if (std::find(busy.begin(), busy.end(), name) != busy.end()) continue;
     try {
       dropped += static_cast<XmlFamilyConfig&>(family->configuration()).forgetUnusedPasswords();
     } catch (const std::exception&) {

@@ -6,7 +6,9 @@
 //
 // The same operations of the store stood still at each of those calls while a second process
 // starts on the store (a second console, a script): the operation must go on and succeed, the
-// start must repair and report nothing of it, and the store must check afterwards.
+// start must repair and report nothing of it (nothing but what a start right before the
+// operation reports: the leftovers some operations are prepared with), and the store must
+// check afterwards.
 //
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
@@ -21,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,15 +171,24 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
   const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start " + quoted(GetParam()) + " " +
                               quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
                               quoted(status.string());
-  for (long point : cutPoints(count)) {
+  // The lines of a start beside the operation at point ("arm": right before its first call).
+  const auto startAt = [&](const std::string& point) {
     restore();
     fs::remove(status);
+    fs::remove(said);
     const Outcome run = runWriter("run", GetParam(), root,
-                                  {preload, sanitizer, "ORVANE_CRASH_START_AT=" + std::to_string(point),
-                                   "ORVANE_CRASH_STARTER=" + starter});
+                                  {preload, sanitizer, "ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter});
     EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
-    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " of " << count << " said:\n"
-                                       << readText(said);
+    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " failed: " << readText(said);
+    std::set<std::string> lines;
+    std::istringstream text(readText(said));
+    for (std::string line; std::getline(text, line);) lines.insert(line);
+    return lines;
+  };
+  const std::set<std::string> before = startAt("arm");
+  for (long point : cutPoints(count)) {
+    for (const std::string& line : startAt(std::to_string(point)))
+      EXPECT_TRUE(before.count(line)) << "the start at call " << point << " of " << count << " said: " << line;
     const Outcome checked = runWriter("check", GetParam(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
                                        << checked.errors;

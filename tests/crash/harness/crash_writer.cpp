@@ -4,9 +4,9 @@
 // it and runs the operation (the preloaded
 // kill_after_call library may kill it at any file-system call of the operation); check opens
 // the store as the next start does and prints what is wrong; start opens every model type folder
-// as a second process starting beside a running operation does, and prints what that start
-// repaired or found wrong (it should be nothing: the operation is live). Exit 0 when all went
-// well, 1 with the reason on stderr otherwise.
+// as a second process starting beside a running operation does, and prints on stderr what that
+// start repaired or found wrong, one line each (nothing of the live operation may be among
+// them). Exit 0 when all went well, 1 with the reason on stderr otherwise.
 #include <dlfcn.h>
 
 #include <exception>
@@ -29,6 +29,7 @@ std::string startBeside() {
   namespace fs = std::filesystem;
   std::string said;
   for (const fs::directory_entry& folder : fs::directory_iterator(fs::path(orvane::getModelsFolder()))) {
+    if (!folder.is_directory()) continue;
     bool families = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
       families = families || entry.path().extension() == ".xml";
@@ -70,10 +71,7 @@ int main(int argc, char** argv) {
       else
         runOperation(operation, &armPreloadedKiller);
     } else if (command == "start") {
-      if (const std::string said = startBeside(); !said.empty()) {
-        std::cerr << said;
-        return 1;
-      }
+      std::cerr << startBeside();
     } else if (command == "check") {
       const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {

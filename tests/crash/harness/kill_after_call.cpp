@@ -13,7 +13,8 @@
 //                                command: a second process starting on the store) while this one
 //                                stands still there, then go on; a starter still running after
 //                                kStarterWaitSeconds is left to run beside it (it may wait for a
-//                                lock this process holds for a moment), and waited for at exit
+//                                lock this process holds for a moment), and waited for at exit.
+//                                "arm": when counting starts, before the operation's first call
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,15 +53,18 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+constexpr long kStartAtArming = -1;
+
 long startPoint() {
   static const long point = [] {
     const char* text = ::getenv("ORVANE_CRASH_START_AT");
+    if (text && ::strcmp(text, "arm") == 0) return kStartAtArming;
     return text ? ::atol(text) : 0L;
   }();
   return point;
 }
 
-constexpr int kStarterWaitSeconds = 20;
+constexpr int kStarterWaitSeconds = 5;
 pid_t lateStarter = 0;
 
 // The starter's environment is this one's without the preload and its settings: it is a plain
@@ -125,7 +129,10 @@ __attribute__((destructor)) void reportCount() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void orvane_crash_arm() { armed = true; }
+__attribute__((visibility("default"))) void orvane_crash_arm() {
+  if (startPoint() == kStartAtArming) runStarter();
+  armed = true;
+}
 
 #define ORVANE_OPEN_LIKE(name)                                                          \
   __attribute__((visibility("default"))) int name(const char* path, int flags, ...) {   \
