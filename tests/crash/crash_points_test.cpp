@@ -127,26 +127,34 @@ class CrashPoints : public ::testing::TestWithParam<std::string> {
     fs::copy(prepared, root, fs::copy_options::recursive);
   }
 
+  // The writer's settings with the preloaded library, and more.
+  static std::vector<std::string> preloaded(std::vector<std::string> more) {
+    more.push_back(std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD);
+    // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
+    more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return more;
+  }
+
+  // Runs the operation whole; how many counted calls it made (0 when it failed).
+  long countCalls() {
+    const fs::path countFile = base / "count";
+    const Outcome whole = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_COUNT_FILE=" + countFile.string()}));
+    EXPECT_TRUE(whole.exitedWith(0)) << whole.errors;
+    return whole.exitedWith(0) ? std::stol(readText(countFile)) : 0;
+  }
+
   fs::path base, root, prepared;
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
-  const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
-  // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
-  const std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-  const fs::path countFile = base / "count";
-  const Outcome whole =
-      runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
-  ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
-  const long count = std::stol(readText(countFile));
+  const long count = countCalls();
   ASSERT_GT(count, 0);
   const Outcome afterWhole = runWriter("check", GetParam(), root, {});
   EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
 
   for (long point : cutPoints(count)) {
     restore();
-    const Outcome cut =
-        runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_AT=" + std::to_string(point)});
+    const Outcome cut = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_AT=" + std::to_string(point)}));
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
     const Outcome checked = runWriter("check", GetParam(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
@@ -158,13 +166,7 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 using SecondStart = CrashPoints;
 
 TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
-  const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
-  const std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-  const fs::path countFile = base / "count";
-  const Outcome whole =
-      runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
-  ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
-  const long count = std::stol(readText(countFile));
+  const long count = countCalls();
   ASSERT_GT(count, 0);
 
   const fs::path said = base / "start.stderr", status = base / "start.status";
@@ -177,7 +179,7 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
     fs::remove(status);
     fs::remove(said);
     const Outcome run = runWriter("run", GetParam(), root,
-                                  {preload, sanitizer, "ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter});
+                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
     EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
     EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " failed: " << readText(said);
     std::set<std::string> lines;
