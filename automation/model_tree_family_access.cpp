@@ -1,5 +1,8 @@
 #include "automation/model_tree_family_access.h"
 
+#include <mutex>
+#include <set>
+
 #include "analysis/base/time_period.h"
 #include "analysis/datasource/ado_provider_syntax.h"
 #include "analysis/datasource/source_factory.h"
@@ -9,6 +12,16 @@
 
 namespace orvane {
 namespace {
+
+// A script looks families up again and again; what a crash left is repaired by the first
+// lookup of each folder in the process, as a start does, and the later ones only read.
+FileSystemSimpleModelTree::Repair repairOnFirstOpen(const std::wstring& modelFolder) {
+  static std::mutex mutex;
+  static std::set<std::wstring> repaired;
+  const std::lock_guard lock(mutex);
+  return repaired.insert(modelFolder).second ? FileSystemSimpleModelTree::Repair::AtOpen
+                                             : FileSystemSimpleModelTree::Repair::None;
+}
 
 class TreeFamilyAccess final : public ModelFamilyAccess {
  public:
@@ -70,7 +83,7 @@ class TreeFamilyAccess final : public ModelFamilyAccess {
 }  // namespace
 
 std::unique_ptr<ModelFamilyAccess> openModelTreeFamily(const std::wstring& modelFolder, const std::wstring& name) {
-  auto tree = std::make_unique<FileSystemSimpleModelTree>(modelFolder);
+  auto tree = std::make_unique<FileSystemSimpleModelTree>(modelFolder, repairOnFirstOpen(modelFolder));
   for (auto& [familyName, family] : *tree) {
     if (!equalNoCase(familyName, name)) continue;
     ModelFamilyPtr found = family;

@@ -1,6 +1,8 @@
 // The model families of the model tree on disk for the automation objects: each lookup opens
 // the model type folder afresh (FileSystemSimpleModelTree, which creates a missing folder and
-// opens every family in it) and keeps the tree only as long as the returned family lives.
+// opens every family in it) and keeps the tree only as long as the returned family lives. The
+// first lookup of a folder in the process repairs what cut operations left, as a start does
+// (leaving what live processes hold); the later ones do not.
 //
 // The training source of a family is its configuration's training description (passwords
 // from the per-user credentials, as the configuration reads them) under the AND of the

@@ -51,15 +51,17 @@ std::vector<std::wstring> stagedTrainedData(const std::wstring& familyFolder, co
   return paths;
 }
 
-void putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID) {
+std::size_t putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID) {
   constexpr std::size_t kSuffixLength = std::char_traits<wchar_t>::length(kStagedTrainedDataSuffix);
-  for (const std::wstring& staged : stagedTrainedData(familyFolder, clusterGUID)) {
-    const std::wstring own = staged.substr(0, staged.size() - kSuffixLength);
+  const std::vector<std::wstring> staged = stagedTrainedData(familyFolder, clusterGUID);
+  for (const std::wstring& file : staged) {
+    const std::wstring own = file.substr(0, file.size() - kSuffixLength);
     // Over the data of the previous training in one step, as every save replaces a file.
-    if (::rename(toUtf8(staged).c_str(), toUtf8(own).c_str()) != 0)
+    if (::rename(toUtf8(file).c_str(), toUtf8(own).c_str()) != 0)
       throwSystemError(errno, "Cannot put the trained data '" + toUtf8(own) + "' in place");
   }
   syncFolder(familyFolder);
+  return staged.size();
 }
 
 std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID) {
@@ -77,21 +79,17 @@ std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder
   // stay (a record a cut left is settled by the next start).
   const FolderLock noTraining(familyFolder, FolderLock::Mode::ExclusiveIfFree);
   if (!noTraining.held()) return removed;
-  if (fileExists(intentPath(parentFolder(familyFolder), fileName(familyFolder)))) return removed;
+  if (hasIntentRecord(parentFolder(familyFolder), fileName(familyFolder))) return removed;
   for (const std::wstring& staged : stagedTrainedData(familyFolder, L""))
     if (deleteFile(staged)) removed.push_back(staged);
   if (!removed.empty()) syncFolder(familyFolder);
   return removed;
 }
 
-bool settleTrainingPublication(const std::wstring& familyFolder, const std::wstring& clusterGUID,
-                               const std::wstring& mark, const std::wstring& modelMark) {
-  if (!mark.empty() && modelMark == mark) {
-    putStagedTrainedDataInPlace(familyFolder, clusterGUID);
-    return true;
-  }
-  removeStagedTrainedData(familyFolder, clusterGUID);
-  return false;
+TrainingSettlement settleTrainingPublication(const std::wstring& familyFolder, const std::wstring& clusterGUID,
+                                             const std::wstring& mark, const std::wstring& modelMark) {
+  if (!mark.empty() && modelMark == mark) return {true, putStagedTrainedDataInPlace(familyFolder, clusterGUID)};
+  return {false, removeStagedTrainedData(familyFolder, clusterGUID).size()};
 }
 
 std::wstring trainedDataWritePath(const std::wstring& path, const std::wstring& clusterGUID) {
@@ -136,16 +134,15 @@ ClusterTrainingPublication::~ClusterTrainingPublication() {
 void ClusterTrainingPublication::publish(const std::function<void(const std::wstring& mark)>& saveModel) {
   // The model's save removes the side files of its document that no version names, which it
   // may not while anyone holds the family folder: from here on the record keeps the staged
-  // files, and the intent folder's lock says that the record is not one a cut left.
+  // files, and its lock says that the record is not one a cut left.
   if (stagedTrainedData(folder_, cluster_).empty()) {
     training_.release();
     saveModel(L"");
     published_ = true;
     return;
   }
-  const FolderLock recorded(intentFolder_, FolderLock::Mode::Shared);
   const std::wstring mark = createGuidString(kGuidWithoutBraces);
-  writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_});
+  IntentRecord record = writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_});
   training_.release();
   try {
     saveModel(mark);
@@ -155,7 +152,7 @@ void ClusterTrainingPublication::publish(const std::function<void(const std::wst
     published_ = true;  // settled here or by the next start, never just removed
     try {
       settleTrainingPublication(folder_, cluster_, mark, model_.serializer().loadTrainingPublication());
-      clearIntent(intentFolder_, family_);
+      clearIntent(record);
     } catch (const std::exception& e) {
       debugLogText(L"A training's publication stays for the next start to settle: " + fromUtf8(e.what()));
     }
@@ -163,7 +160,7 @@ void ClusterTrainingPublication::publish(const std::function<void(const std::wst
   }
   published_ = true;
   putStagedTrainedDataInPlace(folder_, cluster_);
-  clearIntent(intentFolder_, family_);
+  clearIntent(record);
 }
 
 }  // namespace orvane

@@ -6,8 +6,8 @@
 // staged file beside its own ("<variety>-<GUID>.xmldata.training"; trainedDataWritePath), and
 // what they read back is the staged file once there is one (trainedDataReadPath). publish()
 // then, when anything was staged:
-//   1. writes an intent record beside the family (store_intent.h: publish-training, the
-//      cluster and a new mark);
+//   1. writes an intent record of its own beside the family (store_intent.h: publish-training,
+//      the cluster and a new mark), held until step 4;
 //   2. saves the model through the caller's save, which keeps the mark with the learning
 //      results (Serializer::saveTraining): this save is the moment the new baseline exists;
 //   3. renames every staged file over its own and flushes the folder;
@@ -17,18 +17,18 @@
 // staged files and no record removes them (what a training cut before step 1 left), unless a
 // publication holds the family folder's lock (folder_lock.h), shared from its making to step 1:
 // the staged files of a training still going, in this process or another, stay. From step 1 to
-// its end it holds the intent folder's lock shared instead, so that a start leaves its record
-// to it, and the model's save may tidy the family folder (xml_document.h). Nothing
-// staged: publish() only saves the model (without a mark). A publication destroyed unpublished
-// removes what it staged.
+// its end its held record is what makes a start leave it alone, and the model's save may tidy
+// the family folder (xml_document.h). Two trainings of different clusters of one family have
+// a record each, and each is settled on its own. Nothing staged: publish() only saves the
+// model (without a mark). A publication destroyed unpublished removes what it staged.
 //
 // Failures: what the save throws propagates before anything was renamed (the start then undoes
 // the record); a failed rename throws std::system_error and leaves the record for the next
-// start to complete. The store has one user at a time: one training of a cluster per process,
-// one process training a family. The staging table is process-wide and locked; a publication
+// start to complete. One training of a cluster at a time, in one process. The staging table is process-wide and locked; a publication
 // belongs to the thread that made it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,20 +66,26 @@ class ClusterTrainingPublication {
 
 // The staged files of the cluster in a family folder (full paths).
 std::vector<std::wstring> stagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID);
-// Renames each staged file of the cluster over its own and flushes the folder; the first rename
-// that fails throws std::system_error.
-void putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID);
+// Renames each staged file of the cluster over its own and flushes the folder; how many. The
+// first rename that fails throws std::system_error.
+std::size_t putStagedTrainedDataInPlace(const std::wstring& familyFolder, const std::wstring& clusterGUID);
 // Deletes the staged files of the cluster (every cluster's for an empty GUID); their paths.
 std::vector<std::wstring> removeStagedTrainedData(const std::wstring& familyFolder, const std::wstring& clusterGUID);
 // Deletes the staged files of every cluster, what trainings cut before their publication left,
 // unless a publication (of any process) holds the folder or the family has an intent record;
 // their paths.
 std::vector<std::wstring> removeCutTrainingData(const std::wstring& familyFolder);
+// How a cut publication was settled: completed (the new baseline stands) or not (the previous
+// one stays), and how many staged files were put in place or removed.
+struct TrainingSettlement {
+  bool completed = false;
+  std::size_t files = 0;
+};
 // Finishes a publication cut after its intent record was written, as its record says (the mark)
 // and the model's learning results hold (modelMark): the staged files are put in place when the
-// two agree (true), deleted otherwise (false). The caller then removes the record.
-bool settleTrainingPublication(const std::wstring& familyFolder, const std::wstring& clusterGUID,
-                               const std::wstring& mark, const std::wstring& modelMark);
+// two agree, deleted otherwise. The caller then removes the record.
+TrainingSettlement settleTrainingPublication(const std::wstring& familyFolder, const std::wstring& clusterGUID,
+                                             const std::wstring& mark, const std::wstring& modelMark);
 
 // Where the trained data file at path, of the cluster, is written now: its staged file while
 // the cluster's training is being published in this process, else path.

@@ -16,6 +16,7 @@
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/folder_lock.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path_utilities.h"
@@ -126,7 +127,7 @@ void FileSystemClassification::deleteAllClusterResults() {
 
 // ---- FileSystemModelFamily ----
 
-FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
+FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, bool repairCutWork)
     : ModelFamily(fileNameWithoutExtension(familyFile)),
       familyFile_(familyFile),
       folder_(concatPath(orvane::parentFolder(familyFile), name())),
@@ -148,17 +149,25 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
       problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
     }
   }
-  repairReportFolders();
-  removeCutTrainings();
+  if (repairCutWork) removeCutTrainings();
   bool anyReport = false;
-  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
-    anyReport = true;
-    const std::wstring reportName = fileNameWithoutExtension(file);
-    try {
-      checkStoreName(reportName, "report");
-      addReport(reportName);
-    } catch (const std::exception& e) {
-      problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
+  {
+    // Besides reading, opening writes what a cut left: report folders removed or restored,
+    // clusters' missing markers. A live operation of the family (a report being created,
+    // renamed or deleted, a training; this process's or another's) holds the family folder all
+    // along and may be midway through exactly those files: they are written only while the
+    // folder can be held alone at once, and otherwise left to it (and to a later opening).
+    const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
+    if (repairCutWork) repairReportFolders(alone.held());
+    for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
+      anyReport = true;
+      const std::wstring reportName = fileNameWithoutExtension(file);
+      try {
+        checkStoreName(reportName, "report");
+        addReport(reportName, alone.held());
+      } catch (const std::exception& e) {
+        problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
+      }
     }
   }
   if (!anyReport) createClassification(L"Report1");
@@ -166,10 +175,20 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile)
   for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
 }
 
-void FileSystemModelFamily::repairReportFolders() {
+void FileSystemModelFamily::repairReportFolders(bool familyFolderHeld) {
+  if (familyFolderHeld) repairReportFolderPairs();
+  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
+    const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
+    for (std::wstring& repair : repairCutResults(reportFolder)) repairs_.push_back(std::move(repair));
+  }
+}
+
+void FileSystemModelFamily::repairReportFolderPairs() {
   // A report exists by its descriptor. A folder without one is what a crash leaves of a report
   // being created or deleted: it goes, unless it holds something this program did not make. A
   // descriptor without its folder gets the folder back, or the report could hold no cluster.
+  // A report being created, renamed or deleted by a live process (this one or another) is such
+  // a pair for a moment: the caller holds the family folder alone.
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
@@ -182,7 +201,6 @@ void FileSystemModelFamily::repairReportFolders() {
   }
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
-    for (std::wstring& repair : repairCutResults(reportFolder)) repairs_.push_back(std::move(repair));
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
     try {
       createDirectory(reportFolder);
@@ -247,9 +265,10 @@ void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
     throw std::runtime_error("The family already has a cluster with the same definition");
 }
 
-void FileSystemModelFamily::addReport(const std::wstring& reportName) {
+void FileSystemModelFamily::addReport(const std::wstring& reportName, bool writeMissingMarkers) {
   auto report = std::make_shared<FileSystemClassification>(reportName, this);
   classifications_.emplace(reportName, report);
+  if (!writeMissingMarkers) return;
   for (const ConcreteModelPtr& model : models_) report->addCluster(*model);
 }
 
@@ -308,15 +327,16 @@ void FileSystemModelFamily::deleteCluster(ModelIterator position) {
 }
 
 void FileSystemModelFamily::resetTraining() {
-  writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", L""});
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", L""});
   ModelFamily::resetTraining();
-  clearIntent(parentFolder(), name());
+  clearIntent(record);
 }
 
 void FileSystemModelFamily::resetClusterTraining(ConcreteModel& model) {
-  writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", model.clusterGUID()});
+  IntentRecord record =
+      writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", model.clusterGUID()});
   model.clearTraining();
-  clearIntent(parentFolder(), name());
+  clearIntent(record);
 }
 
 bool FileSystemModelFamily::isClassificationNameFree(const std::wstring& candidate) const {
@@ -330,6 +350,9 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
     throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
   const std::wstring reportFolder = concatPath(folder_, reportName);
   const std::wstring descriptorPath = reportFolder + L".cln";
+  // Until the descriptor is written the new folder looks like a cut creation's (see
+  // repairReportFolderPairs).
+  const FolderLock working(folder_, FolderLock::Mode::Shared);
   if (!createDirectory(reportFolder))
     throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
   syncFolder(folder_);
@@ -339,7 +362,7 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
     removeDirectory(reportFolder);
     throw;
   }
-  addReport(reportName);
+  addReport(reportName, true);
   return classifications_.find(reportName);
 }
 
@@ -348,24 +371,27 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   const std::wstring reportFolder = report->folderPath();
   // Refused before anything changes when the folder holds a file of the user's.
   checkReportFolderRemovable(reportFolder);
-  const std::wstring intentFolder = parentFolder();
-  writeIntent(intentFolder, {IntentOperation::DeleteReport, name(), position->first, L"", L""});
+  // From the descriptor's removal on, the folder looks like a cut deletion's (see
+  // repairReportFolderPairs); the record says the deletion is this process's.
+  const FolderLock working(folder_, FolderLock::Mode::Shared);
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::DeleteReport, name(), position->first, L"", L""});
   try {
     deleteFile(report->descriptorPath());
   } catch (...) {
-    clearIntent(intentFolder, name());  // nothing changed: there is no deletion to finish later
+    clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
   classifications_.erase(position);
   syncFolder(folder_);
   removeReportFolder(reportFolder);
-  clearIntent(intentFolder, name());
+  // Before the record goes: while it is held, a start leaves the family's passwords to this.
   try {
     config_->forgetUnusedPasswords();
   } catch (const std::exception& e) {
     debugLogText(L"Passwords of a deleted report stay in the credentials file until the next start: " +
                  fromUtf8(e.what()));
   }
+  clearIntent(record);
 }
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
@@ -374,10 +400,12 @@ bool FileSystemModelFamily::renameClassification(ClassificationIterator position
   const std::wstring oldName = position->first;
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;
-  const std::wstring intentFolder = parentFolder();
-  writeIntent(intentFolder, {IntentOperation::RenameReport, name(), oldName, newName, L""});
+  // Between the moves of folder and descriptor, neither name has both (see
+  // repairReportFolderPairs).
+  const FolderLock working(folder_, FolderLock::Mode::Shared);
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::RenameReport, name(), oldName, newName, L""});
   const bool moved = moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln");
-  clearIntent(intentFolder, name());
+  clearIntent(record);
   if (!moved) return false;
   moveClassification(position, newName);
   return true;

@@ -18,8 +18,10 @@
 //
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
-// report folder without its descriptor (a creation or deletion cut by a crash) is removed, and a
-// descriptor without its folder gets one, the unfinished results a cut classification left
+// report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
+// descriptor without its folder gets one, and a report without a cluster's marker gets it (all
+// three only while no live operation holds the family folder: creating, renaming and deleting
+// a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed
 // (unfinished_results.h), and so do the staged trained data of a training cut before it was
 // published (cluster_training_publication.h); repairs() says what was done.
@@ -67,10 +69,11 @@ class FileSystemClassification final : public Classification {
 class FileSystemModelFamily final : public ModelFamily {
  public:
   // Opens the family of familyFile (<type folder>/<name>.xml), creating its folder when missing
-  // (described in problems()) and the report "Report1" when it has none. A family file that
-  // cannot be read as a document throws what the XML layer throws (xml_load_error) before
-  // anything is written.
-  explicit FileSystemModelFamily(const std::wstring& familyFile);
+  // (described in problems()) and the report "Report1" when it has none; without
+  // repairCutWork, what cut operations left (see above) is neither looked at nor repaired. A
+  // family file that cannot be read as a document throws what the XML layer throws
+  // (xml_load_error) before anything is written.
+  explicit FileSystemModelFamily(const std::wstring& familyFile, bool repairCutWork = true);
   ~FileSystemModelFamily() override;
 
   void rename(const std::wstring& newName) override;
@@ -107,8 +110,12 @@ class FileSystemModelFamily final : public ModelFamily {
  private:
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
-  void addReport(const std::wstring& name);
-  void repairReportFolders();
+  // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
+  void addReport(const std::wstring& name, bool writeMissingMarkers);
+  // The pairs below only when the caller holds the family folder alone, then cut results.
+  void repairReportFolders(bool familyFolderHeld);
+  // Report folders without descriptors and descriptors without folders.
+  void repairReportFolderPairs();
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
   bool readTypeName() const;

@@ -66,20 +66,29 @@ const std::vector<std::wstring>& FileSystemSimpleModelTree::portListFiles() {
   return files;
 }
 
-FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder) : folder_(std::move(folder)) {
+FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder, Repair repair)
+    : folder_(std::move(folder)), repair_(repair) {
   createDirectoryTree(folder_);
-  completeCutOperations();
+  if (repair_ == Repair::AtOpen) completeCutOperations();
   const std::vector<std::wstring> entries = listEntries(folder_);
+  // Opening a family writes (its first report, repairs): never into one that another process
+  // is making or taking apart, nor, without the repairs, into one a cut left half made. Read
+  // after the entries: an operation writes its record before it changes any of them.
+  const std::vector<std::wstring> changing = familiesBeingChanged(repair_ == Repair::AtOpen);
+  const auto isChanging = [&changing](const std::wstring& name) {
+    return std::find(changing.begin(), changing.end(), name) != changing.end();
+  };
   std::set<std::wstring> familyFiles;
   for (const std::wstring& entry : entries)
     if (matchesWildcard(entry, L"*.xml") && !directoryExists(concatPath(folder_, entry))) familyFiles.insert(entry);
-  for (const std::wstring& file : familyFiles) openFamily(file);
+  for (const std::wstring& file : familyFiles)
+    if (!isChanging(fileNameWithoutExtension(file))) openFamily(file);
   for (const std::wstring& entry : entries) {
     const std::wstring path = concatPath(folder_, entry);
-    if (!familyFiles.contains(entry + L".xml") && directoryExists(path))
+    if (!familyFiles.contains(entry + L".xml") && directoryExists(path) && !isChanging(entry))
       problems_.push_back(path + L": A model folder without its model file '" + entry + L".xml'; it is not shown.");
   }
-  dropUnusedCredentials();
+  if (repair_ == Repair::AtOpen) dropUnusedCredentials();
   for (const std::wstring& problem : problems_) debugLogText(L"Model tree: " + problem);
   for (const std::wstring& repair : repairs_) debugLogText(L"Model tree: " + repair);
 }
@@ -96,6 +105,8 @@ void FileSystemSimpleModelTree::openFamily(const std::wstring& fileName) {
     const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
     repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
   } catch (const std::exception& e) {
+    // Deleted or renamed by another process since the folder was listed: nothing to show.
+    if (entryKindNoFollow(path) == EntryKind::Missing) return;
     damaged_.push_back({name, path, loadFailureText(e)});
     problems_.push_back(path + L": " + damaged_.back().reason);
   }
@@ -123,7 +134,7 @@ bool FileSystemSimpleModelTree::deleteDamagedModel(const std::wstring& name) {
 }
 
 FileSystemSimpleModelTree::FamilyIterator FileSystemSimpleModelTree::insertFamily(const std::wstring& name) {
-  auto family = std::make_shared<FileSystemModelFamily>(concatPath(folder_, name + L".xml"));
+  auto family = std::make_shared<FileSystemModelFamily>(concatPath(folder_, name + L".xml"), repair_ == Repair::AtOpen);
   return families_.insert_or_assign(name, std::move(family)).first;
 }
 
@@ -142,7 +153,7 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
                                                                         const FamilyInitializer& initialize) {
   checkNewName(name);
   // Until the intent record goes, a crash undoes the creation at the next start.
-  writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L"", L""});
+  IntentRecord record = writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L"", L""});
   const std::wstring familyFolder = concatPath(folder_, name);
   bool created = false;
   try {
@@ -164,14 +175,14 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
     // written, the creation is undone at the next start.
     if (initialize) initialize(*position->second);
     syncFolder(familyFolder);
-    clearIntent(folder_, name);
+    clearIntent(record);
     return position;
   } catch (...) {
     families_.erase(name);
     if (created)
-      undoCreation(name);
+      undoCreation(name, record);
     else
-      clearIntent(folder_, name);
+      clearIntent(record);
     throw;
   }
 }
@@ -208,18 +219,18 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   const auto family = std::static_pointer_cast<FileSystemModelFamily>(position->second);
   // Refused before anything changes when the folder holds a file of the user's.
   checkFolderRemovable(family->folderPath());
-  writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
+  IntentRecord record = writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
   try {
     finishDeletion(name);
   } catch (...) {
     if (fileExists(family->familyFile()))
-      clearIntent(folder_, name);  // nothing changed: there is no deletion to finish later
+      clearIntent(record);  // nothing changed: there is no deletion to finish later
     else
       families_.erase(position);
     throw;
   }
   families_.erase(position);
-  clearIntent(folder_, name);
+  clearIntent(record);
 }
 
 void FileSystemSimpleModelTree::finishDeletion(const std::wstring& name) {
@@ -238,15 +249,15 @@ RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, con
   if (!verdict.renamed()) return verdict;
   const std::wstring oldName = position->first;
   const std::wstring oldFolder = concatPath(folder_, oldName);
-  writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L""});
+  IntentRecord record = writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L""});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
-    clearIntent(folder_, oldName);
+    clearIntent(record);
     return {RenameResult::Outcome::NotMoved,
             L"The model '" + oldName + L"' could not be renamed to '" + newName + L"' in the models folder."};
   }
   const FamilyIterator moved = moveFamily(position, newName);
   finishRename(static_cast<FileSystemModelFamily&>(*moved->second), oldFolder);
-  clearIntent(folder_, oldName);
+  clearIntent(record);
   return verdict;
 }
 

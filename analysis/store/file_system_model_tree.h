@@ -21,7 +21,9 @@
 // family or a report) and a clean of training are completed (a rename whose new name is taken
 // goes back), and passwords
 // of the credentials file that no document of their family names any more are removed.
-// repairs() lists what was done.
+// repairs() lists what was done. What another live process is doing is none of this: a save's
+// temporary file or an intent record it holds (live_work_lock.h) is left alone and not listed,
+// and a family it is creating, renaming or deleting is not opened (nor named in problems()).
 //
 // A delete never follows a symbolic link and removes only what the program put into the
 // family's folder; a file of the user's there refuses the delete before anything changes
@@ -41,8 +43,12 @@ namespace orvane {
 
 class FileSystemSimpleModelTree final : public SimpleModelTree {
  public:
+  // Whether opening repairs what cut operations left (see above). A process repairs once, when
+  // it starts; later opens of the same folder by it need not.
+  enum class Repair { AtOpen, None };
+
   // Opens folder (created with its parents when missing) with all its families, in name order.
-  explicit FileSystemSimpleModelTree(std::wstring folder);
+  explicit FileSystemSimpleModelTree(std::wstring folder, Repair repair = Repair::AtOpen);
 
   using SimpleModelTree::createModel;
   using SimpleModelTree::createModelFromFile;
@@ -95,19 +101,24 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
 
   // Start-time repairs (file_system_model_tree_repair.cpp).
   void completeCutOperations();
-  // Completes or undoes the operation; the line for the list of repairs, empty when the
-  // operation is no cut one but still going (a training's publication holding its family).
-  std::wstring completeIntent(const StoreIntent& intent);
-  // Removes what a creation made and its intent record; failures are logged, never thrown.
-  void undoCreation(const std::wstring& name) noexcept;
+  // Completes or undoes the cut operation of the held record and clears it; the line for the
+  // list of repairs.
+  std::wstring completeIntent(IntentRecord& record, const StoreIntent& intent);
+  // Removes what a creation made and its intent record; failures are logged, never thrown (the
+  // record then stays active).
+  void undoCreation(const std::wstring& name, IntentRecord& record) noexcept;
   void dropUnusedCredentials();
   // Family names of the intent records in the folder (both names of a rename).
   std::vector<std::wstring> namesInPendingIntents() const;
+  // Names of the families that operations of a live process create, rename or delete (every
+  // such operation's, live or cut, with onlyLive false).
+  std::vector<std::wstring> familiesBeingChanged(bool onlyLive) const;
   // Failures are logged: the next start removes passwords of a family that is gone.
   static void forgetFamilyPasswords(const std::wstring& familyFolder) noexcept;
   static void rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder);
 
   std::wstring folder_;
+  Repair repair_;
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
   std::vector<DamagedFamily> damaged_;

@@ -1,6 +1,7 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -12,7 +13,7 @@
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "platform/win32/file_ops.h"
-#include "platform/win32/folder_lock.h"
+#include "platform/win32/live_work_lock.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/xml_family_config.h"
@@ -21,11 +22,15 @@
 namespace orvane {
 
 void FileSystemSimpleModelTree::completeCutOperations() {
-  // Temporary files of family-file and intent saves that a crash cut before their rename.
+  // Temporary files of family-file and intent saves that a crash cut before their rename; a
+  // save still going holds its temporary file, and it stays.
   std::size_t temporaries = 0;
-  for (const std::wstring& name : listFiles(folder_))
-    if (isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????")))
-      temporaries += deleteFile(concatPath(folder_, name)) ? 1 : 0;
+  for (const std::wstring& name : listFiles(folder_)) {
+    if (!isTemporaryOfSave(name) || !(matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????")))
+      continue;
+    const std::wstring path = concatPath(folder_, name);
+    if (lockIfNotLive(path)) temporaries += deleteFile(path) ? 1 : 0;
+  }
   if (temporaries) {
     syncFolder(folder_);
     repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");
@@ -34,31 +39,33 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   const auto unfinished = [this](const std::wstring& record, const std::exception& e) {
     problems_.push_back(record + L": " + fromUtf8(e.what()));
   };
-  for (const std::wstring& record : intentRecords(folder_)) {
+  for (const std::wstring& path : intentRecords(folder_)) {
+    // A record still held is an operation of a live process, this one's or another's.
+    std::optional<IntentRecord> record = takeCutIntent(path);
+    if (!record) continue;
     try {
-      const StoreIntent intent = readIntent(record);
-      if (std::wstring done = completeIntent(intent); !done.empty()) repairs_.push_back(std::move(done));
+      const StoreIntent intent = readIntent(path);
+      if (std::wstring done = completeIntent(*record, intent); !done.empty()) repairs_.push_back(std::move(done));
     } catch (const ParseError& e) {
       // A damaged record: nothing is touched, and only removing the record ends the problem.
-      unfinished(record, e);
+      unfinished(path, e);
     } catch (const std::system_error& e) {
       // A failed read or write: the operation stays half done until a start can complete it.
-      unfinished(record, e);
+      unfinished(path, e);
     } catch (const std::exception& e) {
       // The family's own files do not read, or its folder holds a file of the user's.
-      unfinished(record, e);
+      unfinished(path, e);
     }
   }
 }
 
-std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent) {
+std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, const StoreIntent& intent) {
   const std::wstring familyFolder = concatPath(folder_, intent.family);
   std::wstring clusterName;
   switch (intent.operation) {
     case IntentOperation::CreateFamily:
-      undoCreation(intent.family);
-      if (fileExists(intentPath(folder_, intent.family)))
-        throw std::runtime_error("The cut creation could not be undone");
+      undoCreation(intent.family, record);
+      if (record.active()) throw std::runtime_error("The cut creation could not be undone");
       return describeIntent(intent);
     case IntentOperation::DeleteFamily:
       finishDeletion(intent.family);
@@ -86,32 +93,27 @@ std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent
       break;
     }
     case IntentOperation::PublishTraining: {
-      bool completed = false;
-      {
-        // A publication holds this folder (shared) from writing its record to clearing it, in
-        // this process or another, for the short time its model is saved: a record is a cut one
-        // only when it is still there once the lock is had.
-        const FolderLock noPublication(folder_, FolderLock::Mode::Exclusive);
-        const std::wstring record = intentPath(folder_, intent.family);
-        if (!fileExists(record) || readIntent(record).to != intent.to) return {};
-        // Read from the cluster's document itself: opening the family would remove the staged
-        // files as those of a training cut before its publication. A cluster gone since has no
-        // baseline to keep whole, and its staged files just go.
-        const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
-        const std::wstring modelMark =
-            fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
-                                 : std::wstring();
-        completed = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
-        clearIntent(folder_, intent.family);
-      }
+      // Read from the cluster's document itself: opening the family would remove the staged
+      // files as those of a training cut before its publication. A cluster gone since has no
+      // baseline to keep whole, and its staged files just go.
+      const std::wstring document = concatPath(familyFolder, L"cluster-" + intent.cluster + L".xml");
+      const std::wstring modelMark =
+          fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
+                               : std::wstring();
+      const TrainingSettlement settled = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
+      clearIntent(record);
       FileSystemModelFamily family(familyFolder + L".xml");
       const auto model = family.findClusterByName(intent.cluster);
       const std::wstring cluster = model != family.modelsEnd() ? L"'" + shownClusterName(**model) + L"'" : intent.cluster;
-      return L"the training of the cluster " + cluster + L" of the model '" + intent.family + L"' was cut while it " +
-             (completed ? L"was being published; its analysis schemas' new trained data have been put beside its new "
-                          L"model"
-                        : L"was being published, before its new model was saved; its analysis schemas' new "
-                          L"trained data have been removed and it keeps its previous baseline");
+      const std::wstring cut = L"the training of the cluster " + cluster + L" of the model '" + intent.family +
+                               L"' was cut while it was being published";
+      if (settled.completed)
+        return cut + (settled.files ? L"; its analysis schemas' new trained data have been put beside its new model"
+                                    : L"; its new model and its analysis schemas' new trained data stand");
+      return cut + L", before its new model was saved; " +
+             (settled.files ? L"its analysis schemas' new trained data have been removed and it keeps its previous "
+                              L"baseline"
+                            : L"it keeps its previous baseline");
     }
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
@@ -122,7 +124,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(const StoreIntent& intent
       break;
     }
   }
-  clearIntent(folder_, intent.family);
+  clearIntent(record);
   return describeIntent(intent, clusterName);
 }
 
@@ -142,14 +144,33 @@ std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() con
   return names;
 }
 
-void FileSystemSimpleModelTree::undoCreation(const std::wstring& name) noexcept {
+std::vector<std::wstring> FileSystemSimpleModelTree::familiesBeingChanged(bool onlyLive) const {
+  std::vector<std::wstring> names;
+  for (const std::wstring& record : intentRecords(folder_)) {
+    // A record that can be locked is no live process's (or was just cleared).
+    if (onlyLive && lockIfNotLive(record)) continue;
+    try {
+      const StoreIntent intent = readIntent(record);
+      if (intent.operation != IntentOperation::CreateFamily && intent.operation != IntentOperation::RenameFamily &&
+          intent.operation != IntentOperation::DeleteFamily)
+        continue;
+      names.push_back(intent.family);
+      if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
+    } catch (const std::exception&) {
+      // Gone since it was listed, or damaged: it names nothing.
+    }
+  }
+  return names;
+}
+
+void FileSystemSimpleModelTree::undoCreation(const std::wstring& name, IntentRecord& record) noexcept {
   try {
     const std::wstring familyFolder = concatPath(folder_, name);
     forgetFamilyPasswords(familyFolder);
     deleteFile(familyFolder + L".xml");
     syncFolder(folder_);
     removeFamilyFolder(familyFolder);
-    clearIntent(folder_, name);
+    clearIntent(record);
   } catch (const std::exception& e) {
     debugLogText(L"Model tree: a cut creation of '" + name + L"' stays until the next start: " +
                  fromUtf8(e.what()));
@@ -179,12 +200,14 @@ void FileSystemSimpleModelTree::rebindFamilyPasswords(const std::wstring& oldFol
 void FileSystemSimpleModelTree::dropUnusedCredentials() {
   if (!fileExists(getCredentialsFilePath())) return;
   std::size_t dropped = 0;
+  // Families with an operation still going (or one that could not be completed): their
+  // passwords are left to it.
+  const std::vector<std::wstring> busy = namesInPendingIntents();
   try {
     // Entries of families of this folder that are gone (a delete cut before it could remove them).
     const std::wstring here = credentialOwnersFolder(folder_);
     CredentialFile credentials(true);
     // A family another process is renaming has no file under one of its names for a moment.
-    const std::vector<std::wstring> busy = namesInPendingIntents();
     for (const std::wstring& owner : credentials.owners()) {
       if (parentFolder(owner) != here || fileExists(owner + L".xml")) continue;
       if (std::find(busy.begin(), busy.end(), fileName(owner)) != busy.end()) continue;
@@ -195,6 +218,7 @@ void FileSystemSimpleModelTree::dropUnusedCredentials() {
     problems_.push_back(getCredentialsFilePath() + L": " + fromUtf8(e.what()));
   }
   for (auto& [name, family] : families_) {
+    if (std::find(busy.begin(), busy.end(), name) != busy.end()) continue;
     try {
       dropped += static_cast<XmlFamilyConfig&>(family->configuration()).forgetUnusedPasswords();
     } catch (const std::exception&) {

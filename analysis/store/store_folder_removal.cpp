@@ -33,7 +33,21 @@ std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder) {
 }
 
 void removeCheckedReport(const std::wstring& reportFolder) {
-  for (const std::wstring& name : listEntries(reportFolder)) deleteFile(concatPath(reportFolder, name));
+  // Another process that opened the family just before the report's descriptor went may still
+  // write a cluster's marker into the folder: what it wrote goes in a further round.
+  constexpr int kRounds = 3;
+  for (int round = 1;; ++round) {
+    for (const std::wstring& name : listEntries(reportFolder)) deleteFile(concatPath(reportFolder, name));
+    if (round == kRounds) break;
+    try {
+      removeDirectory(reportFolder);
+      return;
+    } catch (const std::exception&) {
+      if (const auto foreign = foreignInReport(reportFolder)) throw std::runtime_error(
+          "The folder '" + toUtf8(reportFolder) + "' holds '" + toUtf8(*foreign) +
+          "', which this program did not make; it stays");
+    }
+  }
   removeDirectory(reportFolder);
 }
 

@@ -1,9 +1,11 @@
 #include "analysis/store/store_intent.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <iterator>
 #include <stdexcept>
 
+#include "analysis/base/guid_string.h"
 #include "analysis/base/parse_error.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
@@ -48,13 +50,23 @@ std::wstring recordedName(const ProfileDocument& document, const wchar_t* key, c
   return name;
 }
 
-}  // namespace
-
-std::wstring intentPath(const std::wstring& folder, const std::wstring& family) {
-  return concatPath(folder, L"." + checkStoreName(family, "model") + L".intent");
+// ".<family>.intent" (a record of the time of one record per family) or
+// ".<family>.<GUID>.intent".
+bool isRecordOf(const std::wstring& recordName, const std::wstring& family) {
+  const std::wstring prefix = L"." + family + L".";
+  const std::wstring suffix = L"intent";
+  if (recordName.size() < prefix.size() + suffix.size() || recordName.compare(0, prefix.size(), prefix) != 0 ||
+      recordName.compare(recordName.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::wstring middle = recordName.substr(prefix.size(), recordName.size() - prefix.size() - suffix.size());
+  if (middle.empty()) return true;
+  if (middle.size() != 37 || middle.back() != L'.') return false;
+  return std::all_of(middle.begin(), middle.end() - 1, [](wchar_t c) { return c == L'-' || std::iswxdigit(c); });
 }
 
-void writeIntent(const std::wstring& folder, const StoreIntent& intent) {
+}  // namespace
+
+IntentRecord writeIntent(const std::wstring& folder, const StoreIntent& intent) {
   ProfileDocument document;
   document.setString(kSection, L"operation", nameOf(intent.operation));
   document.setString(kSection, L"family", intent.family);
@@ -62,12 +74,19 @@ void writeIntent(const std::wstring& folder, const StoreIntent& intent) {
   if (isRename(intent.operation) || intent.operation == IntentOperation::PublishTraining)
     document.setString(kSection, L"to", intent.to);
   if (!intent.cluster.empty()) document.setString(kSection, L"cluster", intent.cluster);
-  saveFileAtomically(intentPath(folder, intent.family), document.serialize());
+  const std::wstring path = concatPath(
+      folder, L"." + checkStoreName(intent.family, "model") + L"." + createGuidString(kGuidWithoutBraces) + L".intent");
+  HeldFile lock = saveFileAtomicallyAndHold(path, document.serialize());
+  return IntentRecord(path, std::move(lock));
 }
 
-void clearIntent(const std::wstring& folder, const std::wstring& family) {
-  deleteFile(intentPath(folder, family));
-  syncFolder(folder);
+void clearIntent(IntentRecord& record) {
+  if (!record.active()) return;
+  // Removed while still held: a start never finds it unlocked before it is gone.
+  deleteFile(record.path_);
+  syncFolder(parentFolder(record.path_));
+  record.lock_.release();
+  record.path_.clear();
 }
 
 std::vector<std::wstring> intentRecords(const std::wstring& folder) {
@@ -77,6 +96,18 @@ std::vector<std::wstring> intentRecords(const std::wstring& folder) {
       records.push_back(concatPath(folder, name));
   std::sort(records.begin(), records.end());
   return records;
+}
+
+std::optional<IntentRecord> takeCutIntent(const std::wstring& path) {
+  std::optional<HeldFile> lock = lockIfNotLive(path);
+  if (!lock) return std::nullopt;
+  return IntentRecord(path, std::move(*lock));
+}
+
+bool hasIntentRecord(const std::wstring& folder, const std::wstring& family) {
+  for (const std::wstring& record : intentRecords(folder))
+    if (isRecordOf(fileName(record), family)) return true;
+  return false;
 }
 
 StoreIntent readIntent(const std::wstring& path) {
@@ -89,7 +120,7 @@ StoreIntent readIntent(const std::wstring& path) {
   StoreIntent intent;
   intent.operation = known->operation;
   intent.family = recordedName(document, L"family", "model");
-  if (intentPath(parentFolder(path), intent.family) != path)
+  if (!isRecordOf(fileName(path), intent.family))
     throw ParseError("The intent record '" + toUtf8(path) + "' names another family");
   const bool report = isReportOperation(intent.operation);
   if (report) intent.from = recordedName(document, L"from", "report");

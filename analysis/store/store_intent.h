@@ -4,21 +4,28 @@
 // crash.
 //
 // Before its first change the operation writes a record beside the family, in the folder that
-// holds the family files: ".<family>.intent", saved atomically and flushed with its folder.
-// After its last change it removes the record. A record found when the tree opens means the
-// operation was cut; the tree completes it or rolls it back (file_system_model_tree.h) before
-// it reads any family. One record per family at a time (the store has one user at a time).
+// holds the family files: ".<family>.<GUID>.intent", one per operation (two trainings of one
+// family, in two processes, each have their own), saved atomically and flushed with its folder.
+// The process doing the operation holds the record locked (live_work_lock.h) from before it
+// has its name until it is removed, after the last change. A record found when the tree opens
+// is a cut operation's only when it can be locked at once: the tree completes it or rolls it
+// back (file_system_model_tree.h) before it reads any family, and leaves every record that is
+// still held to the live process holding it. Records named ".<family>.intent" (one per
+// family) are read too.
 //
 // The record is a small INI text (section "Intent": operation, family, from, to, cluster). Read back it
 // is outside input: names that checkStoreName refuses and unknown operations are refused.
 //
 // Failures: a failed write throws std::system_error "Cannot save '<path>': ..."; a damaged
 // record throws ParseError (parse_error.h) saying what is wrong with it, a record that cannot
-// be read std::system_error. One thread at a time.
+// be read std::system_error. An IntentRecord belongs to one thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/win32/live_work_lock.h"
 
 namespace orvane {
 
@@ -40,14 +47,35 @@ struct StoreIntent {
   std::wstring cluster;  // the cluster's GUID when a clean is of one cluster, or of a publication
 };
 
-// <folder>/.<family>.intent
-std::wstring intentPath(const std::wstring& folder, const std::wstring& family);
-// Writes the record durably (the file and its folder flushed).
-void writeIntent(const std::wstring& folder, const StoreIntent& intent);
-// Removes the family's record, if any, and flushes the folder.
-void clearIntent(const std::wstring& folder, const std::wstring& family);
+// A record on disk and the lock that says whose it is: the operation writing it, or the start
+// settling what a cut operation left. Moving it moves the lock.
+class IntentRecord {
+ public:
+  IntentRecord() = default;
+  IntentRecord(std::wstring path, HeldFile lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+
+  const std::wstring& path() const noexcept { return path_; }
+  // False once cleared (or for a default one).
+  bool active() const noexcept { return !path_.empty(); }
+
+ private:
+  friend void clearIntent(IntentRecord& record);
+  std::wstring path_;
+  HeldFile lock_;
+};
+
+// Writes the record durably (the file and its folder flushed), as a new record of its own.
+IntentRecord writeIntent(const std::wstring& folder, const StoreIntent& intent);
+// Removes the record and flushes its folder, then lets its lock go; an inactive record is
+// left as it is.
+void clearIntent(IntentRecord& record);
 // Paths of every intent record in folder, sorted.
 std::vector<std::wstring> intentRecords(const std::wstring& folder);
+// The record at path held for settling, when no live operation holds it; nothing otherwise
+// (or when it is gone).
+std::optional<IntentRecord> takeCutIntent(const std::wstring& path);
+// True when folder holds a record of family, live or cut.
+bool hasIntentRecord(const std::wstring& folder, const std::wstring& family);
 // The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);
 // One line for the list of repairs: what the operation was. clusterName names the cluster of a

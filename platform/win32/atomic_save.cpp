@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -60,16 +62,80 @@ std::string whyNotOwnRegular(const std::string& path) {
                            ", and this file is written only as a regular file of its own user.");
 }
 
-// Writes bytes to a temporary file beside target and renames it over target. With ownRegular,
-// target is judged (whyNotOwnRegular) once the bytes are on disk, right before the rename:
-// a rename replaces a link put there since, it never writes through it.
-void writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
-                     std::optional<unsigned> mode, bool ownRegular) {
+// The temporary file of a save, locked (live_work_lock.h) before any other process can find it
+// by a name: a start of another process must never take a save in progress for the leftover of
+// a crash. Made without a name where the file system allows it and named only right before its
+// rename; elsewhere made by name and locked at once.
+struct Temporary {
+  HeldFile file;
+  std::string path;  // empty while it has no name
+};
+
+bool unnamedFilesUsable() {
+  // Naming an unnamed file goes through its descriptor's entry in /proc.
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+void lockTemporary(const Temporary& temporary, const std::wstring& shown) {
+  while (::flock(temporary.file.descriptor(), LOCK_EX) != 0)
+    if (errno != EINTR) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+}
+
+std::string temporaryPattern(const std::string& folder, const std::string& target) {
+  return (folder.empty() ? std::string(".") : folder) + "/." + toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
+}
+
+Temporary makeTemporary(const std::string& folder, const std::string& target, const std::wstring& shown) {
+  Temporary temporary;
+  if (unnamedFilesUsable()) {
+    temporary.file = HeldFile(::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+    if (temporary.file.held()) {
+      lockTemporary(temporary, shown);
+      return temporary;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+  }
+  temporary.path = temporaryPattern(folder, target);
+  temporary.file = HeldFile(::mkostemp(temporary.path.data(), O_CLOEXEC));
+  if (!temporary.file.held()) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+  lockTemporary(temporary, shown);
+  return temporary;
+}
+
+// Gives an unnamed temporary its ".<name>.XXXXXX" name beside the target (a rename needs one);
+// false with errno set when it cannot.
+bool nameTemporary(Temporary& temporary, const std::string& folder, const std::string& target) {
+  if (!temporary.path.empty()) return true;
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+  const std::string self = "/proc/self/fd/" + std::to_string(temporary.file.descriptor());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = temporaryPattern(folder, target);
+    for (std::size_t i = path.size() - 6; i < path.size(); ++i) path[i] = kLetters[pick(random)];
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary.path = std::move(path);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Writes bytes to a temporary file beside target and renames it over target; the lock on the
+// saved file is returned (held until the caller lets it go). With ownRegular, target is judged
+// (whyNotOwnRegular) once the bytes are on disk, right before the rename: a rename replaces a
+// link put there since, it never writes through it.
+HeldFile writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
+                         std::optional<unsigned> mode, bool ownRegular) {
   const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
-  std::string temp = (folder.empty() ? std::string(".") : folder) + "/." +
-                     toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+  Temporary temporary = makeTemporary(folder, target, shown);
+  const int fd = temporary.file.descriptor();
+  const auto removeTemporary = [&temporary] {
+    if (!temporary.path.empty()) ::unlink(temporary.path.c_str());
+  };
 
   mode_t wanted = mode ? static_cast<mode_t>(*mode) : (0666 & ~processUmask());
   struct stat old {};
@@ -81,13 +147,14 @@ void writeThenRename(const std::string& target, const std::wstring& shown, std::
   const int code = errno;
   const std::string refused = ok && ownRegular ? whyNotOwnRegular(target) : std::string();
   if (!refused.empty()) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    removeTemporary();
     refuseNotOwnRegular(shown, refused);
   }
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+  // The descriptor stays open through the rename: its lock is what tells another process's
+  // start that the temporary file is no crash's leftover.
+  if (!ok || !nameTemporary(temporary, folder, target) || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
     const int failure = ok ? errno : code;
-    ::unlink(temp.c_str());
+    removeTemporary();
     throwSystemError(failure, "Cannot save '" + toUtf8(shown) + "'");
   }
   // Make the rename itself durable; a failure here no longer endangers either version.
@@ -96,12 +163,17 @@ void writeThenRename(const std::string& target, const std::wstring& shown, std::
     ::fsync(dir);
     ::close(dir);
   }
+  return std::move(temporary.file);
 }
 
 }  // namespace
 
 void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
   writeThenRename(resolveTarget(toUtf8(path)), path, bytes, mode, false);
+}
+
+HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes) {
+  return writeThenRename(resolveTarget(toUtf8(path)), path, bytes, std::nullopt, false);
 }
 
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
@@ -118,7 +190,8 @@ void removeCutSaves(const std::wstring& path) noexcept {
     const std::wstring folder = parentFolder(path);
     const std::wstring prefix = L"." + fileName(path) + L".";
     for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder))
-      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+          lockIfNotLive(joinPath(folder, name)))
         deleteFile(joinPath(folder, name));
   } catch (const std::exception&) {
     // Left for the next call.

@@ -4,11 +4,17 @@
 // disk and then renamed over the target. Readers see the old content or the new one, never a
 // mix; a save that fails at any step leaves the old file as it was and removes the temporary.
 // Thread-safe for different targets; concurrent saves of one target leave one of them whole.
+//
+// The temporary file is locked by the saving process from before it has a name until the save
+// ends (live_work_lock.h): a temporary that can be locked at once is a crash's leftover, one
+// that cannot is a save in progress, of this process or another.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/win32/live_work_lock.h"
 
 namespace orvane {
 
@@ -19,6 +25,11 @@ namespace orvane {
 // "Cannot save '<path>': <system text>" on failure (missing folder, no permission, disk full).
 void saveFileAtomically(const std::wstring& path, std::string_view bytes,
                         std::optional<unsigned> mode = std::nullopt);
+
+// As saveFileAtomically (keeping the permission bits), and the saved file stays locked until
+// the returned object lets it go: for a record that marks work in progress for as long as its
+// maker lives.
+HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes);
 
 // As saveFileAtomically, for a file at a path that data names (a text folder's Schema.ini): a
 // symbolic link, anything but a regular file, or a file of another user at path is refused
@@ -32,9 +43,8 @@ void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view byt
 std::string whyNotOwnRegularFile(const std::wstring& path);
 
 // Removes the temporary files that saves of path left behind when a crash cut them before their
-// rename (".<name>.XXXXXX" beside it). Only for a caller holding a lock that every save of the
-// file takes (file_lock.h): otherwise it could take a save in progress. Failures are ignored
-// (what stays is left for the next call).
+// rename (".<name>.XXXXXX" beside it); a temporary still locked by its save stays. Failures are
+// ignored (what stays is left for the next call).
 void removeCutSaves(const std::wstring& path) noexcept;
 
 }  // namespace orvane

@@ -16,6 +16,7 @@ namespace orvane {
 namespace {
 
 using testing::failureOf;
+namespace fs = store_testing::fs;
 
 // A family "Net1" on disk whose training source is a table of six events, with a cluster for
 // host "alpha", one for port 25 and the miscellaneous cluster.
@@ -78,6 +79,20 @@ struct ModelTreeFamilies : store_testing::StoreFolderFixture {
   std::wstring alpha, mail, misc;
   ComPtr<CModel> model = makeCom<CModel>();
 };
+
+// A script looks families up again and again: what a crash left is repaired at the first lookup
+// of the folder in the process, as at a start, and later lookups only read.
+TEST_F(ModelTreeFamilies, OnlyTheFirstLookupOfAFolderInTheProcessRepairs) {
+  const fs::path folder = root / "other types";
+  FileSystemSimpleModelTree(folder.wstring()).createModel(L"Net2");
+  const fs::path cut = folder / ".Net2.xml.Ab3dE9";
+  writeFile(cut, "a save a crash cut");
+  ASSERT_NE(openModelTreeFamily(folder.wstring(), L"Net2"), nullptr);
+  EXPECT_FALSE(fs::exists(cut));
+  writeFile(cut, "a save a crash cut");
+  ASSERT_NE(openModelTreeFamily(folder.wstring(), L"Net2"), nullptr);
+  EXPECT_TRUE(fs::exists(cut));
+}
 
 TEST_F(ModelTreeFamilies, ClustersSeeTheirOwnRowsAndTheMiscellaneousClusterTheRest) {
   EXPECT_EQ(model->modelColumns().size(), 3u);

@@ -4,6 +4,12 @@
 // generation, results databases of the run before or of the whole new run, and nothing outside
 // what the operation changes touched (tests/crash/harness).
 //
+// The same operations of the store stood still at each of those calls while a second process
+// starts on the store (a second console, a script): the operation must go on and succeed, the
+// start must repair and report nothing of it (nothing but what a start right before the
+// operation reports: the leftovers some operations are prepared with), and the store must
+// check afterwards.
+//
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
 #include <fcntl.h>
@@ -17,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +43,13 @@ const std::vector<std::string> kOperations{
     "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",
+};
+// The operations a second start runs beside: those of the model tree and the trainings (the
+// classifications' results have their own test of publishing beside views and starts).
+const std::vector<std::string> kStartedBeside{
+    "create-cluster", "create-family", "create-from-type", "create-report", "credentials", "delete-cluster",
+    "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
+    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall",
 };
 constexpr long kSampledPoints = 8;
 
@@ -112,38 +127,84 @@ class CrashPoints : public ::testing::TestWithParam<std::string> {
     fs::copy(prepared, root, fs::copy_options::recursive);
   }
 
+  // The writer's settings with the preloaded library, and more.
+  static std::vector<std::string> preloaded(std::vector<std::string> more) {
+    more.push_back(std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD);
+    // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
+    more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return more;
+  }
+
+  // Runs the operation whole; how many counted calls it made (0 when it failed).
+  long countCalls() {
+    const fs::path countFile = base / "count";
+    const Outcome whole = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_COUNT_FILE=" + countFile.string()}));
+    EXPECT_TRUE(whole.exitedWith(0)) << whole.errors;
+    return whole.exitedWith(0) ? std::stol(readText(countFile)) : 0;
+  }
+
   fs::path base, root, prepared;
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
-  const std::string preload = std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD;
-  // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
-  const std::string sanitizer = "ASAN_OPTIONS=verify_asan_link_order=0";
-  const fs::path countFile = base / "count";
-  const Outcome whole =
-      runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_COUNT_FILE=" + countFile.string()});
-  ASSERT_TRUE(whole.exitedWith(0)) << whole.errors;
-  const long count = std::stol(readText(countFile));
+  const long count = countCalls();
   ASSERT_GT(count, 0);
   const Outcome afterWhole = runWriter("check", GetParam(), root, {});
   EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
 
   for (long point : cutPoints(count)) {
     restore();
-    const Outcome cut =
-        runWriter("run", GetParam(), root, {preload, sanitizer, "ORVANE_CRASH_AT=" + std::to_string(point)});
+    const Outcome cut = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_AT=" + std::to_string(point)}));
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
     const Outcome checked = runWriter("check", GetParam(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+using SecondStart = CrashPoints;
+
+TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
+  const long count = countCalls();
+  ASSERT_GT(count, 0);
+
+  const fs::path said = base / "start.stderr", status = base / "start.status";
+  const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start " + quoted(GetParam()) + " " +
+                              quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
+                              quoted(status.string());
+  // The lines of a start beside the operation at point ("arm": right before its first call).
+  const auto startAt = [&](const std::string& point) {
+    restore();
+    fs::remove(status);
+    fs::remove(said);
+    const Outcome run = runWriter("run", GetParam(), root,
+                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
+    EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
+    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " failed: " << readText(said);
+    std::set<std::string> lines;
+    std::istringstream text(readText(said));
+    for (std::string line; std::getline(text, line);) lines.insert(line);
+    return lines;
+  };
+  const std::set<std::string> before = startAt("arm");
+  for (long point : cutPoints(count)) {
+    for (const std::string& line : startAt(std::to_string(point)))
+      EXPECT_TRUE(before.count(line)) << "the start at call " << point << " of " << count << " said: " << line;
+    const Outcome checked = runWriter("check", GetParam(), root, {});
+    EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
+                                       << checked.errors;
+  }
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, SecondStart, ::testing::ValuesIn(kStartedBeside), testName);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "analysis/store/cluster_training_publication.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ struct Publication : store_testing::StoreFolderFixture {
   fs::path folder() const { return root / "types" / "Net1"; }
   fs::path data(const std::wstring& variety) const { return folder() / (variety + L"-" + guid + L".xmldata"); }
   fs::path staged(const std::wstring& variety) const { return data(variety).wstring() + L".training"; }
-  fs::path record() const { return root / "types" / ".Net1.intent"; }
+  bool recorded() const { return hasIntentRecord(typeFolder, L"Net1"); }
   // What a schema does: writes its data where the store says, while a training is published.
   void schemaWrites(const std::wstring& variety, const std::string& bytes) const {
     writeFile(fs::path(trainedDataWritePath(data(variety).wstring(), guid)), bytes);
@@ -59,7 +60,7 @@ TEST_F(Publication, TheSchemasDataIsStagedThenPublishedWithTheModelsMark) {
     EXPECT_EQ(trainedDataReadPath(data(L"fw1").wstring(), guid), data(L"fw1").wstring());
     EXPECT_EQ(readFile(data(L"fw2")), "old") << "nothing changes before the model is saved";
     publication.publish([&](const std::wstring& mark) {
-      EXPECT_TRUE(fs::exists(record())) << "the record is there when the model is saved";
+      EXPECT_TRUE(recorded()) << "the record is there when the model is saved";
       EXPECT_EQ(readFile(data(L"fw2")), "old");
       model->serializer().saveTrainingPublication(mark);
       saved = mark;
@@ -71,14 +72,14 @@ TEST_F(Publication, TheSchemasDataIsStagedThenPublishedWithTheModelsMark) {
   EXPECT_EQ(readFile(data(L"fw2")), "new");
   EXPECT_EQ(readFile(data(L"fw3")), "new");
   EXPECT_EQ(stagedCount(), 0u);
-  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_FALSE(recorded());
   EXPECT_EQ(trainedDataWritePath(data(L"fw2").wstring(), guid), data(L"fw2").wstring()) << "no training now";
 
   // Nothing staged: the model is saved without a mark or a record.
   ClusterTrainingPublication plain(*family, *model);
   plain.publish([&](const std::wstring& mark) {
     EXPECT_TRUE(mark.empty());
-    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_FALSE(recorded());
   });
 }
 
@@ -99,7 +100,7 @@ TEST_F(Publication, ATrainingThatEndsUnpublishedLeavesEverySchemasDataAsItWas) {
                std::runtime_error);
   EXPECT_EQ(readFile(data(L"fw2")), "old");
   EXPECT_EQ(stagedCount(), 0u);
-  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_FALSE(recorded());
 }
 
 TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTheModelHolds) {
@@ -124,7 +125,7 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
     EXPECT_NE(tree->repairs()[0].find(L"'proto=tcp'"), std::wstring::npos) << "named, not by its GUID";
     EXPECT_EQ(readFile(data(L"fw2")), c.data);
     EXPECT_EQ(stagedCount(), 0u);
-    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_FALSE(recorded());
     family = tree->find(L"Net1")->second.get();
     model = family->modelsBegin()->get();
   }
@@ -145,8 +146,8 @@ TEST_F(Publication, ThePublishedSaveRemovesSideFilesNoVersionNames) {
 
 // The models or the family are opened afresh (another console starting, the automation
 // objects) while a publication has written its record and not yet saved its model: the record
-// and the staged data are those of a publication still going. The family leaves them; the
-// models wait for the publication's end, when its record is gone.
+// and the staged data are those of a publication still going. The opening leaves them to it,
+// without waiting for it and without a word.
 TEST_F(Publication, AnOpeningDuringAPublicationLeavesItsRecordAndDataToThePublication) {
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
@@ -172,20 +173,26 @@ TEST_F(Publication, AnOpeningDuringAPublicationLeavesItsRecordAndDataToThePublic
       EXPECT_TRUE(reopened.repairs().empty());
     }
     ASSERT_EQ(::write(go[1], "g", 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The start ends while the publication is still going; one that waited for it would never
+    // end, and is stopped after a generous bound.
     int status = 0;
-    EXPECT_EQ(::waitpid(starting, &status, WNOHANG), 0) << "the start did not wait for the publication";
-    EXPECT_TRUE(fs::exists(record()));
+    pid_t ended = 0;
+    for (int round = 0; round < 1200 && (ended = ::waitpid(starting, &status, WNOHANG)) == 0; ++round)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended == 0) {
+      ::kill(starting, SIGKILL);
+      ::waitpid(starting, &status, 0);
+      ADD_FAILURE() << "the start waited for the publication";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start repaired the publication";
+    EXPECT_TRUE(recorded());
     EXPECT_TRUE(fs::exists(staged(L"fw2"))) << "an opening settled a publication still going";
     model->serializer().saveTrainingPublication(mark);
   });
   ::close(go[1]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(starting, &status, 0), starting);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start repaired the publication";
   EXPECT_EQ(readFile(data(L"fw2")), "new");
   EXPECT_EQ(stagedCount(), 0u);
-  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_FALSE(recorded());
   ::close(go[0]);
 }
 

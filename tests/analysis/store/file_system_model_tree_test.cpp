@@ -247,7 +247,7 @@ TEST_F(TreeFixture, AFamilyFolderHoldingAFileOfTheUsersRefusesTheDeleteNamingItA
   EXPECT_FALSE(tree.find(L"Net1")->second->isEmpty());
   EXPECT_FALSE(tree.find(L"Net1")->second->hasNoClassifications());
   EXPECT_TRUE(exists(root / "types" / "Net1" / "notes.txt"));
-  EXPECT_FALSE(exists(root / "types" / ".Net1.intent"));
+  EXPECT_FALSE(hasIntentRecord(typeFolder, L"Net1"));
 }
 
 TEST_F(TreeFixture, AFailedMoveOfTheFamilyFilePutsTheFolderBack) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/store_intent.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -49,8 +50,7 @@ class WatchedInitGroup : public ModelFamilyGroupNode {
  public:
   using ModelFamilyGroupNode::ModelFamilyGroupNode;
   void InitNewModel(ModelFamily& family) override {
-    undoableWhileInitialising =
-        std::filesystem::exists(std::filesystem::path(family.parentFolder()) / ("." + toUtf8(family.name()) + ".intent"));
+    undoableWhileInitialising = hasIntentRecord(family.parentFolder(), family.name());
     ModelFamilyGroupNode::InitNewModel(family);
   }
   bool undoableWhileInitialising = false;
@@ -62,7 +62,7 @@ TEST(ModelFamilyGroupNode, ACreationStaysUndoableUntilTheNewFamilysSettingsAreWr
   auto group = std::make_shared<WatchedInitGroup>(ModelTypeDescriptor{L"Custom Model", L"d", L"", L"Model"}, tree);
   group->OnMenuCommand(nullptr, nullptr, ModelFamilyGroupNode::kCreateFamilyCommand, nullptr);
   EXPECT_TRUE(group->undoableWhileInitialising);
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Custom Model" / ".Model1.intent"));
+  EXPECT_FALSE(hasIntentRecord(scratch.wide("Custom Model"), L"Model1"));
   FileSystemSimpleModelTree reopened(scratch.wide("Custom Model"));
   ASSERT_EQ(reopened.size(), 1u);
   EXPECT_TRUE(reopened.repairs().empty());

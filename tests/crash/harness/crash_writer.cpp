@@ -1,10 +1,12 @@
-// The crash test's writer: "crash_writer prepare|run|check <operation> <root folder>".
+// The crash test's writer: "crash_writer prepare|run|check|start <operation> <root folder>".
 //
 // prepare builds the store in root (crash_scenario.h, or runs_scenario.h for the runs); run opens
 // it and runs the operation (the preloaded
 // kill_after_call library may kill it at any file-system call of the operation); check opens
-// the store as the next start does and prints what is wrong. Exit 0 when all went well, 1 with
-// the reason on stderr otherwise.
+// the store as the next start does and prints what is wrong; start opens every model type folder
+// as a second process starting beside a running operation does, and prints on stderr what that
+// start repaired or found wrong, one line each (nothing of the live operation may be among
+// them). Exit 0 when all went well, 1 with the reason on stderr otherwise.
 #include <dlfcn.h>
 
 #include <exception>
@@ -12,11 +14,32 @@
 #include <iostream>
 #include <string>
 
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/settings_paths.h"
 #include "crash_scenario.h"
+#include "platform/oleaut/utf8.h"
 #include "results_scenario.h"
 #include "runs_scenario.h"
 
 namespace {
+
+// Opens each model type folder (a folder holding family files), as a start does; its repairs
+// and problems, one line each.
+std::string startBeside() {
+  namespace fs = std::filesystem;
+  std::string said;
+  for (const fs::directory_entry& folder : fs::directory_iterator(fs::path(orvane::getModelsFolder()))) {
+    if (!folder.is_directory()) continue;
+    bool families = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+      families = families || entry.path().extension() == ".xml";
+    if (!families) continue;
+    const orvane::FileSystemSimpleModelTree tree(folder.path().wstring());
+    for (const std::wstring& line : tree.repairs()) said += "repaired: " + orvane::toUtf8(line) + "\n";
+    for (const std::wstring& line : tree.problems()) said += "problem: " + orvane::toUtf8(line) + "\n";
+  }
+  return said;
+}
 
 void armPreloadedKiller() {
   using Arm = void (*)();
@@ -28,7 +51,7 @@ void armPreloadedKiller() {
 int main(int argc, char** argv) {
   using namespace orvane::crash_testing;
   if (argc != 4) {
-    std::cerr << "usage: crash_writer prepare|run|check <operation> <root folder>\n";
+    std::cerr << "usage: crash_writer prepare|run|check|start <operation> <root folder>\n";
     return 2;
   }
   const std::string command = argv[1], operation = argv[2];
@@ -47,6 +70,8 @@ int main(int argc, char** argv) {
         runRun(operation, &armPreloadedKiller);
       else
         runOperation(operation, &armPreloadedKiller);
+    } else if (command == "start") {
+      std::cerr << startBeside();
     } else if (command == "check") {
       const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {

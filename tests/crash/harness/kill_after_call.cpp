@@ -1,23 +1,39 @@
 // Preloaded into the crash-test writer (LD_PRELOAD): kills the process with SIGKILL right after
 // the n-th file-system call that changes the disk, so a test can cut an operation at every step.
 //
-// Counted calls: creating a file (open with O_CREAT, creat, mkstemp and kin), rename, unlink,
-// mkdir, rmdir, fsync and fdatasync, each counted when it returns, whatever it returned.
+// Counted calls: creating a file (open with O_CREAT or O_TMPFILE, creat, mkstemp and kin),
+// linkat, rename, unlink, mkdir, rmdir, fsync and fdatasync, each counted when it returns,
+// whatever it returned.
 // Counting starts when the writer calls orvane_crash_arm() (found with dlsym), so preparing
 // and opening the store before the operation are not cut.
 //
 //   ORVANE_CRASH_AT=<n>          kill after the n-th counted call (none, or 0: never)
 //   ORVANE_CRASH_COUNT_FILE=<p>  on a normal exit, write the number of counted calls there
+//   ORVANE_CRASH_START_AT=<n>    after the n-th counted call, run ORVANE_CRASH_STARTER (a shell
+//                                command: a second process starting on the store) while this one
+//                                stands still there, then go on; a starter still running after
+//                                kStarterWaitSeconds is left to run beside it (it may wait for a
+//                                lock this process holds for a moment), and waited for at exit.
+//                                "arm": when counting starts, before the operation's first call
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <spawn.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -37,10 +53,50 @@ Function next(const char* name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+constexpr long kStartAtArming = -1;
+
+long startPoint() {
+  static const long point = [] {
+    const char* text = ::getenv("ORVANE_CRASH_START_AT");
+    if (text && ::strcmp(text, "arm") == 0) return kStartAtArming;
+    return text ? ::atol(text) : 0L;
+  }();
+  return point;
+}
+
+constexpr int kStarterWaitSeconds = 5;
+pid_t lateStarter = 0;
+
+// The starter's environment is this one's without the preload and its settings: it is a plain
+// second process.
+void runStarter() {
+  const char* command = ::getenv("ORVANE_CRASH_STARTER");
+  if (!command) return;
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e)
+    if (::strncmp(*e, "LD_PRELOAD=", 11) != 0 && ::strncmp(*e, "ORVANE_CRASH_", 13) != 0) environment.push_back(*e);
+  environment.push_back(nullptr);
+  std::string shell = "/bin/sh", option = "-c", text = command;
+  char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environment.data()) != 0) return;
+  const timespec pause{0, 20 * 1000 * 1000};
+  for (int round = 0; round < kStarterWaitSeconds * 50; ++round) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    ::nanosleep(&pause, nullptr);
+  }
+  lateStarter = pid;
+}
+
 // Called after each counted call has returned.
 void afterCall() {
   if (!armed.load()) return;
   const long n = ++counted;
+  if (n == startPoint()) {
+    const int saved = errno;  // the caller reads the counted call's
+    runStarter();
+    errno = saved;
+  }
   if (n == crashPoint()) ::kill(::getpid(), SIGKILL);
 }
 
@@ -56,6 +112,10 @@ mode_t modeArgument(int flags, va_list& arguments) {
 
 bool creates(int flags) { return (flags & (O_CREAT | O_TMPFILE)) != 0; }
 
+__attribute__((destructor)) void waitForLateStarter() {
+  if (lateStarter > 0) ::waitpid(lateStarter, nullptr, 0);
+}
+
 __attribute__((destructor)) void reportCount() {
   const char* path = ::getenv("ORVANE_CRASH_COUNT_FILE");
   if (!path || !armed.exchange(false)) return;
@@ -69,7 +129,10 @@ __attribute__((destructor)) void reportCount() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void orvane_crash_arm() { armed = true; }
+__attribute__((visibility("default"))) void orvane_crash_arm() {
+  if (startPoint() == kStartAtArming) runStarter();
+  armed = true;
+}
 
 #define ORVANE_OPEN_LIKE(name)                                                          \
   __attribute__((visibility("default"))) int name(const char* path, int flags, ...) {   \
@@ -130,6 +193,10 @@ __attribute__((visibility("default"))) int renameat(int fromDir, const char* fro
 __attribute__((visibility("default"))) int renameat2(int fromDir, const char* from, int toDir, const char* to,
                                                      unsigned flags) {
   static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return counting(real(fromDir, from, toDir, to, flags));
+}
+__attribute__((visibility("default"))) int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
   return counting(real(fromDir, from, toDir, to, flags));
 }
 __attribute__((visibility("default"))) int unlink(const char* path) {

@@ -1,0 +1,57 @@
+#include "platform/win32/live_work_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/oleaut/utf8.h"
+
+namespace orvane {
+
+namespace {
+
+int lockRetrying(int fd, int operation) {
+  int result = 0;
+  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  return result;
+}
+
+}  // namespace
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void HeldFile::release() noexcept {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<HeldFile> lockIfNotLive(const std::wstring& path) {
+  const std::string name = toUtf8(path);
+  // O_NONBLOCK: a FIFO planted under such a name must not hang the start.
+  HeldFile held(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!held.held()) return std::nullopt;
+  struct stat locked {};
+  if (::fstat(held.descriptor(), &locked) != 0 || !S_ISREG(locked.st_mode)) return std::nullopt;
+  if (lockRetrying(held.descriptor(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  // Its owner may have finished between the open and the lock: what is locked must still be
+  // the file at path, or the lock would vouch for a file nobody will look at again.
+  struct stat now {};
+  if (::fstat(held.descriptor(), &locked) != 0 || locked.st_nlink == 0 || ::lstat(name.c_str(), &now) != 0 ||
+      now.st_dev != locked.st_dev || now.st_ino != locked.st_ino)
+    return std::nullopt;
+  return held;
+}
+
+}  // namespace orvane

@@ -1,0 +1,266 @@
+// A second process starting on the same models folder (a second console, a script through the
+// automation objects) while this one works: its start repairs only what a crash left, never
+// work in progress. Each test runs the operation again and again while a forked process opens
+// the tree in a loop, and checks that every operation succeeds and that the starts repaired
+// and reported nothing; the trainings are forked themselves and killed together.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/store/cluster_training_publication.h"
+#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/store_intent.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
+#include "platform/win32/live_work_lock.h"
+#include "store_folder_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = store_testing::fs;
+
+// Another process opening the tree of typeFolder again and again until stopped; each start's
+// repairs and problems (and a failed start) are collected, one line each.
+class StartingLoop {
+ public:
+  StartingLoop(const std::wstring& typeFolder, const fs::path& report) : report_(report) {
+    int stop[2], progress[2];
+    if (::pipe(stop) != 0 || ::pipe(progress) != 0) throw std::runtime_error("no pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(stop[1]);
+      ::close(progress[0]);
+      ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      ::fcntl(progress[1], F_SETFL, O_NONBLOCK);
+      std::ofstream out(report);
+      char byte = 0;
+      while (::read(stop[0], &byte, 1) != 0) {
+        try {
+          const FileSystemSimpleModelTree tree(typeFolder);
+          for (const std::wstring& line : tree.repairs()) out << "repaired: " << toUtf8(line) << "\n";
+          for (const std::wstring& line : tree.problems()) out << "problem: " << toUtf8(line) << "\n";
+        } catch (const std::exception& e) {
+          out << "start failed: " << e.what() << "\n";
+        }
+        (void)!::write(progress[1], "s", 1);
+      }
+      out.close();
+      ::_exit(0);
+    }
+    ::close(stop[0]);
+    ::close(progress[1]);
+    ::fcntl(progress[0], F_SETFL, O_NONBLOCK);
+    stop_ = stop[1];
+    progress_ = progress[0];
+  }
+  ~StartingLoop() {
+    if (pid_ > 0) stop();
+  }
+
+  // Starts so far (each read drains what the loop reported).
+  long starts() {
+    char bytes[256];
+    for (ssize_t n; (n = ::read(progress_, bytes, sizeof bytes)) > 0;) starts_ += n;
+    return starts_;
+  }
+  // Stops the loop; the lines the starts wrote.
+  std::string stop() {
+    ::close(stop_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ::close(progress_);
+    return store_testing::StoreFolderFixture::readFile(report_);
+  }
+
+ private:
+  fs::path report_;
+  pid_t pid_ = -1;
+  int stop_ = -1, progress_ = -1;
+  long starts_ = 0;
+};
+
+struct SecondProcessStart : store_testing::StoreFolderFixture {
+  // Runs operation(i) for i = 0, 1, ... while another process starts in a loop: at least
+  // `times` operations, and on until that process has started a few times (bounded); the
+  // failures, one line each, then what the starts repaired or found.
+  std::string runWhileStarting(int times, const std::function<void(int)>& operation) {
+    std::string failures;
+    StartingLoop starting(typeFolder, root / "starts.txt");
+    int done = 0;
+    for (; done < times || (starting.starts() < 5 && done < times * 50); ++done) {
+      try {
+        operation(done);
+      } catch (const std::exception& e) {
+        failures += "operation " + std::to_string(done) + " failed: " + e.what() + "\n";
+      }
+    }
+    return failures + starting.stop();
+  }
+};
+
+TEST_F(SecondProcessStart, SavesInProgressAreLeftToTheirProcess) {
+  FileSystemSimpleModelTree(typeFolder).createModel(L"Net1");
+  const std::wstring familyFile = typeFolder + L"/Net1.xml";
+  const std::string bytes = readFile(fs::path(familyFile));
+  EXPECT_EQ(runWhileStarting(300, [&](int) { saveFileAtomically(familyFile, bytes); }), "");
+  EXPECT_EQ(readFile(fs::path(familyFile)), bytes);
+}
+
+TEST_F(SecondProcessStart, OperationsInProgressAreNeitherCompletedNorUndoneByAStart) {
+  const struct Case {
+    const char* name;
+    int times;
+    std::function<void(FileSystemSimpleModelTree&, int)> operation;
+  } cases[] = {
+      {"new model", 20,
+       [](FileSystemSimpleModelTree& tree, int i) {
+         const std::wstring name = L"New" + std::to_wstring(i);
+         tree.createModel(name);
+         if (!fs::exists(fs::path(tree.folder()) / (name + L".xml"))) throw std::runtime_error("the new model is gone");
+       }},
+      {"report created, renamed and deleted", 30,
+       [](FileSystemSimpleModelTree& tree, int i) {
+         ModelFamily& family = *tree.find(L"Net1")->second;
+         const std::wstring name = L"R" + std::to_wstring(i);
+         family.createClassification(name);
+         if (!family.renameClassification(family.findClassification(name), name + L"x"))
+           throw std::runtime_error("the rename was refused");
+         family.deleteClassification(family.findClassification(name + L"x"));
+         if (fs::exists(fs::path(family.folderPath()) / (name + L"x")))
+           throw std::runtime_error("the deleted report's folder stays");
+       }},
+      {"clean model", 30, [](FileSystemSimpleModelTree& tree, int) { tree.find(L"Net1")->second->resetTraining(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "types");
+    FileSystemSimpleModelTree tree(typeFolder);
+    auto definition = std::make_shared<SingleCluster>();
+    definition->values.emplace(L"proto", Variant(std::wstring(L"tcp")));
+    tree.createModel(L"Net1")->second->createCluster(definition, L"");
+    EXPECT_EQ(runWhileStarting(c.times, [&](int i) { c.operation(tree, i); }), "");
+  }
+}
+
+// What a crash left is still repaired: a temporary file or an intent record nobody holds goes
+// (and is said to), one its owner still holds stays (and is not mentioned).
+TEST_F(SecondProcessStart, OnlyWhatNoProcessHoldsIsTakenForACrashsLeftover) {
+  FileSystemSimpleModelTree(typeFolder).createModel(L"Net1");
+  const fs::path types = root / "types";
+  const auto hold = [](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+    return HeldFile(fd);
+  };
+  const struct {
+    const char* name;
+    bool held;
+    const wchar_t* said;
+  } cases[] = {{"left by a crash", false, L"temporary file(s)"}, {"held by its save", true, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path temporary = types / ".Net1.xml.Ab3dE9";
+    writeFile(temporary, "half");
+    const fs::path record = types / ".Net1.intent";
+    writeFile(record, "[Intent]\noperation=delete-report\nfamily=Net1\nfrom=Gone\n");
+    HeldFile temporaryLock, recordLock;
+    if (c.held) {
+      temporaryLock = hold(temporary);
+      recordLock = hold(record);
+    }
+    const FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_EQ(fs::exists(temporary), c.held);
+    EXPECT_EQ(fs::exists(record), c.held);
+    EXPECT_TRUE(tree.problems().empty());
+    std::wstring said;
+    for (const std::wstring& line : tree.repairs()) said += line + L"\n";
+    if (c.held) {
+      EXPECT_EQ(said, L"");
+    } else {
+      EXPECT_NE(said.find(c.said), std::wstring::npos) << toUtf8(said);
+      EXPECT_NE(said.find(L"the deletion of the report 'Gone'"), std::wstring::npos) << toUtf8(said);
+    }
+  }
+}
+
+// Two processes train different clusters of one family and are killed together, both after
+// their new models were saved: each training is settled on its own at the next start.
+TEST_F(SecondProcessStart, TwoTrainingsOfOneFamilyKilledTogetherEachKeepTheirNewBaseline) {
+  std::vector<std::wstring> guids;
+  {
+    FileSystemSimpleModelTree tree(typeFolder);
+    ModelFamily& family = *tree.createModel(L"Net1")->second;
+    for (const wchar_t* proto : {L"tcp", L"udp"}) {
+      auto definition = std::make_shared<SingleCluster>();
+      definition->values.emplace(L"proto", Variant(std::wstring(proto)));
+      guids.push_back((*family.createCluster(definition, L""))->clusterGUID());
+    }
+  }
+  const fs::path folder = root / "types" / "Net1";
+  const auto data = [&](const std::wstring& guid) { return folder / (L"fw1-" + guid + L".xmldata"); };
+  for (const std::wstring& guid : guids) {
+    writeFile(folder / (L"cluster-" + guid + L".xml"), "<MiningModel><LearningResults/></MiningModel>");
+    writeFile(data(guid), "old");
+  }
+
+  std::vector<pid_t> trainings;
+  for (const std::wstring& guid : guids) {
+    int saved[2];
+    ASSERT_EQ(::pipe(saved), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(saved[0]);
+      try {
+        FileSystemSimpleModelTree tree(typeFolder);
+        ModelFamily& family = *tree.find(L"Net1")->second;
+        ConcreteModel& model = **family.findClusterByName(guid);
+        ClusterTrainingPublication publication(family, model);
+        writeFile(fs::path(trainedDataWritePath(data(guid).wstring(), guid)), "new");
+        publication.publish([&](const std::wstring& mark) {
+          model.serializer().saveTrainingPublication(mark);
+          (void)!::write(saved[1], "s", 1);
+          for (;;) ::pause();  // killed here, its new model saved, its data not yet in place
+        });
+      } catch (...) {
+      }
+      ::_exit(1);
+    }
+    ::close(saved[1]);
+    char byte = 0;
+    const bool reached = ::read(saved[0], &byte, 1) == 1;
+    ::close(saved[0]);
+    trainings.push_back(pid);
+    ASSERT_TRUE(reached) << "the training did not reach its save";
+  }
+  for (pid_t pid : trainings) ::kill(pid, SIGKILL);
+  for (pid_t pid : trainings) ::waitpid(pid, nullptr, 0);
+
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_TRUE(tree.problems().empty());
+  std::wstring said;
+  for (const std::wstring& line : tree.repairs()) said += line + L"\n";
+  EXPECT_EQ(said.find(L"the baseline before it stays"), std::wstring::npos) << toUtf8(said);
+  ModelFamily& family = *tree.find(L"Net1")->second;
+  for (const std::wstring& guid : guids) {
+    SCOPED_TRACE(toUtf8(guid));
+    EXPECT_EQ(readFile(data(guid)), "new") << toUtf8(said);
+    EXPECT_FALSE((*family.findClusterByName(guid))->serializer().loadTrainingPublication().empty());
+    EXPECT_NE(said.find(L"put beside its new model"), std::wstring::npos) << toUtf8(said);
+  }
+  EXPECT_FALSE(hasIntentRecord(typeFolder, L"Net1"));
+}
+
+}  // namespace
+}  // namespace orvane
