@@ -186,7 +186,8 @@ TEST_F(HostileFamilyFile, ItsTextFolderOutsideTheModelsFolderIsOnlyRead) {
 
 // A component whose train() leaves a line in the run: any line of it shows that the file ran.
 const char* const kRunningComponent =
-    "<public><method name=\"train\"/></public>"
+    "<public><property name=\"yourFullPath\"/><property name=\"model\"/><property name=\"target\"/>"
+    "<method name=\"train\"/></public>"
     "<script language=\"JScript\">function train() { return 'the data file ran as code'; }</script>";
 
 bool anyLineSaysItRan(const RecordingNotificator& run) {
@@ -221,9 +222,11 @@ TEST_F(HostileFamilyFile, NoDataFileItNamesRunsAsAComponent) {
     FileSystemSimpleModelTree tree(fromUtf8(familyFolder().string()));
     EXPECT_EQ(tree.find(L"Net1"), tree.end());
     const std::vector<DamagedFamily> damaged = tree.damagedFamilies();
-    ASSERT_EQ(damaged.size(), 1u);
-    EXPECT_EQ(damaged[0].name, L"Net1");
-    EXPECT_NE(damaged[0].reason.find(L"<component>"), std::wstring::npos) << toUtf8(damaged[0].reason);
+    EXPECT_EQ(damaged.size(), 1u);
+    for (const DamagedFamily& family : damaged) {
+      EXPECT_EQ(family.name, L"Net1");
+      EXPECT_NE(family.reason.find(L"<component>"), std::wstring::npos) << toUtf8(family.reason);
+    }
   }
   for (const char* other : {"notes.xml", "Net1/knownSevicePorts.csv"}) {
     SCOPED_TRACE(std::string("the family names the data file ") + other);
