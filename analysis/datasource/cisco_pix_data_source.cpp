@@ -1,6 +1,5 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
