@@ -1,7 +1,5 @@
 #include "analysis/datasource/checkpoint_log_source.h"
 
-#include <fcntl.h>
-
 #include <stdexcept>
 
 #include "analysis/datasource/format_scanner.h"
@@ -32,9 +30,7 @@ constexpr std::int32_t kNoPort = -1024;
 constexpr std::size_t kMaxDateDigits = 9;
 
 std::unique_ptr<LineReader> openCheckPointLog(const std::wstring& path) {
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("Could not open CheckpointRaw log file");
-  return std::make_unique<ReadFileLineReader>(fd, true);
+  return std::make_unique<ReadFileLineReader>(openLogFile(path, "Could not open CheckpointRaw log file"), true, path);
 }
 
 template <class Char>

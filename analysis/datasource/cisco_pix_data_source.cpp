@@ -1,6 +1,5 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,20 +78,9 @@ Variant rowValue(const CiscoConnectionRow& r, std::int32_t index) {
   }
 }
 
-// A regular file is read in large blocks whose lines are handed out in place; anything else
-// (a named pipe) through the C stream, which needs no seeking. The two give the same rows: they
-// differ only in trailing CR bytes of a line, which no field handed out can reach. A regular
-// file that cannot be read throws the system's error rather than ending the log early.
+// A regular file only, read in large blocks whose lines are handed out in place.
 std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
-  std::FILE* file = openLogFile(path);
-  if (file == nullptr) throw std::runtime_error("Could not open Cisco Syslog file");
-  struct stat status {};
-  if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
-    return std::make_shared<FgetsLineReader>(file, true);
-  const int fd = ::dup(::fileno(file));
-  std::fclose(file);
-  if (fd < 0) throw std::runtime_error("Could not open Cisco Syslog file");
-  return std::make_shared<ReadFileLineReader>(fd, true);
+  return std::make_shared<ReadFileLineReader>(openLogFile(path, "Could not open Cisco Syslog file"), true, path);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/text_line_bound.h"
 
 namespace orvane {
 
@@ -75,11 +76,6 @@ bool isFieldsDirective(std::string_view line) {
   return line.substr(0, kFieldsDirective.size()) == kFieldsDirective;
 }
 
-std::FILE* openIsaLog(const std::wstring& path) {
-  std::FILE* file = openLogFile(path);
-  if (file == nullptr) throw std::runtime_error("Could not open IsaIIS log file");
-  return file;
-}
 
 // Calls onLine with every line of the file that begins with '#', as FgetsLineReader hands it
 // out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
@@ -87,13 +83,15 @@ std::FILE* openIsaLog(const std::wstring& path) {
 // so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
 // Only the directive lines are taken whole: the others are passed over by a search for the
 // next '#' (rare in records) that stands at the start of a line, far faster than reading every
-// line of a large log, or even finding every line's end.
+// line of a large log, or even finding every line's end. A directive line longer than the
+// readers' bound throws as theirs do, naming path.
 template <class OnLine>
-void forEachDirectiveLine(int fd, OnLine onLine) {
+void forEachDirectiveLine(int fd, const std::wstring& path, OnLine onLine) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<char> block(kBlock);
   std::string directive;
   bool inDirective = false;
+  std::uint64_t directiveAt = 0;  // the file offset of the directive's '#'
   char before = '\n';  // the byte before the block: the file starts a line
   const auto finish = [&] {
     while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
@@ -114,7 +112,10 @@ void forEachDirectiveLine(int fd, OnLine onLine) {
     while (at < end) {
       if (inDirective) {
         const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        directive.append(at, lf != nullptr ? lf : end);
+        const char* const stop = lf != nullptr ? lf : end;
+        if (directive.size() + static_cast<std::size_t>(stop - at) > kLongestTextLine + 1)
+          throwOverlongLine(path, lineNumberAt(fd, directiveAt));
+        directive.append(at, stop);
         if (lf == nullptr) break;
         at = lf + 1;
         if (!finish()) return;
@@ -123,6 +124,7 @@ void forEachDirectiveLine(int fd, OnLine onLine) {
       const auto* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<std::size_t>(end - at)));
       if (hash == nullptr) break;
       inDirective = (hash == start ? before : hash[-1]) == '\n';
+      if (inDirective) directiveAt = offset - static_cast<std::uint64_t>(end - hash);
       at = inDirective ? hash : hash + 1;
     }
     if (end > start) before = end[-1];
@@ -182,18 +184,19 @@ std::vector<std::wstring> splitFieldList(const std::wstring& text, wchar_t delim
 
 // ---------------------------------------------------------------------------------------------
 
-IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path) : IsaDataSourceRaw(openIsaLog(path)) {}
+IsaDataSourceRaw::IsaDataSourceRaw(const std::wstring& path)
+    : IsaDataSourceRaw(openLogStream(path, "Could not open IsaIIS log file"), path) {}
 
-IsaDataSourceRaw::IsaDataSourceRaw(std::FILE* file)
-    : RawLogSource(std::make_unique<FgetsLineReader>(file, true), kRawMessages) {
-  if (!readHeader(::fileno(file))) throwProcessingError();
+IsaDataSourceRaw::IsaDataSourceRaw(std::FILE* file, const std::wstring& path)
+    : RawLogSource(std::make_unique<FgetsLineReader>(file, true, path), kRawMessages) {
+  if (!readHeader(::fileno(file), path)) throwProcessingError();
 }
 
-bool IsaDataSourceRaw::readHeader(int fd) {
+bool IsaDataSourceRaw::readHeader(int fd, const std::wstring& path) {
   columns().clear();
   headerState_ = 2;
   bool read = true;
-  forEachDirectiveLine(fd, [&](std::string_view bytes) {
+  forEachDirectiveLine(fd, path, [&](std::string_view bytes) {
     headerState_ = 1;
     if (!isFieldsDirective(bytes)) return true;
     fromUtf8(bytes, line_);

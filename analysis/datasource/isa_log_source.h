@@ -60,9 +60,9 @@ class IsaDataSourceRaw final : public RawLogSource {
   void restart() override;
 
  private:
-  explicit IsaDataSourceRaw(std::FILE* file);
+  IsaDataSourceRaw(std::FILE* file, const std::wstring& path);
   // Reads the file's directive lines for the columns, through fd without moving the reader.
-  bool readHeader(int fd);
+  bool readHeader(int fd, const std::wstring& path);
   void usePlainFieldOrder();
   // Resolves the names of a "#Fields:" list to column indexes; false when it names nothing.
   bool setFieldOrder(std::string_view bytes);

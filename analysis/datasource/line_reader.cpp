@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/text_line_bound.h"
 
 namespace orvane {
 
@@ -34,8 +35,8 @@ bool LineReader::readLine(std::wstring& line) {
   return true;
 }
 
-FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile)
-    : file_(file), ownsFile_(ownsFile), block_(std::make_unique<char[]>(kBlockSize)) {
+FgetsLineReader::FgetsLineReader(std::FILE* file, bool ownsFile, std::wstring name)
+    : file_(file), ownsFile_(ownsFile), name_(std::move(name)), block_(std::make_unique<char[]>(kBlockSize)) {
   const off_t start = file != nullptr ? ::ftello(file) : 0;
   blockOffset_ = nextRead_ = start > 0 ? static_cast<LineBookmark>(start) : 0;
 }
@@ -58,7 +59,8 @@ bool FgetsLineReader::readLineBytes(std::string_view& line) {
   line = {};
   if (file_ == nullptr) return false;
   for (;;) {
-    const bool startsFile = position() == 0;
+    const LineBookmark start = position();
+    const bool startsFile = start == 0;
     gathered_.clear();
     std::string_view bytes;
     bool ended = false;  // a line end or the end of the stream was reached with bytes taken
@@ -77,6 +79,8 @@ bool FgetsLineReader::readLineBytes(std::string_view& line) {
         ended = true;
         break;
       }
+      // One CR more than the bound may still be the line end's.
+      if (gathered_.size() + take > kLongestTextLine + 1) overlong(start);
       gathered_.append(data, take);
       if (lf != nullptr) break;
     }
@@ -85,6 +89,7 @@ bool FgetsLineReader::readLineBytes(std::string_view& line) {
       bytes = gathered_;
     }
     while (!bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n')) bytes.remove_suffix(1);
+    if (bytes.size() > kLongestTextLine) overlong(start);
     bytes = withoutByteOrderMark(bytes, startsFile);
     if (!bytes.empty()) {
       line = bytes;
@@ -92,6 +97,10 @@ bool FgetsLineReader::readLineBytes(std::string_view& line) {
     }
     if (!any) return false;
   }
+}
+
+void FgetsLineReader::overlong(LineBookmark start) const {
+  throwOverlongLine(name_, lineNumberAt(::fileno(file_), start));
 }
 
 LineBookmark FgetsLineReader::getBookmark() { return file_ != nullptr ? position() : 0; }
@@ -102,8 +111,8 @@ void FgetsLineReader::gotoBookmark(LineBookmark bookmark) {
   begin_ = end_ = 0;
 }
 
-ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle)
-    : fd_(fd), ownsHandle_(ownsHandle), buffer_(fd) {}
+ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle, std::wstring name)
+    : fd_(fd), ownsHandle_(ownsHandle), name_(std::move(name)), buffer_(fd) {}
 
 ReadFileLineReader::~ReadFileLineReader() {
   if (ownsHandle_ && fd_ >= 0) ::close(fd_);
@@ -114,6 +123,7 @@ bool ReadFileLineReader::readLineBytes(std::string_view& line) {
   line = {};
   bytes_.clear();
   const bool startsFile = buffer_.position() == 0;
+  std::uint64_t start = buffer_.position();  // of the line being read
   // Whole spans up to the next LF are taken at once; a CR right before the LF belongs to the
   // line end (also when the two lie in different blocks: it is the last byte gathered).
   for (;;) {
@@ -129,16 +139,23 @@ bool ReadFileLineReader::readLineBytes(std::string_view& line) {
       if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
       whole = withoutByteOrderMark(whole, startsFile);
       buffer_.skip(take + 1);
-      if (whole.empty()) continue;
+      if (whole.empty()) {
+        start = buffer_.position();
+        continue;
+      }
       line = whole;
       return true;
     }
+    // One CR more than the bound may still be the line end's.
+    if (bytes_.size() + take > kLongestTextLine + 1) throwOverlongLine(name_, lineNumberAt(fd_, start));
     bytes_.append(reinterpret_cast<const char*>(data), take);
     buffer_.skip(lf != nullptr ? take + 1 : take);
     if (lf == nullptr) continue;
     if (!bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
+    if (bytes_.size() > kLongestTextLine) throwOverlongLine(name_, lineNumberAt(fd_, start));
     if (!withoutByteOrderMark(bytes_, startsFile).empty()) break;
     bytes_.clear();
+    start = buffer_.position();
   }
   const std::string_view bytes = withoutByteOrderMark(bytes_, startsFile);
   if (bytes.empty()) return false;

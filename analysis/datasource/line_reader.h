@@ -12,6 +12,9 @@
 // mark at the very start of the file (offset 0, as files exported on Windows often begin) is
 // not part of the first line, also when reading comes back to offset 0.
 //
+// A line longer than kLongestTextLine bytes (platform/win32/text_line_bound.h) is not gathered:
+// reading it throws std::runtime_error naming the reader's file and the line's number.
+//
 // A reader belongs to one thread at a time. Readers are not copied.
 #pragma once
 
@@ -59,8 +62,9 @@ class LineReader {
 class FgetsLineReader : public LineReader {
  public:
   // The stream must be open for reading (binary or text mode read the same on this system).
-  // With ownsFile the destructor closes it; otherwise it must outlive the reader.
-  FgetsLineReader(std::FILE* file, bool ownsFile);
+  // With ownsFile the destructor closes it; otherwise it must outlive the reader. name is the
+  // file's path, for the error of a line that is too long.
+  FgetsLineReader(std::FILE* file, bool ownsFile, std::wstring name = {});
   ~FgetsLineReader() override;
 
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -73,9 +77,12 @@ class FgetsLineReader : public LineReader {
   // Reads the next block of the stream; false at its end or on a read failure.
   bool refill();
   LineBookmark position() const noexcept { return blockOffset_ + begin_; }
+  // Throws the error of a line too long that starts at start.
+  [[noreturn]] void overlong(LineBookmark start) const;
 
   std::FILE* file_;
   bool ownsFile_;
+  std::wstring name_;
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;          // block_[begin_, end_) is not yet taken
   std::size_t end_ = 0;
@@ -92,8 +99,9 @@ class FgetsLineReader : public LineReader {
 class ReadFileLineReader : public LineReader {
  public:
   // Reading starts at the descriptor's current position. With ownsHandle the destructor closes
-  // the descriptor; otherwise it must outlive the reader.
-  ReadFileLineReader(int fd, bool ownsHandle);
+  // the descriptor; otherwise it must outlive the reader. name is the file's path, for the
+  // error of a line that is too long.
+  ReadFileLineReader(int fd, bool ownsHandle, std::wstring name = {});
   ~ReadFileLineReader() override;
 
   bool readLineBytes(std::string_view& line) override;
@@ -103,6 +111,7 @@ class ReadFileLineReader : public LineReader {
  private:
   int fd_;
   bool ownsHandle_;
+  std::wstring name_;
   FileBuffer buffer_;
   std::string bytes_;  // a line that spans blocks, gathered
 };

@@ -37,9 +37,7 @@ constexpr std::size_t kMaxCachedKeys = 4096;
 constexpr std::size_t kMaxKeyOrder = 64;
 
 std::unique_ptr<LineReader> openNetScreenLog(const std::wstring& path) {
-  std::FILE* file = openLogFile(path);
-  if (file == nullptr) throw std::runtime_error("Could not open NetScreenRaw log file");
-  return std::make_unique<FgetsLineReader>(file, true);
+  return std::make_unique<FgetsLineReader>(openLogStream(path, "Could not open NetScreenRaw log file"), true, path);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "analysis/datasource/raw_log_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "analysis/base/parse_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 
 namespace orvane {
 
@@ -15,8 +19,24 @@ const char* const kProcessingErrorText =
 
 void throwProcessingError() { throw ParseError(kProcessingErrorText); }
 
-std::FILE* openLogFile(const std::wstring& path) {
-  return std::fopen(toUtf8(path).c_str(), "r");
+int openLogFile(const std::wstring& path, const char* cannotOpen) {
+  try {
+    return openRegularFileForReading(path);
+  } catch (const std::system_error&) {
+    throw std::runtime_error(cannotOpen);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(cannotOpen) + ": " + e.what());
+  }
+}
+
+std::FILE* openLogStream(const std::wstring& path, const char* cannotOpen) {
+  const int fd = openLogFile(path, cannotOpen);
+  std::FILE* file = ::fdopen(fd, "r");
+  if (file == nullptr) {
+    ::close(fd);
+    throw std::runtime_error(cannotOpen);
+  }
+  return file;
 }
 
 RawLogSource::RawLogSource(std::unique_ptr<LineReader> reader, LogSourceMessages messages)

@@ -42,8 +42,14 @@ extern const char* const kProcessingErrorText;
 // Throws ParseError (parse_error.h) kProcessingErrorText: the data, not the reading, failed.
 [[noreturn]] void throwProcessingError();
 
-// Opens a file for reading by its path; null when it cannot be opened.
-std::FILE* openLogFile(const std::wstring& path);
+// Opens the log file a source reads and returns its descriptor (the caller closes it). The path
+// comes from data: only a regular file is opened (links followed), without waiting on it, so a
+// named pipe or a device there never blocks a run or feeds it without end. A file that cannot
+// be opened throws std::runtime_error cannotOpen; one that is no regular file cannotOpen, ": "
+// and the reason, naming the path.
+int openLogFile(const std::wstring& path, const char* cannotOpen);
+// The same file as a C stream (the caller closes it).
+std::FILE* openLogStream(const std::wstring& path, const char* cannotOpen);
 
 class RawLogSource : public DataSource {
  public:

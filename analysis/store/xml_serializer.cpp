@@ -10,6 +10,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/script/component_file_name.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 
@@ -62,11 +63,22 @@ std::wstring resolveSchemaScript(const std::wstring& modelFolder, const std::wst
   std::error_code error;
   const fs::path script = fs::weakly_canonical(fs::path(toUtf8(modelFolder)), error) / *inside;
   if (error || !fs::is_regular_file(script, error)) return {};
-  return fromUtf8(script.string());
+  // The document may come from someone else: it names code only in a component file, never
+  // in one of the folder's data files.
+  const std::wstring found = fromUtf8(script.string());
+  return isScriptComponentFileName(found) ? found : std::wstring();
 }
 
 XmlSerializer::XmlSerializer(const std::wstring& path, bool create, bool failIfExists)
-    : XmlDocument(path, create, failIfExists, L"MiningModel") {}
+    : XmlDocument(path, create, failIfExists, L"MiningModel") {
+  // A file of the store may come from someone else: one that holds another kind of document is
+  // damaged as a model, whatever it holds, and nothing of it is read.
+  const std::string root = documentElement().name();
+  if (create || root == "MiningModel") return;
+  const std::string reason = "The document element is <" + root + ">, not the <MiningModel> of a model document";
+  throw xml_load_error("Loading XML from [" + toUtf8(path) + "] produced the error " + reason + "\n", path, reason,
+                       0);
+}
 
 void XmlSerializer::commit() { save(); }
 

@@ -29,6 +29,9 @@
 //                     creationTime, LiteralValue variant elements) per precedent
 //   Properties3D_<n>  the view of chart n
 //
+// A file whose document element is not MiningModel is refused when it is opened (xml_load_error
+// naming the file), so that no section of another kind of document is read as a model's.
+//
 // Loads are all or nothing: a section that fails to read leaves the caller's record as it was.
 // Failures: a required section missing ComError E_POINTER; a required attribute missing
 // attribute_missing; text that does not convert ComError; an enumeration outside its table

@@ -310,6 +310,14 @@ class OdbcBackend final : public Backend {
  public:
   OdbcBackend(const std::wstring& odbcString, const std::wstring& secret, std::int32_t timeoutSeconds)
       : secret_(secret) {
+    // The driver manager takes the string's length as a 16-bit count: a longer string would
+    // reach the driver cut short, with whatever its end leaves out silently dropped.
+    const std::size_t length = toUtf8(odbcString).size();
+    if (length > kLongestOdbcConnectionString)
+      throw ComError(adErrProviderFailed,
+                     L"The connection string is " + std::to_wstring(length) + L" bytes long; the ODBC driver manager "
+                     L"takes at most " + std::to_wstring(kLongestOdbcConnectionString) + L". It is not used.",
+                     kOdbcErrorSource);
     env_ = newEnvironment();
     if (env_.get() == SQL_NULL_HANDLE)
       throw ComError(E_OUTOFMEMORY, L"The ODBC environment cannot be created.", kOdbcErrorSource);

@@ -32,6 +32,10 @@
 
 namespace orvane::ado {
 
+// The longest ODBC connection string (in UTF-8 bytes) handed to the driver manager; a longer one
+// is refused with adErrProviderFailed before any ODBC call.
+inline constexpr std::size_t kLongestOdbcConnectionString = 32767;
+
 std::unique_ptr<Backend> openOdbcBackend(const CheckedConnectionString& connection, const std::wstring& user,
                                          const std::wstring& password, std::int32_t timeoutSeconds);
 

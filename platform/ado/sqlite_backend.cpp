@@ -1,9 +1,11 @@
 #include "platform/ado/sqlite_backend.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/connection_string.h"
@@ -13,6 +15,7 @@
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 
 namespace orvane::ado {
@@ -173,10 +176,20 @@ class SqliteCursor final : public RowCursor {
 }  // namespace
 
 bool isJetDatabaseFile(const std::wstring& path) {
-  std::ifstream in(std::filesystem::path(toUtf8(path)), std::ios::binary);
+  // The path comes from a connection string: what stands there after the caller's check may be
+  // a named pipe, which must not hold the read up.
+  int fd = -1;
+  try {
+    fd = openRegularFileForReading(path);
+  } catch (const std::exception&) {
+    return false;
+  }
   char head[32] = {};
-  in.read(head, sizeof head);
-  const std::string h(head, static_cast<std::size_t>(in.gcount()));
+  ssize_t n = 0;
+  do n = ::pread(fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  const std::string h(head, n > 0 ? static_cast<std::size_t>(n) : 0);
   return h.find("Standard Jet DB") != std::string::npos || h.find("Standard ACE DB") != std::string::npos;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/text_line_bound.h"
 #include "platform/win32/interruption.h"
 
 namespace fs = std::filesystem;
@@ -125,23 +126,24 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // The next line without its '\n', read as std::getline reads it: false only at the end of
-  // the file with nothing read.
+  // the file with nothing read. A line longer than kLongestTextLine throws, naming its number.
   bool readLine(std::string& line) {
     line.clear();
     bool read = false;
+    ++lineNumber_;
     for (;;) {
       if (next_ == end_ && !fill()) return read;
       read = true;
       const char* start = buffer_.data() + next_;
       const std::size_t available = end_ - next_;
-      if (const void* found = std::memchr(start, '\n', available)) {
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-        line.append(start, length);
-        next_ += length + 1;
-        return true;
-      }
-      line.append(start, available);
-      next_ = end_;
+      const void* found = std::memchr(start, '\n', available);
+      const std::size_t length =
+          found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : available;
+      // One byte over for the CR of a CR LF line end.
+      if (line.size() + length > kLongestTextLine + 1) overlong(lineNumber_);
+      line.append(start, length);
+      next_ += found != nullptr ? length + 1 : length;
+      if (found != nullptr) return true;
     }
   }
 
@@ -149,6 +151,18 @@ class TextFile {
   void rewind() {
     if (::lseek(fd_, 0, SEEK_SET) < 0) cannotRead();
     next_ = end_ = 0;
+    lineNumber_ = 0;
+  }
+
+  // The number (from 1) of the line readLine returned last.
+  std::uint64_t lineNumber() const noexcept { return lineNumber_; }
+  // Refuses the file for a line or record longer than kLongestTextLine, starting at line.
+  [[noreturn]] void overlong(std::uint64_t line) const {
+    try {
+      throwOverlongLine(fromUtf8(path_.string()), line);
+    } catch (const std::runtime_error& e) {
+      textError(fromUtf8(e.what()));
+    }
   }
 
  private:
@@ -173,6 +187,7 @@ class TextFile {
   std::vector<char> buffer_ = std::vector<char>(65536);
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t lineNumber_ = 0;
 };
 
 // Reads a text file one record at a time: fields split at the delimiter, quotes only opening
@@ -211,6 +226,7 @@ class RecordReader {
       if (!text.empty()) break;
     }
     sawData_ = true;
+    const std::uint64_t firstLine = file_.lineNumber();
     std::wstring field;
     bool quoted = false, started = false;
     for (std::size_t i = 0;; ++i) {
@@ -218,6 +234,8 @@ class RecordReader {
         if (!quoted) break;
         std::wstring more;  // the quoted field goes on in the next line
         if (!readLine(more)) textError(L"A quoted field is not closed at the end of the file.");
+        // A quote never closed would gather the rest of the file into one record.
+        if (text.size() + more.size() >= kLongestTextLine) file_.overlong(firstLine);
         text += L"\n" + more;
       }
       const wchar_t c = text[i];
@@ -469,8 +487,10 @@ class TextBackend final : public Backend {
   std::vector<std::wstring> fileNames() const {
     std::vector<std::wstring> names;
     std::error_code ec;
+    // Every entry that is no folder: a named pipe or a device at a table's name is that table's
+    // file, refused as such when it is read, rather than a table that does not exist.
     for (const auto& e : fs::directory_iterator(folder_, ec))
-      if (e.is_regular_file(ec)) names.push_back(fromUtf8(e.path().filename().string()));
+      if (!e.is_directory(ec) && e.exists(ec)) names.push_back(fromUtf8(e.path().filename().string()));
     return names;
   }
 

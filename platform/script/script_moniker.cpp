@@ -5,6 +5,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/script/component_file_name.h"
 #include "platform/script/wsc_file.h"
 
 namespace orvane {
@@ -39,6 +40,13 @@ std::wstring resolveScriptMoniker(const std::wstring& displayName, const std::ve
   const fs::path real = fs::canonical(fs::path(toUtf8(path)), ec);
   if (ec || !fs::is_regular_file(real, ec))
     throw ComError(MK_E_CANTOPENFILE, L"The script component '" + path + L"' does not exist.", kScriptComponentSource);
+  // Judged on the file itself, after links: a link named like a component that leads to a
+  // family file is still a family file.
+  if (!isScriptComponentFileName(fromUtf8(real.string())))
+    throw ComError(E_ACCESSDENIED,
+                   L"'" + path + L"' is not a script component file (" + std::wstring(kScriptComponentExtension) +
+                       L"): only component files are run, never data files.",
+                   kScriptComponentSource);
   for (const std::wstring& root : allowedRoots) {
     if (root.empty()) continue;
     const fs::path realRoot = fs::canonical(fs::path(toUtf8(root)), ec);

@@ -6,9 +6,14 @@
 // (links followed, "." and ".." removed) before the file is checked to lie below a root, so
 // neither a link nor ".." can lead a model's configuration to code elsewhere.
 //
+// Only script component files (component_file_name.h) are bound: a family file or any other
+// data file is refused whatever it holds, also when reached through a link with a component's
+// name.
+//
 // Failures throw ComError: MK_E_SYNTAX for a display name without the "script:" prefix (or
 // with nothing after it); MK_E_CANTOPENFILE for a file that does not exist or is not a
-// regular file; E_ACCESSDENIED for a file outside every root (also when no root is given).
+// regular file; E_ACCESSDENIED for a file that is no component file, or one outside every
+// root (also when no root is given).
 // Stateless; thread-safe.
 #pragma once
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 
 namespace orvane {
 namespace {
@@ -186,11 +186,14 @@ ComponentFile parseComponentText(const std::string& original, const std::wstring
 }
 
 ComponentFile readComponentFile(const std::wstring& path) {
-  std::ifstream in(toUtf8(path), std::ios::binary);
-  if (!in) fail(path, L"cannot be opened: " + fromUtf8(std::strerror(errno)) + L".");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseComponentText(text.str(), path);
+  std::optional<std::string> text;
+  try {
+    text = readFileBytes(path);
+  } catch (const std::exception& e) {
+    fail(path, L"cannot be read: " + fromUtf8(e.what()) + L".");
+  }
+  if (!text) fail(path, L"cannot be opened: " + fromUtf8(std::strerror(ENOENT)) + L".");
+  return parseComponentText(*text, path);
 }
 
 }  // namespace orvane

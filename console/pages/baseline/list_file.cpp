@@ -1,12 +1,12 @@
 #include "console/pages/baseline/list_file.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/text_line_bound.h"
 
 namespace orvane {
 
@@ -28,13 +28,18 @@ std::optional<std::uint32_t> decimal(const std::wstring& text, std::uint32_t lim
 
 }  // namespace
 
-std::optional<ListFile> readListFile(const std::wstring& path) {
-  std::ifstream in(toUtf8(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  const std::wstring text = fromUtf8(bytes.str());
+std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why) {
+  std::optional<std::string> bytes;
+  try {
+    bytes = readFileBytes(path);
+    if (bytes)
+      if (const std::uint64_t line = firstOverlongLine(*bytes)) throwOverlongLine(path, line);
+  } catch (const std::exception& e) {
+    if (why) *why = fromUtf8(e.what());
+    return std::nullopt;
+  }
+  if (!bytes) return std::nullopt;
+  const std::wstring text = fromUtf8(*bytes);
   ListFile list;
   bool headerRead = false;
   std::size_t start = 0;

@@ -19,7 +19,10 @@ struct ListFile {
 };
 
 // The file's header and values; nothing when the file cannot be read. Empty lines are skipped.
-std::optional<ListFile> readListFile(const std::wstring& path);
+// The path may come from data: only a regular file is read (a named pipe or a device is refused
+// without waiting on it), and a line longer than kLongestTextLine refuses the file. why, when
+// given, receives the reason a file that is there could not be read ("" when it is missing).
+std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why = nullptr);
 
 // Why the list file at path may not be written ("it lies outside the models folder", "it is a
 // symbolic link", "it is not a regular file", "it belongs to another user"); "" when it may.

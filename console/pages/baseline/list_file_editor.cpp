@@ -44,6 +44,10 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   setWindowTitle(toQString(editing_.title));
   std::error_code ignored;
   if (std::filesystem::exists(toUtf8(editing_.path), ignored)) readOnlyBecause_ = whyListFileIsReadOnly(editing_.path);
+  // A list that is there but cannot be read is never replaced by what the editor shows.
+  std::wstring unreadable;
+  const std::optional<ListFile> file = readListFile(editing_.path, &unreadable);
+  if (!readOnly() && !unreadable.empty()) readOnlyBecause_ = unreadable;
   auto* outer = new QVBoxLayout(this);
   if (readOnly()) {
     readOnlyNote_ = new QLabel(
@@ -77,7 +81,7 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   side->addWidget(buttons);
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { editSelected(); });
   resize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 20);
-  if (const std::optional<ListFile> file = readListFile(editing_.path)) {
+  if (file) {
     header_ = file->header;
     show(file->values);
   }

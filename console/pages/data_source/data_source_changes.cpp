@@ -1,7 +1,9 @@
 // What the data-source page does with a committed change: shows the items of the chosen kind,
 // checks a chosen table or file against the model's columns and saves it, reads a log with its
 // reader first, and converts a W3C log to its comma-separated copy.
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
@@ -38,14 +40,31 @@ bool logReadsWell(DataSource& source, std::wstring& message) {
   return true;
 }
 
-// True when the file holds nothing but blanks and line ends; false when it cannot be opened.
+// True when the file holds nothing but blanks and line ends; false when it cannot be opened
+// as a regular file (the log's path comes from data) or cannot be read.
 bool holdsOnlyBlanks(const std::wstring& path) {
-  std::ifstream in(toUtf8(path), std::ios::binary);
-  if (!in) return false;
-  char c = 0;
-  while (in.get(c))
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
+  int fd = -1;
+  try {
+    fd = openRegularFileForReading(path);
+  } catch (const std::exception&) {
+    return false;
+  }
+  char block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return n == 0;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = block[i];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        ::close(fd);
+        return false;
+      }
+    }
+  }
 }
 
 FieldDescriptors fieldsOf(const DataSource& source) {

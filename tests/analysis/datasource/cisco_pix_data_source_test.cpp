@@ -8,7 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -264,30 +263,14 @@ TEST(CiscoPIXDataSource, KeptRowsGiveTheValuesGetValueAtGave) {
   expectKeptRowsGiveTheirValues(stored, valuesOf(reference));
 }
 
-// A named pipe cannot be read at an offset: it is read as a stream, like any file.
-TEST(CiscoPIXDataSource, ReadsANamedPipe) {
+// A log's path comes from data: a named pipe there is refused at once, naming it, instead of
+// being read as a stream that waits for a writer, or for more, for good.
+TEST(CiscoPIXDataSource, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   ScratchFolder folder;
   const std::string fifo = (folder.path() / "asa.pipe").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    const std::string text = built(3, "outbound") + teardown(3);
-    [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
-    ::close(fd);
-  });
-  Rows rows;
-  try {
-    CiscoPIXDataSource cisco(folder.wide("asa.pipe"), {}, {}, {}, {}, nullptr);
-    rows = readRows(cisco, {L"ConnectionID", L"Direction"});
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << e.what();
-  }
-  // A writer still waiting for a reader (the source failed to open) is let go.
-  const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (release >= 0) ::close(release);
-  EXPECT_EQ(rows, (Rows{{L"3", L"outbound"}}));
+  EXPECT_EQ(errorText([&] { CiscoPIXDataSource cisco(folder.wide("asa.pipe"), {}, {}, {}, {}, nullptr); }),
+            "Could not open Cisco Syslog file: Cannot open '" + fifo + "': it is not a regular file");
 }
 
 }  // namespace

@@ -300,7 +300,7 @@ TEST_F(CiscoReadingAgreement, FileSourceGivesTheRecordedRowsOnEveryPass) {
 }
 
 TEST_F(CiscoReadingAgreement, SmallTableEvictsAndPairsAsRecorded) {
-  auto lines = std::make_shared<FgetsLineReader>(openLogFile(folder_.wide("asa.log")), true);
+  auto lines = std::make_shared<FgetsLineReader>(openLogStream(folder_.wide("asa.log"), "asa.log"), true);
   CCiscoPIXLogReaderText reader(lines, true, 12);
   std::string records;
   CiscoConnection record;

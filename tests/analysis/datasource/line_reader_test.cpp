@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/file_ops.h"
+#include "platform/win32/text_line_bound.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -201,6 +202,25 @@ TEST_P(LineReaders, LinesAsBytesAreUndecoded) {
   const std::string longLine(FileBuffer::kBlockSize + 7, 'x');
   auto reader = readerOf("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\n\xFF\xFE raw\n" + longLine + "\nlast");
   EXPECT_EQ(readAllBytes(*reader), (ByteLines{"caf\xC3\xA9", "\xFF\xFE raw", longLine, "last"}));
+}
+
+// A line up to the bound is read whole, also with a CR LF end and across many blocks; one byte
+// more is an error naming the line (its number counted over the empty lines before it too), and
+// a file without any line end fails so instead of being gathered whole.
+TEST_P(LineReaders, ALineLongerThanTheBoundIsAnErrorNamingItsNumber) {
+  const std::string longest(kLongestTextLine, 'x');
+  const std::unique_ptr<LineReader> fits = readerOf("a\n" + longest + "\r\nb\n");
+  EXPECT_EQ(readAllBytes(*fits), (ByteLines{"a", longest, "b"}));
+  for (const std::string& text : {"a\n\n\n" + longest + "x\nb\n", "\n\n\n" + longest + longest}) {
+    const std::unique_ptr<LineReader> reader = openReader(GetParam(), dir_.write("input.log", text));
+    std::string error;
+    try {
+      readAllBytes(*reader);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("Line 4 of '", 0), 0u) << error;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, LineReaders, ::testing::Values(Kind::Fgets, Kind::ReadFile),

@@ -14,6 +14,7 @@
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/xml_persistence.h"
+#include "platform/xml/xml_document.h"
 #include "platform/oleaut/com_error.h"
 #include "store_folder_fixture.h"
 
@@ -127,6 +128,33 @@ const std::vector<HostileCase> kCases{
        ASSERT_EQ(tree.problems().size(), 1u);
        EXPECT_NE(tree.problems().front().find(L".Evil.intent"), std::wstring::npos);
        EXPECT_TRUE(fs::exists(f.root / "x" / "keep.txt"));
+     }},
+    {"AFamilyFileWhoseDocumentIsAComponent",
+     [](HostileFixture& f) {
+       const std::string text = "<component><CustomSchemas><CustomSchema progId=\"Comp.xml\"/></CustomSchemas>"
+                                "<script>throw 1;</script></component>";
+       f.writeFile(f.types() / "Comp.xml", text);
+       FileSystemSimpleModelTree tree(f.types().wstring());
+       EXPECT_EQ(tree.find(L"Comp"), tree.end());
+       ASSERT_EQ(tree.damagedFamilies().size(), 1u);
+       EXPECT_NE(tree.damagedFamilies()[0].reason.find(L"<component>"), std::wstring::npos);
+       EXPECT_EQ(f.readFile(f.types() / "Comp.xml"), text);
+       expectRefusedNaming<xml_load_error>([&] { XmlSerializer((f.types() / "Comp.xml").wstring(), false, false); },
+                                           (f.types() / "Comp.xml").string());
+     }},
+    {"AFamilyNamingItselfOrAnotherDataFileAsItsComponent",
+     [](HostileFixture& f) {
+       f.writeFile(f.types() / "Self.xml",
+                   "<MiningModel><CustomSchemas><CustomSchema progId=\"Self.xml\"/><CustomSchema progId=\"Self/list.csv\"/>"
+                   "<CustomSchema progId=\"Self/x.wsc\"/></CustomSchemas></MiningModel>");
+       f.writeFile(f.types() / "Self" / "list.csv", "<component/>");
+       f.writeFile(f.types() / "Self" / "x.wsc", "<component/>");
+       XmlSerializer family((f.types() / "Self.xml").wstring(), false, false);
+       CustomSchemaMap schemas;
+       family.loadCustomSchemas(f.types().wstring(), schemas);
+       ASSERT_EQ(schemas.size(), 1u);
+       EXPECT_EQ(schemas.begin()->first, L"script:" + (f.types() / "Self" / "x.wsc").wstring());
+       EXPECT_EQ(family.skippedSchemas(), (std::vector<std::wstring>{L"Self.xml", L"Self/list.csv"}));
      }},
 };
 

@@ -184,5 +184,61 @@ TEST_F(HostileFamilyFile, ItsTextFolderOutsideTheModelsFolderIsOnlyRead) {
   EXPECT_TRUE(fs::is_symlink(root / "data" / "Schema.ini"));
 }
 
+// A component whose train() leaves a line in the run: any line of it shows that the file ran.
+const char* const kRunningComponent =
+    "<public><property name=\"yourFullPath\"/><property name=\"model\"/><property name=\"target\"/>"
+    "<method name=\"train\"/></public>"
+    "<script language=\"JScript\">function train() { return 'the data file ran as code'; }</script>";
+
+bool anyLineSaysItRan(const RecordingNotificator& run) {
+  return std::any_of(run.lines.begin(), run.lines.end(),
+                     [](const std::wstring& line) { return line.find(L"ran as code") != std::wstring::npos; });
+}
+
+// A family names its analysis components by path. Data files of the folder are never bound as
+// one, whatever they hold: neither the family file itself, its document made a component's with
+// its own sections inside, nor another file of the folder that its family names.
+TEST_F(HostileFamilyFile, NoDataFileItNamesRunsAsAComponent) {
+  const int status = std::system((std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_AUTOMATION_MODULE + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  writeSource(30);
+  openFamily();
+  const std::string usual = familyText();
+  ASSERT_EQ(usual.find("<CustomSchemas"), std::string::npos);
+  const std::string naming = "<CustomSchemas><CustomSchema progId=\"Net Traffic/@\"/></CustomSchemas>";
+  const auto named = [&](const std::string& file) {
+    std::string entry = naming;
+    return entry.replace(entry.find('@'), 1, file);
+  };
+  {
+    SCOPED_TRACE("the family file is a component naming itself");
+    std::string text = usual;
+    const std::size_t open = text.find("<MiningModel");
+    const std::size_t close = text.rfind("</MiningModel>");
+    ASSERT_NE(close, std::string::npos);
+    text.replace(close, std::string("</MiningModel>").size(), named("Net1.xml") + kRunningComponent + "</component>");
+    text.replace(open, std::string("<MiningModel").size(), "<component");
+    writeFamily(text);
+    FileSystemSimpleModelTree tree(fromUtf8(familyFolder().string()));
+    EXPECT_EQ(tree.find(L"Net1"), tree.end());
+    const std::vector<DamagedFamily> damaged = tree.damagedFamilies();
+    EXPECT_EQ(damaged.size(), 1u);
+    for (const DamagedFamily& family : damaged) {
+      EXPECT_EQ(family.name, L"Net1");
+      EXPECT_NE(family.reason.find(L"<component>"), std::wstring::npos) << toUtf8(family.reason);
+    }
+  }
+  for (const char* other : {"notes.xml", "Net1/knownSevicePorts.csv"}) {
+    SCOPED_TRACE(std::string("the family names the data file ") + other);
+    writeFile(familyFolder() / other, std::string("<component>") + kRunningComponent + "</component>");
+    std::string text = usual;
+    text.replace(text.rfind("</MiningModel>"), 0, named(other));
+    writeFamily(text);
+    const RecordingNotificator run = trainFromFile();
+    EXPECT_FALSE(anyLineSaysItRan(run)) << toUtf8(joined(run.lines));
+    results.clear();
+  }
+}
+
 }  // namespace
 }  // namespace orvane

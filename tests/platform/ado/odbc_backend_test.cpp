@@ -246,5 +246,21 @@ TEST_F(SqliteOdbcDriver, AFailingStatementReportsTheDriversMessage) {
   EXPECT_TRUE(c->execute(L"select * from t")->eof());
 }
 
+TEST_F(SqliteOdbcDriver, AConnectionStringLongerThanTheDriverManagerTakesIsRefusedBeforeIt) {
+  // A 16-bit length of 65536 + n bytes reads as n: only the string's start would reach the
+  // driver, which opened (and made) the database there and dropped the rest unseen.
+  const std::wstring start = L"DRIVER={SQLite3};Database=" + quoteOdbcValue(path("cut.db")) + L";";
+  const std::wstring padding = L"Comment=" + std::wstring(65536 - 9, L'x') + L";";
+  for (const std::wstring& odbc : {start + padding, start + std::wstring(40000, L' ')}) {
+    try {
+      openOdbcBackendAsGiven(odbc);
+      ADD_FAILURE() << "a string of " << odbc.size() << " characters was used";
+    } catch (const ComError& e) {
+      EXPECT_NE(e.description().find(L"at most 32767"), std::wstring::npos) << toUtf8(e.description());
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(toUtf8(path("cut.db"))));
+}
+
 }  // namespace
 }  // namespace orvane::ado

@@ -255,6 +255,10 @@ TEST_F(ScriptComponentTest, OnlyScriptMonikersInsideTheRootsAreBound) {
   write(dir_ / "elsewhere" / "evil.wsc", "<component/>");
   fs::create_symlink(dir_ / "elsewhere" / "evil.wsc", dir_ / "models" / "link.wsc");
   fs::create_symlink(dir_ / "elsewhere", dir_ / "builtin" / "linked-folder");
+  // Data files of the models folder holding a component's document: a family file, a list.
+  write(dir_ / "models" / "Web" / "Net1.xml", "<component/>");
+  write(dir_ / "models" / "Web" / "ports.csv", "<component/>");
+  fs::create_symlink(dir_ / "models" / "Web" / "Net1.xml", dir_ / "models" / "family-link.wsc");
   const fs::path models = dir_ / "models";
   const struct {
     std::wstring name;
@@ -270,6 +274,9 @@ TEST_F(ScriptComponentTest, OnlyScriptMonikersInsideTheRootsAreBound) {
       {moniker(models / "link.wsc"), E_ACCESSDENIED},
       {moniker(dir_ / "builtin" / "linked-folder" / "evil.wsc"), E_ACCESSDENIED},
       {moniker(dir_ / "models-other.wsc"), MK_E_CANTOPENFILE},
+      {moniker(models / "Web" / "Net1.xml"), E_ACCESSDENIED},
+      {moniker(models / "Web" / "ports.csv"), E_ACCESSDENIED},
+      {moniker(models / "family-link.wsc"), E_ACCESSDENIED},
   };
   for (const auto& k : cases)
     EXPECT_EQ(failureOf([&] { resolveScriptMoniker(k.name, context_.allowedRoots); }), k.expect) << toUtf8(k.name);

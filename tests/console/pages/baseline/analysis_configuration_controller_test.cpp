@@ -167,6 +167,31 @@ TEST_F(Configuration, TheSchemasItemsMustCarryTheExpectedIds) {
   EXPECT_EQ(toText(value(saved(0), L"knownServicePorts")), L"/elsewhere/ports.txt") << "nothing saved";
 }
 
+// The family may come from someone else and names its components by path: building the page
+// binds only component files, never the family file itself (whose document may be a component's
+// too) nor another data file of the folder.
+TEST_F(Configuration, APageBindsNoDataFileAFamilyNamesAsItsComponent) {
+  const std::string component = "<component><public><method name=\"train\"/></public></component>";
+  for (const char* named : {"Self.xml", "ports.txt"}) {
+    SCOPED_TRACE(named);
+    std::ofstream(folder / "Self.xml")
+        << "<MiningModel typeName=\"Firewall Traffic\"><CustomSchemas><CustomSchema progId=\"" << named
+        << "\"/></CustomSchemas></MiningModel>";
+    std::ofstream(folder / "ports.txt") << component;
+    newPage();
+    bound.clear();
+    AnalysisConfigurationController page(
+        std::make_shared<FileSystemModelFamily>(file("Self.xml")), models(),
+        [this](const ScriptObjectSettings& settings) {
+          bound.push_back(settings.displayName);
+          return ComPtr<Dispatch>(first);
+        },
+        [](const ListFileEditing&) { return true; });
+    page.BuildCategories(*categories);
+    EXPECT_EQ(bound, std::vector<std::wstring>{});
+  }
+}
+
 TEST_F(Configuration, CheckBoxesStoreTheUseAndTheScanIntervalsSign) {
   const ComPtr<Dispatch> sequence = findCategory(*categories, AnalysisConfigurationController::kSequenceCategory);
   putProperty(*sequence, L"checked", Variant::fromBool(true));
