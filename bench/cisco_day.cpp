@@ -307,9 +307,10 @@ void BM_CiscoDayWholeJob(benchmark::State& state) {
   fs::remove(day, ignored);
   stages.report(state);
 }
-// The 2 000 000-connection day alone, for profiles of the whole job.
-BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// The 2 000 000-connection day alone, for profiles of the whole job; 100 000 for those under an
+// instruction counter.
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(100000)->Arg(2000000)->Arg(25000000)->Iterations(1)
+    ->Unit(benchmark::kSecond)->UseRealTime();
 
 // The parts of the job on every core against one thread, each pair in the same iteration:
 //   compile   the day read and compiled in the classification's batches, as its producing
