@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <stdexcept>
@@ -296,15 +297,21 @@ class CiscoPIXDataSource::Kept final : public KeptRows {
     source_.atEof();  // the lazy first read
     Place& kept = places_[place];
     kept.hasRow = source_.hasRow_;
-    // The row kept here before goes; being kept longest ago, it is the first of the ring's.
-    if (kept.inRing) ringKept_.pop_front();
+    // The row kept here before goes: kept in turn, it was kept longest ago, the first of the ring's.
+    if (kept.inRing) {
+      if (ringKept_.front() == kept.position)
+        ringKept_.pop_front();
+      else
+        ringKept_.erase(std::find(ringKept_.begin(), ringKept_.end(), kept.position));
+    }
     kept.inRing = false;
     const CiscoConnectionRow* standing = source_.current_;
     if (ahead_ && ahead_ == source_.ahead_ && standing != &source_.row_ && ahead_->standsInRing() &&
         (ringKept_.empty() || ahead_->current() - ringKept_.front() < places_.size())) {
       kept.row = standing;
       kept.inRing = true;
-      ringKept_.push_back(ahead_->current());
+      kept.position = ahead_->current();
+      ringKept_.push_back(kept.position);
     } else {
       standing->copyKeepingTexts(kept.copy, kept.bytes, kept.wide);
       kept.row = &kept.copy;
@@ -347,7 +354,8 @@ class CiscoPIXDataSource::Kept final : public KeptRows {
     std::string bytes;
     std::wstring wide;
     bool hasRow = false;
-    bool inRing = false;  // row is a place of the ring
+    bool inRing = false;         // row is a place of the ring, at position
+    std::uint64_t position = 0;
   };
   CiscoPIXDataSource& source_;
   std::shared_ptr<CiscoRowsAhead> ahead_;  // the ring's places stay while rows are kept there
