@@ -7,7 +7,8 @@
 //   store     the same classification written to the results database: the whole job, from
 //             the log's lines to the stored rows.
 // *_peak_MB is the process's resident-set high-water mark during each stage: it must not grow
-// with the length of the day. BM_CiscoDayWholeJob times the whole job alone on a busy
+// with the length of the day; store_writer_cpu_us/ev the CPU of the results store's writing
+// thread an event. BM_CiscoDayWholeJob times the whole job alone on a busy
 // firewall's day of 25 000 000 connections; BM_TableDay classifies and stores a day of rows of
 // a 40-column database table.
 #include <benchmark/benchmark.h>
@@ -26,7 +27,8 @@
 #include <string>
 
 #include "analysis/datasource/ado_db_source.h"
-#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/data_source_description.h"
+#include "analysis/datasource/source_factory.h"
 #include "analysis/engine/kernel_calculator.h"
 #include "analysis/engine/precedent_set.h"
 #include "analysis/engine/raw_column_set.h"
@@ -119,10 +121,14 @@ fs::path dayLog(std::int64_t connections, unsigned seed) {
   return path;
 }
 
-std::unique_ptr<CiscoPIXDataSource> openDay(const fs::path& path) {
-  return std::make_unique<CiscoPIXDataSource>(fromUtf8(path.string()), std::vector<std::wstring>{},
-                                              std::vector<std::wstring>{}, CInterfaceChecker{}, ColumnMappingData{},
-                                              nullptr);
+// The day's log as the console's run of a report opens it: through the source factory, with
+// the report's filter (a report with the default settings has none) and no row limit, so every
+// stage measures the path the product takes.
+std::shared_ptr<DataSource> openDay(const fs::path& path) {
+  DataSourceDescription day;
+  day.variety = kSourceCiscoPix;
+  day.tableOrView = fromUtf8(path.string());
+  return openDataSource(day, nullptr, nullptr, EventFilterClausePtr(), nullptr, -1);
 }
 
 // The model columns of the Cisco day.
@@ -179,7 +185,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The whole job: the source read, classified and stored in the cluster's results database.
-// Returns the events stored.
+// Returns the events stored; adds the CPU time of the store's writing thread to writerCpu.
+double writerCpu = 0;
 std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
   FieldDescriptors fields;
   source.fieldDescriptors(fields);
@@ -197,6 +204,7 @@ std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
                                    .unfinished = true,
                                    .names = classificationVerdictNames()});
     classified = baseline.classify(source, store);
+    writerCpu += store.writingCpuSeconds();
   }
   unfinished.publish();
   return classified;
@@ -209,7 +217,11 @@ struct DayStages {
   void classify(const std::function<std::int64_t()>& stage) {
     time(stage, events, classifySeconds, classifyPeak, classifyCpu);
   }
-  void store(const std::function<std::int64_t()>& stage) { time(stage, stored, storeSeconds, storePeak, storeCpu); }
+  void store(const std::function<std::int64_t()>& stage) {
+    const double writerBefore = writerCpu;
+    time(stage, stored, storeSeconds, storePeak, storeCpu);
+    storeWriterCpu += writerCpu - writerBefore;
+  }
   // Classifying into a counting collection, then the whole job, each on a new source.
   template <typename Open>
   void classifyAndStore(const Baseline& baseline, const Open& open) {
@@ -233,6 +245,7 @@ struct DayStages {
     state.counters["store_peak_MB"] = storePeak;
     state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
     state.counters["store_cpu_us/ev"] = storeCpu * 1e6 / static_cast<double>(stored);
+    state.counters["store_writer_cpu_us/ev"] = storeWriterCpu * 1e6 / static_cast<double>(stored);
   }
 
  private:
@@ -248,7 +261,7 @@ struct DayStages {
     peak = std::max(peak, peakMegabytes());
   }
   double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
-  double readCpu = 0, classifyCpu = 0, storeCpu = 0;
+  double readCpu = 0, classifyCpu = 0, storeCpu = 0, storeWriterCpu = 0;
   double readPeak = 0, classifyPeak = 0, storePeak = 0;
   std::int64_t rows = 0, events = 0, stored = 0;
 };
@@ -294,9 +307,10 @@ void BM_CiscoDayWholeJob(benchmark::State& state) {
   fs::remove(day, ignored);
   stages.report(state);
 }
-// The 2 000 000-connection day alone, for profiles of the whole job.
-BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(25000000)->Iterations(1)->Unit(benchmark::kSecond)
-    ->UseRealTime();
+// The 2 000 000-connection day alone, for profiles of the whole job; 100 000 for those under an
+// instruction counter.
+BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(100000)->Arg(2000000)->Arg(25000000)->Iterations(1)
+    ->Unit(benchmark::kSecond)->UseRealTime();
 
 // The parts of the job on every core against one thread, each pair in the same iteration:
 //   compile   the day read and compiled in the classification's batches, as its producing
@@ -306,11 +320,13 @@ BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(2000000)->Arg(250000
 // Each stage has its speed, its CPU per event (the whole process's CPU-seconds in the stage, every
 // thread's) and the ratio of every core to one thread.
 // The compile stages also give the CPU per event of the calling thread alone: the thread that
-// reads the source, whose rate bounds the compiling when the others keep up.
+// reads the source, whose rate bounds the compiling when the others keep up; the store stages
+// that of the results store's writing thread alone.
 struct CoreStage {
   std::int64_t count = 0;
-  double seconds = 0, cpu = 0, callerCpu = 0;
+  double seconds = 0, cpu = 0, callerCpu = 0, writer = 0;
   void time(const std::function<std::int64_t()>& stage) {
+    const double writerBefore = writerCpu;
     const double cpuBefore = bench::processCpuSeconds();
     const double callerBefore = bench::threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -318,12 +334,14 @@ struct CoreStage {
     seconds += secondsSince(start);
     cpu += bench::processCpuSeconds() - cpuBefore;
     callerCpu += bench::threadCpuSeconds() - callerBefore;
+    writer += writerCpu - writerBefore;
   }
   double rate() const { return static_cast<double>(count) / seconds; }
   void report(benchmark::State& state, const std::string& name, bool caller = false) const {
     state.counters[name + "_ev/s"] = rate();
     state.counters[name + "_cpu_us/ev"] = cpu * 1e6 / static_cast<double>(count);
     if (caller) state.counters[name + "_caller_cpu_us/ev"] = callerCpu * 1e6 / static_cast<double>(count);
+    if (writer > 0) state.counters[name + "_writer_cpu_us/ev"] = writer * 1e6 / static_cast<double>(count);
   }
 };
 

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <stdexcept>
 #include <system_error>
 
@@ -262,10 +264,14 @@ Variant CiscoPIXDataSource::getValueAt(std::int32_t index) {
 // row with its texts in the place's own storage, which keeps its capacity from row to row.
 // Places are kept in turn: keeping one lets go of the row kept there before, so the row kept
 // longest ago is the next place's.
+// Rows kept in the ring hold it from the oldest of them on. Rows the source skips between two
+// kept ones (a filter's) would stretch that hold until the reading thread had no room left: a
+// row is kept in the ring only while the rows kept there span fewer positions than the places,
+// and copied otherwise, which leaves the reading thread at least as many places of room.
 class CiscoPIXDataSource::Kept final : public KeptRows {
  public:
   Kept(CiscoPIXDataSource& source, std::size_t places)
-      : source_(source), ahead_(source.ahead_), places_(places), positions_(places) {}
+      : source_(source), ahead_(source.ahead_), places_(places) {}
   ~Kept() override {
     if (!ahead_) return;
     ahead_->keepFrom(CiscoRowsAhead::kNothingKept);
@@ -279,16 +285,26 @@ class CiscoPIXDataSource::Kept final : public KeptRows {
     source_.atEof();  // the lazy first read
     Place& kept = places_[place];
     kept.hasRow = source_.hasRow_;
+    // The row kept here before goes: kept in turn, it was kept longest ago, the first of the ring's.
+    if (kept.inRing) {
+      if (ringKept_.front() == kept.position)
+        ringKept_.pop_front();
+      else
+        ringKept_.erase(std::find(ringKept_.begin(), ringKept_.end(), kept.position));
+    }
+    kept.inRing = false;
     const CiscoConnectionRow* standing = source_.current_;
-    if (ahead_ && ahead_ == source_.ahead_ && standing != &source_.row_ && ahead_->standsInRing()) {
+    if (ahead_ && ahead_ == source_.ahead_ && standing != &source_.row_ && ahead_->standsInRing() &&
+        (ringKept_.empty() || ahead_->current() - ringKept_.front() < places_.size())) {
       kept.row = standing;
-      positions_[place] = ahead_->current();
-      ++keeps_;
-      ahead_->keepFrom(positions_[keeps_ < places_.size() ? 0 : (place + 1) % places_.size()]);
+      kept.inRing = true;
+      kept.position = ahead_->current();
+      ringKept_.push_back(kept.position);
     } else {
       standing->copyKeepingTexts(kept.copy, kept.bytes, kept.wide);
       kept.row = &kept.copy;
     }
+    if (ahead_) ahead_->keepFrom(ringKept_.empty() ? CiscoRowsAhead::kNothingKept : ringKept_.front());
   }
 
   Variant valueAt(std::size_t place, std::int32_t index) const override {
@@ -326,12 +342,13 @@ class CiscoPIXDataSource::Kept final : public KeptRows {
     std::string bytes;
     std::wstring wide;
     bool hasRow = false;
+    bool inRing = false;         // row is a place of the ring, at position
+    std::uint64_t position = 0;
   };
   CiscoPIXDataSource& source_;
   std::shared_ptr<CiscoRowsAhead> ahead_;  // the ring's places stay while rows are kept there
   std::vector<Place> places_;
-  std::vector<std::uint64_t> positions_;   // in the ring, of the row kept in each place
-  std::size_t keeps_ = 0;
+  std::deque<std::uint64_t> ringKept_;  // the positions of the rows kept in the ring, oldest first
 };
 
 std::unique_ptr<KeptRows> CiscoPIXDataSource::keepRows(std::size_t places) {

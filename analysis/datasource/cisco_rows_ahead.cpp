@@ -115,6 +115,10 @@ CiscoRowsAhead::Step CiscoRowsAhead::next(const CiscoConnectionRow*& row) {
       hold();
       return Step::Drained;
     }
+    // Rows kept for others hold the ring from the oldest of them on, and only keeping another
+    // row lets go of it, which takes a row first: with no room left for the reading thread, the
+    // rest is read by this one, after the reading thread parks.
+    if (written_.load() >= heldNow_ + ring_.size()) pause();
     // The reading thread may wait for room that was made without telling it.
     heldRung_ = heldNow_;
     freed_.ring();

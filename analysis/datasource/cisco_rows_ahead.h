@@ -13,7 +13,8 @@
 //
 // pause() asks the reading thread to stop after the row it is reading; the rows it read are
 // still handed out, and once they are (next() answers Drained) the reader is the handing
-// thread's again, until resume(). The reading thread stops by itself, as if paused, after the
+// thread's again, until resume(). next() pauses by itself when the rows kept (keepFrom) leave
+// the reading thread no room, rather than wait for a row that could never come. The reading thread stops by itself, as if paused, after the
 // end of the log or a failure, which next() hands out at the place where they were met: the
 // end as End, a failure thrown.
 //

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/data_source_named_data.h"
+#include "analysis/datasource/kept_rows.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 
@@ -58,6 +59,8 @@ Variant FilteredDataSource::getValue(const std::wstring& name) { return source_-
 Variant FilteredDataSource::getValueAt(std::int32_t index) { return source_->getValueAt(index); }
 
 void FilteredDataSource::close() { source_->close(); }
+
+std::unique_ptr<KeptRows> FilteredDataSource::keepRows(std::size_t places) { return source_->keepRows(places); }
 
 FilteredRowCount countFilteredRows(std::unique_ptr<DataSource> source, EventFilterClausePtr filter,
                                    const INotificator* notificator) {

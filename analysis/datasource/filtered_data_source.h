@@ -6,6 +6,9 @@
 // wrapped source and of the evaluation (a filter naming a column the source lacks) pass
 // through unchanged, from the constructor as from moveNext.
 //
+// Rows are kept for other threads (keepRows) as the wrapped source keeps them: the rows this
+// source stands on are those that passed, so only passing rows are ever kept.
+//
 // Thread rules: one thread at a time, like every source.
 #pragma once
 
@@ -42,6 +45,8 @@ class FilteredDataSource final : public DataSource {
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
   void close() override;
+  // The wrapped source's kept rows (null when it cannot keep them): the columns are its own.
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
 
  private:
   bool passes();

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "analysis/datasource/kept_rows.h"
+
 namespace orvane {
 
 LeadingColumnsSource::LeadingColumnsSource(std::shared_ptr<DataSource> source,
@@ -51,5 +53,31 @@ Variant LeadingColumnsSource::getValueAt(std::int32_t index) {
 }
 
 void LeadingColumnsSource::close() { source_->close(); }
+
+// The wrapped source's kept rows, their hidden columns out of reach as getValueAt's are.
+class LeadingColumnsSource::Kept final : public KeptRows {
+ public:
+  Kept(const LeadingColumnsSource& source, std::unique_ptr<KeptRows> rows) : source_(source), rows_(std::move(rows)) {}
+  std::size_t places() const noexcept override { return rows_->places(); }
+  void keep(std::size_t place) override { rows_->keep(place); }
+  Variant valueAt(std::size_t place, std::int32_t index) const override {
+    source_.checkIndex(index);
+    return rows_->valueAt(place, index);
+  }
+  bool textAt(std::size_t place, std::int32_t index, std::wstring& out) const override {
+    source_.checkIndex(index);
+    return rows_->textAt(place, index, out);
+  }
+
+ private:
+  const LeadingColumnsSource& source_;
+  std::unique_ptr<KeptRows> rows_;
+};
+
+std::unique_ptr<KeptRows> LeadingColumnsSource::keepRows(std::size_t places) {
+  std::unique_ptr<KeptRows> rows = source_->keepRows(places);
+  if (!rows) return nullptr;
+  return std::make_unique<Kept>(*this, std::move(rows));
+}
 
 }  // namespace orvane

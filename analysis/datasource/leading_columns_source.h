@@ -3,7 +3,8 @@
 // caller asked for (columns an in-memory filter reads, select items under private aliases) and
 // must hand out only what was asked for.
 //
-// Rows, moves and errors are the wrapped source's. A name that is not one of the presented
+// Rows, moves, errors and kept rows are the wrapped source's; kept rows, too, give only the
+// presented columns. A name that is not one of the presented
 // columns throws "Column '<name>' is unknown"; an index outside them throws std::out_of_range.
 // Thread rules: one thread at a time, like every source.
 #pragma once
@@ -30,8 +31,10 @@ class LeadingColumnsSource final : public DataSource {
   Variant getValue(const std::wstring& name) override;
   Variant getValueAt(std::int32_t index) override;
   void close() override;
+  std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
 
  private:
+  class Kept;
   void checkIndex(std::int32_t index) const;
 
   std::shared_ptr<DataSource> source_;

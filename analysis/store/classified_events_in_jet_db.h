@@ -190,6 +190,8 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void flush();
 
   const std::wstring& mainTableName() const noexcept { return mainTable; }
+  // The CPU time of the thread that inserts the rows, up to the last batch it wrote.
+  double writingCpuSeconds() const noexcept { return writer_->writingCpuSeconds(); }
 
   bool omitRows;
   ComPtr<ado::Connection> connection;

@@ -12,6 +12,9 @@
 // everything write did is visible to the caller.
 #pragma once
 
+#include <time.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -62,6 +65,10 @@ class WriteBehindQueue {
     changed_.notify_all();
   }
 
+  // The CPU time the queue's thread has spent so far, as of its last batch written: what writing
+  // costs, apart from the threads that fill the batches.
+  double writingCpuSeconds() const noexcept { return writingCpu_.load(std::memory_order_relaxed); }
+
   // Waits until every batch handed in is written; rethrows the error of a failed write.
   void drain() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -86,6 +93,10 @@ class WriteBehindQueue {
       } catch (...) {
         failed = std::current_exception();
       }
+      timespec cpu{};
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+      writingCpu_.store(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9,
+                        std::memory_order_relaxed);
       lock.lock();
       writing_ = false;
       if (failed) {
@@ -109,6 +120,7 @@ class WriteBehindQueue {
   bool writing_ = false;
   bool quit_ = false;
   std::exception_ptr failure_;
+  std::atomic<double> writingCpu_{0.0};
   std::thread thread_;
 };
 

@@ -395,6 +395,43 @@ std::wstring SqliteBackend::insertSql(const std::wstring& table, const std::vect
   return sql + L" (" + cols + L") VALUES (" + marks + L")";
 }
 
+std::wstring SqliteBackend::cellRowsInOrderSql(const std::wstring& table, const std::vector<std::wstring>& names,
+                                              std::size_t fixed) {
+  // Named in the table's own order, the columns are read from the cell rows straight into the
+  // places the row is stored from; in any other order SQLite copies every value once more, a
+  // step of its own per value. A column given no value then reads NULL, what it gets when it
+  // has no default, and the rowid's own column NULL, which makes the next key as leaving it out
+  // does.
+  const std::size_t given = names.size() - fixed;
+  const std::wstring rowKey = rowKeyColumn(table);
+  auto cursor = executeNative(
+      L"SELECT name, CASE WHEN hidden <> 0 THEN 'hidden' WHEN dflt_value IS NOT NULL THEN 'default' ELSE '' END "
+      L"FROM pragma_table_xinfo(?)",
+      {Variant(table)}, nullptr);
+  std::vector<CellRowsItem> items;
+  std::wstring columns;
+  std::size_t named = 0;
+  std::vector<Variant> row;
+  while (cursor && cursor->next(row)) {
+    const std::wstring& name = row[0].bstr();
+    const std::wstring& kind = row[1].bstr();
+    if (kind == L"hidden") return std::wstring();
+    CellRowsItem item;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!equalsAsciiNoCase(names[i], name)) continue;
+      if (item.from != CellRowsItem::From::Null) return std::wstring();  // named twice
+      item = i < given ? CellRowsItem{CellRowsItem::From::Cell, i} : CellRowsItem{CellRowsItem::From::Parameter, i - given + 2};
+      ++named;
+    }
+    if (item.from == CellRowsItem::From::Null && kind == L"default" && !equalsAsciiNoCase(name, rowKey))
+      return std::wstring();
+    columns += (items.empty() ? L"" : L", ") + quoteIdentifier(name);
+    items.push_back(item);
+  }
+  if (named != names.size() || items.empty()) return std::wstring();
+  return L"INSERT INTO " + quoteIdentifier(table) + L" (" + columns + L") " + fromUtf8(selectCellRows(given, items));
+}
+
 Variant SqliteBackend::stepInsert(sqlite3_stmt* insert) {
   const int rc = sqlite3_step(insert);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -497,7 +534,9 @@ std::unique_ptr<PreparedAppend> SqliteBackend::prepareAppend(const std::wstring&
     registerCellRows(db_, given);
     cellRowsWidths_.insert(given);
   }
-  sqlite3_stmt* insert = prepareKept(insertSql(table, names, cellRows, fixed.size()));
+  std::wstring sql = cellRows ? cellRowsInOrderSql(table, names, fixed.size()) : std::wstring();
+  if (sql.empty()) sql = insertSql(table, names, cellRows, fixed.size());
+  sqlite3_stmt* insert = prepareKept(sql);
   return std::make_unique<SqlitePreparedAppend>([this](sqlite3_stmt* s) { return stepInsert(s); }, insert, given,
                                                 fixed, cellRows);
 }

@@ -79,6 +79,11 @@ class SqliteBackend final : public Backend {
   // fixed names from parameters 2, 3, ...
   std::wstring insertSql(const std::wstring& table, const std::vector<std::wstring>& names,
                          bool fromCellRows = false, std::size_t fixed = 0) const;
+  // The INSERT of prepareAppend that names every column of the table in the table's order (names
+  // whose values the cells give, then the fixed ones); "" when the table has a column that it
+  // cannot name so (one with a default or hidden, or a name given twice or not the table's).
+  std::wstring cellRowsInOrderSql(const std::wstring& table, const std::vector<std::wstring>& names,
+                                  std::size_t fixed);
   // Runs a bound INSERT, resets it and returns the new rowid; a failure resets it and throws.
   Variant stepInsert(sqlite3_stmt* insert);
   // Finalises the kept INSERT and read-back statements (close).

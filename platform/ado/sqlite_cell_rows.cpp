@@ -171,11 +171,21 @@ void registerCellRows(sqlite3* db, std::size_t columns) {
 }
 
 std::string selectCellRows(std::size_t columns, std::size_t parameters) {
+  std::vector<CellRowsItem> items;
+  for (std::size_t c = 0; c < columns; ++c) items.push_back({CellRowsItem::From::Cell, c});
+  for (std::size_t p = 0; p < parameters; ++p) items.push_back({CellRowsItem::From::Parameter, p + 2});
+  return selectCellRows(columns, items);
+}
+
+std::string selectCellRows(std::size_t columns, const std::vector<CellRowsItem>& items) {
   std::string sql = "SELECT ";
-  for (std::size_t c = 0; c < columns + parameters; ++c) {
-    if (c > 0) sql += ", ";
-    sql += c < columns ? 'c' : '?';
-    sql += std::to_string(c < columns ? c : c - columns + 2);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) sql += ", ";
+    switch (items[i].from) {
+      case CellRowsItem::From::Cell: sql += 'c' + std::to_string(items[i].index); break;
+      case CellRowsItem::From::Parameter: sql += '?' + std::to_string(items[i].index); break;
+      case CellRowsItem::From::Null: sql += "NULL"; break;
+    }
   }
   return sql + " FROM " + tableName(columns) + "(?1)";
 }

@@ -20,7 +20,9 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ado/cell_value.h"
 
@@ -42,6 +44,17 @@ void registerCellRows(sqlite3* db, std::size_t columns);
 // "SELECT c0, ..., c<columns - 1>, ?2, ..., ?<parameters + 1> FROM orvane_cell_rows_<columns>(?1)":
 // the rows' cells, then values bound to the statement, the same in every row.
 std::string selectCellRows(std::size_t columns, std::size_t parameters = 0);
+
+// One result column of a SELECT from the cell rows: the cells of column `index` (c<index>),
+// the value bound to parameter `index` (?<index>, 2 and on), or NULL.
+struct CellRowsItem {
+  enum class From : std::uint8_t { Cell, Parameter, Null };
+  From from = From::Null;
+  std::size_t index = 0;
+};
+
+// "SELECT <item>, ... FROM orvane_cell_rows_<columns>(?1)", the items in their order.
+std::string selectCellRows(std::size_t columns, const std::vector<CellRowsItem>& items);
 
 // Binds the rows to the statement's 1-based parameter index. The engine's failure throws
 // ComError.

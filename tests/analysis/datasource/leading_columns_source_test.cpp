@@ -5,8 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/kept_rows.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "platform/oleaut/safe_array.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
@@ -42,6 +45,32 @@ TEST(LeadingColumnsSource, BlocksHoldTheLeadingColumnsOfEveryRow) {
     EXPECT_EQ(rows.at({1, r}).i4(), 80 + r);
   }
   EXPECT_TRUE(source.atEof());
+}
+
+// Kept rows come from the wrapped source and give only the presented columns, as getValueAt
+// does; a source that cannot keep rows leaves none to keep.
+TEST(LeadingColumnsSource, KeepsRowsAsTheWrappedSourceWithTheLeadingColumnsOnly) {
+  EXPECT_EQ(LeadingColumnsSource(threeColumnSource(), {L"name"}).keepRows(2), nullptr);
+
+  testing::ScratchFolder folder;
+  folder.write("asa.log",
+               "Dec 29 2009 10:05:00: %ASA-6-302013: Built outbound TCP connection 1 for outside:192.0.2.7/80 "
+               "(1.1.1.1/1) to inside:10.0.0.5/1034 (2.2.2.2/2)\n"
+               "Dec 29 2009 10:06:00: %ASA-6-302014: Teardown TCP connection 1 for outside:192.0.2.7/80 to "
+               "inside:10.0.0.5/1034 duration 0:01:00 bytes 500 TCP FINs\n");
+  auto cisco = std::make_shared<CiscoPIXDataSource>(folder.wide("asa.log"), std::vector<std::wstring>{},
+                                                    std::vector<std::wstring>{}, CInterfaceChecker{},
+                                                    ColumnMappingData{}, nullptr);
+  LeadingColumnsSource source(cisco, {L"when", L"code"});
+  const std::unique_ptr<KeptRows> kept = source.keepRows(2);
+  ASSERT_NE(kept, nullptr);
+  kept->keep(1);
+  EXPECT_EQ(kept->valueAt(1, 1).bstr(), source.getValueAt(1).bstr());
+  std::wstring text;
+  EXPECT_TRUE(kept->textAt(1, 1, text));
+  EXPECT_EQ(text, L"ASA-6-302014");
+  EXPECT_THROW(kept->valueAt(1, 2), std::out_of_range);
+  EXPECT_THROW(kept->textAt(1, 2, text), std::out_of_range);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "analysis/datasource/cisco_pix_data_source.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/kept_rows.h"
+#include "analysis/datasource/source_factory.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/row_coding_pool.h"
+#include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
@@ -278,6 +280,35 @@ TEST(DataCompilerThreads, ACiscoLogReadAheadIsCodedAsOnTheCallingThreadAlone) {
     EXPECT_NE(alone.find(std::to_string(batch) + " events"), std::string::npos);
     RowCodingPool pool(model.columns, model.trained.get(), 3);
     EXPECT_EQ(batchesDump(model, *ciscoSource(folder, "day.log"), batch, &pool, true), alone);
+  }
+}
+
+// The console's run opens a Cisco log through the source factory, with the report's filter: its
+// source keeps rows for the coding threads with and without a filter, and the pool codes them
+// as the calling thread alone codes the same rows read value by value. The filters let through
+// a third of the rows, and a few at the start and the end only, between which the log's reader
+// runs far ahead of the last row kept.
+TEST(DataCompilerThreads, TheConsolesFilteredCiscoSourceKeepsRowsCodedAsOnTheCallingThreadAlone) {
+  orvane::testing::ScratchFolder folder;
+  folder.write("training.log", ciscoLog(300));
+  folder.write("day.log", ciscoLog(9000));
+  const Model model({L"Protocol", L"FaddrPort", L"Bytes"}, std::move(*ciscoSource(folder, "training.log")));
+  DataSourceDescription day;
+  day.variety = kSourceCiscoPix;
+  day.tableOrView = folder.wide("day.log");
+  for (const wchar_t* filterText : {L"", L"FaddrPort = 443", L"ConnectionID < 300 or ConnectionID > 8500"}) {
+    SCOPED_TRACE(toUtf8(filterText));
+    EventFilterClausePtr filter;
+    if (*filterText != L'\0') {
+      const FilterParseResult parsed = parseFilterText(filterText, nullptr);
+      ASSERT_TRUE(parsed.ok);
+      filter = parsed.filter;
+    }
+    const auto open = [&] { return openDataSource(day, nullptr, nullptr, filter, nullptr, -1); };
+    EXPECT_NE(open()->keepRows(RowCodingPool::kWindow), nullptr);
+    const std::string alone = batchesDump(model, *open(), 2500, nullptr, true);
+    RowCodingPool pool(model.columns, model.trained.get(), 3);
+    EXPECT_EQ(batchesDump(model, *open(), 2500, &pool, true), alone);
   }
 }
 

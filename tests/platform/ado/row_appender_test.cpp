@@ -194,6 +194,45 @@ TEST_F(RowAppenderTest, AFixedValueGoesToEveryRowThatDoesNotSetItsColumn) {
                                        L"NULL/0.5/''/none", L"NULL/0.5/''/none", L"NULL/0.5/''/none"}));
 }
 
+// Columns given in another order than the table's, a fixed one among them, land in their own
+// columns, in a table whose key the engine makes (one by one and together, the keys following
+// each other) as in one without a key column and one whose key column is given.
+TEST_F(RowAppenderTest, ColumnsGivenInAnyOrderLandInTheirOwnColumns) {
+  connection->execute(L"create table plain (a int, b varchar(10), c float)");
+  connection->execute(L"create table keyed (k int, a int, b varchar(10), CONSTRAINT [keyed_PrimaryKey] PRIMARY KEY (k))");
+  CellValue fixed;
+  fixed.text() = "fixed";
+  RowAppender t(connection, L"t", {L"tag", L"d", L"s", L"x", L"n"});
+  t.fix(2, fixed);
+  RowAppender plain(connection, L"plain", {L"c", L"a", L"b"});
+  RowAppender keyed(connection, L"keyed", {L"b", L"k", L"a"});
+  std::vector<RowCells> rows(3);
+  std::vector<RowCells*> all;
+  for (int i = 0; i < 3; ++i) {
+    t.setText(0, L"tag" + std::to_wstring(i)), t.setDouble(1, 37992.5 + i), t.setDouble(3, 0.5 * i), t.setInteger(4, i);
+    EXPECT_EQ(t.append(), Variant(std::int64_t{i + 1}));
+    plain.setDouble(0, 1.5 * i), plain.setInteger(1, i), plain.setText(2, L"p" + std::to_wstring(i));
+    plain.append();
+    keyed.shape(rows[i]);
+    keyed.setText(rows[i], 0, L"k" + std::to_wstring(i)), rows[i].setInteger(1, 10 * (i + 1)), rows[i].setInteger(2, i);
+    all.push_back(&rows[i]);
+  }
+  EXPECT_EQ(keyed.append(all.data(), all.size()), Variant(std::int64_t{3}));  // its own row key, not k
+  t.append();  // nothing set: a row of the fixed value alone, the others their defaults
+  EXPECT_EQ(stored(L"id || '|' || quote(n) || '|' || quote(x) || '|' || quote(s) || '|' || quote(d) || '|' || tag"),
+            (std::vector<std::wstring>{L"1|0|0.0|'fixed'|37992.5|tag0", L"2|1|0.5|'fixed'|37993.5|tag1",
+                                       L"3|2|1.0|'fixed'|37994.5|tag2", L"4|NULL|NULL|'fixed'|NULL|none"}));
+  const auto dump = [&](const std::wstring& sql) {
+    std::vector<std::wstring> out;
+    for (auto rs = connection->execute(sql); rs && !rs->eof(); rs->moveNext()) out.push_back(rs->value(L"r").bstr());
+    return out;
+  };
+  EXPECT_EQ(dump(L"select rowid || '|' || a || '|' || b || '|' || quote(c) as r from plain order by rowid"),
+            (std::vector<std::wstring>{L"1|0|p0|0.0", L"2|1|p1|1.5", L"3|2|p2|3.0"}));
+  EXPECT_EQ(dump(L"select k || '|' || a || '|' || b as r from keyed order by k"),
+            (std::vector<std::wstring>{L"10|0|k0", L"20|1|k1", L"30|2|k2"}));
+}
+
 // A statement step that fails keeps none of its rows; the rows keep their values, to be
 // mended and appended again.
 TEST_F(RowAppenderTest, AFailedStepOfRowsAppendedTogetherKeepsNoneOfThem) {
