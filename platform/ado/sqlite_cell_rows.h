@@ -44,7 +44,10 @@ void registerCellRows(sqlite3* db, std::size_t columns);
 std::string selectCellRows(std::size_t columns, std::size_t parameters = 0);
 
 // Binds the rows to the statement's 1-based parameter index. The engine's failure throws
-// ComError.
+// ComError. SQLite keeps the address of `rows`, not a copy, and reads it in each step (a reset
+// keeps the binding): rows must outlive every step until the parameter is bound to something
+// else or the statement is finalized. A temporary, gone at the end of the call, is refused.
 void bindCellRows(sqlite3_stmt* stmt, int index, const CellRows& rows);
+void bindCellRows(sqlite3_stmt* stmt, int index, const CellRows&& rows) = delete;
 
 }  // namespace orvane::ado
