@@ -57,7 +57,10 @@ struct CellRowsItem {
 std::string selectCellRows(std::size_t columns, const std::vector<CellRowsItem>& items);
 
 // Binds the rows to the statement's 1-based parameter index. The engine's failure throws
-// ComError.
+// ComError. SQLite keeps the address of `rows`, not a copy, and reads it in each step (a reset
+// keeps the binding): rows must outlive every step until the parameter is bound to something
+// else or the statement is finalized. A temporary, gone at the end of the call, is refused.
 void bindCellRows(sqlite3_stmt* stmt, int index, const CellRows& rows);
+void bindCellRows(sqlite3_stmt* stmt, int index, const CellRows&& rows) = delete;
 
 }  // namespace orvane::ado

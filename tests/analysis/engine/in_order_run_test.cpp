@@ -166,14 +166,21 @@ TEST(InOrderRun, ErrorsReachTheCallerAfterTheItemsBeforeThem) {
 
 // Threads that wait for work in a loop burn CPU the rest of the run (or another process) needs.
 // Here the calling thread prepares one item every 2 ms and the work is nothing, so the other
-// threads wait nearly all the time: their CPU must stay far below what watching takes.
+// threads wait nearly all the time: their CPU must stay far below what watching takes. Each
+// thread's CPU counts from its first job, so that what starting a thread costs (much more under a
+// sanitizer's runtime) is not taken for waiting.
 TEST(InOrderRun, ThreadsWaitingForWorkTakeAlmostNoCpu) {
   constexpr unsigned kThreads = 8;
   constexpr std::size_t kItems = 100;
   std::vector<clockid_t> clocks(kThreads);
-  std::vector<bool> named(kThreads, false);
+  std::vector<double> atFirstJob(kThreads, -1.0);  // negative: no job yet
   double othersCpu = 0.0;
   std::mutex lock;
+  const auto cpuSeconds = [](clockid_t clock) {
+    timespec t{};
+    if (::clock_gettime(clock, &t) != 0) return -1.0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
   InOrderStages stages;
   stages.prepare = [](std::size_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -181,15 +188,15 @@ TEST(InOrderRun, ThreadsWaitingForWorkTakeAlmostNoCpu) {
   };
   stages.work = [&](std::size_t, std::size_t, unsigned worker) {
     const std::lock_guard hold(lock);
-    if (worker > 0 && !named[worker]) named[worker] = ::pthread_getcpuclockid(::pthread_self(), &clocks[worker]) == 0;
+    if (worker > 0 && atFirstJob[worker] < 0.0 && ::pthread_getcpuclockid(::pthread_self(), &clocks[worker]) == 0)
+      atFirstJob[worker] = cpuSeconds(clocks[worker]);
   };
   stages.finish = [&](std::size_t i) {
     if (i + 1 == kItems) {  // the other threads are still there
       const std::lock_guard hold(lock);
       for (unsigned w = 1; w < kThreads; ++w) {
-        timespec t{};
-        if (named[w] && ::clock_gettime(clocks[w], &t) == 0)
-          othersCpu += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+        const double now = atFirstJob[w] < 0.0 ? -1.0 : cpuSeconds(clocks[w]);
+        if (now >= 0.0) othersCpu += now - atFirstJob[w];
       }
     }
     return true;

@@ -6,12 +6,22 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/sqlite_types.h"
 
 namespace orvane::ado {
 namespace {
+
+// SQLite reads the bound rows by their address in the step, after the binding call: rows that
+// die with the call's statement would be read dead, so only rows with a name bind.
+template <class Rows>
+concept BindableCellRows = requires(sqlite3_stmt* stmt, Rows&& rows) {
+  bindCellRows(stmt, 1, std::forward<Rows>(rows));
+};
+static_assert(BindableCellRows<CellRows&> && BindableCellRows<const CellRows&>);
+static_assert(!BindableCellRows<CellRows> && !BindableCellRows<const CellRows>);
 
 class CellRowsTest : public ::testing::Test {
  protected:
@@ -52,7 +62,8 @@ TEST_F(CellRowsTest, AnInsertReadsTheRowsBoundToItAndTheValuesAfterThem) {
   sqlite3_stmt* insert = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO t (a, b) " + selectCellRows(2)).c_str(), -1, &insert, nullptr),
             SQLITE_OK);
-  bindCellRows(insert, 1, CellRows{given, 2, 2});
+  const CellRows block{given, 2, 2};
+  bindCellRows(insert, 1, block);
   EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
   sqlite3_finalize(insert);
   EXPECT_EQ(rows("SELECT a, b FROM t"), (std::vector<std::string>{"1|one", "2.5|NULL"}));
@@ -91,7 +102,8 @@ TEST_F(CellRowsTest, EachValueIsStoredAsTheSameValueBoundToAnInsert) {
     sqlite3_stmt* read = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO read (v) " + selectCellRows(1)).c_str(), -1, &read, nullptr),
               SQLITE_OK);
-    bindCellRows(read, 1, CellRows{cells.data(), 1, cells.size()});
+    const CellRows block{cells.data(), 1, cells.size()};
+    bindCellRows(read, 1, block);
     EXPECT_EQ(sqlite3_step(read), SQLITE_DONE);
     sqlite3_finalize(read);
     const std::string stored = "SELECT rowid, typeof(v), quote(v), printf('%!.17g', v), hex(v) FROM ";
