@@ -71,12 +71,6 @@ struct Temporary {
   std::string path;  // empty while it has no name
 };
 
-bool unnamedFilesUsable() {
-  // Naming an unnamed file goes through its descriptor's entry in /proc.
-  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-  return usable;
-}
-
 void lockTemporary(const Temporary& temporary, const std::wstring& shown) {
   while (::flock(temporary.file.descriptor(), LOCK_EX) != 0)
     if (errno != EINTR) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
@@ -88,14 +82,9 @@ std::string temporaryPattern(const std::string& folder, const std::string& targe
 
 Temporary makeTemporary(const std::string& folder, const std::string& target, const std::wstring& shown) {
   Temporary temporary;
-  if (unnamedFilesUsable()) {
-    temporary.file = HeldFile(::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
-    if (temporary.file.held()) {
-      lockTemporary(temporary, shown);
-      return temporary;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-      throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+  if (std::optional<HeldFile> nameless = makeHeldNamelessFile(folder, 0600, "Cannot save '" + toUtf8(shown) + "'")) {
+    temporary.file = std::move(*nameless);
+    return temporary;
   }
   temporary.path = temporaryPattern(folder, target);
   temporary.file = HeldFile(::mkostemp(temporary.path.data(), O_CLOEXEC));
@@ -111,11 +100,10 @@ bool nameTemporary(Temporary& temporary, const std::string& folder, const std::s
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-  const std::string self = "/proc/self/fd/" + std::to_string(temporary.file.descriptor());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = temporaryPattern(folder, target);
     for (std::size_t i = path.size() - 6; i < path.size(); ++i) path[i] = kLetters[pick(random)];
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (nameHeldFile(temporary.file, path)) {
       temporary.path = std::move(path);
       return true;
     }

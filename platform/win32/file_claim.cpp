@@ -45,25 +45,11 @@ std::optional<FileClaim> FileClaim::madeHeld(const std::wstring& path) {
   const std::string file = toUtf8(path);
   const std::size_t slash = file.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
-    throwSystemError(errno, "Cannot make '" + file + "'");
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throwSystemError(error, "Cannot lock '" + file + "'");
-  }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0)
-    return FileClaim(State::Claimed, fd);
-  const int error = errno;
-  ::close(fd);
-  if (error == EEXIST) return FileClaim(State::Missing, -1);
-  // Without /proc a nameless file cannot be named: it is made by its name instead.
-  if (::access("/proc/self/fd", F_OK) != 0) return std::nullopt;
-  throwSystemError(error, "Cannot make '" + file + "'");
+  std::optional<HeldFile> made = makeHeldNamelessFile(folder, 0644, "Cannot make '" + file + "'");
+  if (!made) return std::nullopt;
+  if (nameHeldFile(*made, file)) return FileClaim(State::Claimed, std::move(*made));
+  if (errno == EEXIST) return FileClaim(State::Missing, -1);
+  throwSystemError(errno, "Cannot make '" + file + "'");
 }
 
 FileClaim FileClaim::take(const std::wstring& path, bool create) {
@@ -105,13 +91,13 @@ FileClaim FileClaim::take(const std::wstring& path, bool create) {
 }
 
 FileClaim::FileClaim(FileClaim&& other) noexcept
-    : state_(std::exchange(other.state_, State::Missing)), fd_(std::exchange(other.fd_, -1)) {}
+    : state_(std::exchange(other.state_, State::Missing)), file_(std::move(other.file_)) {}
 
 FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
   if (this != &other) {
     release();
     state_ = std::exchange(other.state_, State::Missing);
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::move(other.file_);
   }
   return *this;
 }
@@ -119,8 +105,7 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
 FileClaim::~FileClaim() { release(); }
 
 void FileClaim::release() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.release();
   if (state_ == State::Claimed) state_ = State::Missing;
 }
 

@@ -1,4 +1,5 @@
-// Whose a file of work in progress is, between processes: the process doing the work holds
+// Claiming a file of work in progress by its name (the lock is live_work_lock.h's HeldFile).
+// Whose such a file is, between processes: the process doing the work holds
 // flock(2) exclusively on the file itself from before anything is written into it until the
 // work has ended, and the kernel drops the lock when that process dies. A file nobody holds is
 // what a crash left; a file somebody holds is live work, whoever finds it.
@@ -15,7 +16,10 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
+
+#include "platform/win32/live_work_lock.h"
 
 namespace orvane {
 
@@ -43,19 +47,20 @@ class FileClaim {
   State state() const noexcept { return state_; }
   bool claimed() const noexcept { return state_ == State::Claimed; }
   // The claimed file, open for reading and writing; -1 unless claimed.
-  int descriptor() const noexcept { return fd_; }
+  int descriptor() const noexcept { return file_.descriptor(); }
   // Lets the file go (a remover first removes it, a publisher first renames it).
   void release() noexcept;
 
  private:
-  FileClaim(State state, int fd) noexcept : state_(state), fd_(fd) {}
+  FileClaim(State state, int fd) noexcept : state_(state), file_(fd) {}
+  FileClaim(State state, HeldFile file) noexcept : state_(state), file_(std::move(file)) {}
   static FileClaim take(const std::wstring& path, bool create);
   // A new file at path, held before it has its name: Claimed, Missing when a file is there
   // already, none where the system makes no nameless files.
   static std::optional<FileClaim> madeHeld(const std::wstring& path);
 
   State state_ = State::Missing;
-  int fd_ = -1;
+  HeldFile file_;
 };
 
 }  // namespace orvane

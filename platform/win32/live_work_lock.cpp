@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
 
 namespace orvane {
 
@@ -52,6 +54,25 @@ std::optional<HeldFile> lockIfNotLive(const std::wstring& path) {
       now.st_dev != locked.st_dev || now.st_ino != locked.st_ino)
     return std::nullopt;
   return held;
+}
+
+std::optional<HeldFile> makeHeldNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText) {
+  // Naming a nameless file goes through its descriptor's entry in /proc.
+  static const bool namable = ::access("/proc/self/fd", X_OK) == 0;
+  if (!namable) return std::nullopt;
+  HeldFile file(::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode));
+  if (!file.held()) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    throwSystemError(errno, failureText);
+  }
+  // Nobody else can reach a nameless file, so this never waits.
+  if (lockRetrying(file.descriptor(), LOCK_EX | LOCK_NB) != 0) throwSystemError(errno, failureText);
+  return file;
+}
+
+bool nameHeldFile(const HeldFile& file, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor());
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace orvane

@@ -44,4 +44,12 @@ class HeldFile {
 // meanwhile). Never waits.
 std::optional<HeldFile> lockIfNotLive(const std::wstring& path);
 
+// A new file in folder without a name, locked exclusively before anyone could find it: nothing
+// where the file system makes no nameless files (or, without /proc, could not name one later).
+// Other failures throw std::system_error with failureText and the system's reason.
+std::optional<HeldFile> makeHeldNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText);
+// Gives a file made by makeHeldNamelessFile the name path; it appears there already held. False
+// with errno set when it cannot (EEXIST: path is taken).
+bool nameHeldFile(const HeldFile& file, const std::string& path);
+
 }  // namespace orvane

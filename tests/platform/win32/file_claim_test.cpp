@@ -47,7 +47,9 @@ TEST(FileClaim, AFileIsClaimedOnlyWhileNobodyHoldsItAndOnlyExistingOrNewOnesAreM
     EXPECT_EQ(claim.state(), c.state);
     EXPECT_EQ(claim.descriptor() >= 0, c.state == State::Claimed);
     EXPECT_EQ(fs::exists(folder.path() / "work.mdb"), c.existsAfter);
-    if (c.present) EXPECT_EQ(folder.read("work.mdb"), "left") << "a claim changes nothing in the file";
+    if (c.present) {
+      EXPECT_EQ(folder.read("work.mdb"), "left") << "a claim changes nothing in the file";
+    }
   }
 }
 
