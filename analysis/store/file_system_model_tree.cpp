@@ -85,7 +85,10 @@ FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder, Repair
     if (!isChanging(fileNameWithoutExtension(file))) openFamily(file);
   for (const std::wstring& entry : entries) {
     const std::wstring path = concatPath(folder_, entry);
-    if (!familyFiles.contains(entry + L".xml") && directoryExists(path) && !isChanging(entry))
+    // A model file there now came with an operation that ended between the listing and the
+    // reading of the records: a new family, not a damaged one.
+    if (!familyFiles.contains(entry + L".xml") && directoryExists(path) && !isChanging(entry) &&
+        !fileExists(concatPath(folder_, entry + L".xml")))
       problems_.push_back(path + L": A model folder without its model file '" + entry + L".xml'; it is not shown.");
   }
   if (repair_ == Repair::AtOpen) dropUnusedCredentials();
