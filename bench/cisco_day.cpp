@@ -185,8 +185,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The whole job: the source read, classified and stored in the cluster's results database.
-// Returns the events stored; adds the CPU time of the store's writing thread to writerCpu.
+// Returns the events stored; adds the CPU time of the store's writing thread to writerCpu, and
+// that of its threads that build the rows in memory first to stagingCpu.
 double writerCpu = 0;
+double stagingCpu = 0;
 std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
   FieldDescriptors fields;
   source.fieldDescriptors(fields);
@@ -205,6 +207,7 @@ std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
                                    .names = classificationVerdictNames()});
     classified = baseline.classify(source, store);
     writerCpu += store.writingCpuSeconds();
+    stagingCpu += store.stagingCpuSeconds();
   }
   unfinished.publish();
   return classified;
@@ -218,9 +221,10 @@ struct DayStages {
     time(stage, events, classifySeconds, classifyPeak, classifyCpu);
   }
   void store(const std::function<std::int64_t()>& stage) {
-    const double writerBefore = writerCpu;
+    const double writerBefore = writerCpu, stagingBefore = stagingCpu;
     time(stage, stored, storeSeconds, storePeak, storeCpu);
     storeWriterCpu += writerCpu - writerBefore;
+    storeStagingCpu += stagingCpu - stagingBefore;
   }
   // Classifying into a counting collection, then the whole job, each on a new source.
   template <typename Open>
@@ -246,6 +250,7 @@ struct DayStages {
     state.counters["store_ev/s"] = static_cast<double>(stored) / storeSeconds;
     state.counters["store_cpu_us/ev"] = storeCpu * 1e6 / static_cast<double>(stored);
     state.counters["store_writer_cpu_us/ev"] = storeWriterCpu * 1e6 / static_cast<double>(stored);
+    state.counters["store_staging_cpu_us/ev"] = storeStagingCpu * 1e6 / static_cast<double>(stored);
   }
 
  private:
@@ -261,7 +266,7 @@ struct DayStages {
     peak = std::max(peak, peakMegabytes());
   }
   double readSeconds = 0, classifySeconds = 0, storeSeconds = 0;
-  double readCpu = 0, classifyCpu = 0, storeCpu = 0, storeWriterCpu = 0;
+  double readCpu = 0, classifyCpu = 0, storeCpu = 0, storeWriterCpu = 0, storeStagingCpu = 0;
   double readPeak = 0, classifyPeak = 0, storePeak = 0;
   std::int64_t rows = 0, events = 0, stored = 0;
 };
@@ -324,9 +329,9 @@ BENCHMARK(BM_CiscoDayWholeJob)->ArgName("connections")->Arg(100000)->Arg(2000000
 // that of the results store's writing thread alone.
 struct CoreStage {
   std::int64_t count = 0;
-  double seconds = 0, cpu = 0, callerCpu = 0, writer = 0;
+  double seconds = 0, cpu = 0, callerCpu = 0, writer = 0, staging = 0;
   void time(const std::function<std::int64_t()>& stage) {
-    const double writerBefore = writerCpu;
+    const double writerBefore = writerCpu, stagingBefore = stagingCpu;
     const double cpuBefore = bench::processCpuSeconds();
     const double callerBefore = bench::threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -335,6 +340,7 @@ struct CoreStage {
     cpu += bench::processCpuSeconds() - cpuBefore;
     callerCpu += bench::threadCpuSeconds() - callerBefore;
     writer += writerCpu - writerBefore;
+    staging += stagingCpu - stagingBefore;
   }
   double rate() const { return static_cast<double>(count) / seconds; }
   void report(benchmark::State& state, const std::string& name, bool caller = false) const {
@@ -342,6 +348,7 @@ struct CoreStage {
     state.counters[name + "_cpu_us/ev"] = cpu * 1e6 / static_cast<double>(count);
     if (caller) state.counters[name + "_caller_cpu_us/ev"] = callerCpu * 1e6 / static_cast<double>(count);
     if (writer > 0) state.counters[name + "_writer_cpu_us/ev"] = writer * 1e6 / static_cast<double>(count);
+    if (staging > 0) state.counters[name + "_staging_cpu_us/ev"] = staging * 1e6 / static_cast<double>(count);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "analysis/engine/event_accessor.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
+#include "analysis/store/classified_event_rows.h"
 #include "analysis/store/concrete_model.h"
 #include "analysis/store/results_database_lock.h"
 #include "platform/ado/catalog.h"
@@ -81,6 +82,16 @@ void createAspectsIndex(ado::Connection& connection, const std::wstring& aspects
 }
 
 }  // namespace
+
+std::unique_ptr<ado::RowAppender> makeAspectsRows(ComPtr<ado::Connection> connection, const std::wstring& aspectsTable) {
+  auto rows = std::make_unique<ado::RowAppender>(
+      std::move(connection), aspectsTable,
+      std::vector<std::wstring>{rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent});
+  ado::CellValue empty;
+  empty.text();  // an empty text, not NULL
+  rows->fix(kAspectsAgent, empty);
+  return rows;
+}
 
 bool restoreAspectsIndex(ado::Connection& connection, const std::wstring& mainTable) {
   const std::wstring aspectsTable = checkResultTableName(mainTable) + rc::kAspectsSuffix;
@@ -150,65 +161,6 @@ std::wstring jetColumnType(std::int32_t adoType, std::int32_t definedSize) {
   }
 }
 
-// The rows of the main or the sequence table, written column by column in this order: the
-// result columns both tables have, those of the one table, then the model and raw columns.
-struct ClassifiedEventsInJetDB::TableRows {
-  enum Column : std::size_t {
-    kIndex, kMembership, kVariety, kCompiled, kTokenized, kAgent,
-    kCoordinates,                // chart X, Y, Z, polar X, Y, Z
-    kPost = kCoordinates + 6,    // post X, Y, Z
-    kOwn = kPost + 3,
-    kSummary = kOwn, kSequenceLength, kImpacts,  // main table
-    kEventId = kOwn,                             // sequence table
-  };
-  TableRows(ComPtr<ado::Connection> connection, const std::wstring& table, const ModelColumns& columns,
-            const std::vector<std::wstring>& rawNames, bool main)
-      : firstModel(main ? kImpacts + 1 : kEventId + 1),
-        firstRaw(firstModel + columns.size()),
-        rows(std::move(connection), table, columnNames(columns, rawNames, main)) {
-    // What every row holds is given once, not row by row: the main row is the first of its
-    // event, and no row has post coordinates.
-    ado::CellValue zero;
-    if (main) {
-      zero.setInteger(0);
-      rows.fix(kIndex, zero);
-    }
-    zero.setReal(0.0);
-    for (std::size_t k = 0; k < 3; ++k) rows.fix(kPost + k, zero);
-  }
-
-  static std::vector<std::wstring> columnNames(const ModelColumns& columns, const std::vector<std::wstring>& rawNames,
-                                               bool main) {
-    std::vector<std::wstring> names = {rc::kIndexInSequence, rc::kMembership, rc::kTopmostVariety, rc::kCompiledData,
-                                       rc::kTokenizedData, rc::kClassifiedByAgent, rc::kChartX, rc::kChartY,
-                                       rc::kChartZ, rc::kPolarX, rc::kPolarY, rc::kPolarZ, rc::kPostX, rc::kPostY,
-                                       rc::kPostZ};
-    if (main)
-      names.insert(names.end(), {rc::kTopmostSummary, rc::kSequenceLength, rc::kImpacts});
-    else
-      names.push_back(rc::kEventId);
-    for (const ColumnDefinition& c : columns) names.push_back(c.name);
-    names.insert(names.end(), rawNames.begin(), rawNames.end());
-    return names;
-  }
-
-  const std::size_t firstModel;
-  const std::size_t firstRaw;
-  ado::RowAppender rows;
-};
-
-// The aspects table's columns, in the order they are written.
-enum AspectsColumn : std::size_t { kAspectsEventId, kAspectsMembership, kAspectsSummary, kAspectsAgent };
-
-// One added event's rows on their way to the writing thread. Its identity is known only once
-// the main row is inserted: the other rows carry a placeholder until then.
-struct ClassifiedEventsInJetDB::PendingEvent {
-  ado::RowCells main;
-  std::vector<ado::RowCells> sequence;  // rows 2, 3, ...: the first sequenceRows are the event's
-  std::size_t sequenceRows = 0;
-  ado::RowCells aspects;
-};
-
 // What building rows remembers from one event to the next; one per thread that builds.
 struct ClassifiedEventsInJetDB::RowCaches {
   std::uint64_t store = 0;  // the identity of the store whose rows these are
@@ -228,10 +180,6 @@ struct ClassifiedEventsInJetDB::PreparedRows : PreparedEvent {
   PendingEvent rows;
 };
 
-struct ClassifiedEventsInJetDB::PendingBatch {
-  std::vector<PendingEvent> events;  // the first `used` are the batch's; the rest keep memory
-  std::size_t used = 0;
-};
 
 ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     : ClassifiedEventCollection(options.names), omitRows(options.omitRows), columns_(&options.columns) {
@@ -305,12 +253,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
 
   mainRows_ = std::make_unique<TableRows>(connection, mainTable, columns, rawNames_, true);
   seqRows_ = std::make_unique<TableRows>(connection, seqTable, columns, rawNames_, false);
-  aspectsRows_ = std::make_unique<ado::RowAppender>(
-      connection, aspectsTable,
-      std::vector<std::wstring>{rc::kEventId, rc::kMembership, rc::kTopmostSummary, rc::kClassifiedByAgent});
-  ado::CellValue empty;
-  empty.text();  // an empty text, not NULL
-  aspectsRows_->fix(kAspectsAgent, empty);
+  aspectsRows_ = makeAspectsRows(connection, aspectsTable);
   // The event's identity is the main table's row key (an INTEGER PRIMARY KEY): known without
   // reading the row back, unless an older table keeps it apart.
   caches_ = std::make_unique<RowCaches>();
@@ -321,17 +264,21 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     for (const ado::ColumnInfo& c : connection->backend().tableColumns(mainTable))
       if (ado::equalsAsciiNoCase(c.name, rc::kEventId)) eventIdsInOrder_ = c.autoIncrement;
   }
-  writer_ = std::make_unique<WriteBehindQueue<std::unique_ptr<PendingBatch>>>(
-      kWaitingBatches, [this](std::unique_ptr<PendingBatch>& batch) { writeBatch(*batch); });
+  fileTargets_.reset(new RowTargets{*connection, *mainRows_, *seqRows_, *aspectsRows_, {}});
+  if (eventIdsInOrder_)
+    startStaging();
+  else
+    writer_ = std::make_unique<WriteBehindQueue<std::unique_ptr<PendingBatch>>>(
+        kWaitingBatches, [this](std::unique_ptr<PendingBatch>& batch) { writeBatch(*batch); });
 }
 
 ClassifiedEventsInJetDB::~ClassifiedEventsInJetDB() {
   try {
-    handInBatch();
+    handInBatch(Cut::Transaction);
   } catch (...) {
     // The writing failed before: what it did not write is lost, as the failure was raised.
   }
-  writer_.reset();
+  stopWriting();
   try {
     if (aspectsIndexDue_) createAspectsIndex(*connection, aspectsTable);
   } catch (...) {
@@ -365,6 +312,7 @@ void ClassifiedEventsInJetDB::begin() {
 void ClassifiedEventsInJetDB::commit() {
   if (!inTransaction_) return;
   inTransaction_ = false;
+  slotsUsed_ = 0;
   connection->execute(L"COMMIT TRANSACTION");
 }
 
@@ -386,15 +334,21 @@ void ClassifiedEventsInJetDB::drainAndIndex() {
 
 void ClassifiedEventsInJetDB::finish() { flush(); }
 
-void ClassifiedEventsInJetDB::handInBatch() {
+void ClassifiedEventsInJetDB::handInBatch(Cut cut) {
+  if (copier_) return handInStaged(cut);
   if (!filling_ || filling_->used == 0) return;
   writer_->handIn(std::move(filling_));
 }
 
 void ClassifiedEventsInJetDB::drain() {
+  if (copier_) return drainStaged();
   if (!writer_) return;
   handInBatch();
   writer_->drain();
+}
+
+double ClassifiedEventsInJetDB::writingCpuSeconds() const noexcept {
+  return copier_ ? copier_->writingCpuSeconds() : writer_->writingCpuSeconds();
 }
 
 void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
@@ -402,7 +356,7 @@ void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
     // Commits come after the same events as when the rows went in one by one.
     const auto due = static_cast<std::size_t>(std::max<std::int32_t>(kCommitInterval - uncommitted_, 1));
     const std::size_t count = std::min(batch.used - k, eventIdsInOrder_ ? due : std::size_t{1});
-    writeEvents(&batch.events[k], count);
+    writeEvents(*fileTargets_, &batch.events[k], count);
     k += count;
     uncommitted_ += static_cast<std::int32_t>(count);
     if (uncommitted_ >= kCommitInterval) {
@@ -413,39 +367,39 @@ void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
   batch.used = 0;
 }
 
-void ClassifiedEventsInJetDB::writeEvents(PendingEvent* events, std::size_t count) {
-  if (count == 1) return insertRows(events, 1);
+void ClassifiedEventsInJetDB::writeEvents(RowTargets& into, PendingEvent* events, std::size_t count) {
+  if (count == 1) return insertRows(into, events, 1);
   // A failure leaves what writing the events one at a time left: those before the failing one
   // whole, nothing of those after it. The rows that went in together go back to the savepoint
   // and the events are written again one at a time, up to the failure. A failure that ended the
   // transaction (SQLite rolls it back after some I/O errors) left no savepoint, and nothing of
   // the transaction, as it would have one at a time.
-  connection->execute(L"SAVEPOINT orvane_events");
+  into.connection.execute(L"SAVEPOINT orvane_events");
   try {
-    insertRows(events, count);
+    insertRows(into, events, count);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     try {
-      connection->execute(L"ROLLBACK TO orvane_events");
-      connection->execute(L"RELEASE orvane_events");
+      into.connection.execute(L"ROLLBACK TO orvane_events");
+      into.connection.execute(L"RELEASE orvane_events");
     } catch (...) {
       std::rethrow_exception(failure);
     }
-    for (std::size_t k = 0; k < count; ++k) insertRows(&events[k], 1);
+    for (std::size_t k = 0; k < count; ++k) insertRows(into, &events[k], 1);
     return;
   }
-  connection->execute(L"RELEASE orvane_events");
+  into.connection.execute(L"RELEASE orvane_events");
 }
 
-void ClassifiedEventsInJetDB::insertRows(PendingEvent* events, std::size_t count) {
+void ClassifiedEventsInJetDB::insertRows(RowTargets& into, PendingEvent* events, std::size_t count) {
   using T = TableRows;
   // Each table's rows go in together, in the order of the events, as they went in one by one.
-  std::vector<ado::RowCells*>& rows = writing_;
+  std::vector<ado::RowCells*>& rows = into.rows;
   rows.clear();
   for (std::size_t k = 0; k < count; ++k) rows.push_back(&events[k].main);
   // The identities of rows that went in together count up to the last one's.
   const std::int32_t firstId =
-      eventIdOf(mainRows_->rows.append(rows.data(), count)) - static_cast<std::int32_t>(count - 1);
+      eventIdOf(into.main.rows.append(rows.data(), count)) - static_cast<std::int32_t>(count - 1);
   rows.clear();
   for (std::size_t k = 0; k < count; ++k) {
     for (std::size_t r = 0; r < events[k].sequenceRows; ++r) {
@@ -453,13 +407,13 @@ void ClassifiedEventsInJetDB::insertRows(PendingEvent* events, std::size_t count
       rows.push_back(&events[k].sequence[r]);
     }
   }
-  if (!rows.empty()) seqRows_->rows.append(rows.data(), rows.size());
+  if (!rows.empty()) into.seq.rows.append(rows.data(), rows.size());
   rows.clear();
   for (std::size_t k = 0; k < count; ++k) {
     events[k].aspects.cells[kAspectsEventId].setInteger(firstId + static_cast<std::int32_t>(k));
     rows.push_back(&events[k].aspects);
   }
-  aspectsRows_->append(rows.data(), count);
+  into.aspects.append(rows.data(), count);
 }
 
 void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& modelTypes) {
@@ -636,15 +590,27 @@ void ClassifiedEventsInJetDB::addPrepared(PreparedEvent& prepared) {
 }
 
 ClassifiedEventsInJetDB::PendingEvent& ClassifiedEventsInJetDB::nextPending() {
-  if (!filling_) filling_ = writer_->spare();
-  if (!filling_) filling_ = std::make_unique<PendingBatch>();
+  if (!filling_) filling_ = spareBatch();
   PendingBatch& batch = *filling_;
   if (batch.used == batch.events.size()) batch.events.emplace_back();
   return batch.events[batch.used];
 }
 
 void ClassifiedEventsInJetDB::pendingFilled() {
-  if (++filling_->used == kWriteBatch) handInBatch();
+  ++filling_->used;
+  if (copier_) {
+    // Commits come after the same events as when the rows went in one by one.
+    if (++transactionEvents_ == kCommitInterval) return handInBatch(Cut::Transaction);
+    if (++imageEvents_ == kImageEvents) return handInBatch(Cut::Image);
+  }
+  if (filling_->used == kWriteBatch) handInBatch();
+}
+
+std::unique_ptr<ClassifiedEventsInJetDB::PendingBatch> ClassifiedEventsInJetDB::spareBatch() {
+  std::unique_ptr<PendingBatch> batch;
+  if (writer_) batch = writer_->spare();
+  for (std::size_t k = 0; !batch && k < stagers_.size(); ++k) batch = spareOf(*stagers_[k]);
+  return batch ? std::move(batch) : std::make_unique<PendingBatch>();
 }
 
 void ClassifiedEventsInJetDB::buildRows(const EventAccessor& event, float membership, const TopmostResult* verdict,

@@ -31,11 +31,16 @@
 // Events are written behind the caller: add() turns an event into its rows (every value
 // converted and every text built on the calling thread, where the event's dictionaries are),
 // or prepare() does so on a classifier's scoring thread and addPrepared() takes the rows in
-// order, and they go, kWriteBatch events at a time, to a thread of the store's own that
-// inserts them, at most kWaitingBatches batches waiting. flush(), finish(), startNewSequence() and the
-// destructor first wait until every event added is written. The writing thread inserts the
-// main rows of a batch's events by one statement step, then their sequence rows, then their
-// aspects rows (each table's rows in the order of the events), under a savepoint.
+// order, and they go on kWriteBatch events at a time. flush(), finish(), startNewSequence() and
+// the destructor first wait until every event added is written. Each table's rows go in the
+// order of the events: a batch's main rows by one statement step, then their sequence rows,
+// then their aspects rows, under a savepoint.
+// Where the event's identity is an AUTOINCREMENT key (tables this store makes), the events are
+// first inserted kImageEvents at a time into in-memory copies of the tables, on kStagingThreads
+// threads taking turns, and the store's writing thread then copies the copies' records into the
+// file whole, in order, committing after the same events as before: the identities are given
+// in advance, counting on from the file's last. Otherwise a single writing thread inserts the
+// batches into the file (at most kWaitingBatches waiting).
 //
 // Failures: ADO failures (opening, a statement, adding or updating a record) raise ComError; a
 // file that cannot be deleted raises std::runtime_error with the system's text. A value that
@@ -59,6 +64,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/row_appender.h"
+#include "platform/ado/sqlite_staging.h"
 
 namespace orvane {
 
@@ -134,6 +140,11 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // Events handed to the writing thread at once, and batches that may wait for it.
   static constexpr std::size_t kWriteBatch = 256;
   static constexpr std::size_t kWaitingBatches = 16;
+  // Staged writing: the threads that build the rows in memory, the events of one image they
+  // build, and the images handed on ahead of the one being copied into the file.
+  static constexpr std::size_t kStagingThreads = 2;
+  static constexpr std::int32_t kImageEvents = 4096;
+  static constexpr std::size_t kWaitingImages = 3;
   // The page size of a new results database, in bytes.
   static constexpr std::int32_t kPageSize = 8192;
 
@@ -191,7 +202,10 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
 
   const std::wstring& mainTableName() const noexcept { return mainTable; }
   // The CPU time of the thread that inserts the rows, up to the last batch it wrote.
-  double writingCpuSeconds() const noexcept { return writer_->writingCpuSeconds(); }
+  double writingCpuSeconds() const noexcept;
+  // The CPU time of the threads that build the rows in memory first, up to their last batch; 0
+  // when the store writes straight into the file.
+  double stagingCpuSeconds() const noexcept;
 
   bool omitRows;
   ComPtr<ado::Connection> connection;
@@ -208,6 +222,9 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   struct PendingBatch;
   struct RowCaches;
   struct PreparedRows;
+  struct RowTargets;
+  struct StagedImage;
+  struct Stager;
   // Cancels the records being added unless disarmed: a record left half written would be
   // stored by the next addNew. The recordsets are left alone while events are being written.
   struct PendingRecords {
@@ -220,11 +237,25 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void writeBatch(PendingBatch& batch);
   // The rows of count events (one unless eventIdsInOrder_); a failure leaves what writing them
   // one at a time would have left.
-  void writeEvents(PendingEvent* events, std::size_t count);
+  void writeEvents(RowTargets& into, PendingEvent* events, std::size_t count);
   // The rows of count events, each table's by one append.
-  void insertRows(PendingEvent* events, std::size_t count);
-  // Hands the batch being filled to the writing thread.
-  void handInBatch();
+  void insertRows(RowTargets& into, PendingEvent* events, std::size_t count);
+  // Where staged writing's image, or its image and transaction, end.
+  enum class Cut { None, Image, Transaction };
+  // Hands the batch being filled on, and with it what cut ends.
+  void handInBatch(Cut cut = Cut::None);
+  // Staged writing (classified_events_staging.cpp).
+  void startStaging();
+  void handInStaged(Cut cut);
+  void drainStaged();
+  // Ends the writing threads, having written what was handed in.
+  void stopWriting() noexcept;
+  void startImage();
+  void stageBatch(Stager& stager, PendingBatch& batch);
+  void copyImage(StagedImage& staged);
+  void copyEvents(std::size_t slot, const StagedImage& staged);
+  std::unique_ptr<PendingBatch> spareBatch();
+  static std::unique_ptr<PendingBatch> spareOf(Stager& stager);
   // Hands in what is being filled and waits until all is written.
   void drain();
   void createTables(const std::vector<std::wstring>& modelTypes);
@@ -259,7 +290,22 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::unique_ptr<WriteBehindQueue<std::unique_ptr<PendingBatch>>> writer_;
   bool eventIdIsRowKey_ = true;
   bool eventIdsInOrder_ = false;  // the identity is an AUTOINCREMENT row key
-  std::vector<ado::RowCells*> writing_;  // the writing thread's rows of one append
+  std::unique_ptr<RowTargets> fileTargets_;  // the writing thread's
+  // Staged writing: the threads that build, the writing thread that copies their transactions
+  // (handed in the order of the events, each waited for until built), the transaction being
+  // filled, and the identity of the next event handed on (read from the file while nothing is
+  // being written, when not known).
+  std::vector<std::unique_ptr<Stager>> stagers_;
+  std::unique_ptr<WriteBehindQueue<std::shared_ptr<StagedImage>>> copier_;
+  std::unique_ptr<ado::StagedRowsCopier> stagedRows_;
+  std::shared_ptr<StagedImage> openImage_;
+  bool imageStarted_ = false;
+  std::size_t imageNumber_ = 0;
+  std::int32_t imageEvents_ = 0;
+  std::int32_t transactionEvents_ = 0;  // handed on since staged writing last ended a transaction
+  std::size_t slotsUsed_ = 0;           // the writing thread's, in the file's open transaction
+  std::int64_t nextEventId_ = 0;
+  bool idsKnown_ = false;
   std::unique_ptr<RowCaches> caches_;  // add()'s
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;

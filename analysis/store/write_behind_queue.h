@@ -69,6 +69,12 @@ class WriteBehindQueue {
   // costs, apart from the threads that fill the batches.
   double writingCpuSeconds() const noexcept { return writingCpu_.load(std::memory_order_relaxed); }
 
+  // Rethrows the error of a failed write, if a write failed.
+  void rethrowFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
   // Waits until every batch handed in is written; rethrows the error of a failed write.
   void drain() {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -36,9 +36,13 @@ std::wstring errorText(sqlite3* db) {
 // attaches its target, "" for the plain one, the file for VACUUM INTO), no pragma naming a
 // folder, no function that loads a library or calls a pointer. Asked at every prepare, and while
 // VACUUM runs its inner statements.
-int authorizeStatement(void*, int action, const char* first, const char* second, const char*, const char*) {
+// SqliteBackend::loadImage reopens an attached in-memory database through an ATTACH of SQLite's
+// own, which names no file; it passes only while that call runs.
+int authorizeStatement(void* loadingImage, int action, const char* first, const char* second, const char*,
+                       const char*) {
   switch (action) {
     case SQLITE_ATTACH:
+      if (*static_cast<const bool*>(loadingImage)) return SQLITE_OK;
       return first && (first[0] == '\0' || std::strcmp(first, ":memory:") == 0) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA:
       return first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
@@ -207,7 +211,7 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   // SQLite enables by default), and the authorizer keeps statements to the database itself.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  sqlite3_set_authorizer(db_, authorizeStatement, nullptr);
+  sqlite3_set_authorizer(db_, authorizeStatement, &loadingImage_);
   if (const LikeMatcher& m = registeredLikeMatcher()) {
     auto* copy = new LikeMatcher(m);
     const auto destroy = [](void* p) { delete static_cast<LikeMatcher*>(p); };
@@ -281,11 +285,31 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
 std::unique_ptr<SqliteBackend> SqliteBackend::openMemory() {
   configureSqliteOnce();
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close_v2(db);
     throw ComError(E_OUTOFMEMORY, L"Cannot create an in-memory database", kSqliteErrorSource);
   }
   return std::unique_ptr<SqliteBackend>(new SqliteBackend(db));
+}
+
+DatabaseImage SqliteBackend::image() {
+  DatabaseImage out;
+  sqlite3_int64 size = 0;
+  out.bytes.reset(sqlite3_serialize(db_, "main", &size, 0));
+  if (!out.bytes) throw ComError(E_OUTOFMEMORY, L"Cannot copy an in-memory database", kSqliteErrorSource);
+  out.size = size;
+  return out;
+}
+
+void SqliteBackend::loadImage(const std::string& schema, DatabaseImage image) {
+  loadingImage_ = true;
+  const int rc = sqlite3_deserialize(db_, schema.c_str(), image.bytes.get(), image.size, image.size,
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  loadingImage_ = false;
+  // SQLite frees the image even when it fails.
+  image.bytes.release();
+  if (rc != SQLITE_OK) fail(L"Loading the rows built in memory failed");
 }
 
 void SqliteBackend::fail(const std::wstring& what) const {

@@ -22,6 +22,12 @@
 
 namespace orvane::ado {
 
+// A whole database as SQLite keeps it on disk, in memory (sqlite3_serialize).
+struct DatabaseImage {
+  std::unique_ptr<unsigned char, void (*)(void*)> bytes{nullptr, sqlite3_free};
+  std::int64_t size = 0;
+};
+
 class SqliteBackend final : public Backend {
  public:
   // Opens the database file at path (UTF-8 on disk). A missing file throws ComError
@@ -68,6 +74,13 @@ class SqliteBackend final : public Backend {
   void executeForEach(const std::wstring& sql, const std::function<bool(std::vector<Variant>&)>& nextRow);
   sqlite3* handle() const noexcept { return db_; }
 
+  // The connection's main database, whole (committed content only: call outside a transaction).
+  DatabaseImage image();
+  // Puts image in place of the attached database named schema (attached as ':memory:' first),
+  // read-only, dropping what that database held; the connection owns the image from now on.
+  // Outside a transaction that read or wrote schema.
+  void loadImage(const std::string& schema, DatabaseImage image);
+
  private:
   explicit SqliteBackend(sqlite3* db);
   [[noreturn]] void fail(const std::wstring& what) const;
@@ -90,6 +103,8 @@ class SqliteBackend final : public Backend {
   void forgetInsertStatements() noexcept;
 
   sqlite3* db_;
+  // Set only inside loadImage, whose own ATTACH the authorizer lets through then alone.
+  bool loadingImage_ = false;
   // appendRow's INSERT per table and column list, and readRow's SELECT per table, prepared
   // once: parsing them for every row was most of the cost of writing a table row by row. They
   // go with the connection.

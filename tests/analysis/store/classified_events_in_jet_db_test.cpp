@@ -27,6 +27,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "results_database_query.h"
 
@@ -473,6 +474,74 @@ TEST_F(StoreFixture, CommitsComeEveryCommitIntervalEventsHoweverTheRowsAreGroupe
   EXPECT_EQ(count(L"M_web_Aspects"), Variant(std::int32_t{ClassifiedEventsInJetDB::kCommitInterval}));
   store->flush();
   EXPECT_EQ(count(L"M_web"), Variant(std::int32_t{kEvents}));
+}
+
+// Events are built in memory kImageEvents at a time on several threads and their records copied
+// into the file in order, their identities given in advance: every event keeps its identity,
+// its sequence and aspects rows name it, across images, transactions and threads.
+TEST_F(StoreFixture, EventsBuiltInMemoryKeepTheirOrderAndIdentitiesAcrossImagesAndTransactions) {
+  constexpr int kEvents = ClassifiedEventsInJetDB::kCommitInterval + 2 * ClassifiedEventsInJetDB::kImageEvents + 17;
+  {
+    auto store = open(false);
+    for (int i = 0; i < kEvents; ++i) {
+      if (i % 1000 == 999)
+        add(*store, event({{0, i, L"n", 1}, {1, i + 1, L"second", 2}}), 0.5f, &typicalEventVerdict);
+      else
+        add(*store, event({{0, i, L"n", 1}}), 0.5f, &typicalEventVerdict);
+    }
+    store->finish();
+  }
+  const auto wrong = query(L"select count(*) as n from [M_web] where port <> orvane_EventID - 1", {L"n"});
+  EXPECT_EQ(wrong.at(0).at(0), Variant(std::int32_t{0}));
+  EXPECT_EQ(query(L"select count(*) as n, max(orvane_EventID) as top from [M_web]", {L"n", L"top"}).at(0),
+            (std::vector<Variant>{Variant(std::int32_t{kEvents}), Variant(std::int32_t{kEvents})}));
+  const auto aspects = query(L"select count(*) as n from [M_web_Aspects] a join [M_web] m on "
+                             L"a.orvane_EventID = m.orvane_EventID and a.membership = m.membership",
+                             {L"n"});
+  EXPECT_EQ(aspects.at(0).at(0), Variant(std::int32_t{kEvents}));
+  const auto seq = query(L"select count(*) as n from [M_web_Seq] s join [M_web] m on s.orvane_EventID = "
+                         L"m.orvane_EventID where s.port = m.port + 1 and m.port % 1000 = 999",
+                         {L"n"});
+  EXPECT_EQ(seq.at(0).at(0), Variant(std::int32_t{kEvents / 1000}));
+}
+
+// Identities given in advance count on from what the file holds: rows of a kept file, rows a
+// new sequence added, and keys of deleted rows, which an AUTOINCREMENT identity never gives again.
+TEST_F(StoreFixture, IdentitiesCountOnFromTheFileAfterAppendsNewSequencesAndDeletions) {
+  VariantRowSet rows;
+  rows.insert({Variant(L"10.0.0.9"), Variant(std::int32_t{8080}), Variant::null(), Variant(std::int64_t{7})});
+  STLBasedDataSource source(std::move(rows), sourceFields);
+  const float tokens[1] = {3.0f};
+  {
+    auto store = open(false);
+    for (int port = 1; port <= 3; ++port) add(*store, event({{0, port, L"a", 1}}), 0.9f, &typicalEventVerdict);
+    EXPECT_EQ(store->startNewSequence(source, {L"src"}, tokens, 1), 4);
+    add(*store, event({{0, 5, L"a", 1}, {0, 55, L"b", 1}}), 0.9f, &typicalEventVerdict);
+    store->flush();
+    add(*store, event({{0, 6, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  {
+    auto store = open(true);
+    add(*store, event({{0, 7, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(toUtf8(path).c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM M_web WHERE orvane_EventID >= 6", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    auto store = open(true);
+    add(*store, event({{0, 8, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  const auto main = query(L"select * from [M_web] order by orvane_EventID", {L"orvane_EventID", L"port"});
+  std::vector<std::pair<int, int>> got;
+  for (const auto& row : main) got.emplace_back(toInt64(row[0]), row[1].isNull() ? -1 : toInt64(row[1]));
+  // The new sequence's row has only its source address.
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {4, -1}, {5, 5}, {8, 8}}));
+  EXPECT_EQ(toInt64(query(L"select orvane_EventID from [M_web_Seq]", {L"orvane_EventID"}).at(0).at(0)), 5);
+  const auto aspects = query(L"select orvane_EventID from [M_web_Aspects] order by rowid", {L"orvane_EventID"});
+  std::vector<int> aspectIds;
+  for (const auto& row : aspects) aspectIds.push_back(static_cast<int>(toInt64(row[0])));
+  EXPECT_EQ(aspectIds, (std::vector<int>{1, 2, 3, 5, 6, 7, 8}));
 }
 
 // A day of events must not pile up in memory: the store's recordsets keep none of the rows
