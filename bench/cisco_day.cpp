@@ -8,7 +8,8 @@
 //             the log's lines to the stored rows.
 // *_peak_MB is the process's resident-set high-water mark during each stage: it must not grow
 // with the length of the day; store_writer_cpu_us/ev the CPU of the results store's writing
-// thread an event. BM_CiscoDayWholeJob times the whole job alone on a busy
+// thread an event, store_staging_cpu_us/ev that of its threads that build the rows in memory
+// before the writing thread copies them into the file. BM_CiscoDayWholeJob times the whole job alone on a busy
 // firewall's day of 25 000 000 connections; BM_TableDay classifies and stores a day of rows of
 // a 40-column database table.
 #include <benchmark/benchmark.h>

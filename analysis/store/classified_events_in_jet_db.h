@@ -144,7 +144,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   // build, and the images handed on ahead of the one being copied into the file.
   static constexpr std::size_t kStagingThreads = 2;
   static constexpr std::int32_t kImageEvents = 4096;
-  static constexpr std::size_t kWaitingImages = 3;
+  static constexpr std::size_t kWaitingImages = 2;
   // The page size of a new results database, in bytes.
   static constexpr std::int32_t kPageSize = 8192;
 
