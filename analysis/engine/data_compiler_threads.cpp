@@ -252,6 +252,15 @@ void DataCompiler::codeKeptRow(ReadRow& row, const KeptRows& kept, std::size_t p
       // known here.
       const bool numbered = rowCoding_->published(k) != nullptr;
       if (numbered && kept.textAt(place, positions[k], text) && codeText(row, k, text, worker)) continue;
+      // A number that is not numbered is coded from the kept row as it lies, without a value.
+      double number;
+      if (!numbered && kept.numberAt(place, positions[k], number)) {
+        if (k < width)
+          values[k] = continuousNumber(number);
+        else
+          rawValues[k - width] = number;
+        continue;
+      }
       Variant value = kept.valueAt(place, positions[k]);
       if (!numbered) {
         if (k < width)
