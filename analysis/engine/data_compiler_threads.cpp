@@ -27,7 +27,7 @@ void hold(Variant& cell, Variant&& value) {
     cell = std::move(value);
 }
 
-// The text of a value whose code may be published, or null.
+// The text of a value whose code may be published as a text's, or null.
 const std::wstring* publishableText(const Variant& value) {
   const Variant& v = value.deref();
   return v.vt() == VT_BSTR && !v.isNullText() ? &v.bstr() : nullptr;
@@ -196,9 +196,12 @@ bool DataCompiler::readCells(DataSource& source, ReadRow& row, const std::vector
 }
 
 std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k, const Variant& value) const {
+  const PublishedTextCodes& codes = *rowCoding_->published(k);
+  if (const int place = ExactValueCodes::contentlessPlace(value.deref()); place >= 0)
+    return codes.findContentless(place);
   const std::wstring* text = publishableText(value);
   if (text == nullptr) return std::nullopt;
-  return publishedTextCode(*rowCoding_->published(k), row, k, *text);
+  return publishedTextCode(codes, row, k, *text);
 }
 
 bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsigned worker) const {
@@ -298,7 +301,10 @@ void DataCompiler::finishReadRow(ReadRow& row) {
       event.rawValues(0)[k - width] = coded;
       code = static_cast<std::int32_t>(coded);
     }
-    if (publishableText(v) != nullptr) rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    if (publishableText(v) != nullptr)
+      rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    else if (const int place = ExactValueCodes::contentlessPlace(v.deref()); place >= 0)
+      rowCoding_->published(k)->publishContentless(place, code);
     row.cells[k].clear();
   }
   if (row.readFailure) std::rethrow_exception(row.readFailure);

@@ -5,8 +5,9 @@
 // (the trained model's statistics, only read) is coded where it is read, by its index there, and
 // a continuous or numeric raw value is converted there; a value the snapshot does not hold, and
 // a text of a raw column, is left to the compiler's own thread, which numbers them in the order
-// of the rows exactly as a compiler without a pool does and publishes the code of each text
-// (PublishedTextCodes), so that later cells of the same text are coded where they are read.
+// of the rows exactly as a compiler without a pool does and publishes the code of each text and
+// of an empty or null value (PublishedTextCodes), so that later cells of the same text, or as
+// empty, are coded where they are read.
 // Codes, dictionaries and events are therefore the same whatever the number of threads.
 //
 // The coding threads (a WorkCrew), the ring of rows read and not yet coded and each thread's
