@@ -214,17 +214,26 @@ bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsig
 
 bool DataCompiler::codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const {
   const std::size_t width = columns_->size();
+  RowCodingPool::LastText& last = rowCoding_->lastText(worker, k);
+  if (last.known && last.text == text) {
+    putCode(row, k, width, last.code);
+    return true;
+  }
+  std::optional<std::int32_t> code;
   if (k < width) {
     const std::optional<std::int32_t> index = rowCoding_->rememberedIndex(worker, k, text);
     if (!index) return false;
-    if (*index != RowCodingPool::kUnknown) {
-      putCode(row, k, width, *index);
-      return true;
-    }
+    if (*index != RowCodingPool::kUnknown) code = index;
   }
-  const std::optional<std::int32_t> code = publishedTextCode(*rowCoding_->published(k), row, k, text);
-  if (code) putCode(row, k, width, *code);
-  return code.has_value();
+  if (!code) code = publishedTextCode(*rowCoding_->published(k), row, k, text);
+  if (!code) return false;
+  // Both kinds of code hold for the rest of the compilation: the snapshot's index, and the code
+  // the text was numbered with.
+  last.text.assign(text);
+  last.code = *code;
+  last.known = true;
+  putCode(row, k, width, *code);
+  return true;
 }
 
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {

@@ -89,8 +89,18 @@ class RowCodingPool {
   // The coding thread's own buffer for the texts it looks up.
   std::wstring& textBuffer(unsigned worker) noexcept { return texts_[worker]; }
 
+  // The last text a coding thread coded in a cell of this compilation, and its code: most
+  // columns of a log repeat their text from row to row (a message code, an interface, a
+  // direction), and comparing it with the last one costs less than hashing it and looking it up.
+  struct LastText {
+    std::wstring text;
+    std::int32_t code = 0;
+    bool known = false;
+  };
+  LastText& lastText(unsigned worker, std::size_t cell) noexcept { return lastTexts_[worker][cell]; }
+
   // Before each compilation, on its thread: an empty table of published codes for each cell
-  // that numbered[cell] says is numbered in row order, none for the others.
+  // that numbered[cell] says is numbered in row order, none for the others; no last texts.
   void beginCompilation(const std::vector<bool>& numbered);
   // The codes published for a cell in this compilation; null when it has none.
   PublishedTextCodes* published(std::size_t cell) const noexcept {
@@ -111,6 +121,7 @@ class RowCodingPool {
   unsigned threads_;
   std::vector<std::vector<ColumnCodes>> workers_;  // by worker number, then model column
   std::vector<std::wstring> texts_;                // by worker number
+  std::vector<std::vector<LastText>> lastTexts_;   // by worker number, then cell
   std::vector<ReadRow> ring_;
   std::vector<std::unique_ptr<PublishedTextCodes>> published_;  // by cell
   WorkCrew crew_;  // last: its threads stop before what they use goes
