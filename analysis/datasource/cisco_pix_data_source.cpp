@@ -80,6 +80,24 @@ Variant rowValue(const CiscoConnectionRow& r, std::int32_t index) {
   }
 }
 
+// As rowValue, for a column whose value there is a number: that number as a double, false for
+// NULL and for the texts.
+bool rowNumber(const CiscoConnectionRow& r, std::int32_t index, double& out) {
+  switch (index) {
+    case 0: out = r.time; return true;
+    case 6: out = r.faddrPort; return r.faddrPort != CiscoConnection::kNoPort;
+    case 9: out = r.laddrPort; return r.laddrPort != CiscoConnection::kNoPort;
+    case 12: out = r.direction; return true;
+    case 13: out = static_cast<double>(r.connectionId); return r.connectionId != 0;
+    case 14: out = static_cast<double>(r.duration); return true;
+    case 15: out = static_cast<double>(r.bytes); return r.bytes != CiscoConnection::kNoBytes;
+    case 16: out = r.dstIPExists; return true;
+    case 17: out = static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()); return true;
+    case 18: out = static_cast<std::int32_t>(DateTime(r.time).hour()); return true;
+    default: return false;
+  }
+}
+
 // A regular file only, read in large blocks whose lines are handed out in place.
 std::shared_ptr<LineReader> openSyslog(const std::wstring& path) {
   return std::make_shared<ReadFileLineReader>(openLogFile(path, "Could not open Cisco Syslog file"), true, path);
@@ -333,6 +351,12 @@ class CiscoPIXDataSource::Kept final : public KeptRows {
     if (text->empty() && index != 1 && index != 3) return false;
     text->decodeTo(out);
     return true;
+  }
+
+  bool numberAt(std::size_t place, std::int32_t index, double& out) const override {
+    source_.checkIndex(index);
+    const Place& kept = places_[place];
+    return kept.hasRow && rowNumber(*kept.row, index, out);
   }
 
  private:

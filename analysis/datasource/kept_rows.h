@@ -35,6 +35,10 @@ class KeptRows {
   // any other value. A coding thread looks most texts up without making a value of them. The
   // base answers false.
   virtual bool textAt(std::size_t place, std::int32_t index, std::wstring& out) const;
+  // When that value is a number (a whole number, a real or a date; not NULL): the double its
+  // conversion to a real gives (binaryDouble) into out, and true; false for any other value. A
+  // coding thread codes most numbers without making a value of them. The base answers false.
+  virtual bool numberAt(std::size_t place, std::int32_t index, double& out) const;
 
  protected:
   KeptRows() = default;

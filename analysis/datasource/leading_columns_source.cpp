@@ -68,6 +68,10 @@ class LeadingColumnsSource::Kept final : public KeptRows {
     source_.checkIndex(index);
     return rows_->textAt(place, index, out);
   }
+  bool numberAt(std::size_t place, std::int32_t index, double& out) const override {
+    source_.checkIndex(index);
+    return rows_->numberAt(place, index, out);
+  }
 
  private:
   const LeadingColumnsSource& source_;

@@ -122,8 +122,12 @@ std::optional<float> DataCompiler::continuousValue(const Variant& value) {
     changeVariantType(converted, VT_R8, false);
     number = converted.r8();
   }
-  const float x = static_cast<float>(*number);
-  if (!std::isfinite(x)) refuseOutsideFloatRange(Variant(*number));
+  return continuousNumber(*number);
+}
+
+float DataCompiler::continuousNumber(double number) {
+  const float x = static_cast<float>(number);
+  if (!std::isfinite(x)) refuseOutsideFloatRange(Variant(number));
   return x;
 }
 

@@ -135,6 +135,8 @@ class DataCompiler {
   void readRow(DataSource& source, EventRow& row, bool gatherStatistics);
   // The float of a continuous value, none for a missing one; refuses one outside the float range.
   static std::optional<float> continuousValue(const Variant& value);
+  // The float of a continuous value that is this number; refuses one outside the float range.
+  static float continuousNumber(double number);
   // The dictionary index of a value of discrete model column c when classifying (a value the
   // dictionary does not know is added with the count -1).
   std::int32_t classificationIndex(std::size_t c, const Variant& value);

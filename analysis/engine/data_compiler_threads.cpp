@@ -27,7 +27,7 @@ void hold(Variant& cell, Variant&& value) {
     cell = std::move(value);
 }
 
-// The text of a value whose code may be published, or null.
+// The text of a value whose code may be published as a text's, or null.
 const std::wstring* publishableText(const Variant& value) {
   const Variant& v = value.deref();
   return v.vt() == VT_BSTR && !v.isNullText() ? &v.bstr() : nullptr;
@@ -196,9 +196,12 @@ bool DataCompiler::readCells(DataSource& source, ReadRow& row, const std::vector
 }
 
 std::optional<std::int32_t> DataCompiler::publishedCode(ReadRow& row, std::size_t k, const Variant& value) const {
+  const PublishedTextCodes& codes = *rowCoding_->published(k);
+  if (const int place = ExactValueCodes::contentlessPlace(value.deref()); place >= 0)
+    return codes.findContentless(place);
   const std::wstring* text = publishableText(value);
   if (text == nullptr) return std::nullopt;
-  return publishedTextCode(*rowCoding_->published(k), row, k, *text);
+  return publishedTextCode(codes, row, k, *text);
 }
 
 bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsigned worker) const {
@@ -211,17 +214,26 @@ bool DataCompiler::codeCell(ReadRow& row, std::size_t k, const Variant& v, unsig
 
 bool DataCompiler::codeText(ReadRow& row, std::size_t k, const std::wstring& text, unsigned worker) const {
   const std::size_t width = columns_->size();
+  RowCodingPool::LastText& last = rowCoding_->lastText(worker, k);
+  if (last.known && last.text == text) {
+    putCode(row, k, width, last.code);
+    return true;
+  }
+  std::optional<std::int32_t> code;
   if (k < width) {
     const std::optional<std::int32_t> index = rowCoding_->rememberedIndex(worker, k, text);
     if (!index) return false;
-    if (*index != RowCodingPool::kUnknown) {
-      putCode(row, k, width, *index);
-      return true;
-    }
+    if (*index != RowCodingPool::kUnknown) code = index;
   }
-  const std::optional<std::int32_t> code = publishedTextCode(*rowCoding_->published(k), row, k, text);
-  if (code) putCode(row, k, width, *code);
-  return code.has_value();
+  if (!code) code = publishedTextCode(*rowCoding_->published(k), row, k, text);
+  if (!code) return false;
+  // Both kinds of code hold for the rest of the compilation: the snapshot's index, and the code
+  // the text was numbered with.
+  last.text.assign(text);
+  last.code = *code;
+  last.known = true;
+  putCode(row, k, width, *code);
+  return true;
 }
 
 void DataCompiler::codeReadRow(ReadRow& row, unsigned worker) const {
@@ -252,6 +264,15 @@ void DataCompiler::codeKeptRow(ReadRow& row, const KeptRows& kept, std::size_t p
       // known here.
       const bool numbered = rowCoding_->published(k) != nullptr;
       if (numbered && kept.textAt(place, positions[k], text) && codeText(row, k, text, worker)) continue;
+      // A number that is not numbered is coded from the kept row as it lies, without a value.
+      double number;
+      if (!numbered && kept.numberAt(place, positions[k], number)) {
+        if (k < width)
+          values[k] = continuousNumber(number);
+        else
+          rawValues[k - width] = number;
+        continue;
+      }
       Variant value = kept.valueAt(place, positions[k]);
       if (!numbered) {
         if (k < width)
@@ -289,7 +310,10 @@ void DataCompiler::finishReadRow(ReadRow& row) {
       event.rawValues(0)[k - width] = coded;
       code = static_cast<std::int32_t>(coded);
     }
-    if (publishableText(v) != nullptr) rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    if (publishableText(v) != nullptr)
+      rowCoding_->published(k)->publish(v.deref(), row.hashes[k], code);
+    else if (const int place = ExactValueCodes::contentlessPlace(v.deref()); place >= 0)
+      rowCoding_->published(k)->publishContentless(place, code);
     row.cells[k].clear();
   }
   if (row.readFailure) std::rethrow_exception(row.readFailure);

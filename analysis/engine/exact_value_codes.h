@@ -30,6 +30,11 @@ class ExactValueCodes {
   void remember(const Variant& value, std::int32_t code);
   void clear() noexcept;
 
+  // The forms without content: an empty value, a null one and the null text. contentlessPlace
+  // numbers them from 0 (kContentlessForms of them), -1 for any other value (after deref).
+  static constexpr int kContentlessForms = 3;
+  static int contentlessPlace(const Variant& value) noexcept;
+
  private:
   struct Number {
     VarType type;
@@ -40,12 +45,9 @@ class ExactValueCodes {
     std::size_t operator()(const Number& n) const noexcept;
   };
   static std::optional<Number> numberOf(const Variant& value);
-  // The place among contentless_ of an empty or null value or of the null text; -1 for any
-  // other value.
-  static int contentlessPlace(const Variant& value) noexcept;
 
   // A source without a value in a column gives the same empty form on every row.
-  std::optional<std::int32_t> contentless_[3];
+  std::optional<std::int32_t> contentless_[kContentlessForms];
 
   std::unordered_map<std::wstring, std::int32_t> texts_;
   std::unordered_map<Number, std::int32_t, NumberHash> numbers_;

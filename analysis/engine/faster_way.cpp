@@ -7,6 +7,8 @@ namespace orvane {
 bool FasterWay::otherIsFaster() const noexcept { return perItem_[1] >= 0.0 && perItem_[1] < 0.9 * perItem_[0]; }
 
 bool FasterWay::other() const noexcept {
+  if (!started_[0]) return false;
+  if (!started_[1]) return true;
   if (perItem_[0] < 0.0) return false;
   if (perItem_[1] < 0.0) return true;
   return rechecking() ? !otherIsFaster() : otherIsFaster();
@@ -14,6 +16,10 @@ bool FasterWay::other() const noexcept {
 
 void FasterWay::took(bool other, double seconds, std::size_t items) noexcept {
   if (items < kFewest || !(seconds >= 0.0)) return;
+  if (!started_[other ? 1 : 0]) {
+    started_[other ? 1 : 0] = true;
+    return;
+  }
   const bool trial = perItem_[0] >= 0.0 && perItem_[1] >= 0.0 && rechecking();
   const bool before = otherIsFaster();
   const double perItem = seconds / static_cast<double>(items);

@@ -9,7 +9,13 @@
 // choice holds. The other way must be faster by a tenth to be taken: it costs the machine more
 // CPU for the same work.
 //
-// Measurements of fewer than kFewest items are left out (a short last batch says little).
+// Each way's first batch is not measured: the run's first batch is compiled while nothing else
+// of the run uses the cores yet, and the other way's first batch pays for starting its threads
+// beside the work that has begun by then, so either would compare unlike conditions. The first
+// four batches therefore go plain, other, plain, other.
+//
+// Measurements of fewer than kFewest items are left out (a short last batch says little), and do
+// not count as a way's first batch.
 // Thread rule: one thread at a time.
 #pragma once
 
@@ -32,6 +38,7 @@ class FasterWay {
   bool otherIsFaster() const noexcept;
   bool rechecking() const noexcept { return sinceRecheck_ + 1 >= recheckEvery_; }
 
+  bool started_[2] = {false, false};  // each way's first batch, which is not measured, was taken
   double perItem_[2] = {-1.0, -1.0};  // seconds per item of the plain way and the other; -1: not measured
   std::size_t sinceRecheck_ = 0;      // batches measured since the way not taken was last tried
   std::size_t recheckEvery_ = kFirstRecheck;

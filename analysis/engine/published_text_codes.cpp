@@ -35,7 +35,19 @@ void PublishedTextCodes::publish(const Variant& text, std::size_t hash, std::int
   }
 }
 
+std::optional<std::int32_t> PublishedTextCodes::findContentless(int place) const noexcept {
+  const std::int64_t code = contentless_[place].load(std::memory_order_acquire);
+  if (code == kNoCode) return std::nullopt;
+  return static_cast<std::int32_t>(code);
+}
+
+void PublishedTextCodes::publishContentless(int place, std::int32_t code) noexcept {
+  std::int64_t none = kNoCode;
+  contentless_[place].compare_exchange_strong(none, code, std::memory_order_release, std::memory_order_relaxed);
+}
+
 void PublishedTextCodes::clear() noexcept {
+  for (std::atomic<std::int64_t>& code : contentless_) code.store(kNoCode, std::memory_order_relaxed);
   if (held_.empty()) return;
   for (std::size_t at = 0; at <= mask_; ++at) places_[at].text.store(nullptr, std::memory_order_relaxed);
   held_.clear();

@@ -1,5 +1,5 @@
-// PublishedTextCodes: the codes one thread gives texts, for other threads to find while it goes
-// on. The thread that numbers the values of a column in row order publishes each text's code as
+// PublishedTextCodes: the codes one thread gives texts (and the forms without content: an empty
+// or null value, the null text), for other threads to find while it goes on. The thread that numbers the values of a column in row order publishes each text's code as
 // it gives it; threads coding later rows look the text up and, when it is there, take its code
 // instead of leaving the cell to be numbered. A code once given to a text in a compilation is the
 // code of every later cell of exactly that text, so whether a reader finds it or not, the cell
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/engine/exact_value_codes.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -38,6 +39,10 @@ class PublishedTextCodes {
   // Publishes the code of a text value (VT_BSTR, not the null text); a text already there, or
   // a full table, changes nothing.
   void publish(const Variant& text, std::size_t hash, std::int32_t code);
+  // The same for a form without content, by its ExactValueCodes::contentlessPlace: a column that
+  // is mostly empty is coded where it is read, not left to the numbering thread on every row.
+  std::optional<std::int32_t> findContentless(int place) const noexcept;
+  void publishContentless(int place, std::int32_t code) noexcept;
   void clear() noexcept;
 
  private:
@@ -48,6 +53,8 @@ class PublishedTextCodes {
   };
   static std::uint32_t check(std::size_t hash) noexcept { return static_cast<std::uint32_t>(hash >> 32); }
 
+  static constexpr std::int64_t kNoCode = -1;  // below every 32-bit code's place in a 64-bit one
+  std::atomic<std::int64_t> contentless_[ExactValueCodes::kContentlessForms] = {kNoCode, kNoCode, kNoCode};
   std::unique_ptr<Place[]> places_;
   std::size_t mask_;
   std::vector<Variant> held_;  // the published texts, kept alive while they are published

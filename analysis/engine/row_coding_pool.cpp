@@ -11,6 +11,7 @@ RowCodingPool::RowCodingPool(const ModelColumns& columns, const ModelStatistics*
     : snapshot_(snapshot), threads_(std::max(threads, 1u)), crew_(threads_ - 1) {
   workers_.resize(threads_);
   texts_.resize(threads_);
+  lastTexts_.resize(threads_);
   for (std::vector<ColumnCodes>& columnCodes : workers_) columnCodes.resize(columns.size());
   ring_.resize(kWindow);
 }
@@ -28,6 +29,11 @@ ReadRow& RowCodingPool::rowToRead(std::size_t i, std::size_t cells) {
 }
 
 void RowCodingPool::beginCompilation(const std::vector<bool>& numbered) {
+  // A code published in one compilation means nothing in the next.
+  for (std::vector<LastText>& cells : lastTexts_) {
+    cells.resize(numbered.size());
+    for (LastText& last : cells) last.known = false;
+  }
   published_.resize(numbered.size());
   for (std::size_t k = 0; k < numbered.size(); ++k) {
     std::unique_ptr<PublishedTextCodes>& table = published_[k];

@@ -5,8 +5,9 @@
 // (the trained model's statistics, only read) is coded where it is read, by its index there, and
 // a continuous or numeric raw value is converted there; a value the snapshot does not hold, and
 // a text of a raw column, is left to the compiler's own thread, which numbers them in the order
-// of the rows exactly as a compiler without a pool does and publishes the code of each text
-// (PublishedTextCodes), so that later cells of the same text are coded where they are read.
+// of the rows exactly as a compiler without a pool does and publishes the code of each text and
+// of an empty or null value (PublishedTextCodes), so that later cells of the same text, or as
+// empty, are coded where they are read.
 // Codes, dictionaries and events are therefore the same whatever the number of threads.
 //
 // The coding threads (a WorkCrew), the ring of rows read and not yet coded and each thread's
@@ -88,8 +89,18 @@ class RowCodingPool {
   // The coding thread's own buffer for the texts it looks up.
   std::wstring& textBuffer(unsigned worker) noexcept { return texts_[worker]; }
 
+  // The last text a coding thread coded in a cell of this compilation, and its code: most
+  // columns of a log repeat their text from row to row (a message code, an interface, a
+  // direction), and comparing it with the last one costs less than hashing it and looking it up.
+  struct LastText {
+    std::wstring text;
+    std::int32_t code = 0;
+    bool known = false;
+  };
+  LastText& lastText(unsigned worker, std::size_t cell) noexcept { return lastTexts_[worker][cell]; }
+
   // Before each compilation, on its thread: an empty table of published codes for each cell
-  // that numbered[cell] says is numbered in row order, none for the others.
+  // that numbered[cell] says is numbered in row order, none for the others; no last texts.
   void beginCompilation(const std::vector<bool>& numbered);
   // The codes published for a cell in this compilation; null when it has none.
   PublishedTextCodes* published(std::size_t cell) const noexcept {
@@ -110,6 +121,7 @@ class RowCodingPool {
   unsigned threads_;
   std::vector<std::vector<ColumnCodes>> workers_;  // by worker number, then model column
   std::vector<std::wstring> texts_;                // by worker number
+  std::vector<std::vector<LastText>> lastTexts_;   // by worker number, then cell
   std::vector<ReadRow> ring_;
   std::vector<std::unique_ptr<PublishedTextCodes>> published_;  // by cell
   WorkCrew crew_;  // last: its threads stop before what they use goes

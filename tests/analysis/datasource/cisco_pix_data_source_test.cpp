@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/base/variant_utilities.h"
 #include "analysis/datasource/kept_rows.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
@@ -205,7 +207,8 @@ std::vector<std::vector<Variant>> valuesOf(DataSource& source) {
 
 // Each row kept in the next place of a ring of four, then read back from there while the source
 // has moved on by three rows, and once more at the end: the kept values are those getValueAt
-// gave for the row.
+// gave for the row, and each number among them is read in place as the number it converts to
+// (NULL and texts are no number).
 void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::vector<Variant>>& expected) {
   constexpr std::size_t kPlaces = 4;
   const std::unique_ptr<KeptRows> kept = source.keepRows(kPlaces);
@@ -217,6 +220,11 @@ void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::ve
       const Variant value = kept->valueAt(i % kPlaces, c);
       EXPECT_EQ(value.vt(), expected[i][static_cast<std::size_t>(c)].vt()) << c;
       EXPECT_EQ(cellText(value), cellText(expected[i][static_cast<std::size_t>(c)])) << c;
+      const Variant& want = expected[i][static_cast<std::size_t>(c)];
+      const std::optional<double> wantNumber = want.isNull() ? std::nullopt : binaryDouble(want);
+      double number = -1.0;
+      EXPECT_EQ(kept->numberAt(i % kPlaces, c, number), wantNumber.has_value()) << c;
+      if (wantNumber) EXPECT_EQ(number, *wantNumber) << c;
     }
   };
   std::size_t i = 0;
@@ -228,15 +236,19 @@ void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::ve
   EXPECT_EQ(i, expected.size());
   for (std::size_t k = i > kPlaces ? i - kPlaces : 0; k < i; ++k) expectRow(k);
   EXPECT_EQ(errorText([&] { kept->valueAt(0, 19); }), "Invalid index of column specified for CiscoPIXDataSource");
+  double number = 0.0;
+  EXPECT_EQ(errorText([&] { kept->numberAt(0, 19, number); }), "Invalid index of column specified for CiscoPIXDataSource");
 }
 
 // Rows kept for other threads: lines of bytes, a line decoded whole for the bytes of its host, an
-// interface named beyond ASCII, and the same connections stored as messages in a table.
+// interface named beyond ASCII, a foreign address without a port, and the same connections
+// stored as messages in a table.
 TEST(CiscoPIXDataSource, KeptRowsGiveTheValuesGetValueAtGave) {
   std::string log;
   std::vector<std::vector<Variant>> storedMessages;
   for (int id = 1; id <= 11; ++id) {
-    const std::string foreign = (id == 4 ? "outs\xc3\xaf" "de:192.0.2." : "outside:192.0.2.") + std::to_string(id) + "/80";
+    const std::string foreign =
+        (id == 4 ? "outs\xc3\xaf" "de:192.0.2." : "outside:192.0.2.") + std::to_string(id) + (id == 9 ? "" : "/80");
     const std::string local = "inside:10.0.0." + std::to_string(id % 3) + "/" + std::to_string(1030 + id);
     log += built(id, id % 2 == 0 ? "outbound" : "inbound", foreign, local);
     std::string closing = teardown(id, foreign, local);
@@ -247,6 +259,7 @@ TEST(CiscoPIXDataSource, KeptRowsGiveTheValuesGetValueAtGave) {
   ScratchFolder folder;
   const std::vector<std::vector<Variant>> expected = valuesOf(*fromFile(folder, log));
   ASSERT_EQ(expected.size(), 11u);
+  ASSERT_TRUE(expected[8][6].isNull()) << "the row without a foreign port";
   expectKeptRowsGiveTheirValues(*fromFile(folder, log), expected);
 
   // The same log stored as messages: the texts are wide.

@@ -69,8 +69,12 @@ TEST(LeadingColumnsSource, KeepsRowsAsTheWrappedSourceWithTheLeadingColumnsOnly)
   std::wstring text;
   EXPECT_TRUE(kept->textAt(1, 1, text));
   EXPECT_EQ(text, L"ASA-6-302014");
+  double number = 0.0;
+  EXPECT_TRUE(kept->numberAt(1, 0, number));
+  EXPECT_EQ(number, source.getValueAt(0).date());
   EXPECT_THROW(kept->valueAt(1, 2), std::out_of_range);
   EXPECT_THROW(kept->textAt(1, 2, text), std::out_of_range);
+  EXPECT_THROW(kept->numberAt(1, 2, number), std::out_of_range);
 }
 
 }  // namespace

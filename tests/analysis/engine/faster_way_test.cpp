@@ -34,9 +34,9 @@ TEST(FasterWay, TriesBothThenKeepsTheFasterAndTriesTheOtherNowAndThen) {
     SCOPED_TRACE(c.what);
     FasterWay way;
     const std::string taken = waysTaken(way, 24, c.plain, c.other);
-    EXPECT_EQ(taken.substr(0, 2), "po");
+    EXPECT_EQ(taken.substr(0, 4), "popo");
     std::size_t other = 0;
-    for (char t : taken.substr(2)) other += t == 'o';
+    for (char t : taken.substr(4)) other += t == 'o';
     if (c.other < 0.9 * c.plain) {
       EXPECT_GE(other, 18u) << taken;
     } else {
@@ -57,15 +57,32 @@ TEST(FasterWay, FollowsAMachineThatChanges) {
   EXPECT_LE(other, 2u) << later;  // the rechecks alone
 }
 
-// While the choice holds, the way not taken is tried at the eighth batch, then 16, 32 and at most
-// 64 batches later.
+// While the choice holds, the way not taken is tried at the eighth measured batch, then 16, 32 and
+// at most 64 batches later.
 TEST(FasterWay, TriesTheOtherWayLessOftenWhileTheChoiceHolds) {
   FasterWay way;
   const std::string taken = waysTaken(way, 200, 1.0, 2.0);
   std::vector<std::size_t> trials;
-  for (std::size_t b = 2; b < taken.size(); ++b)
+  for (std::size_t b = 4; b < taken.size(); ++b)
     if (taken[b] == 'o') trials.push_back(b);
-  EXPECT_EQ(trials, (std::vector<std::size_t>{7, 23, 55, 119, 183})) << taken;
+  EXPECT_EQ(trials, (std::vector<std::size_t>{9, 25, 57, 121, 185})) << taken;
+}
+
+// As a classification's first batches go: the run's first batch, alone on the machine, is quick;
+// the other way's first, beside the scoring that has begun and starting its threads, is slow; from
+// then on the other way is twice as fast. Neither first batch decides: the other way is taken until the
+// first recheck.
+TEST(FasterWay, EachWaysFirstBatchDoesNotDecide) {
+  FasterWay way;
+  std::string taken;
+  const double seconds[] = {1.0, 9.0};  // per batch: the first of each way
+  for (int b = 0; b < 2; ++b) {
+    const bool other = way.other();
+    taken += other ? 'o' : 'p';
+    way.took(other, seconds[b], 10000);
+  }
+  taken += waysTaken(way, 7, 2.0, 1.0);
+  EXPECT_EQ(taken, "popoooooo");
 }
 
 TEST(FasterWay, ShortBatchesAreNotMeasured) {
