@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/oleaut/utf8.h"
 
@@ -30,6 +31,13 @@ class TempFolder : public ::testing::Test {
   }
   std::wstring jet(const std::string& name) const {
     return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path(name);
+  }
+  // A new database file in the folder, and a connection open on it.
+  ComPtr<Connection> newDatabase(const std::string& name) const {
+    Catalog::create(jet(name));
+    ComPtr<Connection> connection = makeCom<Connection>();
+    connection->open(jet(name));
+    return connection;
   }
 
   std::filesystem::path dir_;

@@ -15,9 +15,7 @@ class RowAppenderTest : public testing::TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
-    Catalog::create(jet("db.mdb"));
-    connection = makeCom<Connection>();
-    connection->open(jet("db.mdb"));
+    connection = newDatabase("db.mdb");
     connection->execute(
         L"create table t (id int identity, n int, x float, s varchar(50), d datetime, "
         L"tag varchar(10) default 'none' not null, CONSTRAINT [t_PrimaryKey] PRIMARY KEY (id))");

@@ -15,9 +15,7 @@ class SqliteStagingTest : public testing::TempFolder {
  protected:
   void SetUp() override {
     TempFolder::SetUp();
-    Catalog::create(jet("db.mdb"));
-    file = makeCom<Connection>();
-    file->open(jet("db.mdb"));
+    file = newDatabase("db.mdb");
     file->execute(L"create table t (id int identity, n int, x float, s varchar(50), d datetime, "
                   L"CONSTRAINT [t_PrimaryKey] PRIMARY KEY (id))");
     file->execute(L"create table a (id int, s varchar(50))");
