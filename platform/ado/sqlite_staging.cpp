@@ -1,5 +1,8 @@
 #include "platform/ado/sqlite_staging.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/ado/ado_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
@@ -22,6 +25,31 @@ void run(SqliteBackend& backend, const std::wstring& sql, const std::vector<Vari
   backend.executeNative(sql, params, nullptr);
 }
 
+// Runs a table's or an index's statement as the file holds it, and nothing else: the statement
+// SQLite itself read when it opened the file, one CREATE TABLE or CREATE INDEX, never a second
+// statement written after it.
+void createAsInFile(SqliteBackend& target, const std::wstring& statement) {
+  const std::string sql = toUtf8(statement);
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(target.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  const bool blankTail = tail != nullptr && std::all_of(tail, sql.c_str() + sql.size(), [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  });
+  const std::string head = sql.substr(0, 20);
+  const auto startsWith = [&](const char* prefix) { return sqlite3_strnicmp(head.c_str(), prefix, static_cast<int>(std::strlen(prefix))) == 0; };
+  const bool create = startsWith("CREATE TABLE ") || startsWith("CREATE INDEX ") || startsWith("CREATE UNIQUE INDEX ");
+  if (rc != SQLITE_OK || stmt == nullptr || !blankTail || !create) {
+    sqlite3_finalize(stmt);
+    throw ComError(adErrProviderFailed, L"The results file holds a table definition this system does not read: " + statement,
+                   kSqliteErrorSource);
+  }
+  const int stepped = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (stepped != SQLITE_DONE)
+    throw ComError(adErrProviderFailed, L"Copying a table definition failed: " + statement, kSqliteErrorSource);
+}
+
 }  // namespace
 
 ComPtr<Connection> openStagingCopy(Connection& file, const std::vector<std::wstring>& tables) {
@@ -42,7 +70,7 @@ ComPtr<Connection> openStagingCopy(Connection& file, const std::vector<std::wstr
         L"SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type IN ('table', 'index') AND sql IS NOT NULL "
         L"ORDER BY type <> 'table', rowid",
         {Variant(table)}, nullptr);
-    while (statements->next(row)) run(target, row.at(0).deref().bstr());
+    while (statements->next(row)) createAsInFile(target, row.at(0).deref().bstr());
   }
   return copy;
 }

@@ -1,11 +1,13 @@
 #include "platform/ado/sqlite_staging.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/ado/catalog.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane::ado {
@@ -93,6 +95,27 @@ TEST_F(SqliteStagingTest, LoadingAnImageLetsNoStatementAttachAFile) {
   EXPECT_THROW(file->execute(attach), ComError);
   copier.copyAll(0, L"t");
   EXPECT_EQ(column(*file, L"select count(*) from t").at(0), L"2");
+}
+
+// A table's statement is data of the file: the copy runs it only as the one CREATE statement
+// SQLite itself reads when it opens the file, never a statement written after it.
+TEST_F(SqliteStagingTest, AStatementWrittenAfterATablesDefinitionIsNeverRun) {
+  file->close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(toUtf8(path("db.mdb")).c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                         "'CREATE TABLE a (id int, s varchar(50)); CREATE TABLE planted (x)' WHERE name = 'a'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  file->open(jet("db.mdb"));
+  try {
+    openStagingCopy(*file, {L"t", L"a"});
+    ADD_FAILURE() << "the copy was made";
+  } catch (const ComError& e) {
+    EXPECT_NE(e.description().find(L"table definition this system does not read"), std::wstring::npos);
+  }
 }
 
 }  // namespace
