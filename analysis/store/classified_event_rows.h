@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -131,6 +132,12 @@ struct ClassifiedEventsInJetDB::Stager {
   std::unique_ptr<RowTargets> targets;
   std::unique_ptr<WriteBehindQueue<std::unique_ptr<PendingBatch>>> queue;
 };
+
+// Writes count events' rows by all() under a savepoint; when it fails, goes back to the savepoint
+// and writes them one at a time by one(k), so that a failure leaves the events before the
+// failing one whole and nothing of those after it.
+void writeAllOrOneByOne(ado::Connection& connection, std::size_t count, const std::function<void()>& all,
+                        const std::function<void(std::size_t)>& one);
 
 // The aspects table's rows on connection, set by AspectsColumn, the agent column given an empty
 // text in every row.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -352,14 +353,11 @@ double ClassifiedEventsInJetDB::writingCpuSeconds() const noexcept {
 }
 
 void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
-  for (std::size_t k = 0; k < batch.used;) {
-    // Commits come after the same events as when the rows went in one by one.
-    const auto due = static_cast<std::size_t>(std::max<std::int32_t>(kCommitInterval - uncommitted_, 1));
-    const std::size_t count = std::min(batch.used - k, eventIdsInOrder_ ? due : std::size_t{1});
-    writeEvents(*fileTargets_, &batch.events[k], count);
-    k += count;
-    uncommitted_ += static_cast<std::int32_t>(count);
-    if (uncommitted_ >= kCommitInterval) {
+  // Only tables whose identities are not known in advance come here: their events go in one by
+  // one, each reading its identity back.
+  for (std::size_t k = 0; k < batch.used; ++k) {
+    insertRows(*fileTargets_, &batch.events[k], 1);
+    if (++uncommitted_ >= kCommitInterval) {
       commit();
       begin();
     }
@@ -367,28 +365,34 @@ void ClassifiedEventsInJetDB::writeBatch(PendingBatch& batch) {
   batch.used = 0;
 }
 
-void ClassifiedEventsInJetDB::writeEvents(RowTargets& into, PendingEvent* events, std::size_t count) {
-  if (count == 1) return insertRows(into, events, 1);
-  // A failure leaves what writing the events one at a time left: those before the failing one
-  // whole, nothing of those after it. The rows that went in together go back to the savepoint
-  // and the events are written again one at a time, up to the failure. A failure that ended the
-  // transaction (SQLite rolls it back after some I/O errors) left no savepoint, and nothing of
-  // the transaction, as it would have one at a time.
-  into.connection.execute(L"SAVEPOINT orvane_events");
+void writeAllOrOneByOne(ado::Connection& connection, std::size_t count, const std::function<void()>& all,
+                        const std::function<void(std::size_t)>& one) {
+  // The rows that went in together go back to the savepoint and the events are written again
+  // one at a time, up to the failure. A failure that ended the transaction (SQLite rolls it back
+  // after some I/O errors) left no savepoint, and nothing of the transaction, as it would have
+  // one at a time.
+  connection.execute(L"SAVEPOINT orvane_events");
   try {
-    insertRows(into, events, count);
+    all();
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     try {
-      into.connection.execute(L"ROLLBACK TO orvane_events");
-      into.connection.execute(L"RELEASE orvane_events");
+      connection.execute(L"ROLLBACK TO orvane_events");
+      connection.execute(L"RELEASE orvane_events");
     } catch (...) {
       std::rethrow_exception(failure);
     }
-    for (std::size_t k = 0; k < count; ++k) insertRows(into, &events[k], 1);
+    for (std::size_t k = 0; k < count; ++k) one(k);
     return;
   }
-  into.connection.execute(L"RELEASE orvane_events");
+  connection.execute(L"RELEASE orvane_events");
+}
+
+void ClassifiedEventsInJetDB::writeEvents(RowTargets& into, PendingEvent* events, std::size_t count) {
+  if (count == 1) return insertRows(into, events, 1);
+  writeAllOrOneByOne(
+      into.connection, count, [&] { insertRows(into, events, count); },
+      [&](std::size_t k) { insertRows(into, &events[k], 1); });
 }
 
 void ClassifiedEventsInJetDB::insertRows(RowTargets& into, PendingEvent* events, std::size_t count) {
@@ -609,7 +613,7 @@ void ClassifiedEventsInJetDB::pendingFilled() {
 std::unique_ptr<ClassifiedEventsInJetDB::PendingBatch> ClassifiedEventsInJetDB::spareBatch() {
   std::unique_ptr<PendingBatch> batch;
   if (writer_) batch = writer_->spare();
-  for (std::size_t k = 0; !batch && k < stagers_.size(); ++k) batch = spareOf(*stagers_[k]);
+  for (std::size_t k = 0; !batch && k < stagers_.size(); ++k) batch = stagers_[k]->queue->spare();
   return batch ? std::move(batch) : std::make_unique<PendingBatch>();
 }
 

@@ -235,8 +235,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   };
   // On the writing thread: the rows of a batch of events, in order.
   void writeBatch(PendingBatch& batch);
-  // The rows of count events (one unless eventIdsInOrder_); a failure leaves what writing them
-  // one at a time would have left.
+  // The rows of count events; a failure leaves what writing them one at a time would have left.
   void writeEvents(RowTargets& into, PendingEvent* events, std::size_t count);
   // The rows of count events, each table's by one append.
   void insertRows(RowTargets& into, PendingEvent* events, std::size_t count);
@@ -255,7 +254,6 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   void copyImage(StagedImage& staged);
   void copyEvents(std::size_t slot, const StagedImage& staged);
   std::unique_ptr<PendingBatch> spareBatch();
-  static std::unique_ptr<PendingBatch> spareOf(Stager& stager);
   // Hands in what is being filled and waits until all is written.
   void drain();
   void createTables(const std::vector<std::wstring>& modelTypes);

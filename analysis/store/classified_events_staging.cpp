@@ -34,10 +34,6 @@ void ClassifiedEventsInJetDB::startStaging() {
       kWaitingImages, [this](std::shared_ptr<StagedImage>& staged) { copyImage(*staged); });
 }
 
-std::unique_ptr<ClassifiedEventsInJetDB::PendingBatch> ClassifiedEventsInJetDB::spareOf(Stager& stager) {
-  return stager.queue->spare();
-}
-
 double ClassifiedEventsInJetDB::stagingCpuSeconds() const noexcept {
   double seconds = 0;
   for (const auto& stager : stagers_) seconds += stager->queue->writingCpuSeconds();
@@ -144,25 +140,16 @@ void ClassifiedEventsInJetDB::copyImage(StagedImage& staged) {
 }
 
 void ClassifiedEventsInJetDB::copyEvents(std::size_t slot, const StagedImage& staged) {
-  // As insertRows: a failure leaves the events before the failing one whole and nothing of
-  // those after it.
-  connection->execute(L"SAVEPOINT orvane_events");
-  try {
-    for (const std::wstring* table : {&mainTable, &seqTable, &aspectsTable}) stagedRows_->copyAll(slot, *table);
-  } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    try {
-      connection->execute(L"ROLLBACK TO orvane_events");
-      connection->execute(L"RELEASE orvane_events");
-    } catch (...) {
-      std::rethrow_exception(failure);
-    }
-    for (std::size_t k = 0; k < staged.events; ++k)
-      for (const std::wstring* table : {&mainTable, &seqTable, &aspectsTable})
-        stagedRows_->copyWhere(slot, *table, rc::kEventId, staged.firstId + static_cast<std::int64_t>(k));
-    return;
-  }
-  connection->execute(L"RELEASE orvane_events");
+  const std::wstring* const tables[] = {&mainTable, &seqTable, &aspectsTable};
+  writeAllOrOneByOne(
+      *connection, staged.events,
+      [&] {
+        for (const std::wstring* table : tables) stagedRows_->copyAll(slot, *table);
+      },
+      [&](std::size_t k) {
+        for (const std::wstring* table : tables)
+          stagedRows_->copyWhere(slot, *table, rc::kEventId, staged.firstId + static_cast<std::int64_t>(k));
+      });
 }
 
 }  // namespace orvane
