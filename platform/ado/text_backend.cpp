@@ -158,11 +158,7 @@ class TextFile {
   std::uint64_t lineNumber() const noexcept { return lineNumber_; }
   // Refuses the file for a line or record longer than kLongestTextLine, starting at line.
   [[noreturn]] void overlong(std::uint64_t line) const {
-    try {
-      throwOverlongLine(fromUtf8(path_.string()), line);
-    } catch (const std::runtime_error& e) {
-      textError(fromUtf8(e.what()));
-    }
+    textError(fromUtf8(overlongLineText(fromUtf8(path_.string()), line)));
   }
 
  private:

@@ -72,8 +72,8 @@ struct Temporary {
 };
 
 void lockTemporary(const Temporary& temporary, const std::wstring& shown) {
-  while (::flock(temporary.file.descriptor(), LOCK_EX) != 0)
-    if (errno != EINTR) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+  if (lockRetrying(temporary.file.descriptor(), LOCK_EX) != 0)
+    throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
 }
 
 std::string temporaryPattern(const std::string& folder, const std::string& target) {

@@ -12,6 +12,7 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/path.h"
 
 namespace orvane {
 namespace {
@@ -43,8 +44,7 @@ std::optional<FileClaim> FileClaim::madeHeld(const std::wstring& path) {
   // opened by its name and locked next would be for a moment (another claimer would take it for
   // a cut run's).
   const std::string file = toUtf8(path);
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const std::string folder = toUtf8(parentFolder(path));
   std::optional<HeldFile> made = makeHeldNamelessFile(folder, 0644, "Cannot make '" + file + "'");
   if (!made) return std::nullopt;
   if (nameHeldFile(*made, file)) return FileClaim(State::Claimed, std::move(*made));
@@ -60,9 +60,7 @@ FileClaim FileClaim::take(const std::wstring& path, bool create) {
       if (errno == ENOENT && !create) return FileClaim(State::Missing, -1);
       throwSystemError(errno, "Cannot open '" + file + "'");
     }
-    int locked = 0;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
+    const int locked = lockRetrying(fd, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno != EWOULDBLOCK) {
       const int error = errno;
       ::close(fd);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/live_work_lock.h"
 
 namespace orvane {
 namespace {
@@ -55,13 +56,6 @@ void refuseWaitingForItself(int fd, bool exclusive) {
     if (h.fd != fd && h.device == folder.st_dev && h.inode == folder.st_ino &&
         h.thread == std::this_thread::get_id() && (exclusive || h.exclusive))
       throw std::logic_error("A thread would wait for a folder lock it holds itself");
-}
-
-int lockRetrying(int fd, int operation) {
-  int result = 0;
-  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
-  }
-  return result;
 }
 
 }  // namespace

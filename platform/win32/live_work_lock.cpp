@@ -13,16 +13,12 @@
 
 namespace orvane {
 
-namespace {
-
 int lockRetrying(int fd, int operation) {
   int result = 0;
   while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
   }
   return result;
 }
-
-}  // namespace
 
 HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
   if (this != &other) {

@@ -38,6 +38,9 @@ class HeldFile {
   int fd_ = -1;
 };
 
+// flock(2) on fd, asked again when a signal interrupts it; its result and errno as flock's.
+int lockRetrying(int fd, int operation);
+
 // The file at path locked exclusively, when that is possible at once: nothing when another
 // holder has it (live work), when path is missing, is no regular file (a link is not followed),
 // or stopped being the file that was locked (its owner finished and removed or replaced it

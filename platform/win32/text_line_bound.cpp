@@ -36,9 +36,13 @@ std::uint64_t firstOverlongLine(std::string_view text) noexcept {
   return 0;
 }
 
+std::string overlongLineText(const std::wstring& path, std::uint64_t line) {
+  return (line > 0 ? "Line " + std::to_string(line) + " of '" : "A line of '") + toUtf8(path) + "' is longer than " +
+         std::to_string(kLongestTextLine) + " bytes: the file is not read.";
+}
+
 void throwOverlongLine(const std::wstring& path, std::uint64_t line) {
-  throw std::runtime_error((line > 0 ? "Line " + std::to_string(line) + " of '" : "A line of '") + toUtf8(path) +
-                           "' is longer than " + std::to_string(kLongestTextLine) + " bytes: the file is not read.");
+  throw std::runtime_error(overlongLineText(path, line));
 }
 
 }  // namespace orvane

@@ -25,8 +25,9 @@ std::uint64_t lineNumberAt(int fd, std::uint64_t offset) noexcept;
 // LF ends a line.
 std::uint64_t firstOverlongLine(std::string_view text) noexcept;
 
-// Throws std::runtime_error "Line <line> of '<path>' is longer than <kLongestTextLine> bytes: the
-// file is not read." (without the number when line is 0).
+// "Line <line> of '<path>' is longer than <kLongestTextLine> bytes: the file is not read."
+// (without the number when line is 0), and the std::runtime_error that says it.
+std::string overlongLineText(const std::wstring& path, std::uint64_t line);
 [[noreturn]] void throwOverlongLine(const std::wstring& path, std::uint64_t line);
 
 }  // namespace orvane
