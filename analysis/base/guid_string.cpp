@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cwctype>
 #include <random>
 #include <stdexcept>
 
@@ -37,6 +38,15 @@ std::wstring createGuidString(std::int32_t form) {
                 b[14], b[15]);
   std::wstring guid(text, text + 36);
   return form == kGuidWithBraces ? L"{" + guid + L"}" : guid;
+}
+
+bool isGuidString(std::wstring_view text) noexcept {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? text[i] != L'-' : !std::iswxdigit(text[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace orvane

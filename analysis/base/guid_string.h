@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -14,5 +15,8 @@ constexpr std::int32_t kGuidWithoutBraces = 1;
 // form kGuidWithoutBraces the same without the braces (36); any other form "".
 // When no random bytes can be had it throws std::runtime_error "Failed to create a unique GUID".
 std::wstring createGuidString(std::int32_t form);
+
+// True for a GUID in the form kGuidWithoutBraces gives (hex digits of either case).
+bool isGuidString(std::wstring_view text) noexcept;
 
 }  // namespace orvane

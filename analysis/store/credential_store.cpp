@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 #include <stdexcept>
 
@@ -59,14 +58,7 @@ std::wstring credentialsFile(bool forWriting) {
 
 std::wstring newCredentialKey() { return createGuidString(kGuidWithoutBraces); }
 
-bool isCredentialKey(const std::wstring& key) noexcept {
-  if (key.size() != 36) return false;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? key[i] != L'-' : !std::iswxdigit(key[i])) return false;
-  }
-  return true;
-}
+bool isCredentialKey(const std::wstring& key) noexcept { return isGuidString(key); }
 
 std::wstring credentialOwner(const std::wstring& familyFolder) {
   const std::wstring parent = parentFolder(familyFolder);

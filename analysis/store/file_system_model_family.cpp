@@ -158,10 +158,12 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
     // along and may be midway through exactly those files: they are written only while the
     // folder can be held alone at once, and otherwise left to it (and to a later opening).
     const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
-    if (repairCutWork) repairReportFolders(alone.held());
+    if (repairCutWork && alone.held()) repairReportFolderPairs();
     for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
       anyReport = true;
       const std::wstring reportName = fileNameWithoutExtension(file);
+      if (repairCutWork)
+        for (std::wstring& repair : repairCutResults(concatPath(folder_, reportName))) repairs_.push_back(std::move(repair));
       try {
         checkStoreName(reportName, "report");
         addReport(reportName, alone.held());
@@ -173,14 +175,6 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
   if (!anyReport) createClassification(L"Report1");
   for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
   for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
-}
-
-void FileSystemModelFamily::repairReportFolders(bool familyFolderHeld) {
-  if (familyFolderHeld) repairReportFolderPairs();
-  for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
-    const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
-    for (std::wstring& repair : repairCutResults(reportFolder)) repairs_.push_back(std::move(repair));
-  }
 }
 
 void FileSystemModelFamily::repairReportFolderPairs() {

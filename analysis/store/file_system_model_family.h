@@ -112,9 +112,8 @@ class FileSystemModelFamily final : public ModelFamily {
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
   void addReport(const std::wstring& name, bool writeMissingMarkers);
-  // The pairs below only when the caller holds the family folder alone, then cut results.
-  void repairReportFolders(bool familyFolderHeld);
-  // Report folders without descriptors and descriptors without folders.
+  // Report folders without descriptors and descriptors without folders; only while the caller
+  // holds the family folder alone.
   void repairReportFolderPairs();
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();

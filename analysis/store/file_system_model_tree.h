@@ -113,6 +113,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Names of the families that operations of a live process create, rename or delete (every
   // such operation's, live or cut, with onlyLive false).
   std::vector<std::wstring> familiesBeingChanged(bool onlyLive) const;
+  // The two above: families (and a rename's new name) of every record, or only of family
+  // operations, or only of live records.
+  std::vector<std::wstring> namesInIntents(bool familyOperationsOnly, bool onlyLive) const;
   // Failures are logged: the next start removes passwords of a family that is gone.
   static void forgetFamilyPasswords(const std::wstring& familyFolder) noexcept;
   static void rebindFamilyPasswords(const std::wstring& oldFolder, const std::wstring& newFolder);

@@ -129,35 +129,27 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
 }
 
 std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() const {
-  std::vector<std::wstring> names;
-  for (const std::wstring& record : intentRecords(folder_)) {
-    try {
-      const StoreIntent intent = readIntent(record);
-      names.push_back(intent.family);
-      if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
-    } catch (const ParseError&) {
-      // A damaged record names nothing.
-    } catch (const std::system_error&) {
-      // Nor does a record that cannot be read.
-    }
-  }
-  return names;
+  return namesInIntents(false, false);
 }
 
 std::vector<std::wstring> FileSystemSimpleModelTree::familiesBeingChanged(bool onlyLive) const {
+  return namesInIntents(true, onlyLive);
+}
+
+std::vector<std::wstring> FileSystemSimpleModelTree::namesInIntents(bool familyOperationsOnly, bool onlyLive) const {
   std::vector<std::wstring> names;
   for (const std::wstring& record : intentRecords(folder_)) {
     // A record that can be locked is no live process's (or was just cleared).
     if (onlyLive && lockIfNotLive(record)) continue;
     try {
       const StoreIntent intent = readIntent(record);
-      if (intent.operation != IntentOperation::CreateFamily && intent.operation != IntentOperation::RenameFamily &&
-          intent.operation != IntentOperation::DeleteFamily)
+      if (familyOperationsOnly && intent.operation != IntentOperation::CreateFamily &&
+          intent.operation != IntentOperation::RenameFamily && intent.operation != IntentOperation::DeleteFamily)
         continue;
       names.push_back(intent.family);
       if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);
     } catch (const std::exception&) {
-      // Gone since it was listed, or damaged: it names nothing.
+      // Gone since it was listed, damaged or unreadable: it names nothing.
     }
   }
   return names;

@@ -1,7 +1,6 @@
 #include "analysis/store/store_intent.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <iterator>
 #include <stdexcept>
 
@@ -60,8 +59,7 @@ bool isRecordOf(const std::wstring& recordName, const std::wstring& family) {
     return false;
   const std::wstring middle = recordName.substr(prefix.size(), recordName.size() - prefix.size() - suffix.size());
   if (middle.empty()) return true;
-  if (middle.size() != 37 || middle.back() != L'.') return false;
-  return std::all_of(middle.begin(), middle.end() - 1, [](wchar_t c) { return c == L'-' || std::iswxdigit(c); });
+  return middle.back() == L'.' && isGuidString(std::wstring_view(middle).substr(0, middle.size() - 1));
 }
 
 }  // namespace
