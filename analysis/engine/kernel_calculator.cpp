@@ -9,6 +9,7 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/notificator.h"
+#include "analysis/engine/kernel_of_distance.h"
 #include "analysis/engine/parallel_for.h"
 #include "analysis/engine/string_matrix.h"
 
@@ -156,13 +157,13 @@ class ColumnarFill {
         for (std::int64_t k = 0; k < len; ++k) {
           float sum = 0.0f;
           for (std::int32_t r = 0; r < rows_; ++r) sum += scratch[static_cast<std::size_t>(r) * kBlock + static_cast<std::size_t>(k)];
-          out(j0 + k) = std::exp(-sum);
+          out(j0 + k) = kernelOfDistance(sum);
         }
       } else {
         for (std::int64_t k = 0; k < len; ++k) {
           float sum = 0.0f;
           for (std::int32_t r = 0; r < rows_; ++r)
-            sum += std::exp(-scratch[static_cast<std::size_t>(r) * kBlock + static_cast<std::size_t>(k)]);
+            sum += kernelOfDistance(scratch[static_cast<std::size_t>(r) * kBlock + static_cast<std::size_t>(k)]);
           out(j0 + k) = sum;
         }
       }

@@ -1,9 +1,9 @@
 #include "analysis/engine/kernel_type.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
+#include "analysis/engine/kernel_of_distance.h"
 #include "analysis/engine/string_matrix.h"
 
 namespace orvane {
@@ -63,7 +63,7 @@ float MultiplicativeKernelType::evaluate(KernelWorkspace& workspace, const Compi
     workspace.setRows(a, r, b, r);
     sum += workspace.rowDistance();
   }
-  return std::exp(-sum);
+  return kernelOfDistance(sum);
 }
 
 float AdditiveKernelType::evaluate(KernelWorkspace& workspace, const CompiledEvent& a,
@@ -72,7 +72,7 @@ float AdditiveKernelType::evaluate(KernelWorkspace& workspace, const CompiledEve
   float sum = 0.0f;
   for (std::int32_t r = 0; r < n; ++r) {
     workspace.setRows(a, r, b, r);
-    sum += std::exp(-workspace.rowDistance());
+    sum += kernelOfDistance(workspace.rowDistance());
   }
   return sum;
 }

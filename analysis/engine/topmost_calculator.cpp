@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/engine/compiled_event.h"
+#include "analysis/engine/kernel_of_distance.h"
 #include "analysis/engine/kernel_type.h"
 
 namespace orvane {
@@ -52,6 +53,7 @@ class CellExchangeKernels {
     rows_.assign(basis.size(), 0);
     offsets_.assign(basis.size() + 1, 0);
     shares_.clear();
+    leadingSums_.clear();
     rowDistances_.clear();
     rowOffsets_.assign(basis.size() + 1, 0);
     for (std::size_t i = 0; i < basis.size(); ++i) {
@@ -62,6 +64,7 @@ class CellExchangeKernels {
         KernelRowContext c = rowContext(base, b, r);
         float distance = 0.0f;
         for (const auto& op : ops) {
+          leadingSums_.push_back(distance);
           c.distance = 0.0f;
           op->apply(c);
           shares_.push_back(c.distance);
@@ -91,11 +94,11 @@ class CellExchangeKernels {
         float sum = 0.0f;
         for (std::int32_t row = 0; row < rows_[i]; ++row)
           sum += row == s ? changedRowDistance(r, b, i, s, j, changed) : rowDistance[row];
-        k[i] = std::exp(-sum);
+        k[i] = kernelOfDistance(sum);
       } else {
         float sum = 0.0f;
         for (std::int32_t row = 0; row < rows_[i]; ++row)
-          sum += std::exp(-(row == s ? changedRowDistance(r, b, i, s, j, changed) : rowDistance[row]));
+          sum += kernelOfDistance(row == s ? changedRowDistance(r, b, i, s, j, changed) : rowDistance[row]);
         k[i] = sum;
       }
     }
@@ -118,10 +121,12 @@ class CellExchangeKernels {
                            std::int32_t j, const MathOperation& changed) const {
     KernelRowContext c = rowContext(r, b, s);
     changed.apply(c);
-    const float* shares = shares_.data() + offsets_[i] + static_cast<std::size_t>(s) * width_;
-    float distance = 0.0f;
-    for (std::size_t column = 0; column < width_; ++column)
-      distance += column == static_cast<std::size_t>(j) ? c.distance : shares[column];
+    // The columns before j add up as they did for the base: their sum is cached, so only the
+    // changed share and those after it are added, in column order as before.
+    const std::size_t row = offsets_[i] + static_cast<std::size_t>(s) * width_;
+    const float* shares = shares_.data() + row;
+    float distance = leadingSums_[row + static_cast<std::size_t>(j)] + c.distance;
+    for (std::size_t column = static_cast<std::size_t>(j) + 1; column < width_; ++column) distance += shares[column];
     return distance;
   }
 
@@ -131,7 +136,8 @@ class CellExchangeKernels {
   std::size_t width_ = 0;
   std::vector<std::int32_t> rows_;
   std::vector<std::size_t> offsets_, rowOffsets_;
-  std::vector<float> shares_, rowDistances_;
+  // leadingSums_[k]: the sum of the shares before shares_[k] in its row, added in column order.
+  std::vector<float> shares_, leadingSums_, rowDistances_;
 };
 
 BasisCandidates::BasisCandidates(float typicalThreshold, float candidateFactor,

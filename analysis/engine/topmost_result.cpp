@@ -1,12 +1,24 @@
 #include "analysis/engine/topmost_result.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "analysis/base/model_columns.h"
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {
+namespace {
+
+// The digits of std::to_wstring, without the wide formatting it goes through for each call:
+// a summary is written for every stored event.
+void appendDecimal(int value, std::wstring& out) {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, written.ptr);
+}
+
+}  // namespace
 
 const TopmostResult typicalEventVerdict;
 const TopmostResult standardEventVerdict;
@@ -48,7 +60,9 @@ std::wstring TopmostResult::summaryText(std::int32_t maxEntries, bool omitRows,
     used.entries.assign(entries.begin(), entries.begin() + std::max<std::int32_t>(maxEntries, 0));
     for (TopmostEntry& e : used.entries) e.share = std::floor(100.0f * e.share + 0.5f);
   } else {
-    used = *this;
+    used.entries = entries;
+    used.precedent = precedent;
+    used.rule = rule;
     used.toPercentages(100);
   }
   std::wstring text;
@@ -59,8 +73,13 @@ std::wstring TopmostResult::summaryText(std::int32_t maxEntries, bool omitRows,
     if (!first) text += separator;
     first = false;
     text += e.column != nullptr ? e.column->name : std::wstring();
-    if (!omitRows) text += L"." + std::to_wstring(e.row + 1);
-    text += L"(" + std::to_wstring(percent) + L"%)";
+    if (!omitRows) {
+      text += L'.';
+      appendDecimal(e.row + 1, text);
+    }
+    text += L'(';
+    appendDecimal(percent, text);
+    text += L"%)";
   }
   return text;
 }

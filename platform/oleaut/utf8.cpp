@@ -39,8 +39,23 @@ std::string toUtf8(std::wstring_view text) {
 }
 
 void appendUtf8(std::wstring_view text, std::string& out) {
-  out.reserve(out.size() + text.size());
-  for (wchar_t w : text) append(out, static_cast<char32_t>(w));
+  // Runs of ASCII, most of any text stored, are narrowed in place; the rest goes a character
+  // at a time.
+  const std::size_t n = text.size();
+  out.reserve(out.size() + n);
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t ascii = i;
+    while (ascii < n && static_cast<std::uint32_t>(text[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (ascii - i));
+      char* to = out.data() + at;
+      for (std::size_t k = i; k < ascii; ++k) *to++ = static_cast<char>(text[k]);
+      i = ascii;
+    }
+    if (i < n) append(out, static_cast<char32_t>(text[i++]));
+  }
 }
 
 std::wstring fromUtf8(std::string_view bytes) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "analysis/base/notificator.h"
+#include "analysis/engine/kernel_of_distance.h"
 #include "analysis/engine/string_matrix.h"
 
 namespace orvane {
@@ -83,6 +88,32 @@ TEST(KernelType, ValuesMatchADoublePrecisionReference) {
   EXPECT_FLOAT_EQ(km.kernel(a, a), 1.0f);
   EXPECT_FLOAT_EQ(ka.kernel(a, a), 2.0f);
   EXPECT_EQ(km.kernel(a, b), km.kernel(b, a));
+}
+
+// The kernel answers far pairs without the library's exp: every float it gives must be the one
+// std::exp gives, on both sides of where e^-x stops rounding to a subnormal.
+TEST(KernelType, KernelOfADistanceIsTheFloatOfExpEverywhere) {
+  constexpr float kEdge = 0x1.9fe368p6f;
+  std::vector<float> distances = {0.0f, -0.0f, 1.0f, 20.5f, 87.3f, 100.0f, 103.0f, 103.28f, 150.0f, 1e30f,
+                                  std::numeric_limits<float>::infinity(), -3.0f,
+                                  std::numeric_limits<float>::quiet_NaN()};
+  float below = kEdge, above = kEdge;
+  for (int k = 0; k < 64; ++k) {
+    distances.push_back(below = std::nextafter(below, 0.0f));
+    distances.push_back(above = std::nextafter(above, 1e9f));
+  }
+  distances.push_back(kEdge);
+  for (float d : distances) {
+    const float expected = std::exp(-d);
+    const float got = kernelOfDistance(d);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(got)) << d;
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << std::hexfloat << d;
+    }
+  }
+  // Just short of the edge the result is still the smallest subnormal, not yet 0.
+  EXPECT_GT(kernelOfDistance(std::nextafter(kEdge, 0.0f)), 0.0f);
 }
 
 TEST(KernelType, RowCountRulesOfBothKernels) {

@@ -99,5 +99,24 @@ TEST(Utf8, DecodesAndReplacesInvalidBytes) {
   EXPECT_EQ(toUtf8(L"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+// Runs of ASCII are narrowed in bulk: what lies around them, and what was in the text before,
+// must come out as it did character by character.
+TEST(Utf8, EncodesAsciiRunsAndOtherCharactersAfterWhatIsThere) {
+  const Utf8Case cases[] = {
+      {"", L""},
+      {"plain ascii text, long enough to be a run", L"plain ascii text, long enough to be a run"},
+      {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC" "10", L"\u00E9t\u00E9 \u20AC10"},
+      {"a\xF0\x9F\x98\x80" "b", L"a\U0001F600b"},
+      {"x\xEF\xBF\xBDy", std::wstring(L"x") + wchar_t(0xD800) + L"y"},  // a lone surrogate
+      {"\x7F\xC2\x80", L"\u007F\u0080"},                                 // the edge of ASCII
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept:";
+    appendUtf8(c.text, out);
+    EXPECT_EQ(out, "kept:" + c.bytes) << c.bytes;
+    EXPECT_EQ(toUtf8(c.text), c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace orvane
