@@ -232,6 +232,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     if (missing) ado::Catalog::create(connectionString);
     connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
   }
+  writtenPages_ = std::make_unique<StreamedFilePages>(options.databasePath);
   // Rows of a results table fill pages one after the other: in larger pages the writing
   // thread balances the tables' trees and writes pages less often. A page size holds from the
   // first table on, so only a new file gets it; the commits stay as atomic as before.
@@ -315,6 +316,7 @@ void ClassifiedEventsInJetDB::commit() {
   inTransaction_ = false;
   slotsUsed_ = 0;
   connection->execute(L"COMMIT TRANSACTION");
+  writtenPages_->settle();
 }
 
 void ClassifiedEventsInJetDB::flush() {
@@ -453,11 +455,13 @@ void ClassifiedEventsInJetDB::createTables(const std::vector<std::wstring>& mode
           column(rc::kImpacts, L"text") + post + L"\n)");
   execute(L"CREATE INDEX " + bracketed(L"idx_" + seqTable) + L" ON " + bracketed(seqTable) + L" (" +
           rc::kEventId + L")");
-  // Its index is built once its rows are in (drainAndIndex): kept up row by row, it took about
-  // a seventh of the writing thread's instructions; built at once, about half as many.
   execute(L"create table " + bracketed(aspectsTable) + L" (\n\t  " + rc::kEventId +
           L" int \n\t, membership float" + column(rc::kClassifiedByAgent, L"varchar(250)") +
           column(rc::kTopmostSummary, L"text") + L"\n)");
+  // Kept up row by row on the writing thread, beside the scoring. Built once the rows were in,
+  // it cost fewer instructions but came after everything else, on one thread: some eleven
+  // seconds of a 25 000 000-event day, reading the whole table back.
+  createAspectsIndex(*connection, aspectsTable);
 }
 
 const std::vector<std::int32_t>& ClassifiedEventsInJetDB::RowCaches::rawPositions(

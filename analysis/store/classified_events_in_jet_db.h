@@ -12,10 +12,13 @@
 //               orvane_TopmostSummary
 // The result views and the classification run's summary SQL read these column by column.
 //
-// The aspects table's index on orvane_EventID (idx_<table>_Aspects) is built once the rows are
-// in, not kept up row by row: a store on tables without it builds it at its first flush() or
-// finish() (or in its destructor) and keeps it up from then on. A run cut before that leaves
-// results without it; restoreAspectsIndex() builds it when such results are opened.
+// The aspects table's index on orvane_EventID (idx_<table>_Aspects) is made with the tables and
+// kept up row by row. Tables without it (older runs built it at their end, and a run cut before
+// then left none) get it at the store's first flush() or finish() (or in its destructor), and
+// restoreAspectsIndex() builds it when such results are opened.
+//
+// The file keeps only its last written pages in the system's page cache (StreamedFilePages):
+// a day's results run to gigabytes.
 //
 // Names: a cluster's GUID becomes part of a file name only after checkResultName accepts it,
 // its display name part of a table name only after checkResultTableName does; model and source column names must be bracketable and must not
@@ -65,6 +68,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/ado/row_appender.h"
 #include "platform/ado/sqlite_staging.h"
+#include "platform/win32/streamed_file_pages.h"
 
 namespace orvane {
 
@@ -305,6 +309,7 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::int64_t nextEventId_ = 0;
   bool idsKnown_ = false;
   std::unique_ptr<RowCaches> caches_;  // add()'s
+  std::unique_ptr<StreamedFilePages> writtenPages_;  // settled after each commit
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;

@@ -332,8 +332,9 @@ TEST_F(ClusterResultsObject, EveryReadingOfAnOpenViewWaitsWhileARunPublishes) {
 }
 
 // A process that writes the cluster's results in place (as the automation module's target does)
-// and is killed after its first commit, before it built the aspects index: opening the results
-// builds the index and says so, once.
+// and is killed after its first commit leaves the aspects index, made with the tables. Results
+// of an older run killed so lack it (it was built at the run's end): opening them builds the
+// index and says so, once.
 TEST_F(ClusterResultsObject, OpeningResultsOfAKilledRunBuildsTheirAspectsIndexAndSaysSo) {
   results->releaseResults();
   const std::wstring path = results->databasePath();
@@ -367,6 +368,8 @@ TEST_F(ClusterResultsObject, OpeningResultsOfAKilledRunBuildsTheirAspectsIndexAn
   ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
   const std::wstring aspectsIndex =
       L"select name from sqlite_master where type = 'index' and name = 'idx_M_web_Aspects'";
+  ASSERT_EQ(stored(aspectsIndex, {L"name"}).size(), 1u) << "made with the tables";
+  execute(L"drop index [idx_M_web_Aspects]");  // as an older run's cut results are
   ASSERT_TRUE(stored(aspectsIndex, {L"name"}).empty());
 
   ClusterClassificationResults::impl& opened = results->openResults();

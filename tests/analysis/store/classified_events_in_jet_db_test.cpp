@@ -273,18 +273,21 @@ TEST_F(StoreFixture, WrittenEventsReachTheFileOnFlushWithoutClosing) {
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 4u);
 }
 
-// The aspects index is built once, when the rows are in, and kept up from then on; a kept file
-// that lost it (its run was cut before it was built) gets it back.
-TEST_F(StoreFixture, TheAspectsIndexIsBuiltWhenTheRowsAreInAndAKeptFileGetsItBack) {
+// The aspects index is made with the tables and kept up row by row; a kept file that lacks it
+// (an older run's, cut before it was built at its end) gets it back at its first flush.
+TEST_F(StoreFixture, TheAspectsIndexIsMadeWithTheTablesAndAKeptFileThatLacksItGetsItBack) {
   auto indexed = [&] {
     return query(L"select name from sqlite_master where type = 'index' and name = 'idx_M_web_Aspects'", {L"name"})
                .size() == 1;
   };
   auto store = open(false);
+  EXPECT_TRUE(indexed()) << "before any row";
   for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
-  EXPECT_FALSE(indexed()) << "kept up row by row";
   store->flush();
-  EXPECT_TRUE(indexed());
+  EXPECT_EQ(query(L"select orvane_EventID from [M_web_Aspects] indexed by [idx_M_web_Aspects] where "
+                  L"orvane_EventID = 2",
+                  {L"orvane_EventID"}),
+            (std::vector<std::vector<Variant>>{{Variant(std::int32_t{2})}}));
   add(*store, event({{0, 90, L"a", 1}}), 0.9f, &typicalEventVerdict);
   store.reset();
   const auto ids = query(L"select orvane_EventID from [M_web_Aspects] where orvane_EventID >= 3 order by 1",
