@@ -232,7 +232,7 @@ ClassifiedEventsInJetDB::ClassifiedEventsInJetDB(const Options& options)
     if (missing) ado::Catalog::create(connectionString);
     connection->open(connectionString, L"", L"", ado::adOptionUnspecified);
   }
-  writtenPages_ = std::make_unique<StreamedFilePages>(options.databasePath);
+  if (options.unfinished) writtenPages_ = std::make_unique<StreamedFilePages>(options.databasePath);
   // Rows of a results table fill pages one after the other: in larger pages the writing
   // thread balances the tables' trees and writes pages less often. A page size holds from the
   // first table on, so only a new file gets it; the commits stay as atomic as before.
@@ -316,7 +316,7 @@ void ClassifiedEventsInJetDB::commit() {
   inTransaction_ = false;
   slotsUsed_ = 0;
   connection->execute(L"COMMIT TRANSACTION");
-  writtenPages_->settle();
+  if (writtenPages_) writtenPages_->settle();
 }
 
 void ClassifiedEventsInJetDB::flush() {

@@ -17,8 +17,10 @@
 // then left none) get it at the store's first flush() or finish() (or in its destructor), and
 // restoreAspectsIndex() builds it when such results are opened.
 //
-// The file keeps only its last written pages in the system's page cache (StreamedFilePages):
-// a day's results run to gigabytes.
+// An unfinished file (a run's, Options::unfinished) keeps only its last written pages in the
+// system's page cache (StreamedFilePages): a day's results run to gigabytes. Only there: the
+// descriptor that takes does not exist for a file other connections of the process may hold,
+// whose locks its closing would drop.
 //
 // Names: a cluster's GUID becomes part of a file name only after checkResultName accepts it,
 // its display name part of a table name only after checkResultTableName does; model and source column names must be bracketable and must not
@@ -212,6 +214,14 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   double stagingCpuSeconds() const noexcept;
 
   bool omitRows;
+
+ private:
+  // An unfinished file's written pages, settled after each commit. Its descriptor is closed
+  // after the connection (members go in reverse order): closing a descriptor of a file drops
+  // every lock this process holds on it, SQLite's own included.
+  std::unique_ptr<StreamedFilePages> writtenPages_;
+
+ public:
   ComPtr<ado::Connection> connection;
   ComPtr<ado::Recordset> mainRecordset;
   ComPtr<ado::Recordset> seqRecordset;
@@ -309,7 +319,6 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
   std::int64_t nextEventId_ = 0;
   bool idsKnown_ = false;
   std::unique_ptr<RowCaches> caches_;  // add()'s
-  std::unique_ptr<StreamedFilePages> writtenPages_;  // settled after each commit
   // The writing thread's while events wait; the caller's once they are written.
   bool inTransaction_ = false;
   std::int32_t uncommitted_ = 0;

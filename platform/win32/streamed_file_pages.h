@@ -13,6 +13,10 @@
 // (the system drops clean pages only), a page written again is cached again like any other,
 // and a reader of a dropped page reads it from the disk.
 //
+// It holds a descriptor of the file's own, and closing a descriptor of a file drops every
+// POSIX lock the process holds on that file (SQLite's among them): use it only on a file no
+// other part of the process holds locks on when it is destroyed.
+//
 // Thread rule: one thread at a time.
 #pragma once
 

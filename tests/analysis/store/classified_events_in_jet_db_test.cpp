@@ -1,7 +1,9 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -271,6 +273,50 @@ TEST_F(StoreFixture, WrittenEventsReachTheFileOnFlushWithoutClosing) {
   add(*store, event({{0, 90, L"a", 1}}), 0.9f, &typicalEventVerdict);
   store.reset();
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 4u);
+}
+
+// A store writing results in place, where another connection of the same process reads them,
+// leaves that reader's lock to it when it closes: another process still cannot write under
+// the reader. (A descriptor of the file's own, closed by the store, would drop every lock of
+// the process on the file.)
+TEST_F(StoreFixture, ClosingAStoreInPlaceLeavesTheLocksOfOtherConnectionsInTheProcess) {
+  {
+    auto store = open(false);
+    add(*store, event({{0, 80, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  }
+  auto store = open(true);
+  add(*store, event({{0, 81, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  store->flush();
+  const std::string file = toUtf8(path);
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* reading = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT count(*) FROM [M_web]", -1, &reading, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);  // holds the file's shared lock from here
+  store.reset();
+
+  // Another process asks the system whether the readers' lock bytes of the file (SQLite's
+  // shared range, after its pending and reserved bytes at 1 GiB) could be written under. The
+  // child touches no SQLite: what it copied of this process's connections is not its own.
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = (off_t{1} << 30) + 2;
+    probe.l_len = 510;
+    const bool asked = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0;
+    ::_exit(asked && probe.l_type == F_RDLCK ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader's lock is gone";
+  sqlite3_finalize(reading);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
 }
 
 // The aspects index is made with the tables and kept up row by row; a kept file that lacks it
