@@ -327,8 +327,8 @@ void ClassifiedEventsInJetDB::flush() {
 
 void ClassifiedEventsInJetDB::drainAndIndex() {
   drain();
-  // Built in the transaction of the last rows, so no commit shows them without it; from now on
-  // every row keeps it up, since readers and direct users of the connection may see them.
+  // Tables that lack it (an older run's) get it in the transaction of the rows written so far,
+  // so no commit shows them without it; from then on every row keeps it up.
   if (aspectsIndexDue_) {
     createAspectsIndex(*connection, aspectsTable);
     aspectsIndexDue_ = false;
