@@ -60,9 +60,7 @@ std::wstring TopmostResult::summaryText(std::int32_t maxEntries, bool omitRows,
     used.entries.assign(entries.begin(), entries.begin() + std::max<std::int32_t>(maxEntries, 0));
     for (TopmostEntry& e : used.entries) e.share = std::floor(100.0f * e.share + 0.5f);
   } else {
-    used.entries = entries;
-    used.precedent = precedent;
-    used.rule = rule;
+    used = *this;
     used.toPercentages(100);
   }
   std::wstring text;

@@ -2,8 +2,8 @@
 // the n-th file-system call that changes the disk, so a test can cut an operation at every step.
 //
 // Counted calls: creating a file (open with O_CREAT or O_TMPFILE, creat, mkstemp and kin),
-// linkat, rename, unlink, mkdir, rmdir, fsync and fdatasync, each counted when it returns,
-// whatever it returned.
+// linkat, rename, unlink, mkdir, rmdir, fsync, fdatasync and sync_file_range, each counted when
+// it returns, whatever it returned.
 // Counting starts when the writer calls orvane_crash_arm() (found with dlsym), so preparing
 // and opening the store before the operation are not cut.
 //
@@ -226,6 +226,12 @@ __attribute__((visibility("default"))) int fsync(int fd) {
 __attribute__((visibility("default"))) int fdatasync(int fd) {
   static auto real = next<int (*)(int)>("fdatasync");
   return counting(real(fd));
+}
+// Starts writing a range of the file out: the results store calls it after each commit of an
+// unfinished file, and a cut there must leave what a cut after the commit left.
+__attribute__((visibility("default"))) int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  static auto real = next<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+  return counting(real(fd, offset, count, flags));
 }
 
 }  // extern "C"

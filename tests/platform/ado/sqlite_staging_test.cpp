@@ -1,6 +1,8 @@
 #include "platform/ado/sqlite_staging.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sqlite3.h>
 
 #include "platform/ado/catalog.h"
@@ -98,23 +100,48 @@ TEST_F(SqliteStagingTest, LoadingAnImageLetsNoStatementAttachAFile) {
 }
 
 // A table's statement is data of the file: the copy runs it only as the one CREATE statement
-// SQLite itself reads when it opens the file, never a statement written after it.
+// SQLite itself reads when it opens the file, never a statement written after it; a definition
+// SQLite itself does not take is refused when the file is read, before any copy.
 TEST_F(SqliteStagingTest, AStatementWrittenAfterATablesDefinitionIsNeverRun) {
-  file->close();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(toUtf8(path("db.mdb")).c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db,
-                         "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-                         "'CREATE TABLE a (id int, s varchar(50)); CREATE TABLE planted (x)' WHERE name = 'a'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
-  file->open(jet("db.mdb"));
-  try {
-    openStagingCopy(*file, {L"t", L"a"});
-    ADD_FAILURE() << "the copy was made";
-  } catch (const ComError& e) {
-    EXPECT_NE(e.description().find(L"table definition this system does not read"), std::wstring::npos);
+  const char* const planted[] = {
+      "CREATE TABLE a (id int, s varchar(50)); CREATE TABLE planted (x)",
+      "CREATE TABLE a (id int, s varchar(50)); ATTACH 'elsewhere.db' AS planted",
+      "CREATE TABLE a AS SELECT load_extension('/nonexistent/planted.so') AS id",
+  };
+  for (const char* sql : planted) {
+    SCOPED_TRACE(sql);
+    file->close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(toUtf8(path("db.mdb")).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE sqlite_master SET sql = ?1 WHERE name = 'a'", -1, &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(update, 1, sql, -1, SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    try {
+      file->open(jet("db.mdb"));
+      openStagingCopy(*file, {L"t", L"a"});
+      ADD_FAILURE() << "the copy was made";
+    } catch (const ComError& e) {
+      const std::wstring why = e.description();
+      EXPECT_TRUE(why.find(L"table definition this system does not read") != std::wstring::npos ||
+                  why.find(L"malformed database schema") != std::wstring::npos)
+          << toUtf8(why);
+    }
+    EXPECT_FALSE(std::filesystem::exists("elsewhere.db")) << "attached where the process stands";
+    // Put the definition back for the next form.
+    file->close();
+    ASSERT_EQ(sqlite3_open(toUtf8(path("db.mdb")).c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                           "'CREATE TABLE a (id int, s varchar(50))' WHERE name = 'a'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    file->open(jet("db.mdb"));
   }
 }
 
