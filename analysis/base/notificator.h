@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include "platform/win32/interruption.h"
+
 namespace orvane {
 
 class INotificator {
@@ -24,6 +26,21 @@ class INotificator {
 inline bool isAborted(const INotificator* notificator) {
   return notificator != nullptr && notificator->isAborted();
 }
+
+// While it lives, the notificator's stop also reaches the work below the loops that ask it, on
+// the thread that made it: the reads of data files (a read that waits is given up,
+// platform/win32/data_file_read.h) and the other long native work that asks the thread's
+// interruption (platform/win32/interruption.h), which then throws ComError E_ABORT. Made on the
+// worker of a run, for the run's whole length; the notificator must outlive it.
+class NotificatorInterruptionScope {
+ public:
+  explicit NotificatorInterruptionScope(const INotificator& notificator) noexcept
+      : scope_([](const void* stop) noexcept { return static_cast<const INotificator*>(stop)->isAborted(); },
+               &notificator) {}
+
+ private:
+  InterruptionScope scope_;
+};
 
 // The notificator of a run without a progress dialog: it never reports a stop.
 class NoDialogNotificator final : public INotificator {

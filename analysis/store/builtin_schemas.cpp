@@ -12,6 +12,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
+#include "platform/xml/xml_document.h"
 
 namespace orvane {
 namespace {
@@ -52,7 +53,7 @@ void install(const std::wstring& from, const std::wstring& modelsFolder, const s
   if (entryKindNoFollow(target) != EntryKind::Missing) return;
   const std::wstring temporary = concatPath(modelsFolder, temporaryName(component));
   deleteFile(temporary);
-  copyFileNoReplace(from, temporary);
+  copyFileNoReplace(from, temporary, kLargestXmlDocumentBytes);
   const int error = renameNoReplace(temporary, target);
   if (error != 0) {
     deleteFile(temporary);

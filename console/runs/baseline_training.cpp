@@ -158,6 +158,11 @@ void trainBaseline(const BaselineRun& run) {
     try {
       row = trainModel(*model, description, around, &notificator, schemas);
     } catch (...) {
+      if (isStopOf(std::current_exception(), notificator)) {
+        notificator.notify(runFailureText(std::current_exception()), LineKind::Progress);
+        reportStoppedModel(*model, notificator);
+        return;
+      }
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty.
       run.results.push_back({model->displayName(), false,
@@ -178,7 +183,9 @@ void runBaselineWorker(const BaselineRun& run) {
   try {
     trainBaseline(run);
   } catch (...) {
-    run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
+    const std::exception_ptr error = std::current_exception();
+    run.notificator.notify((isStopOf(error, run.notificator) ? L"" : run_text::kTrainFailed) + runFailureText(error),
+                           LineKind::Progress);
   }
   run.notificator.finish();
 }
@@ -202,8 +209,13 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
-  const std::optional<TrainResult> row =
-      trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
+  std::optional<TrainResult> row;
+  try {
+    row = trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
+  } catch (...) {
+    if (!notificator || !isStopOf(std::current_exception(), *notificator)) throw;
+    user.notify(runFailureText(std::current_exception()), LineKind::Progress);
+  }
   if (!row) {
     reportStoppedModel(model, user);
     return;
@@ -217,7 +229,9 @@ void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::
   try {
     trainSingleCluster(scope, model, rows, &notificator);
   } catch (...) {
-    notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
+    const std::exception_ptr error = std::current_exception();
+    notificator.notify((isStopOf(error, notificator) ? L"" : run_text::kTrainFailed) + runFailureText(error),
+                       LineKind::Progress);
   }
   notificator.finish();
 }

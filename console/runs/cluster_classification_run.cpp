@@ -214,8 +214,10 @@ ClusterClassificationRunResult runClassificationWorker(const ClusterClassificati
   try {
     result = classifyReportCluster(run);
   } catch (...) {
-    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()),
-                           LineKind::Progress);
+    const std::exception_ptr error = std::current_exception();
+    run.notificator.notify(
+        (isStopOf(error, run.notificator) ? L"" : run_text::kClassificationFailed) + runFailureText(error),
+        LineKind::Progress);
   }
   run.notificator.finish();
   return result;

@@ -68,6 +68,8 @@ void CNotificatorDlg::run(const std::function<void(RunNotificator&)>& work) {
 void CNotificatorDlg::startWorker(const std::function<void(RunNotificator&)>& work) {
   timer_.start();
   worker_ = std::thread([this, work] {
+    // Stop reaches the reads of the run's files too: one that waits is given up.
+    const NotificatorInterruptionScope stoppable(*this);
     try {
       work(*this);
     } catch (...) {
@@ -113,6 +115,7 @@ void CNotificatorDlg::ended() {
   showLines();
   button_->setText(toQString(run_text::kOk));
   button_->setEnabled(true);
+  if (closesAtEnd_) accept();
 }
 
 void CNotificatorDlg::pressed() {

@@ -25,6 +25,10 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
         row.successful = true;
         row.details = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
       } catch (...) {
+        if (isStopOf(std::current_exception(), notificator)) {
+          notificator.notify(runFailureText(std::current_exception()), LineKind::Progress);
+          return rows;
+        }
         row.details = runFailureText(std::current_exception());
       }
     }

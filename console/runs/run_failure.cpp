@@ -32,4 +32,8 @@ std::wstring runFailureText(const std::exception_ptr& error) {
   }
 }
 
+bool isStopOf(const std::exception_ptr& error, const INotificator& run) {
+  return run.isAborted() && isInterruption(error);
+}
+
 }  // namespace orvane

@@ -69,4 +69,8 @@ const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
 
+const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
+const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";
+const wchar_t* const kW3CLogBytesRead = L"%1 MB read";
+
 }  // namespace orvane::run_text

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -116,7 +117,11 @@ bool nameTemporary(Temporary& temporary, const std::string& folder, const std::s
 // saved file is returned (held until the caller lets it go). With ownRegular, target is judged
 // (whyNotOwnRegular) once the bytes are on disk, right before the rename: a rename replaces a
 // link put there since, it never writes through it.
-HeldFile writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
+// Writes a save's content to the temporary's descriptor: false with errno set when the file
+// takes no more; what it throws ends the save.
+using ContentWriter = std::function<bool(int fd)>;
+
+HeldFile writeThenRename(const std::string& target, const std::wstring& shown, const ContentWriter& write,
                          std::optional<unsigned> mode, bool ownRegular) {
   const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
   Temporary temporary = makeTemporary(folder, target, shown);
@@ -131,7 +136,13 @@ HeldFile writeThenRename(const std::string& target, const std::wstring& shown, s
   // bits of the file they replace.
   if (!mode && ::stat(target.c_str(), &old) == 0) wanted = old.st_mode & 07777;
 
-  const bool ok = ::fchmod(fd, wanted) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = false;
+  try {
+    ok = ::fchmod(fd, wanted) == 0 && write(fd) && ::fsync(fd) == 0;
+  } catch (...) {
+    removeTemporary();
+    throw;
+  }
   const int code = errno;
   const std::string refused = ok && ownRegular ? whyNotOwnRegular(target) : std::string();
   if (!refused.empty()) {
@@ -154,21 +165,37 @@ HeldFile writeThenRename(const std::string& target, const std::wstring& shown, s
   return std::move(temporary.file);
 }
 
+ContentWriter writerOf(std::string_view bytes) {
+  return [bytes](int fd) { return writeAll(fd, bytes); };
+}
+
 }  // namespace
 
 void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
-  writeThenRename(resolveTarget(toUtf8(path)), path, bytes, mode, false);
+  writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), mode, false);
 }
 
 HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes) {
-  return writeThenRename(resolveTarget(toUtf8(path)), path, bytes, std::nullopt, false);
+  return writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), std::nullopt, false);
 }
 
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
+  saveOwnRegularFileAtomically(path, [bytes](const ContentSink& append) { append(bytes); });
+}
+
+void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& content) {
   const std::string target = toUtf8(path);
   // Judged before anything is written too, so a refused file leaves no temporary behind.
   if (const std::string refused = whyNotOwnRegular(target); !refused.empty()) refuseNotOwnRegular(path, refused);
-  writeThenRename(target, path, bytes, std::nullopt, true);
+  writeThenRename(
+      target, path,
+      [&](int fd) {
+        content([&](std::string_view piece) {
+          if (!writeAll(fd, piece)) throwSystemError(errno, "Cannot save '" + target + "'");
+        });
+        return true;
+      },
+      std::nullopt, true);
 }
 
 std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }
