@@ -1,7 +1,6 @@
 #include "analysis/datasource/w3c_log_conversion.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cwctype>
 #include <stdexcept>
@@ -9,7 +8,6 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
-#include "platform/win32/file_ops.h"
 #include "platform/win32/text_lines.h"
 
 namespace orvane {
@@ -54,11 +52,6 @@ void appendCsvLine(std::string_view line, std::string& out) {
   out += '\n';
 }
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() { ::close(fd); }
-};
-
 }  // namespace
 
 std::wstring convertedW3CPath(const std::wstring& logPath) {
@@ -68,15 +61,14 @@ std::wstring convertedW3CPath(const std::wstring& logPath) {
 
 std::wstring convertW3CLog(const std::wstring& logPath,
                            const std::function<void(const W3CConversionProgress&)>& progress) {
-  const Descriptor log{openRegularFileForReading(logPath)};
+  TextLines lines(logPath);
   W3CConversionProgress done;
   struct stat st {};
-  if (::fstat(log.fd, &st) == 0 && st.st_size > 0) done.logBytes = static_cast<std::uint64_t>(st.st_size);
+  if (::fstat(lines.descriptor(), &st) == 0 && st.st_size > 0) done.logBytes = static_cast<std::uint64_t>(st.st_size);
   // The log's folder is any folder: the copy beside it, whose bytes come from the log, is
   // written only as a regular file of this user, never through a link planted at its name.
   const std::wstring target = convertedW3CPath(logPath);
   saveOwnRegularFileAtomically(target, [&](const ContentSink& append) {
-    TextLines lines(log.fd, logPath);
     std::string csv;
     csv.reserve(kCopyPieceBytes + 4096);
     bool headerTaken = false;

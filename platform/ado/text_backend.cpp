@@ -120,15 +120,10 @@ class TextFile {
  public:
   explicit TextFile(const fs::path& path) : path_(path) {
     try {
-      fd_ = openRegularFileForReading(fromUtf8(path.string()));
+      lines_ = std::make_unique<TextLines>(fromUtf8(path.string()));
     } catch (const std::runtime_error& e) {
       textError(fromUtf8(e.what()));
     }
-    lines_ = std::make_unique<TextLines>(fd_, fromUtf8(path.string()));
-  }
-  ~TextFile() {
-    lines_.reset();
-    ::close(fd_);
   }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -163,7 +158,6 @@ class TextFile {
 
  private:
   fs::path path_;
-  int fd_ = -1;
   std::unique_ptr<TextLines> lines_;
 };
 

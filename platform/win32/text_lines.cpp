@@ -1,8 +1,11 @@
 #include "platform/win32/text_lines.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/win32/data_file_read.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/text_line_bound.h"
 
@@ -14,6 +17,12 @@ static_assert(TextLines::kBlockSize <= kLongestTextLine);
 TextLines::TextLines(int fd, std::wstring path, std::uint64_t start)
     : fd_(fd), path_(std::move(path)), block_(std::make_unique<char[]>(kBlockSize)), blockOffset_(start),
       lineStart_(start), numbered_(start == 0) {}
+
+TextLines::TextLines(const std::wstring& path) : TextLines(openRegularFileForReading(path), path) { ownsFile_ = true; }
+
+TextLines::~TextLines() {
+  if (ownsFile_) ::close(fd_);
+}
 
 bool TextLines::refill() {
   throwIfInterruptionRequested();

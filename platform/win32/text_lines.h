@@ -15,7 +15,7 @@
 // readDataFileAt (data_file_read.h), so a run's Stop ends a read that waits too, and a file that
 // poses as regular is refused. Positions are 64-bit offsets into the file.
 //
-// One thread at a time; the descriptor is borrowed and must outlive the lines.
+// One thread at a time; a borrowed descriptor must outlive the lines.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,13 @@ class TextLines {
  public:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  // Reads the file fd from offset start (a line's first byte). path names the file in errors.
+  // Reads the file fd (borrowed) from offset start (a line's first byte). path names the file
+  // in errors.
   TextLines(int fd, std::wstring path, std::uint64_t start = 0);
+  // Opens the file at path as openRegularFileForReading does (file_ops.h: what it throws is
+  // thrown) and reads it from its start; the file is closed with the lines.
+  explicit TextLines(const std::wstring& path);
+  ~TextLines();
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
@@ -50,12 +55,14 @@ class TextLines {
   void seek(std::uint64_t offset);
 
   const std::wstring& path() const noexcept { return path_; }
+  int descriptor() const noexcept { return fd_; }
 
  private:
   bool refill();
   [[noreturn]] void overlong() const;
 
   int fd_;
+  bool ownsFile_ = false;
   std::wstring path_;
   std::unique_ptr<char[]> block_;
   std::size_t begin_ = 0;  // block_[begin_, end_) is not taken yet

@@ -1,8 +1,7 @@
 #include "console/pages/baseline/list_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,7 +10,6 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
-#include "platform/win32/file_ops.h"
 #include "platform/win32/text_lines.h"
 
 namespace orvane {
@@ -35,25 +33,20 @@ std::optional<std::uint32_t> decimal(const std::wstring& text, std::uint32_t lim
 }  // namespace
 
 std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why) {
-  int fd = -1;
+  std::unique_ptr<TextLines> opened;
   try {
-    fd = openRegularFileForReading(path);
+    opened = std::make_unique<TextLines>(path);
   } catch (const std::system_error& e) {
-    if (e.code().value() == ENOENT) return std::nullopt;
-    if (why) *why = fromUtf8(e.what());
+    if (e.code().value() != ENOENT && why) *why = fromUtf8(e.what());
     return std::nullopt;
   } catch (const std::exception& e) {
     if (why) *why = fromUtf8(e.what());
     return std::nullopt;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
+  TextLines& lines = *opened;
   ListFile list;
   bool headerRead = false;
   try {
-    TextLines lines(fd, path);
     std::string_view bytes;
     std::wstring line;
     while (lines.next(bytes)) {

@@ -46,19 +46,14 @@ bool logReadsWell(DataSource& source, std::wstring& message) {
 // as a regular file (the log's path comes from data). Read by the one rule of text files, whose
 // errors are thrown.
 bool holdsOnlyBlanks(const std::wstring& path) {
-  int fd = -1;
+  std::unique_ptr<TextLines> lines;
   try {
-    fd = openRegularFileForReading(path);
+    lines = std::make_unique<TextLines>(path);
   } catch (const std::exception&) {
     return false;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
-  TextLines lines(fd, path);
   std::string_view line;
-  while (lines.next(line))
+  while (lines->next(line))
     if (line.find_first_not_of(" \t\r") != std::string_view::npos) return false;
   return true;
 }

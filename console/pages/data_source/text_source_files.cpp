@@ -1,15 +1,13 @@
 #include "console/pages/data_source/text_source_files.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cwctype>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/file_ops.h"
 #include "platform/win32/path.h"
 #include "platform/win32/text_lines.h"
 
@@ -23,20 +21,15 @@ bool isHeaderName(std::wstring_view text) {
 }
 
 bool fileHasHeaderRow(const std::wstring& path) {
-  int fd = -1;
+  std::unique_ptr<TextLines> lines;
   try {
-    fd = openRegularFileForReading(path);
+    lines = std::make_unique<TextLines>(path);
   } catch (const std::system_error& e) {
     if (e.code().value() == ENOENT) return false;
     throw;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
-  TextLines lines(fd, path);
   std::string_view bytes;
-  if (!lines.next(bytes) || bytes.empty()) return false;
+  if (!lines->next(bytes) || bytes.empty()) return false;
   const std::wstring firstLine = fromUtf8(bytes);
   QuotedFieldTokenizer fields(firstLine, L',');
   while (!fields.atEnd())
