@@ -132,7 +132,8 @@ class ReadingHelper {
     return true;
   }
 
-  // Holds its own reference to the state: an abandoned helper outlives its caller's.
+  // The helper's loop. Its thread holds a reference of its own to the state (start), so an
+  // abandoned helper, which outlives its caller's, still has it.
   static void serve(Shared& shared) {
     std::unique_lock lock(shared.mutex);
     for (;;) {
@@ -162,8 +163,7 @@ class ReadingHelper {
   std::thread thread_;
 };
 
-// The thread of serve takes the state by reference: the lambda's copy of the shared pointer
-// keeps it alive for as long as the thread runs.
+// Each thread's own helper, started at its first read that has to wait.
 thread_local ReadingHelper helper;
 
 }  // namespace
