@@ -5,18 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "analysis/base/variant_compare.h"
-#include "analysis/engine/classified_event_collection.h"
-#include "analysis/engine/raw_column_set.h"
-#include "analysis/runs/cluster_classification.h"
-#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/forwarding_serializers.h"
-#include "tests/analysis/runs/training_fixture.h"
-#include "tests/analysis/store/results_database_query.h"
+#include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/support/hostile_values.h"
 #include "tests/support/xml_well_formed.h"
 
@@ -59,10 +52,6 @@ struct HostileRuns : TrainingFolder {
   }
 
   std::wstring path(const char* name) const { return fromUtf8((folder / name).string()); }
-  std::string bytesOf(const char* name) const {
-    std::ifstream in(folder / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   std::unique_ptr<CompoundXMLSerializer> openSerializer() const {
     return std::make_unique<CompoundXMLSerializer>(
         std::make_shared<DisconnectedXmlSerializer>(path("family.xml"), false, false), path("cluster.xml"));
@@ -77,16 +66,6 @@ bool sameValue(const std::wstring& a, const std::wstring& b) {
   const variant_compare less;
   return !less(Variant(a), Variant(b)) && !less(Variant(b), Variant(a));
 }
-
-struct Memberships : ClassifiedEventCollection {
-  Memberships() : ClassifiedEventCollection(StandardTopmostNames{}) {}
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
-           const EventCoordinates& coordinates, const float* impacts) override {
-    ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
-    all.push_back(membership);
-  }
-  std::vector<float> all;
-};
 
 TEST_F(HostileRuns, EveryValueIsLearntKeptInWellFormedFilesAndClassifiedAlikeAfterAFreshStart) {
   {
@@ -108,8 +87,8 @@ TEST_F(HostileRuns, EveryValueIsLearntKeptInWellFormedFilesAndClassifiedAlikeAft
   ASSERT_EQ(trained.outcome, TrainingOutcome::Trained);
   ASSERT_EQ(trained.compiledEvents, kUsualEvents + kRepeats * static_cast<std::int64_t>(values.size()));
 
-  EXPECT_EQ(testing::xmlWellFormedProblem(bytesOf("family.xml")), "");
-  EXPECT_EQ(testing::xmlWellFormedProblem(bytesOf("cluster.xml")), "");
+  EXPECT_EQ(testing::xmlWellFormedProblem(testing::fileBytes(folder / "family.xml")), "");
+  EXPECT_EQ(testing::xmlWellFormedProblem(testing::fileBytes(folder / "cluster.xml")), "");
 
   // New objects read the baseline back: the learnt values exactly, in their order.
   const auto reopened = openSerializer();
@@ -128,7 +107,7 @@ TEST_F(HostileRuns, EveryValueIsLearntKeptInWellFormedFilesAndClassifiedAlikeAft
   // A fresh start classifies every event as the training's own model does.
   ClusterClassificationOptions classifying;
   classifying.batchEvents = 64;
-  Memberships before, after;
+  testing::MembershipSink before, after;
   {
     auto source = events();
     ASSERT_FALSE(classifyCluster(*source, options.settings, &trained, before, classifying).stopped);
@@ -137,9 +116,9 @@ TEST_F(HostileRuns, EveryValueIsLearntKeptInWellFormedFilesAndClassifiedAlikeAft
     auto source = events();
     ASSERT_FALSE(classifyCluster(*source, settings, &loaded, after, classifying).stopped);
   }
-  ASSERT_EQ(after.all.size(), before.all.size());
-  for (std::size_t i = 0; i < before.all.size(); ++i)
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(after.all[i]), std::bit_cast<std::uint32_t>(before.all[i])) << "event " << i;
+  ASSERT_EQ(after.memberships.size(), before.memberships.size());
+  for (std::size_t i = 0; i < before.memberships.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(after.memberships[i]), std::bit_cast<std::uint32_t>(before.memberships[i])) << "event " << i;
 
   // The results store keeps the learnt and the carried value of every event (as UTF-8 can:
   // a lone surrogate becomes U+FFFD there). Events whose texts compare as one (trimmed, case
@@ -149,17 +128,7 @@ TEST_F(HostileRuns, EveryValueIsLearntKeptInWellFormedFilesAndClassifiedAlikeAft
   const std::wstring table = clusterMainTableName(model);
   {
     auto source = events();
-    FieldDescriptors fields;
-    source->fieldDescriptors(fields);
-    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, classifying);
-    ClassifiedEventsInJetDB store({.databasePath = database,
-                                   .mainTable = table,
-                                   .columns = settings.columns,
-                                   .omitRows = true,
-                                   .rawColumns = &raw,
-                                   .sourceFields = fields,
-                                   .names = classificationVerdictNames()});
-    ASSERT_FALSE(classifyCluster(*source, settings, &loaded, store, classifying).stopped);
+    ASSERT_FALSE(testing::classifyIntoDatabase(*source, settings, loaded, database, table, classifying).stopped);
   }
   std::map<std::int32_t, std::pair<std::wstring, std::wstring>> stored;
   for (const auto& row : testing::queryResults(database, L"select * from [" + table + L"]", {L"id", L"user", L"agent"}))
