@@ -63,9 +63,19 @@ void reportStoppedModel(const ConcreteModel& model, RunNotificator& notificator)
 // The analysis schemas of a trained cluster learn from it.
 using SchemaStep = std::function<void(const ConcreteModel& model)>;
 
-// Trains the model, then its schemas; its row, or nothing when stopped.
+// The line of each step of a cluster's training that takes long (reading, learning) as it
+// starts; counting is listed by whoever counts, the schemas by their step.
+void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t events) {
+  if (step == TrainingStep::Compiling) user.notify(run_text::kReadingEvents, LineKind::Progress);
+  if (step == TrainingStep::KernelMatrix)
+    user.notify(fromQString(toQString(run_text::kLearningFromEvents).arg(events)), LineKind::Progress);
+}
+
+// Trains the model, then its schemas, listing each step to user; its row, or nothing when
+// stopped (at a stop check, or by the ComError a stop raises in the work below: stop must then
+// report the stop).
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
-                                      const ClusterFilters& around, const INotificator* stop,
+                                      const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
                                       const SchemaStep& schemas) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
@@ -82,32 +92,44 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   filter = andCombineFilters(filter, around.traffic);
 
   const std::wstring countColumn = options.settings.columns[0].name;
-  options.countRows = [&] { return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)}; };
+  options.countRows = [&] {
+    user.notify(run_text::kCountingEvents, LineKind::Progress);
+    return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)};
+  };
   options.stop = stop;
+  options.progress = [&user](TrainingStep step, std::int64_t events) { listTrainingStep(user, step, events); };
   const std::vector<OrderItem> order = clusterSourceOrder(options.settings.sequence);
-  const std::shared_ptr<DataSource> source =
-      openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
-  if (isAborted(stop)) return std::nullopt;
-  // The new model is saved with the schemas' new data, once they have learnt: until then the
-  // cluster's baseline is the previous one, whatever stops or fails.
-  options.deferSave = true;
-  const TrainedCluster trained = trainCluster(*source, serializer, options);
-  if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
-  if (trained.outcome == TrainingOutcome::Trained) {
-    ClusterTrainingPublication publication(*model.family(), model);
-    schemas(model);
+  try {
+    const std::shared_ptr<DataSource> source =
+        openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
     if (isAborted(stop)) return std::nullopt;
-    publication.publish([&](const std::wstring& mark) {
-      saveTrainedCluster(serializer, trained, options.settings.training, mark);
-    });
+    // The new model is saved with the schemas' new data, once they have learnt: until then the
+    // cluster's baseline is the previous one, whatever stops or fails.
+    options.deferSave = true;
+    const TrainedCluster trained = trainCluster(*source, serializer, options);
+    if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
+    if (trained.outcome == TrainingOutcome::Trained) {
+      ClusterTrainingPublication publication(*model.family(), model);
+      schemas(model);
+      if (isAborted(stop)) return std::nullopt;
+      publication.publish([&](const std::wstring& mark) {
+        saveTrainedCluster(serializer, trained, options.settings.training, mark);
+      });
+    }
+    return resultOf(model.displayName(), trained.outcome);
+  } catch (...) {
+    // The reads and statements below end with an error when they hear the stop.
+    if (isAborted(stop)) return std::nullopt;
+    throw;
   }
-  return resultOf(model.displayName(), trained.outcome);
 }
 
 }  // namespace
 
 void trainBaseline(const BaselineRun& run) {
   RunNotificator& notificator = run.notificator;
+  // Every step hears the Stop, also inside long reads and statements that have no stop check.
+  const StopRequestScope stoppable(&notificator);
   ModelFamily::config& config = run.family.configuration();
   Clusterization clusterization;
   config.loadClusterization(clusterization);
@@ -156,7 +178,7 @@ void trainBaseline(const BaselineRun& run) {
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
     try {
-      row = trainModel(*model, description, around, &notificator, schemas);
+      row = trainModel(*model, description, around, notificator, &notificator, schemas);
     } catch (...) {
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty.
@@ -178,7 +200,9 @@ void runBaselineWorker(const BaselineRun& run) {
   try {
     trainBaseline(run);
   } catch (...) {
-    run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
+    // What a stop cut short outside a cluster's training (the clusters' generation) is no failure.
+    if (!run.notificator.isAborted())
+      run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
   }
   run.notificator.finish();
 }
@@ -202,8 +226,9 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
+  const StopRequestScope stoppable(notificator);
   const std::optional<TrainResult> row =
-      trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
+      trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas);
   if (!row) {
     reportStoppedModel(model, user);
     return;

@@ -27,6 +27,8 @@ struct TrainResult {
   std::wstring name;
   bool successful = false;
   std::wstring details;
+  // A classification a Stop ended (never successful): its status says so, not "Failed".
+  bool stopped = false;
 };
 
 struct BaselineRun {
