@@ -100,6 +100,9 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   options.progress = [&user](TrainingStep step, std::int64_t events) { listTrainingStep(user, step, events); };
   const std::vector<OrderItem> order = clusterSourceOrder(options.settings.sequence);
   try {
+    // Every step up to the publication hears the Stop, also inside long reads, statements and
+    // scripts without a stop check of their own, which then end with an error.
+    std::optional<StopRequestScope> stoppable(std::in_place, stop);
     const std::shared_ptr<DataSource> source =
         openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
     if (isAborted(stop)) return std::nullopt;
@@ -112,13 +115,14 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
       ClusterTrainingPublication publication(*model.family(), model);
       schemas(model);
       if (isAborted(stop)) return std::nullopt;
+      // Past the last stop check the new baseline is published whole.
+      stoppable.reset();
       publication.publish([&](const std::wstring& mark) {
         saveTrainedCluster(serializer, trained, options.settings.training, mark);
       });
     }
     return resultOf(model.displayName(), trained.outcome);
   } catch (...) {
-    // The reads and statements below end with an error when they hear the stop.
     if (isAborted(stop)) return std::nullopt;
     throw;
   }
@@ -128,8 +132,6 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
 
 void trainBaseline(const BaselineRun& run) {
   RunNotificator& notificator = run.notificator;
-  // Every step hears the Stop, also inside long reads and statements that have no stop check.
-  const StopRequestScope stoppable(&notificator);
   ModelFamily::config& config = run.family.configuration();
   Clusterization clusterization;
   config.loadClusterization(clusterization);
@@ -141,7 +143,11 @@ void trainBaseline(const BaselineRun& run) {
   const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
 
   notificator.notify(run_text::kStartTraining, LineKind::Phase);
-  if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+  {
+    // Reading the combinations of the clusterization columns hears the Stop inside its reads.
+    const StopRequestScope stoppable(&notificator);
+    if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+  }
   DataSourceDescription description;
   if (!config.loadDataSource(description, true, false)) {
     notificator.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
@@ -226,7 +232,6 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
-  const StopRequestScope stoppable(notificator);
   const std::optional<TrainResult> row =
       trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas);
   if (!row) {

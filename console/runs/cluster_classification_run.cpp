@@ -221,9 +221,11 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   UnfinishedResults unfinished(results->databasePath());
   // Closed only after the scope: a stopped run's last rows are still written.
   std::unique_ptr<ClassifiedEventsInJetDB> store;
+  bool storeMade = false;
   const bool ended = [&] {
-    store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
     try {
+      store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
+      storeMade = true;
       if (notificator.isAborted()) return false;
       notificator.notify(run_text::kClassifyingEvents, LineKind::Progress);
       const ClusterClassification classified =
@@ -253,6 +255,11 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   }();
   stoppable.reset();
   store.reset();
+  if (!storeMade) {
+    // Stopped while the new results were being made: the previous ones stay.
+    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, left, false);
+    return result;
+  }
   // A stopped run's results are what its finished batches wrote, as a stop has always left them.
   unfinished.publish();
   if (!ended) {
