@@ -72,8 +72,7 @@ void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t even
 }
 
 // Trains the model, then its schemas, listing each step to user; its row, or nothing when
-// stopped (at a stop check, or by the ComError a stop raises in the work below: stop must then
-// report the stop).
+// stopped, at a stop check or by the error a stop raises in a read, statement or script below.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
                                       const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
                                       const SchemaStep& schemas) {
