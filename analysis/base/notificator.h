@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include "platform/win32/interruption.h"
+
 namespace orvane {
 
 class INotificator {
@@ -40,6 +42,27 @@ class StopFlagNotificator : public INotificator {
 
  private:
   std::atomic<bool> stop_{false};
+};
+
+// For its life, the long native work of this thread that asks interruptionRequested (file and
+// row reads, SQL statements, script calls and the analysers they drive) ends, with ComError
+// E_ABORT, once the notificator reports a stop: a run opens one around its whole work, so that
+// no step of it is deaf to the user's Stop. Null: nothing is asked. One thread, a stack object.
+class StopRequestScope {
+ public:
+  explicit StopRequestScope(const INotificator* notificator) noexcept
+      : scope_(&asks, notificator) {}
+
+ private:
+  static bool asks(const void* notificator) noexcept {
+    try {
+      return isAborted(static_cast<const INotificator*>(notificator));
+    } catch (...) {
+      return false;  // a notificator that cannot answer has not asked for a stop
+    }
+  }
+
+  InterruptionScope scope_;
 };
 
 }  // namespace orvane

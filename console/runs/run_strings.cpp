@@ -53,6 +53,8 @@ const wchar_t* const kNothingRated = L"Process failed. No event was rated: the c
 const wchar_t* const kEndClassification = L"End classification";
 const wchar_t* const kStoppedResultsKept = L"Stopped; the results keep the %1 events classified before the stop";
 const wchar_t* const kStoppedNothingKept = L"Stopped before any event was classified; the results hold none";
+const wchar_t* const kStoppedResultsUnchanged =
+    L"Stopped before any event was read; the results are as they were";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
@@ -68,5 +70,21 @@ const wchar_t* const kMailingStopped = L"the run was stopped before the report w
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
+
+const wchar_t* const kCountingEvents = L"Counting the events";
+const wchar_t* const kReadingEvents = L"Reading the events";
+const wchar_t* const kLearningFromEvents = L"Learning from %1 events";
+const wchar_t* const kCopyingForSchemas = L"Copying the training events for the analysis schemas";
+const wchar_t* const kTrainingSchema = L"Training analysis schema %1";
+const wchar_t* const kClassifyingEvents = L"Reading and classifying the events";
+const wchar_t* const kRunningSchema = L"Running analysis schema %1";
+const wchar_t* const kChoosingLeastTypical = L"Choosing the least typical events";
+const wchar_t* const kSchemasCutByStop = L"Analysis schemas cut by the stop: %1";
+const wchar_t* const kSchemaCut = L"%1 (stopped while it ran: its findings are incomplete)";
+const wchar_t* const kSchemaNotRun = L"%1 (not run)";
+const wchar_t* const kListSeparator = L", ";
+const wchar_t* const kLeastTypicalNotChosen =
+    L"The least typical events were not chosen: the results hold every event classified";
+const wchar_t* const kStopped = L"Stopped";
 
 }  // namespace orvane::run_text

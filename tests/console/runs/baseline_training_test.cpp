@@ -29,8 +29,9 @@ TEST_F(BaselineFamily, AFamilyWithoutClusterizationGetsOneTrainedClusterAndASeco
   EXPECT_EQ(first.lines, (std::vector<std::wstring>{L"Start training",
                                                      L"Please wait while Orvane is processing the data.",
                                                      L"If size of the data is large - it may take minutes or hours to finish.",
-                                                     L"Cluster " + name, L"Model " + name + L" : Baseline Created",
-                                                     L"End training"}));
+                                                     L"Cluster " + name, L"Reading the events",
+                                                     L"Learning from 300 events",
+                                                     L"Model " + name + L" : Baseline Created", L"End training"}));
   EXPECT_EQ(first.finished, 1);
 
   RecordingNotificator second;
