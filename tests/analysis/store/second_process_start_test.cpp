@@ -18,6 +18,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include "platform/win32/live_work_lock.h"
 #include "store_folder_fixture.h"
 #include "tests/support/fuse_image_mount.h"
+#include "tests/support/other_processes.h"
 
 namespace orvane {
 namespace {
@@ -112,19 +114,23 @@ struct SecondProcessStart : store_testing::StoreFolderFixture, ::testing::WithPa
   void TearDown() override { refuseNamelessFiles(false); }
 
   // Runs operation(i) for i = 0, 1, ... while another process starts in a loop: at least
-  // `times` operations, and on until that process has started a few times (bounded); the
-  // failures, one line each, then what the starts repaired or found.
+  // `times` operations (ORVANE_PROCESS_RACE_ROUNDS when set), and on until that process has
+  // started a few times (bounded); the failures, one line each, then what the starts repaired
+  // or found.
   std::string runWhileStarting(int times, const std::function<void(int)>& operation) {
+    times = testing::raceRounds(times);
     std::string failures;
     StartingLoop starting(typeFolder, root / "starts.txt");
-    int done = 0;
+    int done = 0, failed = 0;
     for (; done < times || (starting.starts() < 5 && done < times * 50); ++done) {
       try {
         operation(done);
       } catch (const std::exception& e) {
         failures += "operation " + std::to_string(done) + " failed: " + e.what() + "\n";
+        ++failed;
       }
     }
+    std::cout << failed << " of " << done << " operations failed beside " << starting.starts() << " starts\n";
     std::string said;
     std::istringstream lines(starting.stop());
     for (std::string line; std::getline(lines, line);) {
