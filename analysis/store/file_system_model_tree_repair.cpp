@@ -23,7 +23,8 @@ namespace orvane {
 
 void FileSystemSimpleModelTree::completeCutOperations() {
   // Temporary files of family-file and intent saves that a crash cut before their rename; a
-  // save still going holds its temporary file, and it stays.
+  // save still going holds its temporary file (or, making it under its name, the file's owner
+  // lock), and it stays.
   std::size_t temporaries = 0;
   const auto isTemporaryHere = [](const std::wstring& name) {
     return isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????"));

@@ -71,6 +71,12 @@ struct Temporary {
   std::string path;  // empty while it has no name
 };
 
+// ".<target>.XXXXXX"
+bool isTemporaryOfSaveOf(const std::wstring& name, const std::wstring& target) {
+  const std::wstring prefix = L"." + target + L".";
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string temporaryPattern(const std::string& folder, const std::string& target) {
   return (folder.empty() ? std::string(".") : folder) + "/." + toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
 }
@@ -213,11 +219,6 @@ void removeCutSaves(const std::wstring& path) noexcept {
   } catch (const std::exception&) {
     // Left for the next call.
   }
-}
-
-bool isTemporaryOfSaveOf(const std::wstring& name, const std::wstring& target) {
-  const std::wstring prefix = L"." + target + L".";
-  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace orvane

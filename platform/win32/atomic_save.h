@@ -53,7 +53,5 @@ std::string whyNotOwnRegularFile(const std::wstring& path);
 // held by its save, or being made, stays. Failures are ignored (what stays is left for the next
 // call).
 void removeCutSaves(const std::wstring& path) noexcept;
-// True for the name of a save's temporary file of the file named target: ".<target>.XXXXXX".
-bool isTemporaryOfSaveOf(const std::wstring& name, const std::wstring& target);
 
 }  // namespace orvane

@@ -122,6 +122,8 @@ std::vector<long> cutPoints(long count) {
   return points;
 }
 
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
 class CrashPoints : public ::testing::TestWithParam<Case> {
  protected:
   CrashPoints() {
@@ -131,6 +133,8 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     fs::create_directories(base);
     root = base / "store";
     prepared = base / "prepared";
+    said = base / "beside.stderr";
+    status = base / "beside.status";
     const Outcome outcome = runWriter("prepare", operation(), root, {});
     EXPECT_TRUE(outcome.exitedWith(0)) << outcome.errors;
     fs::copy(root, prepared, fs::copy_options::recursive);
@@ -163,7 +167,24 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     return whole.exitedWith(0) ? std::stol(readText(countFile)) : 0;
   }
 
+  // Runs the operation while a second process, "crash_writer <command>", starts beside it at
+  // point ("arm": right before its first call); that process must end well. The operation's
+  // outcome; what the second process said is in the file said.
+  Outcome runBeside(const std::string& command, const std::string& point) {
+    restore();
+    fs::remove(status);
+    fs::remove(said);
+    const std::string starter = quoted(ORVANE_CRASH_WRITER) + " " + command + " " + quoted(operation()) + " " +
+                                quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
+                                quoted(status.string());
+    const Outcome run = runWriter("run", operation(), root,
+                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
+    EXPECT_EQ(readText(status), "0\n") << command << " at call " << point << " failed: " << readText(said);
+    return run;
+  }
+
   fs::path base, root, prepared;
+  fs::path said, status;  // what a second process beside the operation said, and its exit code
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
@@ -181,27 +202,16 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   }
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 using SecondStart = CrashPoints;
 
 TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
 
-  const fs::path said = base / "start.stderr", status = base / "start.status";
-  const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start " + quoted(operation()) + " " +
-                              quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
-                              quoted(status.string());
-  // The lines of a start beside the operation at point ("arm": right before its first call).
+  // The lines of a start beside the operation at point.
   const auto startAt = [&](const std::string& point) {
-    restore();
-    fs::remove(status);
-    fs::remove(said);
-    const Outcome run = runWriter("run", operation(), root,
-                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
+    const Outcome run = runBeside("start", point);
     EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
-    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " failed: " << readText(said);
     std::set<std::string> lines;
     std::istringstream text(readText(said));
     for (std::string line; std::getline(text, line);) lines.insert(line);
@@ -231,19 +241,10 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
 
-  const fs::path said = base / "run.stderr", status = base / "run.status";
-  const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start-run " + quoted(operation()) + " " +
-                              quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
-                              quoted(status.string());
   const fs::path models = root / "data";
   // The deletion beside a run starting at point: whether the run started, and the deletion.
   const auto deleteAt = [&](const std::string& point) {
-    restore();
-    fs::remove(status);
-    fs::remove(said);
-    const Outcome deletion = runWriter("run", operation(), root,
-                                       preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
-    EXPECT_EQ(readText(status), "0\n") << "the run at call " << point << " failed: " << readText(said);
+    const Outcome deletion = runBeside("start-run", point);
     return std::make_pair(readText(said).rfind("run started", 0) == 0, deletion);
   };
   // Right before the deletion, the run starts and the deletion is refused at once.

@@ -236,9 +236,10 @@ TEST_F(CutWork, ARunDoesNotStartIntoAReportOrAModelWhoseDeletionIsRecorded) {
         refusal = e.what();
       }
       EXPECT_EQ(refusal.empty(), !c.refused) << refusal;
-      if (c.refused)
+      if (c.refused) {
         EXPECT_NE(refusal.find("The report 'Report1' of the model 'Net1' is being deleted"), std::string::npos)
             << refusal;
+      }
       EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(results(guids[0]).wstring()))));
       for (const std::wstring& path : intentRecords(typeFolder)) fs::remove(fs::path(path));
     }
