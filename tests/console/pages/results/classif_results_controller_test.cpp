@@ -20,6 +20,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/safe_array_vector.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results/results_view_fixture.h"
 
 namespace orvane {
@@ -151,6 +152,31 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   EXPECT_EQ(opened.back()->columns, (std::vector<std::wstring>{L"proto", L"bytes"}));
   EXPECT_EQ(opened[before - 1]->released, 1) << "the results it replaced are closed";
   EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"bytes"}));
+}
+
+// A page that does not put a refused value back itself (this one stores what it reads and
+// refuses what it cannot read) still shows the stored value again in the cell the user typed
+// into, already while the refusal is shown.
+TEST_F(ResultsView, AThresholdTypedAndRefusedGivesWayToTheStoredOneWhileItsBoxIsUp) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shownDialogs(dialogs);
+  show(untrainedCluster());
+  const ComPtr<Dispatch> high = item(ResultsController::kThresholdsCategory, L"findStringProperty", ResultsController::kHighThresholdItem);
+  const QString stored = QString::fromStdWString(toText(getProperty(*high, L"value")));
+  const float storedThreshold = this->stored().thresholds[0];
+  QWidget* grid = controlOf(*propertyList())->widget();
+  splitterWidget()->resize(820, 1400);
+  QString inTheCellWithTheBox;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) { inTheCellWithTheBox = testing::openGridEditorText(grid); };
+  ASSERT_TRUE(testing::typeInGridCell(grid, stored, QStringLiteral("high")));
+  ASSERT_EQ(dialogs.shown.size(), 1u) << "the refusal is shown";
+  EXPECT_EQ(inTheCellWithTheBox, stored);
+  EXPECT_EQ(testing::openGridEditorText(grid), stored);
+  EXPECT_EQ(QString::fromStdWString(toText(getProperty(*high, L"value"))), stored);
+  EXPECT_EQ(this->stored().thresholds[0], storedThreshold);
+  screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/results_view_refused_threshold.png"))
+                 .toLocal8Bit()
+                 .constData());
 }
 
 TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) {
