@@ -309,8 +309,40 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   EXPECT_EQ(listRows(L"25"),
             L"         Every finding is listed; 4 of their 29 events are not (Maximum number of reported events)");
   screenshot((shots + QStringLiteral("/results_view_unlisted_events.png")).toLocal8Bit().constData());
-  EXPECT_EQ(listRows(L"29"), L"") << "every event found is listed";
+  EXPECT_EQ(listRows(L"29"),
+            L"         31 of 60 events lie beyond the 29 rows listed (Maximum number of reported events)")
+      << "every event found is listed, the other events are not";
+  EXPECT_EQ(listRows(L"60"), L"") << "every event is listed";
   controller->ReleaseResults();
+}
+
+// A list the row limit cuts says so in its title, for a family of every type, whether or not
+// analyses found anything.
+TEST_F(ResultsView, ACutListSaysWhatLiesBeyondItsRowsForEveryTypeOfFamily) {
+  for (const bool builtIn : {false, true}) {
+    SCOPED_TRACE(builtIn ? "built-in type" : "custom");
+    if (builtIn) {
+      controller.reset();
+      reopenAsBuiltIn();
+      ASSERT_TRUE(family->hasTypeName());
+    }
+    show(builtIn ? *family->modelsBegin() : trainedCluster(), true);
+    controller->onButtonClicked(1002, true);
+    ASSERT_TRUE(controller->results());
+    const ComPtr<Dispatch> limit = item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
+    putProperty(*limit, L"value", Variant(L"500"));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold all 60 events";
+    putProperty(*limit, L"value", Variant(L"25"));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+              L"         35 of 60 events lie beyond the 25 rows listed (Maximum number of reported events)");
+    screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/results_view_cut_") +
+                QString::fromLatin1(builtIn ? "built_in" : "custom") + QStringLiteral(".png"))
+                   .toLocal8Bit()
+                   .constData());
+    controller->ReleaseResults();
+  }
 }
 
 TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
