@@ -135,7 +135,7 @@ class AnalyzedEventFeeder final : public CEventPropsDlg_callback {
   std::pair<float, int> currentResult() override { return {0.2f, 1}; }
   void eventValues(CompiledEvent& event, std::vector<Variant>& columnValues, std::vector<Variant>& rawValues) override {
     event = basis.events[1];
-    columnValues = {Variant(std::wstring(L"200")), Variant::null()};
+    columnValues = {firstValue, Variant::null()};
     rawValues.clear();
   }
   std::unique_ptr<EventAccessor> explainEvent(const CompiledEvent&, const std::vector<Variant>&, TopmostResult& result,
@@ -156,6 +156,7 @@ class AnalyzedEventFeeder final : public CEventPropsDlg_callback {
 
   BasisEvents basis;
   SequenceSettings sequence;
+  Variant firstValue{std::wstring(L"200")};
 };
 
 TEST(EventProperties, TheAnalyzedLayoutShowsTheComparedEventImpactsAndEachAgentsResult) {
@@ -175,6 +176,24 @@ TEST(EventProperties, TheAnalyzedLayoutShowsTheComparedEventImpactsAndEachAgents
   EXPECT_EQ(dialog.shownLevel(), 1) << "an entry without a membership keeps the image shown";
   EXPECT_EQ(dialog.verdictLabel()->text(), QStringLiteral("Not a scan"));
   EXPECT_EQ(listed(dialog), (std::vector<std::vector<QString>>{{"bytes", "200", "", ""}, {"port", "", "", ""}}));
+}
+
+// A value cell is wide enough for its whole text: a date and its time are not cut, and a short
+// value keeps the column's first width.
+TEST(EventProperties, TheValueCellsAreWideEnoughForADateAndItsTime) {
+  AnalyzedEventFeeder feeder;
+  feeder.sequence.isTrivial = true;
+  feeder.firstValue = Variant::fromDate(45657.0 + 86399.0 / 86400.0);  // the last second of 2024
+  CEventPropsDlg dialog(feeder, false, nullptr);
+  dialog.show();
+  QTreeWidget* list = dialog.valueList();
+  const QString date = list->topLevelItem(0)->text(1);
+  ASSERT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
+  const QFontMetrics metrics(list->font());
+  // The delegate leaves a few pixels on each side of the text.
+  EXPECT_GE(list->columnWidth(1) - 8, metrics.horizontalAdvance(date)) << date.toStdString();
+  EXPECT_EQ(list->columnWidth(2), metrics.horizontalAdvance(QLatin1Char('x')) * 16) << "short values keep the width";
+  screenshot(dialog, "event_properties_date.png");
 }
 
 }  // namespace
