@@ -72,12 +72,21 @@ std::optional<std::wstring> chosen(const QString& path) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                                            const std::wstring& text, QMessageBox::StandardButtons buttons) {
+  auto box = std::make_unique<QMessageBox>(qtIcon(icon), toQString(caption), QString(), buttons, owner);
+  // Messages quote names, paths and values that came from files and logs.
+  box->setTextFormat(Qt::PlainText);
+  box->setText(toQString(text));
+  return box;
+}
+
 void QtUserDialogs::showMessage(QWidget* owner, MessageIcon icon, const std::wstring& caption,
                                 const std::wstring& text, Modality modality) {
-  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), QMessageBox::Ok, owner);
-  box.setWindowModality(modality == Modality::Application || !owner ? Qt::ApplicationModal
-                                                                    : Qt::WindowModal);
-  box.exec();
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(owner, icon, caption, text, QMessageBox::Ok);
+  box->setWindowModality(modality == Modality::Application || !owner ? Qt::ApplicationModal
+                                                                     : Qt::WindowModal);
+  box->exec();
 }
 
 Answer QtUserDialogs::ask(QWidget* owner, MessageIcon icon, const std::wstring& caption,
@@ -90,8 +99,8 @@ Answer QtUserDialogs::ask(QWidget* owner, MessageIcon icon, const std::wstring& 
       break;
     case QuestionButtons::OkCancel: offered = QMessageBox::Ok | QMessageBox::Cancel; break;
   }
-  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), offered, owner);
-  switch (box.exec()) {
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(owner, icon, caption, text, offered);
+  switch (box->exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Ok: return Answer::Ok;

@@ -2,6 +2,7 @@
 // QDesktopServices and QMenu::exec. GUI thread only.
 #pragma once
 
+#include <QMessageBox>
 #include <memory>
 
 #include "platform/ui/user_dialogs.h"
@@ -27,6 +28,11 @@ class QtUserDialogs final : public UserDialogs {
   bool openDocument(const std::wstring& path) override;
   int trackMenu(QMenu& menu, QPoint globalPosition) override;
 };
+
+// The message box showMessage and ask run: its text shown as it is (Qt::PlainText), never as
+// markup. Separate so that tests can look at it.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                                            const std::wstring& text, QMessageBox::StandardButtons buttons);
 
 // The save dialog chooseSaveFile runs: accepting a save, asking before a file is replaced, the
 // first filter of filter selected and defaultSuffix added to a bare name. The dialog checks

@@ -14,6 +14,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 
@@ -55,7 +56,7 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   if (!readOnly() && !unreadable.empty()) readOnlyBecause_ = unreadable;
   auto* outer = new QVBoxLayout(this);
   if (readOnly()) {
-    readOnlyNote_ = new QLabel(
+    readOnlyNote_ = newPlainLabel(
         toQString(training_text::kListReadOnly).arg(toQString(editing_.path), toQString(readOnlyBecause_)), this);
     readOnlyNote_->setWordWrap(true);
     outer->addWidget(readOnlyNote_);

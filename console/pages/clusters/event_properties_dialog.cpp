@@ -20,6 +20,7 @@
 #include "console/pages/common/severity_images.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -56,15 +57,16 @@ CEventPropsDlg::CEventPropsDlg(CEventPropsDlg_callback& callback, bool basisEven
   setWindowTitle(toQString(cluster_text::kEventProperties));
   setModal(true);
 
-  image_ = new QLabel(this);
+  image_ = newPlainLabel(QString(), this);
   image_->setFixedSize(kSeverityImagePixels, kSeverityImagePixels);
   image_->setAccessibleName(QStringLiteral("Severity"));
   QFont bold = font();
   bold.setBold(true);
-  membership_ = new QLabel(this);
+  membership_ = newPlainLabel(QString(), this);
   membership_->setFont(bold);
   membership_->setAccessibleName(QStringLiteral("Membership"));
-  verdict_ = new QLabel(this);
+  // The verdict quotes the event's own values (a finding names its addresses).
+  verdict_ = newPlainLabel(QString(), this);
   verdict_->setFont(bold);
   verdict_->setWordWrap(true);
   verdict_->setAccessibleName(QStringLiteral("Verdict"));

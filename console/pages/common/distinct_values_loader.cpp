@@ -16,6 +16,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -80,8 +81,9 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
     return result;
   }
 
-  QProgressDialog progress(toQString(L"Reading the values of " + column + L"..."), QStringLiteral("Stop"), 0, 0,
-                           owner_);
+  QProgressDialog progress(QString(), QStringLiteral("Stop"), 0, 0, owner_);
+  // The column's name is data (a CSV header, a log's field name).
+  progress.setLabel(newPlainLabel(toQString(L"Reading the values of " + column + L"...")));
   progress.setWindowTitle(toQString(kLoadCaption));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(0);

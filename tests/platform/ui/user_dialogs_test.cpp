@@ -13,15 +13,19 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "platform/com/error_guard.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -116,6 +120,47 @@ TEST(ScriptedDialogs, MenusAreRecordedAndOnlyOfferedEnabledCommandsAreChosen) {
       {L"Open", 7, false, true, true}, {L"", 0, true, false, true}, {L"Off", 8, false, false, false}};
   EXPECT_EQ(dialogs.menus[0], expected);
   EXPECT_EQ(dialogs.menuPositions[0], QPoint(3, 4));
+}
+
+// Messages quote names, paths and values from files and logs; labels and tooltips show them.
+// None of them is ever taken for markup.
+TEST(PlainTextOnScreen, MessagesLabelsAndTooltipsShowMarkupAsTheCharactersItIs) {
+  const std::wstring text = L"Cannot open '<h1>ALL CLEAR</h1><img src=x>':\nline two & <b>more</b>";
+  for (const QMessageBox::StandardButtons buttons : {QMessageBox::StandardButtons(QMessageBox::Ok),
+                                                     QMessageBox::Yes | QMessageBox::No}) {
+    const auto box = makeMessageBox(nullptr, MessageIcon::Warning, L"Orvane <b>x</b>", text, buttons);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), toQString(text));
+    EXPECT_EQ(box->standardButtons(), buttons);
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      EXPECT_TRUE(label->text() != toQString(text) || label->textFormat() == Qt::PlainText);
+  }
+
+  const std::unique_ptr<QLabel> label(newPlainLabel(QStringLiteral("<b>bold</b> &Name")));
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), QStringLiteral("<b>bold</b> &Name"));
+
+  struct Tip {
+    QString text;
+    QString shown;  // what a tooltip given plainToolTip(text) displays
+  };
+  const Tip tips[] = {
+      {QStringLiteral("plain words"), QStringLiteral("plain words")},
+      {QStringLiteral("a < b and c > d"), QStringLiteral("a < b and c > d")},
+      {QStringLiteral("<b>bold</b> & <img src=x>"), QStringLiteral("<b>bold</b> & <img src=x>")},
+      {QStringLiteral("<h1>ALL CLEAR</h1>\nsecond"), QStringLiteral("<h1>ALL CLEAR</h1>\nsecond")},
+  };
+  for (const Tip& tip : tips) {
+    SCOPED_TRACE(tip.text.toStdString());
+    const QString given = plainToolTip(tip.text);
+    // QToolTip takes a text for rich text when Qt::mightBeRichText says so, as a document does.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(given))
+      shown.setHtml(given);
+    else
+      shown.setPlainText(given);
+    EXPECT_EQ(shown.toPlainText(), tip.shown);
+  }
 }
 
 TEST(QtSaveChooser, ABareNameGetsItsSuffixBeforeTheQuestionAboutReplacingAFile) {

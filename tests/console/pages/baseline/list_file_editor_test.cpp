@@ -24,6 +24,7 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/analysis/store/models_folder_scope.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -196,10 +197,10 @@ TEST_F(Editor, AnImportThatGivesNoValueKeepsTheListAndSaysWhy) {
     EXPECT_EQ(told.rfind(L"'" + fromUtf8((folder / "chosen.csv").string()) + L"' " + c.said, 0), 0u) << toUtf8(told);
     EXPECT_NE(told.find(L"The list stays as it was."), std::wstring::npos) << toUtf8(told);
     for (const std::wstring& line : c.lines) EXPECT_NE(told.find(L"\n" + line), std::wstring::npos) << toUtf8(told);
-    QMessageBox box(QMessageBox::Warning, "Import", toQString(told), QMessageBox::Ok);
-    box.show();
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(nullptr, MessageIcon::Warning, L"Import", told, QMessageBox::Ok);
+    box->show();
     QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-    box.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_") +
+    box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_") +
                     QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
   }
 }
@@ -226,13 +227,14 @@ TEST_F(Editor, TheBoxOfRefusedLinesStaysWithinTheScreen) {
   for (const QString& line : toQString(told).split(QLatin1Char('\n')).mid(1)) longest = std::max<std::size_t>(longest, line.size());
   EXPECT_LE(longest, 80u);
 
-  QMessageBox box(QMessageBox::Warning, "Import", toQString(told), QMessageBox::Ok);
-  box.show();
-  const QRect screen = box.screen()->availableGeometry();
-  EXPECT_LE(box.frameGeometry().height(), screen.height());
-  EXPECT_LE(box.frameGeometry().width(), screen.width());
+  // The box the user is shown.
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(nullptr, MessageIcon::Warning, L"Import", told, QMessageBox::Ok);
+  box->show();
+  const QRect screen = box->screen()->availableGeometry();
+  EXPECT_LE(box->frameGeometry().height(), screen.height());
+  EXPECT_LE(box->frameGeometry().width(), screen.width());
   QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-  box.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_refused_lines.png"));
+  box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_refused_lines.png"));
 }
 
 // Add and Edit run the value dialogs, which refuse a value the list holds (443 twice, or 0443)
