@@ -19,25 +19,20 @@ constexpr std::size_t kRefusedLineShownLength = 40;
 constexpr wchar_t kByteOrderMark = 0xFEFF;
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
-const wchar_t* ruleOf(ListKind kind) {
-  switch (kind) {
-    case ListKind::Ports:
-      return training_text::kNoPort;
-    case ListKind::Addresses:
-      return training_text::kNoAddress;
-    default:
-      return training_text::kNoService;
-  }
-}
+// What a list of the kind holds, in words: its rule (kNoPort, ...) and one value's name.
+struct KindWords {
+  const wchar_t* rule;
+  const wchar_t* value;
+};
 
-const wchar_t* valueNameOf(ListKind kind) {
+KindWords wordsOf(ListKind kind) {
   switch (kind) {
     case ListKind::Ports:
-      return training_text::kPortValue;
+      return {training_text::kNoPort, training_text::kPortValue};
     case ListKind::Addresses:
-      return training_text::kAddressValue;
+      return {training_text::kNoAddress, training_text::kAddressValue};
     default:
-      return training_text::kServiceValue;
+      return {training_text::kNoService, training_text::kServiceValue};
   }
 }
 
@@ -98,12 +93,12 @@ ImportedListLines importListLines(const ListFile& file, ListKind kind) {
 std::wstring nothingImportedText(const std::wstring& path, const ImportedListLines& lines, ListKind kind) {
   if (!lines.text) return fromQString(toQString(training_text::kImportNotText).arg(toQString(path)));
   return fromQString(toQString(training_text::kImportNoValue)
-                         .arg(toQString(path), toQString(valueNameOf(kind)), toQString(ruleOf(kind)))) +
+                         .arg(toQString(path), toQString(wordsOf(kind).value), toQString(wordsOf(kind).rule))) +
          refusedLinesText(lines.refused);
 }
 
 std::wstring refusedImportText(const std::wstring& path, const std::vector<RefusedListLine>& refused, ListKind kind) {
-  return fromQString(toQString(training_text::kImportRefused).arg(toQString(path), toQString(ruleOf(kind)))) +
+  return fromQString(toQString(training_text::kImportRefused).arg(toQString(path), toQString(wordsOf(kind).rule))) +
          refusedLinesText(refused);
 }
 

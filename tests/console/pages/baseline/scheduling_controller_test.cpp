@@ -239,6 +239,7 @@ TEST_F(SchedulingPage, ANumberTypedAndRefusedGivesWayToTheStoredOneWhileItsBoxIs
   EXPECT_EQ(familyFile(), before);
   const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QDir().mkpath(shots);
+  grid()->resize(520, 300);
   EXPECT_TRUE(grid()->grab().save(shots + QStringLiteral("/baseline_settings_refused_number_typed.png")));
 }
 
