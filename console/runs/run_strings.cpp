@@ -17,6 +17,8 @@ const wchar_t* const kBaselineCreated = L"Baseline Created";
 const wchar_t* const kNoDataFound = L"Process failed. No data found.";
 const wchar_t* const kInsufficientData = L"Process failed. The volume of data is insufficient.";
 const wchar_t* const kModelWithoutColumns = L"Can not train this model because it does not have columns.";
+const wchar_t* const kWhereColumnsAreChosen =
+    L"Choose its columns in Baseline Settings \u2192 Advanced \u2192 Data Structure, then create the baseline again.";
 const wchar_t* const kOutOfMemory = L"System has run out of memory during execution of the task";
 const wchar_t* const kLearningTooLarge =
     L"Learning from %1 events needs %2 of memory, and learning may take %3 of this computer's %5 (the need grows "

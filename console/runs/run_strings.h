@@ -18,6 +18,8 @@ extern const wchar_t* const kBaselineCreated;
 extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;
 extern const wchar_t* const kModelWithoutColumns;
+// Follows kModelWithoutColumns: where a custom model's columns are chosen in the scope tree.
+extern const wchar_t* const kWhereColumnsAreChosen;
 extern const wchar_t* const kOutOfMemory;
 // %1 events need %2; %3 the memory learning may take of the computer's %5 (or, InUse, what is
 // available now); %4 the events that fit.

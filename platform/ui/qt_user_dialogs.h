@@ -42,8 +42,8 @@ std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const std::wstri
                                                 const std::wstring& defaultSuffix);
 
 // The folder dialog chooseFolder runs: folders only, and a folder typed that does not exist yet
-// is taken as it is (not created: the caller makes it when it writes there). Separate so that
-// tests can drive it.
+// is taken as it is (not created: the caller makes it when it writes there), by its Choose
+// button as by Return. Separate so that tests can drive it.
 std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const std::wstring& caption, const std::wstring& start);
 
 }  // namespace orvane

@@ -4,6 +4,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -207,6 +212,40 @@ TEST(QtFolderChooser, TakesATypedFolderThatDoesNotExistYet) {
     EXPECT_EQ(dialog->selectedFiles(), QStringList{path});
   }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("exports")))) << "the chooser creates nothing";
+}
+
+// The Choose button takes what Return takes: lit for a folder typed that is not there yet, as
+// for one that is, and greyed for a file, which is no folder.
+TEST(QtFolderChooser, TheChooseButtonIsLitForWhatReturnTakes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+  QFile file(dir.filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const auto dialog = makeFolderDialog(nullptr, L"Please, select folder to export", fromQString(dir.path()));
+  dialog->show();
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QPushButton* choose = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(name && choose);
+  const struct {
+    const char* typed;
+    bool lit;
+  } cases[] = {{"exports", true}, {"kept", true}, {"exports/2024/day", true}, {"notes.txt", false}, {"new", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    name->clear();
+    QTest::keyClicks(name, QString::fromUtf8(c.typed));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(choose->isEnabled(), c.lit);
+  }
+  QTest::mouseClick(choose, Qt::LeftButton);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("new"))});
+  dialog->show();
+  name->clear();
+  QTest::keyClicks(name, QStringLiteral("exports"));
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  dialog->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/folder_chooser_new_folder.png"));
 }
 
 TEST(ScriptedDialogs, RecordsTheSaveSuffixAndTheDocumentsOpened) {

@@ -179,6 +179,24 @@ TEST(EventProperties, TheAnalyzedLayoutShowsTheComparedEventImpactsAndEachAgents
   EXPECT_EQ(listed(dialog), (std::vector<std::vector<QString>>{{"bytes", "200", "", ""}, {"port", "", "", ""}}));
 }
 
+// A value cell is wide enough for its whole text: a date and its time are not cut, and a short
+// value keeps the column's first width.
+TEST(EventProperties, TheValueCellsAreWideEnoughForADateAndItsTime) {
+  AnalyzedEventFeeder feeder;
+  feeder.sequence.isTrivial = true;
+  feeder.values[0] = Variant::fromDate(45657.0 + 86399.0 / 86400.0);  // the last second of 2024
+  CEventPropsDlg dialog(feeder, false, nullptr);
+  dialog.show();
+  QTreeWidget* list = dialog.valueList();
+  const QString date = list->topLevelItem(0)->text(1);
+  ASSERT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
+  const QFontMetrics metrics(list->font());
+  // The delegate leaves a few pixels on each side of the text.
+  EXPECT_GE(list->columnWidth(1) - 8, metrics.horizontalAdvance(date)) << date.toStdString();
+  EXPECT_EQ(list->columnWidth(2), metrics.horizontalAdvance(QLatin1Char('x')) * 16) << "short values keep the width";
+  screenshot(dialog, "event_properties_date.png");
+}
+
 // A finding's verdict quotes the event's addresses, and values come from the log: markup among
 // them shows as the characters it is, never as a heading, a picture or a link.
 TEST(EventProperties, MarkupFromALogShowsAsTheTextItIs) {
