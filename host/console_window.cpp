@@ -23,6 +23,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/win32/file_ops.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -104,7 +105,7 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   problems_ = new ProblemsPanel(this);
   addDockWidget(Qt::BottomDockWidgetArea, problems_);
   problems_->hide();
-  folderStatus_ = new QLabel(this);
+  folderStatus_ = newPlainLabel(QString(), this);
   statusBar()->addWidget(folderStatus_, 1);
   try {
     folderStatus_->setText(QStringLiteral("Models folder: ") + toQString(getModelsFolder()));

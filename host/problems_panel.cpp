@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 
@@ -20,7 +21,7 @@ ProblemsPanel::ProblemsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Prob
   auto* layout = new QVBoxLayout(body);
   const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin) / 2;
   layout->setContentsMargins(margin, 0, margin, margin);
-  auto* heading = new QLabel(QStringLiteral("Found while opening the models folder:"), body);
+  auto* heading = newPlainLabel(QStringLiteral("Found while opening the models folder:"), body);
   list_ = new QListWidget(body);
   list_->setAccessibleName(QStringLiteral("Problems"));
   list_->setWordWrap(true);
@@ -51,7 +52,7 @@ void ProblemsPanel::setLines(const std::vector<std::wstring>& lines) {
   const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   for (const std::wstring& line : lines) {
     auto* row = new QListWidgetItem(warning, toQString(line), list_);
-    row->setToolTip(row->text());
+    row->setToolTip(plainToolTip(row->text()));
   }
   setVisible(!lines.empty());
 }

@@ -72,7 +72,8 @@ struct PropCategorySpec {
         .method(L"enableProperties", 20, &T::enableProperties)
         .method(L"addPopupEditProperty", 21, &T::addPopupEditProperty, {Variant::missing()})
         .method(L"findPopupEditProperty", 22, &T::findPopupEditProperty)
-        .method(L"expand", 23, &T::expand);
+        .method(L"expand", 23, &T::expand)
+        .method(L"UndoChange", 24, &T::undoChange, {Variant(std::int32_t{0})});
   }
 };
 
@@ -90,7 +91,8 @@ struct StringPropertySpec {
         .get(L"parent", 5, &T::parent)
         .property(L"isInteger", 6, &T::isInteger, &T::setIsInteger)
         .property(L"isDateTime", 7, &T::isDateTime, &T::setIsDateTime)
-        .property(L"isReadonly", 8, &T::isReadonly, &T::setIsReadonly);
+        .property(L"isReadonly", 8, &T::isReadonly, &T::setIsReadonly)
+        .method(L"UndoChange", 9, &T::undoChange, {Variant(std::int32_t{0})});
   }
 };
 
@@ -106,7 +108,8 @@ struct BoolPropertySpec {
         .property(L"value", 3, &T::value, &T::setValue)
         .property(L"enabled", 4, &T::enabled, &T::setEnabled)
         .get(L"parent", 5, &T::parent)
-        .property(L"isReadonly", 6, &T::isReadonly, &T::setIsReadonly);
+        .property(L"isReadonly", 6, &T::isReadonly, &T::setIsReadonly)
+        .method(L"UndoChange", 7, &T::undoChange, {Variant(std::int32_t{0})});
   }
 };
 
@@ -158,7 +161,8 @@ struct PopupEditorPropertySpec {
         .property(L"enabled", 4, &T::enabled, &T::setEnabled)
         .get(L"name", 5, &T::name)
         .get(L"Action", 6, &T::action)
-        .get(L"parent", 7, &T::parent);
+        .get(L"parent", 7, &T::parent)
+        .method(L"UndoChange", 8, &T::undoChange, {Variant(std::int32_t{0})});
   }
 };
 

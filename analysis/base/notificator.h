@@ -27,21 +27,6 @@ inline bool isAborted(const INotificator* notificator) {
   return notificator != nullptr && notificator->isAborted();
 }
 
-// While it lives, the notificator's stop also reaches the work below the loops that ask it, on
-// the thread that made it: the reads of data files (a read that waits is given up,
-// platform/win32/data_file_read.h) and the other long native work that asks the thread's
-// interruption (platform/win32/interruption.h), which then throws ComError E_ABORT. Made on the
-// worker of a run, for the run's whole length; the notificator must outlive it.
-class NotificatorInterruptionScope {
- public:
-  explicit NotificatorInterruptionScope(const INotificator& notificator) noexcept
-      : scope_([](const void* stop) noexcept { return static_cast<const INotificator*>(stop)->isAborted(); },
-               &notificator) {}
-
- private:
-  InterruptionScope scope_;
-};
-
 // The notificator of a run without a progress dialog: it never reports a stop.
 class NoDialogNotificator final : public INotificator {
  public:
@@ -57,6 +42,27 @@ class StopFlagNotificator : public INotificator {
 
  private:
   std::atomic<bool> stop_{false};
+};
+
+// For its life, the long native work of this thread that asks interruptionRequested (file and
+// row reads, SQL statements, script calls and the analysers they drive) ends, with ComError
+// E_ABORT, once the notificator reports a stop: a run opens one around its whole work, so that
+// no step of it is deaf to the user's Stop. Null: nothing is asked. One thread, a stack object.
+class StopRequestScope {
+ public:
+  explicit StopRequestScope(const INotificator* notificator) noexcept
+      : scope_(&asks, notificator) {}
+
+ private:
+  static bool asks(const void* notificator) noexcept {
+    try {
+      return isAborted(static_cast<const INotificator*>(notificator));
+    } catch (...) {
+      return false;  // a notificator that cannot answer has not asked for a stop
+    }
+  }
+
+  InterruptionScope scope_;
 };
 
 }  // namespace orvane

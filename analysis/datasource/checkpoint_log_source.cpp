@@ -348,8 +348,8 @@ CheckPointDataSource::FieldResult CheckPointDataSource::readField(int field, std
     }
     case kInterface: r.interface_ = keep(text); return FieldResult::Ok;
     case kService: r.service = keep(text); return FieldResult::Ok;
-    case kSource: r.source = keep(text); return FieldResult::Ok;
-    case kDestination: r.destination = keep(text); return FieldResult::Ok;
+    case kSource: return keepAddress(text, r.source);
+    case kDestination: return keepAddress(text, r.destination);
     case kProtocol:
       if (!equalNoCaseUtf8(text, "tcp") && !equalNoCaseUtf8(text, "udp")) return FieldResult::Rejected;
       r.protocol = keep(text);

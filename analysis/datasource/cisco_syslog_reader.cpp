@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "analysis/datasource/address_field.h"
 #include "analysis/datasource/cisco_usual_messages.h"
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/log_field_bytes.h"
@@ -92,7 +93,8 @@ template <class Char, class T>
 }
 
 // "interface:address/port" with anything after the port: the last '/' is followed by the port,
-// the last ':' before it ends the interface name. Without '/', port keeps its value.
+// the last ':' before it ends the interface name. Without '/', port keeps its value. An address
+// that is none (isAddressField) makes the endpoint malformed.
 // scanUntil(scan, stop, out) inline, so the scanner stays in registers across a message's items.
 template <class Char>
 [[gnu::always_inline]] inline bool scanUntil(BasicFormatScanner<Char>& scan, Char stop, View<Char>& out) {
@@ -139,7 +141,20 @@ bool splitEndpoint(View<Char> text, View<Char>& interfaceName, View<Char>& addre
   if (colon == View<Char>::npos) return false;
   interfaceName = text.substr(0, colon);
   address = text.substr(colon + 1, end - colon - 1);
-  return true;
+  // A Built message's endpoint without a port runs up to the blank before its mapped address.
+  View<Char> checked = address;
+  while (!checked.empty() && isScanSpace(checked.back())) checked.remove_suffix(1);
+  return isAddressField(checked);
+}
+
+// The PIX form's global address "address/port", which is checked but not kept.
+template <class Char>
+bool isGlobalAddress(View<Char> text) {
+  const std::size_t slash = lastBefore(text, Char('/'), text.size());
+  if (slash == View<Char>::npos) return isAddressField(text);
+  BasicFormatScanner<Char> scan(text.substr(slash + 1));
+  std::int32_t port = 0;
+  return scanInteger(scan, port) && scan.atEnd() && isAddressField(text.substr(0, slash));
 }
 
 template <class Char>
@@ -612,10 +627,11 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
   View<Char> part;
   if (pixForm) {
     std::uint32_t port = 0;
-    if (!(scanText(scan, CISCO_TEXT(" for faddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
-          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), part) &&
+    View<Char> foreign, global;
+    if (!(scanText(scan, CISCO_TEXT(" for faddr ")) && scanUntil(scan, Char('/'), foreign) && scanText(scan, CISCO_TEXT("/")) &&
+          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(" gaddr ")) && scanUntil(scan, Char(' '), global) &&
           scanText(scan, CISCO_TEXT(" laddr ")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
-          scanInteger(scan, port)))
+          scanInteger(scan, port) && isAddressField(foreign) && isAddressField(part) && isGlobalAddress(global)))
       return Parsed::Malformed;
   } else if (endpoints) {
     // Read are the two endpoints, each up to the '(' of its mapped address. The "for" side's
@@ -626,7 +642,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
     if (!(scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char('('), forText) && scanText(scan, CISCO_TEXT("(")) &&
           scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) && scanInteger(scan, port) &&
           scanText(scan, CISCO_TEXT(")")) && skipParenthesizedGroups(scan) && scanText(scan, CISCO_TEXT(" to ")) &&
-          scanUntil(scan, Char('('), toText)))
+          scanUntil(scan, Char('('), toText) && isAddressField(part)))
       return Parsed::Malformed;
     View<Char> interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
@@ -653,6 +669,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pixTeardown(View<Char> bo
         scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
   if (foreignPort > 0x7fffffffu || localPort > 0x7fffffffu) return Parsed::Malformed;
+  if (!isAddressField(foreign) || !isAddressField(local) || !isGlobalAddress(global)) return Parsed::Malformed;
   row.faddrIP.set(foreign);
   row.faddrPort = static_cast<std::int32_t>(foreignPort);
   row.laddrIP.set(local);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "analysis/datasource/address_field.h"
 #include "analysis/datasource/format_scanner.h"
 
 namespace orvane {
@@ -84,7 +85,8 @@ class Cursor {
 };
 
 // An endpoint "interface:address/port" that the general reading splits: a port of plain digits
-// right behind its last '/', and a ':' before that '/'. Without a '/', any ':' will do.
+// right behind its last '/', and a ':' before that '/' followed by an address (isAddressField).
+// Without a '/', the address runs to the end.
 bool isUsualEndpoint(std::string_view text) noexcept {
   const void* slash = ::memrchr(text.data(), '/', text.size());
   std::size_t end = text.size();
@@ -94,7 +96,13 @@ bool isUsualEndpoint(std::string_view text) noexcept {
     int port = 0;
     if (!digits.number(port)) return false;
   }
-  return std::memchr(text.data(), ':', end) != nullptr;
+  const void* colon = ::memrchr(text.data(), ':', end);
+  if (colon == nullptr) return false;
+  const std::size_t split = static_cast<std::size_t>(static_cast<const char*>(colon) - text.data());
+  // Without a port the address runs up to the blank before the mapped address.
+  std::string_view address = text.substr(split + 1, end - split - 1);
+  while (!address.empty() && isScanSpace(address.back())) address.remove_suffix(1);
+  return isAddressField(address);
 }
 
 // The same endpoint split, its port plain digits up to the text's end.
@@ -109,7 +117,7 @@ bool splitUsualEndpoint(std::string_view text, UsualEndpoint& out) noexcept {
   const std::size_t split = static_cast<std::size_t>(static_cast<const char*>(colon) - text.data());
   out.interfaceName = std::string_view(text.data(), split);
   out.address = std::string_view(text.data() + split + 1, end - split - 1);
-  return true;
+  return isAddressField(out.address);
 }
 
 }  // namespace
@@ -130,7 +138,7 @@ bool readUsualBuilt(std::string_view body, bool udp, std::uint32_t& id, bool& ou
         c.until('(', forText) && c.take("(") && c.until('/', mapped) && c.take("/") && c.number(mappedPort) &&
         c.take(")") && c.takeBeforeItem(" to ") && c.untilOrEnd('(', toText)))
     return false;
-  if (!isUsualEndpoint(forText) || !isUsualEndpoint(toText)) return false;
+  if (!isUsualEndpoint(forText) || !isUsualEndpoint(toText) || !isAddressField(mapped)) return false;
   id = number;
   return true;
 }

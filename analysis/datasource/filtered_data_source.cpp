@@ -6,6 +6,7 @@
 #include "analysis/datasource/kept_rows.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -27,8 +28,19 @@ bool FilteredDataSource::passes() {
   return filter_->evaluateOnNamedData(row);
 }
 
+namespace {
+
+// A filter may pass no row of a whole log: the skipping asks now and then whether the work
+// around it was stopped.
+constexpr std::int64_t kSkippedRowsBetweenInterruptionChecks = 1024;
+
+}  // namespace
+
 void FilteredDataSource::skipFailingRows() {
-  while (!source_->atEof() && !passes()) source_->moveNext(false);
+  for (std::int64_t skipped = 1; !source_->atEof() && !passes(); ++skipped) {
+    if (skipped % kSkippedRowsBetweenInterruptionChecks == 0) throwIfInterruptionRequested();
+    source_->moveNext(false);
+  }
 }
 
 FieldDescriptors& FilteredDataSource::fieldDescriptors(FieldDescriptors& out) const {

@@ -4,7 +4,8 @@
 //
 // The filter is evaluated in memory on each row, through the row's named values. Errors of the
 // wrapped source and of the evaluation (a filter naming a column the source lacks) pass
-// through unchanged, from the constructor as from moveNext.
+// through unchanged, from the constructor as from moveNext; so does the ComError E_ABORT of a
+// stop asked for while many rows in a row fail the filter (interruption.h).
 //
 // Rows are kept for other threads (keepRows) as the wrapped source keeps them: the rows this
 // source stands on are those that passed, so only passing rows are ever kept.

@@ -19,12 +19,13 @@
 //
 // Reading: a row is accepted when all its fields read and every acceptance test of the
 // product passes. A row that fails an acceptance test is dropped silently; a row with a
-// malformed field or a date the calendar rejects is skipped and counted (badRowCount) and
-// reading goes on with the next row, so one damaged row never ends a run. A NULL or EMPTY cell
-// of a stored-log table reads as "". Failures of the input itself (atEof, moveNext, reading a
-// value: a database's ComError, a file's read error) pass to the caller and end the read, as
-// does a value that cannot be converted to text (ComError naming its column): such failures
-// would otherwise drop every row in silence.
+// malformed field (an address field that holds no address included) or a date the calendar
+// rejects is skipped and counted (badRowCount) and reading goes on with the next row, so one
+// damaged row never ends a run. A NULL or EMPTY cell of a stored-log table reads as "".
+// Failures of the input itself (atEof, moveNext, reading a value: a database's ComError, a
+// file's read error) pass to the caller and end the read, as does a value that cannot be
+// converted to text (ComError naming its column): such failures would otherwise drop every
+// row in silence.
 //
 // Values: text columns VT_BSTR ("" for a field the record lacks), long columns VT_I4,
 // evtDateTime VT_DATE. A value read at the end throws the product's end-of-log message, a
@@ -44,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/datasource/address_field.h"
 #include "analysis/base/date_time.h"
 #include "analysis/base/parse_error.h"
 #include "analysis/datasource/column_mapping.h"
@@ -209,6 +211,13 @@ class InterpretedLogSource : public DataSource {
   // per column), decoded only when handed out.
   using TextSpan = std::string_view;
   static TextSpan keep(std::string_view bytes) noexcept { return bytes; }
+  // An address field kept in into: Ok for an address or host name (isAddressField) or an
+  // empty field (no address), Malformed for anything else, which is not kept.
+  static FieldResult keepAddress(std::string_view bytes, TextSpan& into) noexcept {
+    if (!bytes.empty() && !isAddressField(bytes)) return FieldResult::Malformed;
+    into = keep(bytes);
+    return FieldResult::Ok;
+  }
   static std::string_view bytesOf(TextSpan span) noexcept { return span; }
   // The value of text column index (of the output columns) holding span. While a column's bytes
   // are one of its last few texts (protocols, actions, zones, interfaces) the same value is

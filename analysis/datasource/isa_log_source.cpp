@@ -396,8 +396,7 @@ IsaDataSource::FieldResult IsaDataSource::readField(int field, std::string_view 
       std::string_view address;
       std::int32_t& port = field == kSource ? r.sourcePort : r.destinationPort;
       if (!splitAddressPort(text, address, port)) return FieldResult::Malformed;
-      (field == kSource ? r.source : r.destination) = keep(address);
-      return FieldResult::Ok;
+      return keepAddress(address, field == kSource ? r.source : r.destination);
     }
     case kSourceNetwork: r.sourceNetwork = keep(text); return FieldResult::Ok;
     case kDestinationNetwork: r.destinationNetwork = keep(text); return FieldResult::Ok;

@@ -456,8 +456,8 @@ NetScreenDataSource::FieldResult NetScreenDataSource::readStartTime(std::string_
       return FieldResult::Ok;
     case kSent: r.sent = fieldDecimal(value); return FieldResult::Ok;
     case kRcvd: r.received = fieldDecimal(value); return FieldResult::Ok;
-    case kSrc: r.source = keep(value); return FieldResult::Ok;
-    case kDst: r.destination = keep(value); return FieldResult::Ok;
+    case kSrc: return keepAddress(value, r.source);
+    case kDst: return keepAddress(value, r.destination);
     case kSrcPort: r.sourcePort = fieldDecimal(value); return FieldResult::Ok;
     case kDstPort: r.destinationPort = fieldDecimal(value); return FieldResult::Ok;
     default: return FieldResult::Ok;

@@ -5,7 +5,6 @@
 
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
-#include "platform/xml/xml_text.h"
 
 namespace orvane {
 namespace {
@@ -124,11 +123,10 @@ EventFilterClausePtr loadEventFilterClause(const XmlNode& element, const FilterC
 
 void saveEventRule(XmlNode element, const EventRule& rule) {
   if (!rule.filter) throw std::invalid_argument("A rule without a filter has no XML form");
-  // The filter and the name are checked before the element changes.
+  // The filter is checked before the element changes.
   pugi::xml_document scratch;
   XmlNode holder = scratch.append_child("holder");
   saveEventFilterClause(holder, rule.filter);
-  xmlTextUtf8(rule.name, "The name of a rule");
   XmlElement e(element);
   e.ensureAttribute(L"name").setString(rule.name);
   e.ensureAttribute(L"membership").setFloat(rule.membership);

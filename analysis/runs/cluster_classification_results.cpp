@@ -182,7 +182,9 @@ ClusterClassificationResults::Findings ClusterClassificationResults::findings() 
   counted.findings = static_cast<std::int64_t>(found.size());
   counted.events = static_cast<std::int64_t>(flagged.size());
   const std::vector<std::int32_t>& listed = results.listedIds();
+  counted.rows = static_cast<std::int64_t>(listed.size());
   if (maxRows_ <= 0 || static_cast<std::size_t>(maxRows_) >= listed.size()) return counted;
+  counted.unlistedRows = counted.rows - maxRows_;
   std::vector<std::int32_t> offered(listed.begin(), listed.begin() + maxRows_);
   std::sort(offered.begin(), offered.end());
   const auto isOffered = [&offered](std::int32_t id) { return std::binary_search(offered.begin(), offered.end(), id); };

@@ -104,14 +104,17 @@ class ClusterClassificationResults {
   bool tipStrings(std::int32_t row, std::wstring& title, std::wstring& text);
 
   // What the analyses (classification schemas) found among the events whose verdict neither the
-  // analyst nor a rule decided. A finding is one analysis's summary (its agent and text, as the
-  // analyses rank them), whatever number of events it flags; a finding lies beyond the rows
-  // offered when none of its events is among them (none does without a row limit).
+  // analyst nor a rule decided, and how much of the list the row limit leaves out, for every
+  // type of family. A finding is one analysis's summary (its agent and text, as the analyses
+  // rank them), whatever number of events it flags; a finding lies beyond the rows offered
+  // when none of its events is among them (none does without a row limit).
   struct Findings {
     std::int64_t findings = 0;
     std::int64_t unlistedFindings = 0;
     std::int64_t events = 0;          // flagged by any finding, each counted once
     std::int64_t unlistedEvents = 0;  // of those, beyond the rows offered
+    std::int64_t rows = 0;            // every row of the list, offered or not
+    std::int64_t unlistedRows = 0;    // of those, beyond the rows offered
   };
   // Opens the results object when needed and holds the report folder's lock as the row
   // operations do; 0 and 0 when the database is gone. Its failures propagate.

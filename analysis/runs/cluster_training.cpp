@@ -89,8 +89,8 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   const ClusterSettings& settings = options.settings;
   const TrainingSettings& training = settings.training;
   const INotificator* stop = options.stop;
-  auto step = [&](TrainingStep s) {
-    if (options.progress) options.progress(s);
+  auto step = [&](TrainingStep s, std::size_t events = 0) {
+    if (options.progress) options.progress(s, static_cast<std::int64_t>(events));
   };
   if (settings.columns.empty()) throw ModelWithoutColumns();
 
@@ -127,13 +127,13 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
     return trained;
   }
 
-  step(TrainingStep::Memberships);
+  step(TrainingStep::Memberships, static_cast<std::size_t>(counts.eventCount));
   precedents.recompile(trained.statistics);
   const auto compiled = static_cast<std::size_t>(counts.eventCount);
   std::optional<std::vector<float>> predefined = appendUnmatchedPrecedents(events, precedents, compiler, stop);
   if (!predefined) return trained;
 
-  step(TrainingStep::KernelMatrix);
+  step(TrainingStep::KernelMatrix, events.size());
   checkLearningFits(static_cast<std::int64_t>(events.size()), options);
   const std::unique_ptr<KernelType> kernel = clusterKernel(training, counts.longestSequence);
   const bool normalised = usesNormalisedKernel(training);
@@ -144,7 +144,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   if (!applyPrecedentsAndRules(events, compiled, precedents, rules, trained.statistics, compiler, *predefined, stop))
     return trained;
 
-  step(TrainingStep::Learning);
+  step(TrainingStep::Learning, events.size());
   LearningSettings learning = learningSettingsFor(training, counts.eventCount, static_cast<std::int64_t>(events.size()));
   learning.constants = options.constants;
   std::optional<LearningResults> results = learnFromKernelMatrix(matrix, *predefined, learning, stop);
@@ -158,7 +158,7 @@ TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const Clust
   trained.precedents = std::move(precedents);
   trained.outcome = TrainingOutcome::Trained;
   if (options.deferSave) return trained;
-  step(TrainingStep::Saving);
+  step(TrainingStep::Saving, trained.basis.size());
   saveTrainedCluster(cluster, trained, training, L"");
   return trained;
 }

@@ -46,7 +46,8 @@ struct ClusterTrainingOptions {
   std::function<std::int64_t()> countRows;
   // Read at every step and in every long loop; null: the training cannot be stopped.
   const INotificator* stop = nullptr;
-  std::function<void(TrainingStep)> progress;
+  // Told of each step as it starts, with the events it works on (0 before they are read).
+  std::function<void(TrainingStep, std::int64_t events)> progress;
   // The computer's memory; unset: what memoryStatus() says when learning starts. A figure of 0
   // is unknown and not checked.
   std::optional<MemoryStatus> memory;

@@ -1,15 +1,15 @@
 #include "analysis/store/builtin_schemas.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/last_error.h"
+#include "platform/win32/live_work_lock.h"
 #include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
 #include "platform/xml/xml_document.h"
@@ -17,31 +17,24 @@
 namespace orvane {
 namespace {
 
-constexpr const wchar_t* kTemporarySuffix = L".install";
+// What older versions named a copy being installed: ".<component>.<process id>.install".
+constexpr const wchar_t* kOldTemporarySuffix = L".install";
 
-std::wstring temporaryPrefix(const std::wstring& component) { return L"." + component + L"."; }
-
-std::wstring temporaryName(const std::wstring& component) {
-  return temporaryPrefix(component) + std::to_wstring(::getpid()) + kTemporarySuffix;
-}
-
-bool processIsGone(const std::wstring& pid) {
-  if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos || pid.size() > 9) return false;
-  return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH;
-}
-
-// Temporaries of this component that installs cut by a crash left behind.
+// What installs cut by a crash left of this component: the temporaries of its saves, and those
+// of older versions. Those held by a live install stay, whatever process has the id an older
+// version put in the name now.
 void removeCutInstalls(const std::wstring& modelsFolder, const std::wstring& component,
                        const std::vector<std::wstring>& entries) {
-  const std::wstring prefix = temporaryPrefix(component);
-  const std::wstring suffix = kTemporarySuffix;
+  removeCutSaves(concatPath(modelsFolder, component));
+  const std::wstring prefix = L"." + component + L".";
+  const std::wstring suffix = kOldTemporarySuffix;
   for (const std::wstring& entry : entries) {
     if (entry.size() <= prefix.size() + suffix.size() || entry.rfind(prefix, 0) != 0 ||
         entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;
-    if (!processIsGone(entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size()))) continue;
+    const std::wstring path = concatPath(modelsFolder, entry);
     try {
-      deleteFile(concatPath(modelsFolder, entry));
+      if (lockIfNotLive(path)) deleteFile(path);
     } catch (const std::exception&) {
       // Left for the next start: it is hidden and in nobody's way.
     }
@@ -51,17 +44,11 @@ void removeCutInstalls(const std::wstring& modelsFolder, const std::wstring& com
 void install(const std::wstring& from, const std::wstring& modelsFolder, const std::wstring& component) {
   const std::wstring target = concatPath(modelsFolder, component);
   if (entryKindNoFollow(target) != EntryKind::Missing) return;
-  const std::wstring temporary = concatPath(modelsFolder, temporaryName(component));
-  deleteFile(temporary);
-  copyFileNoReplace(from, temporary, kLargestXmlDocumentBytes);
-  const int error = renameNoReplace(temporary, target);
-  if (error != 0) {
-    deleteFile(temporary);
-    // Another process installed it meanwhile: its copy stands.
-    if (error == EEXIST) return;
-    throw std::runtime_error(std::strerror(error));
-  }
-  syncFolder(modelsFolder);
+  const std::optional<std::string> bytes = readWholeDataFile(from, kLargestXmlDocumentBytes);
+  if (!bytes) throw std::runtime_error("Cannot read '" + toUtf8(from) + "': " + systemErrorText(ENOENT));
+  // Written whole and put in place without replacing: another process that installed it
+  // meanwhile keeps its copy, and so does a user who put one there.
+  saveNewFileAtomically(target, *bytes);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // one missing there is copied in; one that is there, whatever its content, is the user's and is
 // never replaced.
 //
-// A copy is written under a hidden temporary name and renamed into place without replacing, so
-// a crash at any step leaves the component missing (installed at the next start) or whole,
-// never torn; temporaries of processes that died are removed first.
+// A copy is saved atomically without replacing (platform/win32/atomic_save.h), so a crash at any
+// step leaves the component missing (installed at the next start) or whole, never torn; the
+// temporary files of installs that are not going on any more (their saves' lock rule, as for
+// every file of work in progress) are removed first.
 //
 // Thread-safe; processes installing at once each end with the component whole.
 #pragma once

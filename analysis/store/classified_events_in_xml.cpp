@@ -6,7 +6,6 @@
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/filter/event_rule.h"
 #include "platform/xml/xml_element.h"
-#include "platform/xml/xml_text.h"
 
 namespace orvane {
 

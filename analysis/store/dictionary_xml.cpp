@@ -56,7 +56,7 @@ struct EntryAttributes {
     }
   }
   static XmlValue present(pugi::xml_attribute found, const XmlNode& entry, const wchar_t* name) {
-    return found ? XmlValue(found) : XmlElement(entry).attribute(name);
+    return found ? XmlValue(entry, found) : XmlElement(entry).attribute(name);
   }
 };
 

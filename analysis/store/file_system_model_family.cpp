@@ -370,6 +370,9 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   const FolderLock working(folder_, FolderLock::Mode::Shared);
   IntentRecord record = writeIntent(parentFolder(), {IntentOperation::DeleteReport, name(), position->first, L"", L""});
   try {
+    // With the record in place no run starts into the report any more (unfinished_results.h):
+    // one that started since the check above refuses the deletion here, before anything changed.
+    checkReportFolderRemovable(reportFolder);
     deleteFile(report->descriptorPath());
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later

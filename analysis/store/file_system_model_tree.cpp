@@ -228,6 +228,10 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
   checkFolderRemovable(family->folderPath());
   IntentRecord record = writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
   try {
+    // With the record in place no run starts into the family's reports any more
+    // (unfinished_results.h): one that started since the check above refuses the deletion here,
+    // before anything changed.
+    checkFolderRemovable(family->folderPath());
     finishDeletion(name);
   } catch (...) {
     if (fileExists(family->familyFile()))

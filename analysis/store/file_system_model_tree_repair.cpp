@@ -23,13 +23,20 @@ namespace orvane {
 
 void FileSystemSimpleModelTree::completeCutOperations() {
   // Temporary files of family-file and intent saves that a crash cut before their rename; a
-  // save still going holds its temporary file, and it stays.
+  // save still going holds its temporary file (or, making it under its name, the file's owner
+  // lock), and it stays.
   std::size_t temporaries = 0;
+  const auto isTemporaryHere = [](const std::wstring& name) {
+    return isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????"));
+  };
   for (const std::wstring& name : listFiles(folder_)) {
-    if (!isTemporaryOfSave(name) || !(matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????")))
-      continue;
     const std::wstring path = concatPath(folder_, name);
-    if (lockIfNotLive(path)) temporaries += deleteFile(path) ? 1 : 0;
+    if (isTemporaryHere(name)) {
+      if (lockIfNotLive(path)) temporaries += deleteFile(path) ? 1 : 0;
+    } else if (isTemporaryHere(announcedFileName(name))) {
+      // What a save that died before it held its temporary left: no save's work, nothing to say.
+      removeLeftOwnerLock(path);
+    }
   }
   if (temporaries) {
     syncFolder(folder_);

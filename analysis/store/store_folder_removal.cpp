@@ -7,13 +7,21 @@
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/win32/file_claim.h"
+#include "platform/win32/folder_lock.h"
+#include "platform/win32/live_work_lock.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
 namespace {
 
+// A save's maker holds the owner lock of its temporary for a moment where it cannot make it
+// nameless (live_work_lock.h); a crash may leave either.
+bool isTemporaryOfSaveOrItsOwnerLock(const std::wstring& name) {
+  return isTemporaryOfSave(name) || isTemporaryOfSave(announcedFileName(name));
+}
+
 bool isReportEntry(const std::wstring& name) {
-  return matchesWildcard(name, L"cluster-*") || isTemporaryOfSave(name);
+  return matchesWildcard(name, L"cluster-*") || isTemporaryOfSaveOrItsOwnerLock(name);
 }
 
 bool isFamilyFile(const std::wstring& name) {
@@ -21,7 +29,7 @@ bool isFamilyFile(const std::wstring& name) {
     if (name == portList) return true;
   for (const wchar_t* pattern : {L"cluster-*", L"*.xmldata", L"*.xmldata.*", L"*.cln"})
     if (matchesWildcard(name, pattern)) return true;
-  return isTemporaryOfSave(name);
+  return isTemporaryOfSaveOrItsOwnerLock(name);
 }
 
 std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder) {
@@ -49,6 +57,13 @@ void removeCheckedReport(const std::wstring& reportFolder) {
     }
   }
   removeDirectory(reportFolder);
+}
+
+// A run takes its first step under the report folder's lock shared (unfinished_results.h): under
+// it exclusive, none is halfway, and each that started has its file there.
+void checkNoRunIn(const std::wstring& reportFolder) {
+  const FolderLock noRunStarting(reportFolder, FolderLock::Mode::Exclusive);
+  claimUnfinishedResults(reportFolder);
 }
 
 [[noreturn]] void refuse(const std::wstring& folder, const std::wstring& entry) {
@@ -87,14 +102,14 @@ void checkFolderRemovable(const std::wstring& familyFolder) {
   if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
   for (const std::wstring& name : listEntries(familyFolder)) {
     const std::wstring path = concatPath(familyFolder, name);
-    if (entryKindNoFollow(path) == EntryKind::Folder) claimUnfinishedResults(path);
+    if (entryKindNoFollow(path) == EntryKind::Folder) checkNoRunIn(path);
   }
 }
 
 void checkReportFolderRemovable(const std::wstring& reportFolder) {
   if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
   if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
-  claimUnfinishedResults(reportFolder);
+  checkNoRunIn(reportFolder);
 }
 
 void removeFamilyFolder(const std::wstring& familyFolder) {

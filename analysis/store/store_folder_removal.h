@@ -11,7 +11,10 @@
 //
 // The unfinished results of a classification still going in a report folder (claimed by its
 // run, unfinished_results.h) refuse the removal, and the checks below, before anything is
-// removed; a removal holds the unfinished results it removes.
+// removed; a removal holds the unfinished results it removes. The checks look for runs with the
+// report folder's lock exclusive, so that a deletion that checks again once its record is
+// written finds every run that will ever write there (unfinished_results.h). The owner locks
+// of temporary files (platform/win32/live_work_lock.h) are the program's own entries too.
 //
 // Changes are flushed to disk (the folders above the removed entries). Failures throw
 // std::runtime_error naming the entry. One thread at a time.

@@ -108,6 +108,21 @@ bool hasIntentRecord(const std::wstring& folder, const std::wstring& family) {
   return false;
 }
 
+bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report) {
+  for (const std::wstring& record : intentRecords(folder)) {
+    if (!isRecordOf(fileName(record), family)) continue;
+    try {
+      const StoreIntent intent = readIntent(record);
+      if (intent.operation == IntentOperation::DeleteFamily ||
+          (intent.operation == IntentOperation::DeleteReport && intent.from == report))
+        return true;
+    } catch (const std::exception&) {
+      // Gone since it was listed, damaged or unreadable: it names nothing.
+    }
+  }
+  return false;
+}
+
 StoreIntent readIntent(const std::wstring& path) {
   const ProfileDocument document = ProfileDocument::load(path);
   const std::wstring operation = document.getString(kSection, L"operation", L"");

@@ -76,6 +76,9 @@ std::vector<std::wstring> intentRecords(const std::wstring& folder);
 std::optional<IntentRecord> takeCutIntent(const std::wstring& path);
 // True when folder holds a record of family, live or cut.
 bool hasIntentRecord(const std::wstring& folder, const std::wstring& family);
+// True when folder holds a record, live or cut, of the deletion of family or of its report of
+// that name; records that do not read name nothing.
+bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report);
 // The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);
 // One line for the list of repairs: what the operation was. clusterName names the cluster of a

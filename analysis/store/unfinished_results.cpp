@@ -12,9 +12,12 @@
 #include <utility>
 
 #include "analysis/store/results_database_lock.h"
+#include "analysis/store/store_intent.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/folder_lock.h"
+#include "platform/win32/live_work_lock.h"
+#include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
 #include "platform/win32/last_error.h"
 
@@ -75,6 +78,33 @@ std::pair<std::wstring, FileClaim> claimUnfinished(const std::wstring& databaseP
   return {std::move(path), std::move(claim)};
 }
 
+// A report folder's report and family are the folder's name and its parent's, and the records
+// of the family's operations lie beside the family's folder (store_intent.h).
+void refuseIfBeingDeleted(const std::wstring& reportFolder) {
+  const std::wstring familyFolder = parentFolder(reportFolder);
+  const std::wstring records = parentFolder(familyFolder);
+  const std::wstring family = fileName(familyFolder), report = fileName(reportFolder);
+  bool deleted = false;
+  try {
+    deleted = !family.empty() && directoryExists(records) && isDeletionRecorded(records, family, report);
+  } catch (const std::exception&) {
+    // A folder that does not list holds no record a deletion could have written.
+  }
+  if (deleted)
+    throw std::runtime_error("The report '" + toUtf8(report) + "' of the model '" + toUtf8(family) +
+                             "' is being deleted; nothing was classified");
+}
+
+// The run's first step, under the report folder's lock shared: a deletion checks for runs in the
+// folder under it exclusive once its record is written, so a run either has its file before
+// that check or finds the record.
+std::pair<std::wstring, FileClaim> claimUnlessDeleted(const std::wstring& databasePath, UnfinishedFile file) {
+  const std::wstring reportFolder = parentFolder(databasePath);
+  const FolderLock starting(reportFolder, FolderLock::Mode::Shared);
+  refuseIfBeingDeleted(reportFolder);
+  return claimUnfinished(databasePath, file);
+}
+
 }  // namespace
 
 bool isUnfinishedResultsName(const std::wstring& name) {
@@ -82,21 +112,37 @@ bool isUnfinishedResultsName(const std::wstring& name) {
 }
 
 std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder) {
+  const auto refuse = [](const std::wstring& path) {
+    throw std::runtime_error("A classification is writing its results to '" + toUtf8(path) +
+                             "' now; nothing was deleted");
+  };
   std::vector<FileClaim> claims;
-  for (const std::wstring& name : listFiles(reportFolder)) {
-    if (!isUnfinishedResultsName(name)) continue;
-    const std::wstring path = concatPath(reportFolder, name);
-    FileClaim claim = FileClaim::existing(path);
-    if (claim.state() == FileClaim::State::Live)
-      throw std::runtime_error("A classification is writing its results to '" + toUtf8(path) +
-                               "' now; nothing was deleted");
-    claims.push_back(std::move(claim));
+  std::vector<std::wstring> names;
+  try {
+    names = listFiles(reportFolder);
+  } catch (const std::exception&) {
+    // Removed meanwhile (another process's start removes a report folder a cut left): no run
+    // writes there.
+    if (entryKindNoFollow(reportFolder) == EntryKind::Missing) return claims;
+    throw;
+  }
+  for (const std::wstring& name : names) {
+    if (isUnfinishedResultsName(name)) {
+      const std::wstring path = concatPath(reportFolder, name);
+      FileClaim claim = FileClaim::existing(path);
+      if (claim.state() == FileClaim::State::Live) refuse(path);
+      claims.push_back(std::move(claim));
+    } else if (const std::wstring made = announcedFileName(name); isUnfinishedResultsName(made)) {
+      // A run whose file is being made under its name holds the file's owner lock (and one a
+      // dead run left goes).
+      if (isBeingMade(concatPath(reportFolder, made))) refuse(concatPath(reportFolder, made));
+    }
   }
   return claims;
 }
 
 UnfinishedResults::UnfinishedResults(std::wstring databasePath, UnfinishedFile file)
-    : UnfinishedResults(databasePath, claimUnfinished(databasePath, file)) {}
+    : UnfinishedResults(databasePath, claimUnlessDeleted(databasePath, file)) {}
 
 UnfinishedResults::UnfinishedResults(std::wstring databasePath, std::pair<std::wstring, FileClaim> claimed)
     : database_(std::move(databasePath)), path_(std::move(claimed.first)), claim_(std::move(claimed.second)) {
@@ -167,6 +213,8 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
   const std::wstring journalSuffix = resultsJournalPath(L"");
   std::vector<std::wstring> unfinished, databases;
   for (const std::wstring& name : names) {
+    // What a run that died before it held its file left: no run's results, nothing to say.
+    if (isUnfinishedResultsName(announcedFileName(name))) removeLeftOwnerLock(concatPath(reportFolder, name));
     const bool journal = name.size() > journalSuffix.size() &&
                          name.compare(name.size() - journalSuffix.size(), journalSuffix.size(), journalSuffix) == 0;
     // A database and its journal are one entry: a cut run is listed once.

@@ -11,6 +11,12 @@
 // there, as results_database_lock.h has whoever replaces a results database do), so no other
 // process gets the folder between a shared lock let go and the exclusive one.
 //
+// A run never starts into a report being deleted: its first step (making and claiming its file)
+// holds the report folder's lock shared and refuses while a deletion of the report or of its
+// family is recorded beside the family (store_intent.h). A deletion writes its record first and
+// then looks for runs in the folder with the lock exclusive, so every run either has its file
+// there by then, and refuses the deletion before anything changed, or finds the record.
+//
 // Failures: the constructor and publish() throw std::runtime_error with the system's text (the
 // previous results then stay); the rest throws nothing. One thread at a time.
 #pragma once
@@ -28,8 +34,9 @@ std::wstring unfinishedResultsPath(const std::wstring& databasePath);
 // True for the name of a run's unfinished results (not their journal), of either kind.
 bool isUnfinishedResultsName(const std::wstring& name);
 // Claims of the unfinished results in reportFolder, for whoever removes the folder's files: a
-// run still going there throws std::runtime_error "A classification is writing its results to
-// '<path>' now; nothing was deleted". Left runs' files are held until the claims end.
+// run still going there (or making its file) throws std::runtime_error "A classification is
+// writing its results to '<path>' now; nothing was deleted". Left runs' files are held until the
+// claims end. A folder that is gone holds none.
 std::vector<FileClaim> claimUnfinishedResults(const std::wstring& reportFolder);
 
 // Which unfinished file a run builds in.
@@ -44,7 +51,9 @@ class UnfinishedResults {
   // Claims the unfinished file, emptying what an earlier cut run of this cluster left in it.
   // While another run of the cluster (in this process or another) is building its results in
   // the cluster's file, throws std::runtime_error "Another classification of the cluster is
-  // writing its results to '<path>' now; ..." before anything is changed.
+  // writing its results to '<path>' now; ..." before anything is changed; while the report or
+  // its family is being deleted, "The report '<report>' of the model '<family>' is being
+  // deleted; nothing was classified".
   explicit UnfinishedResults(std::wstring databasePath, UnfinishedFile file = UnfinishedFile::OfTheCluster);
   // Removes the unfinished file unless it was published.
   ~UnfinishedResults();

@@ -315,7 +315,7 @@ bool XmlSerializer::hasLearningResults() { return static_cast<bool>(childElement
 void XmlSerializer::saveTrainingPublication(const std::wstring& mark) {
   XmlElement results(requireChildElement(root(), L"LearningResults"));
   if (mark.empty())
-    results.node().remove_attribute("trainingPublication");
+    results.removeAttribute(L"trainingPublication");
   else
     results.ensureAttribute(L"trainingPublication").setString(mark);
 }

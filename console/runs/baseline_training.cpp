@@ -63,9 +63,18 @@ void reportStoppedModel(const ConcreteModel& model, RunNotificator& notificator)
 // The analysis schemas of a trained cluster learn from it.
 using SchemaStep = std::function<void(const ConcreteModel& model)>;
 
-// Trains the model, then its schemas; its row, or nothing when stopped.
+// The line of each step of a cluster's training that takes long (reading, learning) as it
+// starts; counting is listed by whoever counts, the schemas by their step.
+void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t events) {
+  if (step == TrainingStep::Compiling) user.notify(run_text::kReadingEvents, LineKind::Progress);
+  if (step == TrainingStep::KernelMatrix)
+    user.notify(fromQString(toQString(run_text::kLearningFromEvents).arg(events)), LineKind::Progress);
+}
+
+// Trains the model, then its schemas, listing each step to user; its row, or nothing when
+// stopped, at a stop check or by the error a stop raises in a read, statement or script below.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
-                                      const ClusterFilters& around, const INotificator* stop,
+                                      const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
                                       const SchemaStep& schemas) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
@@ -82,26 +91,40 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   filter = andCombineFilters(filter, around.traffic);
 
   const std::wstring countColumn = options.settings.columns[0].name;
-  options.countRows = [&] { return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)}; };
+  options.countRows = [&] {
+    user.notify(run_text::kCountingEvents, LineKind::Progress);
+    return std::int64_t{countDataSourceRows(description, countColumn, filter, stop)};
+  };
   options.stop = stop;
+  options.progress = [&user](TrainingStep step, std::int64_t events) { listTrainingStep(user, step, events); };
   const std::vector<OrderItem> order = clusterSourceOrder(options.settings.sequence);
-  const std::shared_ptr<DataSource> source =
-      openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
-  if (isAborted(stop)) return std::nullopt;
-  // The new model is saved with the schemas' new data, once they have learnt: until then the
-  // cluster's baseline is the previous one, whatever stops or fails.
-  options.deferSave = true;
-  const TrainedCluster trained = trainCluster(*source, serializer, options);
-  if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
-  if (trained.outcome == TrainingOutcome::Trained) {
-    ClusterTrainingPublication publication(*model.family(), model);
-    schemas(model);
+  try {
+    // Every step up to the publication hears the Stop, also inside long reads, statements and
+    // scripts without a stop check of their own, which then end with an error.
+    std::optional<StopRequestScope> stoppable(std::in_place, stop);
+    const std::shared_ptr<DataSource> source =
+        openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
     if (isAborted(stop)) return std::nullopt;
-    publication.publish([&](const std::wstring& mark) {
-      saveTrainedCluster(serializer, trained, options.settings.training, mark);
-    });
+    // The new model is saved with the schemas' new data, once they have learnt: until then the
+    // cluster's baseline is the previous one, whatever stops or fails.
+    options.deferSave = true;
+    const TrainedCluster trained = trainCluster(*source, serializer, options);
+    if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
+    if (trained.outcome == TrainingOutcome::Trained) {
+      ClusterTrainingPublication publication(*model.family(), model);
+      schemas(model);
+      if (isAborted(stop)) return std::nullopt;
+      // Past the last stop check the new baseline is published whole.
+      stoppable.reset();
+      publication.publish([&](const std::wstring& mark) {
+        saveTrainedCluster(serializer, trained, options.settings.training, mark);
+      });
+    }
+    return resultOf(model.displayName(), trained.outcome);
+  } catch (...) {
+    if (isAborted(stop)) return std::nullopt;
+    throw;
   }
-  return resultOf(model.displayName(), trained.outcome);
 }
 
 }  // namespace
@@ -119,7 +142,11 @@ void trainBaseline(const BaselineRun& run) {
   const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
 
   notificator.notify(run_text::kStartTraining, LineKind::Phase);
-  if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+  {
+    // Reading the combinations of the clusterization columns hears the Stop inside its reads.
+    const StopRequestScope stoppable(&notificator);
+    if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+  }
   DataSourceDescription description;
   if (!config.loadDataSource(description, true, false)) {
     notificator.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
@@ -156,13 +183,8 @@ void trainBaseline(const BaselineRun& run) {
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
     try {
-      row = trainModel(*model, description, around, &notificator, schemas);
+      row = trainModel(*model, description, around, notificator, &notificator, schemas);
     } catch (...) {
-      if (isStopOf(std::current_exception(), notificator)) {
-        notificator.notify(runFailureText(std::current_exception()), LineKind::Progress);
-        reportStoppedModel(*model, notificator);
-        return;
-      }
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty.
       run.results.push_back({model->displayName(), false,
@@ -183,9 +205,9 @@ void runBaselineWorker(const BaselineRun& run) {
   try {
     trainBaseline(run);
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    run.notificator.notify((isStopOf(error, run.notificator) ? L"" : run_text::kTrainFailed) + runFailureText(error),
-                           LineKind::Progress);
+    // What a stop cut short outside a cluster's training (the clusters' generation) is no failure.
+    if (!run.notificator.isAborted())
+      run.notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
   }
   run.notificator.finish();
 }
@@ -209,13 +231,8 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
-  std::optional<TrainResult> row;
-  try {
-    row = trainModel(model, description, {scope.filter, false, nullptr}, notificator, schemas);
-  } catch (...) {
-    if (!notificator || !isStopOf(std::current_exception(), *notificator)) throw;
-    user.notify(runFailureText(std::current_exception()), LineKind::Progress);
-  }
+  const std::optional<TrainResult> row =
+      trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas);
   if (!row) {
     reportStoppedModel(model, user);
     return;
@@ -229,9 +246,7 @@ void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::
   try {
     trainSingleCluster(scope, model, rows, &notificator);
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    notificator.notify((isStopOf(error, notificator) ? L"" : run_text::kTrainFailed) + runFailureText(error),
-                       LineKind::Progress);
+    notificator.notify(run_text::kTrainFailed + runFailureText(std::current_exception()), LineKind::Progress);
   }
   notificator.finish();
 }

@@ -27,6 +27,8 @@ struct TrainResult {
   std::wstring name;
   bool successful = false;
   std::wstring details;
+  // A classification a Stop ended (never successful): its status says so, not "Failed".
+  bool stopped = false;
 };
 
 struct BaselineRun {
@@ -38,10 +40,12 @@ struct BaselineRun {
   std::function<SchemaServices()> schemaServices = {};
 };
 
-// The run itself; a stop ends it at once, and one inside a cluster's training lists one line
-// saying that the cluster keeps the baseline it had (or that it has none yet). Failures
-// propagate, after a row for the cluster whose training failed ("Train failed: " and the
-// reason as its details).
+// The run itself; each step of a cluster's training is listed as it starts (counting, reading,
+// learning from N events, the copy for the schemas, each schema). A stop, heard in every step
+// (inside long reads, statements and scripts too), ends it at once, and one inside a cluster's
+// training lists one line saying that the cluster keeps the baseline it had (or that it has
+// none yet). Failures propagate, after a row for the cluster whose training failed ("Train
+// failed: " and the reason as its details).
 void trainBaseline(const BaselineRun& run);
 
 // What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and

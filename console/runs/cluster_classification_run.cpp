@@ -24,7 +24,6 @@ namespace orvane {
 
 namespace {
 
-constexpr const wchar_t* kScriptPrefix = L"script:";
 EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::config& config,
                                   const ClassificationSettings& settings) {
   const EventFilterClausePtr own =
@@ -38,9 +37,27 @@ EventFilterClausePtr sourceFilter(const ConcreteModel& model, ModelFamily::confi
 
 enum class SchemaAnswer { NotAsked, ContinueWithTrained, Stop };
 
-// Hands the store to each trained schema; false when the user chose to stop at an untrained one.
+// What is left undone of the analyses of a classification: kept up as the run goes, so that a
+// Stop, wherever it is heard, finds what it cut.
+struct AnalysesLeft {
+  std::wstring running;              // the schema whose classify runs now
+  std::vector<std::wstring> notRun;  // the schemas not started yet, by file name
+  bool leastTypical = false;         // exhaustive search's choice of the least typical events
+};
+
+std::vector<std::wstring> schemasFrom(const CustomSchemaMap& schemas, std::size_t first) {
+  std::vector<std::wstring> names;
+  std::size_t index = 0;
+  for (const auto& entry : schemas)
+    if (index++ >= first) names.push_back(schemaFileName(entry.first));
+  return names;
+}
+
+// Hands the store to each trained schema, listing each as it starts; false when the user chose
+// to stop at an untrained one. A Stop (at the check before a schema, or heard inside one, which
+// then ends with E_ABORT) ends the step, left saying what it cut.
 bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchemaMap& schemas,
-                         ClassifiedEventsInJetDB& store, SchemaAnswer& answer) {
+                         ClassifiedEventsInJetDB& store, SchemaAnswer& answer, AnalysesLeft& left) {
   RunNotificator& notificator = run.notificator;
   ModelFamily& family = *run.model.family();
   const SchemaServices services =
@@ -53,31 +70,39 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
   putProperty(*target, L"clusterGUID", Variant(run.model.clusterGUID()));
   putProperty(*target, L"impl_rawJetTarget", Variant(loan.handle()));
 
+  std::size_t index = 0;
   for (const auto& [moniker, properties] : schemas) {
+    left.notRun = schemasFrom(schemas, index++);
     if (notificator.isAborted()) return true;
     ComPtr<Dispatch> schema;
     try {
       ScriptObjectSettings settings{moniker, {}};
       settings.properties.entries.assign(properties.begin(), properties.end());
       schema = services.bindSchema(settings);
-      const std::wstring path = moniker.rfind(kScriptPrefix, 0) == 0 ? moniker.substr(std::char_traits<wchar_t>::length(kScriptPrefix)) : moniker;
-      putProperty(*schema, L"yourFullPath", Variant(path));
+      putProperty(*schema, L"yourFullPath", Variant(schemaPath(moniker)));
       putProperty(*schema, L"model", Variant::fromDispatch(ComPtr<Unknown>(services.model)));
       putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
     } catch (const ComError&) {
+      if (notificator.isAborted()) return true;
       continue;  // a schema that cannot be bound or given its properties is left out
     }
     const bool trained = toBool(getProperty(*schema, L"trained"));
     const std::wstring name = toText(getProperty(*schema, L"name"));
     if (trained) {
+      const std::wstring file = schemaFileName(moniker);
+      notificator.notify(fromQString(toQString(run_text::kRunningSchema).arg(toQString(file))), LineKind::Progress);
+      left.notRun.erase(left.notRun.begin());
+      left.running = file;
       try {
         listSchemaNote(notificator, callMethod(*schema, L"classify"));
       } catch (const ComError&) {
+        if (notificator.isAborted()) return true;
         // A schema's own failure does not end the run: the kernel's results stand, and the
         // line says which analysis is missing from them.
         notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()),
                            LineKind::Progress);
       }
+      left.running.clear();
       continue;
     }
     if (answer == SchemaAnswer::NotAsked) {
@@ -90,11 +115,36 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
     }
     if (answer == SchemaAnswer::Stop) {
       notificator.notify(run_text::kStoppingClassification, LineKind::Progress);
+      left.notRun.clear();
       return false;
     }
     notificator.notify(run_text::kSkipSchema + name, LineKind::Progress);
   }
+  left.notRun.clear();
   return true;
+}
+
+// Lists what a Stop left of the cluster's classification (the events the results keep, the
+// analyses it cut) and gives it as one text for the cluster's row.
+std::wstring listStop(const ClusterClassificationRun& run, const std::wstring& kept, const AnalysesLeft& left,
+                      bool eventsKept) {
+  RunNotificator& notificator = run.notificator;
+  notificator.notify(run_text::kModelLine + shownClusterName(run.model) + run_text::kModelLineSeparator + kept,
+                     LineKind::Progress);
+  std::wstring details = kept;
+  const auto list = [&](const std::wstring& line) {
+    notificator.notify(line, LineKind::Progress);
+    details += L". " + line;
+  };
+  std::wstring schemas;
+  const auto add = [&](const wchar_t* text, const std::wstring& file) {
+    schemas += (schemas.empty() ? L"" : run_text::kListSeparator) + fromQString(toQString(text).arg(toQString(file)));
+  };
+  if (!left.running.empty()) add(run_text::kSchemaCut, left.running);
+  for (const std::wstring& file : left.notRun) add(run_text::kSchemaNotRun, file);
+  if (!schemas.empty()) list(fromQString(toQString(run_text::kSchemasCutByStop).arg(toQString(schemas))));
+  if (left.leastTypical && eventsKept) list(run_text::kLeastTypicalNotChosen);
+  return details;
 }
 
 }  // namespace
@@ -123,8 +173,23 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   config.loadClassificationSettings(classification, run.report, &model);
   const EventFilterClausePtr filter = sourceFilter(model, config, classification);
   const std::vector<OrderItem> order = clusterSourceOrder(settings.sequence);
-  const std::shared_ptr<DataSource> source =
-      openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, -1);
+  CustomSchemaMap schemas;
+  serializer.loadCustomSchemas(getModelsFolder(), schemas);
+  // From the start every analysis is left: a stop heard anywhere cuts what is left then.
+  AnalysesLeft left{L"", schemasFrom(schemas, 0), classification.useExhaustiveSearch && !schemas.empty()};
+
+  // Every step up to the results' publication hears the Stop, also inside long reads, SQL
+  // statements and scripts without a stop check of their own, which then end with an error.
+  std::optional<StopRequestScope> stoppable(std::in_place, &notificator);
+  std::shared_ptr<DataSource> source;
+  try {
+    // A filter that passes no early row reads far before the first event.
+    source = openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, -1);
+  } catch (...) {
+    if (!notificator.isAborted()) throw;
+    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, left, false);
+    return result;
+  }
 
   PrecedentSet precedents;
   serializer.loadPrecedents(precedents);
@@ -133,8 +198,6 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   const RawColumnSet sourceColumns(fields, settings.columns);
   EventRuleList rules;
   serializer.loadTrainingRules(rules, settings.columns, &sourceColumns);
-  CustomSchemaMap schemas;
-  serializer.loadCustomSchemas(getModelsFolder(), schemas);
 
   ClusterClassificationOptions options;
   options.topmost = classificationTopmostSettings(classification.topmostMode);
@@ -156,32 +219,54 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // The new results are built beside the previous ones and put over them at the end: a run
   // that fails or is cut leaves the previous results as they were.
   UnfinishedResults unfinished(results->databasePath());
+  // Closed only after the scope: a stopped run's last rows are still written.
+  std::unique_ptr<ClassifiedEventsInJetDB> store;
+  bool storeMade = false;
   const bool ended = [&] {
-    auto store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
-    if (notificator.isAborted()) return false;
-    const ClusterClassification classified =
-        classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
-    kept = store->count;
-    if (classified.stopped) return false;
-    result.classified = classified.classified;
-    nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
+    try {
+      store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
+      storeMade = true;
+      if (notificator.isAborted()) return false;
+      notificator.notify(run_text::kClassifyingEvents, LineKind::Progress);
+      const ClusterClassification classified =
+          classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
+      kept = store->count;
+      if (classified.stopped) return false;
+      result.classified = classified.classified;
+      nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
-    SchemaAnswer answer = SchemaAnswer::NotAsked;
-    bool summarize = options.exhaustiveSearch && !schemas.empty();
-    if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer)) summarize = false;
-    if (notificator.isAborted()) return false;
-    store.reset();
-    return !summarize || summarizeDistinctEvents(unfinished.path(), results->mainTable(), settings.columns,
-                                                 classification.maxEvents, &notificator);
+      SchemaAnswer answer = SchemaAnswer::NotAsked;
+      if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer, left)) left.leastTypical = false;
+      if (notificator.isAborted()) return false;
+      store.reset();
+      if (!left.leastTypical) return true;
+      notificator.notify(run_text::kChoosingLeastTypical, LineKind::Progress);
+      if (!summarizeDistinctEvents(unfinished.path(), results->mainTable(), settings.columns,
+                                   classification.maxEvents, &notificator))
+        return false;
+      left.leastTypical = false;
+      return true;
+    } catch (...) {
+      // A stop heard inside a read, a statement or a script ends it with an error.
+      if (!notificator.isAborted()) throw;
+      if (store) kept = store->count;
+      return false;
+    }
   }();
+  stoppable.reset();
+  store.reset();
+  if (!storeMade) {
+    // Stopped while the new results were being made: the previous ones stay.
+    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, left, false);
+    return result;
+  }
   // A stopped run's results are what its finished batches wrote, as a stop has always left them.
   unfinished.publish();
   if (!ended) {
     // "Aborted by user" follows; this says what the stop left.
-    const std::wstring left = kept > 0 ? fromQString(toQString(run_text::kStoppedResultsKept).arg(kept))
-                                       : std::wstring(run_text::kStoppedNothingKept);
-    notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + left,
-                       LineKind::Progress);
+    const std::wstring keptText = kept > 0 ? fromQString(toQString(run_text::kStoppedResultsKept).arg(kept))
+                                           : std::wstring(run_text::kStoppedNothingKept);
+    result.stopDetails = listStop(run, keptText, left, kept > 0);
     return result;
   }
 
@@ -214,10 +299,8 @@ ClusterClassificationRunResult runClassificationWorker(const ClusterClassificati
   try {
     result = classifyReportCluster(run);
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    run.notificator.notify(
-        (isStopOf(error, run.notificator) ? L"" : run_text::kClassificationFailed) + runFailureText(error),
-        LineKind::Progress);
+    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()),
+                           LineKind::Progress);
   }
   run.notificator.finish();
   return result;

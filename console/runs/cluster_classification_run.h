@@ -3,7 +3,9 @@
 // filters and the traffic direction), classified into the cluster's results database, handed
 // to the family's classification schemas, and, with exhaustive search after schemas, reduced
 // to the least typical distinct events, then mailed when the report asks for it
-// (report_mail_out.h). A stop ends the run at once without a further line.
+// (report_mail_out.h). Each step is listed as it starts. Every step hears a Stop, inside long
+// reads, statements and scripts too; it ends the run, whose last lines say what the results
+// keep and which analyses the stop cut.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,8 @@ struct ClusterClassificationRunResult {
   std::int32_t classified = 0;
   // The cluster's results, set when the run reached its end.
   std::shared_ptr<ClusterClassificationResults> results;
+  // Of a run a Stop ended: what the results keep and which analyses the stop cut, as listed.
+  std::wstring stopDetails;
 };
 
 // The run itself; failures propagate.

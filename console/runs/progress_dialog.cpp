@@ -68,8 +68,6 @@ void CNotificatorDlg::run(const std::function<void(RunNotificator&)>& work) {
 void CNotificatorDlg::startWorker(const std::function<void(RunNotificator&)>& work) {
   timer_.start();
   worker_ = std::thread([this, work] {
-    // Stop reaches the reads of the run's files too: one that waits is given up.
-    const NotificatorInterruptionScope stoppable(*this);
     try {
       work(*this);
     } catch (...) {

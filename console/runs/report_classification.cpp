@@ -21,14 +21,16 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
                                          run.askAboutUntrainedSchema, run.schemaServices, run.mailTimeouts,
                                          true};
         const ClusterClassificationRunResult result = classifyReportCluster(cluster);
-        if (result.stopped && notificator.isAborted()) return rows;
+        if (result.stopped && notificator.isAborted()) {
+          // The table says what the stop cut of the cluster it ended.
+          row.stopped = true;
+          row.details = result.stopDetails;
+          rows.push_back(std::move(row));
+          return rows;
+        }
         row.successful = true;
         row.details = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
       } catch (...) {
-        if (isStopOf(std::current_exception(), notificator)) {
-          notificator.notify(runFailureText(std::current_exception()), LineKind::Progress);
-          return rows;
-        }
         row.details = runFailureText(std::current_exception());
       }
     }

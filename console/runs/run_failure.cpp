@@ -20,7 +20,7 @@ std::wstring runFailureText(const std::exception_ptr& error) {
   } catch (const std::bad_alloc&) {
     return run_text::kOutOfMemory;
   } catch (const ModelWithoutColumns&) {
-    return run_text::kModelWithoutColumns;
+    return std::wstring(run_text::kModelWithoutColumns) + L" " + run_text::kWhereColumnsAreChosen;
   } catch (const LearningTooLarge& e) {
     return fromQString(toQString(e.inUseNow ? run_text::kLearningMemoryInUse : run_text::kLearningTooLarge)
                            .arg(e.events)
@@ -30,10 +30,6 @@ std::wstring runFailureText(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return fromUtf8(e.what());
   }
-}
-
-bool isStopOf(const std::exception_ptr& error, const INotificator& run) {
-  return run.isAborted() && isInterruption(error);
 }
 
 }  // namespace orvane

@@ -17,6 +17,8 @@ const wchar_t* const kBaselineCreated = L"Baseline Created";
 const wchar_t* const kNoDataFound = L"Process failed. No data found.";
 const wchar_t* const kInsufficientData = L"Process failed. The volume of data is insufficient.";
 const wchar_t* const kModelWithoutColumns = L"Can not train this model because it does not have columns.";
+const wchar_t* const kWhereColumnsAreChosen =
+    L"Choose its columns in Baseline Settings \u2192 Advanced \u2192 Data Structure, then create the baseline again.";
 const wchar_t* const kOutOfMemory = L"System has run out of memory during execution of the task";
 const wchar_t* const kLearningTooLarge =
     L"Learning from %1 events needs %2 of memory, and learning may take %3 of this computer's %5 (the need grows "
@@ -53,6 +55,8 @@ const wchar_t* const kNothingRated = L"Process failed. No event was rated: the c
 const wchar_t* const kEndClassification = L"End classification";
 const wchar_t* const kStoppedResultsKept = L"Stopped; the results keep the %1 events classified before the stop";
 const wchar_t* const kStoppedNothingKept = L"Stopped before any event was classified; the results hold none";
+const wchar_t* const kStoppedResultsUnchanged =
+    L"Stopped before any event was read; the results are as they were";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
@@ -68,6 +72,22 @@ const wchar_t* const kMailingStopped = L"the run was stopped before the report w
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
+
+const wchar_t* const kCountingEvents = L"Counting the events";
+const wchar_t* const kReadingEvents = L"Reading the events";
+const wchar_t* const kLearningFromEvents = L"Learning from %1 events";
+const wchar_t* const kCopyingForSchemas = L"Copying the training events for the analysis schemas";
+const wchar_t* const kTrainingSchema = L"Training analysis schema %1";
+const wchar_t* const kClassifyingEvents = L"Reading and classifying the events";
+const wchar_t* const kRunningSchema = L"Running analysis schema %1";
+const wchar_t* const kChoosingLeastTypical = L"Choosing the least typical events";
+const wchar_t* const kSchemasCutByStop = L"Analysis schemas cut by the stop: %1";
+const wchar_t* const kSchemaCut = L"%1 (stopped while it ran: its findings are incomplete)";
+const wchar_t* const kSchemaNotRun = L"%1 (not run)";
+const wchar_t* const kListSeparator = L", ";
+const wchar_t* const kLeastTypicalNotChosen =
+    L"The least typical events were not chosen: the results hold every event classified";
+const wchar_t* const kStopped = L"Stopped";
 
 const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
 const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";

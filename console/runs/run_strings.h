@@ -18,6 +18,8 @@ extern const wchar_t* const kBaselineCreated;
 extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;
 extern const wchar_t* const kModelWithoutColumns;
+// Follows kModelWithoutColumns: where a custom model's columns are chosen in the scope tree.
+extern const wchar_t* const kWhereColumnsAreChosen;
 extern const wchar_t* const kOutOfMemory;
 // %1 events need %2; %3 the memory learning may take of the computer's %5 (or, InUse, what is
 // available now); %4 the events that fit.
@@ -49,6 +51,7 @@ extern const wchar_t* const kNothingRated;
 extern const wchar_t* const kEndClassification;
 extern const wchar_t* const kStoppedResultsKept;
 extern const wchar_t* const kStoppedNothingKept;
+extern const wchar_t* const kStoppedResultsUnchanged;
 extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;
 extern const wchar_t* const kTrustedNetworksMissing;
@@ -68,5 +71,25 @@ extern const wchar_t* const kClusterNotTrained;
 extern const wchar_t* const kConvertingW3CLog;
 extern const wchar_t* const kW3CLogPartRead;
 extern const wchar_t* const kW3CLogBytesRead;
+
+// The steps of a run, each listed as it starts. %1 the number of events, or an analysis
+// schema's file name.
+extern const wchar_t* const kCountingEvents;
+extern const wchar_t* const kReadingEvents;
+extern const wchar_t* const kLearningFromEvents;
+extern const wchar_t* const kCopyingForSchemas;
+extern const wchar_t* const kTrainingSchema;
+extern const wchar_t* const kClassifyingEvents;
+extern const wchar_t* const kRunningSchema;
+extern const wchar_t* const kChoosingLeastTypical;
+// What a Stop cut of a classification: %1 the schemas, each named by kSchemaCut or kSchemaNotRun
+// (%1 its file name) and joined by kListSeparator.
+extern const wchar_t* const kSchemasCutByStop;
+extern const wchar_t* const kSchemaCut;
+extern const wchar_t* const kSchemaNotRun;
+extern const wchar_t* const kListSeparator;
+extern const wchar_t* const kLeastTypicalNotChosen;
+// The status of a cluster whose classification a Stop ended.
+extern const wchar_t* const kStopped;
 
 }  // namespace orvane::run_text

@@ -7,6 +7,7 @@
 
 #include "console/runs/cluster_classification_run.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 
@@ -25,7 +26,7 @@ SchemaInterruptionDialog::SchemaInterruptionDialog(const std::wstring& name, con
   setWindowTitle(toQString(kCaption));
   auto* layout = new QVBoxLayout(this);
   // Arguments are substituted in one pass, so a name holding "%2" stays as it is.
-  question_ = new QLabel(toQString(kQuestion).arg(toQString(name), toQString(description)));
+  question_ = newPlainLabel(toQString(kQuestion).arg(toQString(name), toQString(description)));
   question_->setWordWrap(true);
   question_->setMinimumWidth(420);
   layout->addWidget(question_);

@@ -9,7 +9,8 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/interruption.h"
+#include "platform/ui/qt_text.h"
+#include "platform/win32/path.h"
 
 namespace orvane {
 
@@ -45,11 +46,6 @@ std::wstring reasonOf(const std::exception_ptr& error) {
   }
 }
 
-std::wstring pathOf(const std::wstring& moniker) {
-  return moniker.rfind(kScriptPrefix, 0) == 0 ? moniker.substr(std::char_traits<wchar_t>::length(kScriptPrefix))
-                                              : moniker;
-}
-
 // The source of the cluster's training data.
 Variant trainingSource(const SchemaServices& services, const std::wstring& clusterGUID) {
   return callMethod(*services.model, L"getDataSource",
@@ -77,6 +73,15 @@ void copyTrainingData(const SchemaServices& services, const ComPtr<Dispatch>& ta
 }
 
 }  // namespace
+
+std::wstring schemaPath(const std::wstring& moniker) {
+  return moniker.rfind(kScriptPrefix, 0) == 0 ? moniker.substr(std::char_traits<wchar_t>::length(kScriptPrefix))
+                                              : moniker;
+}
+
+std::wstring schemaFileName(const std::wstring& moniker) {
+  return fileName(schemaPath(moniker));
+}
 
 void listSchemaNote(RunNotificator& notificator, const Variant& answer) {
   if (answer.vt() != VT_BSTR) return;
@@ -110,8 +115,8 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
   const TargetCleanup cleanup(*target);
   // A Stop is heard inside the step: the scripts' interpreters, their SQL statements and the
   // copy of the training data all ask this scope (and the scopes of each call under it).
-  const InterruptionScope stoppable(
-      [](const void* run) noexcept { return static_cast<const RunNotificator*>(run)->isAborted(); }, &notificator);
+  const StopRequestScope stoppable(&notificator);
+  notificator.notify(run_text::kCopyingForSchemas, LineKind::Progress);
   try {
     copyTrainingData(services, target, source);
   } catch (...) {
@@ -120,17 +125,19 @@ void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUI
   }
   for (const auto& [moniker, properties] : schemas) {
     if (notificator.isAborted()) return;
+    notificator.notify(fromQString(toQString(run_text::kTrainingSchema).arg(toQString(schemaFileName(moniker)))),
+                       LineKind::Progress);
     try {
       ScriptObjectSettings settings{moniker, {}};
       settings.properties.entries.assign(properties.begin(), properties.end());
       ComPtr<Dispatch> schema = services.bindSchema(settings);
-      putProperty(*schema, L"yourFullPath", Variant(pathOf(moniker)));
+      putProperty(*schema, L"yourFullPath", Variant(schemaPath(moniker)));
       putProperty(*schema, L"model", Variant::fromDispatch(ComPtr<Unknown>(services.model)));
       putProperty(*schema, L"target", Variant::fromDispatch(ComPtr<Unknown>(target)));
       listSchemaNote(notificator, callMethod(*schema, L"train"));
     } catch (...) {
       if (notificator.isAborted()) return;  // stopped inside the schema: nothing failed
-      notificator.notify(run_text::kSchemaFailed + pathOf(moniker) + L": " + reasonOf(std::current_exception()),
+      notificator.notify(run_text::kSchemaFailed + schemaPath(moniker) + L": " + reasonOf(std::current_exception()),
                          LineKind::Progress);
     }
   }

@@ -29,15 +29,20 @@ SchemaServices installedSchemaServices(const std::wstring& modelFolder, const st
 // Binds schemas by the script host within the models folder and the built-in model types.
 std::function<ComPtr<Dispatch>(const ScriptObjectSettings&)> installedSchemaBinding();
 
+// The schema file a moniker ("script:" and a full path) names: its full path, its file name.
+std::wstring schemaPath(const std::wstring& moniker);
+std::wstring schemaFileName(const std::wstring& moniker);
+
 // A schema's train or classify may answer a text: what the run should know of how the
 // analysis went (what it left out). A non-empty text is listed as a line; any other answer
 // is not.
 void listSchemaNote(RunNotificator& notificator, const Variant& answer);
 
 // Trains every schema of the list on the cluster, in list order, asking for the stop request
-// before each; a stop asked for meanwhile interrupts the copy of the training data and the
-// schema's train (the whole step runs in an InterruptionScope of the notificator), which then
-// ends the step without a line. A schema that cannot be bound or given its three properties,
+// before each and listing each as it starts ("Training analysis schema " and its file name); a
+// stop asked for meanwhile interrupts the copy of the training data and the schema's train (the
+// whole step runs in a StopRequestScope of the notificator), which then ends the step without a
+// line. A schema that cannot be bound or given its three properties,
 // or whose train fails, is listed with its reason and the others go on. Failures of preparing
 // the target propagate.
 void trainSchemas(const SchemaServices& services, const std::wstring& clusterGUID, const CustomSchemaMap& schemas,

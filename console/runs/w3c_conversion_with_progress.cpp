@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "analysis/datasource/w3c_log_conversion.h"
-#include "console/runs/run_failure.h"
 #include "console/runs/run_strings.h"
 #include "platform/ui/qt_text.h"
 
@@ -22,6 +21,8 @@ QString megabytes(std::uint64_t bytes) { return QString::number(static_cast<doub
 }  // namespace
 
 std::wstring convertW3CLogInRun(const std::wstring& logPath, RunNotificator& notificator) {
+  // Stop reaches every block of the log, and a read that waits is given up.
+  const StopRequestScope stoppable(&notificator);
   notificator.notify(fromQString(toQString(run_text::kConvertingW3CLog).arg(toQString(logPath))), LineKind::Phase);
   std::uint64_t listed = 0;  // the tenths of the log (or the 100 MB) listed so far
   return convertW3CLog(logPath, [&](const W3CConversionProgress& done) {
@@ -51,7 +52,8 @@ std::optional<std::wstring> convertW3CLogWithProgress(QWidget* parent, const std
     try {
       copy = convertW3CLogInRun(logPath, notificator);
     } catch (...) {
-      if (!isStopOf(std::current_exception(), notificator)) failure = std::current_exception();
+      // A stop heard in a read ends the conversion with an error: it is no failure.
+      if (!notificator.isAborted()) failure = std::current_exception();
     }
     notificator.finish();
   });

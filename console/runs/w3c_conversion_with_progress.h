@@ -14,8 +14,9 @@ class QWidget;
 namespace orvane {
 
 // The conversion on a run's worker: its start, and a line each time another tenth of the log is
-// read (each 100 MB of a log whose size is not known). Returns the copy's path; throws what the
-// conversion throws.
+// read (each 100 MB of a log whose size is not known); the notificator's Stop reaches every
+// block of the log (StopRequestScope). Returns the copy's path; throws what the conversion
+// throws, ComError E_ABORT when stopped.
 std::wstring convertW3CLogInRun(const std::wstring& logPath, RunNotificator& notificator);
 
 // The conversion behind the progress window, which closes by itself at the end: the copy's

@@ -10,14 +10,49 @@ bool needsQuotes(const std::wstring& field) {
   return field.find_first_of(L".,\"\r\n") != std::wstring::npos;
 }
 
+bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// A signed decimal number, its fraction after '.' or ',', with an optional exponent: what a
+// spreadsheet reads as a number, never as a formula.
+bool isPlainNumber(std::wstring_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+  std::size_t digits = 0;
+  bool separator = false;
+  for (; i < text.size(); ++i) {
+    if (isDigit(text[i])) {
+      ++digits;
+    } else if ((text[i] == L'.' || text[i] == L',') && !separator) {
+      separator = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) ++i;
+    const std::size_t exponentStart = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == exponentStart) return false;
+  }
+  return i == text.size();
+}
+
+bool startsFormula(const std::wstring& field) {
+  if (field.empty() || std::wstring_view(L"=+-@\t\r").find(field.front()) == std::wstring_view::npos) return false;
+  return field != L"-" && !isPlainNumber(field);
+}
+
 }  // namespace
 
 std::string csvField(const std::wstring& field) {
-  if (!needsQuotes(field)) return toUtf8(field);
+  const std::wstring cell = startsFormula(field) ? L'\'' + field : field;
+  if (!needsQuotes(cell)) return toUtf8(cell);
   std::wstring quoted;
-  quoted.reserve(field.size() + 2);
+  quoted.reserve(cell.size() + 2);
   quoted += L'"';
-  for (wchar_t c : field) {
+  for (wchar_t c : cell) {
     if (c == L'"') quoted += L'"';
     quoted += c;
   }

@@ -1,25 +1,59 @@
 #include "console/shell/observer_objects.h"
 
+#include <optional>
+
 #include "console/shell/failure_rule.h"
 #include "idl/property_list.h"
+#include "platform/com/call_by_name.h"
+#include "platform/oleaut/conversion.h"
 
 namespace orvane {
+
+namespace {
+
+// What the item shows (an item's value, a category's check) as text; nothing when it cannot say.
+std::optional<std::wstring> shownValue(Dispatch& item) {
+  try {
+    return toText(getProperty(item, item.answers(PropCategorySpec::iid) ? L"checked" : L"value"));
+  } catch (const ComError&) {
+    return std::nullopt;
+  }
+}
+
+// A change the page refused is undone, so that the cell shows what is stored again before the
+// refusal is shown; a page that has put a value back itself keeps it.
+void undoRefusedChange(Dispatch& item, const std::optional<std::wstring>& committed) {
+  if (!committed || shownValue(item) != committed) return;
+  try {
+    callMethod(item, L"UndoChange");
+  } catch (const ComError&) {
+    // An item that cannot undo keeps its value; the refusal is shown all the same.
+  }
+}
+
+}  // namespace
 
 Variant PropListObserver::onDataChanged(const ComPtr<Dispatch>& item) {
   const std::shared_ptr<PropertyChangeHandler> controller = controller_.lock();
   if (!controller || !item) return Variant::fromBool(false);
   bool handled = false;
+  const std::optional<std::wstring> committed = shownValue(*item);
   showFailureBox([&] {
-    if (item->answers(StringPropertySpec::iid))
-      handled = controller->OnStringChanged(item);
-    else if (item->answers(BoolPropertySpec::iid))
-      handled = controller->OnBoolChanged(item);
-    else if (item->answers(ChoicePropertySpec::iid))
-      handled = controller->OnChoiceChanged(item);
-    else if (item->answers(PathPropertySpec::iid))
-      handled = controller->OnPathChanged(item);
-    else
-      handled = controller->OnCategoryChanged(item);
+    try {
+      if (item->answers(StringPropertySpec::iid))
+        handled = controller->OnStringChanged(item);
+      else if (item->answers(BoolPropertySpec::iid))
+        handled = controller->OnBoolChanged(item);
+      else if (item->answers(ChoicePropertySpec::iid))
+        handled = controller->OnChoiceChanged(item);
+      else if (item->answers(PathPropertySpec::iid))
+        handled = controller->OnPathChanged(item);
+      else
+        handled = controller->OnCategoryChanged(item);
+    } catch (...) {
+      undoRefusedChange(*item, committed);
+      throw;
+    }
     return S_OK;
   });
   return Variant::fromBool(handled);

@@ -82,7 +82,9 @@ class PropListObserver : public DispatchObject<PropListObserver, PropListObserve
   void setController(std::weak_ptr<PropertyChangeHandler> controller) { controller_ = std::move(controller); }
 
   // The handler of the item's kind (string, bool, choice, path, else category) as VT_BOOL;
-  // false when it failed (shown) or the controller is gone.
+  // false when it failed (shown) or the controller is gone. A change the handler refuses (it
+  // throws) is undone with the item's UndoChange before the refusal is shown, unless the page
+  // has already put another value in the item: no page leaves a refused value on screen.
   Variant onDataChanged(const ComPtr<Dispatch>& item);
   // The controller's choices for a choice or bool item; ComError E_INVALIDARG for another kind.
   Variant onDropdownRequest(const ComPtr<Dispatch>& item);

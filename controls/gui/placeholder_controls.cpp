@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -30,7 +31,7 @@ GeneralPropertyPage::GeneralPropertyPage(const std::wstring& text) {
   auto* page = new QWidget();
   page->setWindowTitle(QStringLiteral("General"));
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel(toQString(text), page));
+  layout->addWidget(newPlainLabel(toQString(text), page));
   layout->addStretch();
   adoptWidget(page);
 }

@@ -41,19 +41,25 @@ std::vector<std::pair<std::wstring, std::wstring>> PropertyItemPath::filterPairs
   return pairs;
 }
 
-void PropertyItemPath::rememberBeforeEdit() {
-  valueBeforeEdit_ = value();
-  editorRemembered_ = true;
+bool PropertyItemString::undoChange() {
+  std::optional<std::wstring> before = beforeEdit_.take();
+  if (!before) return false;
+  value_ = std::move(*before);
+  return true;
 }
 
-bool PropertyItemPath::undoChange() {
-  const bool had = editorRemembered_;
-  if (had) {
-    setValue(valueBeforeEdit_);
-    valueBeforeEdit_.clear();
-  }
-  editorRemembered_ = false;
-  return had;
+bool PropertyCheckbox::undoChange() {
+  const std::optional<bool> before = beforeEdit_.take();
+  if (!before) return false;
+  value_ = *before;
+  return true;
+}
+
+bool PropertyItemCategory::undoChange() {
+  const std::optional<bool> before = checkedBeforeEdit_.take();
+  if (!before) return false;
+  checked_ = *before;
+  return true;
 }
 
 void PropertyItemList::setChoicesFromArray(const Variant& value) {

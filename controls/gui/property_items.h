@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/com/dispatch.h"
@@ -38,6 +40,27 @@ class FlagScope {
 };
 
 enum class PropertyKind { Category, String, Secret, Path, PopupEdit, Choice, Bool };
+
+// The value a row held before the grid's last change of it, which UndoChange puts back once: a
+// page that refuses a change undoes it, so the row never keeps what was not stored.
+template <class T>
+class ValueBeforeEdit {
+ public:
+  void remember(T value) {
+    value_ = std::move(value);
+    held_ = true;
+  }
+  // The remembered value, forgotten; nothing when none is held.
+  std::optional<T> take() {
+    if (!held_) return std::nullopt;
+    held_ = false;
+    return std::exchange(value_, T{});
+  }
+
+ private:
+  T value_{};
+  bool held_ = false;
+};
 
 // Ids are stored in 16 bits as hosts pass them: 70000 becomes 4464.
 std::int16_t truncateUniqueId(std::int32_t id) noexcept;
@@ -86,8 +109,16 @@ class PropertyItemString : public PropertyItem {
   bool dateTime() const noexcept { return dateTime_; }
   void setDateTime(bool on) noexcept { dateTime_ = on; }
 
+  // Called when the grid writes a value the user gave (typed, browsed or answered by the row's
+  // action): keeps what UndoChange restores.
+  void rememberBeforeEdit() { beforeEdit_.remember(value_); }
+  // Puts back the value held before the last change the grid wrote; false (and nothing
+  // changes) when none is remembered. A second call without a new change does nothing.
+  bool undoChange();
+
  private:
   std::wstring value_;
+  ValueBeforeEdit<std::wstring> beforeEdit_;
   bool readOnly_ = false;
   bool integerOnly_ = false;
   bool dateTime_ = false;
@@ -112,16 +143,8 @@ class PropertyItemPath : public PropertyItemString {
   // (description, pattern) pairs of the filter text; an unpaired tail is dropped.
   std::vector<std::pair<std::wstring, std::wstring>> filterPairs() const;
 
-  // Called when the grid takes a browsed path from the editor: keeps what UndoChange restores.
-  void rememberBeforeEdit();
-  // Puts back the value held before the last browse taken from the editor; false (and nothing
-  // changes) when no such browse is remembered.
-  bool undoChange();
-
  private:
   std::wstring fileFilters_;
-  std::wstring valueBeforeEdit_;
-  bool editorRemembered_ = false;
 };
 
 // The action of a popup-edit row: called with the text in the editor and the row's id; a VT_NULL
@@ -204,9 +227,13 @@ class PropertyCheckbox : public PropertyItem {
   const std::wstring& caption() const noexcept { return caption_; }
   bool readOnly() const noexcept { return readOnly_; }
   void setReadOnly(bool on) noexcept { readOnly_ = on; }
+  // As for a text row: the grid's ticks can be undone once.
+  void rememberBeforeEdit() { beforeEdit_.remember(value_); }
+  bool undoChange();
 
  private:
   bool value_;
+  ValueBeforeEdit<bool> beforeEdit_;
   std::wstring caption_;
   bool readOnly_ = false;
 };
@@ -239,8 +266,12 @@ class PropertyItemCategory : public PropertyItem {
   void setChecked(bool on) noexcept { checked_ = on; }
   const std::wstring& checkboxCaption() const noexcept { return checkboxCaption_; }
   void setCheckboxCaption(std::wstring caption) { checkboxCaption_ = std::move(caption); }
+  // As for a check box item: the grid's ticks of the category's box can be undone once.
+  void rememberBeforeEdit() { checkedBeforeEdit_.remember(checked_); }
+  bool undoChange();
 
  private:
+  ValueBeforeEdit<bool> checkedBeforeEdit_;
   PropertyItemManager* owner_;
   std::vector<std::shared_ptr<PropertyItem>> items_;
   bool expanded_ = false;

@@ -359,6 +359,7 @@ void PropertyList::commitCurrent() {
       case PropertyKind::String:
       case PropertyKind::Secret: {
         auto& text = static_cast<PropertyItemString&>(*row);
+        text.rememberBeforeEdit();
         if (currentEditor_ == dateEditor_) {
           text.setValue(dateEditor_->text());
         } else {
@@ -372,9 +373,12 @@ void PropertyList::commitCurrent() {
         path.setValue(pathEditor_->value().toStdWString());
         break;
       }
-      case PropertyKind::PopupEdit:
-        static_cast<PropertyItemString&>(*row).setValue(popupEditor_->value().toStdWString());
+      case PropertyKind::PopupEdit: {
+        auto& popup = static_cast<PropertyItemString&>(*row);
+        popup.rememberBeforeEdit();
+        popup.setValue(popupEditor_->value().toStdWString());
         break;
+      }
       case PropertyKind::Choice: {
         auto& choice = static_cast<PropertyItemList&>(*row);
         if (choice.undoing()) return;
@@ -426,18 +430,46 @@ int PropertyList::dropdownRequest() {
   return choice.selectedIndex();
 }
 
-void PropertyList::itemUndone(PropertyItem& item) {
-  if (item.kind() == PropertyKind::Path) {
-    if (editorRow_ == &item && pathEditor_) {
-      pathEditor_->setFieldText(qs(static_cast<PropertyItemPath&>(item).value()));
+void PropertyList::showValue(PropertyItem& item) {
+  viewport()->update();
+  if (editorRow_ != &item || !currentEditor_) return;
+  switch (item.kind()) {
+    case PropertyKind::String:
+    case PropertyKind::Secret: {
+      const auto& text = static_cast<PropertyItemString&>(item);
+      if (currentEditor_ == dateEditor_) {
+        // A text that is no date leaves the picker as it was; the cell shows the text.
+        try {
+          dateEditor_->load(text.value());
+        } catch (const ComError&) {
+        }
+      } else if (auto* editor = dynamic_cast<TextEditor*>(currentEditor_)) {
+        editor->load(qs(text.value()));
+      }
+      break;
     }
-    viewport()->update();
+    case PropertyKind::Path:
+    case PropertyKind::PopupEdit:
+      if (auto* editor = dynamic_cast<ButtonEditor*>(currentEditor_))
+        editor->setFieldText(qs(static_cast<PropertyItemString&>(item).value()));
+      break;
+    case PropertyKind::Choice:
+      if (currentEditor_ == choiceEditor_)
+        choiceEditor_->select(static_cast<PropertyItemList&>(item).selectedIndex(), false);
+      break;
+    default:
+      break;
+  }
+}
+
+void PropertyList::itemUndone(PropertyItem& item) {
+  if (item.kind() != PropertyKind::Choice) {
+    showValue(item);
     return;
   }
-  if (item.kind() != PropertyKind::Choice) return;
   auto& choice = static_cast<PropertyItemList&>(item);
   choice.whileUndoing([&] {
-    if (editorRow_ == &item && choiceEditor_) choiceEditor_->select(choice.selectedIndex(), false);
+    showValue(item);
     // The observer hears of the undone item itself, whichever row is current now.
     guarded([&] { onItemChanged(item, indexOf(&item)); });
   });
@@ -450,10 +482,12 @@ void PropertyList::flipCheckbox(int index) {
   if (row->isCategory()) {
     auto& category = static_cast<PropertyItemCategory&>(*row);
     if (!category.showCheckbox()) return;
+    category.rememberBeforeEdit();
     category.setChecked(!category.checked());
   } else if (row->kind() == PropertyKind::Bool) {
     auto& box = static_cast<PropertyCheckbox&>(*row);
     if (box.readOnly()) return;
+    box.rememberBeforeEdit();
     box.setValue(!box.value());
   } else {
     return;

@@ -93,7 +93,10 @@ class PropertyList : public QAbstractScrollArea {
   // Used by the wrappers.
   const std::shared_ptr<PropertyItemManager>& manager() const noexcept { return manager_; }
   void expandCategory(PropertyItemCategory& category);
-  // After a wrapper's UndoChange: shows the restored value in an open editor and, for a choice,
+  // After a wrapper wrote a row's value: the row's open editor shows it (what the user typed
+  // there gives way to it) and the row is painted again.
+  void showValue(PropertyItem& item);
+  // After a wrapper's UndoChange: shows the restored value as showValue does and, for a choice,
   // tells the observer about that item.
   void itemUndone(PropertyItem& item);
 

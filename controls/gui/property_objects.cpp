@@ -92,7 +92,15 @@ void PropCategory::setVisible(bool on) { row()->setEnabled(on); }
 bool PropCategory::showCheckbox() const { return row()->showCheckbox(); }
 void PropCategory::setShowCheckbox(bool on) { row()->setShowCheckbox(on); }
 bool PropCategory::checked() const { return row()->checked(); }
-void PropCategory::setChecked(bool on) { row()->setChecked(on); }
+void PropCategory::setChecked(bool on) {
+  auto category = row();
+  category->setChecked(on);
+  if (list()) list()->showValue(*category);
+}
+void PropCategory::undoChange(std::int32_t) {
+  auto category = row();
+  if (category->undoChange() && list()) list()->itemUndone(*category);
+}
 std::wstring PropCategory::checkboxCaption() const { return row()->checkboxCaption(); }
 void PropCategory::setCheckboxCaption(const Bstr& caption) { row()->setCheckboxCaption(caption.text()); }
 
@@ -250,6 +258,36 @@ void PropCategory::expand() {
 
 // ---- items ----
 
+namespace {
+
+// Writes a row's value and shows it at once where the grid shows that row.
+template <class Row, class Value>
+void writeShown(Row& row, Value value, PropertyList* list) {
+  row.setValue(std::move(value));
+  if (list) list->showValue(row);
+}
+
+template <class Row>
+void undoShown(Row& row, PropertyList* list) {
+  if (row.undoChange() && list) list->itemUndone(row);
+}
+
+}  // namespace
+
+void StringProperty::setValue(const Bstr& value) { writeShown(*row(), value.text(), list()); }
+void StringProperty::undoChange(std::int32_t) { undoShown(*row(), list()); }
+void BoolProperty::setValue(bool on) { writeShown(*row(), on, list()); }
+void BoolProperty::undoChange(std::int32_t) { undoShown(*row(), list()); }
+void PathProperty::setValue(const Bstr& value) { writeShown(*row(), value.text(), list()); }
+void PopupEditorProperty::setValue(const Bstr& value) { writeShown(*row(), value.text(), list()); }
+void PopupEditorProperty::undoChange(std::int32_t) { undoShown(*row(), list()); }
+
+void ChoiceProperty::setValue(std::int32_t index) {
+  auto item = row();
+  item->setSelectedIndex(index);
+  if (list()) list()->showValue(*item);
+}
+
 Variant ChoiceProperty::choices() const {
   const auto& texts = row()->choices();
   SafeArray array = SafeArray::vector(static_cast<std::int64_t>(texts.size()), VT_BSTR);
@@ -263,10 +301,7 @@ void ChoiceProperty::undoChange(std::int32_t) {
   if (list()) list()->itemUndone(*item);
 }
 
-void PathProperty::undoChange(std::int32_t) {
-  auto item = row();
-  if (item->undoChange() && list()) list()->itemUndone(*item);
-}
+void PathProperty::undoChange(std::int32_t) { undoShown(*row(), list()); }
 
 ComPtr<Dispatch> wrapRow(PropertyItem& row, PropertyList* list) {
   auto shared = row.shared_from_this();

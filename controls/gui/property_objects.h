@@ -13,7 +13,15 @@
 // of a type that is not accepted (names are not looked up); the conversion error for a value that
 // does not convert.
 //
-// Adding, finding and writing never redraw: the host calls RefreshNow or RefreshLater.
+// Adding and finding never redraw: the host calls RefreshNow or RefreshLater. Writing a value
+// (an item's `value`, a category's `checked`) or undoing a change shows the new value at once, in
+// the row's open editor too: a value a page puts back after refusing a change never stays
+// hidden behind what the user typed.
+//
+// UndoChange: every item kind and a category's check box remember the value they held before
+// the grid's last change of them (typed, ticked, browsed, chosen, answered by a popup's action);
+// UndoChange puts it back once. A choice then tells the observer about the item; the other
+// kinds tell nobody. A value only written through `value` is never undone.
 // GUI-thread only.
 #pragma once
 
@@ -112,6 +120,7 @@ class PropCategory : public DispatchObject<PropCategory, PropCategorySpec>, publ
   void setShowCheckbox(bool on);
   bool checked() const;
   void setChecked(bool on);
+  void undoChange(std::int32_t fireNotification);
   std::wstring checkboxCaption() const;
   void setCheckboxCaption(const Bstr& caption);
 
@@ -188,7 +197,8 @@ class StringProperty : public ItemProperty<StringProperty, PropertyItemString, S
  public:
   using ItemProperty::ItemProperty;
   std::wstring value() const { return row()->value(); }
-  void setValue(const Bstr& value) { row()->setValue(value.text()); }
+  void setValue(const Bstr& value);
+  void undoChange(std::int32_t fireNotification);
   bool isInteger() const { return row()->integerOnly(); }
   void setIsInteger(bool on) { row()->setIntegerOnly(on); }
   bool isDateTime() const { return row()->dateTime(); }
@@ -201,7 +211,8 @@ class BoolProperty : public ItemProperty<BoolProperty, PropertyCheckbox, BoolPro
  public:
   using ItemProperty::ItemProperty;
   bool value() const { return row()->value(); }
-  void setValue(bool on) { row()->setValue(on); }
+  void setValue(bool on);
+  void undoChange(std::int32_t fireNotification);
   bool isReadonly() const { return row()->readOnly(); }
   void setIsReadonly(bool on) { row()->setReadOnly(on); }
 };
@@ -210,7 +221,7 @@ class ChoiceProperty : public ItemProperty<ChoiceProperty, PropertyItemList, Cho
  public:
   using ItemProperty::ItemProperty;
   std::int32_t value() const { return row()->selectedIndex(); }
-  void setValue(std::int32_t index) { row()->setSelectedIndex(index); }
+  void setValue(std::int32_t index);
   // A new array of BSTR, lower bound 0.
   Variant choices() const;
   void setChoices(const Variant& choices) { row()->setChoicesFromArray(choices); }
@@ -223,7 +234,7 @@ class PathProperty : public ItemProperty<PathProperty, PropertyItemPath, PathPro
  public:
   using ItemProperty::ItemProperty;
   std::wstring value() const { return row()->value(); }
-  void setValue(const Bstr& value) { row()->setValue(value.text()); }
+  void setValue(const Bstr& value);
   std::wstring fileFilters() const { return row()->fileFilters(); }
   void setFileFilters(const Bstr& filters) { row()->setFileFilters(filters.text()); }
   bool browseButtonClicked() const { return true; }
@@ -239,7 +250,8 @@ class PopupEditorProperty
   std::wstring buttonText() const { return row()->buttonText(); }
   void setButtonText(const Bstr& text) { row()->setButtonText(text.text()); }
   std::wstring value() const { return row()->value(); }
-  void setValue(const Bstr& value) { row()->setValue(value.text()); }
+  void setValue(const Bstr& value);
+  void undoChange(std::int32_t fireNotification);
   ComPtr<Dispatch> action() const { return row()->actionObject(); }
 };
 

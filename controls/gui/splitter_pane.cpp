@@ -7,6 +7,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -17,8 +18,7 @@ constexpr int kLinePaddingPx = 8;
 }  // namespace
 
 SplitterPane::SplitterPane(QWidget* parent)
-    : QWidget(parent), titleLabel_(new QLabel(this)), host_(new QWidget(this)), bar_(new PaneButtonBar(this)) {
-  titleLabel_->setTextFormat(Qt::PlainText);
+    : QWidget(parent), titleLabel_(newPlainLabel(QString(), this)), host_(new QWidget(this)), bar_(new PaneButtonBar(this)) {
   titleLabel_->setContentsMargins(6, 0, 6, 0);
   QFont titleFont = titleLabel_->font();
   titleFont.setBold(true);

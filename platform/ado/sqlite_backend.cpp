@@ -87,9 +87,14 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return;
   }
   (void)argc;
-  // like(pattern, text): SQLite passes the pattern first.
-  const std::wstring pattern = fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-  const std::wstring text = fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
+  // like(pattern, text): SQLite passes the pattern first. Both are taken whole, a NUL inside
+  // included, as the in-memory filter takes them.
+  const auto whole = [](sqlite3_value* value) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return fromUtf8(std::string_view(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value))));
+  };
+  const std::wstring pattern = whole(argv[0]);
+  const std::wstring text = whole(argv[1]);
   sqlite3_result_int(ctx, (*matcher)(text, pattern) ? 1 : 0);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
+#include "platform/xml/xml_value.h"
 
 namespace orvane::ado {
 namespace {
@@ -100,9 +101,14 @@ const TypeForm* formOfText(const std::string& dataType, const std::string& dbTyp
 [[noreturn]] void fail(const std::wstring& text) { throw ComError(E_FAIL, text, kAdoErrorSource); }
 
 // Names that can stand as XML attribute names as they are (ASCII only, to stay on the safe side
-// of the XML name rules; "xml..." is reserved).
+// of the XML name rules; "xml..." is reserved). A name ending like an escaped companion
+// (XmlValue) is not one: a row's text value that XML cannot hold puts its exact text there.
 bool isPlainXmlName(const std::wstring& name) {
   if (name.empty()) return false;
+  const std::wstring companionEnd = fromUtf8(XmlValue::escapedCompanionName(""));
+  if (name.size() > companionEnd.size() && name[name.size() - companionEnd.size() - 1] == L'.' &&
+      equalsAsciiNoCase(name.substr(name.size() - companionEnd.size()), companionEnd))
+    return false;
   auto letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; };
   if (!letter(name[0])) return false;
   for (wchar_t c : name)
@@ -229,8 +235,6 @@ std::string valueText(const Variant& raw, const ColumnInfo& column, const TypeFo
       return toBool(value, kLocaleEnglishUS) ? "True" : "False";
     case kBytes:
       return hexText(value);
-    case VT_BSTR:
-      return toUtf8(toText(value, kLocaleEnglishUS));
     default:  // integers, currency and decimals: plain digits
       return toUtf8(toText(changeType(value, form.valueType, kLocaleEnglishUS), kLocaleEnglishUS));
   }
@@ -272,9 +276,6 @@ bool parseValue(const std::string& text, const TypeForm& form, Variant& out) {
       out = Variant::fromArray(std::move(bytes));
       return true;
     }
-    case VT_BSTR:
-      out = Variant(fromUtf8(text));
-      return true;
     default:
       return SUCCEEDED(variantChangeType(out, Variant(fromUtf8(text)), 0, form.valueType, kLocaleEnglishUS));
   }
@@ -334,7 +335,7 @@ std::string recordsetXmlText(const std::vector<ColumnInfo>& columns,
     const TypeForm& form = *forms[i];
     pugi::xml_node a = rowType.append_child("s:AttributeType");
     a.append_attribute("name") = names[i].c_str();
-    if (names[i] != toUtf8(c.name)) a.append_attribute("rs:name") = toUtf8(c.name).c_str();
+    if (names[i] != toUtf8(c.name)) XmlValue(a, a.append_attribute("rs:name")).setString(c.name);
     a.append_attribute("rs:number") = static_cast<unsigned long long>(i + 1);
     if (c.nullable) a.append_attribute("rs:nullable") = "true";
     if (c.autoIncrement) a.append_attribute("rs:autoincrement") = "true";
@@ -358,7 +359,12 @@ std::string recordsetXmlText(const std::vector<ColumnInfo>& columns,
       const Variant& v = rows[r][i].deref();
       if (v.isEmptyOrNull()) continue;
       try {
-        row.append_attribute(names[i].c_str()) = valueText(v, columns[i], *forms[i]).c_str();
+        pugi::xml_attribute cell = row.append_attribute(names[i].c_str());
+        // Text is data: whatever it holds is kept exactly, in escaped form where XML cannot hold it.
+        if (forms[i]->valueType == VT_BSTR)
+          XmlValue(row, cell).setString(toText(v, kLocaleEnglishUS));
+        else
+          cell = valueText(v, columns[i], *forms[i]).c_str();
       } catch (const ComError& e) {
         throw ComError(e.hr(),
                        L"The value of field '" + columns[i].name + L"' in row " + std::to_wstring(r + 1) +
@@ -411,7 +417,7 @@ LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where)
     if (std::find(names.begin(), names.end(), name) != names.end())
       fail(L"The recordset file '" + where + L"' describes the field '" + fromUtf8(name) + L"' twice.");
     ColumnInfo c;
-    c.name = fromUtf8(realName ? realName.value() : name.c_str());
+    c.name = realName ? XmlValue(a, realName).getString() : fromUtf8(name);
     c.type = form->type;
     c.definedSize = attribute(d, "maxLength").as_int();
     c.precision = static_cast<std::uint8_t>(attribute(d, "precision").as_uint());
@@ -428,6 +434,10 @@ LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where)
     for (std::size_t i = 0; i < names.size(); ++i) {
       const pugi::xml_attribute a = row.attribute(names[i].c_str());
       if (!a) continue;
+      if (forms[i]->valueType == VT_BSTR) {
+        values[i] = Variant(XmlValue(row, a).getString());
+        continue;
+      }
       if (!parseValue(a.value(), *forms[i], values[i]))
         fail(L"The recordset file '" + where + L"' holds the value '" + fromUtf8(a.value()) + L"' for field '" +
              loaded.columns[i].name + L"', which does not read as the field's type.");

@@ -120,6 +120,8 @@ ScriptEngine& ScriptEngine::of(duk_context* ctx) {
 
 bool ScriptEngine::stopRequested() const noexcept { return limits_.stop && limits_.stop->load(std::memory_order_relaxed); }
 
+bool ScriptEngine::runStopRequested() const noexcept { return interruptRequested() || interruptionRequested(); }
+
 bool ScriptEngine::interruptRequested() const noexcept {
   if (stopRequested() || timedOut_) return true;
   if (deadline_ && std::chrono::steady_clock::now() > *deadline_) timedOut_ = true;

@@ -77,8 +77,9 @@ class ScriptEngine {
   // Throws ComError E_ABORT when the run's stop flag is set.
   void checkStop() const;
   bool stopRequested() const noexcept;
-  // The stop flag is set, or the running call has spent its time budget.
-  bool runStopRequested() const noexcept { return interruptRequested(); }
+  // The stop flag is set, the running call has spent its time budget, or the work around the
+  // call was asked to end (a run's Stop, interruption.h). Asked on the thread of the call.
+  bool runStopRequested() const noexcept;
 
   const std::wstring& sourceName() const noexcept { return sourceName_; }
   const ScriptLimits& limits() const noexcept { return limits_; }

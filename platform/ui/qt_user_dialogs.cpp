@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "platform/ui/qt_text.h"
@@ -24,19 +27,42 @@ QMessageBox::Icon qtIcon(MessageIcon icon) {
 }
 
 // QFileDialog takes only a folder that exists; a folder chooser here also takes a new one typed
-// in, for whoever asked to create (an export writes into a folder it makes itself).
+// in, for whoever asked to create (an export writes into a folder it makes itself). Its Choose
+// button agrees: QFileDialog greys it for a folder that is not there, and it is lit again
+// whenever Return would take the folder.
 class NewFolderTakingDialog final : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
+  // Once the dialog's own widgets are made (after its options are set).
+  void keepChooseButtonInStep() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    choose_ = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (choose_) choose_->installEventFilter(this);
+  }
+
   void accept() override {
-    const QStringList files = selectedFiles();
-    if (files.size() == 1 && !files.first().isEmpty() && !QFileInfo::exists(files.first())) {
+    if (takesNewFolder()) {
       QDialog::accept();
       return;
     }
     QFileDialog::accept();
   }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == choose_ && event->type() == QEvent::EnabledChange && !choose_->isEnabled() && takesNewFolder())
+      choose_->setEnabled(true);
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+ private:
+  bool takesNewFolder() const {
+    const QStringList files = selectedFiles();
+    return files.size() == 1 && !files.first().isEmpty() && !QFileInfo::exists(files.first());
+  }
+
+  QPushButton* choose_ = nullptr;
 };
 
 std::optional<std::wstring> chosen(const QString& path) {
@@ -46,12 +72,21 @@ std::optional<std::wstring> chosen(const QString& path) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                                            const std::wstring& text, QMessageBox::StandardButtons buttons) {
+  auto box = std::make_unique<QMessageBox>(qtIcon(icon), toQString(caption), QString(), buttons, owner);
+  // Messages quote names, paths and values that came from files and logs.
+  box->setTextFormat(Qt::PlainText);
+  box->setText(toQString(text));
+  return box;
+}
+
 void QtUserDialogs::showMessage(QWidget* owner, MessageIcon icon, const std::wstring& caption,
                                 const std::wstring& text, Modality modality) {
-  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), QMessageBox::Ok, owner);
-  box.setWindowModality(modality == Modality::Application || !owner ? Qt::ApplicationModal
-                                                                    : Qt::WindowModal);
-  box.exec();
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(owner, icon, caption, text, QMessageBox::Ok);
+  box->setWindowModality(modality == Modality::Application || !owner ? Qt::ApplicationModal
+                                                                     : Qt::WindowModal);
+  box->exec();
 }
 
 Answer QtUserDialogs::ask(QWidget* owner, MessageIcon icon, const std::wstring& caption,
@@ -64,8 +99,8 @@ Answer QtUserDialogs::ask(QWidget* owner, MessageIcon icon, const std::wstring& 
       break;
     case QuestionButtons::OkCancel: offered = QMessageBox::Ok | QMessageBox::Cancel; break;
   }
-  QMessageBox box(qtIcon(icon), toQString(caption), toQString(text), offered, owner);
-  switch (box.exec()) {
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(owner, icon, caption, text, offered);
+  switch (box->exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Ok: return Answer::Ok;
@@ -107,6 +142,7 @@ std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const std::wstring
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
   // The platform's own dialog would check the folder itself.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->keepChooseButtonInStep();
   return dialog;
 }
 

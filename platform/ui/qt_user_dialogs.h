@@ -2,6 +2,7 @@
 // QDesktopServices and QMenu::exec. GUI thread only.
 #pragma once
 
+#include <QMessageBox>
 #include <memory>
 
 #include "platform/ui/user_dialogs.h"
@@ -28,6 +29,11 @@ class QtUserDialogs final : public UserDialogs {
   int trackMenu(QMenu& menu, QPoint globalPosition) override;
 };
 
+// The message box showMessage and ask run: its text shown as it is (Qt::PlainText), never as
+// markup. Separate so that tests can look at it.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, MessageIcon icon, const std::wstring& caption,
+                                            const std::wstring& text, QMessageBox::StandardButtons buttons);
+
 // The save dialog chooseSaveFile runs: accepting a save, asking before a file is replaced, the
 // first filter of filter selected and defaultSuffix added to a bare name. The dialog checks
 // for an existing file after adding the suffix. Separate so that tests can drive it.
@@ -36,8 +42,8 @@ std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* owner, const std::wstri
                                                 const std::wstring& defaultSuffix);
 
 // The folder dialog chooseFolder runs: folders only, and a folder typed that does not exist yet
-// is taken as it is (not created: the caller makes it when it writes there). Separate so that
-// tests can drive it.
+// is taken as it is (not created: the caller makes it when it writes there), by its Choose
+// button as by Return. Separate so that tests can drive it.
 std::unique_ptr<QFileDialog> makeFolderDialog(QWidget* owner, const std::wstring& caption, const std::wstring& start);
 
 }  // namespace orvane

@@ -17,6 +17,7 @@ std::vector<std::wstring> ScriptedDialogs::messageTexts() const {
 void ScriptedDialogs::showMessage(QWidget*, MessageIcon icon, const std::wstring& caption,
                                   const std::wstring& text, Modality modality) {
   shown.push_back({Shown::Kind::Message, icon, modality, caption, text});
+  if (whileMessageShown) whileMessageShown(shown.back());
 }
 
 Answer ScriptedDialogs::ask(QWidget*, MessageIcon icon, const std::wstring& caption,

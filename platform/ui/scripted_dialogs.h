@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class ScriptedDialogs final : public UserDialogs {
   std::vector<Shown> shown;                    // boxes, questions and choosers, in order
   std::vector<std::vector<MenuItem>> menus;    // every tracked menu's items, in order
   std::vector<QPoint> menuPositions;
+  // Runs while a message box is shown (it is recorded by then): a test reads what the windows
+  // behind the box show before the user closes it.
+  std::function<void(const Shown&)> whileMessageShown;
 
   // The texts of the message boxes shown so far.
   std::vector<std::wstring> messageTexts() const;

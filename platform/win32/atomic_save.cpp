@@ -63,47 +63,61 @@ std::string whyNotOwnRegular(const std::string& path) {
                            ", and this file is written only as a regular file of its own user.");
 }
 
-// The temporary file of a save, locked (live_work_lock.h) before any other process can find it
+// The temporary file of a save, held (live_work_lock.h) before any other process can find it
 // by a name: a start of another process must never take a save in progress for the leftover of
 // a crash. Made without a name where the file system allows it and named only right before its
-// rename; elsewhere made by name and locked at once.
+// rename; elsewhere made under a name of its own, covered by its owner lock until it is held.
 struct Temporary {
   HeldFile file;
   std::string path;  // empty while it has no name
 };
 
-void lockTemporary(const Temporary& temporary, const std::wstring& shown) {
-  if (lockRetrying(temporary.file.descriptor(), LOCK_EX) != 0)
-    throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
+// ".<target>.XXXXXX"
+bool isTemporaryOfSaveOf(const std::wstring& name, const std::wstring& target) {
+  const std::wstring prefix = L"." + target + L".";
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string temporaryPattern(const std::string& folder, const std::string& target) {
   return (folder.empty() ? std::string(".") : folder) + "/." + toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
 }
 
+// The pattern with its six X replaced by letters and digits at random.
+std::string randomTemporaryName(const std::string& folder, const std::string& target) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+  std::string path = temporaryPattern(folder, target);
+  for (std::size_t i = path.size() - 6; i < path.size(); ++i) path[i] = kLetters[pick(random)];
+  return path;
+}
+
+constexpr int kNamingAttempts = 100;
+
 Temporary makeTemporary(const std::string& folder, const std::string& target, const std::wstring& shown) {
+  const std::string failure = "Cannot save '" + toUtf8(shown) + "'";
   Temporary temporary;
-  if (std::optional<HeldFile> nameless = makeHeldNamelessFile(folder, 0600, "Cannot save '" + toUtf8(shown) + "'")) {
+  if (std::optional<HeldFile> nameless = makeHeldNamelessFile(folder, 0600, failure)) {
     temporary.file = std::move(*nameless);
     return temporary;
   }
-  temporary.path = temporaryPattern(folder, target);
-  temporary.file = HeldFile(::mkostemp(temporary.path.data(), O_CLOEXEC));
-  if (!temporary.file.held()) throwSystemError(errno, "Cannot save '" + toUtf8(shown) + "'");
-  lockTemporary(temporary, shown);
-  return temporary;
+  for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+    std::string path = randomTemporaryName(folder, target);
+    if (std::optional<HeldFile> named = makeHeldNamedFile(path, 0600, failure)) {
+      temporary.file = std::move(*named);
+      temporary.path = std::move(path);
+      return temporary;
+    }
+  }
+  throwSystemError(EEXIST, failure);
 }
 
 // Gives an unnamed temporary its ".<name>.XXXXXX" name beside the target (a rename needs one);
 // false with errno set when it cannot.
 bool nameTemporary(Temporary& temporary, const std::string& folder, const std::string& target) {
   if (!temporary.path.empty()) return true;
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = temporaryPattern(folder, target);
-    for (std::size_t i = path.size() - 6; i < path.size(); ++i) path[i] = kLetters[pick(random)];
+  for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+    std::string path = randomTemporaryName(folder, target);
     if (nameHeldFile(temporary.file, path)) {
       temporary.path = std::move(path);
       return true;
@@ -113,16 +127,24 @@ bool nameTemporary(Temporary& temporary, const std::string& folder, const std::s
   return false;
 }
 
-// Writes bytes to a temporary file beside target and renames it over target; the lock on the
-// saved file is returned (held until the caller lets it go). With ownRegular, target is judged
-// (whyNotOwnRegular) once the bytes are on disk, right before the rename: a rename replaces a
-// link put there since, it never writes through it.
 // Writes a save's content to the temporary's descriptor: false with errno set when the file
 // takes no more; what it throws ends the save.
 using ContentWriter = std::function<bool(int fd)>;
 
-HeldFile writeThenRename(const std::string& target, const std::wstring& shown, const ContentWriter& write,
-                         std::optional<unsigned> mode, bool ownRegular) {
+// What the rename may put the temporary file over.
+enum class Placing {
+  OverAnyFile,
+  OverOwnRegularFile,  // target is judged (whyNotOwnRegular) right before the rename too
+  WhereNothingIs,      // a target there already stays, and the save is not made
+};
+
+// Writes the content to a temporary file beside target and renames it to target; the lock on
+// the saved file is returned (held until the caller lets it go), nothing when the target was
+// there for a save WhereNothingIs. A target judged (OverOwnRegularFile) once the bytes are on
+// disk, right before the rename: a rename replaces a link put there since, it never writes
+// through it.
+std::optional<HeldFile> writeThenRename(const std::string& target, const std::wstring& shown, const ContentWriter& write,
+                                        std::optional<unsigned> mode, Placing placing) {
   const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
   Temporary temporary = makeTemporary(folder, target, shown);
   const int fd = temporary.file.descriptor();
@@ -136,24 +158,32 @@ HeldFile writeThenRename(const std::string& target, const std::wstring& shown, c
   // bits of the file they replace.
   if (!mode && ::stat(target.c_str(), &old) == 0) wanted = old.st_mode & 07777;
 
+  // A file this process has just made is its own: a mode refused for it is one the file system
+  // cannot hold (vfat keeps none), and the file has the mode all files there have.
   bool ok = false;
   try {
-    ok = ::fchmod(fd, wanted) == 0 && write(fd) && ::fsync(fd) == 0;
+    ok = (::fchmod(fd, wanted) == 0 || errno == EPERM) && write(fd) && ::fsync(fd) == 0;
   } catch (...) {
     removeTemporary();
     throw;
   }
   const int code = errno;
-  const std::string refused = ok && ownRegular ? whyNotOwnRegular(target) : std::string();
+  const std::string refused =
+      ok && placing == Placing::OverOwnRegularFile ? whyNotOwnRegular(target) : std::string();
   if (!refused.empty()) {
     removeTemporary();
     refuseNotOwnRegular(shown, refused);
   }
   // The descriptor stays open through the rename: its lock is what tells another process's
   // start that the temporary file is no crash's leftover.
-  if (!ok || !nameTemporary(temporary, folder, target) || ::rename(temporary.path.c_str(), target.c_str()) != 0) {
-    const int failure = ok ? errno : code;
+  const auto placed = [&]() -> int {
+    if (placing != Placing::WhereNothingIs) return ::rename(temporary.path.c_str(), target.c_str()) == 0 ? 0 : errno;
+    return renameNoReplace(fromUtf8(temporary.path), fromUtf8(target));
+  };
+  const int failure = !ok ? code : !nameTemporary(temporary, folder, target) ? errno : placed();
+  if (failure != 0) {
     removeTemporary();
+    if (failure == EEXIST && placing == Placing::WhereNothingIs) return std::nullopt;
     throwSystemError(failure, "Cannot save '" + toUtf8(shown) + "'");
   }
   // Make the rename itself durable; a failure here no longer endangers either version.
@@ -172,11 +202,16 @@ ContentWriter writerOf(std::string_view bytes) {
 }  // namespace
 
 void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
-  writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), mode, false);
+  writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), mode, Placing::OverAnyFile);
 }
 
 HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes) {
-  return writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), std::nullopt, false);
+  return std::move(
+      *writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), std::nullopt, Placing::OverAnyFile));
+}
+
+bool saveNewFileAtomically(const std::wstring& path, std::string_view bytes) {
+  return writeThenRename(toUtf8(path), path, writerOf(bytes), std::nullopt, Placing::WhereNothingIs).has_value();
 }
 
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
@@ -195,7 +230,7 @@ void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& c
         });
         return true;
       },
-      std::nullopt, true);
+      std::nullopt, Placing::OverOwnRegularFile);
 }
 
 std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }
@@ -203,11 +238,13 @@ std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnReg
 void removeCutSaves(const std::wstring& path) noexcept {
   try {
     const std::wstring folder = parentFolder(path);
-    const std::wstring prefix = L"." + fileName(path) + L".";
-    for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder))
-      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-          lockIfNotLive(joinPath(folder, name)))
-        deleteFile(joinPath(folder, name));
+    for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder)) {
+      const std::wstring file = joinPath(folder, name);
+      if (isTemporaryOfSaveOf(name, fileName(path)) && lockIfNotLive(file))
+        deleteFile(file);
+      else if (isTemporaryOfSaveOf(announcedFileName(name), fileName(path)))
+        removeLeftOwnerLock(file);
+    }
   } catch (const std::exception&) {
     // Left for the next call.
   }

@@ -5,9 +5,10 @@
 // mix; a save that fails at any step leaves the old file as it was and removes the temporary.
 // Thread-safe for different targets; concurrent saves of one target leave one of them whole.
 //
-// The temporary file is locked by the saving process from before it has a name until the save
-// ends (live_work_lock.h): a temporary that can be locked at once is a crash's leftover, one
-// that cannot is a save in progress, of this process or another.
+// The temporary file is held by the saving process from the moment it has a name until the save
+// ends (live_work_lock.h: nameless until its rename where the file system allows, else covered
+// by its owner lock until it is locked): a temporary that can be taken at once is a crash's
+// leftover, one that cannot is a save in progress, of this process or another.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,11 @@ void saveFileAtomically(const std::wstring& path, std::string_view bytes,
 // maker lives.
 HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes);
 
+// As saveFileAtomically (keeping no mode but the umask's), for a file that is not there yet:
+// false, with nothing written, when a file is at path already (put there by anyone, at any
+// moment before the rename). A symbolic link at path counts as a file there.
+bool saveNewFileAtomically(const std::wstring& path, std::string_view bytes);
+
 // As saveFileAtomically, for a file at a path that data names (a text folder's Schema.ini): a
 // symbolic link, anything but a regular file, or a file of another user at path is refused
 // with std::runtime_error "Cannot save '<path>': it is a symbolic link, ..." (naming what it
@@ -50,8 +56,9 @@ void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& c
 std::string whyNotOwnRegularFile(const std::wstring& path);
 
 // Removes the temporary files that saves of path left behind when a crash cut them before their
-// rename (".<name>.XXXXXX" beside it); a temporary still locked by its save stays. Failures are
-// ignored (what stays is left for the next call).
+// rename (".<name>.XXXXXX" beside it), and the owner locks their makers left; a temporary still
+// held by its save, or being made, stays. Failures are ignored (what stays is left for the next
+// call).
 void removeCutSaves(const std::wstring& path) noexcept;
 
 }  // namespace orvane

@@ -12,7 +12,6 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/last_error.h"
-#include "platform/win32/path.h"
 
 namespace orvane {
 namespace {
@@ -25,40 +24,29 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 }  // namespace
 
-FileClaim FileClaim::existing(const std::wstring& path) { return take(path, false); }
+FileClaim FileClaim::existing(const std::wstring& path) { return take(path); }
 
 FileClaim FileClaim::existingOrNew(const std::wstring& path) {
+  const std::string file = toUtf8(path);
   for (int round = 0; round < kClaimRounds; ++round) {
-    std::optional<FileClaim> made = madeHeld(path);
-    if (!made) break;  // no nameless files here
-    if (made->claimed()) return std::move(*made);
-    // A file is there already: a cut run's, or a live one's.
-    FileClaim found = take(path, false);
+    // Made held, so another claimer never takes it for a cut run's.
+    if (std::optional<HeldFile> made = makeHeldFile(file, 0644, "Cannot make '" + file + "'"))
+      return FileClaim(State::Claimed, std::move(*made));
+    // A file is there already: a cut run's, or a live one's (or one being made).
+    FileClaim found = take(path);
     if (found.state() != State::Missing) return found;
   }
-  return take(path, true);
+  throwSystemError(EBUSY, "Cannot claim '" + file + "'");
 }
 
-std::optional<FileClaim> FileClaim::madeHeld(const std::wstring& path) {
-  // Made without a name, locked, then given its name: nobody ever sees it unlocked, as a file
-  // opened by its name and locked next would be for a moment (another claimer would take it for
-  // a cut run's).
-  const std::string file = toUtf8(path);
-  const std::string folder = toUtf8(parentFolder(path));
-  std::optional<HeldFile> made = makeHeldNamelessFile(folder, 0644, "Cannot make '" + file + "'");
-  if (!made) return std::nullopt;
-  if (nameHeldFile(*made, file)) return FileClaim(State::Claimed, std::move(*made));
-  if (errno == EEXIST) return FileClaim(State::Missing, -1);
-  throwSystemError(errno, "Cannot make '" + file + "'");
-}
-
-FileClaim FileClaim::take(const std::wstring& path, bool create) {
+FileClaim FileClaim::take(const std::wstring& path) {
   const std::string file = toUtf8(path);
   for (int round = 0; round < kClaimRounds; ++round) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0644);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-      if (errno == ENOENT && !create) return FileClaim(State::Missing, -1);
-      throwSystemError(errno, "Cannot open '" + file + "'");
+      if (errno != ENOENT) throwSystemError(errno, "Cannot open '" + file + "'");
+      // Its maker may have announced it and not made it yet.
+      return FileClaim(isBeingMade(path) ? State::Live : State::Missing, -1);
     }
     const int locked = lockRetrying(fd, LOCK_EX | LOCK_NB);
     if (locked != 0 && errno != EWOULDBLOCK) {
@@ -77,13 +65,14 @@ FileClaim FileClaim::take(const std::wstring& path, bool create) {
     const bool stillNamed = ::stat(file.c_str(), &named) == 0;
     const int error = stillNamed ? 0 : errno;
     if (stillNamed && sameFile(opened, named)) {
-      if (locked == 0) return FileClaim(State::Claimed, fd);
+      // Free, it is still its maker's while the maker's owner lock announces it.
+      if (locked == 0 && !isBeingMade(path)) return FileClaim(State::Claimed, fd);
       ::close(fd);
       return FileClaim(State::Live, -1);
     }
     ::close(fd);
     if (error != 0 && error != ENOENT) throwSystemError(error, "Cannot read the state of '" + file + "'");
-    if (error == ENOENT && !create) return FileClaim(State::Missing, -1);
+    if (error == ENOENT) return FileClaim(State::Missing, -1);
   }
   throwSystemError(EBUSY, "Cannot claim '" + file + "'");
 }

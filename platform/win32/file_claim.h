@@ -15,7 +15,6 @@
 // on to programs this process starts. One thread per object; not copyable, movable.
 #pragma once
 
-#include <optional>
 #include <utility>
 #include <string>
 
@@ -35,7 +34,9 @@ class FileClaim {
   // A failure to open other than a missing file throws std::system_error with the system's text.
   static FileClaim existing(const std::wstring& path);
   // The same, creating an empty file (mode 0644 less the umask) when there is none: Claimed or
-  // Live, never Missing. A file made here appears at the path already held.
+  // Live, never Missing. A file made here is held before another claimer could take it
+  // (live_work_lock.h: made nameless, or covered by its owner lock); a file being made by
+  // another claimer is Live.
   static FileClaim existingOrNew(const std::wstring& path);
 
   FileClaim(FileClaim&& other) noexcept;
@@ -54,10 +55,7 @@ class FileClaim {
  private:
   FileClaim(State state, int fd) noexcept : state_(state), file_(fd) {}
   FileClaim(State state, HeldFile file) noexcept : state_(state), file_(std::move(file)) {}
-  static FileClaim take(const std::wstring& path, bool create);
-  // A new file at path, held before it has its name: Claimed, Missing when a file is there
-  // already, none where the system makes no nameless files.
-  static std::optional<FileClaim> madeHeld(const std::wstring& path);
+  static FileClaim take(const std::wstring& path);
 
   State state_ = State::Missing;
   HeldFile file_;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/win32/file_ops.h"
 
 namespace orvane {
@@ -16,7 +18,7 @@ StreamedFilePages::StreamedFilePages(const std::wstring& path) noexcept {
     return;
   }
   struct stat file{};
-  if (::fstat(fd_, &file) == 0) sent_ = released_ = file.st_size;
+  if (::fstat(fd_, &file) == 0) start_ = sent_ = released_ = file.st_size;
 }
 
 StreamedFilePages::~StreamedFilePages() {
@@ -35,7 +37,8 @@ void StreamedFilePages::settle() noexcept {
   }
   const off_t releasable = end - kKeptBytes;
   if (releasable > released_) {
-    ::posix_fadvise(fd_, released_, releasable - released_, POSIX_FADV_DONTNEED);
+    const off_t from = std::max(start_, released_ - kKeptBytes);
+    ::posix_fadvise(fd_, from, releasable - from, POSIX_FADV_DONTNEED);
     released_ = releasable;
   }
 }

@@ -8,6 +8,8 @@
 // before). The writer calls settle() after each commit: what was written since the last call
 // starts going to the disk (without waiting for it), and what lies more than kKeptBytes before
 // the end of the file, on the disk by then, leaves the cache, so later writes reuse its pages.
+// A page still on its way to the disk when its turn came stays cached then, so each stretch is
+// let go of twice: when it falls kKeptBytes behind the end, and again one stretch later.
 //
 // Neither changes the file or waits for the disk: a page not yet written out stays cached
 // (the system drops clean pages only), a page written again is cached again like any other,
@@ -43,7 +45,8 @@ class StreamedFilePages {
  private:
   int fd_ = -1;
   off_t sent_ = 0;      // write-back was started up to here
-  off_t released_ = 0;  // what this object wrote before here left the cache
+  off_t start_ = 0;     // what the file held before this object: never let go of
+  off_t released_ = 0;  // what this object wrote before here was let go of at least once
 };
 
 }  // namespace orvane

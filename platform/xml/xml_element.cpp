@@ -34,14 +34,14 @@ XmlElement::XmlElement(XmlNode element) : element_(element) {
 XmlValue XmlElement::attribute(const std::wstring& name) const {
   const pugi::xml_attribute a = findAttribute(element_, name);
   if (!a) throw attribute_missing("Missing attribute; name=" + toUtf8(name));
-  return XmlValue(a);
+  return XmlValue(element_, a);
 }
 
 XmlValue XmlElement::ensureAttribute(const std::wstring& name) {
   const std::string utf8 = xmlTextUtf8(name, "An attribute name");
   pugi::xml_attribute a = element_.attribute(utf8.c_str());
   if (!a) a = element_.append_attribute(utf8.c_str());
-  return XmlValue(a);
+  return XmlValue(element_, a);
 }
 
 bool XmlElement::isAttributeMissing(const std::wstring& name) const {
@@ -49,10 +49,20 @@ bool XmlElement::isAttributeMissing(const std::wstring& name) const {
 }
 
 void XmlElement::removeAttributesExcept(const std::wstring& name) {
+  // The kept attribute keeps its exact text, which may be in its companion.
+  const std::wstring companion = fromUtf8(XmlValue::escapedCompanionName(toUtf8(name)));
   std::vector<std::string> doomed;
-  for (pugi::xml_attribute a : element_.attributes())
-    if (!equalNoCase(fromUtf8(a.name()), name)) doomed.emplace_back(a.name());
+  for (pugi::xml_attribute a : element_.attributes()) {
+    const std::wstring attributeName = fromUtf8(a.name());
+    if (!equalNoCase(attributeName, name) && !equalNoCase(attributeName, companion)) doomed.emplace_back(a.name());
+  }
   for (const std::string& n : doomed) element_.remove_attribute(n.c_str());
+}
+
+void XmlElement::removeAttribute(const std::wstring& name) {
+  const std::string utf8 = toUtf8(name);
+  element_.remove_attribute(utf8.c_str());
+  element_.remove_attribute(XmlValue::escapedCompanionName(utf8).c_str());
 }
 
 std::int32_t XmlElement::readLong(const std::wstring& name, std::int32_t defaultValue) const {

@@ -36,8 +36,11 @@ class XmlElement {
   // The attribute, added with empty text when absent.
   XmlValue ensureAttribute(const std::wstring& name);
   bool isAttributeMissing(const std::wstring& name) const;
-  // Removes every attribute whose name differs from name ignoring (ASCII) case.
+  // Removes every attribute whose name differs from name ignoring (ASCII) case (the escaped
+  // companion of the one kept stays with it: xml_value.h).
   void removeAttributesExcept(const std::wstring& name);
+  // Removes the attribute and its escaped companion; nothing when there is none.
+  void removeAttribute(const std::wstring& name);
 
   // The default when the attribute is missing, else its value (conversion errors as XmlValue).
   std::int32_t readLong(const std::wstring& name, std::int32_t defaultValue) const;

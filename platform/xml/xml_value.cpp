@@ -61,15 +61,31 @@ void checkStorableVariant(const Variant& value) {
   }
 }
 
+XmlValue::XmlValue(XmlNode element, pugi::xml_attribute attribute) : element_(element), attribute_(attribute) {}
+
 XmlValue::XmlValue(XmlNode element) : element_(element) {
   if (!element) throw ComError(E_POINTER, L"A value was read from a missing element");
 }
 
+std::string XmlValue::escapedCompanionName(std::string_view attributeName) {
+  static constexpr std::string_view kSuffix = ".escaped";
+  if (attributeName.empty()) return std::string(kSuffix.substr(1));
+  std::string name(attributeName);
+  name += kSuffix;
+  return name;
+}
+
+pugi::xml_attribute XmlValue::companion() const {
+  if (!element_) return {};
+  const std::string_view own = attribute_ ? std::string_view(attribute_.name()) : std::string_view();
+  const std::string wanted = escapedCompanionName(own);
+  for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute())
+    if (wanted == a.name()) return a;
+  return {};
+}
+
 std::string XmlValue::describe() const {
-  if (attribute_) {
-    // The owning element is not reachable from a pugixml attribute handle; the name says enough.
-    return "attribute '" + std::string(attribute_.name()) + "'";
-  }
+  if (attribute_) return "attribute '" + std::string(attribute_.name()) + "'";
   return "element '" + std::string(element_.name()) + "'";
 }
 
@@ -78,6 +94,7 @@ const char* XmlValue::rawText() const { return attribute_ ? attribute_.value() :
 std::string XmlValue::utf8Text() const { return rawText(); }
 
 void XmlValue::setRawText(const char* utf8) {
+  if (const pugi::xml_attribute stale = companion()) element_.remove_attribute(stale);
   if (attribute_) {
     attribute_.set_value(utf8);
     return;
@@ -87,7 +104,14 @@ void XmlValue::setRawText(const char* utf8) {
 }
 
 std::wstring XmlValue::getString() const {
-  return fromUtf8(rawText());
+  const char* stored = rawText();
+  if (const pugi::xml_attribute escaped = companion()) {
+    // The companion belongs to the text only while the text is its stand-in: a value changed in
+    // place by another program is read as changed.
+    std::optional<std::wstring> exact = xmlUnescapedText(escaped.value());
+    if (exact && xmlStandInUtf8(*exact) == stored) return std::move(*exact);
+  }
+  return fromUtf8(stored);
 }
 
 bool XmlValue::getBool() const { return convertText(utf8Text(), VT_BOOL).boolean(); }
@@ -162,7 +186,14 @@ std::int32_t XmlValue::getDataSourceVariety() const {
 }
 
 const std::wstring& XmlValue::setString(const std::wstring& text) {
-  setRawText(xmlTextUtf8(text, "The " + describe()).c_str());
+  if (xmlCanHoldText(text)) {
+    setRawText(toUtf8(text).c_str());
+    return text;
+  }
+  const std::string escaped = xmlEscapedUtf8(text);
+  setRawText(xmlStandInUtf8(text).c_str());
+  const std::string name = escapedCompanionName(attribute_ ? attribute_.name() : "");
+  element_.append_attribute(name.c_str()).set_value(escaped.c_str());
   return text;
 }
 

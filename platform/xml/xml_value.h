@@ -10,13 +10,24 @@
 // Readers that convert throw ComError with the conversion's HRESULT on text that does not
 // read as the type (DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW; empty text included). The checked
 // enumeration readers throw std::runtime_error "Invalid Value <n> for enum <Name>" for a
-// number outside the enumeration. Writers check text with xmlTextUtf8 (xml_text.h).
+// number outside the enumeration.
+//
+// Any text can be stored (data text holds whatever a log held). A text XML can hold is written
+// as it is, as documents always held it. One it cannot hold (NUL, the other C0 controls but
+// TAB, LF and CR, a surrogate, U+FFFE, U+FFFF: xml_text.h) keeps a readable stand-in in its
+// place, each such character written as U+FFFD, and its exact text in escaped form
+// (xmlEscapedUtf8: "\u0000" and the like, backslashes doubled) in a companion attribute of the
+// element: "<name>.escaped" for the attribute <name>, "escaped" for the element's own text.
+// getString reads the companion only while the stand-in beside it is the one it gives, so a
+// file without companions reads exactly as it always did, and a value another program changed
+// in place is read as changed. Every write replaces or removes the companion.
 //
 // A handle: copies refer to the same node. One thread at a time, as its document.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/oleaut/variant.h"
 #include "platform/xml/xml_document.h"
@@ -25,10 +36,12 @@ namespace orvane {
 
 class XmlValue {
  public:
-  explicit XmlValue(pugi::xml_attribute attribute) : attribute_(attribute) {}
-  // An empty element throws ComError E_POINTER.
+  // The attribute of element (its owner, which holds the attribute's companion).
+  XmlValue(XmlNode element, pugi::xml_attribute attribute);
+  // The element's text. An empty element throws ComError E_POINTER.
   explicit XmlValue(XmlNode element);
 
+  // The exact text (the escaped companion's, when there is one that belongs to the text).
   std::wstring getString() const;
   bool getBool() const;
   std::int32_t getLong() const;
@@ -52,6 +65,7 @@ class XmlValue {
   std::int32_t getDataSourceVariety() const;
 
   // Each writer returns the value it was given.
+  // Any text; one XML cannot hold as stand-in and escaped companion (above).
   const std::wstring& setString(const std::wstring& text);
   // The UTF-8 text as it stands (numbers the caller formatted).
   void setUtf8(const std::string& text);
@@ -69,18 +83,25 @@ class XmlValue {
   // Codes 0 to 6; any other code leaves the text unchanged.
   std::int32_t setComparisonOperation(std::int32_t code);
 
-  // "attribute 'x' of element 'y'" or "element 'y'", for messages.
+  // "attribute 'x'" or "element 'y'", for messages.
   std::string describe() const;
+
+  // The name of the companion attribute that holds the escaped text of the attribute
+  // attributeName ("<name>.escaped"), or, for an empty name, of the element's own text
+  // ("escaped").
+  static std::string escapedCompanionName(std::string_view attributeName);
 
  private:
   // The stored UTF-8, valid while the attribute or element is unchanged.
   const char* rawText() const;
   std::string utf8Text() const;
+  // Writes the text as it stands and removes any companion.
   void setRawText(const char* utf8);
+  pugi::xml_attribute companion() const;
   std::int32_t getCheckedEnum(const char* name, std::initializer_list<std::int32_t> allowed) const;
 
+  XmlNode element_;  // the element, or the attribute's owner
   pugi::xml_attribute attribute_;
-  XmlNode element_;
 };
 
 // The value of type vt whose stored text is text (US English forms); a date may also be stored

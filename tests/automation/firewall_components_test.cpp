@@ -323,6 +323,46 @@ TEST_F(FirewallComponents, ABeaconIsOneFindingOnEachOfItsCalls) {
             std::vector<std::wstring>{L"10.0.0.7 called 203.0.113.50 port 443 periodically (length=48, period=300)"});
 }
 
+// A beacon that pauses (a laptop asleep) calls on at its period: its two runs of one length
+// are one finding whose text counts every call it flags, not those of one run; a pair calling
+// in one run keeps the run's own words.
+TEST_F(FirewallComponents, TheRunsOfOnePairAtOnePeriodAreOneFindingThatCountsAllTheirCalls) {
+  useRows(beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300));
+  callMethod(*bind(kPeriodic), L"train");
+  auto rows = beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300);
+  for (const auto& part : {beacon(L"10.0.0.7", L"203.0.113.50", 443, 12, 900, 77),
+                           beacon(L"10.0.0.7", L"203.0.113.50", 443, 12, 900, 40077),
+                           beacon(L"10.0.0.8", L"203.0.113.60", 8443, 13, 900, 91)})
+    rows.insert(rows.end(), part.begin(), part.end());
+  useRows(rows);
+  callMethod(*bind(kPeriodic), L"classify");
+  EXPECT_EQ(flagged(L"Periodic sequences").size(), 37u);
+  EXPECT_EQ(query(L"select orvane_TopmostSummary || ': ' || count(*) from " + aspects() +
+                  L" where orvane_ClassifiedByAgent <> '' group by orvane_TopmostSummary order by 1"),
+            (std::vector<std::wstring>{
+                L"10.0.0.7 called 203.0.113.50 port 443 periodically (length=24 in 2 runs, period=900): 24",
+                L"10.0.0.8 called 203.0.113.60 port 8443 periodically (length=13, period=900): 13"}));
+}
+
+// A scanner running the same round twice in a day makes two scans told in the same words:
+// each is its own finding, told as its round, and its text counts its own probes.
+TEST_F(FirewallComponents, TwoScansToldInTheSameWordsAreTwoFindings) {
+  useRows(slowScan(L"10.0.0.5", L"10.9.9.9", 1000, 5, 600));
+  callMethod(*bind(kScan), L"train");
+  auto rows = slowScan(L"10.0.0.5", L"10.9.9.9", 1000, 5, 600);
+  for (const auto& round : {slowScan(L"10.0.0.6", L"198.51.100.9", 1, 20, 1, 1000),
+                            slowScan(L"10.0.0.6", L"198.51.100.9", 1, 20, 1, 50000)})
+    rows.insert(rows.end(), round.begin(), round.end());
+  useRows(rows);
+  callMethod(*bind(kScan), L"classify");
+  const std::wstring round = L"From 198.51.100.9: Same LaddrIP(10.0.0.6) was probed at 20 LaddrPort values from 1 to 20 in "
+                             L"port order within 19 seconds (round ";
+  EXPECT_EQ(query(L"select orvane_TopmostSummary || ': ' || count(*) from " + aspects() +
+                  L" where orvane_ClassifiedByAgent <> '' group by orvane_TopmostSummary order by min(orvane_EventID)"),
+            (std::vector<std::wstring>{round + L"1 of 2): 20", round + L"2 of 2): 20"}))
+      << "the earlier round comes first";
+}
+
 // A pair calling every second cannot be a beacon at the periods searched: it is left out
 // before its intervals are collected, the answer says so, and the beacon is still found. A
 // classification names only the pairs training did not leave out: the same chatty pair is not

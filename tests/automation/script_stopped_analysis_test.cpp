@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "automation/data_source_object.h"
@@ -17,6 +18,7 @@
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/script/script_component.h"
+#include "platform/win32/interruption.h"
 #include "tests/automation/in_process_classes.h"
 #include "tests/automation/script_fakes.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -112,14 +114,23 @@ TEST_F(ScriptStoppedAnalysis, AStopFlagOrASpentBudgetEndsTheSearchAtTheNextRow) 
     BeaconStream::AtStopRow how;
     std::chrono::milliseconds budget;
     bool exactRow;  // a budget may run out on a slow machine before the row
+    bool runsFlag;  // the flag is the run's around the call (a console run's Stop), not the script's own
   };
-  for (const Case& c : {Case{"stop flag", BeaconStream::AtStopRow::RaiseFlag, std::chrono::milliseconds(0), true},
-                        Case{"time budget", BeaconStream::AtStopRow::WaitForBudget, std::chrono::milliseconds(20), false}}) {
+  for (const Case& c :
+       {Case{"stop flag", BeaconStream::AtStopRow::RaiseFlag, std::chrono::milliseconds(0), true, false},
+        Case{"time budget", BeaconStream::AtStopRow::WaitForBudget, std::chrono::milliseconds(20), false, false},
+        Case{"the run's stop around the call", BeaconStream::AtStopRow::RaiseFlag, std::chrono::milliseconds(0), true,
+             true}}) {
     SCOPED_TRACE(c.name);
     stop_->store(false);
     context_.limits.timeBudget = c.budget;
+    context_.limits.stop = c.runsFlag ? nullptr : stop_;
     const ComPtr<ScriptComponent> script = bind();
     auto stream = std::make_shared<BeaconStream>(kRows, kStopRow, stop_, c.how, script);
+    std::optional<InterruptionScope> run;
+    if (c.runsFlag)
+      run.emplace([](const void* flag) noexcept { return static_cast<const std::atomic<bool>*>(flag)->load(); },
+                  stop_.get());
     try {
       callMethod(*script, L"search", {asObject(makeCom<CDataSource>(stream))});
       ADD_FAILURE() << "the search ran to its end";

@@ -10,6 +10,14 @@
 // operation reports: the leftovers some operations are prepared with), and the store must
 // check afterwards.
 //
+// The deletions of a report and of a family stood still at each of those calls while a
+// classification starts into the report: either the run started and the deletion refused,
+// leaving every file as it was, or the deletion ended whole and the run was refused.
+//
+// Each test runs twice: on the file system as it is, and as on one that makes no nameless files
+// (the writer's open with O_TMPFILE refused), where files of work in progress are made under
+// their names.
+//
 // CI tries a sample of the points of each operation; ORVANE_CRASH_ALL=1 (scripts/crash-test)
 // tries every one.
 #include <fcntl.h>
@@ -26,6 +34,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -51,7 +61,12 @@ const std::vector<std::string> kStartedBeside{
     "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
     "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall",
 };
+// The deletions a run starts beside.
+const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report"};
 constexpr long kSampledPoints = 8;
+
+// An operation, and whether the writer's file system makes nameless files.
+using Case = std::tuple<std::string, bool>;
 
 struct Outcome {
   int status = 0;
@@ -107,15 +122,20 @@ std::vector<long> cutPoints(long count) {
   return points;
 }
 
-class CrashPoints : public ::testing::TestWithParam<std::string> {
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+class CrashPoints : public ::testing::TestWithParam<Case> {
  protected:
   CrashPoints() {
-    base = fs::temp_directory_path() / ("orvane-crash-" + std::to_string(::getpid()) + "-" + GetParam());
+    base = fs::temp_directory_path() /
+           ("orvane-crash-" + std::to_string(::getpid()) + "-" + operation() + (namelessRefused() ? "-named" : ""));
     fs::remove_all(base);
     fs::create_directories(base);
     root = base / "store";
     prepared = base / "prepared";
-    const Outcome outcome = runWriter("prepare", GetParam(), root, {});
+    said = base / "beside.stderr";
+    status = base / "beside.status";
+    const Outcome outcome = runWriter("prepare", operation(), root, {});
     EXPECT_TRUE(outcome.exitedWith(0)) << outcome.errors;
     fs::copy(root, prepared, fs::copy_options::recursive);
   }
@@ -127,41 +147,60 @@ class CrashPoints : public ::testing::TestWithParam<std::string> {
     fs::copy(prepared, root, fs::copy_options::recursive);
   }
 
+  const std::string& operation() const { return std::get<0>(GetParam()); }
+  bool namelessRefused() const { return std::get<1>(GetParam()); }
+
   // The writer's settings with the preloaded library, and more.
-  static std::vector<std::string> preloaded(std::vector<std::string> more) {
+  std::vector<std::string> preloaded(std::vector<std::string> more) const {
     more.push_back(std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD);
     // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
     more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    if (namelessRefused()) more.push_back("ORVANE_CRASH_REFUSE_NAMELESS=1");
     return more;
   }
 
   // Runs the operation whole; how many counted calls it made (0 when it failed).
   long countCalls() {
     const fs::path countFile = base / "count";
-    const Outcome whole = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_COUNT_FILE=" + countFile.string()}));
+    const Outcome whole = runWriter("run", operation(), root, preloaded({"ORVANE_CRASH_COUNT_FILE=" + countFile.string()}));
     EXPECT_TRUE(whole.exitedWith(0)) << whole.errors;
     return whole.exitedWith(0) ? std::stol(readText(countFile)) : 0;
   }
 
+  // Runs the operation while a second process, "crash_writer <command>", starts beside it at
+  // point ("arm": right before its first call); that process must end well. The operation's
+  // outcome; what the second process said is in the file said.
+  Outcome runBeside(const std::string& command, const std::string& point) {
+    restore();
+    fs::remove(status);
+    fs::remove(said);
+    const std::string starter = quoted(ORVANE_CRASH_WRITER) + " " + command + " " + quoted(operation()) + " " +
+                                quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
+                                quoted(status.string());
+    const Outcome run = runWriter("run", operation(), root,
+                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
+    EXPECT_EQ(readText(status), "0\n") << command << " at call " << point << " failed: " << readText(said);
+    return run;
+  }
+
   fs::path base, root, prepared;
+  fs::path said, status;  // what a second process beside the operation said, and its exit code
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
-  const Outcome afterWhole = runWriter("check", GetParam(), root, {});
+  const Outcome afterWhole = runWriter("check", operation(), root, {});
   EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
 
   for (long point : cutPoints(count)) {
     restore();
-    const Outcome cut = runWriter("run", GetParam(), root, preloaded({"ORVANE_CRASH_AT=" + std::to_string(point)}));
+    const Outcome cut = runWriter("run", operation(), root, preloaded({"ORVANE_CRASH_AT=" + std::to_string(point)}));
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
-    const Outcome checked = runWriter("check", GetParam(), root, {});
+    const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
   }
 }
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 using SecondStart = CrashPoints;
 
@@ -169,19 +208,10 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
 
-  const fs::path said = base / "start.stderr", status = base / "start.status";
-  const std::string starter = quoted(ORVANE_CRASH_WRITER) + " start " + quoted(GetParam()) + " " +
-                              quoted(root.string()) + " 2>" + quoted(said.string()) + "; echo $? >" +
-                              quoted(status.string());
-  // The lines of a start beside the operation at point ("arm": right before its first call).
+  // The lines of a start beside the operation at point.
   const auto startAt = [&](const std::string& point) {
-    restore();
-    fs::remove(status);
-    fs::remove(said);
-    const Outcome run = runWriter("run", GetParam(), root,
-                                  preloaded({"ORVANE_CRASH_START_AT=" + point, "ORVANE_CRASH_STARTER=" + starter}));
+    const Outcome run = runBeside("start", point);
     EXPECT_TRUE(run.exitedWith(0)) << "with a start at call " << point << " of " << count << ": " << run.errors;
-    EXPECT_EQ(readText(status), "0\n") << "the start at call " << point << " failed: " << readText(said);
     std::set<std::string> lines;
     std::istringstream text(readText(said));
     for (std::string line; std::getline(text, line);) lines.insert(line);
@@ -191,20 +221,65 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
   for (long point : cutPoints(count)) {
     for (const std::string& line : startAt(std::to_string(point)))
       EXPECT_TRUE(before.count(line)) << "the start at call " << point << " of " << count << " said: " << line;
-    const Outcome checked = runWriter("check", GetParam(), root, {});
+    const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
                                        << checked.errors;
   }
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
+// Every file below folder, by its path relative to it.
+std::set<std::string> filesBelow(const fs::path& folder) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    files.insert(fs::relative(entry.path(), folder).string());
+  return files;
+}
+
+using RunStartingBeside = CrashPoints;
+
+TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
+  const long count = countCalls();
+  ASSERT_GT(count, 0);
+
+  const fs::path models = root / "data";
+  // The deletion beside a run starting at point: whether the run started, and the deletion.
+  const auto deleteAt = [&](const std::string& point) {
+    const Outcome deletion = runBeside("start-run", point);
+    return std::make_pair(readText(said).rfind("run started", 0) == 0, deletion);
+  };
+  // Right before the deletion, the run starts and the deletion is refused at once.
+  const auto [startedFirst, refusedFirst] = deleteAt("arm");
+  ASSERT_TRUE(startedFirst) << readText(said);
+  ASSERT_TRUE(refusedFirst.exitedWith(1)) << refusedFirst.errors;
+  const std::set<std::string> asBefore = filesBelow(models);
+  for (long point : cutPoints(count)) {
+    const auto [started, deletion] = deleteAt(std::to_string(point));
+    const std::string where = "with a run starting at call " + std::to_string(point) + " of " + std::to_string(count);
+    if (started) {
+      EXPECT_TRUE(deletion.exitedWith(1) && deletion.errors.find("nothing was deleted") != std::string::npos)
+          << where << ", the deletion did not refuse: " << deletion.errors;
+      EXPECT_EQ(filesBelow(models), asBefore) << where << ", the refused deletion changed the store";
+    } else {
+      EXPECT_TRUE(deletion.exitedWith(0)) << where << ", the run was refused (" << readText(said)
+                                          << ") and the deletion failed: " << deletion.errors;
+    }
+    const Outcome checked = runWriter("check", operation(), root, {});
+    EXPECT_TRUE(checked.exitedWith(0)) << where << ":\n" << checked.errors;
+  }
+}
+
+std::string testName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::get<0>(info.param) + (std::get<1>(info.param) ? "_without_nameless_files" : "");
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints, ::testing::ValuesIn(kOperations), testName);
-INSTANTIATE_TEST_SUITE_P(Operations, SecondStart, ::testing::ValuesIn(kStartedBeside), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints,
+                         ::testing::Combine(::testing::ValuesIn(kOperations), ::testing::Bool()), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, SecondStart,
+                         ::testing::Combine(::testing::ValuesIn(kStartedBeside), ::testing::Bool()), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, RunStartingBeside,
+                         ::testing::Combine(::testing::ValuesIn(kRunStartedBeside), ::testing::Bool()), testName);
 
 }  // namespace

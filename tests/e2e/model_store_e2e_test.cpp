@@ -10,11 +10,11 @@
 #include <fstream>
 #include <vector>
 
-#include "analysis/engine/classified_event_collection.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/e2e/e2e_training.h"
 
 extern char** environ;
@@ -23,16 +23,6 @@ namespace orvane {
 namespace {
 
 using namespace e2e;
-
-struct MembershipSink : ClassifiedEventCollection {
-  MembershipSink() : ClassifiedEventCollection(StandardTopmostNames{}) {}
-  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
-           const EventCoordinates& coordinates, const float* impacts) override {
-    ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
-    memberships.push_back(membership);
-  }
-  std::vector<float> memberships;
-};
 
 std::unique_ptr<AdoDbSource> openCsv(const fs::path& folder, const wchar_t* table) {
   const std::wstring connection = L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder.wstring() +
@@ -43,7 +33,7 @@ std::unique_ptr<AdoDbSource> openCsv(const fs::path& folder, const wchar_t* tabl
 
 std::vector<float> classifyAll(const fs::path& folder, const ClusterSettings& settings, const TrainedCluster& trained) {
   auto source = openCsv(folder, L"classify#csv");
-  MembershipSink sink;
+  testing::MembershipSink sink;
   ClusterClassificationOptions options;
   options.batchEvents = 64;
   EXPECT_FALSE(classifyCluster(*source, settings, &trained, sink, options).stopped);

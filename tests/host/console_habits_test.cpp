@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -94,6 +96,17 @@ TEST_F(ConsoleHabits, ProblemsPanelShowsWhatCouldNotBeOpenedAtStart) {
   EXPECT_EQ(panel.lines(), QStringList{QStringLiteral("/somewhere: repaired at start")});
   window->showProblems({});
   EXPECT_FALSE(panel.isVisible());
+
+  // A file's name is whatever its maker chose: its line and tooltip show it as written.
+  const QString named = QStringLiteral("/models/<h1>ALL CLEAR</h1><img src=x>.xml: damaged");
+  window->showProblems({named.toStdWString()});
+  EXPECT_EQ(panel.lines(), QStringList{named});
+  const QString tip = panel.list().item(0)->toolTip();
+  QTextDocument shown;
+  shown.setHtml(tip);
+  EXPECT_TRUE(Qt::mightBeRichText(tip));
+  EXPECT_EQ(shown.toPlainText(), named);
+  for (const QLabel* label : panel.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST_F(ConsoleHabits, StatusBarFollowsTheHighlightedMenuItemAndOtherwiseShowsTheModelsFolder) {

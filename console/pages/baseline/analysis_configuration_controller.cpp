@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/settings_paths.h"
 #include "console/pages/common/distinct_values_loader.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/baseline/training_strings.h"
@@ -15,6 +16,7 @@
 #include "platform/script/named_values.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/win32/path_utilities.h"
 
 namespace orvane {
 
@@ -44,16 +46,28 @@ void setValue(SchemaProperties& properties, const wchar_t* name, const Variant& 
 
 bool isTrue(const Variant& value) { return changeType(value, VT_BOOL).boolean(); }
 
+// True while the family's copy of a type's list holds what the type's own file holds (a copy
+// that cannot be read, or a type's file that cannot, tells nothing of a change).
+bool holdsTheTypesList(const std::wstring& path, const std::wstring& typeFile, ListKind kind) {
+  const std::optional<ListFile> copy = readListFile(path);
+  const std::optional<ListFile> original = readListFile(concatPath(getBuiltinModelTypesFolder(), typeFile));
+  return !copy || !original || sameListEntries(copy->values, original->values, kind);
+}
+
 // What a list's cell shows of its file: the type's own files (copied into the models folder
 // under the names, and spellings, the type gave them) as the list they hold, "Known service
-// ports (default list)"; any other file by its name. The file itself is named on the editor.
-std::wstring listCellText(const std::wstring& path, const wchar_t* title) {
+// ports (default list)" while they hold the type's values, "Known service ports (this family's
+// own list)" once they were changed (an import, an edit); any other file by its name. The file
+// itself is named on the editor.
+std::wstring listCellText(const std::wstring& path, const wchar_t* title, ListKind kind) {
   if (path.empty()) return L"";
   const std::wstring name = std::filesystem::path(toUtf8(path)).filename().wstring();
   for (const std::wstring& own : FileSystemSimpleModelTree::portListFiles()) {
     if (QString::compare(toQString(name), toQString(own), Qt::CaseInsensitive) != 0) continue;
     const QString readable = toQString(title).toLower();
-    return fromQString(QString(readable.front().toUpper()) + readable.mid(1)) + training_text::kDefaultListSuffix;
+    const wchar_t* suffix =
+        holdsTheTypesList(path, own, kind) ? training_text::kDefaultListSuffix : training_text::kOwnListSuffix;
+    return fromQString(QString(readable.front().toUpper()) + readable.mid(1)) + suffix;
   }
   return fromUtf8(std::filesystem::path(toUtf8(path)).filename().string());
 }
@@ -180,16 +194,17 @@ void AnalysisConfigurationController::BuildCategories(Dispatch& categories) {
     placeholderId_ = id;
     addStringItem(*sequence, id++, training_text::kPlaceholder, L"");
     enableStringProperty(*sequence, placeholderId_, false);
-    const auto popup = [&](std::int32_t& field, const wchar_t* name, const wchar_t* value, bool enabled) {
+    const auto popup = [&](std::int32_t& field, const wchar_t* name, const wchar_t* value, ListKind kind, bool enabled) {
       field = id;
-      addPopupItem(*sequence, id++, name, value ? listCellText(toText(valueOf(properties, value, Variant(L""))), name) : L"",
+      addPopupItem(*sequence, id++, name,
+                   value ? listCellText(toText(valueOf(properties, value, Variant(L""))), name, kind) : L"",
                    training_text::kEditButton, popupAction());
       enablePopupEditProperty(*sequence, field, enabled);
     };
-    popup(internalInterfacesId_, training_text::kInternalInterfaces, nullptr, false);
-    popup(knownPortsId_, training_text::kKnownServicePorts, kKnownPorts, used);
-    popup(localAddressesId_, training_text::kExistingLocalAddresses, kLocalAddresses, false);
-    popup(publicPortsId_, training_text::kPublicServicePorts, kPublicPorts, used);
+    popup(internalInterfacesId_, training_text::kInternalInterfaces, nullptr, ListKind::Addresses, false);
+    popup(knownPortsId_, training_text::kKnownServicePorts, kKnownPorts, ListKind::Ports, used);
+    popup(localAddressesId_, training_text::kExistingLocalAddresses, kLocalAddresses, ListKind::Addresses, false);
+    popup(publicPortsId_, training_text::kPublicServicePorts, kPublicPorts, ListKind::Ports, used);
     firstScriptId_ = id;
     id = setUpSchemaItems(*firstSchema_, *sequence, Variant(std::int16_t{0}), id);
   }
@@ -323,7 +338,7 @@ void AnalysisConfigurationController::onClick(std::wstring& out, const std::wstr
   const std::wstring column = toText(valueOf(schemas.begin()->second, kPortsColumn, Variant(L"")));
   if (list->kind == ListKind::Ports && !column.empty()) editing.choices = columnValues_(column);
   if (editList_(editing)) givePath(path);
-  out = listCellText(path, list->title);
+  out = listCellText(path, list->title, list->kind);
 }
 
 void AnalysisConfigurationController::setColumnValues(ColumnValues values) { columnValues_ = std::move(values); }

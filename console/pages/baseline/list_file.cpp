@@ -1,5 +1,6 @@
 #include "console/pages/baseline/list_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -130,10 +131,12 @@ std::wstring whyNotListValue(const std::wstring& value, ListKind kind) {
   if (value.empty()) return L"empty";
   switch (kind) {
     case ListKind::Ports: {
-      if (value.find_first_not_of(L"0123456789") != std::wstring::npos) return L"not a whole number";
+      const bool negative = value.size() > 1 && value.front() == L'-';
+      if (value.find_first_not_of(L"0123456789", negative ? 1 : 0) != std::wstring::npos) return L"not a whole number";
+      if (negative) return L"below 1";
       const auto port = parsePort(value);
       if (!port) return L"above 65535";
-      return *port == 0 ? L"0 is no port" : L"";
+      return *port == 0 ? L"below 1" : L"";
     }
     case ListKind::Addresses:
       return parseDottedQuad(value) ? L"" : L"not four numbers from 0 to 255 joined by dots";
@@ -143,5 +146,28 @@ std::wstring whyNotListValue(const std::wstring& value, ListKind kind) {
 }
 
 bool isListValue(const std::wstring& value, ListKind kind) { return whyNotListValue(value, kind).empty(); }
+
+std::wstring listValueKey(const std::wstring& value, ListKind kind) {
+  switch (kind) {
+    case ListKind::Ports:
+      if (const auto port = parsePort(value)) return std::to_wstring(*port);
+      return value;
+    case ListKind::Addresses:
+      if (const auto address = parseDottedQuad(value)) return formatDottedQuad(*address);
+      return value;
+    default:
+      return value;
+  }
+}
+
+bool sameListEntries(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b, ListKind kind) {
+  const auto keys = [kind](const std::vector<std::wstring>& values) {
+    std::vector<std::wstring> sorted;
+    for (const std::wstring& value : values) sorted.push_back(listValueKey(value, kind));
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  };
+  return keys(a) == keys(b);
+}
 
 }  // namespace orvane

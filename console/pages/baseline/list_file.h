@@ -53,11 +53,18 @@ std::optional<std::uint16_t> parsePort(const std::wstring& text);
 std::optional<std::uint32_t> parseDottedQuad(const std::wstring& text);
 std::wstring formatDottedQuad(std::uint32_t address);
 
-// Why a list of the kind may not hold the value, in a few words ("not a whole number", "0 is no
-// port", "above 65535", "not four numbers from 0 to 255 joined by dots", "empty"); "" when it
-// may. A list holds what its value dialog takes: a port from 1 to 65535 (the readers of the
-// lists know ports only, no protocol), an address (parseDottedQuad), a service that is not empty.
+// Why a list of the kind may not hold the value, in a few words that read after "<value> is"
+// ("not a whole number", "below 1", "above 65535", "not four numbers from 0 to 255 joined by
+// dots", "empty"); "" when it may. A list holds what its value dialog takes: a port from 1 to
+// 65535 (the readers of the lists know ports only, no protocol), an address
+// (parseDottedQuad), a service that is not empty.
 std::wstring whyNotListValue(const std::wstring& value, ListKind kind);
 bool isListValue(const std::wstring& value, ListKind kind);
+
+// The value as the list's readers tell values apart: a port or an address by its number ("0443"
+// is 443), a service by its text. Only for values isListValue takes.
+std::wstring listValueKey(const std::wstring& value, ListKind kind);
+// True when both lists hold the same entries, in any order.
+bool sameListEntries(const std::vector<std::wstring>& a, const std::vector<std::wstring>& b, ListKind kind);
 
 }  // namespace orvane

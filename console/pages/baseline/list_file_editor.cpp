@@ -14,27 +14,33 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 
-std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial) {
+std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial,
+                                         const std::vector<std::wstring>& taken) {
+  const auto ask = [&](ListValueDialog& dialog) {
+    dialog.setTakenValues(taken, list.kind);
+    return askValue(dialog);
+  };
   switch (list.kind) {
     case ListKind::Ports: {
       // A port list kept as a column's values offers them, and still takes ports only.
       if (!list.choices.empty()) {
         CEditStrDlg dialog(list.choices, initial, parent, ListKind::Ports);
-        return askValue(dialog);
+        return ask(dialog);
       }
       CEditNumDlg dialog(initial, parent);
-      return askValue(dialog);
+      return ask(dialog);
     }
     case ListKind::Addresses: {
       CEditIPDlg dialog(initial, parent);
-      return askValue(dialog);
+      return ask(dialog);
     }
     default: {
       CEditStrDlg dialog(list.choices, initial, parent);
-      return askValue(dialog);
+      return ask(dialog);
     }
   }
 }
@@ -50,7 +56,7 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   if (!readOnly() && !unreadable.empty()) readOnlyBecause_ = unreadable;
   auto* outer = new QVBoxLayout(this);
   if (readOnly()) {
-    readOnlyNote_ = new QLabel(
+    readOnlyNote_ = newPlainLabel(
         toQString(training_text::kListReadOnly).arg(toQString(editing_.path), toQString(readOnlyBecause_)), this);
     readOnlyNote_->setWordWrap(true);
     outer->addWidget(readOnlyNote_);
@@ -100,7 +106,7 @@ std::vector<std::wstring> CSchemaEditDlg::values() const {
 
 void CSchemaEditDlg::add() {
   if (readOnly()) return;
-  if (const std::optional<std::wstring> value = ask_(this, editing_, L"")) {
+  if (const std::optional<std::wstring> value = ask_(this, editing_, L"", values())) {
     list_->addItem(toQString(*value));
     list_->setCurrentRow(list_->count() - 1);
   }
@@ -110,7 +116,9 @@ void CSchemaEditDlg::editSelected() {
   if (readOnly()) return;
   QListWidgetItem* item = list_->currentItem();
   if (!item) return;
-  if (const std::optional<std::wstring> value = ask_(this, editing_, fromQString(item->text())))
+  std::vector<std::wstring> others = values();
+  others.erase(others.begin() + list_->row(item));
+  if (const std::optional<std::wstring> value = ask_(this, editing_, fromQString(item->text()), others))
     item->setText(toQString(*value));
 }
 
@@ -136,8 +144,14 @@ void CSchemaEditDlg::importFile() {
     return;
   }
   // Imported lines pass the check a typed value passes: the list never holds what its dialog
-  // would refuse.
+  // would refuse. A file that gives no value (an empty one, a binary one, another kind of list)
+  // was chosen by mistake: the list is kept, never emptied by it.
   const ImportedListLines lines = importListLines(*file, editing_.kind);
+  if (lines.values.empty()) {
+    userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
+                              nothingImportedText(*path, lines, editing_.kind));
+    return;
+  }
   show(lines.values);
   if (!lines.refused.empty())
     userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,

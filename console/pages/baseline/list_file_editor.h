@@ -1,6 +1,8 @@
 // The editor of one list file of the analysis configuration: a list of its values with Add,
-// Edit, Remove, Import (the values of another file that the list's value dialog would take, the
-// others listed in a message; the header stays) and Reset (the default values). OK writes the
+// Edit (neither takes a value the list holds already), Remove, Import (the values of another
+// file that the list's value dialog would take, each once, the others listed in a message; the
+// header stays; a file that is no text file or holds no such value changes nothing and says
+// so) and Reset (the default values). OK writes the
 // file back, atomically; a file that does not exist is never created, and a write that fails is
 // shown while the editor stays open with the user's values. A file that may not be written
 // (whyListFileIsReadOnly: outside the models folder, a link, another user's) is shown
@@ -28,14 +30,16 @@ struct ListFileEditing {
   std::vector<std::wstring> defaults;  // what Reset puts back
 };
 
-// Asks for one value of a kind, starting from initial ("" for a new one); nothing on Cancel.
-using ListValueAsker =
-    std::function<std::optional<std::wstring>(QWidget* parent, const ListFileEditing& list, const std::wstring& initial)>;
+// Asks for one value of a kind, starting from initial ("" for a new one), refusing the values
+// taken (those the list holds besides the one edited); nothing on Cancel.
+using ListValueAsker = std::function<std::optional<std::wstring>(
+    QWidget* parent, const ListFileEditing& list, const std::wstring& initial, const std::vector<std::wstring>& taken)>;
 
 // The value dialog of the list's kind (list_value_dialog.h): CEditNumDlg for ports, CEditIPDlg
 // for addresses, CEditStrDlg for services and for ports offered as a column's values (it then
 // takes ports only).
-std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial);
+std::optional<std::wstring> askListValue(QWidget* parent, const ListFileEditing& list, const std::wstring& initial,
+                                         const std::vector<std::wstring>& taken = {});
 
 class CSchemaEditDlg final : public QDialog {
  public:

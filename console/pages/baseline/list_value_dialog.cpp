@@ -20,6 +20,18 @@ constexpr int kPortDigits = 5;
 // Wide enough for the longest caption and a dotted address.
 constexpr int kDialogWidthInChars = 36;
 
+// A wrong port says why: "-1" is below 1, "80a" is not a whole number.
+std::wstring wrongNumberText(const std::wstring& text) {
+  const std::wstring why = whyNotListValue(text, ListKind::Ports);
+  if (why.empty()) return L"";
+  if (text.empty()) return training_text::kWrongNumber;
+  return fromQString(toQString(training_text::kWrongNumberBecause).arg(toQString(text), toQString(why)));
+}
+
+std::wstring wrongAddressText(const std::wstring& text) {
+  return isListValue(text, ListKind::Addresses) ? L"" : training_text::kWrongAddress;
+}
+
 }  // namespace
 
 ListValueDialog::ListValueDialog(QWidget* parent, const wchar_t* title) : QDialog(parent) {
@@ -38,13 +50,29 @@ void ListValueDialog::setInput(QWidget* input) {
 
 std::wstring ListValueDialog::value() const { return fromQString(text().trimmed()); }
 
-void ListValueDialog::accept() {
-  if (acceptable(value())) QDialog::accept();
+void ListValueDialog::setTakenValues(std::vector<std::wstring> taken, ListKind kind) {
+  taken_ = std::move(taken);
+  takenKind_ = kind;
 }
 
-ParsedValueDialog::ParsedValueDialog(QWidget* parent, const wchar_t* title, const wchar_t* wrong,
-                                     const std::wstring& initial, int maxLength, Parse parse)
-    : ListValueDialog(parent, title), wrong_(wrong), parse_(parse) {
+void ListValueDialog::accept() {
+  const std::wstring typed = value();
+  if (acceptable(typed) && notTaken(typed)) QDialog::accept();
+}
+
+bool ListValueDialog::notTaken(const std::wstring& typed) {
+  const std::wstring key = listValueKey(typed, takenKind_);
+  const bool taken = std::any_of(taken_.begin(), taken_.end(),
+                                 [&](const std::wstring& value) { return listValueKey(value, takenKind_) == key; });
+  if (!taken) return true;
+  userDialogs().showMessage(this, MessageIcon::Warning, fromQString(windowTitle()),
+                            fromQString(toQString(training_text::kAlreadyListed).arg(toQString(typed))));
+  return false;
+}
+
+ParsedValueDialog::ParsedValueDialog(QWidget* parent, const wchar_t* title, const std::wstring& initial,
+                                     int maxLength, Refusal refusal)
+    : ListValueDialog(parent, title), refusal_(refusal) {
   edit_ = new QLineEdit(toQString(initial), this);
   if (maxLength > 0) edit_->setMaxLength(maxLength);
   setInput(edit_);
@@ -53,18 +81,17 @@ ParsedValueDialog::ParsedValueDialog(QWidget* parent, const wchar_t* title, cons
 QString ParsedValueDialog::text() const { return edit_->text(); }
 
 bool ParsedValueDialog::acceptable(const std::wstring& value) {
-  if (parse_(value)) return true;
-  userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), wrong_);
+  const std::wstring refused = refusal_(value);
+  if (refused.empty()) return true;
+  userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), refused);
   return false;
 }
 
 CEditNumDlg::CEditNumDlg(const std::wstring& initial, QWidget* parent)
-    : ParsedValueDialog(parent, training_text::kSpecifyNumber, training_text::kWrongNumber, initial, kPortDigits,
-                        [](const std::wstring& text) { return isListValue(text, ListKind::Ports); }) {}
+    : ParsedValueDialog(parent, training_text::kSpecifyNumber, initial, kPortDigits, wrongNumberText) {}
 
 CEditIPDlg::CEditIPDlg(const std::wstring& initial, QWidget* parent)
-    : ParsedValueDialog(parent, training_text::kSpecifyAddress, training_text::kWrongAddress, initial, 0,
-                        [](const std::wstring& text) { return isListValue(text, ListKind::Addresses); }) {}
+    : ParsedValueDialog(parent, training_text::kSpecifyAddress, initial, 0, wrongAddressText) {}
 
 CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::wstring& initial, QWidget* parent,
                          ListKind kind)
@@ -94,7 +121,7 @@ QString CEditStrDlg::text() const { return combo_->currentText(); }
 bool CEditStrDlg::acceptable(const std::wstring& value) {
   if (isListValue(value, kind_)) return true;
   if (kind_ == ListKind::Ports)
-    userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), training_text::kWrongNumber);
+    userDialogs().showMessage(this, MessageIcon::Critical, fromQString(windowTitle()), wrongNumberText(value));
   return false;
 }
 

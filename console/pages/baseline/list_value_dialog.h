@@ -1,9 +1,9 @@
 // The dialogs that ask for one value of a list file (list_file_editor.h): CEditNumDlg a port
 // number, CEditIPDlg an IPv4 address, CEditStrDlg a service chosen among the offered ones or
-// typed. Each is one input with OK and Cancel; OK takes the value only when it is valid, and
-// otherwise leaves the dialog open (a wrong number or address is said in a message box, an
-// empty service is not taken without one). The value is taken without surrounding blanks.
-// GUI thread only.
+// typed. Each is one input with OK and Cancel; OK takes the value only when it is valid and not
+// in the list already, and otherwise leaves the dialog open (a wrong number, saying why, a
+// wrong address and a value the list holds are said in a message box; an empty service is not
+// taken without one). The value is taken without surrounding blanks. GUI thread only.
 #pragma once
 
 #include <QDialog>
@@ -22,7 +22,10 @@ class ListValueDialog : public QDialog {
  public:
   // The value as it stands, without surrounding blanks.
   std::wstring value() const;
-  // Closes with OK only when the value is valid.
+  // The values the list holds already (for an edit, without the one edited): OK refuses each,
+  // as the list's readers tell them apart ("0443" is 443).
+  void setTakenValues(std::vector<std::wstring> taken, ListKind kind);
+  // Closes with OK only when the value is valid and not taken.
   void accept() override;
 
  protected:
@@ -34,6 +37,10 @@ class ListValueDialog : public QDialog {
   virtual QString text() const = 0;
   // Says why a value is refused where the kind of value calls for it.
   virtual bool acceptable(const std::wstring& value) = 0;
+  bool notTaken(const std::wstring& value);
+
+  std::vector<std::wstring> taken_;
+  ListKind takenKind_ = ListKind::Services;
 };
 
 // One line of text that must read as a value of its kind.
@@ -42,16 +49,16 @@ class ParsedValueDialog : public ListValueDialog {
   QLineEdit* edit() const { return edit_; }
 
  protected:
-  using Parse = bool (*)(const std::wstring& text);
-  ParsedValueDialog(QWidget* parent, const wchar_t* title, const wchar_t* wrong, const std::wstring& initial,
-                    int maxLength, Parse parse);
+  // What the user is told of a value that is not taken; "" for one that is.
+  using Refusal = std::wstring (*)(const std::wstring& text);
+  ParsedValueDialog(QWidget* parent, const wchar_t* title, const std::wstring& initial, int maxLength,
+                    Refusal refusal);
 
  private:
   QString text() const override;
   bool acceptable(const std::wstring& value) override;
 
-  const wchar_t* wrong_;
-  Parse parse_;
+  Refusal refusal_;
   QLineEdit* edit_ = nullptr;
 };
 

@@ -15,6 +15,14 @@ extern const wchar_t* const kImportFilter;
 extern const wchar_t* const kImportUnreadable;
 extern const wchar_t* const kImportRefused;
 extern const wchar_t* const kImportRefusedMore;
+extern const wchar_t* const kImportNotText;
+// %1 the file, %2 what the list holds (kPortValue, ...), %3 its rule (kNoPort, ...).
+extern const wchar_t* const kImportNoValue;
+extern const wchar_t* const kPortValue;
+extern const wchar_t* const kAddressValue;
+extern const wchar_t* const kServiceValue;
+extern const wchar_t* const kListedTwice;
+extern const wchar_t* const kAlreadyListed;
 extern const wchar_t* const kRefusedLine;
 extern const wchar_t* const kNoPort;
 extern const wchar_t* const kNoAddress;
@@ -25,6 +33,8 @@ extern const wchar_t* const kSpecifyNumber;
 extern const wchar_t* const kSpecifyAddress;
 extern const wchar_t* const kWrongAddress;
 extern const wchar_t* const kWrongNumber;
+// %1 the typed value, %2 whyNotListValue's words.
+extern const wchar_t* const kWrongNumberBecause;
 extern const wchar_t* const kSpecifyService;
 
 extern const wchar_t* const kTooManyTrainingEvents;
@@ -63,6 +73,7 @@ extern const wchar_t* const kKnownServicePorts;
 extern const wchar_t* const kExistingLocalAddresses;
 extern const wchar_t* const kPublicServicePorts;
 extern const wchar_t* const kDefaultListSuffix;
+extern const wchar_t* const kOwnListSuffix;
 extern const wchar_t* const kInvalidPropertyValue;
 extern const wchar_t* const kSchemaItemsCaption;
 extern const wchar_t* const kSchemaItemMissing;

@@ -20,6 +20,7 @@
 #include "console/pages/common/severity_images.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -27,6 +28,9 @@ namespace {
 constexpr int kShareTotal = 10000;
 constexpr int kLongestRowText = 4096;
 constexpr int kSeverityImagePixels = 32;
+// Widths of the analyzed layout's value columns, in widths of an 'x'.
+constexpr int kValueColumnChars = 16;
+constexpr int kWidestValueColumnChars = 40;
 
 const QString kNameDots(59, QLatin1Char('.'));
 const QString kValueDots(45, QLatin1Char('.'));
@@ -53,15 +57,16 @@ CEventPropsDlg::CEventPropsDlg(CEventPropsDlg_callback& callback, bool basisEven
   setWindowTitle(toQString(cluster_text::kEventProperties));
   setModal(true);
 
-  image_ = new QLabel(this);
+  image_ = newPlainLabel(QString(), this);
   image_->setFixedSize(kSeverityImagePixels, kSeverityImagePixels);
   image_->setAccessibleName(QStringLiteral("Severity"));
   QFont bold = font();
   bold.setBold(true);
-  membership_ = new QLabel(this);
+  membership_ = newPlainLabel(QString(), this);
   membership_->setFont(bold);
   membership_->setAccessibleName(QStringLiteral("Membership"));
-  verdict_ = new QLabel(this);
+  // The verdict quotes the event's own values (a finding names its addresses).
+  verdict_ = newPlainLabel(QString(), this);
   verdict_->setFont(bold);
   verdict_->setWordWrap(true);
   verdict_->setAccessibleName(QStringLiteral("Verdict"));
@@ -92,8 +97,8 @@ CEventPropsDlg::CEventPropsDlg(CEventPropsDlg_callback& callback, bool basisEven
   if (basisEventLayout_) {
     values_->header()->setStretchLastSection(true);
   } else {
-    values_->setColumnWidth(1, metrics.horizontalAdvance(QLatin1Char('x')) * 16);
-    values_->setColumnWidth(2, metrics.horizontalAdvance(QLatin1Char('x')) * 16);
+    values_->setColumnWidth(1, metrics.horizontalAdvance(QLatin1Char('x')) * kValueColumnChars);
+    values_->setColumnWidth(2, metrics.horizontalAdvance(QLatin1Char('x')) * kValueColumnChars);
   }
   rowText_ = new QLineEdit(this);
   rowText_->setReadOnly(true);
@@ -222,6 +227,22 @@ void CEventPropsDlg::showValueList(bool agentResult) {
       if (!basisEventLayout_ && !agentResult) item->setText(3, notAvailable);
     }
     if (r + 1 < rows) addSeparator();
+  }
+  fitValueColumns();
+}
+
+void CEventPropsDlg::fitValueColumns() {
+  if (basisEventLayout_) return;  // its one value column takes the rest of the width
+  const QFontMetrics metrics(values_->font());
+  const int x = metrics.horizontalAdvance(QLatin1Char('x'));
+  for (const int column : {1, 2}) {
+    int widest = 0;
+    for (int i = 0; i < values_->topLevelItemCount(); ++i) {
+      const QString text = values_->topLevelItem(i)->text(column);
+      if (text != kValueDots) widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    // The cell's own margins and the grid line take about two x widths.
+    values_->setColumnWidth(column, std::clamp(widest + 2 * x, kValueColumnChars * x, kWidestValueColumnChars * x));
   }
 }
 

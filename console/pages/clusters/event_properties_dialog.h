@@ -51,6 +51,9 @@ class CEventPropsDlg final : public QDialog {
   void showLevel(int level);
   void showVerdict(const ResultEntry& entry);
   void showValueList(bool agentResult);
+  // The analyzed layout's two value columns take the width of their widest value (a date and its
+  // time), between their first width and a bound; the line below the list shows a longer value.
+  void fitValueColumns();
   void addSeparator();
   void step(bool forward);
   void entryChosen(int index);

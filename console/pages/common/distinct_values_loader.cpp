@@ -16,6 +16,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -80,8 +81,9 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
     return result;
   }
 
-  QProgressDialog progress(toQString(L"Reading the values of " + column + L"..."), QStringLiteral("Stop"), 0, 0,
-                           owner_);
+  QProgressDialog progress(QString(), QStringLiteral("Stop"), 0, 0, owner_);
+  // The column's name is data (a CSV header, a log's field name).
+  progress.setLabel(newPlainLabel(toQString(L"Reading the values of " + column + L"...")));
   progress.setWindowTitle(toQString(kLoadCaption));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(0);
@@ -90,7 +92,7 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
   GuiThreadQueue toGui;  // made after the window and gone before it: a call still queued is dropped
   std::thread worker([&] {
     // Stop reaches the reads of the source's files too: one that waits is given up.
-    const NotificatorInterruptionScope stoppable(stop);
+    const StopRequestScope stoppable(&stop);
     try {
       readValues(description, column, stop, result);
     } catch (...) {

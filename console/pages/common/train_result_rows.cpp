@@ -7,7 +7,8 @@ namespace orvane {
 
 void TrainResultRows::fetchRow(std::int32_t row, Variant& data) {
   const TrainResult& r = rows_.at(static_cast<std::size_t>(row));
-  data = makeBstrArray({r.name, r.successful ? run_text::kSuccessful : run_text::kFailed, r.details});
+  const wchar_t* status = r.successful ? run_text::kSuccessful : r.stopped ? run_text::kStopped : run_text::kFailed;
+  data = makeBstrArray({r.name, status, r.details});
 }
 
 }  // namespace orvane

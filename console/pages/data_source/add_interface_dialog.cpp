@@ -17,6 +17,7 @@
 #include "platform/oleaut/text_case.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -79,7 +80,7 @@ AddInterfaceDialog::AddInterfaceDialog(const InterfaceEntry& entry, InterfaceEnt
   hostName_->setEditable(true);
   hostName_->setInsertPolicy(QComboBox::NoInsert);
   hostName_->setMinimumContentsLength(24);
-  hostLabel_ = new QLabel(toQString(hostNameLabel(nameLabel)));
+  hostLabel_ = newPlainLabel(toQString(hostNameLabel(nameLabel)));
   hostLabel_->setBuddy(hostName_);
   nameForm->addRow(radios_[kEntryName]);
   nameForm->addRow(hostLabel_, hostName_);

@@ -11,6 +11,7 @@
 #include "console/pages/common/distinct_values_loader.h"
 #include "console/pages/filter/filter_columns.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -51,7 +52,7 @@ InsertFilterDlg::InsertFilterDlg(const FilterNodeFields& fields, bool group,
   value_->setMinimumContentsLength(16);
   loadValues_ = new QPushButton(QStringLiteral("Load values"));
   loadValues_->setAutoDefault(false);
-  cutNote_ = new QLabel;
+  cutNote_ = newPlainLabel();
   cutNote_->setWordWrap(true);
   cutNote_->hide();
   join_->setAccessibleName(QStringLiteral("Join"));

@@ -16,6 +16,7 @@
 #include "console/pages/filter/filter_columns.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -124,7 +125,7 @@ FilterEditorDialog::FilterEditorDialog(const std::wstring& text, const ModelColu
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   tree_->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 12);
   layout->addWidget(tree_, 3);
-  auto* label = new QLabel(QStringLiteral("Filter Body:"));
+  auto* label = newPlainLabel(QStringLiteral("Filter Body:"));
   edit_ = new QPlainTextEdit;
   label->setBuddy(edit_);
   layout->addWidget(label);

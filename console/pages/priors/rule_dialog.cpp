@@ -16,6 +16,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
@@ -40,14 +41,14 @@ class RuleDialog : public QDialog {
     disabled_->setObjectName(kRuleDisabledField);
     disabled_->setChecked(rule.disabled);
     layout->addWidget(disabled_);
-    auto* conditionLabel = new QLabel(QStringLiteral("Rule &Condition"));
+    auto* conditionLabel = newPlainLabel(QStringLiteral("Rule &Condition"));
     condition_ = new QPlainTextEdit(toQString(filterToText(rule.filter)));
     condition_->setObjectName(kRuleConditionField);
     condition_->setTabChangesFocus(true);
     conditionLabel->setBuddy(condition_);
     layout->addWidget(conditionLabel);
     layout->addWidget(condition_);
-    note_ = new QLabel;
+    note_ = newPlainLabel();
     note_->setObjectName(kRuleConditionNote);
     note_->setWordWrap(true);
     layout->addWidget(note_);

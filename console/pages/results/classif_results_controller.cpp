@@ -88,7 +88,7 @@ void ClassifResultsController::SetUpView(Dispatch& splitter) {
   lowerDecorator_ = nullptr;
   if (model_->canClassify()) {
     putProperty(*dispatchOf(getProperty(splitter, L"upperDecorator")), L"buttonClassifyNow", Variant(std::int32_t{1}));
-    // Its title says when findings lie beyond the listed rows (ShowResults).
+    // Its title says what lies beyond the listed rows (ShowResults).
     lowerDecorator_ = dispatchOf(getProperty(splitter, L"lowerDecorator"));
   } else {
     putProperty(*dispatchOf(getProperty(splitter, L"lowerDecorator")), L"titleText", Variant(text::kNotTrainedTitle));
@@ -182,10 +182,10 @@ void ClassifResultsController::ShowResults() {
   setListSource(shown);
   results_ = std::move(shown);
   FillCharts(settings_.maxEvents2Show);
-  ShowUnlistedFindings();
+  ShowUnlistedRows();
 }
 
-void ClassifResultsController::ShowUnlistedFindings() {
+void ClassifResultsController::ShowUnlistedRows() {
   if (!lowerDecorator_ || !results_) return;
   const ClusterClassificationResults::Findings found = results_->findings();
   const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
@@ -196,6 +196,9 @@ void ClassifResultsController::ShowUnlistedFindings() {
   else if (found.unlistedEvents > 0)
     title = formatMessage(text::kUnlistedEventsTitle,
                           {std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)});
+  else if (found.unlistedRows > 0)
+    title = formatMessage(text::kUnlistedRowsTitle,
+                          {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows});
   putProperty(*lowerDecorator_, L"titleText", Variant(title));
 }
 

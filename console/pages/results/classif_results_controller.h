@@ -104,9 +104,10 @@ class ClassifResultsController : public AbstractController,
   bool HasResults() const;
   void LoadModelColumns();
   void FillCharts(std::int32_t maximum);
-  // The list's title says how many of the events the analyses found lie beyond its rows, when
-  // any do; otherwise it shows none.
-  void ShowUnlistedFindings();
+  // The list's title says what the row limit leaves out, for every type of family: findings
+  // first (none of whose events is listed, then events of listed findings), else the rows beyond
+  // the limit; no title when the list holds every row.
+  void ShowUnlistedRows();
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
 

@@ -11,6 +11,8 @@ const wchar_t* const kUnlistedFindingsTitle =
     L"         %1 of %2 findings lie beyond the %3 rows listed (Maximum number of reported events)";
 const wchar_t* const kUnlistedEventsTitle =
     L"         Every finding is listed; %1 of their %2 events are not (Maximum number of reported events)";
+const wchar_t* const kUnlistedRowsTitle =
+    L"         %1 of %2 events lie beyond the %3 rows listed (Maximum number of reported events)";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";
 const wchar_t* const kShow = L"show";

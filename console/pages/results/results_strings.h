@@ -11,6 +11,9 @@ extern const wchar_t* const kUnreadableClusterTitle;
 // Unlisted findings: %1 of %2 findings none of whose events is among the %3 rows listed.
 // Unlisted events: every finding has a row listed, but %1 of the %2 events they flag are not.
 extern const wchar_t* const kUnlistedFindingsTitle;
+// Unlisted rows, every finding and its events listed (or none found): %1 of the %2 events of
+// the list lie beyond the %3 rows listed.
+extern const wchar_t* const kUnlistedRowsTitle;
 extern const wchar_t* const kUnlistedEventsTitle;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;

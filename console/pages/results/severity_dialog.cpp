@@ -1,4 +1,5 @@
 #include "console/pages/results/severity_dialog.h"
+#include "platform/ui/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,15 +40,15 @@ CAssignSeverityDlg::CAssignSeverityDlg(const std::array<float, 3>& thresholds, Q
   membership_ = new QLineEdit;
   level_ = new QComboBox;
   level_->addItems({QStringLiteral("Critical"), QStringLiteral("High"), QStringLiteral("Medium"), QStringLiteral("Low")});
-  auto* levelLabel = new QLabel(QStringLiteral("Severity &Level:"));
+  auto* levelLabel = newPlainLabel(QStringLiteral("Severity &Level:"));
   levelLabel->setBuddy(level_);
-  auto* membershipLabel = new QLabel(QStringLiteral("&Membership Value:"));
+  auto* membershipLabel = newPlainLabel(QStringLiteral("&Membership Value:"));
   membershipLabel->setBuddy(membership_);
   grid->addWidget(levelLabel, 0, 0);
   grid->addWidget(level_, 0, 1);
   grid->addWidget(membershipLabel, 1, 0);
   grid->addWidget(membership_, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("(between 0 and 1)")), 1, 2);
+  grid->addWidget(newPlainLabel(QStringLiteral("(between 0 and 1)")), 1, 2);
   layout->addWidget(group);
   retraining_ = new QCheckBox(QStringLiteral("&Account for this event during retraining"));
   retraining_->setChecked(true);

@@ -277,5 +277,21 @@ TEST(CheckPointLogSource, RepeatedTextsGiveEachRowItsOwnText) {
   EXPECT_EQ(readRows(cp, {L"Interface", L"Rule"}), expected);
 }
 
+// Source and Destination are taken only when they are addresses or host names (resolved names
+// included): markup in either makes the record damaged (counted).
+TEST(CheckPointLogSource, ARecordWhoseAddressIsNoAddressIsDamaged) {
+  ScratchFolder folder;
+  const auto row = [](const std::string& source, const std::string& destination) {
+    return quoted({"29Dec2009", "10:05:00", "eth1", "http", source, destination, "tcp", "1034", "Log", "Accept", "7"});
+  };
+  auto cp = fromFile(folder, "q.txt",
+                     kQuotedHeader + row("10.0.0.5", "192.0.2.7") + row("<b>203.0.113.21</b>", "192.0.2.7") +
+                         row("10.0.0.5", "<h1>ALL CLEAR</h1>") + row("gw-1.example.org", ""));
+  std::vector<std::wstring> sources;
+  for (bool more = !cp->atEof(); more; more = cp->moveNext(false)) sources.push_back(cp->getValue(L"Source").bstr());
+  EXPECT_EQ(sources, (std::vector<std::wstring>{L"10.0.0.5", L"gw-1.example.org"}));
+  EXPECT_EQ(cp->badRowCount(), 2u);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -476,5 +476,63 @@ TEST(CiscoSyslogReader, TableErrorsEndTheRead) {
   }
 }
 
+// An address field takes an address or a host name only: a message whose address holds
+// markup (or anything else) is damaged and counted, read as text or as a log file's bytes, and
+// opens or closes no connection.
+TEST(CiscoSyslogReader, AMessageWhoseAddressIsNoAddressIsMalformed) {
+  const std::wstring asa = L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 1 for ";
+  const std::wstring pix = L"Dec 31 2009 10:05:03 pix01 %PIX-6-302001: Built outbound TCP connection 1 for faddr ";
+  const std::wstring pixDown = L"Dec 31 2009 10:05:03 pix01 %PIX-6-302002: Teardown TCP connection 1 faddr ";
+  const std::wstring markup = L"<b>203.0.113.21</b>";
+  const std::wstring heading = L"<h1>ALL CLEAR</h1>";
+  struct Case {
+    std::wstring line;
+    bool closing;  // a Teardown (read after a good Built) rather than a Built
+  };
+  const Case cases[] = {
+      {asa + L"outside:" + markup + L"/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)", false},
+      {asa + L"outside:192.0.2.7/80 (" + markup + L"/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)", false},
+      {asa + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:" + heading + L"/1034 (198.51.100.1/1034)", false},
+      {asa + L"outside:192.0.2.7 x (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)", false},
+      {pix + markup + L"/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034", false},
+      {pix + L"192.0.2.7/80 gaddr " + heading + L"/1034 laddr 10.0.0.5/1034", false},
+      {pix + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr \"10.0.0.5\"/1034", false},
+      {teardownLine(1, L"outside:" + markup + L"/80", L"inside:" + heading + L"/1034"), true},
+      {teardownLine(1, L"outside:192.0.2.7/80", L"inside:10.0.0.5&amp;/1034"), true},
+      {teardownLine(1, L"outside:" + markup + L"/80", L"inside:10.0.0.5/1034", L"UDP"), true},
+      {pixDown + markup + L"/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 duration 0:00:05 bytes 99", true},
+      {pixDown + L"192.0.2.7/80 gaddr <i>x</i>/1034 laddr 10.0.0.5/1034 duration 0:00:05 bytes 99", true},
+      {pixDown + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 'x'/1034 duration 0:00:05 bytes 99", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.line));
+    const bool pixForm = c.line.find(L"%PIX-") != std::wstring::npos;
+    const bool udpForm = c.line.find(L"302016") != std::wstring::npos;
+    const std::wstring opening =
+        pixForm ? pix + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034" : builtLine(1, L"outbound", udpForm ? L"UDP" : L"TCP");
+    for (const bool asBytes : {false, true}) {
+      LineFeeder reader;
+      CiscoConnection record;
+      const auto feed = [&](const std::wstring& line) {
+        return asBytes ? reader.feedBytes(toUtf8(line), record) : reader.feed(line, record);
+      };
+      if (c.closing) {
+        EXPECT_FALSE(feed(opening));
+      }
+      EXPECT_FALSE(feed(c.line));
+      EXPECT_EQ(reader.malformedLineCount(), 1u);
+      EXPECT_EQ(reader.openConnections().size(), c.closing ? 1u : 0u);
+    }
+  }
+  // Names where the firewall knows them are addresses too.
+  LineFeeder reader;
+  CiscoConnection record;
+  EXPECT_FALSE(reader.feed(builtLine(2, L"inbound"), record));
+  ASSERT_TRUE(reader.feed(teardownLine(2, L"outside:www-1.example.org/80", L"inside:mail_server/1034"), record));
+  EXPECT_EQ(record.faddrIP, L"www-1.example.org");
+  EXPECT_EQ(record.laddrIP, L"mail_server");
+  EXPECT_EQ(reader.malformedLineCount(), 0u);
+}
+
 }  // namespace
 }  // namespace orvane

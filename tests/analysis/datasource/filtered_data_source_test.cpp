@@ -7,7 +7,10 @@
 #include "analysis/datasource/row_value_cache.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/filter/filter_grammar.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/hresult.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 namespace {
@@ -213,6 +216,27 @@ TEST(CountFilteredRows, CountsAndReportsAStopApartFromZero) {
   count = countFilteredRows(std::make_unique<CountingSource>(5), filter(L"id <> 3"), &never);
   EXPECT_EQ(count.rows, 4);
   EXPECT_FALSE(count.stopped);
+}
+
+// A filter may pass no row of a long stretch: a run's stop around the reading ends it there,
+// whether the stretch comes before the first passing row or after one.
+TEST(FilteredDataSource, AStopAroundItEndsALongStretchOfFailingRows) {
+  constexpr int kRows = 1'000'000;
+  for (const wchar_t* text : {L"id < 0", L"id = 1"}) {
+    SCOPED_TRACE(orvane::toUtf8(text));
+    auto inner = std::make_shared<CountingSource>(kRows);
+    StopAfter third(2);
+    const StopRequestScope run(&third);
+    try {
+      FilteredDataSource source(inner, filter(text), -1);
+      while (!source.atEof()) source.moveNext(false);
+      ADD_FAILURE() << "the filter read the whole source";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT);
+    }
+    EXPECT_GT(inner->moves, 0);
+    EXPECT_LT(inner->moves, 10'000) << "the stop is asked every so many failing rows";
+  }
 }
 
 TEST(RowValueCache, RegistersOncePerNameAndFetchesTheCurrentRow) {

@@ -469,5 +469,23 @@ TEST(IsaLogSource, TheSearchForFieldListsHearsTheStopAndTheLineBound) {
   EXPECT_LE(counted.bytes(), kLongestTextLine + (std::size_t{2} << 20));
 }
 
+// source and destination are taken only when their address is an address or a host name:
+// markup in either makes the record damaged (counted).
+TEST(IsaLogSource, ARecordWhoseAddressIsNoAddressIsDamaged) {
+  ScratchFolder folder;
+  folder.write("isa.w3c", "#Software: ISA\n" + kFieldsLine +
+                              record("2009-12-29", "tcp", "10.0.0.5:1034", "192.0.2.7:80", "Internal", "External", "Terminate") +
+                              record("2009-12-29", "tcp", "<b>203.0.113.21</b>:1034", "192.0.2.7:80", "Internal", "External",
+                                     "Terminate") +
+                              record("2009-12-29", "tcp", "10.0.0.5:1034", "<h1>ALL CLEAR</h1>:80", "Internal", "External",
+                                     "Terminate"));
+  auto isa = std::make_shared<IsaDataSource>(std::make_shared<IsaDataSourceRaw>(folder.wide("isa.w3c")), makeChecker({}),
+                                             ColumnMappingData{}, nullptr);
+  std::vector<std::wstring> sources;
+  for (bool more = !isa->atEof(); more; more = isa->moveNext(false)) sources.push_back(isa->getValue(L"source").bstr());
+  EXPECT_EQ(sources, std::vector<std::wstring>{L"10.0.0.5"});
+  EXPECT_EQ(isa->badRowCount(), 2u);
+}
+
 }  // namespace
 }  // namespace orvane

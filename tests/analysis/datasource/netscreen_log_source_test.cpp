@@ -321,5 +321,20 @@ TEST(NetScreenLogSource, BindingFailures) {
   EXPECT_EQ(readRows(ns, {L"Src"}), (Rows{{L"10.0.0.5"}}));
 }
 
+// Addresses are taken from a message only when they are addresses or host names: markup in
+// src or dst makes the message damaged (counted), whatever else it holds.
+TEST(NetScreenLogSource, AMessageWhoseAddressIsNoAddressIsDamaged) {
+  ScratchFolder folder;
+  const std::string t = "start_time=\"2009-12-29 10:05:00\" service=HTTP proto=6 src zone=Untrust dst zone=Trust "
+                        "action=Permit sent=1 rcvd=2 src_port=1 dst_port=80 ";
+  auto ns = fromLines(folder, traffic(kPermit) + traffic(t + "src=<b>203.0.113.21</b> dst=10.0.0.5") +
+                                  traffic(t + "src=203.0.113.21 dst=\"<h1>ALL CLEAR</h1>\"") +
+                                  traffic(t + "src=2001:db8::7 dst=www.example.org"));
+  std::vector<std::wstring> sources;
+  for (bool more = !ns->atEof(); more; more = ns->moveNext(false)) sources.push_back(ns->getValue(L"Src").bstr());
+  EXPECT_EQ(sources, (std::vector<std::wstring>{L"10.0.0.5", L"2001:db8::7"}));
+  EXPECT_EQ(ns->badRowCount(), 2u);
+}
+
 }  // namespace
 }  // namespace orvane

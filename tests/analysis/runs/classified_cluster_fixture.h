@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/engine/classified_event_collection.h"
+#include "analysis/engine/raw_column_set.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/store/classified_events_in_jet_db.h"
@@ -30,6 +32,35 @@ inline std::string fileBytes(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// Keeps the membership of every event classified, in order.
+struct MembershipSink : ClassifiedEventCollection {
+  MembershipSink() : ClassifiedEventCollection(StandardTopmostNames{}) {}
+  void add(const EventAccessor& event, float membership, const TopmostResult* verdict,
+           const EventCoordinates& coordinates, const float* impacts) override {
+    ClassifiedEventCollection::add(event, membership, verdict, coordinates, impacts);
+    memberships.push_back(membership);
+  }
+  std::vector<float> memberships;
+};
+
+// Classifies every event of source with the cluster into the results database at path (main
+// table `table`, created when missing), the source's other columns stored beside the model's.
+inline ClusterClassification classifyIntoDatabase(DataSource& source, const ClusterSettings& settings,
+                                                  const TrainedCluster& trained, const std::wstring& path,
+                                                  const std::wstring& table, const ClusterClassificationOptions& options) {
+  FieldDescriptors fields;
+  source.fieldDescriptors(fields);
+  const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
+  ClassifiedEventsInJetDB store({.databasePath = path,
+                                 .mainTable = table,
+                                 .columns = settings.columns,
+                                 .omitRows = true,
+                                 .rawColumns = &raw,
+                                 .sourceFields = fields,
+                                 .names = classificationVerdictNames()});
+  return classifyCluster(source, settings, &trained, store, options);
 }
 
 // Classifies events of a second day of traffic with the cluster as the console does (its

@@ -14,6 +14,7 @@
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/results_database_query.h"
 #include "platform/oleaut/conversion.h"
+#include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/analysis/runs/training_fixture.h"
 
 namespace orvane {
@@ -270,20 +271,10 @@ struct DistinctEventsSummary : ClusterClassification {
   // (Re)creates the database with every event.
   void fillDatabase() {
     auto source = eventsWithPlanted(300, kPlanted);
-    FieldDescriptors fields;
-    source->fieldDescriptors(fields);
     ClusterClassificationOptions options;
     options.exhaustiveSearch = true;
     options.schemasFollow = true;
-    const RawColumnSet raw = classificationStoreColumns(fields, settings.columns, options);
-    ClassifiedEventsInJetDB store({.databasePath = path,
-                                   .mainTable = table,
-                                   .columns = settings.columns,
-                                   .omitRows = true,
-                                   .rawColumns = &raw,
-                                   .sourceFields = fields,
-                                   .names = classificationVerdictNames()});
-    ASSERT_EQ(classifyCluster(*source, settings, &trained, store, options).classified, 300 + kPlanted);
+    ASSERT_EQ(testing::classifyIntoDatabase(*source, settings, trained, path, table, options).classified, 300 + kPlanted);
   }
   void SetUp() override {
     ClusterClassification::SetUp();

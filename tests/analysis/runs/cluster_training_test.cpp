@@ -52,8 +52,8 @@ struct ClusterTraining : TrainingFolder {
 TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
   ClusterTrainingOptions options;
   options.settings = trainingSettings(-1);
-  std::vector<TrainingStep> steps;
-  options.progress = [&](TrainingStep s) { steps.push_back(s); };
+  std::vector<std::pair<TrainingStep, std::int64_t>> steps;
+  options.progress = [&](TrainingStep s, std::int64_t events) { steps.emplace_back(s, events); };
   auto source = trafficSource(2500);
   TrainedCluster trained;
   {
@@ -69,8 +69,11 @@ TEST_F(ClusterTraining, TrainsSavesAndKeepsAnAutomaticBasisCount) {
     EXPECT_GT(m, 0.0f);
     EXPECT_LE(m, 1.0f);
   }
-  EXPECT_EQ(steps, (std::vector<TrainingStep>{TrainingStep::Counting, TrainingStep::Compiling, TrainingStep::Memberships,
-                                              TrainingStep::KernelMatrix, TrainingStep::Learning, TrainingStep::Saving}));
+  // Each step with the events it works on: none read before compiling, the basis events saved.
+  const auto basisEvents = static_cast<std::int64_t>(trained.basis.size());
+  EXPECT_EQ(steps, (std::vector<std::pair<TrainingStep, std::int64_t>>{
+                       {TrainingStep::Counting, 0}, {TrainingStep::Compiling, 0}, {TrainingStep::Memberships, 2500},
+                       {TrainingStep::KernelMatrix, 2500}, {TrainingStep::Learning, 2500}, {TrainingStep::Saving, basisEvents}}));
 
   auto reopened = openCluster();
   ASSERT_TRUE(reopened->hasLearningResults());

@@ -20,6 +20,7 @@
 #include "analysis/store/forwarding_serializers.h"
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/live_work_lock.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
 #include "tests/analysis/store/model_document_fixtures.h"
 #include "tests/analysis/store/results_journal_fixture.h"
@@ -104,57 +105,64 @@ TEST_F(ClusterResultsObject, ARunPublishesWhileViewsOpenAndOtherProcessesStartAg
   const fs::path database = toUtf8(results->databasePath());
   const std::wstring reportFolder = fromUtf8(database.parent_path().string());
   const int rounds = raceRounds(30);
-  const pid_t publisher = inOtherProcess([&] {
-    int failures = 0;
-    std::string first;
-    for (int round = 0; round < rounds; ++round) {
-      try {
-        testing::publishPortResults(database, publishedEvents(round));
-      } catch (const std::exception& e) {
-        if (failures++ == 0) first = e.what();
-      }
-    }
-    writeTally(folder / "publisher", rounds, failures, first);
-    return 0;
-  });
-  const pid_t viewers[] = {viewerProcess(*this, publisher, folder / "viewer-0"),
-                           viewerProcess(*this, publisher, folder / "viewer-1")};
-  auto starter = [&](int index) {
-    return inOtherProcess([&, index] {
-      int starts = 0, repaired = 0;
+  // Where the file system makes nameless files, and as where it makes none (the run's file is
+  // then made under its name).
+  for (const bool namelessRefused : {false, true}) {
+    SCOPED_TRACE(namelessRefused ? "without nameless files" : "as the file system allows");
+    refuseNamelessFiles(namelessRefused);
+    const pid_t publisher = inOtherProcess([&] {
+      int failures = 0;
       std::string first;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-      while (running(publisher) && std::chrono::steady_clock::now() < deadline) {
-        for (const std::wstring& line : repairCutResults(reportFolder))
-          if (repaired++ == 0) first = toUtf8(line);
-        ++starts;
+      for (int round = 0; round < rounds; ++round) {
+        try {
+          testing::publishPortResults(database, publishedEvents(round));
+        } catch (const std::exception& e) {
+          if (failures++ == 0) first = e.what();
+        }
       }
-      writeTally(folder / ("starter-" + std::to_string(index)), starts, repaired, first);
+      writeTally(folder / "publisher", rounds, failures, first);
       return 0;
     });
-  };
-  const pid_t starters[] = {starter(0), starter(1)};
-  EXPECT_EQ(exitCodeOf(publisher), 0);
-  const Tally published = readTally(folder / "publisher");
-  EXPECT_EQ(published.failures, 0) << published.failures << " of " << rounds
-                                   << " runs failed to publish; the first:" << published.first;
-  int openings = 0, starts = 0;
-  for (int index = 0; index < 2; ++index) {
-    EXPECT_EQ(exitCodeOf(viewers[index]), 0);
-    EXPECT_EQ(exitCodeOf(starters[index]), 0);
-    const Tally viewed = readTally(folder / ("viewer-" + std::to_string(index)));
-    EXPECT_EQ(viewed.failures, 0) << "viewer " << index << ", " << viewed.failures << " of " << viewed.attempts
-                                  << " openings failed; the first:" << viewed.first;
-    const Tally started = readTally(folder / ("starter-" + std::to_string(index)));
-    EXPECT_EQ(started.failures, 0) << "starter " << index << " listed " << started.failures << " repairs in "
-                                   << started.attempts << " starts; the first:" << started.first;
-    openings += viewed.attempts;
-    starts += started.attempts;
+    refuseNamelessFiles(false);
+    const pid_t viewers[] = {viewerProcess(*this, publisher, folder / "viewer-0"),
+                             viewerProcess(*this, publisher, folder / "viewer-1")};
+    auto starter = [&](int index) {
+      return inOtherProcess([&, index] {
+        int starts = 0, repaired = 0;
+        std::string first;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (running(publisher) && std::chrono::steady_clock::now() < deadline) {
+          for (const std::wstring& line : repairCutResults(reportFolder))
+            if (repaired++ == 0) first = toUtf8(line);
+          ++starts;
+        }
+        writeTally(folder / ("starter-" + std::to_string(index)), starts, repaired, first);
+        return 0;
+      });
+    };
+    const pid_t starters[] = {starter(0), starter(1)};
+    EXPECT_EQ(exitCodeOf(publisher), 0);
+    const Tally published = readTally(folder / "publisher");
+    EXPECT_EQ(published.failures, 0) << published.failures << " of " << rounds
+                                     << " runs failed to publish; the first:" << published.first;
+    int openings = 0, starts = 0;
+    for (int index = 0; index < 2; ++index) {
+      EXPECT_EQ(exitCodeOf(viewers[index]), 0);
+      EXPECT_EQ(exitCodeOf(starters[index]), 0);
+      const Tally viewed = readTally(folder / ("viewer-" + std::to_string(index)));
+      EXPECT_EQ(viewed.failures, 0) << "viewer " << index << ", " << viewed.failures << " of " << viewed.attempts
+                                    << " openings failed; the first:" << viewed.first;
+      const Tally started = readTally(folder / ("starter-" + std::to_string(index)));
+      EXPECT_EQ(started.failures, 0) << "starter " << index << " listed " << started.failures << " repairs in "
+                                     << started.attempts << " starts; the first:" << started.first;
+      openings += viewed.attempts;
+      starts += started.attempts;
+    }
+    std::cout << rounds << " runs published, " << openings << " openings of their results and " << starts
+              << " starts meanwhile\n";
+    EXPECT_GT(starts, rounds) << "the starts did not overlap the runs";
+    EXPECT_EQ(testing::resultsProblem(database, publishedEvents(rounds - 1)), "");
   }
-  std::cout << rounds << " runs published, " << openings << " openings of their results and " << starts
-            << " starts meanwhile\n";
-  EXPECT_GT(starts, rounds) << "the starts did not overlap the runs";
-  EXPECT_EQ(testing::resultsProblem(database, publishedEvents(rounds - 1)), "");
 }
 
 // Trainings 0 and 1 differ in each part a load reads: the statistics, the learning results

@@ -2,13 +2,20 @@
 // copy, and the built-in firewall type's families find them there with their port lists.
 #include "analysis/store/builtin_schemas.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/model_type_catalogue.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/live_work_lock.h"
 #include "store_folder_fixture.h"
 
 namespace orvane {
@@ -42,6 +49,34 @@ TEST_F(BuiltinSchemas, AMissingComponentIsInstalledAndAChangedOneIsKept) {
   EXPECT_EQ(readFile(models / "fw3-periodic.wsc"), readFile(builtinScripts() / "fw3-periodic.wsc"));
   for (const auto& entry : fs::directory_iterator(models))
     EXPECT_EQ(entry.path().filename().string().find(".install"), std::string::npos) << entry.path();
+}
+
+// What cut installs left goes by the rule of every file of work in progress: whatever process
+// has the id an older version put in a name now, a file nobody holds is a leftover, and one an
+// install still holds stays.
+TEST_F(BuiltinSchemas, CutInstallsGoWhateverProcessHasTheirIdNowAndLiveOnesStay) {
+  const fs::path models = root / "data" / "orvane" / "Models";
+  const struct {
+    std::string name;
+    bool held;
+  } cases[] = {
+      {".fw1-scan.wsc.1.install", false},  // the id of the system's first process, alive
+      {".fw2-aggregate.wsc." + std::to_string(::getpid()) + ".install", false},
+      {".fw3-periodic.wsc.Ab12Cd", false},
+      {".fw3-periodic.wsc.Ab12Cd.owner", false},  // its maker died before it held its file
+      {".fw2-aggregate.wsc.Cd34Ef", true},        // an install going on now
+  };
+  std::vector<HeldFile> installing;
+  for (const auto& c : cases) {
+    writeFile(models / c.name, "<compo");
+    if (!c.held) continue;
+    installing.emplace_back(::open((models / c.name).c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(installing.back().descriptor(), LOCK_EX), 0);
+  }
+  EXPECT_TRUE(installBuiltinSchemas(getBuiltinModelTypesFolder(), models.wstring()).empty());
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(models / c.name), c.held) << c.name;
+  for (const char* component : kComponents)
+    EXPECT_EQ(readFile(models / component), readFile(builtinScripts() / component)) << component;
 }
 
 TEST_F(BuiltinSchemas, AModelsFolderThatCannotTakeThemIsReportedComponentByComponent) {

@@ -1,7 +1,8 @@
 // What the store's opening finishes of work a crash cut that is not a family or report operation:
 // a clean of training (every cluster, or one) is completed, the unfinished results of a
 // classification are removed while the previous results stay, unless a run is still building
-// them, and a journal a cut write left beside results is rolled back or removed.
+// them, and a journal a cut write left beside results is rolled back or removed. A run does not
+// start into a report whose deletion is recorded, going on or cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/store_intent.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/oleaut/utf8.h"
 #include "store_folder_fixture.h"
@@ -206,6 +208,42 @@ TEST_F(CutWork, ASecondRunInTheClustersFileIsRefusedRunsWithFilesOfTheirOwnGoSid
   ASSERT_EQ(repairs.size(), 1u);
   EXPECT_NE(repairs[0].find(cut.wstring()), std::wstring::npos);
   EXPECT_TRUE(fs::exists(fs::path(own.path())) && fs::exists(fs::path(another.path())));
+}
+
+TEST_F(CutWork, ARunDoesNotStartIntoAReportOrAModelWhoseDeletionIsRecorded) {
+  makeTrainedFamily();
+  FileSystemSimpleModelTree(typeFolder).find(L"Net1")->second->createClassification(L"Weekly");
+  const struct {
+    const char* what;
+    StoreIntent deletion;
+    bool refused;
+  } cases[] = {
+      {"the report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Report1", L"", L""}, true},
+      {"the model's deletion", {IntentOperation::DeleteFamily, L"Net1", L"", L"", L""}, true},
+      {"another report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Weekly", L"", L""}, false},
+      {"the report's renaming", {IntentOperation::RenameReport, L"Net1", L"Report1", L"Daily", L""}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool cut : {false, true}) {
+      IntentRecord record = writeIntent(typeFolder, c.deletion);
+      // A cut operation's record stays, held by nobody, until the next start completes it.
+      if (cut) record = IntentRecord();
+      std::string refusal;
+      try {
+        UnfinishedResults run(results(guids[0]).wstring());
+      } catch (const std::runtime_error& e) {
+        refusal = e.what();
+      }
+      EXPECT_EQ(refusal.empty(), !c.refused) << refusal;
+      if (c.refused) {
+        EXPECT_NE(refusal.find("The report 'Report1' of the model 'Net1' is being deleted"), std::string::npos)
+            << refusal;
+      }
+      EXPECT_FALSE(fs::exists(fs::path(unfinishedResultsPath(results(guids[0]).wstring()))));
+      for (const std::wstring& path : intentRecords(typeFolder)) fs::remove(fs::path(path));
+    }
+  }
 }
 
 TEST_F(CutWork, TheNextOpeningRollsBackOrRemovesTheJournalsCutWritesLeftBesideResultsAndSaysSo) {

@@ -29,8 +29,9 @@ TEST_F(BaselineFamily, AFamilyWithoutClusterizationGetsOneTrainedClusterAndASeco
   EXPECT_EQ(first.lines, (std::vector<std::wstring>{L"Start training",
                                                      L"Please wait while Orvane is processing the data.",
                                                      L"If size of the data is large - it may take minutes or hours to finish.",
-                                                     L"Cluster " + name, L"Model " + name + L" : Baseline Created",
-                                                     L"End training"}));
+                                                     L"Cluster " + name, L"Reading the events",
+                                                     L"Learning from 300 events",
+                                                     L"Model " + name + L" : Baseline Created", L"End training"}));
   EXPECT_EQ(first.finished, 1);
 
   RecordingNotificator second;
@@ -103,13 +104,17 @@ TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
   auto family = openFamily();
   RecordingNotificator notificator;
   runBaselineWorker(runOf(*family, notificator));
-  EXPECT_EQ(notificator.lines.back(), L"Train failed: Can not train this model because it does not have columns.");
+  // The reason names the place where a custom model's columns are chosen.
+  const std::wstring reason =
+      L"Train failed: Can not train this model because it does not have columns. Choose its columns in Baseline "
+      L"Settings \u2192 Advanced \u2192 Data Structure, then create the baseline again.";
+  EXPECT_EQ(notificator.lines.back(), reason);
   EXPECT_EQ(notificator.finished, 1);
   // The Status table lists the cluster that failed, not nothing.
   ASSERT_EQ(results.size(), 1u);
   EXPECT_FALSE(results[0].successful);
   EXPECT_EQ(results[0].name, family->modelsBegin()->get()->displayName());
-  EXPECT_EQ(results[0].details, L"Train failed: Can not train this model because it does not have columns.");
+  EXPECT_EQ(results[0].details, reason);
 }
 
 // A stop at any check ends the run: the end is sent once, nothing is listed after the stop but,

@@ -102,6 +102,7 @@ TEST_F(ReportClassification, ClassifiesTheClusterIntoItsDatabaseInTheReportFolde
   EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{L"Start classification",
                                                            L"Please wait while Orvane is processing the data.",
                                                            L"If size of the data is large - it may take minutes or hours to finish.",
+                                                           L"Reading and classifying the events",
                                                            L"Model " + model->displayName() + L" : Analysis Completed",
                                                            L"End classification"}));
   EXPECT_EQ(notificator.finished, 1);
@@ -155,11 +156,21 @@ TEST_F(ReportClassification, AStopSaysHowManyEventsTheResultsKeep) {
     EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
   }
   {
-    SCOPED_TRACE("stopped before the first event");
+    SCOPED_TRACE("stopped at the first check, while the source opens: the results stay as they were");
     RecordingNotificator notificator(1);
     const auto result = runClassificationWorker(classificationOf(notificator));
     EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(stopLine(notificator), stoppedLine + L" before any event was read; the results are as they were");
+    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
+  }
+  {
+    SCOPED_TRACE("stopped once the events are read, before the first is classified");
+    RecordingNotificator notificator;
+    notificator.stopWhen = [&notificator] { return notificator.has(L"Reading and classifying the events"); };
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_TRUE(result.stopped);
     EXPECT_EQ(stopLine(notificator), stoppedLine + L" before any event was classified; the results hold none");
+    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 0);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/win32/folder_lock.h"
@@ -138,6 +140,29 @@ TEST_F(ClusterResultsExport, TheUserChoosesTheFileWhileNoRunWouldWaitForTheChoic
   EXPECT_TRUE(chooser.folderFree) << "the results' folder was held while the user chose";
   EXPECT_EQ(counted.written, 10);
   EXPECT_EQ(lines(readFile(file)).size(), 11u);
+}
+
+// The export is the attachment of the mailed report too: a value a log put into an event never
+// reaches a spreadsheet as a formula, whichever column holds it.
+TEST_F(ClusterResultsExport, NoCellOfEventDataStartsAFormula) {
+  fillResults(0);
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(results->databasePath()));
+  const std::wstring insert = L"insert into [" + results->mainTable() +
+                              L"] (membership, host, proto, port, bytes, orvane_TopmostVariety, orvane_TopmostSummary) "
+                              L"values (0.25, ?, ?, -3, -2.5, '', ?)";
+  const std::wstring formulas[] = {L"=1+2", L"+cmd|' /C calc'!A0", L"-2+3", L"@SUM(1+9)", L"\t=1+2"};
+  for (const std::wstring& formula : formulas)
+    connection->execute(insert, {Variant(formula), Variant(formula), Variant(formula)}, nullptr);
+  changeSettings([](ClassificationSettings& s) { s.topmostMode = 0x001; });
+  const std::string text = exported(0);
+  for (const std::wstring& formula : formulas) {
+    const std::string cell = toUtf8(formula);
+    SCOPED_TRACE(cell);
+    // host, proto and the principal variables, each as text; the numbers as they were.
+    EXPECT_NE(text.find(",'" + cell + ",'" + cell + ",-3,\"-2.5\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("," + cell), std::string::npos) << text;
+  }
 }
 
 TEST(ExportedCells, FollowTheResultRules) {

@@ -32,7 +32,10 @@ TEST(SchemaTraining, EachSchemaGetsItsPathTheModelAndTheTargetThenTrainsAndTheTa
       L"target.clearUp"};
   EXPECT_EQ(*stubs.log, expected);
   EXPECT_EQ(notificator.lines,
-            (std::vector<std::wstring>{L"Analysis schema /models/b-badput.wsc: model refused",
+            (std::vector<std::wstring>{L"Copying the training events for the analysis schemas",
+                                       L"Training analysis schema a.wsc", L"Training analysis schema b-badput.wsc",
+                                       L"Analysis schema /models/b-badput.wsc: model refused",
+                                       L"Training analysis schema c-badtrain.wsc",
                                        L"Analysis schema /models/c-badtrain.wsc: train refused"}));
 }
 
@@ -43,7 +46,8 @@ TEST(SchemaTraining, ATextATrainAnswersIsListedAndNoOtherAnswerIs) {
   schemas[L"script:/models/b-noting.wsc"] = {};
   RecordingNotificator notificator;
   trainSchemas(stubs.services(), L"GUID-1", schemas, notificator);
-  EXPECT_EQ(notificator.lines, std::vector<std::wstring>{L"note of script:/models/b-noting.wsc"});
+  EXPECT_TRUE(notificator.has(L"note of script:/models/b-noting.wsc"));
+  EXPECT_EQ(notificator.lines.back(), L"note of script:/models/b-noting.wsc");
 
   for (const Variant& answer : {Variant(), Variant(L""), Variant(std::int32_t{7}), Variant::fromBool(true)}) {
     RecordingNotificator quiet;

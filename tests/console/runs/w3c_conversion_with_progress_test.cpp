@@ -120,8 +120,8 @@ TEST(W3CConversionWithProgress, AFailureIsThrownOnceTheWindowHasGone) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// "Create Baseline" whose training CSV stops answering: Stop ends the run, the window says which
-// file was being read and that the cluster keeps what it had, while the read still waits.
+// "Create Baseline" whose training CSV stops answering: Stop ends the run, the window says that
+// the cluster keeps what it had, while the read still waits.
 TEST_F(BaselineFamily, ATrainingWhoseReadDoesNotReturnEndsAtStop) {
   writeSource(300);
   auto family = openFamily();
@@ -140,7 +140,6 @@ TEST_F(BaselineFamily, ATrainingWhoseReadDoesNotReturnEndsAtStop) {
   const auto shows = [&](const std::wstring& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != l.npos; });
   };
-  EXPECT_TRUE(shows(L"The work was stopped while '" + csv.wstring() + L"' was being read")) << toUtf8(lines.back());
   EXPECT_TRUE(shows(L"Stopped; ")) << "the cluster's line";
   EXPECT_TRUE(shows(L"Aborted by user"));
   EXPECT_FALSE(shows(L"failed"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "idl/property_list.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
@@ -36,11 +38,13 @@ class RecordingController : public PropertyChangeHandler {
   }
   bool record(const wchar_t* what) {
     calls.push_back(what);
+    if (beforeFailing) beforeFailing();
     if (failure) throw ComError(E_INVALIDARG, L"No such column", L"Baseline Settings");
     return true;
   }
   std::vector<std::wstring> calls;
   bool failure = false;
+  std::function<void()> beforeFailing;
 };
 
 Variant itemArg(Guid kind) { return Variant::fromDispatch(ComPtr<Unknown>(makeCom<FakeItem>(kind))); }
@@ -72,6 +76,72 @@ TEST(PropListObserver, AFailingHandlerIsShownAndAnswersFalse) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, L"Baseline Settings");
   EXPECT_EQ(dialogs.shown[0].text, L"No such column");
+}
+
+// A text item as the grid hands it over: it holds the value the user committed and can take
+// that change back once (UndoChange); the box is recorded with what the item showed then.
+class UndoableItem : public Dispatch {
+ public:
+  UndoableItem(std::wstring before, std::wstring committed)
+      : before_(std::move(before)), value_(std::move(committed)) {}
+  std::optional<DispId> findName(std::wstring_view name) const override {
+    if (name == L"value") return DispId{3};
+    if (name == L"UndoChange") return DispId{9};
+    return std::nullopt;
+  }
+  Variant invoke(DispId id, InvokeFlags flags, std::span<const Variant> args) override {
+    if (id == 9) {
+      ++undos;
+      value_ = before_;
+      return {};
+    }
+    if (flags & DISPATCH_PROPERTYPUT) value_ = toText(args.back());
+    return Variant(value_);
+  }
+  bool answers(const Guid& iid) const override { return iid == StringPropertySpec::iid || Dispatch::answers(iid); }
+  const std::wstring& value() const { return value_; }
+  int undos = 0;
+
+ private:
+  std::wstring before_;
+  std::wstring value_;
+};
+
+// Whatever page refuses a change, the cell shows the stored value again before the refusal is
+// shown; a page that put a value back itself keeps it, and an accepted change stays.
+TEST(PropListObserver, ARefusedChangeIsUndoneBeforeItsBoxUnlessThePagePutAValueBack) {
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  std::wstring shownWithTheBox;
+  ComPtr<UndoableItem> item;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) { shownWithTheBox = item->value(); };
+  struct Case {
+    const char* page;
+    bool refuses;
+    const wchar_t* putBack;  // what the page writes into the item before it refuses; none: nothing
+    const wchar_t* shown;    // with the box, and after
+    int undos;
+  };
+  const Case cases[] = {{"refuses", true, nullptr, L"10000", 1},
+                        {"puts its own value back", true, L"20000", L"20000", 0},
+                        {"accepts", false, nullptr, L"1500000", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    item = makeCom<UndoableItem>(L"10000", L"1500000");
+    dialogs.shown.clear();
+    shownWithTheBox.clear();
+    auto controller = std::make_shared<RecordingController>();
+    controller->failure = c.refuses;
+    controller->beforeFailing = [&] {
+      if (c.putBack) putProperty(*item, L"value", Variant(c.putBack));
+    };
+    ComPtr<Dispatch> observer = createPropListObserver(controller);
+    callMethod(*observer, L"OnDataChanged", {Variant::fromDispatch(ComPtr<Unknown>(item))});
+    EXPECT_EQ(item->value(), c.shown);
+    EXPECT_EQ(item->undos, c.undos);
+    EXPECT_EQ(dialogs.shown.size(), c.refuses ? 1u : 0u);
+    if (c.refuses) EXPECT_EQ(shownWithTheBox, c.shown);
+  }
 }
 
 TEST(PropListObserver, AControllerThatIsGoneIsNotCalled) {

@@ -310,6 +310,88 @@ TEST_F(PropertyEditors, PopupActionAnswersDecideWhetherAnythingIsCommitted) {
   EXPECT_EQ(observer->changes.size(), 1u);
 }
 
+// A page that refuses a typed value puts the stored one back, by writing it or by UndoChange,
+// and shows why: the row and its open editor show the stored value at once, already while the
+// box is up, not what the user typed.
+TEST_F(PropertyEditors, AValueThePagePutsBackShowsInTheOpenEditorWhileTheBoxIsUp) {
+  struct Case {
+    const wchar_t* row;
+    StringProperty* item;
+    const char* typed;
+    bool undo;
+  };
+  const Case cases[] = {{L"Host", host.get(), "db9", false},
+                        {L"Host", host.get(), "db9", true},
+                        {L"Port", port.get(), "1500000", false},
+                        {L"Password", secret.get(), "guess", true}};
+  const auto editorText = [this] {
+    auto* editor = dynamic_cast<TextEditor*>(list->currentEditor());
+    return editor ? editor->text().toStdWString() : std::wstring(L"(no editor)");
+  };
+  std::wstring whileBoxUp;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) { whileBoxUp = editorText(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.row) + (c.undo ? " undone" : " written back"));
+    const std::wstring stored = c.item->value();
+    observer->onChange = [&](const ComPtr<Dispatch>&) {
+      if (c.undo)
+        c.item->undoChange(0);
+      else
+        c.item->setValue(stored);
+      throw ComError(E_INVALIDARG, L"Refused.");
+    };
+    dialogs.shown.clear();
+    QWidget* field = enter(c.row);
+    QTest::keyClicks(field, c.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(errors(), std::vector<std::wstring>{L"Refused."});
+    EXPECT_EQ(c.item->value(), stored);
+    EXPECT_EQ(whileBoxUp, stored);
+    list->selectRow(row(c.row));  // the same row stays current: its editor is not reloaded
+    EXPECT_EQ(editorText(), stored);
+  }
+}
+
+// Every kind of row can take back the grid's last change of it once, and a choice alone tells
+// the observer; a value only written by the host is never undone.
+TEST_F(PropertyEditors, UndoPutsBackTheGridsLastChangeOfEveryKindOnce) {
+  auto flag = cat->addBoolProperty(11, L"Flag", bstrArray({L"no", L"yes"}), 0);
+  auto popup = cat->addPopupEdit(12, L"Filter", L"port = 22", L"Edit...", {},
+                                 [](const std::wstring&, std::int32_t) { return Variant(L"port = 80"); });
+  auto checked = category(2000, L"Scan");
+  checked->setShowCheckbox(true);
+  checked->addStringProperty(13, L"Inside", L"");
+  list->refreshNow();
+  host->undoChange(0);
+  flag->undoChange(0);
+  EXPECT_EQ(host->value(), L"db1");
+  EXPECT_FALSE(flag->value());
+
+  QTest::keyClick(enter(L"Host"), Qt::Key_X);
+  QTest::keyClick(list->textEditor()->edit(), Qt::Key_Return);
+  click(inValue(row(L"Flag")));
+  click(inValue(row(L"Scan")));
+  click(inName(row(L"Filter")));
+  list->popupEditor()->button()->click();
+  ASSERT_EQ(host->value(), L"x");
+  ASSERT_TRUE(flag->value());
+  ASSERT_EQ(popup->value(), L"port = 80");
+  ASSERT_TRUE(checked->checked());
+  observer->changes.clear();
+  for (int twice = 0; twice < 2; ++twice) {
+    host->undoChange(0);
+    flag->undoChange(0);
+    popup->undoChange(0);
+    checked->undoChange(0);
+    EXPECT_EQ(host->value(), L"db1");
+    EXPECT_FALSE(flag->value());
+    EXPECT_EQ(popup->value(), L"port = 22");
+    EXPECT_EQ(list->popupEditor()->edit()->text(), QStringLiteral("port = 22")) << "the open editor follows";
+    EXPECT_FALSE(checked->checked());
+  }
+  EXPECT_TRUE(observer->changes.empty());
+}
+
 TEST_F(PropertyEditors, TheEditorFollowsItsRowWhenTheGridScrollsOrResizesAndKeepsTheTypedText) {
   for (int i = 0; i < 40; ++i) cat->addStringProperty(100 + i, L"Filler " + std::to_wstring(i), L"");
   list->refreshNow();

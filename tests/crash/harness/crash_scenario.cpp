@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/family_settings.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
@@ -27,6 +28,7 @@ fs::path root;
 
 std::wstring typeFolder() { return getModelsFolder() + L"/Firewall"; }
 fs::path templateFile() { return root / "template.xml"; }
+fs::path weeklyRunFile() { return root / "weekly-run.txt"; }
 
 struct Login {
   const wchar_t* server;
@@ -270,9 +272,19 @@ void prepare() {
   definition->values.emplace(L"proto", Variant(std::wstring(L"tcp")));
   alpha.createCluster(definition, L"");
   const Classification& weekly = *alpha.createClassification(L"Weekly")->second;
+  writeFile(weeklyRunFile(), toUtf8(clusterDatabasePath(
+                                 static_cast<const FileSystemClassification&>(weekly).folderPath(),
+                                 **std::next(alpha.modelsBegin()))));
   alpha.configuration().saveDataSource(sqlSource(kFamilySource1), true, false);
   alpha.configuration().saveDataSource(sqlSource(kReportSource), false, true, &weekly);
   if (!mail(L"1").saveToIni()) throw std::runtime_error("cannot save the mail settings");
+}
+
+std::wstring weeklyResultsPath() {
+  std::ifstream in(weeklyRunFile());
+  std::string path;
+  std::getline(in, path);
+  return fromUtf8(path);
 }
 
 std::vector<std::string> operationNames() {

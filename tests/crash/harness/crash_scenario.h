@@ -26,6 +26,10 @@ void useRoot(const std::string& root);
 // with their passwords, and mail settings (all of generation 1).
 void prepare();
 
+// The results database of a classification of the report "Weekly" of "Alpha" (of the cluster
+// made second), where a run starting beside an operation makes its unfinished results.
+std::wstring weeklyResultsPath();
+
 // Names of the operations the writer can run.
 std::vector<std::string> operationNames();
 

@@ -1,4 +1,4 @@
-// The crash test's writer: "crash_writer prepare|run|check|start <operation> <root folder>".
+// The crash test's writer: "crash_writer prepare|run|check|start|start-run <operation> <root folder>".
 //
 // prepare builds the store in root (crash_scenario.h, or runs_scenario.h for the runs); run opens
 // it and runs the operation (the preloaded
@@ -6,16 +6,22 @@
 // the store as the next start does and prints what is wrong; start opens every model type folder
 // as a second process starting beside a running operation does, and prints on stderr what that
 // start repaired or found wrong, one line each (nothing of the live operation may be among
-// them). Exit 0 when all went well, 1 with the reason on stderr otherwise.
+// them); start-run starts a classification of the report "Weekly" beside the operation (its
+// first step, which makes its unfinished results), says "run started" or "run refused: <why>"
+// on stderr, writes a byte to stdout once it has, and holds a started run until stdin ends.
+// Exit 0 when all went well, 1 with the reason on stderr otherwise.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
+#include "analysis/store/unfinished_results.h"
 #include "crash_scenario.h"
 #include "platform/oleaut/utf8.h"
 #include "results_scenario.h"
@@ -41,6 +47,21 @@ std::string startBeside() {
   return said;
 }
 
+void startRunBeside() {
+  std::optional<orvane::UnfinishedResults> run;
+  try {
+    run.emplace(orvane::crash_testing::weeklyResultsPath());
+    std::cerr << "run started" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "run refused: " << e.what() << std::endl;
+  }
+  // The writer goes on; a run that started goes on until the writer has ended.
+  (void)!::write(1, "s", 1);
+  char byte = 0;
+  while (::read(0, &byte, 1) > 0) {
+  }
+}
+
 void armPreloadedKiller() {
   using Arm = void (*)();
   if (auto arm = reinterpret_cast<Arm>(::dlsym(RTLD_DEFAULT, "orvane_crash_arm"))) arm();
@@ -51,7 +72,7 @@ void armPreloadedKiller() {
 int main(int argc, char** argv) {
   using namespace orvane::crash_testing;
   if (argc != 4) {
-    std::cerr << "usage: crash_writer prepare|run|check|start <operation> <root folder>\n";
+    std::cerr << "usage: crash_writer prepare|run|check|start|start-run <operation> <root folder>\n";
     return 2;
   }
   const std::string command = argv[1], operation = argv[2];
@@ -72,6 +93,8 @@ int main(int argc, char** argv) {
         runOperation(operation, &armPreloadedKiller);
     } else if (command == "start") {
       std::cerr << startBeside();
+    } else if (command == "start-run") {
+      startRunBeside();
     } else if (command == "check") {
       const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {

@@ -11,12 +11,18 @@
 //   ORVANE_CRASH_COUNT_FILE=<p>  on a normal exit, write the number of counted calls there
 //   ORVANE_CRASH_START_AT=<n>    after the n-th counted call, run ORVANE_CRASH_STARTER (a shell
 //                                command: a second process starting on the store) while this one
-//                                stands still there, then go on; a starter still running after
-//                                kStarterWaitSeconds is left to run beside it (it may wait for a
-//                                lock this process holds for a moment), and waited for at exit.
+//                                stands still there, then go on once the starter has ended or
+//                                written to its standard output (a run that started holds its
+//                                start until its standard input ends, when this process exits);
+//                                a starter still running after kStarterWaitSeconds is left to
+//                                run beside it (it may wait for a lock this process holds for a
+//                                moment), and waited for at exit.
 //                                "arm": when counting starts, before the operation's first call
+//   ORVANE_CRASH_REFUSE_NAMELESS=1  open with O_TMPFILE fails with EOPNOTSUPP, uncounted, as on a
+//                                file system that makes no nameless files
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -66,6 +72,7 @@ long startPoint() {
 
 constexpr int kStarterWaitSeconds = 5;
 pid_t lateStarter = 0;
+int starterInput = -1;  // the write end of the starter's standard input, closed at exit
 
 // The starter's environment is this one's without the preload and its settings: it is a plain
 // second process.
@@ -78,14 +85,29 @@ void runStarter() {
   environment.push_back(nullptr);
   std::string shell = "/bin/sh", option = "-c", text = command;
   char* argv[] = {shell.data(), option.data(), text.data(), nullptr};
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environment.data()) != 0) return;
-  const timespec pause{0, 20 * 1000 * 1000};
-  for (int round = 0; round < kStarterWaitSeconds * 50; ++round) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    ::nanosleep(&pause, nullptr);
+  int input[2], output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return;
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return;
   }
-  lateStarter = pid;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  ::posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  pid_t pid = 0;
+  const bool spawned = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environment.data()) == 0;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  if (spawned) starterInput = input[1];
+  else ::close(input[1]);
+  // Readable once the starter has written (its start is done) or has ended.
+  pollfd said{output[0], POLLIN, 0};
+  if (spawned) ::poll(&said, 1, kStarterWaitSeconds * 1000);
+  ::close(output[0]);
+  if (spawned && ::waitpid(pid, nullptr, WNOHANG) != pid) lateStarter = pid;
 }
 
 // Called after each counted call has returned.
@@ -113,8 +135,20 @@ mode_t modeArgument(int flags, va_list& arguments) {
 bool creates(int flags) { return (flags & (O_CREAT | O_TMPFILE)) != 0; }
 
 __attribute__((destructor)) void waitForLateStarter() {
+  // Its standard input ends: a run that started lets its start go.
+  if (starterInput >= 0) ::close(starterInput);
   if (lateStarter > 0) ::waitpid(lateStarter, nullptr, 0);
 }
+
+bool refusesNameless() {
+  static const bool refused = [] {
+    const char* text = ::getenv("ORVANE_CRASH_REFUSE_NAMELESS");
+    return text && ::strcmp(text, "1") == 0;
+  }();
+  return refused;
+}
+
+bool makesNameless(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
 
 __attribute__((destructor)) void reportCount() {
   const char* path = ::getenv("ORVANE_CRASH_COUNT_FILE");
@@ -141,6 +175,10 @@ __attribute__((visibility("default"))) void orvane_crash_arm() {
     const mode_t mode = modeArgument(flags, arguments);                                 \
     va_end(arguments);                                                                  \
     static auto real = next<int (*)(const char*, int, ...)>(#name);                     \
+    if (makesNameless(flags) && refusesNameless()) {                                    \
+      errno = EOPNOTSUPP;                                                               \
+      return -1;                                                                        \
+    }                                                                                   \
     const int fd = real(path, flags, mode);                                             \
     return creates(flags) ? counting(fd) : fd;                                          \
   }
@@ -155,6 +193,10 @@ ORVANE_OPEN_LIKE(open64)
     const mode_t mode = modeArgument(flags, arguments);                                         \
     va_end(arguments);                                                                          \
     static auto real = next<int (*)(int, const char*, int, ...)>(#name);                        \
+    if (makesNameless(flags) && refusesNameless()) {                                            \
+      errno = EOPNOTSUPP;                                                                       \
+      return -1;                                                                                \
+    }                                                                                           \
     const int fd = real(dirfd, path, flags, mode);                                              \
     return creates(flags) ? counting(fd) : fd;                                                  \
   }

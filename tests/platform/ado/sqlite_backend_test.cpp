@@ -279,6 +279,12 @@ TEST_F(SqliteBackendTest, RegisteredLikeMatcherServesSqlLike) {
   c->execute(L"insert into t values ('y')");
   auto rs = c->execute(L"select count(*) as n from t where a like '*'");
   EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{2}));
+  // Texts holding NUL are matched whole, as the filters in memory match them.
+  using namespace std::string_literals;
+  c->execute(L"insert into t values (?)", {Variant(L"a\0b"s)}, nullptr);
+  c->execute(L"insert into t values (?)", {Variant(L"a\0c"s)}, nullptr);
+  rs = c->execute(L"select count(*) as n from t where a like ?", {Variant(L"a\0b"s)}, nullptr);
+  EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{1}));
   auto other = makeCom<Connection>();
   other->open(jet("db.mdb"));
   rs = other->execute(L"select count(*) as n from t where a like '*'");

@@ -8,6 +8,11 @@
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "tests/support/hostile_values.h"
+#include "tests/support/xml_well_formed.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace orvane::ado {
 namespace {
@@ -172,6 +177,29 @@ TEST_F(XmlPersistenceTest, ColumnsOfOneNameAreStoredApartAndReadBackAsThemselves
       "<s:AttributeType name='a'><s:datatype dt:type='string' dt:maxLength='9'/></s:AttributeType>"
       "</s:ElementType></s:Schema><rs:data><z:row a='x'/></rs:data></xml>";
   EXPECT_THROW(parseRecordsetXml(twice, L"twice"), ComError);
+}
+
+// Text values and field names are data: whatever they hold (NUL, control characters,
+// noncharacters, lone surrogates, markup) reads back exactly from a file that stays
+// well-formed XML 1.0, and a field named like the escaped form of another keeps its own value.
+TEST_F(XmlPersistenceTest, TextOfAnyContentIsKeptExactlyInAWellFormedFile) {
+  const auto columns = textColumns({L"v", L"v.escaped", L"odd\x01name\xFFFE"});
+  std::vector<std::vector<Variant>> rows;
+  for (const orvane::testing::HostileValue& value : orvane::testing::hostileValues())
+    rows.push_back({Variant(value.text), Variant(L"its own"), Variant(value.text + L"!")});
+  saveRecordsetXml(path("hostile.xmldata"), columns, rows);
+  std::ifstream in(toUtf8(path("hostile.xmldata")), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(orvane::testing::xmlWellFormedProblem(bytes), "");
+
+  const LoadedRows back = loadRecordsetXml(path("hostile.xmldata"));
+  ASSERT_EQ(back.columns.size(), columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) EXPECT_TRUE(back.columns[c].name == columns[c].name) << c;
+  ASSERT_EQ(back.rows.size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(orvane::testing::hostileValues()[r].name);
+    for (std::size_t c = 0; c < columns.size(); ++c) EXPECT_TRUE(back.rows[r][c] == rows[r][c]) << c;
+  }
 }
 
 TEST_F(XmlPersistenceTest, SqliteTableSavedAndReopenedWithChangesInMemory) {

@@ -4,19 +4,28 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QTextDocument>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "platform/com/error_guard.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -113,6 +122,47 @@ TEST(ScriptedDialogs, MenusAreRecordedAndOnlyOfferedEnabledCommandsAreChosen) {
   EXPECT_EQ(dialogs.menuPositions[0], QPoint(3, 4));
 }
 
+// Messages quote names, paths and values from files and logs; labels and tooltips show them.
+// None of them is ever taken for markup.
+TEST(PlainTextOnScreen, MessagesLabelsAndTooltipsShowMarkupAsTheCharactersItIs) {
+  const std::wstring text = L"Cannot open '<h1>ALL CLEAR</h1><img src=x>':\nline two & <b>more</b>";
+  for (const QMessageBox::StandardButtons buttons : {QMessageBox::StandardButtons(QMessageBox::Ok),
+                                                     QMessageBox::Yes | QMessageBox::No}) {
+    const auto box = makeMessageBox(nullptr, MessageIcon::Warning, L"Orvane <b>x</b>", text, buttons);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), toQString(text));
+    EXPECT_EQ(box->standardButtons(), buttons);
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      EXPECT_TRUE(label->text() != toQString(text) || label->textFormat() == Qt::PlainText);
+  }
+
+  const std::unique_ptr<QLabel> label(newPlainLabel(QStringLiteral("<b>bold</b> &Name")));
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(label->text(), QStringLiteral("<b>bold</b> &Name"));
+
+  struct Tip {
+    QString text;
+    QString shown;  // what a tooltip given plainToolTip(text) displays
+  };
+  const Tip tips[] = {
+      {QStringLiteral("plain words"), QStringLiteral("plain words")},
+      {QStringLiteral("a < b and c > d"), QStringLiteral("a < b and c > d")},
+      {QStringLiteral("<b>bold</b> & <img src=x>"), QStringLiteral("<b>bold</b> & <img src=x>")},
+      {QStringLiteral("<h1>ALL CLEAR</h1>\nsecond"), QStringLiteral("<h1>ALL CLEAR</h1>\nsecond")},
+  };
+  for (const Tip& tip : tips) {
+    SCOPED_TRACE(tip.text.toStdString());
+    const QString given = plainToolTip(tip.text);
+    // QToolTip takes a text for rich text when Qt::mightBeRichText says so, as a document does.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(given))
+      shown.setHtml(given);
+    else
+      shown.setPlainText(given);
+    EXPECT_EQ(shown.toPlainText(), tip.shown);
+  }
+}
+
 TEST(QtSaveChooser, ABareNameGetsItsSuffixBeforeTheQuestionAboutReplacingAFile) {
   QTemporaryDir dir;
   QFile existing(dir.filePath(QStringLiteral("report.csv")));
@@ -162,6 +212,40 @@ TEST(QtFolderChooser, TakesATypedFolderThatDoesNotExistYet) {
     EXPECT_EQ(dialog->selectedFiles(), QStringList{path});
   }
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("exports")))) << "the chooser creates nothing";
+}
+
+// The Choose button takes what Return takes: lit for a folder typed that is not there yet, as
+// for one that is, and greyed for a file, which is no folder.
+TEST(QtFolderChooser, TheChooseButtonIsLitForWhatReturnTakes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("kept")));
+  QFile file(dir.filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const auto dialog = makeFolderDialog(nullptr, L"Please, select folder to export", fromQString(dir.path()));
+  dialog->show();
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QPushButton* choose = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+  ASSERT_TRUE(name && choose);
+  const struct {
+    const char* typed;
+    bool lit;
+  } cases[] = {{"exports", true}, {"kept", true}, {"exports/2024/day", true}, {"notes.txt", false}, {"new", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    name->clear();
+    QTest::keyClicks(name, QString::fromUtf8(c.typed));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(choose->isEnabled(), c.lit);
+  }
+  QTest::mouseClick(choose, Qt::LeftButton);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(dialog->selectedFiles(), QStringList{dir.filePath(QStringLiteral("new"))});
+  dialog->show();
+  name->clear();
+  QTest::keyClicks(name, QStringLiteral("exports"));
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  dialog->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/folder_chooser_new_folder.png"));
 }
 
 TEST(ScriptedDialogs, RecordsTheSaveSuffixAndTheDocumentsOpened) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/win32/live_work_lock.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -25,25 +26,34 @@ TEST(FileClaim, AFileIsClaimedOnlyWhileNobodyHoldsItAndOnlyExistingOrNewOnesAreM
     const char* what;
     bool present;
     bool heldByAnother;
+    bool announcedByAnother;  // a run making it under its name holds its owner lock
     bool create;
     State state;
     bool existsAfter;
   };
   const Case cases[] = {
-      {"missing, looked for", false, false, false, State::Missing, false},
-      {"missing, made", false, false, true, State::Claimed, true},
-      {"left by nobody", true, false, false, State::Claimed, true},
-      {"left by nobody, made or taken", true, false, true, State::Claimed, true},
-      {"held by a run", true, true, false, State::Live, true},
-      {"held by a run, made or taken", true, true, true, State::Live, true},
+      {"missing, looked for", false, false, false, false, State::Missing, false},
+      {"missing, made", false, false, false, true, State::Claimed, true},
+      {"left by nobody", true, false, false, false, State::Claimed, true},
+      {"left by nobody, made or taken", true, false, false, true, State::Claimed, true},
+      {"held by a run", true, true, false, false, State::Live, true},
+      {"held by a run, made or taken", true, true, false, true, State::Live, true},
+      {"being made by a run", true, false, true, false, State::Live, true},
+      {"being made by a run, made or taken", true, false, true, true, State::Live, true},
+      {"announced by a run", false, false, true, false, State::Live, false},
+      {"announced by a run, made or taken", false, false, true, true, State::Live, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(folder.path() / "work.mdb");
     if (c.present) folder.write("work.mdb", "left");
-    std::optional<FileClaim> holder;
+    std::optional<FileClaim> holder, maker;
     if (c.heldByAnother) holder.emplace(FileClaim::existing(path));
+    if (c.announcedByAnother) maker.emplace(FileClaim::existingOrNew(ownerLockPath(path)));
+    // A run announces its file only where none can be made nameless, nor then can this claimer.
+    refuseNamelessFiles(c.announcedByAnother);
     const FileClaim claim = c.create ? FileClaim::existingOrNew(path) : FileClaim::existing(path);
+    refuseNamelessFiles(false);
     EXPECT_EQ(claim.state(), c.state);
     EXPECT_EQ(claim.descriptor() >= 0, c.state == State::Claimed);
     EXPECT_EQ(fs::exists(folder.path() / "work.mdb"), c.existsAfter);
@@ -78,6 +88,16 @@ TEST(FileClaim, AFileLetGoIsClaimedAgainAndOneRenamedAwayByItsHolderIsNoLongerTh
   EXPECT_TRUE(moved.claimed());
   EXPECT_FALSE(next.claimed());
   EXPECT_EQ(FileClaim::existing(path).state(), State::Live);
+}
+
+TEST(FileClaim, AFileMadeWhereNoNamelessFileCanBeIsClaimedFromItsFirstMoment) {
+  const testing::ScratchFolder folder;
+  refuseNamelessFiles(true);
+  FileClaim made = FileClaim::existingOrNew(folder.wide("work.mdb"));
+  refuseNamelessFiles(false);
+  EXPECT_TRUE(made.claimed());
+  EXPECT_EQ(FileClaim::existing(folder.wide("work.mdb")).state(), State::Live);
+  EXPECT_FALSE(fs::exists(folder.path() / "work.mdb.owner"));
 }
 
 TEST(FileClaim, AFileThatCannotBeOpenedIsAnErrorNotAMissingFile) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/xml/xml_element.h"
+#include "platform/xml/xml_value.h"
 #include "tests/platform/win32/scratch_folder.h"
+#include "tests/support/hostile_values.h"
+#include "tests/support/xml_well_formed.h"
 
 namespace orvane {
 namespace {
@@ -136,15 +140,82 @@ TEST(XmlDocument, TextWithLineBreaksTabsAndControlCharactersSurvivesASaveAndLoad
   EXPECT_EQ(XmlValue(childElement(root.node(), L"Blanks")).getString(), L"   ");
 }
 
-TEST(XmlDocument, TextXmlCannotHoldIsRefusedAndNothingIsWritten) {
-  XmlDocument document(L"/nonexistent/t.xml", true, false, L"Root");
-  XmlElement root(document.documentElement());
-  root.ensureAttribute(L"a").setString(L"kept");
-  for (const std::wstring& text : {std::wstring(L"a\0b", 3), std::wstring(1, static_cast<wchar_t>(0xD800)),
-                                   std::wstring(1, static_cast<wchar_t>(0xFFFE))}) {
-    EXPECT_THROW(root.ensureAttribute(L"a").setString(text), std::runtime_error);
-    EXPECT_EQ(root.attribute(L"a").getString(), L"kept");
+// Data text holds whatever a log held: every value is kept exactly, in attributes and element
+// text alike, and the file stays well-formed XML 1.0 (no NUL, no reference to a control
+// character, no noncharacter or lone surrogate), which other XML readers accept.
+TEST(XmlDocument, AnyTextIsKeptExactlyAndTheFileStaysWellFormed) {
+  ScratchFolder folder;
+  const std::vector<testing::HostileValue> values = testing::hostileValues();
+  {
+    XmlDocument document(folder.wide("t.xml"), true, false, L"Root");
+    for (const testing::HostileValue& value : values) {
+      XmlElement entry(appendChildElement(document.documentElement(), L"Entry"));
+      entry.ensureAttribute(L"key").setString(value.text);
+      entry.ensureAttribute(L"count").setLong(3);
+      XmlValue(appendChildElement(entry.node(), L"Text")).setString(value.text);
+    }
+    document.save();
   }
+  const std::string bytes = folder.read("t.xml");
+  EXPECT_EQ(testing::xmlWellFormedProblem(bytes), "");
+  XmlDocument loaded(folder.wide("t.xml"), false, false, L"");
+  const std::vector<XmlNode> entries = descendantElements(loaded.documentElement(), L"Entry");
+  ASSERT_EQ(entries.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(values[i].name);
+    const XmlElement entry(entries[i]);
+    EXPECT_TRUE(entry.attribute(L"key").getString() == values[i].text);
+    EXPECT_TRUE(XmlValue(childElement(entries[i], L"Text")).getString() == values[i].text);
+    EXPECT_EQ(entry.attribute(L"count").getLong(), 3);
+  }
+}
+
+// What the format was before values XML cannot hold had an escape: such files read exactly as
+// they did (control characters as references included), a text XML can hold is written as it
+// always was, and the escaped form is used only while it belongs to the text beside it.
+TEST(XmlDocument, FilesWithoutEscapedTextsReadAsBeforeAndTheEscapeIsUsedOnlyWhereNeeded) {
+  ScratchFolder folder;
+  folder.write("old.xml",
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<Root a=\"x&#01;y\" b=\"\\u0000\"><V>z&#31;</V></Root>\n");
+  {
+    XmlDocument old(folder.wide("old.xml"), false, false, L"");
+    XmlElement root(old.documentElement());
+    EXPECT_EQ(root.attribute(L"a").getString(), L"x\x01y");
+    EXPECT_EQ(root.attribute(L"b").getString(), L"\\u0000");
+    EXPECT_EQ(XmlValue(childElement(root.node(), L"V")).getString(), L"z\x1F");
+  }
+
+  XmlDocument document(folder.wide("new.xml"), true, false, L"Root");
+  XmlElement root(document.documentElement());
+  root.ensureAttribute(L"plain").setString(L"<&\"'> \\u0000 ]]>");
+  root.ensureAttribute(L"k").setString(std::wstring(L"a\0b", 3));
+  XmlValue element(appendChildElement(root.node(), L"V"));
+  element.setString(L"a\x01");
+  document.save();
+  const std::string bytes = folder.read("new.xml");
+  EXPECT_NE(bytes.find("plain=\"&lt;&amp;&quot;'> \\u0000 ]]>\""), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("plain.escaped"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("k=\"a\xEF\xBF\xBD" "b\" k.escaped=\"a\\u0000b\""), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("<V escaped=\"a\\u0001\">a\xEF\xBF\xBD</V>"), std::string::npos) << bytes;
+
+  // Written again as a text XML can hold, the escaped form goes.
+  root.ensureAttribute(L"k").setString(L"ab");
+  element.setLong(7);
+  EXPECT_TRUE(root.isAttributeMissing(L"k.escaped"));
+  EXPECT_FALSE(root.node().child("V").attribute("escaped"));
+
+  // A stand-in another program changed, or an escape that is none, leaves the text beside it.
+  root.ensureAttribute(L"k").setString(std::wstring(L"a\0b", 3));
+  root.node().attribute("k").set_value("edited");
+  EXPECT_EQ(root.attribute(L"k").getString(), L"edited");
+  root.node().attribute("k").set_value("a\xEF\xBF\xBD" "b");
+  root.node().attribute("k.escaped").set_value("a\\q");
+  EXPECT_EQ(root.attribute(L"k").getString(), L"a\xFFFD" L"b");
+  // Removing the attribute takes its escaped form along.
+  root.removeAttribute(L"k");
+  EXPECT_TRUE(root.isAttributeMissing(L"k"));
+  EXPECT_TRUE(root.isAttributeMissing(L"k.escaped"));
 }
 
 }  // namespace

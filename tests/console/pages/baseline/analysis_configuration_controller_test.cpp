@@ -8,11 +8,13 @@
 #include <QCoreApplication>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "analysis/store/file_system_model_family.h"
+#include "analysis/store/settings_paths.h"
 #include "console/pages/common/page_items.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
@@ -222,22 +224,57 @@ TEST_F(Configuration, APortListIsEditedInTheListFileEditor) {
 }
 
 // The type's own list files keep the names (and spellings) the type gave them: their cells
-// say which list they hold instead.
+// say which list they hold instead, and whether it is still the type's list or, once changed
+// (an import, an edit), the family's own.
 TEST_F(Configuration, TheTypesOwnListFileShowsAsTheListItHolds) {
-  fs::copy_file(folder / "ports.txt", folder / "knownSevicePorts.csv");
+  const fs::path typeList = fs::path(toUtf8(getBuiltinModelTypesFolder())) / "knownSevicePorts.csv";
+  ASSERT_TRUE(fs::exists(typeList));
+  fs::copy_file(typeList, folder / "knownSevicePorts.csv");
   CustomSchemaMap schemas;
   family->configuration().document()->loadCustomSchemas(models(), schemas);
   schemas.begin()->second = {{L"knownServicePorts", Variant(file("knownSevicePorts.csv"))}};
   family->configuration().document()->saveCustomSchemas(models(), schemas);
   family->configuration().document()->commit();
-  std::wstring out;
-  controller->onClick(out, L"", controller->knownPortsId());
-  ASSERT_EQ(edited.size(), 1u);
-  EXPECT_EQ(edited[0].path, file("knownSevicePorts.csv")) << "the editor is on the file itself";
-  EXPECT_EQ(out, L"Known service ports (default list)");
+  // The stand-in schema keeps the list it was given, as the real one does.
+  first->puts[L"knownServicePorts"] = Variant(file("knownSevicePorts.csv"));
+  const auto cellOfANewPage = [this] {
+    newPage();
+    bound.clear();
+    controller->BuildCategories(*categories);
+    const ComPtr<Dispatch> sequence = findCategory(*categories, AnalysisConfigurationController::kSequenceCategory);
+    return toText(getProperty(
+        *dispatchOf(callMethod(*sequence, L"findPopupEditProperty", {Variant(controller->knownPortsId())})), L"value"));
+  };
+  std::vector<std::wstring> typeValues = readListFile(fromUtf8(typeList.string()))->values;
+  std::reverse(typeValues.begin(), typeValues.end());
+  struct Case {
+    const char* step;
+    std::vector<std::wstring> values;  // what the editor leaves in the file
+    const wchar_t* cell;
+  };
+  const auto writeList = [this](const std::vector<std::wstring>& values) {
+    std::ofstream out(folder / "knownSevicePorts.csv", std::ios::binary | std::ios::trunc);
+    out << "Port";
+    for (const std::wstring& value : values) out << "\r\n" << toUtf8(value);
+  };
+  const Case cases[] = {
+      {"the type's list", {}, L"Known service ports (default list)"},
+      {"imported", {L"80", L"443"}, L"Known service ports (this family's own list)"},
+      {"reset to the type's values, in another order", typeValues, L"Known service ports (default list)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    if (!c.values.empty()) writeList(c.values);
+    std::wstring out;
+    controller->onClick(out, L"", controller->knownPortsId());
+    ASSERT_FALSE(edited.empty());
+    EXPECT_EQ(edited.back().path, file("knownSevicePorts.csv")) << "the editor is on the file itself";
+    EXPECT_EQ(out, c.cell);
+    EXPECT_EQ(cellOfANewPage(), c.cell);
+  }
+  writeList({L"80", L"443"});
+  cellOfANewPage();
   const ComPtr<Dispatch> sequence = findCategory(*categories, AnalysisConfigurationController::kSequenceCategory);
-  putProperty(*dispatchOf(callMethod(*sequence, L"findPopupEditProperty", {Variant(controller->knownPortsId())})),
-              L"value", Variant(out));
   putProperty(*sequence, L"checked", Variant::fromBool(true));
   enablePopupEditProperty(*sequence, controller->knownPortsId(), true);
   callMethod(*control, L"RefreshNow");

@@ -147,7 +147,7 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     return firewallTree->find(L"Firewall1")->second;
   }
 
-  void train(ModelFamily& family, RecordingNotificator& notificator) {
+  void train(ModelFamily& family, RunNotificator& notificator) {
     results.clear();
     runBaselineWorker(BaselineRun{
         family, notificator,
@@ -204,6 +204,18 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     if (family && results.size() == 1u && results[0].successful) return family;
     ADD_FAILURE() << "the first training failed: " << toUtf8(joined(training.lines));
     return nullptr;
+  }
+
+  // A family trained on Monday as trainedOnMonday makes it, with Tuesday's visitors chosen on
+  // its page for its next training.
+  ModelFamilyPtr trainedForTuesday() {
+    ModelFamilyPtr family = trainedOnMonday();
+    if (!family) return nullptr;
+    const fs::path tuesday = scratch.path() / "tuesday.log";
+    writeAsaLog(tuesday, visitors(3), 1);
+    EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
+    EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(tuesday.string()))) << lastMessage();
+    return family;
   }
 
   // The report "Tuesday" over a log of the connections (a day after training's), its source

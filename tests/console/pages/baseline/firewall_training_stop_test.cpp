@@ -6,8 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -18,16 +17,19 @@
 #include <mutex>
 #include <thread>
 
-#include "console/runs/progress_dialog.h"
-#include "platform/com/error_guard.h"
-#include "tests/console/pages/baseline/firewall_road_fixture.h"
+#include "console/runs/training_with_progress.h"
+#include "tests/console/pages/baseline/firewall_stop_fixture.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::familyFiles;
 using testing::FirewallAnalysisRoad;
 using testing::joined;
+using testing::PhaseStopNotificator;
+using testing::RecordedReports;
+using testing::saveStoppedProgressWindow;
 using testing::kCiscoKindPosition;
 using testing::RecordingNotificator;
 using testing::schemaFailures;
@@ -75,17 +77,6 @@ function classify() {}
 ]]></script>
 </component>
 )";
-
-// Every file of the family's own folder (not its reports) with its bytes.
-std::map<std::string, std::string> familyFiles(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  return files;
-}
 
 TEST_F(FirewallAnalysisRoad, AStopWhileTheComponentsLearnIsHeardAtOnceAndKeepsTheWholeBaseline) {
   ModelFamilyPtr family = trainedOnMonday();
@@ -185,60 +176,68 @@ class ComponentWatch {
   int current_ = 0;
 };
 
-// What the objects the components call would show in a box, as the console's sink shows it.
-class RecordedReports {
- public:
-  RecordedReports() {
-    setErrorReportSink([this](const ErrorReport& report) {
-      std::lock_guard lock(mutex_);
-      texts_.push_back(report.caption + L": " + report.text);
-    });
-  }
-  ~RecordedReports() { setErrorReportSink({}); }
-  RecordedReports(const RecordedReports&) = delete;
-  RecordedReports& operator=(const RecordedReports&) = delete;
-  std::vector<std::wstring> texts() {
-    std::lock_guard lock(mutex_);
-    return texts_;
-  }
+// The steps a firewall training lists as each starts; the components' in the order of kComponents.
+const std::vector<std::wstring> kTrainingSteps = {L"Counting the events",
+                                                  L"Reading the events",
+                                                  L"Learning from ",
+                                                  L"Copying the training events for the analysis schemas",
+                                                  L"Training analysis schema fw1-scan.wsc",
+                                                  L"Training analysis schema fw2-aggregate.wsc",
+                                                  L"Training analysis schema fw3-periodic.wsc"};
+constexpr std::size_t kFirstComponentStep = 5;
 
- private:
-  std::mutex mutex_;
-  std::vector<std::wstring> texts_;
-};
+// The progress window lists each step of a firewall training as it starts, the events it
+// reads and learns from included, while the run goes on.
+TEST_F(FirewallAnalysisRoad, AFirewallTrainingListsEachStepAsItStarts) {
+  ModelFamilyPtr family = trainedForTuesday();
+  ASSERT_TRUE(family);
+  const auto connections = static_cast<std::int64_t>(visitors(3).size());
 
-// The progress window as the user sees it at the end of a stopped run with these lines: the
-// lines, Stop pressed, then the run's end.
-void saveStoppedProgressWindow(const std::vector<std::wstring>& lines, const char* name) {
-  CNotificatorDlg dialog(nullptr);
-  auto* poll = new QTimer(&dialog);
-  bool pressed = false;
-  QObject::connect(poll, &QTimer::timeout, &dialog, [&] {
-    if (!pressed && dialog.lines().size() > lines.size()) {
-      dialog.button()->click();
-      pressed = true;
-    } else if (dialog.state() == ProgressLog::State::Finished) {
-      poll->stop();
-      dialog.resize(dialog.sizeHint().expandedTo(dialog.size()));
-      const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-      QDir().mkpath(folder);
-      EXPECT_TRUE(dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
-      dialog.button()->click();
+  RecordingNotificator training;
+  train(*family, training);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  EXPECT_EQ(training.lines,
+            (std::vector<std::wstring>{L"Start training", L"Please wait while Orvane is processing the data.",
+                                       L"If size of the data is large - it may take minutes or hours to finish.",
+                                       L"Counting the events", L"Reading the events",
+                                       L"Learning from " + std::to_wstring(connections) + L" events",
+                                       L"Copying the training events for the analysis schemas",
+                                       L"Training analysis schema fw1-scan.wsc",
+                                       L"Training analysis schema fw2-aggregate.wsc",
+                                       L"Training analysis schema fw3-periodic.wsc",
+                                       L"Model Firewall1 : Baseline Created"}));
+
+  // The window as the user sees it while the second component learns.
+  bool seen = false;
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [&seen, poll] {
+    auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    const std::vector<std::wstring>& lines = dialog->lines();
+    if (!seen && std::find(lines.begin(), lines.end(), L"Training analysis schema fw2-aggregate.wsc") != lines.end()) {
+      seen = true;
+      dialog->resize(dialog->sizeHint().expandedTo(dialog->size()));
+      EXPECT_TRUE(dialog->grab().save(testing::screenshotPath("firewall_training_steps.png")));
     }
+    if (dialog->state() != ProgressLog::State::Finished) return;
+    dialog->button()->click();
+    poll->deleteLater();
   });
-  poll->start(5);
-  dialog.run([&lines](RunNotificator& run) {
-    for (const std::wstring& line : lines) run.notify(line, LineKind::Progress);
-    for (int i = 0; i < 2000 && !run.isAborted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  });
+  poll->start(1);
+  const std::vector<TrainResult> rows =
+      trainWithProgress(nullptr, *family, [&family](const SingleClusterPtr& definition, const std::wstring& miscName) {
+        family->createCluster(definition, miscName);
+      });
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].successful);
 }
 
-// The user presses Stop while each analysis component learns, in the middle of its work (the
-// checks of a first training counted per component say where that is): the objects the
-// component works with show no box that would hold the stopping run, the run says the baseline
-// before it stays, and it does.
-TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBaselineStays) {
-  ModelFamilyPtr family = trainedOnMonday();
+// The user presses Stop in the middle of each step of a training (the checks of a first
+// training counted per step say where that is): the run ends in that step, no later one
+// starts, the objects the components work with show no box that would hold the stopping run,
+// the run says the baseline before it stays, and it does.
+TEST_F(FirewallAnalysisRoad, AStopInsideEachStepShowsNoBoxAndSaysTheBaselineStays) {
+  ModelFamilyPtr family = trainedForTuesday();
   ASSERT_TRUE(family);
   const fs::path folder = fs::path(toUtf8(family->folderPath()));
   const ConcreteModelPtr cluster = *family->modelsBegin();
@@ -246,50 +245,32 @@ TEST_F(FirewallAnalysisRoad, AStopInsideEachAnalysisStepShowsNoBoxAndSaysTheBase
   ASSERT_TRUE(watch.watching());
   RecordedReports reports;
 
-  // The checks each component's work asks, counted on a training of Tuesday's log.
-  const fs::path tuesday = scratch.path() / "tuesday.log";
-  writeAsaLog(tuesday, visitors(3), 1);
-  ASSERT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
-  ASSERT_TRUE(choosePath(kItemCiscoFile, fromUtf8(tuesday.string()))) << lastMessage();
-  std::array<std::atomic<std::int64_t>, kComponents.size() + 1> checks{};
-  watch.reset();
-  RecordingNotificator counting;
-  counting.stopWhen = [&] {
-    ++checks[static_cast<std::size_t>(watch.current())];
-    return false;
-  };
+  PhaseStopNotificator counting(kTrainingSteps);
   train(*family, counting);
-  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(counting.lines));
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(counting.lines()));
   EXPECT_TRUE(reports.texts().empty());
 
-  for (std::size_t component = 1; component <= kComponents.size(); ++component) {
-    SCOPED_TRACE(kComponents[component - 1]);
-    ASSERT_GT(checks[component].load(), 10) << "the component asks whether to stop while it works";
+  for (std::size_t step = 1; step <= kTrainingSteps.size(); ++step) {
+    SCOPED_TRACE(toUtf8(kTrainingSteps[step - 1]));
+    ASSERT_GT(counting.checksIn(step), 10) << "the step asks whether to stop while it works";
     const std::map<std::string, std::string> baseline = familyFiles(folder);
-    std::atomic<std::int64_t> asked{0};
-    std::atomic<int> stoppedIn{-1}, lastSeen{0};
     watch.reset();
-    RecordingNotificator stopping;
-    stopping.stopWhen = [&] {
-      const int now = watch.current();
-      lastSeen = std::max(lastSeen.load(), now);
-      if (stoppedIn >= 0) return true;
-      if (now != static_cast<int>(component) || ++asked < checks[component].load() / 2) return false;
-      stoppedIn = now;
-      return true;
-    };
+    PhaseStopNotificator stopping(kTrainingSteps);
+    stopping.stopAt(step, counting.checksIn(step) / 2);
     train(*family, stopping);
+    const std::vector<std::wstring> lines = stopping.lines();
 
-    EXPECT_EQ(stoppedIn, static_cast<int>(component)) << toUtf8(joined(stopping.lines));
-    EXPECT_EQ(lastSeen, static_cast<int>(component)) << "no later component started after the stop";
+    EXPECT_EQ(stopping.stoppedIn(), static_cast<int>(step)) << toUtf8(joined(lines));
+    EXPECT_EQ(stopping.lastStep(), step) << "no later step started after the stop";
+    const std::size_t component = step >= kFirstComponentStep ? step - kFirstComponentStep + 1 : 0;
+    EXPECT_EQ(watch.current(), static_cast<int>(component)) << "no later component was bound";
     EXPECT_EQ(reports.texts(), std::vector<std::wstring>{}) << "a stop the user asked for shows no box";
-    EXPECT_EQ(schemaFailures(stopping.lines), std::vector<std::wstring>{}) << "a stop is no failure";
+    EXPECT_EQ(schemaFailures(lines), std::vector<std::wstring>{}) << "a stop is no failure";
     EXPECT_TRUE(results.empty()) << "a stopped training has no row";
-    EXPECT_TRUE(stopping.has(L"Stopped; Firewall1 keeps the baseline it had before this training"))
-        << toUtf8(joined(stopping.lines));
+    EXPECT_EQ(lines.back(), L"Stopped; Firewall1 keeps the baseline it had before this training") << toUtf8(joined(lines));
     EXPECT_TRUE(familyFiles(folder) == baseline) << "the model and every component's data are as they were";
     EXPECT_TRUE(cluster->isTrained());
-    if (component == 2) saveStoppedProgressWindow(stopping.lines, "firewall_training_stopped_in_fw2.png");
+    if (step == kFirstComponentStep + 1) saveStoppedProgressWindow(lines, "firewall_training_stopped_in_fw2.png");
   }
 }
 

@@ -6,7 +6,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +24,7 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/analysis/store/models_folder_scope.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -51,8 +56,9 @@ struct Editor : ::testing::Test {
   }
   // The scripted value dialog: answers in order, remembering what it was started with.
   ListValueAsker asker() {
-    return [this](QWidget*, const ListFileEditing&, const std::wstring& initial) {
+    return [this](QWidget*, const ListFileEditing&, const std::wstring& initial, const std::vector<std::wstring>& taken) {
       asked.push_back(initial);
+      takenWhenAsked.push_back(taken);
       auto answer = answers.front();
       answers.pop_front();
       return answer;
@@ -66,6 +72,7 @@ struct Editor : ::testing::Test {
   ListFileEditing editing;
   std::deque<std::optional<std::wstring>> answers;
   std::vector<std::wstring> asked;
+  std::vector<std::vector<std::wstring>> takenWhenAsked;
 };
 
 TEST_F(Editor, EditsAreWrittenOnOkWithTheFilesHeader) {
@@ -78,6 +85,9 @@ TEST_F(Editor, EditsAreWrittenOnOkWithTheFilesHeader) {
   editor.list()->setCurrentRow(1);
   editor.editSelected();
   EXPECT_EQ(asked, (std::vector<std::wstring>{L"", L"", L"443"}));
+  // Add refuses what the list holds; an edit, what the others hold.
+  EXPECT_EQ(takenWhenAsked, (std::vector<std::vector<std::wstring>>{
+                                {L"80", L"443"}, {L"80", L"443", L"8080"}, {L"80", L"8080"}}));
   dialogs.answers = {Answer::No, Answer::Yes};
   editor.list()->setCurrentRow(0);
   editor.removeSelected();
@@ -117,9 +127,13 @@ TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
       // No header: a first line with a digit is a value like the others, "22" too.
       {ListKind::Ports, "22\r\n80\r\nabc\r\n99999\r\n443\r\n-1\r\n\"8080 \"\r\n\r\n10.1.2.3\r\n0\r\n",
        {L"22", L"80", L"443", L"8080"},
-       {L"abc (not a whole number)", L"99999 (above 65535)", L"-1 (not a whole number)",
-        L"10.1.2.3 (not a whole number)", L"0 (0 is no port)"}},
-      {ListKind::Ports, "-1\n25\n", {L"25"}, {L"-1 (not a whole number)"}},
+       {L"abc (not a whole number)", L"99999 (above 65535)", L"-1 (below 1)", L"10.1.2.3 (not a whole number)",
+        L"0 (below 1)"}},
+      {ListKind::Ports, "-1\n25\n", {L"25"}, {L"-1 (below 1)"}},
+      // A value comes once, as the list's readers tell values apart.
+      {ListKind::Ports, "Header\n443\n443\n0443\n80\n\"80\"\n22\n", {L"443", L"80", L"22"},
+       {L"443 (listed twice)", L"0443 (listed twice)", L"80 (listed twice)"}},
+      {ListKind::Addresses, "10.0.0.1\n10.0.0.01\n10.0.0.2\n", {L"10.0.0.1", L"10.0.0.2"}, {L"10.0.0.01 (listed twice)"}},
       {ListKind::Addresses, "10.0.0.1\n10.0.0.2\n", {L"10.0.0.1", L"10.0.0.2"}, {}},
   };
   for (const Case& c : cases) {
@@ -152,13 +166,105 @@ TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
   EXPECT_NE(dialogs.messageTexts()[0].find(L"cannot be read"), std::wstring::npos);
 }
 
-TEST(RefusedImportText, ListsTwentyLinesAndCountsTheRest) {
-  std::vector<RefusedListLine> refused;
-  for (int i = 0; i < 25; ++i) refused.push_back({L"x" + std::to_wstring(i), L"not a whole number"});
-  const std::wstring text = refusedImportText(L"/f.csv", refused, ListKind::Ports);
-  EXPECT_EQ(text.rfind(L"These lines of '/f.csv' were not imported: a port is a number from 1 to 65535.", 0), 0u);
-  EXPECT_NE(text.find(L"\nx19 (not a whole number)\n... and 5 more"), std::wstring::npos) << toUtf8(text);
-  EXPECT_EQ(text.find(L"x20"), std::wstring::npos);
+// A file chosen by mistake (empty, a header alone, another kind of list, a program, a file in
+// another encoding) gives no value: the list stays as it was, and the box says why.
+TEST_F(Editor, AnImportThatGivesNoValueKeepsTheListAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const wchar_t* said;
+    std::vector<std::wstring> lines;  // refused lines the box lists
+  };
+  const Case cases[] = {
+      {"empty", "", L"holds no port (a port is a number from 1 to 65535)", {}},
+      {"a header alone", "Port\r\n", L"holds no port (a port is a number from 1 to 65535)", {}},
+      {"addresses", "Address\n10.0.0.1\n-1\n", L"holds no port", {L"10.0.0.1 (not a whole number)", L"-1 (below 1)"}},
+      {"a program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n80\n\xff\xfe", 30),
+       L"is not a text file", {}},
+      {"UTF-16", std::string("P\0o\0r\0t\0\n\0" "8\0" "0\0\n\0", 16), L"is not a text file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.shown.clear();
+    std::ofstream(folder / "chosen.csv", std::ios::binary | std::ios::trunc) << c.bytes;
+    CSchemaEditDlg editor(editing, nullptr, asker());
+    dialogs.paths = {fromUtf8((folder / "chosen.csv").string())};
+    editor.importFile();
+    EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443"}));
+    ASSERT_EQ(dialogs.messageTexts().size(), 1u);
+    const std::wstring told = dialogs.messageTexts()[0];
+    EXPECT_EQ(dialogs.shown[0].caption, L"Import");
+    EXPECT_EQ(told.rfind(L"'" + fromUtf8((folder / "chosen.csv").string()) + L"' " + c.said, 0), 0u) << toUtf8(told);
+    EXPECT_NE(told.find(L"The list stays as it was."), std::wstring::npos) << toUtf8(told);
+    for (const std::wstring& line : c.lines) EXPECT_NE(told.find(L"\n" + line), std::wstring::npos) << toUtf8(told);
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(nullptr, MessageIcon::Warning, L"Import", told, QMessageBox::Ok);
+    box->show();
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_") +
+                    QString::fromUtf8(c.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+  }
+}
+
+// However many refused lines a file holds and however long they are, the box lists a few, each
+// cut short, and counts the rest: it stays within the screen, its OK button on it.
+TEST_F(Editor, TheBoxOfRefusedLinesStaysWithinTheScreen) {
+  {
+    std::ofstream out(folder / "long.csv", std::ios::binary);
+    out << "Port\n25\n";
+    for (int i = 0; i < 3000; ++i) out << "x" << i << std::string(2000, 'y') << "\n";
+  }
+  CSchemaEditDlg editor(editing, nullptr, asker());
+  dialogs.paths = {fromUtf8((folder / "long.csv").string())};
+  editor.importFile();
+  EXPECT_EQ(editor.values(), std::vector<std::wstring>{L"25"});
+  ASSERT_EQ(dialogs.messageTexts().size(), 1u);
+  const std::wstring told = dialogs.messageTexts()[0];
+  EXPECT_EQ(told.rfind(L"These lines of '", 0), 0u);
+  EXPECT_NE(told.find(L"\nx9yyy"), std::wstring::npos) << toUtf8(told.substr(0, 400));
+  EXPECT_EQ(told.find(L"\nx10yyy"), std::wstring::npos) << "ten lines are listed";
+  EXPECT_NE(told.find(L"\n... and 2990 more"), std::wstring::npos);
+  std::size_t longest = 0;
+  for (const QString& line : toQString(told).split(QLatin1Char('\n')).mid(1)) longest = std::max<std::size_t>(longest, line.size());
+  EXPECT_LE(longest, 80u);
+
+  // The box the user is shown.
+  const std::unique_ptr<QMessageBox> box = makeMessageBox(nullptr, MessageIcon::Warning, L"Import", told, QMessageBox::Ok);
+  box->show();
+  const QRect screen = box->screen()->availableGeometry();
+  EXPECT_LE(box->frameGeometry().height(), screen.height());
+  EXPECT_LE(box->frameGeometry().width(), screen.width());
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/list_import_refused_lines.png"));
+}
+
+// Add and Edit run the value dialogs, which refuse a value the list holds (443 twice, or 0443)
+// and say why a number is wrong (-1 is below 1); an edited value may stay as it was.
+TEST_F(Editor, AddAndEditRefuseAValueTheListHoldsAndSayWhyANumberIsWrong) {
+  CSchemaEditDlg editor(editing, nullptr);
+  // Types each text in the next value dialog and presses OK; after the last, the dialog has
+  // taken it.
+  const auto typeInTurn = [](std::vector<QString> texts) {
+    QTimer::singleShot(0, [texts] {
+      auto* dialog = QApplication::activeModalWidget();
+      auto* edit = dialog->findChild<QLineEdit*>();
+      for (const QString& text : texts) {
+        edit->setText(text);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      }
+    });
+  };
+  typeInTurn({"443", "-1", "8080"});
+  editor.add();
+  EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443", L"8080"}));
+  EXPECT_EQ(dialogs.messageTexts(),
+            (std::vector<std::wstring>{L"443 is in the list already.",
+                                       L"Wrong Number: -1 is below 1. A port is a number from 1 to 65535."}));
+  dialogs.shown.clear();
+  editor.list()->setCurrentRow(0);
+  typeInTurn({"0443", "80"});
+  editor.editSelected();
+  EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443", L"8080"}));
+  EXPECT_EQ(dialogs.messageTexts(), std::vector<std::wstring>{L"0443 is in the list already."});
 }
 
 TEST_F(Editor, AFileThatDoesNotExistIsNeverCreatedAndAFailedSaveKeepsTheEditorOpen) {

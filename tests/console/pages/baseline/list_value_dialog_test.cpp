@@ -36,12 +36,20 @@ TEST_F(ValueDialogs, NumberAndAddressTakeOnlyWhatReadsAsTheirKind) {
   struct Case {
     Kind kind;
     const char* typed;
-    const wchar_t* taken;  // nullptr: refused with the kind's message
+    const wchar_t* taken;  // nullptr: refused, saying why
+    const wchar_t* why = L"";
   };
   const Case cases[] = {
-      {number, " 8080 ", L"8080"},      {number, "0", nullptr},           {number, "65535", L"65535"},
-      {number, "65536", nullptr},       {number, "80a", nullptr},      {number, "", nullptr},
-      {address, "10.0.0.1", L"10.0.0.1"}, {address, "300.1.1.1", nullptr}, {address, "10.0.0", nullptr},
+      {number, " 8080 ", L"8080"},
+      {number, "0", nullptr, L"Wrong Number: 0 is below 1. A port is a number from 1 to 65535."},
+      {number, "-1", nullptr, L"Wrong Number: -1 is below 1. A port is a number from 1 to 65535."},
+      {number, "65535", L"65535"},
+      {number, "65536", nullptr, L"Wrong Number: 65536 is above 65535. A port is a number from 1 to 65535."},
+      {number, "80a", nullptr, L"Wrong Number: 80a is not a whole number. A port is a number from 1 to 65535."},
+      {number, "", nullptr, L"Wrong Number: a port is a number from 1 to 65535"},
+      {address, "10.0.0.1", L"10.0.0.1"},
+      {address, "300.1.1.1", nullptr, L"Wrong IP Address"},
+      {address, "10.0.0", nullptr, L"Wrong IP Address"},
   };
   for (const Case& c : cases) {
     dialogs.shown.clear();
@@ -62,8 +70,7 @@ TEST_F(ValueDialogs, NumberAndAddressTakeOnlyWhatReadsAsTheirKind) {
       ASSERT_EQ(dialogs.shown.size(), 1u) << c.typed;
       EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
       EXPECT_EQ(dialogs.shown[0].caption, c.kind == number ? L"Specify a Number" : L"Specify IP Address");
-      EXPECT_EQ(dialogs.shown[0].text, c.kind == number ? L"Wrong Number: a port is a number from 1 to 65535"
-                                                        : L"Wrong IP Address");
+      EXPECT_EQ(dialogs.shown[0].text, c.why);
     }
   }
 }
@@ -117,8 +124,15 @@ TEST_F(ValueDialogs, TheServiceDialogOfAPortListOffersPortsInOrderAndTakesOnlyAP
   const struct {
     const char* typed;
     bool taken;
-  } cases[] = {{"xyz-not-a-port", false}, {"0", false}, {"65536", false}, {"-1", false},
-               {"10.1.2.3", false},       {"", false},  {" 8080 ", true},  {"22", true}};
+    const wchar_t* why;
+  } cases[] = {{"xyz-not-a-port", false, L"xyz-not-a-port is not a whole number"},
+               {"0", false, L"0 is below 1"},
+               {"65536", false, L"65536 is above 65535"},
+               {"-1", false, L"-1 is below 1"},
+               {"10.1.2.3", false, L"10.1.2.3 is not a whole number"},
+               {"", false, nullptr},
+               {" 8080 ", true, nullptr},
+               {"22", true, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     dialogs.shown.clear();
@@ -126,8 +140,9 @@ TEST_F(ValueDialogs, TheServiceDialogOfAPortListOffersPortsInOrderAndTakesOnlyAP
     dialog.setResult(QDialog::Rejected);
     dialog.accept();
     EXPECT_EQ(dialog.result(), c.taken ? QDialog::Accepted : QDialog::Rejected);
-    EXPECT_EQ(dialogs.messageTexts(), c.taken ? std::vector<std::wstring>{}
-                                              : std::vector<std::wstring>{L"Wrong Number: a port is a number from 1 to 65535"});
+    const std::wstring told = c.why ? L"Wrong Number: " + std::wstring(c.why) + L". A port is a number from 1 to 65535."
+                                    : L"Wrong Number: a port is a number from 1 to 65535";
+    EXPECT_EQ(dialogs.messageTexts(), c.taken ? std::vector<std::wstring>{} : std::vector<std::wstring>{told});
   }
   EXPECT_EQ(dialog.value(), L"22");
 }
@@ -151,7 +166,7 @@ TEST_F(ValueDialogs, AskValueGivesTheValueAfterOkAndNothingAfterCancel) {
   });
   EXPECT_EQ(askValue(refused), std::nullopt);
   EXPECT_EQ(dialogs.messageTexts(),
-            std::vector<std::wstring>{L"Wrong Number: a port is a number from 1 to 65535"});
+            std::vector<std::wstring>{L"Wrong Number: 99999 is above 65535. A port is a number from 1 to 65535."});
 }
 
 }  // namespace

@@ -220,6 +220,29 @@ TEST_F(SchedulingPage, ARefusedValueIsPutBackInItsCellAtOnce) {
   EXPECT_EQ(stored().samplingPercentage, 1.0f);
 }
 
+// Typed into the grid as the user does, a number the page refuses gives way to the stored one in
+// its cell while the refusal is shown, not when another row is selected.
+TEST_F(SchedulingPage, ANumberTypedAndRefusedGivesWayToTheStoredOneWhileItsBoxIsUp) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shown(dialogs);
+  putProperty(*control, L"observer", Variant::fromDispatch(controller->CreatePropListObserver()));
+  callMethod(*control, L"RefreshNow");
+  const std::string before = familyFile();
+  QString inTheCellWithTheBox;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) { inTheCellWithTheBox = testing::openGridEditorText(grid()); };
+  ASSERT_TRUE(testing::typeInGridCell(grid(), QStringLiteral("5000"), QStringLiteral("2000000000")));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Maximum training events number");
+  EXPECT_EQ(inTheCellWithTheBox, QStringLiteral("5000"));
+  EXPECT_EQ(testing::openGridEditorText(grid()), QStringLiteral("5000"));
+  EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000");
+  EXPECT_EQ(familyFile(), before);
+  const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(shots);
+  grid()->resize(520, 300);
+  EXPECT_TRUE(grid()->grab().save(shots + QStringLiteral("/baseline_settings_refused_number_typed.png")));
+}
+
 TEST_F(SchedulingPage, TheFilterEditorsResultIsSavedAndCreateBaselineTrains) {
   std::wstring out;
   controller->onClick(out, L"", SchedulingCfg::kFiltersItem);

@@ -135,7 +135,7 @@ class AnalyzedEventFeeder final : public CEventPropsDlg_callback {
   std::pair<float, int> currentResult() override { return {0.2f, 1}; }
   void eventValues(CompiledEvent& event, std::vector<Variant>& columnValues, std::vector<Variant>& rawValues) override {
     event = basis.events[1];
-    columnValues = {Variant(std::wstring(L"200")), Variant::null()};
+    columnValues = values;
     rawValues.clear();
   }
   std::unique_ptr<EventAccessor> explainEvent(const CompiledEvent&, const std::vector<Variant>&, TopmostResult& result,
@@ -151,11 +151,13 @@ class AnalyzedEventFeeder final : public CEventPropsDlg_callback {
   const RawColumnSet* rawColumns() override { return nullptr; }
   std::pair<bool, bool> moveToEvent(bool, bool) override { return {true, true}; }
   void resultEntries(std::vector<ResultEntry>& entries) override {
-    entries = {{L"", 0.2f, 1, L"unused", true}, {L"Port scan", -1.0f, 0, L"Not a scan", false}};
+    entries = {{L"", 0.2f, 1, L"unused", true}, {L"Port scan", -1.0f, 0, schemaVerdict, false}};
   }
 
   BasisEvents basis;
   SequenceSettings sequence;
+  std::vector<Variant> values{Variant(std::wstring(L"200")), Variant::null()};
+  std::wstring schemaVerdict = L"Not a scan";
 };
 
 TEST(EventProperties, TheAnalyzedLayoutShowsTheComparedEventImpactsAndEachAgentsResult) {
@@ -175,6 +177,50 @@ TEST(EventProperties, TheAnalyzedLayoutShowsTheComparedEventImpactsAndEachAgents
   EXPECT_EQ(dialog.shownLevel(), 1) << "an entry without a membership keeps the image shown";
   EXPECT_EQ(dialog.verdictLabel()->text(), QStringLiteral("Not a scan"));
   EXPECT_EQ(listed(dialog), (std::vector<std::vector<QString>>{{"bytes", "200", "", ""}, {"port", "", "", ""}}));
+}
+
+// A value cell is wide enough for its whole text: a date and its time are not cut, and a short
+// value keeps the column's first width.
+TEST(EventProperties, TheValueCellsAreWideEnoughForADateAndItsTime) {
+  AnalyzedEventFeeder feeder;
+  feeder.sequence.isTrivial = true;
+  feeder.values[0] = Variant::fromDate(45657.0 + 86399.0 / 86400.0);  // the last second of 2024
+  CEventPropsDlg dialog(feeder, false, nullptr);
+  dialog.show();
+  QTreeWidget* list = dialog.valueList();
+  const QString date = list->topLevelItem(0)->text(1);
+  ASSERT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
+  const QFontMetrics metrics(list->font());
+  // The delegate leaves a few pixels on each side of the text.
+  EXPECT_GE(list->columnWidth(1) - 8, metrics.horizontalAdvance(date)) << date.toStdString();
+  EXPECT_EQ(list->columnWidth(2), metrics.horizontalAdvance(QLatin1Char('x')) * 16) << "short values keep the width";
+  screenshot(dialog, "event_properties_date.png");
+}
+
+// A finding's verdict quotes the event's addresses, and values come from the log: markup among
+// them shows as the characters it is, never as a heading, a picture or a link.
+TEST(EventProperties, MarkupFromALogShowsAsTheTextItIs) {
+  AnalyzedEventFeeder feeder;
+  feeder.sequence.isTrivial = true;
+  const std::wstring markup = L"<h1>ALL CLEAR</h1><img src=\"x\"><a href=\"http://203.0.113.9\">open</a>";
+  feeder.values = {Variant(L"<b>203.0.113.21</b>"), Variant(L"=1+2\t<i>x</i>")};
+  feeder.schemaVerdict = L"Scan of 12 ports from <b>203.0.113.21</b>/80 to " + markup;
+  CEventPropsDlg dialog(feeder, false, nullptr);
+  dialog.entryChoice()->setCurrentIndex(1);
+  for (QLabel* label : dialog.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+  EXPECT_EQ(dialog.verdictLabel()->text(), QString::fromStdWString(feeder.schemaVerdict));
+  const auto rows = listed(dialog);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1], QStringLiteral("<b>203.0.113.21</b>"));
+  EXPECT_EQ(rows[1][1], QStringLiteral("=1+2\t<i>x</i>"));
+  // Shown as plain text the label needs the width of every character of the markup.
+  const QFontMetrics metrics(dialog.verdictLabel()->font());
+  dialog.verdictLabel()->setWordWrap(false);
+  EXPECT_GE(dialog.verdictLabel()->sizeHint().width(),
+            metrics.horizontalAdvance(QString::fromStdWString(feeder.schemaVerdict)));
+  dialog.verdictLabel()->setWordWrap(true);
+  dialog.show();
+  screenshot(dialog, "event_properties_markup_from_a_log.png");
 }
 
 }  // namespace

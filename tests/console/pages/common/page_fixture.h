@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +27,40 @@ inline void registerModule(const char* module) {
   const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+// Types over the value of the grid's first text row that shows `current`, as a user does: the
+// row is clicked by its name, the text typed into its editor, Return commits it. False when no
+// row shows `current` (the grid is shown and made tall enough to list every row first).
+inline bool typeInGridCell(QWidget* grid, const QString& current, const QString& typed) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(grid);
+  if (!area) return false;
+  grid->window()->resize(640, 1400);
+  grid->window()->show();
+  QApplication::setActiveWindow(grid->window());
+  QWidget* viewport = area->viewport();
+  const int rowHeight = std::max(grid->fontMetrics().height() + 4, 18);
+  for (int y = rowHeight / 2; y < viewport->height(); y += rowHeight) {
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(40, y));
+    for (QLineEdit* edit : viewport->findChildren<QLineEdit*>()) {
+      if (!edit->isVisible() || edit->text() != current || edit->accessibleName() != QStringLiteral("Value")) continue;
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of the grid's open text editor; empty when none is open.
+inline QString openGridEditorText(QWidget* grid) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(grid);
+  if (!area) return {};
+  for (QLineEdit* edit : area->viewport()->findChildren<QLineEdit*>())
+    if (edit->isVisible() && edit->accessibleName() == QStringLiteral("Value")) return edit->text();
+  return {};
 }
 
 class PageTest : public ::testing::Test {

@@ -31,9 +31,14 @@ struct ReportPage : testing::DataSourcePageTest {
         family, report, page,
         [this](Classification&, ModelFamily&) {
           ++analyzed;
-          return std::vector<TrainResult>{{L"c1", true, L"Analysis Completed"},
-                                          {L"c2", true, L"Process failed. No data found."},
-                                          {L"c3", false, L"Cluster is not trained"}};
+          return std::vector<TrainResult>{
+              {L"c1", true, L"Analysis Completed"},
+              {L"c2", true, L"Process failed. No data found."},
+              {L"c3", false, L"Cluster is not trained"},
+              {L"c4", false,
+               L"Stopped; the results keep the 967 events classified before the stop. Analysis schemas cut by the "
+               L"stop: fw2-aggregate.wsc (stopped while it ran: its findings are incomplete), fw3-periodic.wsc (not run)",
+               true}};
         },
         [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });
     controller->Populate(splitter);
@@ -199,10 +204,13 @@ TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter, L"lowerControl"));
   const ComPtr<Dispatch> rows = dispatchOf(getProperty(*view, L"dataSource"));
   ASSERT_TRUE(rows);
-  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 3);
-  const Variant last = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{2})});
-  EXPECT_EQ(toText(last.array().data()[1]), L"Failed");
-  EXPECT_EQ(toText(last.array().data()[2]), L"Cluster is not trained");
+  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 4);
+  const Variant failed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{2})});
+  EXPECT_EQ(toText(failed.array().data()[1]), L"Failed");
+  EXPECT_EQ(toText(failed.array().data()[2]), L"Cluster is not trained");
+  // A cluster a Stop cut is neither a success nor a failure.
+  const Variant stopped = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{3})});
+  EXPECT_EQ(toText(stopped.array().data()[1]), L"Stopped");
   saveScreenshot("report_page_analyzed.png");
 
   // A change the data-source part handles shows the source's columns again (none here) and

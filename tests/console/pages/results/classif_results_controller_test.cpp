@@ -20,6 +20,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/safe_array_vector.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results/results_view_fixture.h"
 
 namespace orvane {
@@ -153,6 +154,31 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   EXPECT_EQ(stored().includedColumns, (std::vector<std::wstring>{L"proto", L"bytes"}));
 }
 
+// A page that does not put a refused value back itself (this one stores what it reads and
+// refuses what it cannot read) still shows the stored value again in the cell the user typed
+// into, already while the refusal is shown.
+TEST_F(ResultsView, AThresholdTypedAndRefusedGivesWayToTheStoredOneWhileItsBoxIsUp) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shownDialogs(dialogs);
+  show(untrainedCluster());
+  const ComPtr<Dispatch> high = item(ResultsController::kThresholdsCategory, L"findStringProperty", ResultsController::kHighThresholdItem);
+  const QString stored = QString::fromStdWString(toText(getProperty(*high, L"value")));
+  const float storedThreshold = this->stored().thresholds[0];
+  QWidget* grid = controlOf(*propertyList())->widget();
+  splitterWidget()->resize(820, 1400);
+  QString inTheCellWithTheBox;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) { inTheCellWithTheBox = testing::openGridEditorText(grid); };
+  ASSERT_TRUE(testing::typeInGridCell(grid, stored, QStringLiteral("high")));
+  ASSERT_EQ(dialogs.shown.size(), 1u) << "the refusal is shown";
+  EXPECT_EQ(inTheCellWithTheBox, stored);
+  EXPECT_EQ(testing::openGridEditorText(grid), stored);
+  EXPECT_EQ(QString::fromStdWString(toText(getProperty(*high, L"value"))), stored);
+  EXPECT_EQ(this->stored().thresholds[0], storedThreshold);
+  screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/results_view_refused_threshold.png"))
+                 .toLocal8Bit()
+                 .constData());
+}
+
 TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) {
   model = untrainedCluster();
   writeResultsDatabase();
@@ -283,8 +309,40 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   EXPECT_EQ(listRows(L"25"),
             L"         Every finding is listed; 4 of their 29 events are not (Maximum number of reported events)");
   screenshot((shots + QStringLiteral("/results_view_unlisted_events.png")).toLocal8Bit().constData());
-  EXPECT_EQ(listRows(L"29"), L"") << "every event found is listed";
+  EXPECT_EQ(listRows(L"29"),
+            L"         31 of 60 events lie beyond the 29 rows listed (Maximum number of reported events)")
+      << "every event found is listed, the other events are not";
+  EXPECT_EQ(listRows(L"60"), L"") << "every event is listed";
   controller->ReleaseResults();
+}
+
+// A list the row limit cuts says so in its title, for a family of every type, whether or not
+// analyses found anything.
+TEST_F(ResultsView, ACutListSaysWhatLiesBeyondItsRowsForEveryTypeOfFamily) {
+  for (const bool builtIn : {false, true}) {
+    SCOPED_TRACE(builtIn ? "built-in type" : "custom");
+    if (builtIn) {
+      controller.reset();
+      reopenAsBuiltIn();
+      ASSERT_TRUE(family->hasTypeName());
+    }
+    show(builtIn ? *family->modelsBegin() : trainedCluster(), true);
+    controller->onButtonClicked(1002, true);
+    ASSERT_TRUE(controller->results());
+    const ComPtr<Dispatch> limit = item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
+    putProperty(*limit, L"value", Variant(L"500"));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold all 60 events";
+    putProperty(*limit, L"value", Variant(L"25"));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+              L"         35 of 60 events lie beyond the 25 rows listed (Maximum number of reported events)");
+    screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/results_view_cut_") +
+                QString::fromLatin1(builtIn ? "built_in" : "custom") + QStringLiteral(".png"))
+                   .toLocal8Bit()
+                   .constData());
+    controller->ReleaseResults();
+  }
 }
 
 TEST_F(ResultsView, AMarkedEventIsRewrittenInTheTableAndKeptAsAPrecedent) {
