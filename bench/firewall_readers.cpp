@@ -22,6 +22,7 @@
 #include "analysis/datasource/isa_log_source.h"
 #include "analysis/datasource/netscreen_log_source.h"
 #include "bench/line_count_limit.h"
+#include "bench/log_folder.h"
 #include "platform/oleaut/utf8.h"
 
 namespace {
@@ -30,26 +31,6 @@ using namespace orvane;
 
 constexpr int kLines = 1000000;
 
-class LogFolder {
- public:
-  LogFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~LogFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-LogFolder& folder() {
-  static LogFolder instance;
-  return instance;
-}
 
 std::string address(int i) {
   return "10." + std::to_string((i >> 16) & 255) + "." + std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255);
@@ -57,7 +38,7 @@ std::string address(int i) {
 
 // Writes the log once; returns its path.
 std::filesystem::path logFile(const std::string& kind) {
-  const auto path = folder().file(kind + ".log");
+  const auto path = bench::logFolder().file(kind + ".log");
   if (std::filesystem::exists(path)) return path;
   std::ofstream out(path, std::ios::binary);
   if (kind == "isa") {

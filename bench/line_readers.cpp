@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "analysis/datasource/line_reader.h"
 #include "bench/line_count_limit.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 #include "platform/oleaut/utf8.h"
 
 namespace {
@@ -93,6 +95,16 @@ void BM_ReadFileLineReaderBytes(benchmark::State& state) {
   readAll<false>(state, [] { return std::make_unique<orvane::ReadFileLineReader>(openDescriptor(), true); });
 }
 BENCHMARK(BM_ReadFileLineReaderBytes)->Unit(benchmark::kMillisecond);
+
+// The same on a thread whose Stop reaches the reads, as a run's worker is: each block asks the
+// stop, and each read is first tried without waiting (a read that would wait goes to a helper).
+void BM_ReadFileLineReaderBytesStoppable(benchmark::State& state) {
+  static const std::atomic<bool> never{false};
+  const orvane::InterruptionScope stoppable(
+      [](const void* flag) noexcept { return static_cast<const std::atomic<bool>*>(flag)->load(); }, &never);
+  readAll<false>(state, [] { return std::make_unique<orvane::ReadFileLineReader>(openDescriptor(), true); });
+}
+BENCHMARK(BM_ReadFileLineReaderBytesStoppable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tryLoading([&] { config.loadDefaultKnownPorts(ports); });
   tryLoading([&] { config.credentialKeysInUse(); });
 
-  if (readFileBytes(familyFile) != bytes) fuzz::fail("loading the configuration wrote the family file");
+  if (readWholeDataFile(familyFile, kLargestXmlDocumentBytes) != bytes) fuzz::fail("loading the configuration wrote the family file");
   if (fileExists(getCredentialsFilePath())) fuzz::fail("loading the configuration wrote the credentials file");
   return 0;
 }

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 
 namespace orvane {
 namespace {
 
-void futex(std::atomic<std::uint32_t>& word, int op, std::uint32_t value) noexcept {
+void futex(std::atomic<std::uint32_t>& word, int op, std::uint32_t value, const timespec* timeout = nullptr) noexcept {
   static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), op, value, nullptr, nullptr, 0);
+  ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), op, value, timeout, nullptr, 0);
 }
 
 }  // namespace
@@ -26,6 +27,13 @@ void FutexSignal::ringAll() noexcept { ring(INT_MAX); }
 void FutexSignal::waitWhile(std::uint32_t seen) noexcept {
   sleepers_.fetch_add(1);
   if (count_.load() == seen) futex(count_, FUTEX_WAIT_PRIVATE, seen);
+  sleepers_.fetch_sub(1);
+}
+
+void FutexSignal::waitWhileFor(std::uint32_t seen, std::chrono::milliseconds timeout) noexcept {
+  const timespec relative{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000L};
+  sleepers_.fetch_add(1);
+  if (count_.load() == seen) futex(count_, FUTEX_WAIT_PRIVATE, seen, &relative);
   sleepers_.fetch_sub(1);
 }
 

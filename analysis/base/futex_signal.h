@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace orvane {
@@ -26,6 +27,8 @@ class FutexSignal {
   // Returns once the counter is no longer `seen`, or sooner now and then: callers check their
   // state again.
   void waitWhile(std::uint32_t seen) noexcept;
+  // As waitWhile, returning after timeout at the latest.
+  void waitWhileFor(std::uint32_t seen, std::chrono::milliseconds timeout) noexcept;
 
  private:
   std::atomic<std::uint32_t> count_{0};

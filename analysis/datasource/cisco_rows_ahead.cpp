@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32/data_file_read.h"
+#include "platform/win32/interruption.h"
+
 namespace orvane {
 
 namespace {
@@ -29,6 +32,8 @@ void CiscoRowsAhead::stop() noexcept {
 }
 
 void CiscoRowsAhead::readAhead() {
+  const InterruptionScope handingThreadsEnd(
+      [](const void* flag) noexcept { return static_cast<const std::atomic<bool>*>(flag)->load(); }, &interrupted_);
   std::uint64_t position = 0;
   while (waitToRead(position)) {
     Place& place = ring_[position % ring_.size()];
@@ -80,6 +85,7 @@ bool CiscoRowsAhead::waitToRead(std::uint64_t& position) {
 const CiscoConnectionRow* CiscoRowsAhead::resume(const CiscoConnectionRow& standing) {
   int state = state_.load();
   if (state == kRunning || (state == kPauseWanted && state_.compare_exchange_strong(state, kRunning))) return nullptr;
+  interrupted_.store(false);
   // Parked: the reader and the places are this thread's until the state changes.
   const CiscoConnectionRow* stood = nullptr;
   if (!standing_ && next_ == written_.load()) {
@@ -122,7 +128,13 @@ CiscoRowsAhead::Step CiscoRowsAhead::next(const CiscoConnectionRow*& row) {
     // The reading thread may wait for room that was made without telling it.
     heldRung_ = heldNow_;
     freed_.ring();
-    wrote_.waitWhile(seen);
+    // Without a scope nothing can ask for the end, and nothing needs to be asked.
+    if (currentInterruptionScope() == nullptr) {
+      wrote_.waitWhile(seen);
+    } else {
+      wrote_.waitWhileFor(seen, kInterruptionSlice);
+      if (!interrupted_.load() && interruptionRequested()) interrupted_.store(true);
+    }
   }
   Place& place = ring_[next_ % ring_.size()];
   ++next_;

@@ -18,6 +18,11 @@
 // end of the log or a failure, which next() hands out at the place where they were met: the
 // end as End, a failure thrown.
 //
+// A run's Stop reaches the reading thread: while the handing thread waits for a row, it asks its
+// own interruption scope (platform/win32/interruption.h) now and then, and when that asks for the
+// end, the reading thread's scope does too, so a read of the log that waits is given up there
+// (data_file_read.h) and its failure handed out as any other. resume() takes the request back.
+//
 // Thread rule: every member function on one handing thread; read runs on the reading thread
 // between resume() and the pause it answers, and never at the same time as the handing thread
 // uses the reader. stop() (or the destructor) ends the reading thread; places stay readable.
@@ -98,6 +103,7 @@ class CiscoRowsAhead {
   std::atomic<std::uint64_t> wanted_{0};
   std::atomic<int> state_{kParked};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> interrupted_{false};  // the handing thread's scope asked for the end
   FutexSignal wrote_;  // a place written, or the reading thread parked
   FutexSignal freed_;  // room made, reading resumed, or stopping
 

@@ -17,6 +17,8 @@
 #include "analysis/datasource/quoted_field_tokenizer.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/data_file_read.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/text_line_bound.h"
 
 namespace orvane {
@@ -79,20 +81,24 @@ bool isFieldsDirective(std::string_view line) {
 
 // Calls onLine with every line of the file that begins with '#', as FgetsLineReader hands it
 // out (a byte-order mark at offset 0 is no part of the first line; the CR and LF bytes that
-// end a line are not part of it), until onLine returns false. Reads the descriptor with pread,
-// so a stream over it is not moved; a read failure ends the scan as it ends a stream's lines.
-// Only the directive lines are taken whole: the others are passed over by a search for the
-// next '#' (rare in records) that stands at the start of a line, far faster than reading every
-// line of a large log, or even finding every line's end. A directive line longer than the
-// readers' bound throws as theirs do, naming path.
+// end a line are not part of it), until onLine returns false. Reads the descriptor as the line
+// readers do (readDataFileAt, a run's Stop asked before each block), at offsets, so a stream over it is
+// not moved. Only the directive lines are taken whole: the others are passed over by a search
+// for the next '#' (rare in records) that stands at the start of a line, far faster than reading
+// every line of a large log. Every line is held to the readers' bound all the same: a line can
+// only be over it where it runs into a block from the one before or on into the next, so the
+// first and the last line end of each block tell. A line longer than the bound throws as the
+// readers' error does, naming path, once the bound and two bytes have come without a line end.
 template <class OnLine>
 void forEachDirectiveLine(int fd, const std::wstring& path, OnLine onLine) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static_assert(kBlock <= kLongestTextLine, "a line within a block is never over the bound");
   std::vector<char> block(kBlock);
   std::string directive;
   bool inDirective = false;
-  std::uint64_t directiveAt = 0;  // the file offset of the directive's '#'
+  std::uint64_t lineStart = 0;  // the file offset of the line the last block ended in
   char before = '\n';  // the byte before the block: the file starts a line
+  const auto overlong = [&] { throwOverlongLine(path, lineNumberAt(fd, lineStart)); };
   const auto finish = [&] {
     while (!directive.empty() && (directive.back() == '\r' || directive.back() == '\n')) directive.pop_back();
     const bool more = onLine(std::string_view(directive));
@@ -100,21 +106,27 @@ void forEachDirectiveLine(int fd, const std::wstring& path, OnLine onLine) {
     inDirective = false;
     return more;
   };
-  for (std::uint64_t offset = 0;;) {
-    const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+  std::uint64_t offset = 0;
+  for (;;) {
+    throwIfInterruptionRequested();
+    const std::size_t n = readDataFileAt(fd, offset, block.data(), block.size(), path);
+    if (n == 0) break;
     const char* at = block.data();
     const char* const end = at + n;
-    if (offset == 0 && std::string_view(at, static_cast<std::size_t>(n)).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
+    // The line that runs into this block ends at its first LF (its CR is the line end's).
+    const auto* firstLf = static_cast<const char*>(std::memchr(at, '\n', n));
+    const std::uint64_t runsTo = firstLf != nullptr ? offset + static_cast<std::uint64_t>(firstLf - at) : offset + n;
+    const bool crEnded = firstLf != nullptr && (firstLf == at ? before : firstLf[-1]) == '\r';
+    if (runsTo - lineStart > kLongestTextLine + (crEnded || firstLf == nullptr ? 1 : 0)) overlong();
+    if (firstLf != nullptr) lineStart = offset + static_cast<std::uint64_t>(
+                                            static_cast<const char*>(::memrchr(at, '\n', n)) - at) + 1;
+    if (offset == 0 && std::string_view(at, n).substr(0, 3) == "\xEF\xBB\xBF") at += 3;
     const char* const start = at;
-    offset += static_cast<std::uint64_t>(n);
+    offset += n;
     while (at < end) {
       if (inDirective) {
         const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         const char* const stop = lf != nullptr ? lf : end;
-        if (directive.size() + static_cast<std::size_t>(stop - at) > kLongestTextLine + 1)
-          throwOverlongLine(path, lineNumberAt(fd, directiveAt));
         directive.append(at, stop);
         if (lf == nullptr) break;
         at = lf + 1;
@@ -124,11 +136,12 @@ void forEachDirectiveLine(int fd, const std::wstring& path, OnLine onLine) {
       const auto* hash = static_cast<const char*>(std::memchr(at, '#', static_cast<std::size_t>(end - at)));
       if (hash == nullptr) break;
       inDirective = (hash == start ? before : hash[-1]) == '\n';
-      if (inDirective) directiveAt = offset - static_cast<std::uint64_t>(end - hash);
       at = inDirective ? hash : hash + 1;
     }
     if (end > start) before = end[-1];
   }
+  // The last line, ended by the file: a CR at its end is its own.
+  if (offset - lineStart > kLongestTextLine) overlong();
   if (inDirective) finish();
 }
 

@@ -12,8 +12,11 @@
 // mark at the very start of the file (offset 0, as files exported on Windows often begin) is
 // not part of the first line, also when reading comes back to offset 0.
 //
-// A line longer than kLongestTextLine bytes (platform/win32/text_line_bound.h) is not gathered:
-// reading it throws std::runtime_error naming the reader's file and the line's number.
+// Both split lines by the one rule of TextLines (platform/win32/text_lines.h): LF ends a line, a
+// CR right before it belongs to the end, and a line longer than kLongestTextLine bytes is not
+// gathered: reading it throws std::runtime_error naming the reader's file and the line's number.
+// Both read through readDataFileAt (platform/win32/data_file_read.h): a failed read throws
+// std::runtime_error with the system's text, and a run's Stop ends a read that waits.
 //
 // A reader belongs to one thread at a time. Readers are not copied.
 #pragma once
@@ -21,10 +24,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
-#include "analysis/datasource/file_buffer.h"
+#include "platform/win32/text_lines.h"
 
 namespace orvane {
 
@@ -54,53 +58,39 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 };
 
-// Reads a C stream. Only LF ends a line; every CR and LF at the end of a line is stripped, so
-// CR LF files read as LF files, while a CR inside a line ("x\ry") stays. Read failures count as
-// the end of the input (nothing is thrown). Bookmarks are stream offsets (ftello/fseeko), and
-// any offset of a line start is accepted. The stream is read ahead in blocks of kBlockSize
-// bytes: while the reader reads it, the stream's own position is the end of the block read.
+// Reads the file of a C stream (from the stream's position when the reader is made; the stream's
+// own position is not moved). Beyond the one rule, every CR at the end of a line is stripped too
+// ("x\r\r\n" and a last "x\r" read as "x"), while a CR inside a line ("x\ry") stays. Bookmarks are
+// file offsets, and any offset of a line start is accepted.
 class FgetsLineReader : public LineReader {
  public:
-  // The stream must be open for reading (binary or text mode read the same on this system).
-  // With ownsFile the destructor closes it; otherwise it must outlive the reader. name is the
-  // file's path, for the error of a line that is too long.
+  // With ownsFile the destructor closes the stream; otherwise it must outlive the reader. name
+  // is the file's path, for errors.
   FgetsLineReader(std::FILE* file, bool ownsFile, std::wstring name = {});
   ~FgetsLineReader() override;
 
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = TextLines::kBlockSize;
 
   bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
 
  private:
-  // Reads the next block of the stream; false at its end or on a read failure.
-  bool refill();
-  LineBookmark position() const noexcept { return blockOffset_ + begin_; }
-  // Throws the error of a line too long that starts at start.
-  [[noreturn]] void overlong(LineBookmark start) const;
-
   std::FILE* file_;
   bool ownsFile_;
-  std::wstring name_;
-  std::unique_ptr<char[]> block_;
-  std::size_t begin_ = 0;          // block_[begin_, end_) is not yet taken
-  std::size_t end_ = 0;
-  LineBookmark blockOffset_ = 0;   // stream offset of block_[0]
-  LineBookmark nextRead_ = 0;      // stream offset the next block is read from
-  std::string gathered_;           // a line that spans blocks
+  std::unique_ptr<TextLines> lines_;  // null without a stream
 };
 
-// Reads a file descriptor through a FileBuffer of 64 KiB blocks. LF, and CR followed by LF,
-// end a line; a CR that is not followed by LF (also at the very end of the file) is an ordinary
-// character of the line. Read failures throw std::runtime_error with the system's text; a
-// bookmark this reader never issued throws "Invalid argument value for
-// FileBuffer::gotoBookmark(bmk)" and leaves the reader where it was.
+// Reads a file descriptor (from its position when the reader is made, which reading does not
+// move) by the one rule alone: a CR not followed by LF, also at the very end of the file, is an
+// ordinary character of the line. A bookmark this reader never issued throws "Invalid argument
+// value for FileBuffer::gotoBookmark(bmk)" and leaves the reader where it was.
 class ReadFileLineReader : public LineReader {
  public:
-  // Reading starts at the descriptor's current position. With ownsHandle the destructor closes
-  // the descriptor; otherwise it must outlive the reader. name is the file's path, for the
-  // error of a line that is too long.
+  static constexpr std::size_t kBlockSize = TextLines::kBlockSize;
+
+  // With ownsHandle the destructor closes the descriptor; otherwise it must outlive the reader.
+  // name is the file's path, for errors.
   ReadFileLineReader(int fd, bool ownsHandle, std::wstring name = {});
   ~ReadFileLineReader() override;
 
@@ -111,9 +101,8 @@ class ReadFileLineReader : public LineReader {
  private:
   int fd_;
   bool ownsHandle_;
-  std::wstring name_;
-  FileBuffer buffer_;
-  std::string bytes_;  // a line that spans blocks, gathered
+  TextLines lines_;
+  std::set<LineBookmark> bookmarks_;
 };
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include "platform/win32/live_work_lock.h"
 #include "platform/win32/path.h"
 #include "platform/win32/path_utilities.h"
+#include "platform/xml/xml_document.h"
 
 namespace orvane {
 namespace {
@@ -43,7 +44,7 @@ void removeCutInstalls(const std::wstring& modelsFolder, const std::wstring& com
 void install(const std::wstring& from, const std::wstring& modelsFolder, const std::wstring& component) {
   const std::wstring target = concatPath(modelsFolder, component);
   if (entryKindNoFollow(target) != EntryKind::Missing) return;
-  const std::optional<std::string> bytes = readFileBytes(from);
+  const std::optional<std::string> bytes = readWholeDataFile(from, kLargestXmlDocumentBytes);
   if (!bytes) throw std::runtime_error("Cannot read '" + toUtf8(from) + "': " + systemErrorText(ENOENT));
   // Written whole and put in place without replacing: another process that installed it
   // meanwhile keeps its copy, and so does a user who put one there.

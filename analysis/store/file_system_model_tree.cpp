@@ -18,6 +18,8 @@
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -108,6 +110,8 @@ void FileSystemSimpleModelTree::openFamily(const std::wstring& fileName) {
     const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
     repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
   } catch (const std::exception& e) {
+    // A stop of the work that opens the folder says nothing of the file.
+    if (isInterruption(std::current_exception())) throw;
     // Deleted or renamed by another process since the folder was listed: nothing to show.
     if (entryKindNoFollow(path) == EntryKind::Missing) return;
     damaged_.push_back({name, path, loadFailureText(e)});
@@ -166,7 +170,7 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
     const std::wstring familyFile = familyFolder + L".xml";
     // Written whole under a temporary name and renamed last, as every save: never a torn copy.
     if (sourceFile) {
-      const std::optional<std::string> bytes = readFileBytes(*sourceFile);
+      const std::optional<std::string> bytes = readWholeDataFile(*sourceFile, kLargestXmlDocumentBytes);
       if (!bytes) throw std::runtime_error("Cannot read '" + toUtf8(*sourceFile) + "': No such file or directory");
       saveFileAtomically(familyFile, *bytes);
     } else {
@@ -204,7 +208,7 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createModelFromFile(c
 void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {
   const std::wstring builtin = getBuiltinModelTypesFolder();
   for (const std::wstring& file : portListFiles())
-    copyFileNoReplace(concatPath(builtin, file), concatPath(family.folderPath(), file));
+    copyFileNoReplace(concatPath(builtin, file), concatPath(family.folderPath(), file), kLargestListFileBytes);
 
   const SerializerPtr document = family.configuration().document();
   CustomSchemaMap schemas;

@@ -33,6 +33,7 @@
 // time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
 
   // The port-list file names, in the order they are copied.
   static const std::vector<std::wstring>& portListFiles();
+  // The largest value list read, imported or copied: a list of every port, or of half a million
+  // addresses, stays below.
+  static constexpr std::uint64_t kLargestListFileBytes = std::uint64_t{8} << 20;
 
  private:
   void openFamily(const std::wstring& fileName);

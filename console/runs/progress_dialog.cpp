@@ -113,6 +113,7 @@ void CNotificatorDlg::ended() {
   showLines();
   button_->setText(toQString(run_text::kOk));
   button_->setEnabled(true);
+  if (closesAtEnd_) accept();
 }
 
 void CNotificatorDlg::pressed() {

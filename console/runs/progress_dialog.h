@@ -37,6 +37,9 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   // Runs work on the worker behind the window and returns when the user has closed the window
   // after the end of the run. What escapes work is listed as a line; the end is always sent.
   void run(const std::function<void(RunNotificator&)>& work);
+  // For work that is one step of something the user does elsewhere (the page that asked for it
+  // says how it ended): the window closes by itself once the run has ended.
+  void setClosesAtEnd(bool on) { closesAtEnd_ = on; }
 
   void notify(const std::wstring& text, LineKind kind) override;
   void showMessage(const std::wstring& text, const std::wstring& caption) override;
@@ -75,6 +78,7 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   GuiThreadQueue queue_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> finishSent_{false};
+  bool closesAtEnd_ = false;
 };
 
 }  // namespace orvane

@@ -89,4 +89,8 @@ const wchar_t* const kLeastTypicalNotChosen =
     L"The least typical events were not chosen: the results hold every event classified";
 const wchar_t* const kStopped = L"Stopped";
 
+const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
+const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";
+const wchar_t* const kW3CLogBytesRead = L"%1 MB read";
+
 }  // namespace orvane::run_text

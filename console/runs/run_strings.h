@@ -66,6 +66,11 @@ extern const wchar_t* const kMailingStopped;
 extern const wchar_t* const kMailSubject;
 extern const wchar_t* const kMailAttachmentName;
 extern const wchar_t* const kClusterNotTrained;
+// The conversion of a W3C log: %1 the log's path; %1 megabytes read of %2 (%3 per cent); %1
+// megabytes read of a log whose size is not known.
+extern const wchar_t* const kConvertingW3CLog;
+extern const wchar_t* const kW3CLogPartRead;
+extern const wchar_t* const kW3CLogBytesRead;
 
 // The steps of a run, each listed as it starts. %1 the number of events, or an analysis
 // schema's file name.

@@ -15,6 +15,7 @@
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/data_file_read.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 
@@ -194,11 +195,15 @@ bool isJetDatabaseFile(const std::wstring& path) {
     return false;
   }
   char head[32] = {};
-  ssize_t n = 0;
-  do n = ::pread(fd, head, sizeof head, 0);
-  while (n < 0 && errno == EINTR);
+  std::size_t n = 0;
+  try {
+    n = readDataFileAt(fd, 0, head, sizeof head, path);
+  } catch (const std::runtime_error&) {
+    ::close(fd);
+    throw;
+  }
   ::close(fd);
-  const std::string h(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::string h(head, n);
   return h.find("Standard Jet DB") != std::string::npos || h.find("Standard ACE DB") != std::string::npos;
 }
 
@@ -257,7 +262,15 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
   // A named pipe or a device would block the first read or feed it without end.
   if (exists && !std::filesystem::is_regular_file(p, ec))
     throw ComError(adErrProviderFailed, L"'" + path + L"' is not a database file.", kSqliteErrorSource);
-  if (exists && isJetDatabaseFile(path))
+  bool jet = false;
+  try {
+    jet = exists && isJetDatabaseFile(path);
+  } catch (const ComError&) {
+    throw;  // a stop
+  } catch (const std::runtime_error& e) {
+    throw ComError(adErrProviderFailed, fromUtf8(e.what()), kSqliteErrorSource);
+  }
+  if (jet)
     throw ComError(adErrProviderFailed,
                    L"'" + path + L"' is a Microsoft Access (Jet) database file; such files cannot be "
                    L"read on this system. Export its tables to CSV files or to an SQLite database.",

@@ -114,7 +114,9 @@ class SqliteBackend final : public Backend {
   std::set<std::size_t> cellRowsWidths_;  // the cell rows registered, by columns (sqlite_cell_rows.h)
 };
 
-// True when the file begins with the signature of a Jet (Access) database.
+// True when the file begins with the signature of a Jet (Access) database; false when it cannot
+// be opened as a regular file. Its first bytes are read as readDataFileAt reads
+// (platform/win32/data_file_read.h), whose refusals and stops are thrown.
 bool isJetDatabaseFile(const std::wstring& path);
 
 }  // namespace orvane::ado

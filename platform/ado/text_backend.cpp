@@ -22,6 +22,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/text_line_bound.h"
 #include "platform/win32/interruption.h"
+#include "platform/win32/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,8 @@ std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& fi
   ProfileDocument schema;
   try {
     schema = ProfileDocument::load(fromUtf8(file.string()));
+  } catch (const ComError&) {
+    throw;  // a stop
   } catch (const std::runtime_error& e) {
     textError(fromUtf8(e.what()));  // a folder, pipe or device at its name, or no permission
   }
@@ -111,79 +114,51 @@ const wchar_t* declaredType(Guess g) {
 
 // A text file opened once, as a regular file (a named pipe or a device would block the reader
 // or feed it without end), and read from that descriptor only: a file put at its name after the
-// check is never read.
+// check is never read. Its lines are split by the one rule of the text files data names
+// (text_lines.h).
 class TextFile {
  public:
   explicit TextFile(const fs::path& path) : path_(path) {
     try {
-      fd_ = openRegularFileForReading(fromUtf8(path.string()));
+      lines_ = std::make_unique<TextLines>(fromUtf8(path.string()));
     } catch (const std::runtime_error& e) {
       textError(fromUtf8(e.what()));
     }
   }
-  ~TextFile() { ::close(fd_); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // The next line without its '\n', read as std::getline reads it: false only at the end of
-  // the file with nothing read. A line longer than kLongestTextLine throws, naming its number.
+  // The next line without its end: false only at the end of the file. A line longer than
+  // kLongestTextLine, and a failed read, throw the provider's error naming the file.
   bool readLine(std::string& line) {
-    line.clear();
-    bool read = false;
-    ++lineNumber_;
-    for (;;) {
-      if (next_ == end_ && !fill()) return read;
-      read = true;
-      const char* start = buffer_.data() + next_;
-      const std::size_t available = end_ - next_;
-      const void* found = std::memchr(start, '\n', available);
-      const std::size_t length =
-          found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start) : available;
-      // One byte over for the CR of a CR LF line end.
-      if (line.size() + length > kLongestTextLine + 1) overlong(lineNumber_);
-      line.append(start, length);
-      next_ += found != nullptr ? length + 1 : length;
-      if (found != nullptr) return true;
+    std::string_view bytes;
+    try {
+      if (!lines_->next(bytes)) {
+        line.clear();
+        return false;
+      }
+    } catch (const ComError&) {
+      throw;  // a stop
+    } catch (const std::runtime_error& e) {
+      textError(fromUtf8(e.what()));
     }
+    line.assign(bytes);
+    return true;
   }
 
   // Back to the first byte.
-  void rewind() {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) cannotRead();
-    next_ = end_ = 0;
-    lineNumber_ = 0;
-  }
+  void rewind() { lines_->seek(0); }
 
   // The number (from 1) of the line readLine returned last.
-  std::uint64_t lineNumber() const noexcept { return lineNumber_; }
-  // Refuses the file for a line or record longer than kLongestTextLine, starting at line.
+  std::uint64_t lineNumber() const noexcept { return lines_->lineNumber(); }
+  // Refuses the file for a record longer than kLongestTextLine, starting at line.
   [[noreturn]] void overlong(std::uint64_t line) const {
     textError(fromUtf8(overlongLineText(fromUtf8(path_.string()), line)));
   }
 
  private:
-  // False at the end of the file.
-  bool fill() {
-    throwIfInterruptionRequested();
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) cannotRead();
-      next_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      return n > 0;
-    }
-  }
-  [[noreturn]] void cannotRead() const {
-    textError(L"The text file '" + fromUtf8(path_.string()) + L"' cannot be read.");
-  }
-
   fs::path path_;
-  int fd_ = -1;
-  std::vector<char> buffer_ = std::vector<char>(65536);
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  std::uint64_t lineNumber_ = 0;
+  std::unique_ptr<TextLines> lines_;
 };
 
 // Reads a text file one record at a time: fields split at the delimiter, quotes only opening
@@ -269,7 +244,6 @@ class RecordReader {
     if (!file_.readLine(line)) return false;
     if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     first_ = false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     out = fromUtf8(line);
     return true;
   }

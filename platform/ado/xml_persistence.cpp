@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -19,6 +20,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 #include "platform/xml/xml_value.h"
 
 namespace orvane::ado {
@@ -456,8 +458,11 @@ LoadedRows parseRecordsetXml(const std::string& text, const std::wstring& where)
 
 LoadedRows loadRecordsetXml(const std::wstring& path) {
   std::string text;
+  throwIfInterruptionRequested();
   try {
-    text = readRegularFile(path, kLargestRecordsetFileBytes);
+    std::optional<std::string> bytes = readWholeDataFile(path, kLargestRecordsetFileBytes);
+    if (!bytes) throw std::runtime_error("Cannot read '" + toUtf8(path) + "': No such file or directory");
+    text = std::move(*bytes);
   } catch (const ComError&) {
     throw;  // the read was interrupted
   } catch (const std::runtime_error& e) {

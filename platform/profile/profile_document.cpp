@@ -66,7 +66,7 @@ std::string ProfileDocument::serialize() const {
 }
 
 ProfileDocument ProfileDocument::load(const std::wstring& path) {
-  const std::optional<std::string> bytes = readFileBytes(path);
+  const std::optional<std::string> bytes = readWholeDataFile(path, kLargestProfileBytes);
   return bytes ? parse(*bytes) : ProfileDocument();
 }
 

@@ -21,12 +21,17 @@
 // Not thread-safe: a document belongs to one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvane {
+
+// The largest INI file read (Schema.ini, mailsettings.ini, the credentials file, the settings):
+// a text folder's Schema.ini holding a section for each of ten thousand files stays far below.
+inline constexpr std::uint64_t kLargestProfileBytes = std::uint64_t{16} << 20;
 
 class ProfileDocument {
  public:
@@ -37,8 +42,10 @@ class ProfileDocument {
   // The file's bytes (parse(bytes).serialize() == bytes for every unedited document).
   std::string serialize() const;
 
-  // The file at path; a missing file gives an empty document. Throws std::runtime_error
-  // "Cannot read '<path>': <system text>" when the file exists but cannot be read.
+  // The file at path, read as readWholeDataFile reads (platform/win32/file_ops.h) with the bound
+  // kLargestProfileBytes; a missing file gives an empty document. Throws std::runtime_error
+  // "Cannot read '<path>': <reason>" when the file exists but cannot be read, is larger than
+  // the bound, or is no regular file.
   static ProfileDocument load(const std::wstring& path);
   // Writes the document to path atomically (platform/win32/atomic_save.h); the old file stays
   // whole when this throws.

@@ -14,7 +14,7 @@ namespace orvane {
 namespace {
 
 RegistryTree load(const std::wstring& file) {
-  const std::optional<std::string> bytes = readFileBytes(file);
+  const std::optional<std::string> bytes = readWholeDataFile(file, kLargestRegistryFileBytes);
   if (!bytes) return RegistryTree();
   try {
     return RegistryTree::parse(*bytes);

@@ -24,6 +24,10 @@
 
 namespace orvane {
 
+// The largest registry file read: the keys of the system's classes and settings take a few
+// kilobytes.
+inline constexpr std::uint64_t kLargestRegistryFileBytes = std::uint64_t{16} << 20;
+
 class RegistryKey;
 
 class Registry {

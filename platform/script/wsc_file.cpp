@@ -11,6 +11,7 @@
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
+#include "platform/xml/xml_document.h"
 
 namespace orvane {
 namespace {
@@ -188,7 +189,7 @@ ComponentFile parseComponentText(const std::string& original, const std::wstring
 ComponentFile readComponentFile(const std::wstring& path) {
   std::optional<std::string> text;
   try {
-    text = readFileBytes(path);
+    text = readWholeDataFile(path, kLargestXmlDocumentBytes);
   } catch (const std::exception& e) {
     fail(path, L"cannot be read: " + fromUtf8(e.what()) + L".");
   }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -126,6 +127,10 @@ bool nameTemporary(Temporary& temporary, const std::string& folder, const std::s
   return false;
 }
 
+// Writes a save's content to the temporary's descriptor: false with errno set when the file
+// takes no more; what it throws ends the save.
+using ContentWriter = std::function<bool(int fd)>;
+
 // What the rename may put the temporary file over.
 enum class Placing {
   OverAnyFile,
@@ -133,11 +138,12 @@ enum class Placing {
   WhereNothingIs,      // a target there already stays, and the save is not made
 };
 
-// Writes bytes to a temporary file beside target and renames it to target; the lock on the
-// saved file is returned (held until the caller lets it go), nothing when the target was there
-// for a save WhereNothingIs. A target judged (OverOwnRegularFile) once the bytes are on disk,
-// right before the rename: a rename replaces a link put there since, it never writes through it.
-std::optional<HeldFile> writeThenRename(const std::string& target, const std::wstring& shown, std::string_view bytes,
+// Writes the content to a temporary file beside target and renames it to target; the lock on
+// the saved file is returned (held until the caller lets it go), nothing when the target was
+// there for a save WhereNothingIs. A target judged (OverOwnRegularFile) once the bytes are on
+// disk, right before the rename: a rename replaces a link put there since, it never writes
+// through it.
+std::optional<HeldFile> writeThenRename(const std::string& target, const std::wstring& shown, const ContentWriter& write,
                                         std::optional<unsigned> mode, Placing placing) {
   const std::string folder = toUtf8(parentFolder(fromUtf8(target)));
   Temporary temporary = makeTemporary(folder, target, shown);
@@ -154,7 +160,13 @@ std::optional<HeldFile> writeThenRename(const std::string& target, const std::ws
 
   // A file this process has just made is its own: a mode refused for it is one the file system
   // cannot hold (vfat keeps none), and the file has the mode all files there have.
-  const bool ok = (::fchmod(fd, wanted) == 0 || errno == EPERM) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = false;
+  try {
+    ok = (::fchmod(fd, wanted) == 0 || errno == EPERM) && write(fd) && ::fsync(fd) == 0;
+  } catch (...) {
+    removeTemporary();
+    throw;
+  }
   const int code = errno;
   const std::string refused =
       ok && placing == Placing::OverOwnRegularFile ? whyNotOwnRegular(target) : std::string();
@@ -183,25 +195,42 @@ std::optional<HeldFile> writeThenRename(const std::string& target, const std::ws
   return std::move(temporary.file);
 }
 
+ContentWriter writerOf(std::string_view bytes) {
+  return [bytes](int fd) { return writeAll(fd, bytes); };
+}
+
 }  // namespace
 
 void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
-  writeThenRename(resolveTarget(toUtf8(path)), path, bytes, mode, Placing::OverAnyFile);
+  writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), mode, Placing::OverAnyFile);
 }
 
 HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes) {
-  return std::move(*writeThenRename(resolveTarget(toUtf8(path)), path, bytes, std::nullopt, Placing::OverAnyFile));
+  return std::move(
+      *writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), std::nullopt, Placing::OverAnyFile));
 }
 
 bool saveNewFileAtomically(const std::wstring& path, std::string_view bytes) {
-  return writeThenRename(toUtf8(path), path, bytes, std::nullopt, Placing::WhereNothingIs).has_value();
+  return writeThenRename(toUtf8(path), path, writerOf(bytes), std::nullopt, Placing::WhereNothingIs).has_value();
 }
 
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes) {
+  saveOwnRegularFileAtomically(path, [bytes](const ContentSink& append) { append(bytes); });
+}
+
+void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& content) {
   const std::string target = toUtf8(path);
   // Judged before anything is written too, so a refused file leaves no temporary behind.
   if (const std::string refused = whyNotOwnRegular(target); !refused.empty()) refuseNotOwnRegular(path, refused);
-  writeThenRename(target, path, bytes, std::nullopt, Placing::OverOwnRegularFile);
+  writeThenRename(
+      target, path,
+      [&](int fd) {
+        content([&](std::string_view piece) {
+          if (!writeAll(fd, piece)) throwSystemError(errno, "Cannot save '" + target + "'");
+        });
+        return true;
+      },
+      std::nullopt, Placing::OverOwnRegularFile);
 }
 
 std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }

@@ -11,6 +11,7 @@
 // leftover, one that cannot is a save in progress, of this process or another.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,12 @@ bool saveNewFileAtomically(const std::wstring& path, std::string_view bytes);
 // is), before anything is written and again right before the rename; a link put there in
 // between is replaced by the rename, never written through. The file keeps its mode.
 void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view bytes);
+// The same save of content made as it is written, for a copy too large to be held in memory:
+// content calls append with each piece in turn (appended to what came before). What content
+// throws ends the save, and the old file stays as it was.
+using ContentSink = std::function<void(std::string_view piece)>;
+using SaveContent = std::function<void(const ContentSink& append)>;
+void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& content);
 // Why saveOwnRegularFileAtomically would refuse path as it stands now: "it is a symbolic link",
 // "it is not a regular file" or "it belongs to another user"; "" when path is missing or a
 // regular file of this user.

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
-#include "platform/win32/interruption.h"
+#include "platform/win32/data_file_read.h"
 #include "platform/win32/last_error.h"
 
 namespace orvane {
@@ -100,8 +100,8 @@ bool removeDirectory(const std::wstring& path) {
   fail(errno, "Cannot remove the folder", path);
 }
 
-void copyFileNoReplace(const std::wstring& from, const std::wstring& to) {
-  const std::optional<std::string> bytes = readFileBytes(from);
+void copyFileNoReplace(const std::wstring& from, const std::wstring& to, std::uint64_t maxBytes) {
+  const std::optional<std::string> bytes = readWholeDataFile(from, maxBytes);
   if (!bytes) fail(ENOENT, "Cannot read", from);
   const int fd = ::open(toUtf8(to).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) fail(errno, "Cannot create", to);
@@ -145,37 +145,6 @@ std::vector<std::wstring> listEntries(const std::wstring& folder) {
 
 std::vector<std::wstring> listFiles(const std::wstring& folder) { return readFolder(folder, false); }
 
-std::optional<std::string> readFileBytes(const std::wstring& path) {
-  // Paths may come from data: a named pipe there must not block the program (opening one waits
-  // for a writer), nor a device feed it without end. A folder fails at its read, as it did.
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    fail(errno, "Cannot read", path);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw std::runtime_error("Cannot read '" + toUtf8(path) + "': it is not a regular file");
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      fail(code, "Cannot read", path);
-    }
-    if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 bool writeAll(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -192,47 +161,78 @@ int openFileForReading(const std::wstring& path) {
   return fd;
 }
 
-int openRegularFileForReading(const std::wstring& path) {
-  // O_NONBLOCK: opening a named pipe for reading would wait for a writer.
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail(errno, "Cannot open", path);
+namespace {
+
+// Opens path for reading without waiting on it (opening a named pipe would wait for a writer)
+// and leaves the descriptor non-blocking, so that no read of it waits either (data_file_read.h).
+// A pipe or a device is refused with "<what> '<path>': it is not a regular file", and so is a
+// folder, or with the system's error (EISDIR) when folderIsSystemError; -1 when nothing is at
+// path and missingIsNull.
+int openRegular(const std::wstring& path, const char* what, LinkRule links, bool missingIsNull,
+                bool folderIsSystemError) {
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == LinkRule::Refuse ? O_NOFOLLOW : 0);
+  const int fd = ::open(toUtf8(path).c_str(), flags);
+  if (fd < 0) {
+    if (errno == ENOENT && missingIsNull) return -1;
+    if (errno == ELOOP && links == LinkRule::Refuse)
+      throw std::runtime_error(std::string(what) + " '" + toUtf8(path) + "': it is a symbolic link");
+    fail(errno, what, path);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int code = errno;
     ::close(fd);
-    fail(code, "Cannot open", path);
+    fail(code, what, path);
+  }
+  if (S_ISDIR(st.st_mode) && folderIsSystemError) {
+    ::close(fd);
+    fail(EISDIR, what, path);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw std::runtime_error("Cannot open '" + toUtf8(path) + "': it is not a regular file");
+    throw std::runtime_error(std::string(what) + " '" + toUtf8(path) + "': it is not a regular file");
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
-std::string readRegularFile(const std::wstring& path, std::uint64_t maxBytes) {
-  struct Descriptor {
-    int fd;
-    ~Descriptor() { ::close(fd); }
-  } const file{openRegularFileForReading(path)};
-  const int fd = file.fd;
+struct Descriptor {
+  int fd;
+  ~Descriptor() { ::close(fd); }
+};
+
+}  // namespace
+
+int openRegularFileForReading(const std::wstring& path) {
+  return openRegular(path, "Cannot open", LinkRule::Follow, false, false);
+}
+
+std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes, LinkRule links) {
+  const int fd = openRegular(path, "Cannot read", links, true, true);
+  if (fd < 0) return std::nullopt;
+  const Descriptor file{fd};
+  return readWholeDataFile(fd, path, maxBytes);
+}
+
+std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes) {
   const auto tooLarge = [&] {
     throw std::runtime_error("Cannot read '" + toUtf8(path) + "': the file is larger than " +
                              std::to_string(maxBytes) + " bytes");
   };
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) tooLarge();
+  const std::uint64_t stated = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (stated > maxBytes) tooLarge();
+  constexpr std::size_t kBlock = 65536;
   std::string bytes;
-  char block[65536];
+  bytes.reserve(static_cast<std::size_t>(stated) + kBlock);
   for (;;) {
-    throwIfInterruptionRequested();
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno, "Cannot read", path);
+    // Whole blocks, also past the bound: some files of /proc read only so. The file may have
+    // grown since its size was taken, or state none (/proc).
+    const std::size_t before = bytes.size();
+    bytes.resize(before + kBlock);
+    const std::size_t n = readDataFileAt(fd, before, bytes.data() + before, kBlock, path);
+    bytes.resize(before + n);
     if (n == 0) break;
-    // The file may grow while it is read.
-    if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) tooLarge();
-    bytes.append(block, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) tooLarge();
   }
   return bytes;
 }

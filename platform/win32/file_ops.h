@@ -38,8 +38,8 @@ bool removeDirectory(const std::wstring& path);
 // Copies a file's bytes into a new file (mode 0666 less the umask, so a read-only source gives a
 // writable copy), flushed to disk before it returns; never replaces an existing target (throws
 // "Cannot create '<to>': File exists"). A copy that fails half-way is removed. Throws when the
-// source cannot be read.
-void copyFileNoReplace(const std::wstring& from, const std::wstring& to);
+// source cannot be read as readWholeDataFile reads it, with maxBytes as its bound.
+void copyFileNoReplace(const std::wstring& from, const std::wstring& to, std::uint64_t maxBytes);
 // Flushes a folder's entries (creations, renames, deletions in it) to disk, as fsync does for
 // a file's bytes. False when the folder cannot be opened or flushed; nothing throws, because a
 // caller has finished its change by then and can only report it.
@@ -56,13 +56,6 @@ std::vector<std::wstring> listEntries(const std::wstring& folder);
 // Throws when the folder cannot be read.
 std::vector<std::wstring> listFiles(const std::wstring& folder);
 
-// The whole content of a file, or nothing when it does not exist. Throws when it exists but
-// cannot be read (a folder, no permission ...), and, without waiting on it or reading a byte,
-// when it is a named pipe or a device ("Cannot read '<path>': it is not a regular file"): paths
-// may come from data (a text folder's Schema.ini, a family file), and what stands there must
-// not block the program or feed it without end.
-std::optional<std::string> readFileBytes(const std::wstring& path);
-
 // Writes all bytes to a descriptor, going on after interrupted and partial writes. False (errno
 // set) when the descriptor takes no more.
 bool writeAll(int fd, std::string_view bytes) noexcept;
@@ -72,16 +65,28 @@ bool writeAll(int fd, std::string_view bytes) noexcept;
 int openFileForReading(const std::wstring& path);
 
 // Opens a regular file (symbolic links followed) for reading without waiting on it and returns
-// its descriptor (close-on-exec); the caller closes it. A named pipe, a device or a folder is
-// refused before a byte is read: data-borne paths must not block the program or feed it
-// without end. Throws std::runtime_error "Cannot open '<path>': ..." for those and for a file
-// that cannot be opened.
+// its descriptor (close-on-exec, non-blocking); the caller closes it. A named pipe, a device or
+// a folder is refused before a byte is read: data-borne paths must not block the program or feed
+// it without end. Throws std::runtime_error "Cannot open '<path>': ..." for those and for a file
+// that cannot be opened. Its bytes are read with readDataFileAt (data_file_read.h), which also
+// refuses a file that only poses as regular.
 int openRegularFileForReading(const std::wstring& path);
 
-// The whole content of a regular file (as openRegularFileForReading) of at most maxBytes;
-// a larger file throws std::runtime_error "Cannot read '<path>': the file is larger than N
-// bytes". Between blocks the thread's interruption (interruption.h) is asked: it ends the read
-// with ComError E_ABORT.
-std::string readRegularFile(const std::wstring& path, std::uint64_t maxBytes);
+enum class LinkRule { Follow, Refuse };
+
+// The one whole-file read of the files data names and of the system's own documents and
+// settings: the whole content of the regular file at path, read as readDataFileAt reads (the
+// thread's interruption ends it with ComError E_ABORT), or nothing when no file is there. The
+// bound is checked while the file is read, not only against its stated size (files of /proc state
+// 0): a file holding more than maxBytes throws std::runtime_error "Cannot read '<path>': the file
+// is larger than <maxBytes> bytes" once maxBytes + 1 bytes have come, whatever its size. Also
+// throws "Cannot read '<path>': <reason>" for a named pipe or a device ("it is not a regular
+// file", refused before a byte is read), with LinkRule::Refuse for a symbolic link at path ("it
+// is a symbolic link"), and for a file that cannot be read; for a folder, or a failure to open,
+// the std::system_error of throwSystemError (last_error.h).
+std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes,
+                                             LinkRule links = LinkRule::Follow);
+// The same read of a regular file its caller opened (fd, borrowed; read from offset 0).
+std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes);
 
 }  // namespace orvane

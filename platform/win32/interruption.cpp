@@ -26,6 +26,16 @@ const InterruptionScope* currentInterruptionScope() noexcept { return innermost;
 
 bool interruptionRequested() noexcept { return innermost && innermost->requested(); }
 
+bool isInterruption(const std::exception_ptr& error) noexcept {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ComError& e) {
+    return e.hr() == E_ABORT;
+  } catch (...) {
+  }
+  return false;
+}
+
 void throwIfInterruptionRequested() {
   if (interruptionRequested())
     throw ComError(E_ABORT, L"The work was stopped: the run was cancelled or its time ran out.");

@@ -14,6 +14,8 @@
 // first (it is a stack object).
 #pragma once
 
+#include <exception>
+
 namespace orvane {
 
 class InterruptionScope {
@@ -50,5 +52,10 @@ bool interruptionRequested() noexcept;
 
 // ComError E_ABORT ("The work was stopped: ...") when interruptionRequested.
 void throwIfInterruptionRequested();
+
+// Whether error is what ends interrupted work: ComError E_ABORT, thrown by
+// throwIfInterruptionRequested or by a read given up (data_file_read.h). A run whose user asked
+// it to stop reports such an error as its stop, not as a failure.
+bool isInterruption(const std::exception_ptr& error) noexcept;
 
 }  // namespace orvane

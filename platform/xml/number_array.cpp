@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
@@ -186,7 +187,7 @@ void XmlElement::readArray(const std::wstring& name, T* values, std::size_t coun
   const XmlDocument& document = requireDocument(element_, what);
   const std::wstring path = confinedSideFile(document, source.getString(), what);
   const std::string fileWhat = "The side file '" + toUtf8(path) + "' of " + what.substr(4);
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) throw std::runtime_error(fileWhat + " cannot be opened: " + systemErrorText(errno));
   struct stat info {};
   std::string failure;
@@ -196,23 +197,19 @@ void XmlElement::readArray(const std::wstring& name, T* values, std::size_t coun
   } else if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != size) {
     failure = "it holds " + std::to_string(info.st_size) + " bytes, not the " + std::to_string(size) + " expected";
   } else {
-    std::vector<char> bytes(size);
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        failure = got < 0 ? systemErrorText(errno) : "it ended early";
-        break;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-    if (failure.empty()) {
-      if constexpr (std::is_same_v<T, bool>) {
+    try {
+      const std::string bytes = readWholeDataFile(fd, path, size);
+      if (bytes.size() != size) {
+        failure = "it holds " + std::to_string(bytes.size()) + " bytes, not the " + std::to_string(size) + " expected";
+      } else if constexpr (std::is_same_v<T, bool>) {
         for (std::size_t i = 0; i < count; ++i) values[i] = bytes[i] != 0;
       } else {
         std::memcpy(values, bytes.data(), size);
       }
+    } catch (const std::runtime_error& e) {
+      ::close(fd);
+      if (dynamic_cast<const ComError*>(&e) != nullptr) throw;  // a stop
+      throw std::runtime_error(fileWhat + " cannot be read: " + e.what());
     }
   }
   ::close(fd);

@@ -55,7 +55,9 @@ XmlDocument::XmlDocument(std::wstring path, bool create, bool failIfExists, cons
   } else {
     std::optional<std::string> bytes;
     try {
-      bytes = readFileBytes(path_);
+      bytes = readWholeDataFile(path_, kLargestXmlDocumentBytes);
+    } catch (const ComError&) {
+      throw;  // a stop: the document is not damaged
     } catch (const std::exception& e) {
       throwLoadError(path_, e.what(), 0, "");
     }

@@ -19,6 +19,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ class xml_load_error : public std::runtime_error {
   long line_;
 };
 
+// The largest XML document read (family files, cluster documents, reports, markers): a cluster
+// trained on a million events, with the dictionaries of its text columns, stays far below.
+inline constexpr std::uint64_t kLargestXmlDocumentBytes = std::uint64_t{256} << 20;
+
 class XmlDocument {
  public:
   // create true: a new document in memory holding the declaration (version 1.0, utf-8) and the
@@ -65,8 +70,9 @@ class XmlDocument {
   // the disk until save(). With failIfExists an existing file at path throws xml_file_exists
   // and is left alone; without it an existing file stays as it is until save() replaces it
   // whole (so a failure before the save loses nothing).
-  // create false: loads path (rootName is not used, the root's name is not checked). A file
-  // that is missing or not well formed throws xml_load_error
+  // create false: loads path (rootName is not used, the root's name is not checked), read as
+  // readWholeDataFile reads (platform/win32/file_ops.h) with the bound kLargestXmlDocumentBytes.
+  // A file that is missing, cannot be read, is larger, or is not well formed throws xml_load_error
   // "Loading XML from [<path>] produced the error <reason> at the line <n>\n. <source line>\n"
   // and no document is made.
   XmlDocument(std::wstring path, bool create, bool failIfExists, const std::wstring& rootName);

@@ -1,13 +1,17 @@
 #include "console/pages/baseline/list_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
+#include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/settings_paths.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
-#include "platform/win32/file_ops.h"
-#include "platform/win32/text_line_bound.h"
+#include "platform/win32/text_lines.h"
 
 namespace orvane {
 
@@ -30,32 +34,40 @@ std::optional<std::uint32_t> decimal(const std::wstring& text, std::uint32_t lim
 }  // namespace
 
 std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why) {
-  std::optional<std::string> bytes;
+  std::unique_ptr<TextLines> opened;
   try {
-    bytes = readFileBytes(path);
-    if (bytes)
-      if (const std::uint64_t line = firstOverlongLine(*bytes)) throwOverlongLine(path, line);
+    opened = std::make_unique<TextLines>(path);
+  } catch (const std::system_error& e) {
+    if (e.code().value() != ENOENT && why) *why = fromUtf8(e.what());
+    return std::nullopt;
   } catch (const std::exception& e) {
     if (why) *why = fromUtf8(e.what());
     return std::nullopt;
   }
-  if (!bytes) return std::nullopt;
-  const std::wstring text = fromUtf8(*bytes);
+  TextLines& lines = *opened;
   ListFile list;
   bool headerRead = false;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    if (!headerRead) {
-      list.header = line;
-      headerRead = true;
-    } else {
-      list.values.push_back(unquoteListValue(line));
+  try {
+    std::string_view bytes;
+    std::wstring line;
+    while (lines.next(bytes)) {
+      if (lines.position() > FileSystemSimpleModelTree::kLargestListFileBytes)
+        throw std::runtime_error("Cannot read '" + toUtf8(path) + "': the file is larger than " +
+                                 std::to_string(FileSystemSimpleModelTree::kLargestListFileBytes) + " bytes");
+      if (bytes.empty()) continue;
+      fromUtf8(bytes, line);
+      if (!headerRead) {
+        list.header = line;
+        headerRead = true;
+      } else {
+        list.values.push_back(unquoteListValue(line));
+      }
     }
+  } catch (const ComError&) {
+    throw;  // a stop
+  } catch (const std::exception& e) {
+    if (why) *why = fromUtf8(e.what());
+    return std::nullopt;
   }
   return list;
 }

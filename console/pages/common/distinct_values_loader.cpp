@@ -91,6 +91,8 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
   std::exception_ptr failure;
   GuiThreadQueue toGui;  // made after the window and gone before it: a call still queued is dropped
   std::thread worker([&] {
+    // Stop reaches the reads of the source's files too: one that waits is given up.
+    const StopRequestScope stoppable(&stop);
     try {
       readValues(description, column, stop, result);
     } catch (...) {
@@ -100,6 +102,11 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
   });
   if (progress.exec() != QDialog::Accepted || progress.wasCanceled()) stop.requestStop();
   worker.join();
+  // A read given up at the user's Stop ends the list as a stop does.
+  if (failure && stop.isAborted() && isInterruption(failure)) {
+    result.cut = true;
+    failure = nullptr;
+  }
   if (failure) {
     showLoadFailure(owner_, failure);
     return DistinctValues();

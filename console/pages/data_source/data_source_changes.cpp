@@ -18,6 +18,7 @@
 #include "console/pages/data_source/text_source_files.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/property_access.h"
+#include "console/runs/w3c_conversion_with_progress.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/path.h"
 #include "platform/win32/string_resources.h"
+#include "platform/win32/text_lines.h"
 
 namespace orvane {
 namespace {
@@ -41,30 +43,19 @@ bool logReadsWell(DataSource& source, std::wstring& message) {
 }
 
 // True when the file holds nothing but blanks and line ends; false when it cannot be opened
-// as a regular file (the log's path comes from data) or cannot be read.
+// as a regular file (the log's path comes from data). Read by the one rule of text files, whose
+// errors are thrown.
 bool holdsOnlyBlanks(const std::wstring& path) {
-  int fd = -1;
+  std::unique_ptr<TextLines> lines;
   try {
-    fd = openRegularFileForReading(path);
+    lines = std::make_unique<TextLines>(path);
   } catch (const std::exception&) {
     return false;
   }
-  char block[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return n == 0;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = block[i];
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-        ::close(fd);
-        return false;
-      }
-    }
-  }
+  std::string_view line;
+  while (lines->next(line))
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) return false;
+  return true;
 }
 
 FieldDescriptors fieldsOf(const DataSource& source) {
@@ -179,8 +170,15 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
       return acceptTextFile(*details, item, path, connection, kItemCsvHeader);
     }
     case kItemW3CFile: {
+      // A log of gigabytes is converted behind the progress window, where Stop is heard; a stop
+      // keeps the source the page had.
+      const std::optional<std::wstring> copy = convertW3CLogWithProgress(listWindow(), path);
+      if (!copy) {
+        refusePath(item);
+        return false;
+      }
       auto connection = std::make_shared<W3CConnString>();
-      return acceptTextFile(*details, item, convertW3CLog(path), connection, kItemW3CHeader);
+      return acceptTextFile(*details, item, *copy, connection, kItemW3CHeader);
     }
     default:
       for (const FirewallLogFormat& format : firewallLogFormats())

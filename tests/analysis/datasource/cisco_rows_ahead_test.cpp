@@ -7,6 +7,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/win32/data_file_read.h"
+#include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
+#include "tests/platform/win32/data_read_seams.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
@@ -138,6 +146,37 @@ TEST(CiscoRowsAhead, AKeptRowStaysAsItWasUntilLetGo) {
     EXPECT_EQ(step(ahead), expectedRow(start + kPlaces));
     EXPECT_EQ(step(ahead), expectedRow(start + kPlaces + 1));
   }
+}
+
+// The reading thread's read of the log stops answering: the handing thread, waiting for the
+// row, hears its run's Stop (at its second question) and the reading thread gives its read up,
+// so the failure comes out as any other and the ring's thread ends while the read still blocks.
+TEST(CiscoRowsAhead, AStopOfTheHandingThreadEndsAReadThatDoesNotReturn) {
+  testing::ScratchFolder folder;
+  folder.write("asa.log", "Dec 29 2009 10:05:00: %ASA-6-302013: x\n");
+  const int fd = openRegularFileForReading(folder.wide("asa.log"));
+  testing::BlockedDataReads hung((folder.path() / "asa.log").string());
+  {
+    CiscoRowsAhead ahead(8, [&](CiscoConnectionRow&) {
+      char block[64];
+      readDataFileAt(fd, 0, block, sizeof block, folder.wide("asa.log"));
+      return false;
+    });
+    CiscoConnectionRow own;
+    ASSERT_NE(ahead.resume(own), nullptr);  // the row stood on; the next one is read ahead
+    testing::CountedStop stop(2);
+    const InterruptionScope scope(&testing::CountedStop::check, &stop);
+    const CiscoConnectionRow* row = nullptr;
+    try {
+      ahead.next(row);
+      ADD_FAILURE() << "a row";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT);
+    }
+    EXPECT_EQ(stop.asked.load(), 2);
+  }
+  EXPECT_EQ(hung.blocked(), 1) << "the read was given up, not answered";
+  ::close(fd);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/oleaut/com_error.h"
+#include "platform/win32/interruption.h"
+#include "platform/win32/text_line_bound.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/platform/win32/data_read_seams.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -429,6 +433,40 @@ TEST(IsaLogSource, MappingToolOffersTheMappingThatBinds) {
   EXPECT_EQ(message, L"");
   EXPECT_EQ(isa.fieldCount(), 17);
   EXPECT_TRUE(isa.atEof());
+}
+
+// The search for field lists before the first record reads the whole log in blocks of 1 MiB:
+// each block asks the run's Stop, and each is held to the line bound, so a log without line ends
+// is refused once the bound is passed, not read to its end.
+TEST(IsaLogSource, TheSearchForFieldListsHearsTheStopAndTheLineBound) {
+  ScratchFolder folder;
+  std::string log = kFieldsLine;
+  const std::string line = record("2009-12-29", "tcp", "10.0.0.5:1034", "192.0.2.7:80", "Internal", "External", "x");
+  while (log.size() < (std::size_t{8} << 20)) log += line;
+  folder.write("isa.w3c", log);
+  {
+    CountedDataReads counted((folder.path() / "isa.w3c").string());
+    CountedStop stop(3);
+    try {
+      const InterruptionScope scope(&CountedStop::check, &stop);
+      IsaDataSourceRaw raw(folder.wide("isa.w3c"));
+      ADD_FAILURE() << "the whole log was searched";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT);
+    }
+    EXPECT_EQ(stop.asked.load(), 3);
+    EXPECT_EQ(counted.bytes(), std::uint64_t{2} << 20) << "two blocks before the stop";
+  }
+  folder.write("endless.w3c", kFieldsLine + std::string(std::size_t{16} << 20, 'x'));
+  CountedDataReads counted((folder.path() / "endless.w3c").string());
+  try {
+    IsaDataSourceRaw raw(folder.wide("endless.w3c"));
+    ADD_FAILURE() << "read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Line 2 of '" + (folder.path() / "endless.w3c").string(), 0), 0u)
+        << e.what();
+  }
+  EXPECT_LE(counted.bytes(), kLongestTextLine + (std::size_t{2} << 20));
 }
 
 // source and destination are taken only when their address is an address or a host name:

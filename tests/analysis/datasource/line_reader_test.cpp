@@ -199,7 +199,7 @@ TEST_P(LineReaders, PositionsBeyondFourGibibytes) {
 // The undecoded form: the same lines as bytes, invalid UTF-8 kept as it is, a byte-order mark
 // at the start of the file and the line ends left out, a line across blocks whole.
 TEST_P(LineReaders, LinesAsBytesAreUndecoded) {
-  const std::string longLine(FileBuffer::kBlockSize + 7, 'x');
+  const std::string longLine(ReadFileLineReader::kBlockSize + 7, 'x');
   auto reader = readerOf("\xEF\xBB\xBF" "caf\xC3\xA9\r\n\n\xFF\xFE raw\n" + longLine + "\nlast");
   EXPECT_EQ(readAllBytes(*reader), (ByteLines{"caf\xC3\xA9", "\xFF\xFE raw", longLine, "last"}));
 }
@@ -273,7 +273,7 @@ void expectMixedFileReadAsByteByByte(Kind kind, const ScratchFolder& dir, std::s
 // block boundary, and a generated file of mixed lines read against the plain byte-by-byte
 // rule (split on LF, one CR before it dropped, empty lines skipped).
 TEST(ReadFileLineReader, BlockBoundariesAndAGeneratedFileReadAsByteByByte) {
-  constexpr std::size_t kBlock = FileBuffer::kBlockSize;
+  constexpr std::size_t kBlock = ReadFileLineReader::kBlockSize;
   ScratchFolder dir;
   const std::string crAtEnd = std::string(kBlock - 1, 'c') + "\r\nnext\n";
   const std::string euro = std::string(kBlock - 1, 'e') + "\xE2\x82\xAC\n";

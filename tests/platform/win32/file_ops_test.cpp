@@ -19,6 +19,7 @@
 #include "platform/win32/interruption.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/temp_file.h"
+#include "platform/win32/text_lines.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
@@ -99,25 +100,25 @@ TEST(FileOps, OpenForReadingNamesTheFileInItsError) {
   }
 }
 
-TEST(FileOps, ReadFileBytesTellsMissingFromUnreadable) {
+TEST(FileOps, ReadWholeDataFileTellsMissingFromUnreadable) {
   ScratchFolder dir;
   const std::string bytes("a\0b\xFF\n", 5);
   dir.write("f.bin", bytes);
-  EXPECT_EQ(readFileBytes(dir.wide("f.bin")), bytes);
-  EXPECT_EQ(readFileBytes(dir.wide("missing")), std::nullopt);
-  EXPECT_THROW(readFileBytes(dir.wide()), std::runtime_error);  // a folder
+  EXPECT_EQ(readWholeDataFile(dir.wide("f.bin"), 5), bytes);
+  EXPECT_EQ(readWholeDataFile(dir.wide("missing"), 5), std::nullopt);
+  EXPECT_THROW(readWholeDataFile(dir.wide(), 5), std::runtime_error);  // a folder
 }
 
 // The files it reads may be named by data (a text folder's Schema.ini): a device or a named pipe
 // planted there, or a link to one, is refused at once, never read or waited on (the pipe has no
 // writer, and opening it as a file would block for good).
-TEST(FileOps, ReadFileBytesRefusesPipesAndDevicesWithoutWaiting) {
+TEST(FileOps, ReadWholeDataFileRefusesPipesAndDevicesWithoutWaiting) {
   ScratchFolder dir;
   ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", dir.path() / "null-link");
   for (const std::wstring& path : {dir.wide("null-link"), dir.wide("pipe")}) {
     try {
-      readFileBytes(path);
+      readWholeDataFile(path, 1 << 20);
       ADD_FAILURE() << toUtf8(path);
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
@@ -125,22 +126,23 @@ TEST(FileOps, ReadFileBytesRefusesPipesAndDevicesWithoutWaiting) {
   }
 }
 
-TEST(FileOps, ReadRegularFileRefusesPipesDevicesAndFilesOverTheCap) {
+TEST(FileOps, ReadWholeDataFileRefusesPipesDevicesAndFilesOverTheCap) {
   ScratchFolder dir;
   dir.write("f.txt", "12345");
-  EXPECT_EQ(readRegularFile(dir.wide("f.txt"), 5), "12345");
+  EXPECT_EQ(readWholeDataFile(dir.wide("f.txt"), 5), "12345");
   ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
   // Each refused before a byte is read: the pipe has no writer and would block.
-  for (const std::wstring& path : {dir.wide("pipe"), std::wstring(L"/dev/zero"), dir.wide()}) {
+  for (const std::wstring& path : {dir.wide("pipe"), std::wstring(L"/dev/zero")}) {
     try {
-      readRegularFile(path, 1 << 20);
+      readWholeDataFile(path, 1 << 20);
       ADD_FAILURE() << toUtf8(path);
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
     }
   }
+  EXPECT_THROW(readWholeDataFile(dir.wide(), 1 << 20), std::system_error);  // a folder: EISDIR
   try {
-    readRegularFile(dir.wide("f.txt"), 4);
+    readWholeDataFile(dir.wide("f.txt"), 4);
     ADD_FAILURE() << "read past the cap";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("larger than 4 bytes"), std::string::npos) << e.what();
@@ -165,10 +167,14 @@ TEST(Interruption, ScopesAnswerForThemselvesAndTheScopesAroundThem) {
       } catch (const ComError& e) {
         EXPECT_EQ(e.hr(), E_ABORT);
       }
-      // A read of a regular file ends too.
+      // A read of a data file's lines ends too.
       ScratchFolder dir;
       dir.write("f.txt", "x");
-      EXPECT_THROW(readRegularFile(dir.wide("f.txt"), 1), ComError);
+      const int fd = openRegularFileForReading(dir.wide("f.txt"));
+      TextLines lines(fd, dir.wide("f.txt"));
+      std::string_view line;
+      EXPECT_THROW(lines.next(line), ComError);
+      ::close(fd);
     }
     EXPECT_EQ(currentInterruptionScope(), &outer);
   }

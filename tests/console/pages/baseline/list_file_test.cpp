@@ -43,7 +43,8 @@ struct ListFolder : ::testing::Test {
 };
 
 TEST_F(ListFolder, ValuesLoseOnlyTheirOuterQuotesAndComeBackQuotedByKind) {
-  const std::wstring path = write("ports.txt", "Port\r\n8080\n\n\"10.0.0.1\"\r\n  \"a\"b\"  \r\"\"\nx,y");
+  // Lines end as in every text file of data: at LF, a CR before it belonging to the end.
+  const std::wstring path = write("ports.txt", "Port\r\n8080\n\n\"10.0.0.1\"\r\n  \"a\"b\"  \r\n\"\"\nx,y");
   const std::optional<ListFile> list = readListFile(path);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->header, L"Port");

@@ -1,0 +1,166 @@
+// Stand-ins for the system call under every read of a data file (platform/win32/data_file_read.h)
+// and a stop that is counted, for the tests of reads that must end: bytes counted instead of
+// time taken, a read that blocks as a file system that stopped answering, and a stop that comes
+// at a chosen question.
+//
+// One seam at a time in a process; each puts back the call it replaced when it goes.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/data_file_read.h"
+
+namespace orvane::testing {
+
+// The file a descriptor reads, as device and inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+inline FileIdentity identityOfDescriptor(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? FileIdentity{st.st_dev, st.st_ino} : FileIdentity{};
+}
+inline FileIdentity identityOfPath(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? FileIdentity{st.st_dev, st.st_ino} : FileIdentity{};
+}
+
+// While it lives, the bytes read from the file at path (followed through links) are counted;
+// every read goes to the system.
+class CountedDataReads {
+ public:
+  explicit CountedDataReads(const std::string& path) {
+    state().file = identityOfPath(path);
+    state().bytes = 0;
+    previous_ = replaceDataFileReadCall(&call);
+  }
+  ~CountedDataReads() { replaceDataFileReadCall(previous_); }
+  CountedDataReads(const CountedDataReads&) = delete;
+  CountedDataReads& operator=(const CountedDataReads&) = delete;
+
+  std::uint64_t bytes() const { return state().bytes.load(); }
+
+ private:
+  struct State {
+    FileIdentity file;
+    std::atomic<std::uint64_t> bytes{0};
+  };
+  static State& state() {
+    static State shared;
+    return shared;
+  }
+  static ssize_t call(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool mayWait) {
+    const ssize_t n = systemDataFileRead(fd, buffer, size, offset, mayWait);
+    if (n > 0 && identityOfDescriptor(fd) == state().file) state().bytes += static_cast<std::uint64_t>(n);
+    return n;
+  }
+  DataFileReadCall previous_;
+};
+
+// While it lives, a read of the file at path from offset from on that may wait blocks until
+// release() (as a read of a file system that stopped answering does), and one that may not says
+// EAGAIN; reads of other files, and of the bytes before from, go to the system. The destructor releases the blocked reads and waits until the reading
+// helpers they left have ended, so nothing of them outlives the test.
+class BlockedDataReads {
+ public:
+  explicit BlockedDataReads(const std::string& path, std::uint64_t from = 0) {
+    std::lock_guard lock(state().mutex);
+    state().file = identityOfPath(path);
+    state().from = from;
+    state().released = false;
+    state().blocked = 0;
+    state().entered = 0;
+    previous_ = replaceDataFileReadCall(&call);
+  }
+  ~BlockedDataReads() {
+    release();
+    // An abandoned helper ends once its read returns.
+    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    replaceDataFileReadCall(previous_);
+  }
+  BlockedDataReads(const BlockedDataReads&) = delete;
+  BlockedDataReads& operator=(const BlockedDataReads&) = delete;
+
+  void release() {
+    {
+      std::lock_guard lock(state().mutex);
+      state().released = true;
+    }
+    state().changed.notify_all();
+  }
+  // Reads blocked now, and reads that have blocked since the seam was put in place.
+  int blocked() const {
+    std::lock_guard lock(state().mutex);
+    return state().blocked;
+  }
+  int entered() const {
+    std::lock_guard lock(state().mutex);
+    return state().entered;
+  }
+  // Waits until a read has blocked; false when none has after a long while (the test then fails
+  // instead of hanging).
+  bool waitUntilBlocked() const {
+    std::unique_lock lock(state().mutex);
+    return state().changed.wait_for(lock, std::chrono::seconds(60), [] { return state().blocked > 0; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    FileIdentity file;
+    std::uint64_t from = 0;
+    bool released = false;
+    int blocked = 0;
+    int entered = 0;
+  };
+  static State& state() {
+    static State shared;
+    return shared;
+  }
+  static ssize_t call(int fd, void* buffer, std::size_t size, std::uint64_t offset, bool mayWait) {
+    if (!(identityOfDescriptor(fd) == state().file) || offset + size <= state().from)
+      return systemDataFileRead(fd, buffer, size, offset, mayWait);
+    if (!mayWait) {
+      errno = EAGAIN;
+      return -1;
+    }
+    std::unique_lock lock(state().mutex);
+    ++state().blocked;
+    ++state().entered;
+    state().changed.notify_all();
+    state().changed.wait(lock, [] { return state().released; });
+    --state().blocked;
+    errno = EIO;
+    return -1;
+  }
+  DataFileReadCall previous_;
+};
+
+// An interruption check (InterruptionScope) that answers "stop" from its stopAt-th question on,
+// counting the questions.
+struct CountedStop {
+  explicit CountedStop(int stopAt_p) : stopAt(stopAt_p) {}
+  std::atomic<int> asked{0};
+  int stopAt;
+  static bool check(const void* self) noexcept {
+    auto* stop = const_cast<CountedStop*>(static_cast<const CountedStop*>(self));
+    return ++stop->asked >= stop->stopAt;
+  }
+};
+
+}  // namespace orvane::testing
