@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <map>
 #include <new>
@@ -176,7 +175,7 @@ int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) 
     scan.reader.reset();
     scan.atEnd = true;
     scan.number = 0;
-    scan.file = std::make_unique<TextFile>(*source.file, nullptr);
+    scan.file = source.file->anotherReader();
     scan.reader = std::make_unique<RecordReader>(*scan.file, source.layout.delimiter, source.layout.w3c);
     if (source.layout.header) scan.reader->next(scan.record);
     advance(scan);
@@ -211,8 +210,7 @@ int rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* out) {
 }
 
 sqlite3_module makeModule() {
-  sqlite3_module m;
-  std::memset(&m, 0, sizeof m);
+  sqlite3_module m{};
   // No xUpdate: the tables are read-only.
   m.xCreate = create;
   m.xConnect = connect;

@@ -210,8 +210,12 @@ TextFile::TextFile(const fs::path& path) : path_(path) {
   }
 }
 
-TextFile::TextFile(const TextFile& opened, std::nullptr_t)
-    : path_(opened.path_), lines_(std::make_unique<TextLines>(opened.lines_->descriptor(), opened.lines_->path())) {}
+TextFile::TextFile(fs::path path, std::unique_ptr<TextLines> lines) : path_(std::move(path)), lines_(std::move(lines)) {}
+
+std::unique_ptr<TextFile> TextFile::anotherReader() const {
+  return std::unique_ptr<TextFile>(
+      new TextFile(path_, std::make_unique<TextLines>(lines_->descriptor(), lines_->path())));
+}
 
 TextFile::~TextFile() = default;
 

@@ -34,9 +34,6 @@ class TextFile {
  public:
   // Opens the file at path; the descriptor closes with this object.
   explicit TextFile(const std::filesystem::path& path);
-  // Reads the file another TextFile opened (opened must outlive this one), from its first byte
-  // and at a position of its own: every scan of a table reads what was checked when it was opened.
-  TextFile(const TextFile& opened, std::nullptr_t);
   ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -51,8 +48,13 @@ class TextFile {
   const std::filesystem::path& path() const noexcept { return path_; }
   // Refuses the file for a record longer than kLongestTextLine, starting at line.
   [[noreturn]] void overlong(std::uint64_t line) const;
+  // Another reader of this file's descriptor, from its first byte and at a position of its own
+  // (this object must outlive it): every scan of a table reads the file that was checked.
+  std::unique_ptr<TextFile> anotherReader() const;
 
  private:
+  TextFile(std::filesystem::path path, std::unique_ptr<TextLines> lines);
+
   std::filesystem::path path_;
   std::unique_ptr<TextLines> lines_;
 };
