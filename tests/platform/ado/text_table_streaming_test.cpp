@@ -91,6 +91,8 @@ TEST_F(TextTableStreaming, ListingColumnsReadsTheHeadAndNamesStayNames) {
   EXPECT_GE(reads.bytes(), sizeOf(file));
   EXPECT_EQ(c->execute(L"select count(*) from [" + table + L"]")->value(0), Variant(std::int32_t{rows}));
   EXPECT_GE(reads.bytes(), 2 * sizeOf(file));
+  // The tables' module is no table of its own: only the back end names a file to it.
+  EXPECT_THROW(c->execute(L"select * from orvane_text_file"), ComError);
 }
 
 // Each statement reads the file as often as its plan scans the table (a TOP without ORDER BY
