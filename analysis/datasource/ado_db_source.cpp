@@ -71,7 +71,10 @@ bool AdoDbSource::moveNext(bool first) {
   if (first) {
     try {
       rs.moveFirst();
-    } catch (const ComError&) {
+    } catch (const ComError& e) {
+      // A source that cannot go back says so; a statement that fails when it runs again (a
+      // text table whose file fails past its head, a stop) fails the read as it would the first.
+      if (e.hr() != ado::adErrFeatureNotAvailable) throw;
       return false;
     }
   } else {

@@ -8,7 +8,8 @@
 // timeout of 18000 s.
 //
 // moveNext(true) goes back to the first row (a forward-only result runs its statement again);
-// when that fails it returns false instead of throwing. getValue(name) finds the field by a
+// a recordset that cannot go back makes it return false, and a statement that fails when it
+// runs again throws its ComError. getValue(name) finds the field by a
 // lookup table built once (ASCII case ignored). After close() every operation but close()
 // throws ComError E_POINTER. The diagnostic log gets the connection string with passwords
 // masked.

@@ -295,8 +295,11 @@ void Recordset::moveFirst() {
   flushPending();
   if (isStatic_) return positionStatic(0);
   if (!reopen_) notForwardOnly(L"MoveFirst");
-  // Forward-only rows cannot be rewound: the statement runs again.
+  // Forward-only rows cannot be rewound: the statement runs again. Until it has, no row is
+  // current, so a statement that fails to run again leaves the recordset at its end.
   cursor_.reset();
+  atEnd_ = true;
+  state_->hasRow = false;
   cursor_ = reopen_();
   if (!cursor_) notForwardOnly(L"MoveFirst");
   fetchForward();

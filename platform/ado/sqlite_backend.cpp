@@ -29,22 +29,31 @@ std::wstring errorText(sqlite3* db) {
   if ((sqlite3_errcode(db) & 0xff) != SQLITE_AUTH && message.rfind(L"not authorized", 0) != 0) return message;
   return L"The statement is refused (" + message +
          L"): statements may not attach a database file, write one (VACUUM INTO), name a folder for files "
-         L"(PRAGMA temp_store_directory) or load native code (load_extension, fts3_tokenizer).";
+         L"(PRAGMA temp_store_directory), create a virtual table or load native code (load_extension, "
+         L"fts3_tokenizer).";
 }
 
 // Statements come from data and scripts. None may reach a file but the connection's own
 // database, nor native code: ATTACH only of a private temporary or in-memory database (VACUUM
 // attaches its target, "" for the plain one, the file for VACUUM INTO), no pragma naming a
-// folder, no function that loads a library or calls a pointer. Asked at every prepare, and while
-// VACUUM runs its inner statements.
+// folder, no function that loads a library or calls a pointer, no virtual table (a module may
+// read what its arguments name). Asked at every prepare, and while VACUUM runs its inner
+// statements.
+// The back end's own statements pass while the call that runs them runs (SqliteOwnStatements):
 // SqliteBackend::loadImage reopens an attached in-memory database through an ATTACH of SQLite's
-// own, which names no file; it passes only while that call runs.
-int authorizeStatement(void* loadingImage, int action, const char* first, const char* second, const char*,
+// own, which names no file; createVirtualTable makes its one table.
+int authorizeStatement(void* ownStatements, int action, const char* first, const char* second, const char*,
                        const char*) {
+  const auto& own = *static_cast<const SqliteOwnStatements*>(ownStatements);
   switch (action) {
     case SQLITE_ATTACH:
-      if (*static_cast<const bool*>(loadingImage)) return SQLITE_OK;
+      if (own.loadingImage) return SQLITE_OK;
       return first && (first[0] == '\0' || std::strcmp(first, ":memory:") == 0) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_CREATE_VTABLE:
+      return first && second && !own.virtualTableModule.empty() && own.virtualTableModule == second &&
+                     own.virtualTable == first
+                 ? SQLITE_OK
+                 : SQLITE_DENY;
     case SQLITE_PRAGMA:
       return first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
                        sqlite3_stricmp(first, "data_store_directory") == 0)
@@ -221,7 +230,7 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   // SQLite enables by default), and the authorizer keeps statements to the database itself.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  sqlite3_set_authorizer(db_, authorizeStatement, &loadingImage_);
+  sqlite3_set_authorizer(db_, authorizeStatement, &own_);
   if (const LikeMatcher& m = registeredLikeMatcher()) {
     auto* copy = new LikeMatcher(m);
     const auto destroy = [](void* p) { delete static_cast<LikeMatcher*>(p); };
@@ -321,13 +330,23 @@ DatabaseImage SqliteBackend::image() {
 }
 
 void SqliteBackend::loadImage(const std::string& schema, DatabaseImage image) {
-  loadingImage_ = true;
+  own_.loadingImage = true;
   const int rc = sqlite3_deserialize(db_, schema.c_str(), image.bytes.get(), image.size, image.size,
                                      SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-  loadingImage_ = false;
+  own_.loadingImage = false;
   // SQLite frees the image even when it fails.
   image.bytes.release();
   if (rc != SQLITE_OK) fail(L"Loading the rows built in memory failed");
+}
+
+void SqliteBackend::createVirtualTable(const std::wstring& table, const std::string& module) {
+  struct Passing {
+    SqliteOwnStatements& own;
+    ~Passing() { own.virtualTable.clear(), own.virtualTableModule.clear(); }
+  } passing{own_};
+  own_.virtualTable = toUtf8(table);
+  own_.virtualTableModule = module;
+  executeNative(L"CREATE VIRTUAL TABLE main." + quoteIdentifier(table) + L" USING " + fromUtf8(module), {}, nullptr);
 }
 
 void SqliteBackend::fail(const std::wstring& what) const {

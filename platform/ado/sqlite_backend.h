@@ -22,6 +22,14 @@
 
 namespace orvane::ado {
 
+// What a connection's authorizer lets through beyond its rules, each only while the call of the
+// back end's own that needs it runs.
+struct SqliteOwnStatements {
+  bool loadingImage = false;        // loadImage's ATTACH of SQLite's own, naming no file
+  std::string virtualTable;         // createVirtualTable's table (UTF-8) ...
+  std::string virtualTableModule;   // ... and its module
+};
+
 // A whole database as SQLite keeps it on disk, in memory (sqlite3_serialize).
 struct DatabaseImage {
   std::unique_ptr<unsigned char, void (*)(void*)> bytes{nullptr, sqlite3_free};
@@ -73,6 +81,10 @@ class SqliteBackend final : public Backend {
   // when there are no more), preparing it once: bulk loading.
   void executeForEach(const std::wstring& sql, const std::function<bool(std::vector<Variant>&)>& nextRow);
   sqlite3* handle() const noexcept { return db_; }
+  // Makes table (in the main database) a virtual table of module, which the caller registered
+  // on the connection, with no arguments: the one CREATE VIRTUAL TABLE a connection lets
+  // through, while this call runs. The engine's failure throws ComError.
+  void createVirtualTable(const std::wstring& table, const std::string& module);
 
   // The connection's main database, whole (committed content only: call outside a transaction).
   DatabaseImage image();
@@ -103,8 +115,7 @@ class SqliteBackend final : public Backend {
   void forgetInsertStatements() noexcept;
 
   sqlite3* db_;
-  // Set only inside loadImage, whose own ATTACH the authorizer lets through then alone.
-  bool loadingImage_ = false;
+  SqliteOwnStatements own_;
   // appendRow's INSERT per table and column list, and readRow's SELECT per table, prepared
   // once: parsing them for every row was most of the cost of writing a table row by row. They
   // go with the connection.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ado/ado_types.h"
+#include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -119,18 +120,7 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int at) {
   const auto* cursor = reinterpret_cast<Cursor*>(base);
   const auto c = static_cast<std::size_t>(at);
   if (c >= cursor->columns) return SQLITE_OK;  // NULL, as the hidden column reads
-  const CellValue& cell = *cursor->row[c];
-  switch (cell.kind) {
-    case CellValue::Kind::Null: break;
-    case CellValue::Kind::Integer: sqlite3_result_int64(context, cell.integer); break;
-    case CellValue::Kind::Real: sqlite3_result_double(context, cell.real); break;
-    case CellValue::Kind::Text:
-      sqlite3_result_text64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-      break;
-    case CellValue::Kind::Bytes:
-      sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), SQLITE_STATIC);
-      break;
-  }
+  resultSqliteCell(context, *cursor->row[c], true);
   return SQLITE_OK;
 }
 

@@ -40,5 +40,19 @@ void bindSqliteValue(sqlite3_stmt* stmt, int index, const Variant& value);
 // Binds a cell to the 1-based parameter index. keepsText: the cell's bytes stay unchanged
 // until the statement has been stepped and reset, so SQLite may read them in place.
 void bindSqliteCell(sqlite3_stmt* stmt, int index, const CellValue& cell, bool keepsText);
+// Makes a cell the result of a function or a virtual table's column. keepsText: as above, until
+// SQLite has taken the result. Inline: a virtual table's column call is made for every value.
+inline void resultSqliteCell(sqlite3_context* context, const CellValue& cell, bool keepsText) {
+  const auto lifetime = keepsText ? SQLITE_STATIC : SQLITE_TRANSIENT;
+  switch (cell.kind) {
+    case CellValue::Kind::Null: sqlite3_result_null(context); break;
+    case CellValue::Kind::Integer: sqlite3_result_int64(context, cell.integer); break;
+    case CellValue::Kind::Real: sqlite3_result_double(context, cell.real); break;
+    case CellValue::Kind::Text:
+      sqlite3_result_text64(context, cell.bytes.data(), cell.bytes.size(), lifetime, SQLITE_UTF8);
+      break;
+    case CellValue::Kind::Bytes: sqlite3_result_blob64(context, cell.bytes.data(), cell.bytes.size(), lifetime); break;
+  }
+}
 
 }  // namespace orvane::ado

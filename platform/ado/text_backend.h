@@ -1,21 +1,26 @@
 // The text back end: CSV and W3C files of one folder read as tables, as the Jet text driver
 // reads them. A table is named by its file name with '.' written as '#' (log#csv is log.csv).
 //
-// A file is loaded when a statement first names it: its Schema.ini section (INI rules; the
-// section is the file name) gives ColNameHeader, Format (CSVDelimited, TabDelimited,
-// Delimited(c)), MaxScanRows, DecimalSymbol and Col1..ColN ("name type"); a file without a
-// section uses the connection's HDR setting and commas. Columns without a ColN entry are
-// named by the header line (F1, F2 ... without one) and typed by scanning MaxScanRows rows
-// (0: all): long, double, DateTime or text. Quoted fields may hold delimiters, doubled
-// quotes and line breaks. Files whose first line is a W3C directive (#Software:, #Version:,
-// #Fields: ...) skip directive lines, take names from #Fields: and separate fields by blanks
-// unless the section names Tab or another delimiter. The rows then live in an in-memory
-// SQLite table and the statement (Jet SQL) runs there.
+// A file is opened and described when a statement, or a question about its columns, first
+// names it on a connection: its Schema.ini section (INI rules; the section is the file name)
+// gives ColNameHeader, Format (CSVDelimited, TabDelimited, Delimited(c)), MaxScanRows,
+// DecimalSymbol and Col1..ColN ("name type"); a file without a section uses the connection's
+// HDR setting and commas. Columns without a ColN entry are named by the header line (F1, F2 ...
+// without one) and typed by scanning MaxScanRows rows (0: all): long, double, DateTime or text.
+// Quoted fields may hold delimiters, doubled quotes and line breaks. Files whose first line is a
+// W3C directive (#Software:, #Version:, #Fields: ...) skip directive lines, take names from
+// #Fields: and separate fields by blanks unless the section names Tab or another delimiter.
+// The statement (Jet SQL) runs on an in-memory SQLite connection where each file is a table
+// read as a stream (text_file_tables.h): every statement that scans it reads the file again,
+// a record at a time, in constant memory; listing its columns reads only its head.
 //
 // Tables are read-only: insert, update, create and rename fail with adErrFeatureNotAvailable.
 // Failures: a missing folder, an unreadable file or FixedLength format -> ComError; so is a
-// named pipe or a device at a file's name, refused before a byte is read. Each load opens its
-// file once and reads what it checked from that descriptor, never the name again.
+// named pipe or a device at a file's name, refused before a byte is read. A connection opens
+// each file once and reads what it checked from that descriptor, never the name again. A
+// record that cannot be read (a quote never closed, a line over the bound, a failed read, a
+// stop) fails the statement when the scan reaches it, naming the file, also after rows of the
+// statement were read.
 // Thread rules: one thread at a time.
 #pragma once
 

@@ -14,8 +14,10 @@
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
+#include "analysis/datasource/source_factory.h"
 #include "platform/profile/private_profile.h"
 #include "tests/platform/ado/ado_test_support.h"
+#include "tests/platform/win32/data_read_seams.h"
 
 namespace orvane {
 namespace {
@@ -305,6 +307,26 @@ TEST_F(SchemaIniTest, HeaderNamesCannotStartANewLineSectionOrKey) {
                                              "Col3=\"e [x] f=1\" long", "Col4=\"$(touch${IFS}/tmp/x)\" long",
                                              "Col5=\"g h\" long"}));
   EXPECT_FALSE(c.updateSchemaIni(L"events.csv", false)) << "the list written matches the file";
+}
+
+// Choosing a CSV file on the data-source page writes its section, checks a stored column list
+// against the file and lists the columns, on the thread of the page: all of it reads the head
+// of the file, whatever its size.
+TEST_F(SchemaIniTest, ASectionAndTheColumnsOfALargeFileComeFromItsHead) {
+  std::string text = "src,port,at\n";
+  for (int i = 0; i < 100000; ++i) text += "10.0.0." + std::to_string(i % 250) + "," + std::to_string(i) + ",1/5/2004\n";
+  write("big.csv", text);
+  const testing::CountedDataReads reads((dir_ / "big.csv").string());
+  CsvConnString c = connection(true);
+  EXPECT_TRUE(c.updateSchemaIni(L"big.csv", false));
+  EXPECT_EQ(entry(L"big.csv", L"Col2"), L"port long");
+  EXPECT_FALSE(c.updateSchemaIni(L"big.csv", false));  // the stored list is checked against the file
+  FieldDescriptors fields;
+  getStoredLogFields(c, L"big#csv", 0, {}, nullptr, fields);
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[2].name, L"at");
+  EXPECT_LT(reads.bytes(), std::uint64_t{512} * 1024);
+  EXPECT_GT(fs::file_size(dir_ / "big.csv"), std::uint64_t{2} << 20);
 }
 
 }  // namespace

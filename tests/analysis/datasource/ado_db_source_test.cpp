@@ -5,6 +5,7 @@
 #include "analysis/datasource/ado_connection_string.h"
 #include "platform/ado/catalog.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/win32/interruption.h"
 #include "tests/platform/ado/ado_test_support.h"
 
 namespace orvane {
@@ -91,6 +92,31 @@ TEST_F(AdoDbSourceTest, RecordsetFormAndClose) {
   } catch (const ComError& e) {
     EXPECT_EQ(e.hr(), E_POINTER);
   }
+}
+
+// Going back to the first row runs the statement again, which reads a text table's file again:
+// what stops or fails that run fails the move, and leaves no row of the earlier run current.
+TEST_F(AdoDbSourceTest, MovingFirstFailsAsRunningTheStatementAgainFails) {
+  write("ev.csv", "name,score\na,1.5\nb,2.5\n");
+  CsvConnString text;
+  text.folder = folder();
+  text.hasHeaders = true;
+  AdoDbSource src(text.connectionString(), L"select * from [ev#csv]", ado::adOpenForwardOnly, L"", L"");
+  EXPECT_EQ(src.getValue(L"name"), Variant(L"a"));
+  {
+    bool stop = true;
+    const InterruptionScope stopped([](const void* asked) noexcept { return *static_cast<const bool*>(asked); },
+                                    &stop);
+    try {
+      src.moveNext(true);
+      ADD_FAILURE() << "moved";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT) << toUtf8(e.description());
+    }
+  }
+  EXPECT_TRUE(src.atEof());
+  EXPECT_TRUE(src.moveNext(true));
+  EXPECT_EQ(src.getValue(L"name"), Variant(L"a"));
 }
 
 TEST_F(AdoDbSourceTest, FailuresPassAsComErrors) {

@@ -1,0 +1,58 @@
+// The text back end's tables as SQLite virtual tables of its own in-memory connection: a table is
+// its file, read anew by every statement that scans it, from the first byte, one record at a time
+// (text_table_file.h). A file of any size takes the memory of one record, and listing a table's
+// columns reads only what describing the file reads.
+//
+// A table reads the file that was opened, checked and described when it was made (its
+// descriptor is kept, never the name opened again), with the columns and types found then. It
+// offers SQLite no index: SQLite filters, sorts and limits the rows itself. Its rowid is the
+// record's number, from 1. A value has the storage a stored column of its declared type would
+// give it (a whole day number in a DATETIME column is an integer), so that comparisons, sorting
+// and functions answer as over a stored table.
+//
+// What a scan meets (a stop, a failed read, a line over the bound, a quote never closed) ends the
+// statement; guard's cursors throw that error as it was thrown (its code, text and source), not
+// SQLite's report of it, also after rows of the statement were read.
+//
+// Only tables made by add exist: the module takes no arguments, no view or trigger may name one,
+// and the connection lets no other CREATE VIRTUAL TABLE through (SqliteBackend::createVirtualTable).
+//
+// Thread rules: those of the connection.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ado/backend.h"
+#include "platform/ado/text_table_file.h"
+
+namespace orvane::ado {
+
+class SqliteBackend;
+
+class TextFileTables {
+ public:
+  // Registers the module on db's connection, which must outlive this object.
+  explicit TextFileTables(SqliteBackend& db);
+  ~TextFileTables();
+  TextFileTables(const TextFileTables&) = delete;
+  TextFileTables& operator=(const TextFileTables&) = delete;
+
+  // True when add made table (names compare without ASCII case).
+  bool has(const std::wstring& table) const;
+  // Makes table the rows of file (opened and described by the caller) as layout reads them.
+  // The engine's failure (a column name given twice) throws ComError.
+  void add(const std::wstring& table, std::unique_ptr<TextFile> file, TextLayout layout);
+  // Runs statement, a call on the connection that may scan tables, and returns its rows so that
+  // reading them throws what a scan met.
+  std::unique_ptr<RowCursor> guard(const std::function<std::unique_ptr<RowCursor>()>& statement);
+
+  struct Shared;
+
+ private:
+  SqliteBackend& db_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace orvane::ado
