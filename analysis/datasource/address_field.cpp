@@ -1,5 +1,6 @@
 #include "analysis/datasource/address_field.h"
 
+#include <array>
 #include <cstddef>
 #include <type_traits>
 
@@ -7,17 +8,17 @@ namespace orvane {
 namespace {
 
 template <class Char>
-bool isDigit(Char c) noexcept {
+constexpr bool isDigit(Char c) noexcept {
   return c >= Char('0') && c <= Char('9');
 }
 
 template <class Char>
-bool isHexDigit(Char c) noexcept {
+constexpr bool isHexDigit(Char c) noexcept {
   return isDigit(c) || (c >= Char('a') && c <= Char('f')) || (c >= Char('A') && c <= Char('F'));
 }
 
 template <class Char>
-bool isLetter(Char c) noexcept {
+constexpr bool isLetter(Char c) noexcept {
   return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z'));
 }
 
@@ -85,13 +86,32 @@ bool isBeyondAscii(Char c) noexcept {
   return static_cast<std::make_unsigned_t<Char>>(c) >= 0x80;
 }
 
+// What a character is in a host name: a letter or digit, or any character beyond ASCII, may
+// stand anywhere; '-', '_' and '.' anywhere but first. The readers ask of every address field
+// of every line, so each byte is one look-up.
+enum class InName : unsigned char { No, NotFirst, Anywhere };
+
+constexpr std::array<InName, 0x100> kByteInName = [] {
+  std::array<InName, 0x100> table{};
+  for (int c = 0; c < 0x100; ++c) {
+    if (isLetter(c) || isDigit(c) || c >= 0x80)
+      table[static_cast<std::size_t>(c)] = InName::Anywhere;
+    else if (c == '-' || c == '_' || c == '.')
+      table[static_cast<std::size_t>(c)] = InName::NotFirst;
+  }
+  return table;
+}();
+
+InName inName(char c) noexcept { return kByteInName[static_cast<unsigned char>(c)]; }
+InName inName(wchar_t c) noexcept {
+  return isBeyondAscii(c) ? InName::Anywhere : kByteInName[static_cast<std::size_t>(c)];
+}
+
 template <class Char>
 bool isHostName(std::basic_string_view<Char> text) noexcept {
-  if (text.empty()) return false;
-  const auto nameCharacter = [](Char c) { return isLetter(c) || isDigit(c) || isBeyondAscii(c); };
-  if (!nameCharacter(text[0])) return false;
+  if (text.empty() || inName(text[0]) != InName::Anywhere) return false;
   for (const Char c : text)
-    if (!nameCharacter(c) && c != Char('-') && c != Char('_') && c != Char('.')) return false;
+    if (inName(c) == InName::No) return false;
   return true;
 }
 

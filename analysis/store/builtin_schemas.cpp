@@ -34,7 +34,8 @@ void removeCutInstalls(const std::wstring& modelsFolder, const std::wstring& com
       continue;
     const std::wstring path = concatPath(modelsFolder, entry);
     try {
-      if (lockIfNotLive(path)) deleteFile(path);
+      // Held until it is gone, as removeLeftWork holds what it removes.
+      if (const std::optional<HeldFile> left = lockIfNotLive(path)) deleteFile(path);
     } catch (const std::exception&) {
       // Left for the next start: it is hidden and in nobody's way.
     }

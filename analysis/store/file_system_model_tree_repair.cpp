@@ -25,19 +25,11 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   // Temporary files of family-file and intent saves that a crash cut before their rename; a
   // save still going holds its temporary file (or, making it under its name, the file's owner
   // lock), and it stays.
-  std::size_t temporaries = 0;
-  const auto isTemporaryHere = [](const std::wstring& name) {
+  // The owner lock a save that died before it held its temporary left is no save's work, and
+  // goes without a word.
+  const std::size_t temporaries = removeLeftWork(folder_, [](const std::wstring& name) {
     return isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????"));
-  };
-  for (const std::wstring& name : listFiles(folder_)) {
-    const std::wstring path = concatPath(folder_, name);
-    if (isTemporaryHere(name)) {
-      if (lockIfNotLive(path)) temporaries += deleteFile(path) ? 1 : 0;
-    } else if (isTemporaryHere(announcedFileName(name))) {
-      // What a save that died before it held its temporary left: no save's work, nothing to say.
-      removeLeftOwnerLock(path);
-    }
-  }
+  });
   if (temporaries) {
     syncFolder(folder_);
     repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");

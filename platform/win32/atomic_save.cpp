@@ -237,14 +237,8 @@ std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnReg
 
 void removeCutSaves(const std::wstring& path) noexcept {
   try {
-    const std::wstring folder = parentFolder(path);
-    for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder)) {
-      const std::wstring file = joinPath(folder, name);
-      if (isTemporaryOfSaveOf(name, fileName(path)) && lockIfNotLive(file))
-        deleteFile(file);
-      else if (isTemporaryOfSaveOf(announcedFileName(name), fileName(path)))
-        removeLeftOwnerLock(file);
-    }
+    const std::wstring target = fileName(path);
+    removeLeftWork(parentFolder(path), [&](const std::wstring& name) { return isTemporaryOfSaveOf(name, target); });
   } catch (const std::exception&) {
     // Left for the next call.
   }

@@ -168,14 +168,10 @@ namespace {
 // A pipe or a device is refused with "<what> '<path>': it is not a regular file", and so is a
 // folder, or with the system's error (EISDIR) when folderIsSystemError; -1 when nothing is at
 // path and missingIsNull.
-int openRegular(const std::wstring& path, const char* what, LinkRule links, bool missingIsNull,
-                bool folderIsSystemError) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == LinkRule::Refuse ? O_NOFOLLOW : 0);
-  const int fd = ::open(toUtf8(path).c_str(), flags);
+int openRegular(const std::wstring& path, const char* what, bool missingIsNull, bool folderIsSystemError) {
+  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT && missingIsNull) return -1;
-    if (errno == ELOOP && links == LinkRule::Refuse)
-      throw std::runtime_error(std::string(what) + " '" + toUtf8(path) + "': it is a symbolic link");
     fail(errno, what, path);
   }
   struct stat st {};
@@ -203,11 +199,11 @@ struct Descriptor {
 }  // namespace
 
 int openRegularFileForReading(const std::wstring& path) {
-  return openRegular(path, "Cannot open", LinkRule::Follow, false, false);
+  return openRegular(path, "Cannot open", false, false);
 }
 
-std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes, LinkRule links) {
-  const int fd = openRegular(path, "Cannot read", links, true, true);
+std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes) {
+  const int fd = openRegular(path, "Cannot read", true, true);
   if (fd < 0) return std::nullopt;
   const Descriptor file{fd};
   return readWholeDataFile(fd, path, maxBytes);

@@ -72,20 +72,17 @@ int openFileForReading(const std::wstring& path);
 // refuses a file that only poses as regular.
 int openRegularFileForReading(const std::wstring& path);
 
-enum class LinkRule { Follow, Refuse };
-
 // The one whole-file read of the files data names and of the system's own documents and
-// settings: the whole content of the regular file at path, read as readDataFileAt reads (the
-// thread's interruption ends it with ComError E_ABORT), or nothing when no file is there. The
-// bound is checked while the file is read, not only against its stated size (files of /proc state
-// 0): a file holding more than maxBytes throws std::runtime_error "Cannot read '<path>': the file
-// is larger than <maxBytes> bytes" once maxBytes + 1 bytes have come, whatever its size. Also
-// throws "Cannot read '<path>': <reason>" for a named pipe or a device ("it is not a regular
-// file", refused before a byte is read), with LinkRule::Refuse for a symbolic link at path ("it
-// is a symbolic link"), and for a file that cannot be read; for a folder, or a failure to open,
-// the std::system_error of throwSystemError (last_error.h).
-std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes,
-                                             LinkRule links = LinkRule::Follow);
+// settings: the whole content of the regular file at path (symbolic links followed), read as
+// readDataFileAt reads (a read that waits is given up at the thread's interruption, with
+// ComError E_ABORT), or nothing when no file is there. The bound is checked while the file is
+// read, not only against its stated size (files of /proc state 0): a file holding more than
+// maxBytes throws std::runtime_error "Cannot read '<path>': the file is larger than <maxBytes>
+// bytes" once more than maxBytes bytes have come, whatever its size. Also throws "Cannot read
+// '<path>': <reason>" for a named pipe or a device ("it is not a regular file", refused before
+// a byte is read) and for a file that cannot be read; for a folder, or a failure to open, the
+// std::system_error of throwSystemError (last_error.h).
+std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes);
 // The same read of a regular file its caller opened (fd, borrowed; read from offset 0).
 std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
 
@@ -120,6 +121,20 @@ std::optional<HeldFile> lockIfNotLive(const std::wstring& path) {
   // Checked while the file is held: its maker holds the owner lock until it holds the file.
   if (isBeingMade(path)) return std::nullopt;
   return held;
+}
+
+std::size_t removeLeftWork(const std::wstring& folder, const std::function<bool(const std::wstring& name)>& isWorkName) {
+  std::size_t removed = 0;
+  for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder)) {
+    const std::wstring path = joinPath(folder, name);
+    if (isWorkName(name)) {
+      // Held until it is gone: another start finds it live meanwhile, never free to take.
+      if (const std::optional<HeldFile> left = lockIfNotLive(path)) removed += deleteFile(path) ? 1 : 0;
+    } else if (isWorkName(announcedFileName(name))) {
+      removeLeftOwnerLock(path);
+    }
+  }
+  return removed;
 }
 
 std::optional<HeldFile> makeHeldNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText) {

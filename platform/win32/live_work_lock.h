@@ -26,6 +26,8 @@
 // not copyable.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -73,6 +75,13 @@ std::wstring announcedFileName(const std::wstring& ownerLockName);
 // Removes the owner lock at ownerLock when nobody holds it, silently: it says nothing of any
 // work, only that a maker died before it held its file. True when it went.
 bool removeLeftOwnerLock(const std::wstring& ownerLock);
+
+// Puts right in folder what makers of work files cut by a crash left, the files whose names
+// isWorkName accepts: each that is a leftover (lockIfNotLive) is removed while it is held, and
+// each owner lock of such a name that nobody holds goes silently (removeLeftOwnerLock); work
+// still going, or being made, stays. Returns how many work files were removed. Throws what
+// listFiles and deleteFile throw (file_ops.h), with what was removed before then gone.
+std::size_t removeLeftWork(const std::wstring& folder, const std::function<bool(const std::wstring& name)>& isWorkName);
 
 // A new file in folder without a name, locked exclusively before anyone could find it: nothing
 // where the file system makes no nameless files (or, without /proc, could not name one later).

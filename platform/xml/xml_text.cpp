@@ -17,14 +17,14 @@ int hexValue(char c) noexcept {
   return -1;
 }
 
-}  // namespace
-
 bool xmlCanHold(char32_t c) noexcept {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
   if (c >= 0xD800 && c <= 0xDFFF) return false;
   if (c == 0xFFFE || c == 0xFFFF) return false;
   return c <= 0x10FFFF;
 }
+
+}  // namespace
 
 bool xmlCanHoldText(std::wstring_view text) noexcept {
   for (wchar_t w : text)

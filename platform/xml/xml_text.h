@@ -18,9 +18,7 @@
 
 namespace orvane {
 
-// True when XML 1.0 can hold c as it is.
-bool xmlCanHold(char32_t c) noexcept;
-// True when XML 1.0 can hold every character of text.
+// True when XML 1.0 can hold every character of text as it is.
 bool xmlCanHoldText(std::wstring_view text) noexcept;
 
 // The text in UTF-8, ready for a document. A character XML cannot hold throws

@@ -1,6 +1,8 @@
 #include "platform/xml/xml_value.h"
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
@@ -67,20 +69,39 @@ XmlValue::XmlValue(XmlNode element) : element_(element) {
   if (!element) throw ComError(E_POINTER, L"A value was read from a missing element");
 }
 
+namespace {
+
+// NUL-terminated where it is compared with names.
+constexpr std::string_view kCompanionSuffix = ".escaped";
+// What a stand-in holds in place of each character XML cannot hold: U+FFFD in UTF-8.
+constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+// True when name is "<own>.escaped", or "escaped" for an empty own. Most names differ from own
+// in their first characters, where the comparison ends (a name's NUL differs from every
+// character of own, so no name is read past its end).
+bool isCompanionName(const char* name, std::string_view own) noexcept {
+  for (const char c : own)
+    if (*name++ != c) return false;
+  for (const char* suffix = kCompanionSuffix.data() + (own.empty() ? 1 : 0); *suffix != '\0'; ++suffix)
+    if (*name++ != *suffix) return false;
+  return *name == '\0';
+}
+
+}  // namespace
+
 std::string XmlValue::escapedCompanionName(std::string_view attributeName) {
-  static constexpr std::string_view kSuffix = ".escaped";
-  if (attributeName.empty()) return std::string(kSuffix.substr(1));
+  if (attributeName.empty()) return std::string(kCompanionSuffix.substr(1));
   std::string name(attributeName);
-  name += kSuffix;
+  name += kCompanionSuffix;
   return name;
 }
 
 pugi::xml_attribute XmlValue::companion() const {
   if (!element_) return {};
+  // Asked at every read and write of a value: the names are compared in place, without a copy.
   const std::string_view own = attribute_ ? std::string_view(attribute_.name()) : std::string_view();
-  const std::string wanted = escapedCompanionName(own);
   for (pugi::xml_attribute a = element_.first_attribute(); a; a = a.next_attribute())
-    if (wanted == a.name()) return a;
+    if (isCompanionName(a.name(), own)) return a;
   return {};
 }
 
@@ -105,6 +126,9 @@ void XmlValue::setRawText(const char* utf8) {
 
 std::wstring XmlValue::getString() const {
   const char* stored = rawText();
+  // A companion belongs only to a stand-in, which holds U+FFFD where its text held what XML
+  // cannot: any other text is read as it stands, without looking for one.
+  if (std::strstr(stored, kReplacementUtf8) == nullptr) return fromUtf8(stored);
   if (const pugi::xml_attribute escaped = companion()) {
     // The companion belongs to the text only while the text is its stand-in: a value changed in
     // place by another program is read as changed.

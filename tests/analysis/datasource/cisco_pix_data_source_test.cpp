@@ -224,7 +224,9 @@ void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::ve
       const std::optional<double> wantNumber = want.isNull() ? std::nullopt : binaryDouble(want);
       double number = -1.0;
       EXPECT_EQ(kept->numberAt(i % kPlaces, c, number), wantNumber.has_value()) << c;
-      if (wantNumber) EXPECT_EQ(number, *wantNumber) << c;
+      if (wantNumber) {
+        EXPECT_EQ(number, *wantNumber) << c;
+      }
     }
   };
   std::size_t i = 0;

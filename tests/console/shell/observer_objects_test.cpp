@@ -140,7 +140,9 @@ TEST(PropListObserver, ARefusedChangeIsUndoneBeforeItsBoxUnlessThePagePutAValueB
     EXPECT_EQ(item->value(), c.shown);
     EXPECT_EQ(item->undos, c.undos);
     EXPECT_EQ(dialogs.shown.size(), c.refuses ? 1u : 0u);
-    if (c.refuses) EXPECT_EQ(shownWithTheBox, c.shown);
+    if (c.refuses) {
+      EXPECT_EQ(shownWithTheBox, c.shown);
+    }
   }
 }
 
