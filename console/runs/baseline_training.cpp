@@ -98,33 +98,36 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   options.stop = stop;
   options.progress = [&user](TrainingStep step, std::int64_t events) { listTrainingStep(user, step, events); };
   const std::vector<OrderItem> order = clusterSourceOrder(options.settings.sequence);
+  std::optional<TrainedCluster> trained;
+  std::optional<ClusterTrainingPublication> publication;
   try {
     // Every step up to the publication hears the Stop, also inside long reads, statements and
     // scripts without a stop check of their own, which then end with an error.
-    std::optional<StopRequestScope> stoppable(std::in_place, stop);
+    const StopRequestScope stoppable(stop);
     const std::shared_ptr<DataSource> source =
         openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, 0);
     if (isAborted(stop)) return std::nullopt;
     // The new model is saved with the schemas' new data, once they have learnt: until then the
     // cluster's baseline is the previous one, whatever stops or fails.
     options.deferSave = true;
-    const TrainedCluster trained = trainCluster(*source, serializer, options);
-    if (trained.outcome == TrainingOutcome::Stopped) return std::nullopt;
-    if (trained.outcome == TrainingOutcome::Trained) {
-      ClusterTrainingPublication publication(*model.family(), model);
+    trained = trainCluster(*source, serializer, options);
+    if (trained->outcome == TrainingOutcome::Stopped) return std::nullopt;
+    if (trained->outcome == TrainingOutcome::Trained) {
+      publication.emplace(*model.family(), model);
       schemas(model);
       if (isAborted(stop)) return std::nullopt;
-      // Past the last stop check the new baseline is published whole.
-      stoppable.reset();
-      publication.publish([&](const std::wstring& mark) {
-        saveTrainedCluster(serializer, trained, options.settings.training, mark);
-      });
     }
-    return resultOf(model.displayName(), trained.outcome);
   } catch (...) {
     if (isAborted(stop)) return std::nullopt;
     throw;
   }
+  // Past the last stop check the new baseline is published whole, out of the Stop's reach: what
+  // fails now is a failure, whenever Stop was pressed.
+  if (publication)
+    publication->publish([&](const std::wstring& mark) {
+      saveTrainedCluster(serializer, *trained, options.settings.training, mark);
+    });
+  return resultOf(model.displayName(), trained->outcome);
 }
 
 }  // namespace
@@ -186,10 +189,13 @@ void trainBaseline(const BaselineRun& run) {
       row = trainModel(*model, description, around, notificator, &notificator, schemas);
     } catch (...) {
       // The Status table says which cluster failed and why, as the progress window does; a
-      // refused run otherwise leaves the table empty.
-      run.results.push_back({model->displayName(), false,
-                             run_text::kTrainFailed + runFailureText(std::current_exception())});
-      throw;
+      // refused run otherwise leaves the table empty. The run ends here: said here, the failure
+      // shows also when Stop was pressed meanwhile (a publication that failed after the last
+      // check is no stop).
+      const std::wstring failure = run_text::kTrainFailed + runFailureText(std::current_exception());
+      run.results.push_back({model->displayName(), false, failure});
+      notificator.notify(failure, LineKind::Progress);
+      return;
     }
     if (!row) {
       reportStoppedModel(*model, notificator);

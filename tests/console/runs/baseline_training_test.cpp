@@ -190,6 +190,66 @@ TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
   EXPECT_EQ(stubs.log->back(), L"target.clearUp");
 }
 
+// A Stop that lands after the last check, while the new baseline is being published, does not
+// make a publication that failed read as a stop: the run says it failed, with the reason, in
+// the window and the Status table, and does not claim what the cluster keeps.
+TEST_F(BaselineFamily, APublicationThatFailsAfterTheLastCheckIsAFailureThoughStopWasPressed) {
+  writeSource(300);
+  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
+  writeFile(script, "<component/>");
+  auto family = openFamily();
+  CustomSchemaMap schemas;
+  schemas[L"script:" + fromUtf8(script.string())] = {};
+  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+  family->configuration().document()->commit();
+  const fs::path familyFolder = root / "types" / "Net1";
+
+  // How many stop checks a whole run makes once the schemas have learnt (their target is let go
+  // for the last time).
+  std::int64_t checksAfterSchemas = -1;
+  int targetsLetGo = 0;
+  {
+    testing::Stubs stubs;
+    RecordingNotificator counter;
+    counter.stopWhen = [&] { return checksAfterSchemas >= 0 && (++checksAfterSchemas, false); };
+    stubs.target->onCall = [&](const std::wstring& name) {
+      if (name == L"clearUp") checksAfterSchemas = 0, ++targetsLetGo;
+    };
+    BaselineRun run = runOf(*family, counter);
+    run.schemaServices = [&] { return stubs.services(); };
+    runBaselineWorker(run);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].successful);
+  }
+  ASSERT_GE(checksAfterSchemas, 1);
+  results.clear();
+
+  // Again, with Stop pressed right after the last of those checks and the model's file in the
+  // way of its save.
+  testing::Stubs stubs;
+  RecordingNotificator notificator;
+  std::int64_t checksLeft = -1;
+  notificator.stopWhen = [&] { return checksLeft >= 0 && checksLeft-- == 0; };
+  stubs.target->onCall = [&](const std::wstring& name) {
+    if (name != L"clearUp" || --targetsLetGo > 0) return;
+    for (const fs::directory_entry& file : fs::directory_iterator(familyFolder))
+      if (file.path().extension() == ".xml") {
+        fs::remove(file.path());
+        fs::create_directories(file.path() / "in the way");
+      }
+    checksLeft = checksAfterSchemas;
+  };
+  BaselineRun run = runOf(*family, notificator);
+  run.schemaServices = [&] { return stubs.services(); };
+  runBaselineWorker(run);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].successful);
+  EXPECT_EQ(results[0].details.rfind(L"Train failed: ", 0), 0u) << toUtf8(results[0].details);
+  EXPECT_TRUE(notificator.has(results[0].details));
+  for (const std::wstring& line : notificator.lines) EXPECT_EQ(line.find(L"Stopped;"), std::wstring::npos) << toUtf8(line);
+  EXPECT_EQ(notificator.finished, 1);
+}
+
 TEST_F(BaselineFamily, ABuiltInFamilyNeedsItsTrustedNetworksBeforeAnyTraining) {
   writeSource(300);
   openFamily();

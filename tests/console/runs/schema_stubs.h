@@ -1,6 +1,7 @@
 // Recording stand-ins for the automation Model, the classification target and the schemas.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,6 +32,7 @@ class RecordingObject final : public Dispatch {
     std::wstring entry = label_ + L"." + name;
     if (!args.empty() && args[0].vt() == VT_BSTR) entry += L" " + args[0].bstr();
     log_->push_back(entry);
+    if (onCall) onCall(name);
     if (failing.count(name)) throw ComError(E_FAIL, name + L" refused", L"stub");
     const auto answer = answers.find(name);
     return answer == answers.end() ? Variant() : answer->second;
@@ -38,6 +40,8 @@ class RecordingObject final : public Dispatch {
 
   std::map<std::wstring, Variant, std::less<>> answers;
   std::set<std::wstring, std::less<>> failing;
+  // Called with each name as it is invoked, after it was logged.
+  std::function<void(const std::wstring& name)> onCall;
 
  private:
   std::wstring label_;

@@ -200,7 +200,9 @@ TEST_F(TextTableStreaming, AScanThatFailsPastTheHeadFailsItsStatementWithItsOwnE
     const auto expectTheError = [&](const ComError& e) {
       EXPECT_EQ(e.hr(), c.hr) << toUtf8(e.description());
       EXPECT_NE(e.description().find(c.phrase), std::wstring::npos) << toUtf8(e.description());
-      if (!c.stop) EXPECT_EQ(e.source(), kTextErrorSource);
+      if (!c.stop) {
+        EXPECT_EQ(e.source(), kTextErrorSource);
+      }
     };
     expectTheError(failure([&] { connection->execute(L"select count(*) from [t#csv]"); }));
     expectTheError(failure([&] {
