@@ -1,14 +1,17 @@
 #include "controls/gui/virtual_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 #include "controls/gui/menu_definition.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
@@ -208,6 +211,28 @@ void VirtualListView::paintEvent(QPaintEvent* event) {
   for (int column = 0; column < columns; ++column)
     if (needed[static_cast<std::size_t>(column)] > header_->sectionSize(column))
       header_->resizeSection(column, needed[static_cast<std::size_t>(column)]);
+}
+
+bool VirtualListView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  showCutCellText(help->pos(), help->globalPos());
+  return true;
+}
+
+void VirtualListView::showCutCellText(QPoint viewportPosition, QPoint globalPosition) {
+  const int row = rowAt(viewportPosition);
+  const int column = header_->logicalIndexAt(viewportPosition.x());
+  if (row >= 0 && column >= 0) {
+    const QRect rect = cellRect(row, column);
+    const QStyleOptionViewItem option = cellOption(row, column, rect);
+    // What the delegate would need to show the cell whole, as the columns' fit measures it.
+    if (!option.text.isEmpty() && delegate_.sizeHint(option, model_.index(row, column)).width() > rect.width()) {
+      QToolTip::showText(globalPosition, plainToolTip(option.text), viewport(), rect);
+      return;
+    }
+  }
+  QToolTip::hideText();
 }
 
 void VirtualListView::resizeEvent(QResizeEvent* event) {

@@ -10,7 +10,8 @@
 // on a row, or Enter on the current row, calls onDblClick; a right click (or the menu key) asks onRightClick with a fresh
 // MenuDefinition, tracks it when the source answers true and hands a chosen command with the
 // row (-1 below the last row) to handleMenuCommand; a header click shows the image that
-// onHeaderColumnClick answers. Errors of the source in these handlers are caught and shown
+// onHeaderColumnClick answers. A cell whose text its column cuts shows the whole text as its
+// tooltip (label tips), as plain text. Errors of the source in these handlers are caught and shown
 // through platform/ui; none escapes into the event loop.
 //
 // GUI thread only. The view owns its model.
@@ -77,6 +78,7 @@ class VirtualListView : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   class Delegate : public QStyledItemDelegate {
@@ -90,6 +92,8 @@ class VirtualListView : public QAbstractScrollArea {
   void clickRow(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void showContextMenu(int row, QPoint globalPosition);
   void headerClicked(int column);
+  // The tooltip of the cell under a viewport point: its whole text when its column cuts it.
+  void showCutCellText(QPoint viewportPosition, QPoint globalPosition);
   void updateRowHeight();
   void updateGeometries();
   // Runs handler; a failure is shown to the user instead of reaching the event loop.

@@ -1,4 +1,4 @@
-// A row source for list tests: rows of "r<row>c<column>" texts, checks kept in a set, images
+// A row source for list tests: rows of "r<row>c<column>" texts (unless told otherwise), checks kept in a set, images
 // and menus chosen by the test, and every call recorded in order ("fetchRow 5",
 // "getImageIndex 5" ...). fetchRow can be made to fail or answer Null from a row on.
 #pragma once
@@ -25,6 +25,9 @@ class RecordingRowSource : public RowSource {
   int nullFrom = -1;  // fetchRow answers Null from this row on
   std::set<int> checked;
   std::function<int(int)> image = [](int row) { return row % 4; };
+  std::function<std::wstring(int, int)> text = [](int row, int column) {
+    return L"r" + std::to_wstring(row) + L"c" + std::to_wstring(column);
+  };
   std::function<bool(MenuDefinition&)> menu = [](MenuDefinition&) { return false; };
   int headerImage = 0;
 
@@ -47,8 +50,7 @@ class RecordingRowSource : public RowSource {
     if (nullFrom >= 0 && row >= nullFrom) return Variant::null();
     SafeArray values = SafeArray::vector(columns);
     for (int c = 0; c < columns; ++c)
-      values.data()[static_cast<std::size_t>(c)] =
-          Variant(L"r" + std::to_wstring(row) + L"c" + std::to_wstring(c));
+      values.data()[static_cast<std::size_t>(c)] = Variant(text(row, c));
     return Variant::fromArray(std::move(values));
   }
   bool isItemChecked(std::int32_t row) override {

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "controls/gui/virtual_list_view.h"
 #include "platform/ui/qt_text.h"
@@ -142,6 +145,35 @@ TEST_F(VirtualListTest, ColumnsWidenToTheirHeaderAndToTheTextsTheyPaint) {
   view.setColumns({L"Date", L"Time"}, {12, 12});
   view.grab();
   EXPECT_GT(view.header()->sectionSize(0), cellText);
+}
+
+// A cell whose column cuts its text shows the whole text as its tooltip, as plain text whatever
+// it holds; a cell shown whole has none.
+TEST_F(VirtualListTest, ACutCellShowsItsWholeTextAsItsTooltip) {
+  const std::wstring details =
+      L"Stopped; the results keep the 967 events classified before the stop. <b>Analysis schemas</b> cut";
+  bind(10, 2);
+  source->text = [&](int row, int column) { return column == 1 && row == 3 ? details : L"r" + std::to_wstring(row); };
+  view.model().refresh();
+  view.grab();
+  view.header()->resizeSection(1, view.fontMetrics().horizontalAdvance(QStringLiteral("Stopped; the")));
+  view.grab();
+  const auto tooltipAt = [&](int row, int column) {
+    const QPoint at(view.header()->sectionViewportPosition(column) + 5,
+                    (row - view.topRow()) * view.rowHeight() + view.rowHeight() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  // Cells shown whole first: a tooltip once shown takes a moment to go.
+  EXPECT_EQ(tooltipAt(3, 0), QString()) << "a cell shown whole";
+  EXPECT_EQ(tooltipAt(2, 1), QString()) << "a short text in the narrow column";
+  const QString shown = tooltipAt(3, 1);
+  EXPECT_NE(shown, QString()) << "a cut cell";
+  QTextDocument document;
+  document.setHtml(shown);
+  EXPECT_EQ(document.toPlainText(), toQString(details)) << "the whole text, its markup as text";
+  QToolTip::hideText();
 }
 
 TEST_F(VirtualListTest, AFailingOrMissingRowKeepsTheRowsBeforeItAndReportsOnce) {
