@@ -87,9 +87,11 @@ function(orvane_layer_tests)
       -DLAYERS=${CMAKE_SOURCE_DIR}/cmake/layers.txt -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake)
   get_property(module_manifests GLOBAL PROPERTY ORVANE_MODULE_LINK_MANIFESTS)
   string(JOIN "$<SEMICOLON>" manifests ${CMAKE_BINARY_DIR}/layering/folder_links.cmake ${module_manifests})
+  # In a folder of its own: the check lists symbols into files of its working folder.
   add_test(NAME layering_links
     COMMAND ${CMAKE_COMMAND} "-DMANIFEST=${manifests}"
-      -DNM=${CMAKE_NM} -P ${CMAKE_SOURCE_DIR}/cmake/check_links.cmake)
+      -DNM=${CMAKE_NM} -P ${CMAKE_SOURCE_DIR}/cmake/check_links.cmake
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/layering)
   add_test(NAME layering_check
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DWORK_DIR=${CMAKE_BINARY_DIR}/layering_check -DCXX=${CMAKE_CXX_COMPILER} -DNM=${CMAKE_NM}

@@ -187,6 +187,9 @@ function(run_link_check dir result output)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${dir}/folder_links.cmake -DNM=${NM}
       -P ${SOURCE_DIR}/cmake/check_links.cmake
+    # The check lists symbols into files of its working folder: the tree's own, not the build
+    # folder, where the check of the real tree runs at the same time.
+    WORKING_DIRECTORY ${dir}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result} ${code} PARENT_SCOPE)
   set(${output} "${out}${err}" PARENT_SCOPE)
