@@ -7,6 +7,7 @@
 
 #include "platform/ado/ado_types.h"
 #include "platform/ado/sqlite_types.h"
+#include "platform/ado/sqlite_vtab_cursor.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -76,18 +77,6 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   return SQLITE_CONSTRAINT;
 }
 
-int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-  auto* cursor = new (std::nothrow) Cursor;
-  if (cursor == nullptr) return SQLITE_NOMEM;
-  *out = &cursor->base;
-  return SQLITE_OK;
-}
-
-int close(sqlite3_vtab_cursor* cursor) {
-  delete reinterpret_cast<Cursor*>(cursor);
-  return SQLITE_OK;
-}
-
 int filter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
   auto* cursor = reinterpret_cast<Cursor*>(base);
   // Anything but a pointer bound by bindCellRows reads as no rows.
@@ -136,8 +125,8 @@ sqlite3_module makeModule() {
   m.xConnect = connect;
   m.xBestIndex = bestIndex;
   m.xDisconnect = disconnect;
-  m.xOpen = open;
-  m.xClose = close;
+  m.xOpen = openVirtualTableCursor<Cursor>;
+  m.xClose = closeVirtualTableCursor<Cursor>;
   m.xFilter = filter;
   m.xNext = next;
   m.xEof = eof;

@@ -14,6 +14,7 @@
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/sqlite_types.h"
+#include "platform/ado/sqlite_vtab_cursor.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -146,18 +147,6 @@ int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
   return SQLITE_OK;
 }
 
-int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-  auto* scan = new (std::nothrow) Scan;
-  if (scan == nullptr) return SQLITE_NOMEM;
-  *out = &scan->base;
-  return SQLITE_OK;
-}
-
-int close(sqlite3_vtab_cursor* cursor) {
-  delete &scanOf(cursor);
-  return SQLITE_OK;
-}
-
 void advance(Scan& scan) {
   scan.atEnd = !scan.reader->next(scan.record);
   if (!scan.atEnd) {
@@ -217,8 +206,8 @@ sqlite3_module makeModule() {
   m.xBestIndex = bestIndex;
   m.xDisconnect = disconnect;
   m.xDestroy = disconnect;
-  m.xOpen = open;
-  m.xClose = close;
+  m.xOpen = openVirtualTableCursor<Scan>;
+  m.xClose = closeVirtualTableCursor<Scan>;
   m.xFilter = filter;
   m.xNext = next;
   m.xEof = eof;

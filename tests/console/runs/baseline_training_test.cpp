@@ -169,15 +169,23 @@ TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {
   EXPECT_TRUE(model.isTrained()) << "a failed retraining keeps the model";
 }
 
-TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
+// The Net1 family with one analysis schema, a component file the stubs stand in for.
+struct BaselineFamilyWithSchema : BaselineFamily {
+  std::unique_ptr<FileSystemModelFamily> openFamilyWithStubSchema() {
+    const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
+    writeFile(script, "<component/>");
+    auto family = openFamily();
+    CustomSchemaMap schemas;
+    schemas[L"script:" + fromUtf8(script.string())] = {};
+    family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+    family->configuration().document()->commit();
+    return family;
+  }
+};
+
+TEST_F(BaselineFamilyWithSchema, TheFamilysSchemasTrainOnEachTrainedCluster) {
   writeSource(300);
-  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
-  writeFile(script, "<component/>");
-  auto family = openFamily();
-  CustomSchemaMap schemas;
-  schemas[L"script:" + fromUtf8(script.string())] = {};
-  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
-  family->configuration().document()->commit();
+  auto family = openFamilyWithStubSchema();
   testing::Stubs stubs;
   RecordingNotificator notificator;
   BaselineRun run = runOf(*family, notificator);
@@ -193,15 +201,9 @@ TEST_F(BaselineFamily, TheFamilysSchemasTrainOnEachTrainedCluster) {
 // A Stop that lands after the last check, while the new baseline is being published, does not
 // make a publication that failed read as a stop: the run says it failed, with the reason, in
 // the window and the Status table, and does not claim what the cluster keeps.
-TEST_F(BaselineFamily, APublicationThatFailsAfterTheLastCheckIsAFailureThoughStopWasPressed) {
+TEST_F(BaselineFamilyWithSchema, APublicationThatFailsAfterTheLastCheckIsAFailureThoughStopWasPressed) {
   writeSource(300);
-  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "stub.wsc";
-  writeFile(script, "<component/>");
-  auto family = openFamily();
-  CustomSchemaMap schemas;
-  schemas[L"script:" + fromUtf8(script.string())] = {};
-  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
-  family->configuration().document()->commit();
+  auto family = openFamilyWithStubSchema();
   const fs::path familyFolder = root / "types" / "Net1";
 
   // How many stop checks a whole run makes once the schemas have learnt (their target is let go
