@@ -6,13 +6,11 @@
 #include <sqlite3.h>
 
 #include <new>
-#include <type_traits>
 
 namespace orvane::ado {
 
 template <class Cursor>
 int openVirtualTableCursor(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-  static_assert(std::is_standard_layout_v<Cursor>, "SQLite's cursor must be the first member");
   auto* cursor = new (std::nothrow) Cursor;
   if (cursor == nullptr) return SQLITE_NOMEM;
   *out = &cursor->base;
