@@ -39,6 +39,7 @@ const wchar_t* const kTooManyTrainingEvents =
     L"Learning from %1 training events would need %2 of memory (the need grows with the square of the events), "
     L"and learning may take %3 of this computer's %4: at most %5 events fit. Enter %5 or less.";
 const wchar_t* const kMaxTrainingEventsCaption = L"Maximum training events number";
+const wchar_t* const kEveryEvent = L"every event";
 
 const wchar_t* const kBaselineSettingsTitle = L"          Baseline Settings";
 const wchar_t* const kTrainingPeriod = L"Training Period";

@@ -39,6 +39,8 @@ extern const wchar_t* const kSpecifyService;
 
 extern const wchar_t* const kTooManyTrainingEvents;
 extern const wchar_t* const kMaxTrainingEventsCaption;
+// What a maximum of 0 takes.
+extern const wchar_t* const kEveryEvent;
 
 extern const wchar_t* const kBaselineSettingsTitle;
 extern const wchar_t* const kTrainingPeriod;
