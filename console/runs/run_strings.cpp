@@ -92,5 +92,9 @@ const wchar_t* const kStopped = L"Stopped";
 const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
 const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";
 const wchar_t* const kW3CLogBytesRead = L"%1 MB read";
+const wchar_t* const kW3CStoppedKeepsCopy =
+    L"Stopped: %1 was not converted. The data source still reads the copy made before: %2";
+const wchar_t* const kW3CStoppedKeepsSource =
+    L"Stopped: %1 was not converted. The data source stays as it was: it reads no copy of a W3C log.";
 
 }  // namespace orvane::run_text

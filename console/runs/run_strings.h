@@ -71,6 +71,9 @@ extern const wchar_t* const kClusterNotTrained;
 extern const wchar_t* const kConvertingW3CLog;
 extern const wchar_t* const kW3CLogPartRead;
 extern const wchar_t* const kW3CLogBytesRead;
+// A stopped conversion's last line: %1 the log; %2 the copy the data source still reads.
+extern const wchar_t* const kW3CStoppedKeepsCopy;
+extern const wchar_t* const kW3CStoppedKeepsSource;
 
 // The steps of a run, each listed as it starts. %1 the number of events, or an analysis
 // schema's file name.
