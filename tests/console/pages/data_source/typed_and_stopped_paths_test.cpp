@@ -1,6 +1,6 @@
-// What the data-source page does with a path the user typed into its grid, and with a W3C log
-// whose conversion the user stopped: the page never names a file its source does not read, and
-// says why when it keeps what it had.
+// What the data-source page does with a path the user typed into its grid, with a W3C log whose
+// conversion the user stopped, and which window its trusted-address rows open: the page never
+// names a file its source does not read, and says why when it keeps what it had.
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "analysis/datasource/firewall_log_formats.h"
+#include "console/pages/common/module_strings.h"
 #include "console/runs/progress_dialog.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
+#include "tests/modal_dialog_script.h"
 #include "tests/platform/win32/data_read_seams.h"
 
 namespace orvane {
@@ -157,6 +160,26 @@ TEST_F(TypedAndStoppedPaths, AStoppedW3CConversionSaysWhichCopyTheSourceStillRea
   EXPECT_EQ(textOf(kItemW3CFile), copy);
   EXPECT_EQ(stored(family).tableOrView, L"first#csv");
   EXPECT_FALSE(std::filesystem::exists(scratch.path() / "next.csv"));
+}
+
+// Each log kind's trusted row opens the address lists under the row's own caption.
+TEST_F(TypedAndStoppedPaths, ATrustedRowOpensTheListsUnderItsOwnCaption) {
+  ModelFamily& family = makeFamily({L"host"});
+  open(family);
+  for (const FirewallLogFormat& format : firewallLogFormats()) {
+    const std::wstring caption = pageText(format.page.trustedText);
+    SCOPED_TRACE(toUtf8(caption));
+    std::wstring title;
+    testing_qt::whenOpen([&title, id = format.page.trustedItem](QDialog& dialog) {
+      title = dialog.windowTitle().toStdWString();
+      dialog.grab().save(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/screenshots/trusted_lists_of_item_%1.png").arg(id));
+      dialog.reject();
+    });
+    std::wstring out;
+    page->onClick(out, L"", format.page.trustedItem);
+    EXPECT_EQ(title, caption);
+  }
 }
 
 }  // namespace
