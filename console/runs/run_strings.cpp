@@ -71,6 +71,14 @@ const wchar_t* const kMailingFailed = L"Mailing Failed";
 const wchar_t* const kMailingStopped = L"the run was stopped before the report was sent";
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
+const wchar_t* const kMailBodyReport = L"Report: %1";
+const wchar_t* const kMailBodyModel = L"Model: %1";
+const wchar_t* const kMailBodyCluster = L"Cluster: %1";
+const wchar_t* const kMailBodyAnalyzed = L"Analyzed: %1";
+const wchar_t* const kMailBodyEvents = L"Events in the results: %1";
+const wchar_t* const kMailBodyAttachmentWhole = L"The attached file holds all %1 of them.";
+const wchar_t* const kMailBodyAttachmentCut =
+    L"The attached file holds the %1 least typical of them: the report's \"Maximum Records in Email Report\" is %2.";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
 
 const wchar_t* const kCountingEvents = L"Counting the events";
