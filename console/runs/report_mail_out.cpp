@@ -7,12 +7,15 @@
 #include <stdexcept>
 
 #include "analysis/store/family_settings.h"
+#include "analysis/base/date_time.h"
 #include "analysis/store/model_tree.h"
 #include "console/runs/cluster_results_export.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/run_strings.h"
 #include "platform/mail/smtp_mail.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_text.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/temp_file.h"
 
@@ -51,11 +54,36 @@ class PrivateAttachment {
   std::wstring path_;
 };
 
+// What the message says of its attachment: which report of which model and cluster, when it
+// was analyzed (just now: the mail-out ends the run), how many events the results hold, and how
+// many of them the file holds with the limit that cut it, so that a reader who also exported the
+// report (with a limit of its own) knows why the two files differ.
+std::wstring mailBody(const Classification& report, const ConcreteModel& model, const ExportedRows& rows) {
+  const auto line = [](const wchar_t* format, const QString& a, const QString& b = {}) {
+    QString text = toQString(format).arg(a);
+    if (!b.isNull()) text = text.arg(b);
+    return text + QStringLiteral("\r\n");  // a mail's line end
+  };
+  const std::wstring cluster = shownClusterName(model);
+  const std::wstring family = model.family() ? model.family()->name() : cluster;
+  QString body = line(run_text::kMailBodyReport, toQString(report.name()));
+  body += line(run_text::kMailBodyModel, toQString(family));
+  if (cluster != family) body += line(run_text::kMailBodyCluster, toQString(cluster));
+  body += line(run_text::kMailBodyAnalyzed, toQString(toText(DateTime::now(true).toVariant())));
+  body += line(run_text::kMailBodyEvents, QString::number(rows.events));
+  body += rows.written < rows.events
+              ? line(run_text::kMailBodyAttachmentCut, QString::number(rows.written), QString::number(rows.limit))
+              : line(run_text::kMailBodyAttachmentWhole, QString::number(rows.written));
+  return fromQString(body);
+}
+
 // The step's lines after the settings were found complete.
 void sendResults(const Classification& report, const ConcreteModel& model, const ClassificationSettings& settings,
                  const MailConfig& mail, RunNotificator& notificator, const MailTimeouts& timeouts) {
   const PrivateAttachment attachment;
-  if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0)) {
+  ExportedRows rows;
+  if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0,
+                            &rows)) {
     notificator.notify(run_text::kExportFailed, LineKind::Progress);
     return;
   }
@@ -63,7 +91,7 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   message.from = mail.MailFrom;
   message.to = mail.MailTo;
   message.subject = run_text::kMailSubject;
-  message.body = model.displayName();
+  message.body = mailBody(report, model, rows);
   message.attachmentPath = attachment.path();
   message.attachmentName = run_text::kMailAttachmentName;
   message.attachmentType = L"text/csv";  // what exportClusterResults writes

@@ -1,6 +1,8 @@
 // The mail-out at the end of a cluster's classification: the cluster's results as CSV (at most
 // the report's maxRow2Export rows) attached to a message from MailFrom to MailTo through
-// MailSmtp (mailsettings.ini), each step listed as a progress line. The attachment is a file
+// MailSmtp (mailsettings.ini), each step listed as a progress line. The message's body names the
+// report, the model (and cluster), when it was analyzed, the events the results hold and how
+// many of them the attachment holds, with the limit when it cut them. The attachment is a file
 // of its own in a private temporary folder, removed with the folder on every path.
 //
 // Runs on the classification's thread; the notificator's stop flag ends the conversation.

@@ -71,6 +71,14 @@ const wchar_t* const kMailingFailed = L"Mailing Failed";
 const wchar_t* const kMailingStopped = L"the run was stopped before the report was sent";
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
+const wchar_t* const kMailBodyReport = L"Report: %1";
+const wchar_t* const kMailBodyModel = L"Model: %1";
+const wchar_t* const kMailBodyCluster = L"Cluster: %1";
+const wchar_t* const kMailBodyAnalyzed = L"Analyzed: %1";
+const wchar_t* const kMailBodyEvents = L"Events in the results: %1";
+const wchar_t* const kMailBodyAttachmentWhole = L"The attached file holds all %1 of them.";
+const wchar_t* const kMailBodyAttachmentCut =
+    L"The attached file holds the %1 least typical of them: the report's \"Maximum Records in Email Report\" is %2.";
 const wchar_t* const kClusterNotTrained = L"Cluster is not trained";
 
 const wchar_t* const kCountingEvents = L"Counting the events";
@@ -92,5 +100,9 @@ const wchar_t* const kStopped = L"Stopped";
 const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
 const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";
 const wchar_t* const kW3CLogBytesRead = L"%1 MB read";
+const wchar_t* const kW3CStoppedKeepsCopy =
+    L"Stopped: %1 was not converted. The data source still reads the copy made before: %2";
+const wchar_t* const kW3CStoppedKeepsSource =
+    L"Stopped: %1 was not converted. The data source stays as it was: it reads no copy of a W3C log.";
 
 }  // namespace orvane::run_text

@@ -65,12 +65,25 @@ extern const wchar_t* const kMailingFailed;
 extern const wchar_t* const kMailingStopped;
 extern const wchar_t* const kMailSubject;
 extern const wchar_t* const kMailAttachmentName;
+// The lines of the mailed report's body; %1 (and %2) as each says.
+extern const wchar_t* const kMailBodyReport;
+extern const wchar_t* const kMailBodyModel;
+extern const wchar_t* const kMailBodyCluster;
+extern const wchar_t* const kMailBodyAnalyzed;
+extern const wchar_t* const kMailBodyEvents;
+// %1 the rows attached.
+extern const wchar_t* const kMailBodyAttachmentWhole;
+// %1 the rows attached, %2 the report's limit.
+extern const wchar_t* const kMailBodyAttachmentCut;
 extern const wchar_t* const kClusterNotTrained;
 // The conversion of a W3C log: %1 the log's path; %1 megabytes read of %2 (%3 per cent); %1
 // megabytes read of a log whose size is not known.
 extern const wchar_t* const kConvertingW3CLog;
 extern const wchar_t* const kW3CLogPartRead;
 extern const wchar_t* const kW3CLogBytesRead;
+// A stopped conversion's last line: %1 the log; %2 the copy the data source still reads.
+extern const wchar_t* const kW3CStoppedKeepsCopy;
+extern const wchar_t* const kW3CStoppedKeepsSource;
 
 // The steps of a run, each listed as it starts. %1 the number of events, or an analysis
 // schema's file name.

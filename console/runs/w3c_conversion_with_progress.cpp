@@ -43,7 +43,7 @@ std::wstring convertW3CLogInRun(const std::wstring& logPath, RunNotificator& not
 }
 
 std::optional<std::wstring> convertW3CLogWithProgress(QWidget* parent, const std::wstring& logPath,
-                                                      SteadyClock clock) {
+                                                      const std::optional<std::wstring>& keptCopy, SteadyClock clock) {
   CNotificatorDlg dialog(parent, std::move(clock));
   dialog.setClosesAtEnd(true);
   std::optional<std::wstring> copy;
@@ -54,6 +54,15 @@ std::optional<std::wstring> convertW3CLogWithProgress(QWidget* parent, const std
     } catch (...) {
       // A stop heard in a read ends the conversion with an error: it is no failure.
       if (!notificator.isAborted()) failure = std::current_exception();
+    }
+    if (!copy && !failure) {
+      // The page goes on reading what it read before, which the user learns here before the
+      // window goes: it waits for OK.
+      const QString log = toQString(logPath);
+      const QString kept = keptCopy ? toQString(run_text::kW3CStoppedKeepsCopy).arg(log, toQString(*keptCopy))
+                                    : toQString(run_text::kW3CStoppedKeepsSource).arg(log);
+      notificator.notify(fromQString(kept), LineKind::Progress);
+      dialog.callOnGuiThread([&dialog] { dialog.setClosesAtEnd(false); });
     }
     notificator.finish();
   });

@@ -370,16 +370,32 @@ void ButtonEditor::press() {
   emit commitRequested();
 }
 
+bool ButtonEditor::takeTypedText() {
+  if (!takesTypedText_ || edit_->text() == value_) return false;
+  value_ = edit_->text();
+  emit commitRequested();
+  return true;
+}
+
 bool ButtonEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    // Typed text is never read back, so Enter runs the button with it instead of dropping it.
+    // Where typed text is the value, Enter hands the focus back as in a text row, which takes
+    // the text; where it is not, or nothing was typed, Enter runs the button with it.
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      press();
+      if (takesTypedText_ && edit_->text() != value_)
+        emit focusReturnRequested();
+      else
+        press();
       return true;
     }
     if (handleReturnKeys(key)) return true;
   }
+  // The button and the chooser it opens are part of the editing; anywhere else the typed text
+  // is left for, it is taken, as a text row's is.
+  if (watched == edit_ && event->type() == QEvent::FocusOut && isVisible() && focusLeft(this) &&
+      !QApplication::activeModalWidget())
+    takeTypedText();
   return InPlaceEditor::eventFilter(watched, event);
 }
 

@@ -5,8 +5,8 @@
 // Editors never write rows: they ask the grid to commit (commitRequested), and the grid reads
 // their value back. Tab, Enter and Escape in a text field hand the focus back to the grid, which
 // makes the field lose the focus and commit (Escape keeps the typed text, as the grid's users
-// expect from this control); the choice and button editors commit only through their list or
-// button.
+// expect from this control); the choice and popup editors commit only through their list or
+// button, a path editor also with its typed text.
 //
 // GUI-thread only.
 #pragma once
@@ -130,8 +130,9 @@ class ChoiceEditor : public InPlaceEditor {
   int indexAtOpening_ = -1;
 };
 
-// Path and popup-edit rows: an edit field and a button. The value the grid reads back is set
-// only by the button (a browsed path, the action's answer); typing in the field changes nothing.
+// Path and popup-edit rows: an edit field and a button. The button sets the value the grid
+// reads back (a browsed path, the action's answer). Text typed into a popup's field is handed to
+// its action by Enter; text typed into a path's field (setTakesTypedText) is the value itself.
 class ButtonEditor : public InPlaceEditor {
   Q_OBJECT
  public:
@@ -142,6 +143,11 @@ class ButtonEditor : public InPlaceEditor {
   void load(const QString& value, const QString& buttonText);
   void setButtonText(const QString& text);
   void setHandler(Handler pressed) { pressed_ = std::move(pressed); }
+  // On: text typed into the field becomes the value and is committed when the focus leaves the
+  // editor, which Enter, Tab and Escape hand back to the grid, as in a text row; Enter on the
+  // text as loaded runs the button instead, so browsing stays one key away. Off (the default): typing changes
+  // nothing the grid reads, and Enter runs the button with the field's text.
+  void setTakesTypedText(bool on) { takesTypedText_ = on; }
   // Sets the field (and the value) without a commit.
   void setFieldText(const QString& text);
   const QString& value() const { return value_; }
@@ -155,10 +161,14 @@ class ButtonEditor : public InPlaceEditor {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // Takes the field's text as the value when it was changed; true when it did.
+  bool takeTypedText();
+
   Handler pressed_;
   QLineEdit* edit_;
   QPushButton* button_;
   QString value_;
+  bool takesTypedText_ = false;
 };
 
 }  // namespace orvane

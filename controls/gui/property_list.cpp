@@ -287,14 +287,17 @@ void PropertyList::placeTextEditor(PropertyItemString& text, const QRect& cell, 
 void PropertyList::placePathEditor(PropertyItemPath& path, const QRect& cell, bool load) {
   if (!pathEditor_) {
     pathEditor_ = new ButtonEditor(viewport(), {});
+    pathEditor_->edit()->setAccessibleName(QStringLiteral("Path"));
+    pathEditor_->setTakesTypedText(true);
     connectEditor(pathEditor_);
   }
   std::weak_ptr<PropertyItem> weak = path.shared_from_this();
-  pathEditor_->setHandler([this, weak](const QString&) -> std::optional<QString> {
+  pathEditor_->setHandler([this, weak](const QString& fieldText) -> std::optional<QString> {
     const auto alive = weak.lock();
     if (!alive) return std::nullopt;
+    // The chooser opens where the field points, typed or chosen before.
     const auto chosen = userDialogs().chooseOpenFile(
-        this, L"", L"", qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
+        this, L"", fieldText.toStdWString(), qtFilters(static_cast<const PropertyItemPath&>(*alive)).toStdWString());
     if (!chosen) return std::nullopt;
     return qs(*chosen);
   });

@@ -31,6 +31,23 @@ std::optional<std::uint32_t> decimal(const std::wstring& text, std::uint32_t lim
   return value;
 }
 
+// UTF-16 text seen a byte at a time: its byte-order mark, or the zero byte beside every
+// character of Latin text, at every other position of a line. Text files hold no zero byte, and
+// other binary files do not place them so regularly.
+bool looksLikeUtf16(std::string_view line) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+  if (line.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) return true;
+  if (line.size() < 2) return false;
+  for (std::size_t zeroAt : {std::size_t{0}, std::size_t{1}}) {
+    bool alternating = true;
+    for (std::size_t i = 0; i < line.size() && alternating; ++i) alternating = (byte(i) == 0) == (i % 2 == zeroAt);
+    if (alternating) return true;
+  }
+  return false;
+}
+
+constexpr const char* kUtf16Text = "it is UTF-16 text, and lists are read as UTF-8: save it as UTF-8";
+
 }  // namespace
 
 std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why) {
@@ -55,6 +72,8 @@ std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why
         throw std::runtime_error("Cannot read '" + toUtf8(path) + "': the file is larger than " +
                                  std::to_string(FileSystemSimpleModelTree::kLargestListFileBytes) + " bytes");
       if (bytes.empty()) continue;
+      // Read as UTF-8, its characters would come apart into bytes, zero bytes among them.
+      if (!headerRead && looksLikeUtf16(bytes)) throw std::runtime_error(kUtf16Text);
       fromUtf8(bytes, line);
       if (!headerRead) {
         list.header = line;

@@ -22,9 +22,11 @@ struct ListFile {
 // rule of the text files data names (platform/win32/text_lines.h); empty lines are skipped. The
 // path may come from data: only a regular file is read (a named pipe or a device is refused
 // without waiting on it), and a line longer than kLongestTextLine or a file larger than
-// FileSystemSimpleModelTree::kLargestListFileBytes refuses the file, found out as it is read.
-// why, when given, receives the reason a file that is there could not be read ("" when it is
-// missing). A stop of the thread's work (platform/win32/interruption.h) throws ComError E_ABORT.
+// FileSystemSimpleModelTree::kLargestListFileBytes refuses the file, found out as it is read; so
+// does UTF-16 text (a byte-order mark, or zero bytes at every other position of its first line),
+// which read as UTF-8 would give values of stray bytes. why, when given, receives the reason a
+// file that is there could not be read ("" when it is missing). A stop of the thread's work
+// (platform/win32/interruption.h) throws ComError E_ABORT.
 std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why = nullptr);
 
 // Why the list file at path may not be written ("it lies outside the models folder", "it is a

@@ -134,13 +134,16 @@ void CSchemaEditDlg::removeSelected() {
 
 void CSchemaEditDlg::importFile() {
   if (readOnly()) return;
-  const std::optional<std::wstring> path =
-      userDialogs().chooseOpenFile(this, training_text::kImportCaption, editing_.path, training_text::kImportFilter);
+  const std::optional<std::wstring> path = userDialogs().chooseOpenFile(this, training_text::kImportChooserCaption,
+                                                                         editing_.path, training_text::kImportFilter);
   if (!path) return;
-  const std::optional<ListFile> file = readListFile(*path);
+  std::wstring why;
+  const std::optional<ListFile> file = readListFile(*path, &why);
   if (!file) {
-    userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
-                              fromQString(toQString(training_text::kImportUnreadable).arg(toQString(*path))));
+    const QString told =
+        why.empty() ? toQString(training_text::kImportUnreadable).arg(toQString(*path))
+                    : toQString(training_text::kImportUnreadableBecause).arg(toQString(*path), toQString(why));
+    userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption, fromQString(told));
     return;
   }
   // Imported lines pass the check a typed value passes: the list never holds what its dialog
@@ -155,7 +158,7 @@ void CSchemaEditDlg::importFile() {
   show(lines.values);
   if (!lines.refused.empty())
     userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption,
-                              refusedImportText(*path, lines.refused, editing_.kind));
+                              refusedImportText(*path, lines.values.size(), lines.refused, editing_.kind));
 }
 
 void CSchemaEditDlg::reset() {

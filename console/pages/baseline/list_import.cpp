@@ -97,8 +97,10 @@ std::wstring nothingImportedText(const std::wstring& path, const ImportedListLin
          refusedLinesText(lines.refused);
 }
 
-std::wstring refusedImportText(const std::wstring& path, const std::vector<RefusedListLine>& refused, ListKind kind) {
-  return fromQString(toQString(training_text::kImportRefused).arg(toQString(path), toQString(wordsOf(kind).rule))) +
+std::wstring refusedImportText(const std::wstring& path, std::size_t taken, const std::vector<RefusedListLine>& refused,
+                               ListKind kind) {
+  return fromQString(toQString(training_text::kImportRefused)
+                         .arg(toQString(path), QString::number(taken), toQString(wordsOf(kind).rule))) +
          refusedLinesText(refused);
 }
 

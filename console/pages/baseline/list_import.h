@@ -35,9 +35,11 @@ ImportedListLines importListLines(const ListFile& file, ListKind kind);
 // refusedImportText lists them). The list stays as it was.
 std::wstring nothingImportedText(const std::wstring& path, const ImportedListLines& lines, ListKind kind);
 
-// What the editor says of the refused lines of the file at path: the rule of the list's kind,
-// then the first few lines with their reasons (each cut to a short length) and how many more
-// there are, so that the box stays within the screen whatever the file holds.
-std::wstring refusedImportText(const std::wstring& path, const std::vector<RefusedListLine>& refused, ListKind kind);
+// What the editor says of an import of the file at path that took `taken` values and refused
+// lines: that the list holds what the file gave in place of all it held, the rule of the list's
+// kind, then the first few refused lines with their reasons (each cut to a short length) and how
+// many more there are, so that the box stays within the screen whatever the file holds.
+std::wstring refusedImportText(const std::wstring& path, std::size_t taken, const std::vector<RefusedListLine>& refused,
+                               ListKind kind);
 
 }  // namespace orvane

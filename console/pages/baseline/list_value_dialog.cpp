@@ -11,13 +11,14 @@
 #include "console/pages/baseline/training_strings.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/whole_title.h"
 
 namespace orvane {
 namespace {
 
 // A port has at most five digits: the edit takes no more.
 constexpr int kPortDigits = 5;
-// Wide enough for the longest caption and a dotted address.
+// Wide enough for a dotted address (and at least as wide as the title needs).
 constexpr int kDialogWidthInChars = 36;
 
 // A wrong port says why: "-1" is below 1, "80a" is not a whole number.
@@ -46,6 +47,7 @@ void ListValueDialog::setInput(QWidget* input) {
   connect(buttons, &QDialogButtonBox::accepted, this, &ListValueDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   setMinimumWidth(fontMetrics().averageCharWidth() * kDialogWidthInChars);
+  keepTitleWhole(*this);
 }
 
 std::wstring ListValueDialog::value() const { return fromQString(text().trimmed()); }

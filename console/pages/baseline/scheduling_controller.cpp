@@ -3,6 +3,7 @@
 #include "analysis/filter/filter_as_text_visitor.h"
 #include "console/pages/common/item_values.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/page_numbers.h"
 #include "console/pages/common/property_access.h"
 #include "console/pages/common/train_result_rows.h"
 #include "console/pages/common/training_source.h"
@@ -39,14 +40,11 @@ std::wstring choiceText(Dispatch& category, std::int32_t id) {
   return toText(array.at({selected}));
 }
 
-std::wstring numberText(float value) { return toText(Variant(value)); }
-float numberOf(const std::wstring& text) { return changeType(Variant(text), VT_R4).r4(); }
-
 // Refuses a number of training events whose learning does not fit what it may take of the
-// computer's memory (the run's rule), saying how many do; 0 and below take every event, which
-// only the run can weigh.
+// computer's memory (the run's rule), saying how many do. 0 takes every event: how many those
+// are only the run knows, and it weighs them by the same rule before it learns.
 void checkTrainingEventsFit(std::int32_t maxTrainingEvents, std::uint64_t totalMemory) {
-  if (maxTrainingEvents <= 0) return;
+  if (maxTrainingEvents == 0) return;
   const LearningFit fit = learningFit(maxTrainingEvents, totalMemory, parallelThreadCount());
   if (fit.fits) return;
   const QString text = toQString(training_text::kTooManyTrainingEvents)
@@ -153,8 +151,8 @@ void SchedulingController::showSampling(Dispatch& sampling, const TrainingSettin
   const bool defaultSampling = usesDefaultSampling(training);
   setStringText(sampling, kMaxEventsItem, std::to_wstring(training.maxTrainingEvents));
   PropCategoryRef(ComPtr<Dispatch>(&sampling))[kDefaultSamplingItem].setBool(defaultSampling);
-  setStringText(sampling, kSamplingItem, numberText(training.samplingPercentage));
-  setStringText(sampling, kHoldoutItem, numberText(training.holdoutPercentage));
+  setStringText(sampling, kSamplingItem, floatText(training.samplingPercentage));
+  setStringText(sampling, kHoldoutItem, floatText(training.holdoutPercentage));
   enableStringProperty(sampling, kSamplingItem, !defaultSampling);
   enableStringProperty(sampling, kHoldoutItem, !defaultSampling);
 }
@@ -192,11 +190,15 @@ bool SchedulingController::OnBoolChanged(const ComPtr<Dispatch>& item) {
   const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
   const bool useDefault = toInt32(getProperty(*item, L"value")) != 0;
   if (useDefault) {
-    samplingCoefficient_ = numberOf(stringValue(*sampling, kSamplingItem));
-    holdoutCoefficient_ = numberOf(stringValue(*sampling, kHoldoutItem));
+    // The coefficients give way to the default ones: a text that is no number is not worth
+    // remembering, and the ones remembered before stay.
+    if (const auto typed = parseDecimalNumber(stringValue(*sampling, kSamplingItem)))
+      samplingCoefficient_ = static_cast<float>(*typed);
+    if (const auto typed = parseDecimalNumber(stringValue(*sampling, kHoldoutItem)))
+      holdoutCoefficient_ = static_cast<float>(*typed);
   }
-  setStringText(*sampling, kSamplingItem, numberText(useDefault ? kDefaultSampling : samplingCoefficient_));
-  setStringText(*sampling, kHoldoutItem, numberText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
+  setStringText(*sampling, kSamplingItem, floatText(useDefault ? kDefaultSampling : samplingCoefficient_));
+  setStringText(*sampling, kHoldoutItem, floatText(useDefault ? kDefaultHoldout : holdoutCoefficient_));
   enableStringProperty(*sampling, kSamplingItem, !useDefault);
   enableStringProperty(*sampling, kHoldoutItem, !useDefault);
   saveOrShowStored();
@@ -219,14 +221,20 @@ void SchedulingController::SaveBaselineSettings() {
   TrainingSettings training;
   document->loadTrainingSettings(training);
   const ComPtr<Dispatch> sampling = findCategory(page, kSamplingCategory);
-  training.maxTrainingEvents = changeType(Variant(stringValue(*sampling, kMaxEventsItem)), VT_I4).i4();
+  training.maxTrainingEvents = readCountLimit(stringValue(*sampling, kMaxEventsItem),
+                                              training_text::kMaxTrainingEventsCaption, training_text::kEveryEvent);
   checkTrainingEventsFit(training.maxTrainingEvents, memoryStatus().totalBytes);
   if (PropCategoryRef(sampling)[kDefaultSamplingItem].getBool()) {
     training.samplingPercentage = kDefaultSampling;
     training.holdoutPercentage = kDefaultHoldout;
   } else {
-    training.samplingPercentage = numberOf(stringValue(*sampling, kSamplingItem));
-    training.holdoutPercentage = numberOf(stringValue(*sampling, kHoldoutItem));
+    // A share of the events each: sampling keeps at most every event and some of them, the
+    // holdout takes some of those away and leaves some to learn from.
+    const bool aboveZero = true, belowOne = true;
+    training.samplingPercentage = static_cast<float>(readDecimalNumber(
+        stringValue(*sampling, kSamplingItem), training_text::kSamplingCoefficient, 0.0, 1.0, aboveZero));
+    training.holdoutPercentage = static_cast<float>(readDecimalNumber(
+        stringValue(*sampling, kHoldoutItem), training_text::kHoldoutCoefficient, 0.0, 1.0, false, belowOne));
   }
   TrafficTypeConfig traffic;
   config.loadTrafficTypeConfig(traffic);

@@ -10,9 +10,12 @@ const wchar_t* const kReset = L"Reset";
 const wchar_t* const kDeleteItemCaption = L"Delete item";
 const wchar_t* const kDeleteItemQuestion = L"Delete %1 item?";
 const wchar_t* const kImportCaption = L"Import";
+const wchar_t* const kImportChooserCaption = L"Import: the chosen file's values replace the whole list";
 const wchar_t* const kImportFilter = L"CSV files (*.csv);;All files (*)";
 const wchar_t* const kImportUnreadable = L"'%1' cannot be read. The list stays as it was.";
-const wchar_t* const kImportRefused = L"These lines of '%1' were not imported: %2.";
+const wchar_t* const kImportUnreadableBecause = L"'%1' cannot be read: %2. The list stays as it was.";
+const wchar_t* const kImportRefused =
+    L"The import replaced the whole list with what '%1' holds (%2 taken). These lines were not imported: %3.";
 const wchar_t* const kImportRefusedMore = L"... and %1 more";
 const wchar_t* const kImportNotText = L"'%1' is not a text file. The list stays as it was.";
 const wchar_t* const kImportNoValue = L"'%1' holds no %2 (%3). The list stays as it was.";
@@ -39,6 +42,7 @@ const wchar_t* const kTooManyTrainingEvents =
     L"Learning from %1 training events would need %2 of memory (the need grows with the square of the events), "
     L"and learning may take %3 of this computer's %4: at most %5 events fit. Enter %5 or less.";
 const wchar_t* const kMaxTrainingEventsCaption = L"Maximum training events number";
+const wchar_t* const kEveryEvent = L"every event";
 
 const wchar_t* const kBaselineSettingsTitle = L"          Baseline Settings";
 const wchar_t* const kTrainingPeriod = L"Training Period";

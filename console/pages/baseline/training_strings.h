@@ -11,8 +11,13 @@ extern const wchar_t* const kReset;
 extern const wchar_t* const kDeleteItemCaption;
 extern const wchar_t* const kDeleteItemQuestion;
 extern const wchar_t* const kImportCaption;
+// The file chooser's: an import replaces the list, it adds nothing to it.
+extern const wchar_t* const kImportChooserCaption;
 extern const wchar_t* const kImportFilter;
 extern const wchar_t* const kImportUnreadable;
+// %1 the file, %2 why it cannot be read.
+extern const wchar_t* const kImportUnreadableBecause;
+// %1 the file, %2 how many values it gave, %3 the list's rule (kNoPort, ...).
 extern const wchar_t* const kImportRefused;
 extern const wchar_t* const kImportRefusedMore;
 extern const wchar_t* const kImportNotText;
@@ -39,6 +44,8 @@ extern const wchar_t* const kSpecifyService;
 
 extern const wchar_t* const kTooManyTrainingEvents;
 extern const wchar_t* const kMaxTrainingEventsCaption;
+// What a maximum of 0 takes.
+extern const wchar_t* const kEveryEvent;
 
 extern const wchar_t* const kBaselineSettingsTitle;
 extern const wchar_t* const kTrainingPeriod;

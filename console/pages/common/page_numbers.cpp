@@ -67,25 +67,49 @@ std::wstring floatText(float value) { return generalText(value, 7); }
 std::wstring summaryNumberText(double value) { return generalText(value, 6); }
 
 void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason) {
-  throw ComError(E_INVALIDARG, L"\"" + text + L"\" is not a valid \"" + itemCaption + L"\": " + reason, kInvalidEntryCaption);
+  // An empty cell and a text that is no number are told so first, since the range alone would
+  // not tell "1,5" or "abc" apart from a number out of range.
+  std::wstring what;
+  if (text.find_first_not_of(L" \t") == std::wstring::npos)
+    what = L"\"" + itemCaption + L"\" is empty: ";
+  else if (!parseDecimalNumber(text))
+    what = L"\"" + text + L"\" is not a number: for \"" + itemCaption + L"\", ";
+  else
+    what = L"\"" + text + L"\" is not a valid \"" + itemCaption + L"\": ";
+  throw ComError(E_INVALIDARG, what + reason, kInvalidEntryCaption);
 }
 
 std::int32_t readWholeNumber(const std::wstring& text, const std::wstring& itemCaption, std::int32_t min,
                              std::int32_t max) {
   const auto value = parseWholeNumber(text);
   if (!value || *value < min || *value > max)
-    refuseEntry(itemCaption, text, L"enter a whole number from " + std::to_wstring(min) + L" to " + std::to_wstring(max) + L".");
+    refuseEntry(itemCaption, text,
+                L"enter a whole number from " + std::to_wstring(min) + L" to " + std::to_wstring(max) + L".");
+  return *value;
+}
+
+std::int32_t readCountLimit(const std::wstring& text, const std::wstring& itemCaption, const std::wstring& zeroTakes) {
+  const auto value = parseWholeNumber(text);
+  if (!value || *value < 0)
+    refuseEntry(itemCaption, text,
+                L"enter a whole number from 1 to " + std::to_wstring(std::numeric_limits<std::int32_t>::max()) +
+                    L", or 0 for " + zeroTakes + L".");
   return *value;
 }
 
 double readDecimalNumber(const std::wstring& text, const std::wstring& itemCaption, double min, double max,
-                         bool minExclusive) {
+                         bool minExclusive, bool maxExclusive) {
   const auto value = parseDecimalNumber(text);
   const bool below = value && (minExclusive ? *value <= min : *value < min);
-  if (!value || below || *value > max) {
-    refuseEntry(itemCaption, text,
-                minExclusive ? L"enter a number above " + summaryNumberText(min) + L", at most " + summaryNumberText(max) + L"."
-                             : L"enter a number from " + rangeText(min, max) + L".");
+  const bool above = value && (maxExclusive ? *value >= max : *value > max);
+  if (!value || below || above) {
+    std::wstring reason;
+    if (!minExclusive && !maxExclusive)
+      reason = L"enter a number from " + rangeText(min, max) + L".";
+    else
+      reason = std::wstring(L"enter a number ") + (minExclusive ? L"above " : L"from ") + summaryNumberText(min) +
+               (maxExclusive ? L", below " : L", at most ") + summaryNumberText(max) + L".";
+    refuseEntry(itemCaption, text, reason);
   }
   return *value;
 }

@@ -32,11 +32,18 @@ std::wstring summaryNumberText(double value);
 // itemCaption names the item in the refusal.
 std::int32_t readWholeNumber(const std::wstring& text, const std::wstring& itemCaption, std::int32_t min,
                              std::int32_t max);
-// minExclusive: min itself is refused too ("above 0").
+// minExclusive: min itself is refused too ("above 0"); maxExclusive likewise max ("below 1").
 double readDecimalNumber(const std::wstring& text, const std::wstring& itemCaption, double min, double max,
-                         bool minExclusive = false);
+                         bool minExclusive = false, bool maxExclusive = false);
 
-// The refusal the readers raise, for checks of the pages' own (reason: what the item takes).
+// A limit of how many a run takes where 0 takes every one (of the events, of the rows): a whole
+// number from 0 to 2147483647. zeroTakes says what 0 takes ("every event") in the refusal, so
+// that a user who typed -1 for "no limit" learns the limit's own word for it.
+std::int32_t readCountLimit(const std::wstring& text, const std::wstring& itemCaption, const std::wstring& zeroTakes);
+
+// The refusal the readers raise, for checks of the pages' own (reason: what the item takes,
+// "enter a number above 0."): "\"abc\" is not a number: for \"High\", <reason>", "\"High\" is
+// empty: <reason>", or for a number "\"1.5\" is not a valid \"High\": <reason>".
 [[noreturn]] void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "analysis/store/family_config.h"
 #include "analysis/store/family_settings.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/page_numbers.h"
 #include "console/pages/common/period_defaults.h"
 #include "console/pages/common/property_access.h"
 #include "platform/com/call_by_name.h"
@@ -26,6 +27,16 @@ DateTime dateOfText(const std::wstring& text) {
 }
 
 void setText(Dispatch& item, const std::wstring& text) { putProperty(item, L"value", Variant(text)); }
+
+// The most days back a period reaches: a hundred years, well within the dates the system
+// stores and compares.
+constexpr std::int32_t kMostLastDays = 36500;
+
+// The last-days item's number, refused in the page's words under the item's own label.
+std::int32_t lastDaysOf(Dispatch& category, std::int32_t id) {
+  const ComPtr<Dispatch> item = findStringItem(category, id);
+  return readWholeNumber(toText(getProperty(*item, L"value")), toText(getProperty(*item, L"name")), 1, kMostLastDays);
+}
 
 }  // namespace
 
@@ -109,7 +120,8 @@ void TimePeriodController::RefreshPeriodProperties(Dispatch& categories, const F
 
 void TimePeriodController::ReadPeriod(Dispatch& categories, TimePeriod& period, std::wstring& timeColumn,
                                       PeriodSelection* selection) const {
-  const PropCategoryRef items(findCategory(categories, categoryId_));
+  const ComPtr<Dispatch> category = findCategory(categories, categoryId_);
+  const PropCategoryRef items(category);
   const std::int32_t type = items[periodTypeId_].getInteger();
   std::wstring readColumn = items[timeColumnId_].getText();
 
@@ -121,12 +133,12 @@ void TimePeriodController::ReadPeriod(Dispatch& categories, TimePeriod& period, 
       chosen.finishDate = dateOfText(items[toId_].getText());
       read.setDates(chosen.startDate, chosen.finishDate);
     } else {
-      read.setLastDays(items[lastDaysId_].getInteger());
+      read.setLastDays(lastDaysOf(*category, lastDaysId_));
     }
     if (selection) {
       chosen.timeColumnIndex = items[timeColumnId_].getInteger();
       chosen.periodType = type;
-      chosen.nDays = items[lastDaysId_].getInteger();
+      chosen.nDays = lastDaysOf(*category, lastDaysId_);
     }
   }
   // Nothing is written until everything has been read.

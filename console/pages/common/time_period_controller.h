@@ -8,9 +8,10 @@
 // Dates are shown and read in the process user locale. Where the time column is fixed (families
 // of a built-in model type) its item is never enabled.
 //
-// Errors: ComError from the list (an id the page lacks, a date or number text that does not
-// convert); std::runtime_error "Integer Value expected" for an empty last-days text; a read that
-// fails changes none of its outputs. GUI thread only.
+// Errors: ComError from the list (an id the page lacks, a date text that does not convert); a
+// last-days text that is no whole number from 1 to 36500 is refused in the page's words under
+// the item's label (page_numbers.h); a read that fails changes none of its outputs. GUI thread
+// only.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 
 #include "console/pages/common/ip_address_edit.h"
 #include "platform/oleaut/text_case.h"
+#include "platform/ui/whole_title.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/ui/plain_text.h"
@@ -96,6 +97,7 @@ AddInterfaceDialog::AddInterfaceDialog(const InterfaceEntry& entry, InterfaceEnt
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  keepTitleWhole(*this);
 
   std::vector<std::wstring> names = options_.offeredNames;
   std::sort(names.begin(), names.end());

@@ -27,6 +27,7 @@
 #include "platform/win32/path.h"
 #include "platform/win32/string_resources.h"
 #include "platform/win32/text_lines.h"
+#include "platform/ui/qt_text.h"
 
 namespace orvane {
 namespace {
@@ -145,11 +146,35 @@ void DataSourceController::refusePath(const ComPtr<Dispatch>& item) {
   putProperty(*item, L"value", Variant(acceptedValues_[uniqueIdOf(*item)]));
 }
 
+std::optional<std::wstring> DataSourceController::storedW3CCopy() {
+  DataSourceDescription stored;
+  if (!loadStoredSource(stored) || stored.variety != kSourceDatabase || stored.tableOrView.empty()) return std::nullopt;
+  const auto* text = dynamic_cast<const TextConnString*>(stored.connection.get());
+  if (!text || SourceKind{text->kind} != SourceKind::W3C) return std::nullopt;
+  try {
+    return text->tableFilePath(stored.tableOrView);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // a table name that names no file in its folder is no copy to name
+  }
+}
+
 bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
   const std::int32_t id = uniqueIdOf(*item);
   ComPtr<Dispatch> details = parentCategory(*item);
   const std::wstring path = toText(getProperty(*item, L"value"));
   if (!fileExists(path) || directoryExists(path)) {
+    if (!path.empty()) {
+      // A path typed with a slip names no file: the user learns it at once, with the path to
+      // type again, and the cell names what the source reads, not a file it never will.
+      const QString shown = toQString(path);
+      warn(toText(getProperty(*item, L"name")),
+           fromQString((directoryExists(path) ? QStringLiteral("'%1' is a folder, not a file.")
+                                              : QStringLiteral("There is no file '%1'."))
+                           .arg(shown) +
+                       QStringLiteral(" The data source stays as it was.")));
+      refusePath(item);
+      return false;
+    }
     if (!hasStructure()) return false;
     if (id == kItemAccessFile) setChoices(*findChoiceItem(*details, kItemAccessTable), {pageText(kStrChooseTable)}, 0);
     clearStructure(*structureView_);
@@ -171,9 +196,12 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
     }
     case kItemW3CFile: {
       // A log of gigabytes is converted behind the progress window, where Stop is heard; a stop
-      // keeps the source the page had.
-      const std::optional<std::wstring> copy = convertW3CLogWithProgress(listWindow(), path);
+      // keeps the source the page had, and the cell names the copy that source reads, as the
+      // window says.
+      const std::optional<std::wstring> kept = storedW3CCopy();
+      const std::optional<std::wstring> copy = convertW3CLogWithProgress(listWindow(), path, kept);
       if (!copy) {
+        if (kept) acceptedValues_[id] = *kept;
         refusePath(item);
         return false;
       }

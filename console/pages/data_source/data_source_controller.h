@@ -5,9 +5,10 @@
 //
 // There is no apply step: each accepted choice of a table or file, and each change of the CSV
 // header flag, is written at once into the family configuration as the entry of the page's
-// purpose. A table or file that lacks a column the model needs, or a log the reader cannot
-// parse, is refused with a message, the item returns to its previous value and nothing is
-// written. Passwords reach the family configuration, which keeps them in the credentials file
+// purpose. A table or file that lacks a column the model needs, a log the reader cannot parse,
+// or a path (typed or chosen) that names no file, is refused with a message, the item returns to
+// its previous value and nothing is written; a stopped W3C conversion leaves the item naming
+// the copy the stored source reads. Passwords reach the family configuration, which keeps them in the credentials file
 // only; the page shows them masked.
 //
 // The items and their ids are listed in data_source_items.h.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,8 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
                      const std::wstring& path);
   void refusePath(const ComPtr<Dispatch>& item);
   bool hasStructure() const;
+  // The copy of a W3C log the stored source reads; none when it reads no such copy.
+  std::optional<std::wstring> storedW3CCopy();
 
   // discovery (data_source_discovery.cpp)
   std::vector<std::wstring> sqlServerChoices(Dispatch& details, std::int32_t id, std::int32_t& select);

@@ -105,7 +105,10 @@ void DataSourceController::onClick(std::wstring& out, const std::wstring& in, st
   const DetailsItem* item = findDetailsItem(propertyId);
   if (!item || item->role != ItemRole::Trusted) return;
   // The address lists are the family's, whichever report the page belongs to.
-  if (editInterfaces(interfaceChecker_, family_.configuration(), nullptr, listWindow()))
+  std::wstring title;
+  for (const FirewallLogFormat& format : firewallLogFormats())
+    if (format.page.trustedItem == propertyId) title = pageText(format.page.trustedText);
+  if (editInterfaces(interfaceChecker_, family_.configuration(), nullptr, listWindow(), title))
     family_.configuration().saveAddressLists(interfaceChecker_);
   out = addressListText(interfaceChecker_.trusted);
 }

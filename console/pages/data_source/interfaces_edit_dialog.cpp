@@ -13,6 +13,7 @@
 #include "console/pages/common/ip_address_edit.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
+#include "platform/ui/whole_title.h"
 
 namespace orvane {
 namespace {
@@ -44,9 +45,11 @@ InterfaceEntry entryOfRow(const QTreeWidgetItem& row) {
 }  // namespace
 
 CInterfacesEditDlg::CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValuesLoader& names, QWidget* parent,
-                                           InterfaceEntryEditor editor)
+                                           InterfaceEntryEditor editor, const std::wstring& title)
     : QDialog(parent), checker_(checker), names_(names), editor_(std::move(editor)) {
-  setWindowTitle(QStringLiteral("Internal Interfaces"));
+  // Named as the row the user pressed, so that "Trusted IP networks" does not open a window of
+  // another name.
+  setWindowTitle(title.empty() ? QStringLiteral("Internal Interfaces") : toQString(title));
   auto* layout = new QVBoxLayout(this);
   const IPMatchList& trusted = checker_.trusted;
   const bool namesOnly = !trusted.dnsNameEntryName.empty() && !trusted.ipEntryEnabled && !trusted.ipWithMaskEntryEnabled;
@@ -95,6 +98,7 @@ CInterfacesEditDlg::CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValue
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);
+  keepTitleWhole(*this);
 }
 
 void CInterfacesEditDlg::writeRow(int list, int row, const InterfaceEntry& entry) {
@@ -168,10 +172,10 @@ void CInterfacesEditDlg::accept() {
 }
 
 bool editInterfaces(CInterfaceChecker& checker, ModelFamilyConfig& config, const Classification* report,
-                    QWidget* owner) {
+                    QWidget* owner, const std::wstring& title) {
   SourceDistinctValuesLoader names(config, report, owner);
   CInterfaceChecker edited = checker;
-  CInterfacesEditDlg dialog(edited, names, owner);
+  CInterfacesEditDlg dialog(edited, names, owner, editInterfaceEntry, title);
   if (dialog.exec() != QDialog::Accepted) return false;
   checker = edited;
   return true;

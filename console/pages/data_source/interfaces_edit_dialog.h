@@ -1,5 +1,6 @@
-// "Internal Interfaces": edits the trusted and the excluded address lists of an interface
-// checker. Each list shows its entries in order (ranges, then addresses with masks, then
+// The trusted-interface dialog ("Internal Interfaces", or the caption of the page's row that
+// opened it, such as "Trusted IP networks"): edits the trusted and the excluded address lists of
+// an interface checker. Each list shows its entries in order (ranges, then addresses with masks, then
 // names) and has Add, Edit and Remove; the excluded list edits only its ranges. On OK both
 // lists are rebuilt from the rows in row order; Cancel leaves the checker as it was.
 //
@@ -33,8 +34,9 @@ using InterfaceEntryEditor = std::function<bool(InterfaceEntry&, const Interface
 class CInterfacesEditDlg : public QDialog {
   Q_OBJECT
  public:
+  // title: the caption of the row the user opened the lists from; empty for "Internal Interfaces".
   CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValuesLoader& names, QWidget* parent = nullptr,
-                       InterfaceEntryEditor editor = editInterfaceEntry);
+                       InterfaceEntryEditor editor = editInterfaceEntry, const std::wstring& title = {});
 
   QTreeWidget* trustedList() const { return lists_[0]; }
   QTreeWidget* excludedList() const { return lists_[1]; }
@@ -62,8 +64,9 @@ class CInterfacesEditDlg : public QDialog {
 };
 
 // Runs the dialog over checker with the names of the family's source (report null: the training
-// source); true (checker changed) on OK.
+// source), titled as the row it was opened from (title; empty: "Internal Interfaces"); true
+// (checker changed) on OK.
 bool editInterfaces(CInterfaceChecker& checker, ModelFamilyConfig& config, const Classification* report,
-                    QWidget* owner);
+                    QWidget* owner, const std::wstring& title = {});
 
 }  // namespace orvane

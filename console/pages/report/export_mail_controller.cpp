@@ -2,11 +2,18 @@
 
 #include "analysis/store/family_settings.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/page_numbers.h"
 #include "console/pages/common/property_access.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
+
+namespace {
+
+constexpr const wchar_t* kMaxRowsCaption = L"Maximum Records in Email Report";
+
+}  // namespace
 
 ExportMailController::ExportMailController(ClassificationPtr report, ModelFamilyPtr family)
     : report_(std::move(report)), family_(std::move(family)) {}
@@ -30,7 +37,7 @@ void ExportMailController::BuildMailCategory(Dispatch& categories) {
   addStringItem(*category, kMailToItem, L"MailTo", mail.MailTo);
   addStringItem(*category, kMailFromItem, L"MailFrom", mail.MailFrom);
   addStringItem(*category, kMailSmtpItem, L"MailSmtp", mail.MailSmtp);
-  addIntegerItem(*category, kMaxRowsItem, L"Maximum Records in Email Report", std::to_wstring(settings.maxRow2Export));
+  addIntegerItem(*category, kMaxRowsItem, kMaxRowsCaption, std::to_wstring(settings.maxRow2Export));
   for (std::int32_t id = kDummyItem; id <= kMailSmtpItem; ++id) enableStringProperty(*category, id, false);
   enableStringProperty(*category, kMaxRowsItem, settings.exportAndMail);
 }
@@ -59,7 +66,8 @@ void ExportMailController::SaveMailSettings() {
   family_->configuration().loadClassificationSettings(settings, *report_);
   // Both are read before anything is saved.
   const bool checked = toBool(getProperty(*category, L"checked"));
-  const std::int32_t maxRows = PropCategoryRef(category)[kMaxRowsItem].getInteger();
+  const std::int32_t maxRows =
+      readCountLimit(PropCategoryRef(category)[kMaxRowsItem].getText(), kMaxRowsCaption, L"every event");
   settings.exportAndMail = checked;
   settings.maxRow2Export = maxRows;
   family_->configuration().saveClassificationSettings(settings, *report_);

@@ -33,8 +33,9 @@ class ExportMailController final : public AbstractController {
   bool OnCategoryChanged(const ComPtr<Dispatch>& category) override;
   // Saves for the items 3001 to 3004; false for any other.
   bool OnStringChanged(const ComPtr<Dispatch>& item) override;
-  // Reads the check box and the row limit into the report's settings; an empty or non-numeric
-  // limit throws and saves nothing.
+  // Reads the check box and the row limit into the report's settings; a limit that is no whole
+  // number from 0 (every event) up is refused in the page's words (page_numbers.h) and nothing
+  // is saved.
   void SaveMailSettings();
 
  private:

@@ -183,7 +183,6 @@ void ClassificationController::SaveReportSettings() {
   period_.ReadPeriod(page, period, timeColumn);
   const PropCategoryRef other(findCategory(page, kOtherCategory));
   const bool exhaustive = other[kExhaustiveItem].getBool();
-  const std::int32_t maxEvents = changeType(Variant(other[kMaxEventsItem].getText()), VT_I4).i4();
   const std::int32_t sortBy = other[kSortItem].getInteger();
   std::int32_t topmostMode = other[kComputationItem].getInteger() + 1;
   if (!other[kIncludeVariablesItem].getBool()) topmostMode |= kPrincipalVariablesHidden;
@@ -191,7 +190,7 @@ void ClassificationController::SaveReportSettings() {
   settings.period = period;
   settings.timeColumn = timeColumn;
   settings.useExhaustiveSearch = exhaustive;
-  settings.maxEvents = maxEvents;
+  // "Maximum number of analyzed events" is shown, never edited: the stored number stays.
   settings.sortBy = sortBy;
   settings.topmostMode = topmostMode;
   family_->configuration().saveClassificationSettings(settings, *report_);

@@ -8,8 +8,10 @@
 #include "console/pages/results/classif_results_controller.h"
 #include "console/pages/data_source/data_source_controller.h"
 #include "console/pages/common/page_items.h"
+#include "console/pages/common/page_numbers.h"
 #include "console/pages/common/property_access.h"
 #include "console/pages/results/results_strings.h"
+#include "console/pages/results/severity_thresholds.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
@@ -28,7 +30,7 @@ bool holds(const std::vector<std::wstring>& names, const std::wstring& name) {
   return std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return equalNoCase(n, name); });
 }
 
-std::wstring numberText(float value) { return toText(Variant(value)); }
+std::wstring numberText(float value) { return floatText(value); }
 
 std::int32_t itemCount(Dispatch& category) { return toInt32(getProperty(category, L"count")); }
 
@@ -146,18 +148,19 @@ void ClassifResultsController::SaveReportSettings(ClassificationSettings& settin
   ClassificationSettings read = settings;  // everything is read before anything is stored
   read.includedColumns = ShownColumns(*findCategory(page, kColumnsCategory));
   const PropCategoryRef thresholds(findCategory(page, kThresholdsCategory));
-  read.thresholds = {thresholds[kHighThresholdItem].getFloat(), thresholds[kMediumThresholdItem].getFloat(),
-                     thresholds[kLowThresholdItem].getFloat()};
+  read.thresholds = readSeverityThresholds({thresholds[kHighThresholdItem].getText(),
+                                            thresholds[kMediumThresholdItem].getText(),
+                                            thresholds[kLowThresholdItem].getText()});
   period_.ReadPeriod(page, read.period, read.timeColumn);
   const PropCategoryRef levels(findCategory(page, kSeveritiesCategory));
   for (std::size_t i = 0; i < read.severities.size(); ++i)
     read.severities[i] = levels[kFirstSeverityItem + static_cast<std::int32_t>(i)].getBool();
   const PropCategoryRef other(findCategory(page, kOtherCategory));
   read.useExhaustiveSearch = other[kExhaustiveItem].getBool();
-  read.maxEvents = other[kMaxEventsItem].getInteger();
+  // "Maximum number of analyzed events" is shown, never edited: the stored number stays.
   read.sortBy = other[kSortItem].getInteger();
   read.topmostMode = (other[kTopmostItem].getInteger() + 1) | (other[kIncludeVerdictItem].getBool() ? 0 : kTopmostHidden);
-  read.maxEvents2Show = other[kMaxShownItem].getInteger();
+  read.maxEvents2Show = readCountLimit(other[kMaxShownItem].getText(), text::kMaxReportedEvents, text::kEveryEvent);
   settings = read;
   config().saveClassificationSettings(settings, *report_, model_.get());
 }

@@ -36,6 +36,7 @@ const wchar_t* const kOtherSettings = L"Other Settings";
 const wchar_t* const kUseExhaustiveSearch = L"Use Exhaustive Search";
 const wchar_t* const kMaxAnalyzedEvents = L"Maximum number of analyzed events";
 const wchar_t* const kMaxReportedEvents = L"Maximum number of reported events";
+const wchar_t* const kEveryEvent = L"every event";
 const wchar_t* const kSortEvents = L"Sort Events";
 const wchar_t* const kBySeverity = L"By Severity";
 const wchar_t* const kByDate = L"By Date";

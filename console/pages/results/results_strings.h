@@ -38,6 +38,8 @@ extern const wchar_t* const kOtherSettings;
 extern const wchar_t* const kUseExhaustiveSearch;
 extern const wchar_t* const kMaxAnalyzedEvents;
 extern const wchar_t* const kMaxReportedEvents;
+// What a maximum of 0 shows.
+extern const wchar_t* const kEveryEvent;
 extern const wchar_t* const kSortEvents;
 extern const wchar_t* const kBySeverity;
 extern const wchar_t* const kByDate;

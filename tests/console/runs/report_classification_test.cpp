@@ -79,10 +79,15 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   EXPECT_EQ(std::count(notificator.lines.begin(), notificator.lines.end(), L"Mailing OK"), 2);
   const auto mails = test_services::receivedMails(sink, to);
   ASSERT_EQ(mails.size(), 2u);
+  // The cluster each body's "Cluster: " line names.
   std::vector<std::string> bodies;
   for (const auto& received : mails) {
     EXPECT_NE(received.attachment("orvane2export.csv"), nullptr);
-    bodies.push_back(received.parts.at(0).body);
+    const std::string& body = received.parts.at(0).body;
+    const std::size_t at = body.find("\nCluster: ");
+    ASSERT_NE(at, std::string::npos) << body;
+    const std::size_t from = at + 10;
+    bodies.push_back(body.substr(from, body.find_first_of("\r\n", from) - from));
   }
   std::vector<std::string> trained;
   for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it)

@@ -89,13 +89,32 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].headers.at("subject"), "Orvane Report");
   ASSERT_FALSE(mails[0].parts.empty());
-  EXPECT_NE(mails[0].parts[0].body.find(toUtf8(model->displayName())), std::string::npos);
+  // The body says what the attachment is: the report, the model, when it ran, and how much of
+  // the results it holds with the limit that cut it (Export's own limit is another).
+  const std::string body = mails[0].parts[0].body;
+  // fillResults gives three rows of its own beside the plain ones: 23 in all.
+  for (const std::string& line :
+       {std::string("Report: daily"), "Model: " + toUtf8(family->name()), "Cluster: " + toUtf8(model->displayName()),
+        std::string("Analyzed: "), std::string("Events in the results: 23"),
+        std::string("The attached file holds the 10 least typical of them: the report's \"Maximum Records in Email "
+                    "Report\" is 10.")})
+    EXPECT_NE(body.find(line), std::string::npos) << line << "\n" << body;
   const auto* attachment = mails[0].attachment("orvane2export.csv");
   ASSERT_NE(attachment, nullptr);
   const fs::path expected = root / "expected.csv";
   ASSERT_TRUE(exportClusterResults(*report, *model, expected.wstring(), 10));
   EXPECT_EQ(attachment->body, readFile(expected));
   EXPECT_EQ(attachment->headers.at("content-type"), "text/csv");
+
+  // Without a limit, the whole results go, and the body says so.
+  const std::string whole = test_services::uniqueRecipient("mailout-whole");
+  mailSettings(fromUtf8(whole), L"orvane@sender.test", fromUtf8(sink.server));
+  mailClusterResults(*report, *model, settings(0), notificator);
+  const auto wholeMails = test_services::receivedMails(sink, whole);
+  ASSERT_EQ(wholeMails.size(), 1u);
+  ASSERT_FALSE(wholeMails[0].parts.empty());
+  EXPECT_NE(wholeMails[0].parts[0].body.find("The attached file holds all 23 of them."), std::string::npos)
+      << wholeMails[0].parts[0].body;
 }
 
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {

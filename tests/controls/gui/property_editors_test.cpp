@@ -51,19 +51,32 @@ class PropertyEditors : public testing::GridTest {
 };
 
 TEST_F(PropertyEditors, TypedTextIsCommittedOnceWhenTheEditLosesTheFocus) {
-  // Tab, Enter and Escape all hand the focus back and commit; Escape keeps the typed text.
-  for (Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape}) {
-    observer->changes.clear();
-    QWidget* field = enter(L"Host");
-    ASSERT_EQ(field, list->textEditor()->edit());
-    QTest::keyClicks(field, "db9");
-    EXPECT_EQ(host->value(), L"db1");  // nothing is written while typing
-    QTest::keyClick(field, leave);
-    EXPECT_EQ(host->value(), L"db9") << "key " << leave;
-    EXPECT_EQ(observer->changes, (std::vector<Heard>{{"string", 1}}));
-    EXPECT_TRUE(list->hasFocus());
-    host->setValue(L"db1");
-    list->refreshNow();
+  // Tab, Enter and Escape all hand the focus back and commit; Escape keeps the typed text. A path
+  // typed into its field is taken as typed too, and opens no chooser.
+  struct Typed {
+    const wchar_t* row;
+    const char* text;
+    Heard heard;
+  };
+  for (const Typed& typed : {Typed{L"Host", "db9", {"string", 1}}, Typed{L"File", "/data/typed.csv", {"path", 6}}}) {
+    const bool isPath = typed.heard.kind == "path";
+    const auto value = [&] { return isPath ? file->value() : host->value(); };
+    const std::wstring before = value();
+    for (Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Escape}) {
+      SCOPED_TRACE(::testing::Message() << typed.text << " key " << leave);
+      observer->changes.clear();
+      QWidget* field = enter(typed.row);
+      ASSERT_EQ(field, isPath ? list->pathEditor()->edit() : list->textEditor()->edit());
+      QTest::keyClicks(field, typed.text);
+      EXPECT_EQ(value(), before);  // nothing is written while typing
+      QTest::keyClick(field, leave);
+      EXPECT_EQ(value(), fromUtf8(typed.text));
+      EXPECT_EQ(observer->changes, (std::vector<Heard>{typed.heard}));
+      EXPECT_TRUE(list->hasFocus());
+      EXPECT_TRUE(dialogs.shown.empty());
+      isPath ? file->setValue(before) : host->setValue(before);
+      list->refreshNow();
+    }
   }
 }
 
@@ -269,14 +282,31 @@ TEST_F(PropertyEditors, BrowsingCommitsTheChosenFileAndUndoPutsTheOldPathBack) {
   EXPECT_EQ(observer->changes, (std::vector<Heard>{{"path", 6}}));
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].kind, ScriptedDialogs::Shown::Kind::OpenFile);
-  // Typed text is never taken as the path.
-  QTest::keyClicks(browse->edit(), "/typed");
-  list->setFocus();
-  EXPECT_EQ(file->value(), L"/data/new.csv");
   file->undoChange(0);
   EXPECT_EQ(file->value(), L"/old.csv");
   EXPECT_EQ(browse->edit()->text(), QStringLiteral("/old.csv"));
   EXPECT_EQ(observer->changes.size(), 1u);  // no notification for a path undo
+  file->undoChange(0);
+  EXPECT_EQ(file->value(), L"/old.csv");
+}
+
+// Enter on the path as loaded browses, from where the field points; the typed text a cancelled
+// chooser leaves is still taken when the focus leaves.
+TEST_F(PropertyEditors, EnterOnTheLoadedPathBrowsesAndACancelledChooserKeepsTheTypedPath) {
+  QWidget* field = enter(L"File");
+  QTest::keyClick(field, Qt::Key_Return);  // nothing typed: Enter browses
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::OpenFile);
+  EXPECT_EQ(dialogs.shown[0].text, L"/old.csv") << "the chooser starts where the field points";
+  EXPECT_TRUE(observer->changes.empty()) << "cancelled";
+
+  QTest::keyClicks(field, "/typed/db.mdb");
+  list->pathEditor()->button()->click();  // cancelled too
+  EXPECT_EQ(dialogs.shown.back().text, L"/typed/db.mdb");
+  EXPECT_TRUE(observer->changes.empty());
+  click(inName(row(L"Host")));
+  EXPECT_EQ(file->value(), L"/typed/db.mdb") << "the typed path is not lost to the chooser";
+  EXPECT_EQ(observer->changes, (std::vector<Heard>{{"path", 6}}));
   file->undoChange(0);
   EXPECT_EQ(file->value(), L"/old.csv");
 }

@@ -104,6 +104,9 @@ TEST_F(Editor, ImportReplacesTheValuesAndResetPutsTheDefaultsBack) {
   CSchemaEditDlg editor(editing, nullptr, asker());
   dialogs.paths = {fromUtf8((folder / "import.csv").string())};
   editor.importFile();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Import: the chosen file's values replace the whole list")
+      << "the chooser says what an import does to the list";
   EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"25", L"110"}));
   editor.accept();
   EXPECT_EQ(file(), "Ports of the schema\r\n25\r\n110");
@@ -169,6 +172,8 @@ TEST_F(Editor, ImportTakesOnlyWhatATypedValueMayBeAndSaysWhichLinesItRefused) {
 // A file chosen by mistake (empty, a header alone, another kind of list, a program, a file in
 // another encoding) gives no value: the list stays as it was, and the box says why.
 TEST_F(Editor, AnImportThatGivesNoValueKeepsTheListAndSaysWhy) {
+  const wchar_t* const kUtf16Said =
+      L"cannot be read: it is UTF-16 text, and lists are read as UTF-8: save it as UTF-8. The list stays as it was.";
   struct Case {
     const char* name;
     std::string bytes;
@@ -181,7 +186,10 @@ TEST_F(Editor, AnImportThatGivesNoValueKeepsTheListAndSaysWhy) {
       {"addresses", "Address\n10.0.0.1\n-1\n", L"holds no port", {L"10.0.0.1 (not a whole number)", L"-1 (below 1)"}},
       {"a program", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\n80\n\xff\xfe", 30),
        L"is not a text file", {}},
-      {"UTF-16", std::string("P\0o\0r\0t\0\n\0" "8\0" "0\0\n\0", 16), L"is not a text file", {}},
+      // Which encoding to save in is said, whichever order the bytes of UTF-16 take.
+      {"UTF-16", std::string("P\0o\0r\0t\0\n\0" "8\0" "0\0\n\0", 16), kUtf16Said, {}},
+      {"UTF-16 with its mark", std::string("\xff\xfeP\0o\0r\0t\0\r\0\n\0" "8\0" "0\0\r\0\n\0", 22), kUtf16Said, {}},
+      {"UTF-16 big-endian", std::string("\xfe\xff\0P\0o\0r\0t\0\n\0" "8\0" "0\0\n", 18), kUtf16Said, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +201,7 @@ TEST_F(Editor, AnImportThatGivesNoValueKeepsTheListAndSaysWhy) {
     EXPECT_EQ(editor.values(), (std::vector<std::wstring>{L"80", L"443"}));
     ASSERT_EQ(dialogs.messageTexts().size(), 1u);
     const std::wstring told = dialogs.messageTexts()[0];
-    EXPECT_EQ(dialogs.shown[0].caption, L"Import");
+    EXPECT_EQ(dialogs.shown.back().caption, L"Import");
     EXPECT_EQ(told.rfind(L"'" + fromUtf8((folder / "chosen.csv").string()) + L"' " + c.said, 0), 0u) << toUtf8(told);
     EXPECT_NE(told.find(L"The list stays as it was."), std::wstring::npos) << toUtf8(told);
     for (const std::wstring& line : c.lines) EXPECT_NE(told.find(L"\n" + line), std::wstring::npos) << toUtf8(told);
@@ -219,7 +227,11 @@ TEST_F(Editor, TheBoxOfRefusedLinesStaysWithinTheScreen) {
   EXPECT_EQ(editor.values(), std::vector<std::wstring>{L"25"});
   ASSERT_EQ(dialogs.messageTexts().size(), 1u);
   const std::wstring told = dialogs.messageTexts()[0];
-  EXPECT_EQ(told.rfind(L"These lines of '", 0), 0u);
+  EXPECT_EQ(told.rfind(L"The import replaced the whole list with what '" + fromUtf8((folder / "long.csv").string()) +
+                          L"' holds (1 taken). These lines were not imported: a port is a number from 1 to 65535.",
+                      0),
+            0u)
+      << toUtf8(told.substr(0, 300));
   EXPECT_NE(told.find(L"\nx9yyy"), std::wstring::npos) << toUtf8(told.substr(0, 400));
   EXPECT_EQ(told.find(L"\nx10yyy"), std::wstring::npos) << "ten lines are listed";
   EXPECT_NE(told.find(L"\n... and 2990 more"), std::wstring::npos);

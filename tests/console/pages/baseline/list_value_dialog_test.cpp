@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include "platform/ui/qt_text.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/whole_title.h"
 
 namespace orvane {
 namespace {
@@ -167,6 +169,29 @@ TEST_F(ValueDialogs, AskValueGivesTheValueAfterOkAndNothingAfterCancel) {
   EXPECT_EQ(askValue(refused), std::nullopt);
   EXPECT_EQ(dialogs.messageTexts(),
             std::vector<std::wstring>{L"Wrong Number: 99999 is above 65535. A port is a number from 1 to 65535."});
+}
+
+// A value dialog is as wide as its title needs, so the window manager shows "Specify a Service"
+// whole rather than "Specify... Service"; shown, each is at least that wide.
+TEST_F(ValueDialogs, EachValueDialogIsWideEnoughForItsWholeTitle) {
+  std::vector<std::unique_ptr<ListValueDialog>> shown;
+  shown.push_back(std::make_unique<CEditNumDlg>(L"", nullptr));
+  shown.push_back(std::make_unique<CEditIPDlg>(L"", nullptr));
+  shown.push_back(std::make_unique<CEditStrDlg>(std::vector<std::wstring>{L"http"}, L"", nullptr));
+  const QString folder = QApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(folder);
+  for (const auto& dialog : shown) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    EXPECT_GT(dialog->minimumWidth(), QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) * 5 / 4)
+        << "beside the title, room for the title bar's buttons";
+    EXPECT_GE(dialog->minimumWidth(), widthForWholeTitle(*dialog));
+    dialog->show();
+    EXPECT_GE(dialog->width(), widthForWholeTitle(*dialog));
+    dialog->grab().save(folder + QStringLiteral("/list_value_dialog_") +
+                        dialog->windowTitle().replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+  }
 }
 
 }  // namespace

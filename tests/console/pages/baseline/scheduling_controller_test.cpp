@@ -166,11 +166,70 @@ TEST_F(SchedulingPage, ANumberOfTrainingEventsNoMemoryHoldsIsRefusedWithWhatFits
   EXPECT_EQ(familyFile(), before);
   EXPECT_EQ(text(SchedulingCfg::kMaxEventsItem), L"5000") << "the refused number does not stay in its cell";
 
-  for (const wchar_t* fits : {L"20000", L"0", L"-1"}) {
+  // 0 takes every event: how many those are only the run knows, and it weighs them by the same
+  // rule before it learns.
+  for (const wchar_t* fits : {L"20000", L"0"}) {
     putProperty(*maxEvents, L"value", Variant(fits));
     controller->OnStringChanged(maxEvents);
     EXPECT_EQ(std::to_wstring(stored().maxTrainingEvents), fits);
   }
+}
+
+// Typed into the grid as the user does: each number cell of the sampling takes only what a
+// training can use, and refuses the rest in the page's words, naming the cell and what it takes,
+// while the cell and the family keep what they held.
+TEST_F(SchedulingPage, EveryNumberTypedIntoTheSamplingIsOneTheTrainingCanUse) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shown(dialogs);
+  putProperty(*control, L"observer", Variant::fromDispatch(controller->CreatePropListObserver()));
+  const ComPtr<Dispatch> useDefault =
+      item(SchedulingCfg::kSamplingCategory, L"findBoolProperty", SchedulingCfg::kDefaultSamplingItem);
+  putProperty(*useDefault, L"value", Variant(std::int32_t{0}));
+  controller->OnBoolChanged(useDefault);  // the coefficients become the user's: 1 and 0
+  callMethod(*control, L"RefreshNow");
+  struct Case {
+    std::int32_t cell;
+    const char* typed;
+    const wchar_t* refusal;  // the start of the box's text; null when taken
+  };
+  // In this order, no two cells show the same text when one is typed into.
+  const Case cases[] = {
+      {SchedulingCfg::kSamplingItem, "1.5",
+       L"\"1.5\" is not a valid \"Sampling coefficient\": enter a number above 0, at most 1."},
+      {SchedulingCfg::kSamplingItem, "0", L"\"0\" is not a valid \"Sampling coefficient\""},
+      {SchedulingCfg::kSamplingItem, "half", L"\"half\" is not a number: for \"Sampling coefficient\""},
+      {SchedulingCfg::kSamplingItem, "0.5", nullptr},
+      {SchedulingCfg::kHoldoutItem, "1",
+       L"\"1\" is not a valid \"Holdout coefficient\": enter a number from 0, below 1."},
+      {SchedulingCfg::kHoldoutItem, "-0.1", L"\"-0.1\" is not a valid \"Holdout coefficient\""},
+      {SchedulingCfg::kHoldoutItem, "0.2", nullptr},
+      {SchedulingCfg::kMaxEventsItem, "-5",
+       L"\"-5\" is not a valid \"Maximum training events number\": enter a whole number from 1 to 2147483647, or 0 for "
+       L"every event."},
+      {SchedulingCfg::kMaxEventsItem, "abc", L"\"abc\" is not a number: for \"Maximum training events number\", enter"},
+      {SchedulingCfg::kMaxEventsItem, "1.5", L"\"1.5\" is not a valid \"Maximum training events number\""},
+      {SchedulingCfg::kMaxEventsItem, "0", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.shown.clear();
+    const std::wstring before = text(c.cell);
+    const std::string file = familyFile();
+    ASSERT_TRUE(testing::typeInGridCell(grid(), QString::fromStdWString(before), QString::fromLatin1(c.typed)));
+    if (!c.refusal) {
+      EXPECT_TRUE(dialogs.shown.empty()) << toUtf8(dialogs.shown.empty() ? L"" : dialogs.shown[0].text);
+      EXPECT_EQ(text(c.cell), fromUtf8(c.typed));
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, L"Invalid Entry!");
+    EXPECT_EQ(dialogs.shown[0].text.rfind(c.refusal, 0), 0u) << toUtf8(dialogs.shown[0].text);
+    EXPECT_EQ(text(c.cell), before) << "the cell shows what is stored again";
+    EXPECT_EQ(familyFile(), file);
+  }
+  EXPECT_EQ(stored().maxTrainingEvents, 0);
+  EXPECT_FLOAT_EQ(stored().samplingPercentage, 0.5f);
+  EXPECT_FLOAT_EQ(stored().holdoutPercentage, 0.2f);
 }
 
 // A value the page refuses goes back to what is stored in its cell at once, through the list's

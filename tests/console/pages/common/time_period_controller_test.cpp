@@ -196,21 +196,26 @@ TEST_F(PeriodPage, ReadPeriodRoundTripsUnderTwoUserLocales) {
 TEST_F(PeriodPage, LastDaysThatIsNoNumberIsRefusedAndNothingIsWritten) {
   TimePeriodController controller(1001, 65, false);
   controller.AddPeriodCategory(*categories, fieldsOf({{L"ts", 135}}), lastDays(10), L"ts", kLabels);
-  setTextOf(controller.lastDaysId(), L"");
   TimePeriod period = fixedPeriod();
   std::wstring column = L"kept";
-  try {
-    controller.ReadPeriod(*categories, period, column);
-    FAIL() << "an empty day count was read";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "Integer Value expected");
-  }
-  EXPECT_EQ(period.variety(), TimePeriod::kFixedDates);
-  EXPECT_EQ(column, L"kept");
-  for (const wchar_t* bad : {L"12a", L"99999999999"}) {
+  // Each refusal is in the page's words under the item's own label, never a conversion's.
+  const std::wstring label = L"\"Train on events from last X days\"";
+  for (const auto& [bad, said] : {std::pair{L"", label + L" is empty: enter a whole number from 1 to 36500."},
+                                  {L"12a", L"\"12a\" is not a number: for " + label},
+                                  {L"99999999999", L"\"99999999999\" is not a valid " + label},
+                                  {L"0", L"\"0\" is not a valid " + label},
+                                  {L"-3", L"\"-3\" is not a valid " + label}}) {
+    SCOPED_TRACE(toUtf8(bad));
     setTextOf(controller.lastDaysId(), bad);
-    EXPECT_THROW(controller.ReadPeriod(*categories, period, column), ComError) << toUtf8(bad);
+    try {
+      controller.ReadPeriod(*categories, period, column);
+      ADD_FAILURE() << "read";
+    } catch (const ComError& error) {
+      EXPECT_EQ(error.source(), L"Invalid Entry!");
+      EXPECT_EQ(error.description().rfind(said, 0), 0u) << toUtf8(error.description());
+    }
     EXPECT_EQ(period.variety(), TimePeriod::kFixedDates);
+    EXPECT_EQ(column, L"kept");
   }
 }
 

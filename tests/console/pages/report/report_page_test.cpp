@@ -173,6 +173,31 @@ TEST_F(ReportPage, TheMailCategoryShowsTheSystemsAddressesAndTheReportsDefaults)
   EXPECT_TRUE(grid->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/report_page_list.png")));
 }
 
+// The mail's row limit takes 0 (every event) or more; any other text is refused in the page's
+// words, naming the row, and nothing of the change is stored.
+TEST_F(ReportPage, TheMailsRowLimitRefusesWhatIsNoLimitInThePagesWords) {
+  openPage();
+  const auto limit =
+      own(ExportMailController::kMailCategory, L"findStringProperty", ExportMailController::kMaxRowsItem);
+  for (const auto& [typed, said] :
+       {std::pair{L"abc", L"\"abc\" is not a number: for \"Maximum Records in Email Report\", enter a whole number"},
+        {L"", L"\"Maximum Records in Email Report\" is empty: enter a whole number from 1 to 2147483647, or 0 for "
+              L"every event."},
+        {L"-1", L"\"-1\" is not a valid \"Maximum Records in Email Report\""}}) {
+    SCOPED_TRACE(toUtf8(typed));
+    dialogs.shown.clear();
+    change(limit, Variant(std::wstring(typed)));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, L"Invalid Entry!");
+    EXPECT_EQ(dialogs.shown[0].text.rfind(said, 0), 0u) << toUtf8(dialogs.shown[0].text);
+    EXPECT_EQ(settings().maxRow2Export, 1000);
+  }
+  dialogs.shown.clear();
+  change(limit, Variant(L"0"));
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(settings().maxRow2Export, 0);
+}
+
 TEST_F(ReportPage, ACancelledFilterEditorKeepsTheTextAndTheFilter) {
   openPage();
   std::wstring out;

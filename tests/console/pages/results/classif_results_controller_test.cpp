@@ -9,6 +9,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/safe_array_vector.h"
+#include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results/results_view_fixture.h"
 
@@ -179,6 +181,67 @@ TEST_F(ResultsView, AThresholdTypedAndRefusedGivesWayToTheStoredOneWhileItsBoxIs
                  .constData());
 }
 
+// Typed into the grid as the user does: a threshold is a number above 0 and at most 1, and the
+// three rise from High to Medium to Low; "Maximum number of reported events" takes 0 (every
+// event) or more. Anything else is refused in the page's words, saying the range and the order,
+// and nothing of it is stored or shown as if it held.
+TEST_F(ResultsView, EveryThresholdAndLimitTypedIsOneTheResultsCanUse) {
+  ScriptedDialogs dialogs;
+  const ScopedUserDialogs shownDialogs(dialogs);
+  show(untrainedCluster());
+  QWidget* grid = controlOf(*propertyList())->widget();
+  splitterWidget()->resize(820, 1400);
+  struct Case {
+    const char* current;  // the cell's text: 0.01, 0.25 and 0.5 are stored
+    const char* typed;
+    const wchar_t* refusal;  // the start of the box's text; null when taken
+  };
+  const Case cases[] = {
+      {"0.01", "1.5",
+       L"\"1.5\" is not a valid \"High\": enter a number above 0, at most 1: the severity thresholds rise from High "
+       L"to Medium to Low, each above 0 and at most 1."},
+      {"0.01", "0", L"\"0\" is not a valid \"High\": enter a number above 0, at most 1"},
+      {"0.5", "-0.2", L"\"-0.2\" is not a valid \"Low\""},
+      {"0.01", "abc", L"\"abc\" is not a number: for \"High\", enter a number above 0, at most 1"},
+      {"0.01", "0.3",
+       L"\"High\" (0.3) must be below \"Medium\" (0.25): the severity thresholds rise from High to Medium to Low, "
+       L"each above 0 and at most 1."},
+      {"0.5", "0.25", L"\"Medium\" (0.25) must be below \"Low\" (0.25)"},
+      {"500", "-1", L"\"-1\" is not a valid \"Maximum number of reported events\": enter a whole number from 1 to "
+                    L"2147483647, or 0 for every event."},
+      {"500", "many", L"\"many\" is not a number: for \"Maximum number of reported events\""},
+      {"0.25", "0.1", nullptr},
+      {"0.01", "0.05", nullptr},
+      {"500", "0", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.shown.clear();
+    const ClassificationSettings before = stored();
+    ASSERT_TRUE(testing::typeInGridCell(grid, QString::fromLatin1(c.current), QString::fromLatin1(c.typed)));
+    if (!c.refusal) {
+      EXPECT_TRUE(dialogs.shown.empty()) << toUtf8(dialogs.shown.empty() ? L"" : dialogs.shown[0].text);
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, L"Invalid Entry!");
+    EXPECT_EQ(dialogs.shown[0].text.rfind(c.refusal, 0), 0u) << toUtf8(dialogs.shown[0].text);
+    EXPECT_EQ(stored().thresholds, before.thresholds);
+    EXPECT_EQ(stored().maxEvents2Show, before.maxEvents2Show);
+    EXPECT_EQ(testing::openGridEditorText(grid), QString::fromLatin1(c.current)) << "the stored value shows again";
+    if (std::string(c.typed) == "0.3") {
+      // The box the user reads of thresholds out of order.
+      const std::unique_ptr<QMessageBox> box = makeMessageBox(nullptr, MessageIcon::Warning, dialogs.shown[0].caption,
+                                                              dialogs.shown[0].text, QMessageBox::Ok);
+      box->show();
+      box->grab().save(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/screenshots/results_view_thresholds_order.png"));
+    }
+  }
+  EXPECT_EQ(stored().thresholds, (std::array<float, 3>{0.05f, 0.1f, 0.5f}));
+  EXPECT_EQ(stored().maxEvents2Show, 0);
+}
+
 TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) {
   model = untrainedCluster();
   writeResultsDatabase();
@@ -189,8 +252,11 @@ TEST_F(ResultsView, AThresholdChangeReachesTheShownResultsWithoutReopeningThem) 
   putProperty(*high, L"value", Variant(L"half"));
   EXPECT_THROW(controller->OnStringChanged(high), ComError) << "a text that is no number";
   EXPECT_FLOAT_EQ(stored().thresholds[0], 0.01f) << "nothing of that change is stored";
-  for (const auto& [id, text] : {std::pair{ResultsController::kHighThresholdItem, L"0.5"}, {ResultsController::kMediumThresholdItem, L"0.6"},
-                                 std::pair{ResultsController::kLowThresholdItem, L"0.7"}}) {
+  putProperty(*high, L"value", Variant(L"0.01"));  // as the grid shows the stored value again
+  // Raised from the top down, each step keeps them in order.
+  for (const auto& [id, text] : {std::pair{ResultsController::kLowThresholdItem, L"0.7"},
+                                 {ResultsController::kMediumThresholdItem, L"0.6"},
+                                 std::pair{ResultsController::kHighThresholdItem, L"0.5"}}) {
     const ComPtr<Dispatch> threshold = item(ResultsController::kThresholdsCategory, L"findStringProperty", id);
     putProperty(*threshold, L"value", Variant(std::wstring(text)));
     EXPECT_TRUE(controller->OnStringChanged(threshold));
