@@ -102,6 +102,19 @@ TEST_F(FileSystemsOwnEntries, OnAFuseImageReportsAndModelsWithResultsAreDeleted)
     }
     ASSERT_TRUE(hiddenIn(folder)) << "no entry of the file system's own was made";
   }
+  {
+    // One removed while this process holds it open is kept too, and refuses the deletion.
+    const fs::path weekly = fs::path(family.folderPath()) / "Weekly", open = weekly / "cluster-open.mdb-journal";
+    writeFile(open, "journal");
+    const int held = ::open(open.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    fs::remove(open);
+    const std::string refused = refusal([&] { family.deleteClassification(family.findClassification(L"Weekly")); });
+    ::close(held);
+    EXPECT_NE(refused.find("A process still uses a file of the folder '" + weekly.string() + "'"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(fs::exists(weekly.string() + ".cln"));
+  }
   EXPECT_EQ(refusal([&] { family.deleteClassification(family.findClassification(L"Weekly")); }), "");
   EXPECT_FALSE(fs::exists(fs::path(family.folderPath()) / "Weekly"));
   EXPECT_EQ(refusal([&] { tree.deleteModel(tree.find(L"Net1")); }), "");
