@@ -71,7 +71,9 @@ FolderRepair removeCutSavesIn(const std::wstring& folder, StoreFolder kind) {
   try {
     removal = removeLeftWork(folder, [kind](const std::wstring& name) { return isCutSave(kind, name); });
   } catch (const std::exception& e) {
-    repair.problems.push_back(folder + L": " + fromUtf8(e.what()));
+    // A folder another process removed meanwhile (a report deleted, a model renamed) holds
+    // nothing to repair.
+    if (entryKindNoFollow(folder) != EntryKind::Missing) repair.problems.push_back(folder + L": " + fromUtf8(e.what()));
     return repair;
   }
   if (!removal.removed.empty()) {

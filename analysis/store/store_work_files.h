@@ -42,7 +42,8 @@ void addLines(FolderRepair repair, std::vector<std::wstring>& repairs, std::vect
 
 // Removes what saves of store files cut by a crash left in folder, under the rule of
 // live_work_lock.h (a save still going, of any process, stays, and is not mentioned). A folder
-// that cannot be read, or a leftover that cannot be removed, is a problem; the rest still goes.
+// that cannot be read, or a leftover that cannot be removed, is a problem (a folder gone
+// meanwhile is none); the rest still goes.
 FolderRepair removeCutSavesIn(const std::wstring& folder, StoreFolder kind);
 
 }  // namespace orvane

@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -29,32 +31,29 @@ bool isNumber(const char* text) {
   return true;
 }
 
-struct OpenFile {
-  std::uint64_t mount = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const OpenFile&) const = default;
-};
-
-// The mount and inode of one descriptor, as its fdinfo states them; nothing when it cannot be
-// read (the descriptor was closed meanwhile) or states no inode (kernels before 5.14).
-std::optional<OpenFile> describedOpenFile(const std::string& fdinfo) {
-  std::ifstream in(fdinfo);
-  OpenFile file;
-  bool mount = false, inode = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("mnt_id:", 0) == 0) mount = (file.mount = std::stoull(line.substr(7)), true);
-    if (line.rfind("ino:", 0) == 0) inode = (file.inode = std::stoull(line.substr(4)), true);
-  }
-  if (mount && inode) return file;
-  return std::nullopt;
+// A decimal number of /proc's text; nothing for anything else.
+std::optional<std::uint64_t> number(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || end == text.c_str()) return std::nullopt;
+  return value;
 }
 
-// The same, from the file itself where fdinfo does not state the inode.
-std::optional<OpenFile> statedOpenFile(const std::string& fd, const struct statx& wanted) {
+// Whether the descriptor fd of a process (/proc/<pid>) is the file wanted: by the mount and
+// inode its fdinfo states, or, where the kernel states no inode there (before 5.14), by the
+// file itself. A descriptor closed meanwhile is no holder.
+bool holds(const std::string& process, const char* fd, const struct statx& wanted) {
+  std::ifstream info(process + "/fdinfo/" + fd);
+  std::optional<std::uint64_t> mount, inode;
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("mnt_id:", 0) == 0) mount = number(line.substr(7));
+    if (line.rfind("ino:", 0) == 0) inode = number(line.substr(4));
+  }
+  if (mount && inode) return *mount == wanted.stx_mnt_id && *inode == wanted.stx_ino;
   struct stat st {};
-  if (::stat(fd.c_str(), &st) != 0) return std::nullopt;
-  if (st.st_dev != makedev(wanted.stx_dev_major, wanted.stx_dev_minor)) return std::nullopt;
-  return OpenFile{wanted.stx_mnt_id, static_cast<std::uint64_t>(st.st_ino)};
+  return ::stat((process + "/fd/" + fd).c_str(), &st) == 0 && st.st_ino == wanted.stx_ino &&
+         st.st_dev == makedev(wanted.stx_dev_major, wanted.stx_dev_minor);
 }
 
 }  // namespace
@@ -65,7 +64,6 @@ bool isOpenInSomeProcess(const std::wstring& path) {
               &target) != 0 ||
       !S_ISREG(target.stx_mode) || !(target.stx_mask & STATX_MNT_ID))
     return false;
-  const OpenFile wanted{target.stx_mnt_id, target.stx_ino};
   const Folder processes(::opendir("/proc"));
   if (!processes) return false;
   while (const dirent* process = ::readdir(processes.get())) {
@@ -74,12 +72,8 @@ bool isOpenInSomeProcess(const std::wstring& path) {
     // Gone meanwhile, or another user's: it is not seen.
     const Folder descriptors(::opendir((base + "/fd").c_str()));
     if (!descriptors) continue;
-    while (const dirent* fd = ::readdir(descriptors.get())) {
-      if (!isNumber(fd->d_name)) continue;
-      std::optional<OpenFile> open = describedOpenFile(base + "/fdinfo/" + fd->d_name);
-      if (!open) open = statedOpenFile(base + "/fd/" + fd->d_name, target);
-      if (open && *open == wanted) return true;
-    }
+    while (const dirent* fd = ::readdir(descriptors.get()))
+      if (isNumber(fd->d_name) && holds(base, fd->d_name, target)) return true;
   }
   return false;
 }
