@@ -68,11 +68,15 @@ void removeCheckedReport(const std::wstring& reportFolder) {
       if (const auto foreign = foreignInReport(reportFolder)) throw std::runtime_error(
           "The folder '" + toUtf8(reportFolder) + "' holds '" + toUtf8(*foreign) +
           "', which this program did not make; it stays");
-      // Removed while a process (of another machine) holds it open, it is kept again.
-      if (const auto kept = fileKeptOpen(reportFolder, false)) refuseFileInUse(reportFolder, *kept, "it stays");
     }
   }
-  removeDirectory(reportFolder);
+  try {
+    removeDirectory(reportFolder);
+  } catch (const std::exception&) {
+    // Removed while a process (of another machine) holds it open, it was kept again.
+    if (const auto kept = fileKeptOpen(reportFolder, false)) refuseFileInUse(reportFolder, *kept, "it stays");
+    throw;
+  }
 }
 
 // A run takes its first step under the report folder's lock shared (unfinished_results.h): under

@@ -34,8 +34,9 @@ bool isCutSave(StoreFolder folder, const std::wstring& name) {
 bool isHexTagged(const std::wstring& name, const std::wstring& prefix) {
   constexpr std::size_t kShortestTag = 8;
   if (name.size() < prefix.size() + kShortestTag || name.compare(0, prefix.size(), prefix) != 0) return false;
-  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                     [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); });
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), [](wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+  });
 }
 
 }  // namespace

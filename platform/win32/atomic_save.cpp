@@ -85,7 +85,8 @@ std::string randomTemporaryName(const std::string& folder, const std::string& ta
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
   std::string path = temporaryPattern(folder, target);
-  for (std::size_t i = path.size() - kTemporaryTagLength; i < path.size(); ++i) path[i] = kTemporaryLetters[pick(random)];
+  for (std::size_t i = path.size() - kTemporaryTagLength; i < path.size(); ++i)
+    path[i] = kTemporaryLetters[pick(random)];
   return path;
 }
 

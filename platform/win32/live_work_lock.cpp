@@ -68,7 +68,8 @@ Attempt tryLock(const std::string& name, HeldFile& taken) {
 Attempt settleOwnerLock(const std::string& name, int* unlinkError = nullptr) {
   HeldFile left;
   const Attempt attempt = tryLock(name, left);
-  if (attempt == Attempt::Taken && ::unlink(name.c_str()) != 0 && errno != ENOENT && unlinkError) *unlinkError = errno;
+  if (attempt == Attempt::Taken && ::unlink(name.c_str()) != 0 && errno != ENOENT && unlinkError)
+    *unlinkError = errno;
   return attempt;
 }
 

@@ -46,7 +46,7 @@ TEST_F(FileSystemsOwnEntries, OnesNobodyHoldsGoWithTheFolderAndOneHeldOpenRefuse
     fs::remove_all(root / "types");
     FileSystemSimpleModelTree tree(typeFolder);
     ModelFamily& family = makeFamily(tree);
-    const fs::path weekly = fs::path(family.folderPath()) / "Weekly", report1 = fs::path(family.folderPath()) / "Report1";
+    const fs::path folder(family.folderPath()), weekly = folder / "Weekly", report1 = folder / "Report1";
     writeFile(weekly / kept, "journal");
     writeFile(report1 / kept, "journal");
     {
