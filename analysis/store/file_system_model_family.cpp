@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
@@ -13,10 +14,12 @@
 #include "analysis/store/store_intent.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
+#include "analysis/store/store_work_files.h"
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/win32/folder_lock.h"
+#include "platform/win32/last_error.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path_utilities.h"
@@ -137,10 +140,29 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
   // The family file is read before anything is written, so a family whose file is damaged
   // (or not readable at all) is left on disk exactly as it was found.
   hasTypeName_ = readTypeName();
+  if (makeFolderIfMissing()) openFolder(repairCutWork);
+  for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
+  for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
+}
+
+bool FileSystemModelFamily::makeFolderIfMissing() {
   if (!directoryExists(folder_)) {
-    createDirectory(folder_);
-    problems_.push_back(folder_ + L": The model folder was missing; an empty one was made.");
+    try {
+      createDirectory(folder_);
+      problems_.push_back(folder_ + L": The model folder was missing; an empty one was made.");
+    } catch (const std::system_error& e) {
+      // A folder this process may not write: the family shows what its file holds. Anything
+      // else (a file in the folder's place) makes it a damaged family.
+      if (!isRefusedWrite(e)) throw;
+      problems_.push_back(folder_ + L": The model folder is missing and cannot be made: " + fromUtf8(e.what()));
+      return false;
+    }
   }
+  return true;
+}
+
+void FileSystemModelFamily::openFolder(bool repairCutWork) {
+  if (repairCutWork) addLines(removeCutSavesIn(folder_, StoreFolder::Family), repairs_, problems_);
 
   for (const std::wstring& file : sortedMatches(folder_, L"cluster-*.clu")) {
     try {
@@ -162,8 +184,7 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
     for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
       anyReport = true;
       const std::wstring reportName = fileNameWithoutExtension(file);
-      if (repairCutWork)
-        for (std::wstring& repair : repairCutResults(concatPath(folder_, reportName))) repairs_.push_back(std::move(repair));
+      if (repairCutWork) repairReportFolder(concatPath(folder_, reportName));
       try {
         checkStoreName(reportName, "report");
         addReport(reportName, alone.held());
@@ -172,9 +193,16 @@ FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, boo
       }
     }
   }
-  if (!anyReport) createClassification(L"Report1");
-  for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
-  for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
+  if (!anyReport) {
+    try {
+      createClassification(L"Report1");
+    } catch (const std::system_error& e) {
+      // A folder this process may not write: the family opens without a report.
+      if (!isRefusedWrite(e)) throw;
+      problems_.push_back(concatPath(folder_, L"Report1") + L": The model has no report, and none can be made: " +
+                          fromUtf8(e.what()));
+    }
+  }
 }
 
 void FileSystemModelFamily::repairReportFolderPairs() {
@@ -204,6 +232,13 @@ void FileSystemModelFamily::repairReportFolderPairs() {
       problems_.push_back(reportFolder + L": " + fromUtf8(e.what()));
     }
   }
+}
+
+void FileSystemModelFamily::repairReportFolder(const std::wstring& reportFolder) {
+  // A report whose folder is missing (and could not be made again) has nothing to repair.
+  if (!directoryExists(reportFolder)) return;
+  addLines(removeCutSavesIn(reportFolder, StoreFolder::Report), repairs_, problems_);
+  for (std::wstring& repair : repairCutResults(reportFolder, &problems_)) repairs_.push_back(std::move(repair));
 }
 
 void FileSystemModelFamily::removeCutTrainings() {
@@ -263,7 +298,15 @@ void FileSystemModelFamily::addReport(const std::wstring& reportName, bool write
   auto report = std::make_shared<FileSystemClassification>(reportName, this);
   classifications_.emplace(reportName, report);
   if (!writeMissingMarkers) return;
-  for (const ConcreteModelPtr& model : models_) report->addCluster(*model);
+  for (const ConcreteModelPtr& model : models_) {
+    try {
+      report->addCluster(*model);
+    } catch (const std::exception& e) {
+      // A folder this process may not write: the report shows, without the cluster's results.
+      problems_.push_back(report->markerPath(*model) + L": The report's marker of the cluster '" +
+                          model->displayName() + L"' is missing and cannot be written: " + fromUtf8(e.what()));
+    }
+  }
 }
 
 ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClusterPtr& definition,
@@ -339,7 +382,7 @@ bool FileSystemModelFamily::isClassificationNameFree(const std::wstring& candida
 }
 
 ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(const std::wstring& reportName) {
-  checkStoreName(reportName, "report");
+  checkNewStoreName(reportName, "report");
   if (!isClassificationNameFree(reportName))
     throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
   const std::wstring reportFolder = concatPath(folder_, reportName);
@@ -393,7 +436,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
   if (newName.empty()) return false;
-  checkStoreName(newName, "report");
+  checkNewStoreName(newName, "report");
   const std::wstring oldName = position->first;
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;

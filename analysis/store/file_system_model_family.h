@@ -89,7 +89,7 @@ class FileSystemModelFamily final : public ModelFamily {
   config& configuration() override;
   std::wstring folderPath() const override { return folder_; }
   std::wstring parentFolder() const override;
-  // checkStoreName(name, "report"); a name in use in memory or on disk throws.
+  // checkNewStoreName(name, "report"); a name in use in memory or on disk throws.
   ClassificationIterator createClassification(const std::wstring& name) override;
   void deleteClassification(ClassificationIterator position) override;
   // False for an empty or taken name, or when the folder or descriptor cannot be renamed (then
@@ -108,6 +108,11 @@ class FileSystemModelFamily final : public ModelFamily {
   std::wstring clusterFilePath(const ConcreteModel& model, const wchar_t* extension) const;
 
  private:
+  // False when the family folder is missing and cannot be made (a folder this process may not
+  // write): the family then shows what its file holds, and the problem says why.
+  bool makeFolderIfMissing();
+  // Reads (and, with repairCutWork, repairs) the family folder: clusters, reports.
+  void openFolder(bool repairCutWork);
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
@@ -115,6 +120,8 @@ class FileSystemModelFamily final : public ModelFamily {
   // Report folders without descriptors and descriptors without folders; only while the caller
   // holds the family folder alone.
   void repairReportFolderPairs();
+  // What cut saves and cut classifications left in the folder of a report.
+  void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
   bool readTypeName() const;

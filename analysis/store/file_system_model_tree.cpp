@@ -151,7 +151,7 @@ bool FileSystemSimpleModelTree::isNameFree(const std::wstring& name) const {
 }
 
 void FileSystemSimpleModelTree::checkNewName(const std::wstring& name) const {
-  checkStoreName(name, "model");
+  checkNewStoreName(name, "model");
   if (!isNameFree(name)) throw std::runtime_error("A model named '" + toUtf8(name) + "' already exists");
 }
 

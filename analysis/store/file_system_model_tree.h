@@ -108,9 +108,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Completes or undoes the cut operation of the held record and clears it; the line for the
   // list of repairs.
   std::wstring completeIntent(IntentRecord& record, const StoreIntent& intent);
-  // Removes what a creation made and its intent record; failures are logged, never thrown (the
-  // record then stays active).
-  void undoCreation(const std::wstring& name, IntentRecord& record) noexcept;
+  // Removes what a creation made and its intent record; failures are logged and returned (the
+  // record then stays active), never thrown; "" when it is undone.
+  std::wstring undoCreation(const std::wstring& name, IntentRecord& record) noexcept;
   void dropUnusedCredentials();
   // Family names of the intent records in the folder (both names of a rename).
   std::vector<std::wstring> namesInPendingIntents() const;

@@ -16,24 +16,18 @@
 #include "platform/win32/live_work_lock.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
+#include "analysis/store/store_work_files.h"
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
 
 void FileSystemSimpleModelTree::completeCutOperations() {
-  // Temporary files of family-file and intent saves that a crash cut before their rename; a
-  // save still going holds its temporary file (or, making it under its name, the file's owner
-  // lock), and it stays.
-  // The owner lock a save that died before it held its temporary left is no save's work, and
-  // goes without a word.
-  const std::size_t temporaries = removeLeftWork(folder_, [](const std::wstring& name) {
-    return isTemporaryOfSave(name) && (matchesWildcard(name, L".*.xml.??????") || matchesWildcard(name, L".*.intent.??????"));
-  });
-  if (temporaries) {
-    syncFolder(folder_);
-    repairs_.push_back(L"removed " + std::to_wstring(temporaries) + L" temporary file(s) of saves a crash cut");
-  }
+  // Temporaries of family-file and intent saves that a crash cut before their rename; a save
+  // still going holds its temporary file (or, making it under its name, the file's owner lock),
+  // and it stays. The owner lock a save that died before it held its temporary left is no
+  // save's work, and goes without a word.
+  addLines(removeCutSavesIn(folder_, StoreFolder::Type), repairs_, problems_);
   // Whatever stops a record, it stays, and the next start tries again and says so again.
   const auto unfinished = [this](const std::wstring& record, const std::exception& e) {
     problems_.push_back(record + L": " + fromUtf8(e.what()));
@@ -63,8 +57,8 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
   std::wstring clusterName;
   switch (intent.operation) {
     case IntentOperation::CreateFamily:
-      undoCreation(intent.family, record);
-      if (record.active()) throw std::runtime_error("The cut creation could not be undone");
+      if (const std::wstring failure = undoCreation(intent.family, record); !failure.empty())
+        throw std::runtime_error("The cut creation could not be undone: " + toUtf8(failure));
       return describeIntent(intent);
     case IntentOperation::DeleteFamily:
       finishDeletion(intent.family);
@@ -154,7 +148,7 @@ std::vector<std::wstring> FileSystemSimpleModelTree::namesInIntents(bool familyO
   return names;
 }
 
-void FileSystemSimpleModelTree::undoCreation(const std::wstring& name, IntentRecord& record) noexcept {
+std::wstring FileSystemSimpleModelTree::undoCreation(const std::wstring& name, IntentRecord& record) noexcept {
   try {
     const std::wstring familyFolder = concatPath(folder_, name);
     forgetFamilyPasswords(familyFolder);
@@ -162,9 +156,11 @@ void FileSystemSimpleModelTree::undoCreation(const std::wstring& name, IntentRec
     syncFolder(folder_);
     removeFamilyFolder(familyFolder);
     clearIntent(record);
+    return {};
   } catch (const std::exception& e) {
     debugLogText(L"Model tree: a cut creation of '" + name + L"' stays until the next start: " +
                  fromUtf8(e.what()));
+    return fromUtf8(e.what());
   }
 }
 

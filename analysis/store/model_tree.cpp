@@ -155,7 +155,7 @@ RenameResult SimpleModelTree::renameModel(FamilyIterator position, const std::ws
 RenameResult SimpleModelTree::checkRename(FamilyIterator position, const std::wstring& newName) const {
   using Outcome = RenameResult::Outcome;
   if (newName.empty() || newName == position->first) return {Outcome::Unchanged, {}};
-  if (std::wstring refusal = storeNameRefusal(newName, "model"); !refusal.empty())
+  if (std::wstring refusal = newStoreNameRefusal(newName, "model"); !refusal.empty())
     return {Outcome::InvalidName, std::move(refusal)};
   if (!isNameFree(newName))
     return {Outcome::NameTaken, L"Model with the name '" + newName + L"' already exists."};

@@ -143,7 +143,7 @@ class SimpleModelTree {
   // anything. Storage failures other than a move that could not be made pass through.
   virtual RenameResult renameModel(FamilyIterator position, const std::wstring& newName);
   // The one decision on a rename, before anything moves: kUnchanged for an empty name or the
-  // family's own; kInvalidName (checkStoreName's sentence) for a name that cannot name a file;
+  // family's own; kInvalidName (checkNewStoreName's sentence) for a name a user may not give;
   // kNameTaken ("Model with the name '<name>' already exists.") for a name that is not free,
   // which a change of case only is too (two such names would be one folder on a case-blind
   // file system); else kRenamed, meaning the rename may go ahead.

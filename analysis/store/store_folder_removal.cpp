@@ -4,40 +4,54 @@
 #include <vector>
 
 #include "platform/win32/path_utilities.h"
-#include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/store_work_files.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/win32/file_claim.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/live_work_lock.h"
+#include "platform/win32/open_file_holders.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
 namespace {
 
-// A save's maker holds the owner lock of its temporary for a moment where it cannot make it
-// nameless (live_work_lock.h); a crash may leave either.
-bool isTemporaryOfSaveOrItsOwnerLock(const std::wstring& name) {
-  return isTemporaryOfSave(name) || isTemporaryOfSave(announcedFileName(name));
+bool isStoreEntry(StoreFolder folder, const std::wstring& name) {
+  return isStoreFile(folder, name) || isCutSaveWork(folder, name) || isFileSystemsOwnEntry(name);
 }
 
-bool isReportEntry(const std::wstring& name) {
-  return matchesWildcard(name, L"cluster-*") || isTemporaryOfSaveOrItsOwnerLock(name);
+// What the listed entry name of a folder is now. An entry gone since the folder was listed is
+// nobody's (Missing); one whose name is no UTF-8 cannot be looked up by the name it was listed
+// under, and is no entry this program made (Other).
+EntryKind listedEntryKind(const std::wstring& path, const std::wstring& name) {
+  const EntryKind kind = entryKindNoFollow(path);
+  if (kind == EntryKind::Missing && name.find(L'\uFFFD') != std::wstring::npos) return EntryKind::Other;
+  return kind;
 }
 
-bool isFamilyFile(const std::wstring& name) {
-  for (const std::wstring& portList : FileSystemSimpleModelTree::portListFiles())
-    if (name == portList) return true;
-  for (const wchar_t* pattern : {L"cluster-*", L"*.xmldata", L"*.xmldata.*", L"*.cln"})
-    if (matchesWildcard(name, pattern)) return true;
-  return isTemporaryOfSaveOrItsOwnerLock(name);
-}
-
+// The first entry of reportFolder that the store does not make there.
 std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder) {
   for (const std::wstring& name : listEntries(reportFolder)) {
     const std::wstring path = concatPath(reportFolder, name);
-    if (entryKindNoFollow(path) != EntryKind::File || !isReportEntry(name)) return path;
+    const EntryKind kind = listedEntryKind(path, name);
+    if (kind != EntryKind::Missing && (kind != EntryKind::File || !isStoreEntry(StoreFolder::Report, name)))
+      return path;
   }
   return std::nullopt;
+}
+
+// The name under which the file system keeps a removed file of folder while it is open; with
+// seenOpen, only one that a process of this machine is seen to hold.
+std::optional<std::wstring> fileKeptOpen(const std::wstring& folder, bool seenOpen) {
+  for (const std::wstring& name : listEntries(folder))
+    if (isFileSystemsOwnEntry(name) && (!seenOpen || isOpenInSomeProcess(concatPath(folder, name)))) return name;
+  return std::nullopt;
+}
+
+// A process still uses the file, and removing the folder would leave it behind.
+[[noreturn]] void refuseFileInUse(const std::wstring& folder, const std::wstring& kept, const char* outcome) {
+  throw std::runtime_error("A process still uses a file of the folder '" + toUtf8(folder) +
+                           "' (the file system keeps it as '" + toUtf8(kept) + "' for as long as it is open); " +
+                           outcome);
 }
 
 void removeCheckedReport(const std::wstring& reportFolder) {
@@ -56,7 +70,13 @@ void removeCheckedReport(const std::wstring& reportFolder) {
           "', which this program did not make; it stays");
     }
   }
-  removeDirectory(reportFolder);
+  try {
+    removeDirectory(reportFolder);
+  } catch (const std::exception&) {
+    // Removed while a process (of another machine) holds it open, it was kept again.
+    if (const auto kept = fileKeptOpen(reportFolder, false)) refuseFileInUse(reportFolder, *kept, "it stays");
+    throw;
+  }
 }
 
 // A run takes its first step under the report folder's lock shared (unfinished_results.h): under
@@ -71,19 +91,19 @@ void checkNoRunIn(const std::wstring& reportFolder) {
                            "', which this program did not make; nothing was deleted");
 }
 
-}  // namespace
-
-bool isTemporaryOfSave(const std::wstring& name) {
-  return !name.empty() && name.front() == L'.' && matchesWildcard(name, L".*.??????");
+void refuseFilesInUse(const std::wstring& folder) {
+  if (const auto kept = fileKeptOpen(folder, true)) refuseFileInUse(folder, *kept, "nothing was deleted");
 }
+
+}  // namespace
 
 std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
   if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return std::nullopt;
   for (const std::wstring& name : listEntries(familyFolder)) {
     const std::wstring path = concatPath(familyFolder, name);
-    switch (entryKindNoFollow(path)) {
+    switch (listedEntryKind(path, name)) {
       case EntryKind::File:
-        if (!isFamilyFile(name)) return path;
+        if (!isStoreEntry(StoreFolder::Family, name)) return path;
         break;
       case EntryKind::Folder:
         if (auto foreign = foreignInReport(path)) return foreign;
@@ -100,15 +120,19 @@ std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
 void checkFolderRemovable(const std::wstring& familyFolder) {
   if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
   if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
+  refuseFilesInUse(familyFolder);
   for (const std::wstring& name : listEntries(familyFolder)) {
     const std::wstring path = concatPath(familyFolder, name);
-    if (entryKindNoFollow(path) == EntryKind::Folder) checkNoRunIn(path);
+    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
+    refuseFilesInUse(path);
+    checkNoRunIn(path);
   }
 }
 
 void checkReportFolderRemovable(const std::wstring& reportFolder) {
   if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
   if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
+  refuseFilesInUse(reportFolder);
   checkNoRunIn(reportFolder);
 }
 

@@ -87,11 +87,14 @@ void clearIntent(IntentRecord& record) {
   record.path_.clear();
 }
 
+bool isIntentRecordName(const std::wstring& name) {
+  return name.size() > 8 && name.front() == L'.' && matchesWildcard(name, L".*.intent");
+}
+
 std::vector<std::wstring> intentRecords(const std::wstring& folder) {
   std::vector<std::wstring> records;
   for (const std::wstring& name : listFiles(folder))
-    if (name.size() > 8 && name.front() == L'.' && matchesWildcard(name, L".*.intent"))
-      records.push_back(concatPath(folder, name));
+    if (isIntentRecordName(name)) records.push_back(concatPath(folder, name));
   std::sort(records.begin(), records.end());
   return records;
 }

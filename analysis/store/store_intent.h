@@ -69,6 +69,8 @@ IntentRecord writeIntent(const std::wstring& folder, const StoreIntent& intent);
 // Removes the record and flushes its folder, then lets its lock go; an inactive record is
 // left as it is.
 void clearIntent(IntentRecord& record);
+// True for the name of an intent record: ".<family>.<GUID>.intent" or ".<family>.intent".
+bool isIntentRecordName(const std::wstring& name);
 // Paths of every intent record in folder, sorted.
 std::vector<std::wstring> intentRecords(const std::wstring& folder);
 // The record at path held for settling, when no live operation holds it; nothing otherwise

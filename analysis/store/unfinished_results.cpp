@@ -201,8 +201,13 @@ std::wstring settledJournalLine(const std::wstring& database, const SettledJourn
 
 }  // namespace
 
-std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
+std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder, std::vector<std::wstring>* problems) {
   std::vector<std::wstring> repairs;
+  // What a crash left that cannot be put right now (a read-only folder) stays for the next
+  // opening, and is said to.
+  const auto stays = [problems](const std::wstring& path, const std::wstring& what, const std::exception& e) {
+    if (problems) problems->push_back(path + L": " + what + L": " + fromUtf8(e.what()));
+  };
   if (!directoryExists(reportFolder)) return repairs;
   std::vector<std::wstring> names;
   try {
@@ -214,7 +219,13 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
   std::vector<std::wstring> unfinished, databases;
   for (const std::wstring& name : names) {
     // What a run that died before it held its file left: no run's results, nothing to say.
-    if (isUnfinishedResultsName(announcedFileName(name))) removeLeftOwnerLock(concatPath(reportFolder, name));
+    if (isUnfinishedResultsName(announcedFileName(name))) {
+      try {
+        removeLeftOwnerLock(concatPath(reportFolder, name));
+      } catch (const std::exception& e) {
+        stays(concatPath(reportFolder, name), L"A file left by a classification that was cut cannot be removed", e);
+      }
+    }
     const bool journal = name.size() > journalSuffix.size() &&
                          name.compare(name.size() - journalSuffix.size(), journalSuffix.size(), journalSuffix) == 0;
     // A database and its journal are one entry: a cut run is listed once.
@@ -239,8 +250,11 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
       deleteFile(path);
       repairs.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
       changed = true;
-    } catch (const std::exception&) {
-      // It stays, and the next opening tries again.
+    } catch (const std::exception& e) {
+      // A file this process may not write (a read-only folder) cannot be claimed: its lock alone
+      // tells a cut run's from a live one's.
+      if (lockIfNotLive(path))
+        stays(path, L"The results of a classification that was cut cannot be removed", e);
     }
   }
   // Journals beside results belong to a write in progress while anybody uses them.
@@ -253,8 +267,9 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder) {
         if (line.empty()) continue;
         repairs.push_back(line);
         changed = true;
-      } catch (const std::exception&) {
-        // It stays, and the next opening tries again.
+      } catch (const std::exception& e) {
+        stays(resultsJournalPath(path), L"A journal a cut write left beside the classification results cannot be "
+                                        L"settled", e);
       }
     }
   }

@@ -80,7 +80,9 @@ class UnfinishedResults {
 // journals) are removed, those of runs still going (claimed) stay and are not listed; and,
 // unless somebody uses the results there, the journal beside a results database is settled
 // (settleResultsJournal). One line per cut run and per journal, for the list of repairs; what
-// cannot be put right now stays for the next opening.
-std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder);
+// cannot be put right now (a read-only folder) stays for the next opening, with a line
+// "<path>: <why>" in problems when given.
+std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder,
+                                           std::vector<std::wstring>* problems = nullptr);
 
 }  // namespace orvane

@@ -72,23 +72,21 @@ struct Temporary {
   std::string path;  // empty while it has no name
 };
 
-// ".<target>.XXXXXX"
-bool isTemporaryOfSaveOf(const std::wstring& name, const std::wstring& target) {
-  const std::wstring prefix = L"." + target + L".";
-  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string temporaryPattern(const std::string& folder, const std::string& target) {
   return (folder.empty() ? std::string(".") : folder) + "/." + toUtf8(fileName(fromUtf8(target))) + ".XXXXXX";
 }
 
+// What the six X of a temporary's name are drawn from.
+constexpr char kTemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryTagLength = 6;
+
 // The pattern with its six X replaced by letters and digits at random.
 std::string randomTemporaryName(const std::string& folder, const std::string& target) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kTemporaryLetters) - 2);
   std::string path = temporaryPattern(folder, target);
-  for (std::size_t i = path.size() - 6; i < path.size(); ++i) path[i] = kLetters[pick(random)];
+  for (std::size_t i = path.size() - kTemporaryTagLength; i < path.size(); ++i)
+    path[i] = kTemporaryLetters[pick(random)];
   return path;
 }
 
@@ -235,10 +233,24 @@ void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& c
 
 std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }
 
+std::wstring savedFileOfTemporary(const std::wstring& name) {
+  // "." + at least one character of the target + "." + the tag.
+  if (name.size() < kTemporaryTagLength + 3 || name.front() != L'.') return {};
+  const std::size_t dot = name.size() - kTemporaryTagLength - 1;
+  if (name[dot] != L'.') return {};
+  for (std::size_t i = dot + 1; i < name.size(); ++i) {
+    const wchar_t c = name[i];
+    if (c > 0x7F || std::char_traits<char>::find(kTemporaryLetters, sizeof(kTemporaryLetters) - 1,
+                                                  static_cast<char>(c)) == nullptr)
+      return {};
+  }
+  return name.substr(1, dot - 1);
+}
+
 void removeCutSaves(const std::wstring& path) noexcept {
   try {
     const std::wstring target = fileName(path);
-    removeLeftWork(parentFolder(path), [&](const std::wstring& name) { return isTemporaryOfSaveOf(name, target); });
+    removeLeftWork(parentFolder(path), [&](const std::wstring& name) { return savedFileOfTemporary(name) == target; });
   } catch (const std::exception&) {
     // Left for the next call.
   }

@@ -55,6 +55,12 @@ void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& c
 // regular file of this user.
 std::string whyNotOwnRegularFile(const std::wstring& path);
 
+// The name of the file a save's temporary file belongs to: "<target>" for ".<target>.XXXXXX"
+// whose last six characters are ASCII letters and digits (all a save draws them from), "" for
+// any other name. Only a name of that shape is ever taken for a temporary file: a file named
+// with an extension of its own (".xml", ".cln") has a dot among its last six characters.
+std::wstring savedFileOfTemporary(const std::wstring& name);
+
 // Removes the temporary files that saves of path left behind when a crash cut them before their
 // rename (".<name>.XXXXXX" beside it), and the owner locks their makers left; a temporary still
 // held by its save, or being made, stays. Failures are ignored (what stays is left for the next

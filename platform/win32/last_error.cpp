@@ -1,5 +1,6 @@
 #include "platform/win32/last_error.h"
 
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 
@@ -36,6 +37,11 @@ void throwSystemError(int code, const std::string& what) {
   const std::error_code error(code, systemErrorTexts());
   if (what.empty()) throw std::system_error(error);
   throw std::system_error(error, what);
+}
+
+bool isRefusedWrite(const std::system_error& failure) noexcept {
+  const int code = failure.code().value();
+  return code == EROFS || code == EACCES || code == EPERM;
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace orvane {
 
@@ -17,5 +18,9 @@ std::string systemErrorText(int code);
 // Throws std::system_error (a std::runtime_error) "<what>: <systemErrorText(code)>", or the
 // bare system text when what is empty; code() is the errno value.
 [[noreturn]] void throwSystemError(int code, const std::string& what = {});
+
+// True for a failure to write where this process has no right to: a read-only file system, or
+// a file or folder it may only read (EROFS, EACCES, EPERM).
+bool isRefusedWrite(const std::system_error& failure) noexcept;
 
 }  // namespace orvane

@@ -63,11 +63,13 @@ Attempt tryLock(const std::string& name, HeldFile& taken) {
 }
 
 // The owner lock at name: Held while its maker holds it; one nobody holds goes (removed while
-// taken, so no maker can lock it after and think it still names its lock).
-Attempt settleOwnerLock(const std::string& name) {
+// taken, so no maker can lock it after and think it still names its lock). A removal the
+// folder refuses (read-only) leaves unlinkError set; the lock is no maker's all the same.
+Attempt settleOwnerLock(const std::string& name, int* unlinkError = nullptr) {
   HeldFile left;
   const Attempt attempt = tryLock(name, left);
-  if (attempt == Attempt::Taken) ::unlink(name.c_str());
+  if (attempt == Attempt::Taken && ::unlink(name.c_str()) != 0 && errno != ENOENT && unlinkError)
+    *unlinkError = errno;
   return attempt;
 }
 
@@ -108,7 +110,10 @@ std::wstring announcedFileName(const std::wstring& ownerLockName) {
 }
 
 bool removeLeftOwnerLock(const std::wstring& ownerLock) {
-  return settleOwnerLock(toUtf8(ownerLock)) == Attempt::Taken;
+  int unlinkError = 0;
+  const bool taken = settleOwnerLock(toUtf8(ownerLock), &unlinkError) == Attempt::Taken;
+  if (unlinkError != 0) throwSystemError(unlinkError, "Cannot delete '" + toUtf8(ownerLock) + "'");
+  return taken;
 }
 
 bool isBeingMade(const std::wstring& path) {
@@ -123,18 +128,26 @@ std::optional<HeldFile> lockIfNotLive(const std::wstring& path) {
   return held;
 }
 
-std::size_t removeLeftWork(const std::wstring& folder, const std::function<bool(const std::wstring& name)>& isWorkName) {
-  std::size_t removed = 0;
+LeftWorkRemoval removeLeftWork(const std::wstring& folder,
+                               const std::function<bool(const std::wstring& name)>& isWorkName) {
+  LeftWorkRemoval removal;
   for (const std::wstring& name : listFiles(folder.empty() ? L"." : folder)) {
     const std::wstring path = joinPath(folder, name);
-    if (isWorkName(name)) {
-      // Held until it is gone: another start finds it live meanwhile, never free to take.
-      if (const std::optional<HeldFile> left = lockIfNotLive(path)) removed += deleteFile(path) ? 1 : 0;
-    } else if (isWorkName(announcedFileName(name))) {
-      removeLeftOwnerLock(path);
+    // One leftover that cannot go (a read-only folder, one this user may only read) keeps none
+    // of the others from going.
+    try {
+      if (isWorkName(name)) {
+        // Held until it is gone: another start finds it live meanwhile, never free to take.
+        if (const std::optional<HeldFile> left = lockIfNotLive(path); left && deleteFile(path))
+          removal.removed.push_back(path);
+      } else if (isWorkName(announcedFileName(name))) {
+        removeLeftOwnerLock(path);
+      }
+    } catch (const std::runtime_error& e) {
+      removal.stuck.push_back({path, fromUtf8(e.what())});
     }
   }
-  return removed;
+  return removal;
 }
 
 std::optional<HeldFile> makeHeldNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText) {

@@ -30,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -73,15 +74,28 @@ bool isOwnerLockName(const std::wstring& name);
 // The name of the file an owner lock's name announces ("" for a name that is none).
 std::wstring announcedFileName(const std::wstring& ownerLockName);
 // Removes the owner lock at ownerLock when nobody holds it, silently: it says nothing of any
-// work, only that a maker died before it held its file. True when it went.
+// work, only that a maker died before it held its file. True when nobody held it (it went);
+// std::system_error "Cannot delete '<ownerLock>': ..." when the folder refuses its removal.
 bool removeLeftOwnerLock(const std::wstring& ownerLock);
+
+// A leftover that removeLeftWork found and could not remove, and why ("Cannot delete ...").
+struct StuckLeftover {
+  std::wstring path;
+  std::wstring reason;
+};
+struct LeftWorkRemoval {
+  std::vector<std::wstring> removed;  // the work files removed
+  std::vector<StuckLeftover> stuck;   // work files and owner locks nobody holds that stay
+};
 
 // Puts right in folder what makers of work files cut by a crash left, the files whose names
 // isWorkName accepts: each that is a leftover (lockIfNotLive) is removed while it is held, and
 // each owner lock of such a name that nobody holds goes silently (removeLeftOwnerLock); work
-// still going, or being made, stays. Returns how many work files were removed. Throws what
-// listFiles and deleteFile throw (file_ops.h), with what was removed before then gone.
-std::size_t removeLeftWork(const std::wstring& folder, const std::function<bool(const std::wstring& name)>& isWorkName);
+// still going, or being made, stays. A leftover the folder refuses to give up (read-only, or
+// this user's to read only) stays and is named in stuck, and the others still go. Throws what
+// listFiles throws (file_ops.h) when the folder cannot be read.
+LeftWorkRemoval removeLeftWork(const std::wstring& folder,
+                               const std::function<bool(const std::wstring& name)>& isWorkName);
 
 // A new file in folder without a name, locked exclusively before anyone could find it: nothing
 // where the file system makes no nameless files (or, without /proc, could not name one later).

@@ -258,6 +258,9 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
     if (started) {
       EXPECT_TRUE(deletion.exitedWith(1) && deletion.errors.find("nothing was deleted") != std::string::npos)
           << where << ", the deletion did not refuse: " << deletion.errors;
+      // Refused for the run: a file of the run's that came or went meanwhile is no user's.
+      EXPECT_EQ(deletion.errors.find("which this program did not make"), std::string::npos)
+          << where << ", the deletion refused for a wrong reason: " << deletion.errors;
       EXPECT_EQ(filesBelow(models), asBefore) << where << ", the refused deletion changed the store";
     } else {
       EXPECT_TRUE(deletion.exitedWith(0)) << where << ", the run was refused (" << readText(said)

@@ -7,6 +7,7 @@
 
 #include "analysis/datasource/ado_connection_string.h"
 #include "analysis/store/settings_paths.h"
+#include "analysis/store/store_names.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/utf8.h"
 #include "store_folder_fixture.h"
@@ -191,7 +192,7 @@ TEST_F(TreeFixture, NamesTakenOnDiskOnlyOrInvalidAreRefusedAndNothingChanges) {
   EXPECT_THROW(tree.createModel(L"NET1"), std::runtime_error);
   EXPECT_EQ(tree.uniqueModelName(L"Net"), L"Net2");
   for (const std::wstring& bad : {std::wstring(L""), std::wstring(L"a/b"), std::wstring(L".."), std::wstring(L"up.."),
-                                  std::wstring(L"x\ny"), std::wstring(121, L'n')})
+                                  std::wstring(L"x\ny"), std::wstring(kMaxNewStoreNameBytes + 1, L'n')})
     EXPECT_THROW(tree.createModel(bad), std::runtime_error) << bad;
   EXPECT_EQ(tree.size(), 0u);
 

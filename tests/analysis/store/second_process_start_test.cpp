@@ -192,10 +192,13 @@ TEST_P(SecondProcessStart, OperationsInProgressAreNeitherCompletedNorUndoneByASt
 }
 
 // What a crash left is still repaired: a temporary file or an intent record nobody holds goes
-// (and is said to), one its owner still holds stays (and is not mentioned).
+// (and is said to), one its owner still holds stays (and is not mentioned); so do temporaries
+// of saves in a model's folder and in a report's.
 TEST_P(SecondProcessStart, OnlyWhatNoProcessHoldsIsTakenForACrashsLeftover) {
   FileSystemSimpleModelTree(typeFolder).createModel(L"Net1");
   const fs::path types(typeFolder);
+  const fs::path ofReport = types / "Net1" / ".Report1.cln.Ab3dE9",
+                 ofMarker = types / "Net1" / "Report1" / ".cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu.Xy9Zz0";
   const auto hold = [](const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_CREAT, 0600);
     EXPECT_EQ(::flock(fd, LOCK_EX), 0);
@@ -219,35 +222,38 @@ TEST_P(SecondProcessStart, OnlyWhatNoProcessHoldsIsTakenForACrashsLeftover) {
     writeFile(temporary, "half");
     const fs::path record = types / ".Net1.intent";
     writeFile(record, "[Intent]\noperation=delete-report\nfamily=Net1\nfrom=Gone\n");
-    HeldFile temporaryLock, recordLock, ownerLocks[2];
-    if (c.held) {
-      temporaryLock = hold(temporary);
-      recordLock = hold(record);
+    writeFile(ofReport, "half");
+    writeFile(ofMarker, "half");
+    const fs::path works[] = {temporary, record, ofReport, ofMarker};
+    std::vector<HeldFile> locks;
+    for (const fs::path& work : works) {
+      if (c.held) locks.push_back(hold(work));
+      if (c.owner != Owner::None) locks.push_back(hold(fs::path(ownerLockPath(work.wstring()))));
     }
-    if (c.owner != Owner::None) {
-      ownerLocks[0] = hold(fs::path(ownerLockPath(temporary.wstring())));
-      ownerLocks[1] = hold(fs::path(ownerLockPath(record.wstring())));
-      if (c.owner == Owner::Left) {
-        for (HeldFile& lock : ownerLocks) lock.release();
-      }
-    }
+    if (c.owner == Owner::Left) locks.clear();
     const FileSystemSimpleModelTree tree(typeFolder);
-    EXPECT_EQ(fs::exists(temporary), !c.left);
-    EXPECT_EQ(fs::exists(record), !c.left);
-    for (const fs::path& work : {temporary, record})
+    for (const fs::path& work : works) {
+      EXPECT_EQ(fs::exists(work), !c.left) << work;
       EXPECT_EQ(fs::exists(fs::path(ownerLockPath(work.wstring()))), c.owner == Owner::Held) << work;
+    }
     EXPECT_TRUE(tree.problems().empty());
     std::wstring said;
     for (const std::wstring& line : tree.repairs()) said += line + L"\n";
     if (!c.left) {
       EXPECT_EQ(said, L"");
     } else {
-      EXPECT_NE(said.find(L"temporary file(s)"), std::wstring::npos) << toUtf8(said);
+      for (const fs::path& temporaryOfSave : {temporary, ofReport, ofMarker})
+        EXPECT_NE(said.find(L"temporary file(s) of saves a crash cut in '" + temporaryOfSave.parent_path().wstring() +
+                            L"': '" + temporaryOfSave.filename().wstring() + L"'"),
+                  std::wstring::npos)
+            << toUtf8(said);
       EXPECT_NE(said.find(L"the deletion of the report 'Gone'"), std::wstring::npos) << toUtf8(said);
     }
-    fs::remove(temporary);
-    fs::remove(record);
-    for (const fs::path& work : {temporary, record}) fs::remove(fs::path(ownerLockPath(work.wstring())));
+    locks.clear();
+    for (const fs::path& work : works) {
+      fs::remove(work);
+      fs::remove(fs::path(ownerLockPath(work.wstring())));
+    }
   }
 }
 

@@ -18,6 +18,8 @@
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"
+#include "platform/win32/atomic_save.h"
+#include "platform/win32/live_work_lock.h"
 
 namespace orvane::crash_testing {
 namespace {
@@ -245,6 +247,15 @@ void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string cutSaveLeftBelow(const fs::path& folder) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::wstring name = entry.path().filename().wstring();
+    if (!savedFileOfTemporary(name).empty() || isOwnerLockName(name))
+      return "a work file of a cut save stays: " + entry.path().string();
+  }
+  return {};
+}
+
 ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name) {
   const auto position = tree.find(name);
   if (position == tree.end()) throw std::runtime_error("no family " + toUtf8(name));
@@ -307,6 +318,7 @@ std::string check(const std::string& name) {
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(tree.folder())))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  if (const std::string left = cutSaveLeftBelow(fs::path(tree.folder())); !left.empty()) return left;
 
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(getSettingsFolder())))
     if (entry.path().filename().string().rfind(".credentials.ini.", 0) == 0)

@@ -15,6 +15,9 @@ namespace orvane::crash_testing {
 
 // Writes text to path, making the folders above it.
 void writeFile(const std::filesystem::path& path, const std::string& text);
+// "" when no work file of a save (a temporary file, an owner lock) stays anywhere below folder;
+// else what does. Checked once the store opened: its repair leaves none of a cut save behind.
+std::string cutSaveLeftBelow(const std::filesystem::path& folder);
 // The family of that name in the tree; std::runtime_error when there is none.
 ModelFamily& familyOf(FileSystemSimpleModelTree& tree, const wchar_t* name);
 

@@ -353,6 +353,7 @@ std::string checkFirewallTraining() {
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(firewallFolder()))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  if (const std::string left = cutSaveLeftBelow(firewallFolder()); !left.empty()) return left;
   for (const fs::directory_entry& entry : fs::directory_iterator(edgeFolder()))
     if (entry.path().extension() == ".training") return "staged data stays: " + entry.path().string();
   std::ifstream generations(trainingGenerations(), std::ios::binary);
@@ -592,6 +593,7 @@ std::string checkRun(const std::string& name) {
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const fs::directory_entry& entry : fs::directory_iterator(typeFolder()))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  if (const std::string left = cutSaveLeftBelow(typeFolder()); !left.empty()) return left;
   std::string problem;
   if (name == "classify-report" || name == "classify-report-again")
     problem = checkClassification(tree, name == "classify-report-again");
