@@ -402,9 +402,14 @@ void CiscoPIXDataSource::close() {
   if (current_ != &row_) row_ = *current_;
   if (messageReader_) row_.keepTextsIn(closedRow_);
   dropRowsAhead();
+  if (messageReader_) closedLeftOut_ = messageReader_->malformedLines();
   messageReader_.reset();
   firstRow_.settle();
   atEnd_ = true;
+}
+
+LinesLeftOut CiscoPIXDataSource::linesLeftOut() const {
+  return messageReader_ && !ahead_ ? messageReader_->malformedLines() : closedLeftOut_;
 }
 
 bool CiscoPIXDataSource::checkErrors(std::wstring& message) {

@@ -79,6 +79,10 @@ class CiscoPIXDataSource final : public DataSource {
   // text in message.
   bool checkErrors(std::wstring& message);
 
+  // The reader's malformed lines. While rows were read ahead (keepRows) the reader's
+  // counts are its thread's: they are known once close() has ended that, and none before.
+  LinesLeftOut linesLeftOut() const override;
+
   // The message reader, for its counts; null after close().
   const CCiscoPIXLogReaderBase* messageReader() const noexcept { return messageReader_.get(); }
   const std::vector<std::wstring>& interfaceNamesFirst() const noexcept { return interfaceNamesFirst_; }
@@ -130,6 +134,7 @@ class CiscoPIXDataSource final : public DataSource {
   std::shared_ptr<LineReader> lineReader_;
   LineBookmark startBookmark_ = 0;
   std::shared_ptr<CCiscoPIXLogReaderBase> messageReader_;
+  LinesLeftOut closedLeftOut_;  // the reader's, kept by close()
   ColumnMappingData mapping_;
 };
 

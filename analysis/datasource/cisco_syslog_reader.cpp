@@ -465,7 +465,7 @@ bool CCiscoPIXLogReaderBase::parseCounted(View<Char> line, CiscoConnectionRow& r
       result = parse(std::wstring_view(decodedLine_), row);
     }
   }
-  if (result == Parsed::Malformed) ++malformedLines_;
+  if (result == Parsed::Malformed) malformed_.countLine([this] { return placeOfLine(); });
   return result == Parsed::Record;
 }
 
@@ -787,8 +787,12 @@ CCiscoPIXLogReaderDS::CCiscoPIXLogReaderDS(std::shared_ptr<DataSource> input, bo
 bool CCiscoPIXLogReaderDS::readNext(CiscoConnection& record, bool first) { return readNextByRow(record, first); }
 
 bool CCiscoPIXLogReaderDS::readNextRow(CiscoConnectionRow& row, bool first) {
-  if (first) input_->moveNext(true);
+  if (first) {
+    input_->moveNext(true);
+    tableRow_ = 0;
+  }
   while (!input_->atEof()) {
+    ++tableRow_;
     // Errors of the table (the database's) and cells without a text form end the read: only
     // lines that do not parse are passed over.
     currentLine_.clear();

@@ -158,7 +158,9 @@ class CCiscoPIXLogReaderBase {
   // message. reset() leaves the table as it is.
   void forgetOpenConnections() { openConnections_.clear(); }
   // Lines that looked like messages but could not be read (bad header, time stamp or body).
-  std::uint64_t malformedLineCount() const noexcept { return malformedLines_; }
+  std::uint64_t malformedLineCount() const noexcept { return malformed_.count; }
+  // Those lines, with where the first lies.
+  const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
   bool isInternalInterface(std::wstring_view name) const;
 
  protected:
@@ -171,6 +173,8 @@ class CCiscoPIXLogReaderBase {
   bool parseWideLine(std::wstring_view line, CiscoConnectionRow& row);
   // readNext over readNextRow: the row's texts copied into record.
   bool readNextByRow(CiscoConnection& record, bool first);
+  // Where the line being parsed lies; none by default.
+  virtual InputPlace placeOfLine() const { return {}; }
 
   std::wstring currentLine_;
 
@@ -202,7 +206,7 @@ class CCiscoPIXLogReaderBase {
 
   std::vector<std::wstring> internalInterfaces_;  // sorted ignoring case
   OpenConnectionTable openConnections_;
-  std::uint64_t malformedLines_ = 0;
+  LinesLeftOut malformed_;
   // Consecutive messages mostly share their time stamp: its text is converted once.
   template <class Char>
   struct StampCache {
@@ -251,6 +255,8 @@ class CCiscoPIXLogReaderText final : public CCiscoPIXLogReaderBase {
   bool readNextRow(CiscoConnectionRow& row, bool first) override;
 
  private:
+  InputPlace placeOfLine() const override { return lineReader_->lastLinePlace(); }
+
   std::shared_ptr<LineReader> lineReader_;
 };
 
@@ -265,7 +271,10 @@ class CCiscoPIXLogReaderDS final : public CCiscoPIXLogReaderBase {
   bool readNextRow(CiscoConnectionRow& row, bool first) override;
 
  private:
+  InputPlace placeOfLine() const override { return {L"", tableRow_}; }
+
   std::shared_ptr<DataSource> input_;
+  std::uint64_t tableRow_ = 0;  // the number (from the first) of the table's row read last
   std::int32_t dateIndex_ = -1;
   std::int32_t messageIndex_ = -1;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/datasource/field_descriptors.h"
+#include "analysis/datasource/lines_left_out.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
@@ -73,6 +74,11 @@ class DataSource {
   // made on other threads (kept_rows.h); null, the base's answer, when the source cannot keep
   // its rows. Reading the source goes on as before; the kept rows only copy from it.
   virtual std::unique_ptr<KeptRows> keepRows(std::size_t places);
+  // The lines of its input this source (with the sources it reads) has left out as damaged so
+  // far (a source read again from its first row counts them again); none for sources that leave
+  // nothing out (the base's answer). A source that reads ahead on a thread of its own answers
+  // once close() has ended that.
+  virtual LinesLeftOut linesLeftOut() const;
 };
 
 // Throws std::runtime_error "Column '<name>' is unknown" (the name in UTF-8).

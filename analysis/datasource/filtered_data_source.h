@@ -48,6 +48,8 @@ class FilteredDataSource final : public DataSource {
   void close() override;
   // The wrapped source's kept rows (null when it cannot keep them): the columns are its own.
   std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
+  // The wrapped source's: the rows the filter passes over were read, not left out.
+  LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
 
  private:
   bool passes();

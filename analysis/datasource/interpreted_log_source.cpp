@@ -216,6 +216,7 @@ bool InterpretedLogSource::parseRow(bool first) {
   advancePending_ = false;
   if (first) {
     input_->moveNext(true);
+    inputRow_ = 0;
   } else if (advance) {
     input_->moveNext(false);
   }
@@ -223,14 +224,22 @@ bool InterpretedLogSource::parseRow(bool first) {
     if (input_->atEof()) return false;
     // Only rows that do not parse are counted and passed over; errors of the input end the
     // read (readCurrentRow lets them through).
+    ++inputRow_;
     const RowResult result = readCurrentRow();
     if (result == RowResult::Accepted) {
       advancePending_ = true;
       return true;
     }
+    if (result == RowResult::Malformed)
+      badRows_.countLine([this] { return rawInput_ != nullptr ? rawInput_->linePlace() : InputPlace{L"", inputRow_}; });
     input_->moveNext(false);
-    if (result == RowResult::Malformed) ++badRows_;
   }
+}
+
+LinesLeftOut InterpretedLogSource::linesLeftOut() const {
+  LinesLeftOut all = input_->linesLeftOut();
+  all.add(badRows_);
+  return all;
 }
 
 void InterpretedLogSource::readFirstRecord() { atEnd_ = !parseRow(false); }

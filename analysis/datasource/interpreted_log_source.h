@@ -106,7 +106,10 @@ class InterpretedLogSource : public DataSource {
   // processing-error text (the stored reason stays internal).
   bool checkErrors(std::wstring& message) const;
   // Rows skipped because a field was malformed or a date was impossible.
-  std::uint64_t badRowCount() const noexcept { return badRows_; }
+  std::uint64_t badRowCount() const noexcept { return badRows_.count; }
+  // Those rows with the lines the input left out: a raw log's lines by their place in the file,
+  // a table's rows by their number.
+  LinesLeftOut linesLeftOut() const override;
   // Why the last binding failed; empty after a successful one.
   const std::string& errorText() const noexcept { return errorText_; }
   // What the last binding left out, one text per input column, for the user to see.
@@ -301,7 +304,8 @@ class InterpretedLogSource : public DataSource {
   std::vector<std::wstring> warnings_;
   bool atEnd_ = true;
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
-  std::uint64_t badRows_ = 0;
+  LinesLeftOut badRows_;
+  std::uint64_t inputRow_ = 0;  // the number (from the first) of the input row read last
 };
 
 // One field's step of the bound walk, shared by it and the fused reading: false when the row's

@@ -32,6 +32,7 @@ class LeadingColumnsSource final : public DataSource {
   Variant getValueAt(std::int32_t index) override;
   void close() override;
   std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
+  LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
 
  private:
   class Kept;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/text_line_bound.h"
 
 namespace orvane {
 
@@ -35,6 +36,13 @@ bool LineReader::readLine(std::wstring& line) {
 }
 
 namespace {
+
+// Where the line the lines gave last lies.
+InputPlace placeOfLastLine(const TextLines& lines) {
+  if (lines.lineStart() == lines.position()) return {};  // no line read since the start or a seek
+  const std::uint64_t number = lines.lineNumber();
+  return {lines.path(), number != 0 ? number : lineNumberAt(lines.descriptor(), lines.lineStart())};
+}
 
 // The start of reading: the stream's or the descriptor's position.
 std::uint64_t startOf(off_t position) { return position > 0 ? static_cast<std::uint64_t>(position) : 0; }
@@ -74,6 +82,8 @@ void FgetsLineReader::gotoBookmark(LineBookmark bookmark) {
   if (lines_) lines_->seek(bookmark);
 }
 
+InputPlace FgetsLineReader::lastLinePlace() const { return lines_ ? placeOfLastLine(*lines_) : InputPlace{}; }
+
 ReadFileLineReader::ReadFileLineReader(int fd, bool ownsHandle, std::wstring name)
     : fd_(fd), ownsHandle_(ownsHandle), lines_(fd, std::move(name), startOf(::lseek(fd, 0, SEEK_CUR))) {}
 
@@ -107,5 +117,7 @@ void ReadFileLineReader::gotoBookmark(LineBookmark bookmark) {
     throw std::runtime_error("Invalid argument value for FileBuffer::gotoBookmark(bmk)");
   lines_.seek(bookmark);
 }
+
+InputPlace ReadFileLineReader::lastLinePlace() const { return placeOfLastLine(lines_); }
 
 }  // namespace orvane

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/datasource/lines_left_out.h"
 #include "platform/win32/text_lines.h"
 
 namespace orvane {
@@ -51,6 +52,9 @@ class LineReader {
   virtual LineBookmark getBookmark() = 0;
   // Continues reading at a position that getBookmark of this reader returned.
   virtual void gotoBookmark(LineBookmark bookmark) = 0;
+  // Where the line read last lies: the file and the line's number, counted in the file when
+  // reading came back to a bookmark (empty lines count too); an empty place before any line.
+  virtual InputPlace lastLinePlace() const = 0;
 
  protected:
   LineReader() = default;
@@ -74,6 +78,7 @@ class FgetsLineReader : public LineReader {
   bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
+  InputPlace lastLinePlace() const override;
 
  private:
   std::FILE* file_;
@@ -97,6 +102,7 @@ class ReadFileLineReader : public LineReader {
   bool readLineBytes(std::string_view& line) override;
   LineBookmark getBookmark() override;
   void gotoBookmark(LineBookmark bookmark) override;
+  InputPlace lastLinePlace() const override;
 
  private:
   int fd_;

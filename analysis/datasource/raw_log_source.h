@@ -77,7 +77,10 @@ class RawLogSource : public DataSource {
   std::uint64_t recordNumber() const noexcept { return record_; }
 
   // Lines skipped because they gave no record (damaged or incomplete lines).
-  std::uint64_t skippedLineCount() const noexcept { return skippedLines_; }
+  std::uint64_t skippedLineCount() const noexcept { return skipped_.count; }
+  LinesLeftOut linesLeftOut() const override { return skipped_; }
+  // Where the line read last lies (that of the current record once one is read).
+  InputPlace linePlace() const { return reader_ ? reader_->lastLinePlace() : InputPlace{}; }
   // Why the header was refused; empty when it was read.
   const std::string& errorText() const noexcept { return errorText_; }
 
@@ -100,7 +103,10 @@ class RawLogSource : public DataSource {
   FieldDescriptors& columns() noexcept { return columns_; }
   std::vector<std::string_view>& values() noexcept { return values_; }
   void clearValues();
-  void countSkippedLine() noexcept { ++skippedLines_; }
+  // Counts the line read last as skipped.
+  void countSkippedLine() {
+    skipped_.countLine([this] { return linePlace(); });
+  }
   void setErrorText(std::string text) { errorText_ = std::move(text); }
 
  private:
@@ -120,7 +126,7 @@ class RawLogSource : public DataSource {
   bool atEnd_ = true;
   FirstRowOnDemand firstRow_{[this] { readFirstRecord(); }};
   std::string errorText_;
-  std::uint64_t skippedLines_ = 0;
+  LinesLeftOut skipped_;
 };
 
 }  // namespace orvane

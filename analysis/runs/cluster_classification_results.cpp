@@ -195,6 +195,15 @@ ClusterClassificationResults::Findings ClusterClassificationResults::findings() 
   return counted;
 }
 
+ResultsRunNotes ClusterClassificationResults::runNotes() {
+  const ResultsDatabaseUse reading(databasePath_);
+  if (!hasResults()) {
+    releaseResults();
+    return {};
+  }
+  return openResults().runNotes();
+}
+
 bool ClusterClassificationResults::tipStrings(std::int32_t row, std::wstring& title, std::wstring& text) {
   const ResultsDatabaseUse reading(databasePath_);
   if (row < 0 || row >= rowCount()) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/base/model_columns.h"
+#include "analysis/store/results_run_notes.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -119,6 +120,11 @@ class ClusterClassificationResults {
   // Opens the results object when needed and holds the report folder's lock as the row
   // operations do; 0 and 0 when the database is gone. Its failures propagate.
   Findings findings();
+
+  // What the run that left the results told of them (results_run_notes.h): a stop that cut it,
+  // the lines of its source it left out. Opens and locks as findings() does; none when the
+  // database is gone.
+  ResultsRunNotes runNotes();
 
   // What shows the "Event Properties" dialog of a row, for the charts that ask through the
   // results object (the list sets it; empty: nothing is shown).

@@ -92,6 +92,8 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // the analyst or a rule did not decide: one entry per finding (an agent and its summary text,
   // the grouping the analyses rank by) with the ids of the events it flags, ascending.
   std::vector<std::vector<std::int32_t>> analysesFindings();
+  // What the run that left the results told of them.
+  ResultsRunNotes runNotes() { return readResultsRunNotes(*connection_); }
   // The event ids in the list's order.
   const std::vector<std::int32_t>& listedIds() const noexcept { return ids_; }
 

@@ -24,6 +24,7 @@
 #include "analysis/store/results_database_lock.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"
+#include "platform/ado/sqlite_backend.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -80,6 +81,13 @@ bool hasIndex(ado::Connection& connection, const std::wstring& name) {
 void createAspectsIndex(ado::Connection& connection, const std::wstring& aspectsTable) {
   connection.execute(L"CREATE INDEX IF NOT EXISTS " + bracketed(aspectsIndexName(aspectsTable)) + L" ON " +
                      bracketed(aspectsTable) + L" (" + rc::kEventId + L")");
+}
+
+// Whether a transaction is open on the connection: SQLite ends one itself when a write in it is
+// interrupted.
+bool inOpenTransaction(ado::Connection& connection) {
+  const auto* sqlite = dynamic_cast<const ado::SqliteBackend*>(&connection.backend());
+  return sqlite == nullptr || sqlite3_get_autocommit(sqlite->handle()) == 0;
 }
 
 }  // namespace
@@ -322,6 +330,14 @@ void ClassifiedEventsInJetDB::commit() {
 void ClassifiedEventsInJetDB::flush() {
   drainAndIndex();
   commit();
+  begin();
+}
+
+void ClassifiedEventsInJetDB::discardUncommitted() {
+  drain();
+  inTransaction_ = false;
+  slotsUsed_ = 0;
+  if (inOpenTransaction(*connection)) connection->execute(L"ROLLBACK TRANSACTION");
   begin();
 }
 

@@ -205,6 +205,11 @@ struct ClassifiedEventsInJetDB : ClassifiedEventCollection {
 
   // Waits until every event added is written and commits it, so that other connections see it.
   void flush();
+  // Drops everything written since the last flush() (through the store or its connection: what
+  // an analysis cut short by a stop or a failure wrote), also when SQLite has already rolled the
+  // transaction back itself (an interrupted write ends the whole transaction), and goes on in a
+  // new transaction. A failure of the rollback raises ComError.
+  void discardUncommitted();
 
   const std::wstring& mainTableName() const noexcept { return mainTable; }
   // The CPU time of the thread that inserts the rows, up to the last batch it wrote.

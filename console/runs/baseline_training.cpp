@@ -12,6 +12,7 @@
 #include "analysis/store/model_tree.h"
 #include "analysis/store/settings_paths.h"
 #include "console/runs/run_failure.h"
+#include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "console/runs/trusted_networks.h"
 #include "console/shell/failure_rule.h"
@@ -39,6 +40,13 @@ TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
     default:
       return {name, false, run_text::kInsufficientData};
   }
+}
+
+// The row of the Status table: the outcome, and the lines left out (listed on their own line in
+// the progress window).
+TrainResult rowWithLinesLeftOut(TrainResult row, const LinesLeftOut& leftOut) {
+  row.details = withLinesLeftOut(row.details, leftOut);
+  return row;
 }
 
 // The line that ends a cluster's training.
@@ -71,11 +79,12 @@ void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t even
     user.notify(fromQString(toQString(run_text::kLearningFromEvents).arg(events)), LineKind::Progress);
 }
 
-// Trains the model, then its schemas, listing each step to user; its row, or nothing when
+// Trains the model, then its schemas, listing each step to user and, once the events are read,
+// the lines of the source left out as damaged (kept in leftOut); its row, or nothing when
 // stopped, at a stop check or by the error a stop raises in a read, statement or script below.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
                                       const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
-                                      const SchemaStep& schemas) {
+                                      const SchemaStep& schemas, LinesLeftOut& leftOut) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
   options.settings = loadClusterSettings(serializer);
@@ -112,6 +121,10 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
     options.deferSave = true;
     trained = trainCluster(*source, serializer, options);
     if (trained->outcome == TrainingOutcome::Stopped) return std::nullopt;
+    // Closing ends a reading ahead, whose counts are then the source's.
+    source->close();
+    leftOut = source->linesLeftOut();
+    if (leftOut.count > 0) user.notify(linesLeftOutText(leftOut), LineKind::Progress);
     if (trained->outcome == TrainingOutcome::Trained) {
       publication.emplace(*model.family(), model);
       schemas(model);
@@ -185,8 +198,9 @@ void trainBaseline(const BaselineRun& run) {
     if (notificator.isAborted()) return;
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
+    LinesLeftOut leftOut;
     try {
-      row = trainModel(*model, description, around, notificator, &notificator, schemas);
+      row = trainModel(*model, description, around, notificator, &notificator, schemas, leftOut);
     } catch (...) {
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty. The run ends here: said here, the failure
@@ -201,8 +215,8 @@ void trainBaseline(const BaselineRun& run) {
       reportStoppedModel(*model, notificator);
       return;
     }
-    run.results.push_back(*row);
     reportTrainedModel(*model, *row, notificator);
+    run.results.push_back(rowWithLinesLeftOut(*row, leftOut));
   }
   if (!builtIn) notificator.notify(run_text::kEndTraining, LineKind::Progress);
 }
@@ -237,14 +251,15 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
+  LinesLeftOut leftOut;
   const std::optional<TrainResult> row =
-      trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas);
+      trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut);
   if (!row) {
     reportStoppedModel(model, user);
     return;
   }
-  rows.push_back(*row);
   reportTrainedModel(model, *row, user);
+  rows.push_back(rowWithLinesLeftOut(*row, leftOut));
 }
 
 void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,

@@ -41,7 +41,9 @@ struct BaselineRun {
 };
 
 // The run itself; each step of a cluster's training is listed as it starts (counting, reading,
-// learning from N events, the copy for the schemas, each schema). A stop, heard in every step
+// learning from N events, the copy for the schemas, each schema), and the lines of the source
+// the training's reading left out as damaged (how many, where the first lies) once it has read
+// them, which the cluster's row repeats after its outcome. A stop, heard in every step
 // (inside long reads, statements and scripts too), ends it at once, and one inside a cluster's
 // training lists one line saying that the cluster keeps the baseline it had (or that it has
 // none yet). Failures propagate, after a row for the cluster whose training failed ("Train

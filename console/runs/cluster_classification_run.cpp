@@ -11,10 +11,12 @@
 #include "analysis/runs/distinct_events_summary.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
+#include "analysis/store/results_run_notes.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_loan.h"
 #include "analysis/store/unfinished_results.h"
 #include "console/runs/run_failure.h"
+#include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
@@ -56,6 +58,10 @@ std::vector<std::wstring> schemasFrom(const CustomSchemaMap& schemas, std::size_
 // Hands the store to each trained schema, listing each as it starts; false when the user chose
 // to stop at an untrained one. A Stop (at the check before a schema, or heard inside one, which
 // then ends with E_ABORT) ends the step, left saying what it cut.
+// Each schema's findings are committed once it has ended, and those of one that a stop or a
+// failure cut short are rolled back: a schema's rows make sense only whole (its findings are
+// ranked at its end), and SQLite itself rolls back the whole open transaction when a write is
+// interrupted, which would otherwise take the findings of the schemas before it too.
 bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchemaMap& schemas,
                          ClassifiedEventsInJetDB& store, SchemaAnswer& answer, AnalysesLeft& left) {
   RunNotificator& notificator = run.notificator;
@@ -95,12 +101,17 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
       left.running = file;
       try {
         listSchemaNote(notificator, callMethod(*schema, L"classify"));
+        store.flush();
       } catch (const ComError&) {
+        store.discardUncommitted();
         if (notificator.isAborted()) return true;
         // A schema's own failure does not end the run: the kernel's results stand, and the
         // line says which analysis is missing from them.
         notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()),
                            LineKind::Progress);
+      } catch (...) {
+        store.discardUncommitted();  // the run ends: what the schema wrote goes with it
+        throw;
       }
       left.running.clear();
       continue;
@@ -124,27 +135,20 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
   return true;
 }
 
-// Lists what a Stop left of the cluster's classification (the events the results keep, the
-// analyses it cut) and gives it as one text for the cluster's row.
-std::wstring listStop(const ClusterClassificationRun& run, const std::wstring& kept, const AnalysesLeft& left,
-                      bool eventsKept) {
+// What a Stop cut of the analyses, with the events the results keep.
+StoppedRunNote stopNote(std::int32_t kept, const AnalysesLeft& left) {
+  return {kept, left.running, left.notRun, left.leastTypical && kept > 0};
+}
+
+// Lists what a Stop left of the cluster's classification (what the results keep, the analyses
+// it cut) and gives it as one text for the cluster's row.
+std::wstring listStop(const ClusterClassificationRun& run, const std::wstring& kept, const StoppedRunNote& stop) {
   RunNotificator& notificator = run.notificator;
   notificator.notify(run_text::kModelLine + shownClusterName(run.model) + run_text::kModelLineSeparator + kept,
                      LineKind::Progress);
-  std::wstring details = kept;
-  const auto list = [&](const std::wstring& line) {
-    notificator.notify(line, LineKind::Progress);
-    details += L". " + line;
-  };
-  std::wstring schemas;
-  const auto add = [&](const wchar_t* text, const std::wstring& file) {
-    schemas += (schemas.empty() ? L"" : run_text::kListSeparator) + fromQString(toQString(text).arg(toQString(file)));
-  };
-  if (!left.running.empty()) add(run_text::kSchemaCut, left.running);
-  for (const std::wstring& file : left.notRun) add(run_text::kSchemaNotRun, file);
-  if (!schemas.empty()) list(fromQString(toQString(run_text::kSchemasCutByStop).arg(toQString(schemas))));
-  if (left.leastTypical && eventsKept) list(run_text::kLeastTypicalNotChosen);
-  return details;
+  const std::vector<std::wstring> lines = cutByStopLines(stop);
+  for (const std::wstring& line : lines) notificator.notify(line, LineKind::Progress);
+  return joinedRunDetails(kept, lines);
 }
 
 }  // namespace
@@ -187,9 +191,19 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     source = openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, -1);
   } catch (...) {
     if (!notificator.isAborted()) throw;
-    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, left, false);
+    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, stopNote(0, left));
     return result;
   }
+  // Once the events are read the source is closed (which ends a reading ahead), and what it left
+  // out as damaged is told at once: of a stopped reading too, for the events it kept.
+  bool sourceRead = false;
+  const auto tellLinesLeftOut = [&] {
+    if (sourceRead) return;
+    sourceRead = true;
+    source->close();
+    result.linesLeftOut = source->linesLeftOut();
+    if (result.linesLeftOut.count > 0) notificator.notify(linesLeftOutText(result.linesLeftOut), LineKind::Progress);
+  };
 
   PrecedentSet precedents;
   serializer.loadPrecedents(precedents);
@@ -230,6 +244,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
       notificator.notify(run_text::kClassifyingEvents, LineKind::Progress);
       const ClusterClassification classified =
           classifyCluster(*source, settings, trainedModel ? &*trainedModel : nullptr, *store, options);
+      tellLinesLeftOut();
       kept = store->count;
       if (classified.stopped) return false;
       result.classified = classified.classified;
@@ -257,16 +272,21 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   store.reset();
   if (!storeMade) {
     // Stopped while the new results were being made: the previous ones stay.
-    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, left, false);
+    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, stopNote(0, left));
     return result;
   }
-  // A stopped run's results are what its finished batches wrote, as a stop has always left them.
+  tellLinesLeftOut();
+  // A stopped run's results are what its finished batches wrote, as a stop has always left them;
+  // they say so themselves (and what the run left out), wherever they are shown, until a whole
+  // run replaces them.
+  ResultsRunNotes notes;
+  notes.linesLeftOut = result.linesLeftOut;
+  if (!ended) notes.stopped = stopNote(kept, left);
+  writeResultsRunNotes(unfinished.path(), notes);
   unfinished.publish();
   if (!ended) {
     // "Aborted by user" follows; this says what the stop left.
-    const std::wstring keptText = kept > 0 ? fromQString(toQString(run_text::kStoppedResultsKept).arg(kept))
-                                           : std::wstring(run_text::kStoppedNothingKept);
-    result.stopDetails = listStop(run, keptText, left, kept > 0);
+    result.stopDetails = listStop(run, keptByStopText(*notes.stopped), *notes.stopped);
     return result;
   }
 

@@ -3,9 +3,13 @@
 // filters and the traffic direction), classified into the cluster's results database, handed
 // to the family's classification schemas, and, with exhaustive search after schemas, reduced
 // to the least typical distinct events, then mailed when the report asks for it
-// (report_mail_out.h). Each step is listed as it starts. Every step hears a Stop, inside long
-// reads, statements and scripts too; it ends the run, whose last lines say what the results
-// keep and which analyses the stop cut.
+// (report_mail_out.h). Each step is listed as it starts, and the lines of the source left out
+// as damaged once the reading has ended. Every step hears a Stop, inside long reads, statements
+// and scripts too; it ends the run, whose last lines say what the results keep and which
+// analyses the stop cut (an analysis schema cut while it ran keeps none of its findings; those
+// of the schemas before it are all kept). The results of a stopped run replace the previous
+// ones and carry their notes (results_run_notes.h: the stop, the lines left out), which the
+// results views show until a whole run replaces them.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/datasource/lines_left_out.h"
 #include "console/runs/report_mail_out.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/schema_training.h"
@@ -57,6 +62,8 @@ struct ClusterClassificationRunResult {
   std::shared_ptr<ClusterClassificationResults> results;
   // Of a run a Stop ended: what the results keep and which analyses the stop cut, as listed.
   std::wstring stopDetails;
+  // The lines of the source the run left out as damaged (listed as the reading ended).
+  LinesLeftOut linesLeftOut;
 };
 
 // The run itself; failures propagate.

@@ -2,6 +2,7 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/runs/run_failure.h"
+#include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "console/runs/schema_interruption_dialog.h"
 
@@ -24,12 +25,13 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
         if (result.stopped && notificator.isAborted()) {
           // The table says what the stop cut of the cluster it ended.
           row.stopped = true;
-          row.details = result.stopDetails;
+          row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
           rows.push_back(std::move(row));
           return rows;
         }
         row.successful = true;
-        row.details = result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound;
+        row.details = withLinesLeftOut(result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound,
+                                       result.linesLeftOut);
       } catch (...) {
         row.details = runFailureText(std::current_exception());
       }

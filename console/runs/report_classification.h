@@ -1,5 +1,6 @@
 // The report's own "Analyze": every trained cluster of the family classified in turn into the
-// report, one result row per cluster (its name, whether it succeeded, and what happened). A
+// report, one result row per cluster (its name, whether it succeeded, and what happened, with
+// the lines of the source the cluster's reading left out as damaged). A
 // cluster's failure is its row's; the run goes on with the next. A stop ends the run at once:
 // the cluster it cut gets a row "Stopped" saying what its results keep and which analyses the
 // stop cut; the remaining clusters get no row, and the run no closing line.

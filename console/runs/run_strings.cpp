@@ -90,12 +90,19 @@ const wchar_t* const kClassifyingEvents = L"Reading and classifying the events";
 const wchar_t* const kRunningSchema = L"Running analysis schema %1";
 const wchar_t* const kChoosingLeastTypical = L"Choosing the least typical events";
 const wchar_t* const kSchemasCutByStop = L"Analysis schemas cut by the stop: %1";
-const wchar_t* const kSchemaCut = L"%1 (stopped while it ran: its findings are incomplete)";
+const wchar_t* const kSchemaCut = L"%1 (stopped while it ran: none of its findings are kept)";
 const wchar_t* const kSchemaNotRun = L"%1 (not run)";
 const wchar_t* const kListSeparator = L", ";
 const wchar_t* const kLeastTypicalNotChosen =
     L"The least typical events were not chosen: the results hold every event classified";
 const wchar_t* const kStopped = L"Stopped";
+const wchar_t* const kLinesLeftOut = L"%1 damaged lines of the source were left out, the first at %2";
+const wchar_t* const kLineLeftOut = L"A damaged line of the source was left out, at %2";
+const wchar_t* const kLinesLeftOutNowhere = L"%1 damaged lines of the source were left out";
+const wchar_t* const kLineOfFile = L"line %1 of %2";
+const wchar_t* const kRowOfStoredLog = L"row %1 of the stored log";
+const wchar_t* const kSomeLineOfFile = L"a line of %1";
+const wchar_t* const kDetailsSeparator = L". ";
 
 const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
 const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";

@@ -104,5 +104,16 @@ extern const wchar_t* const kListSeparator;
 extern const wchar_t* const kLeastTypicalNotChosen;
 // The status of a cluster whose classification a Stop ended.
 extern const wchar_t* const kStopped;
+// The lines a run's source left out as damaged (formatMessage templates): %1 their number, %2
+// where the first lies: kLineOfFile (%1 its number, %2 the file), kRowOfStoredLog (%1 the
+// row's number) or kSomeLineOfFile (%1 the file). kLinesLeftOutNowhere when it is not known.
+extern const wchar_t* const kLinesLeftOut;
+extern const wchar_t* const kLineLeftOut;
+extern const wchar_t* const kLinesLeftOutNowhere;
+extern const wchar_t* const kLineOfFile;
+extern const wchar_t* const kRowOfStoredLog;
+extern const wchar_t* const kSomeLineOfFile;
+// Joins a row's outcome and what is told besides it in the Status table.
+extern const wchar_t* const kDetailsSeparator;
 
 }  // namespace orvane::run_text

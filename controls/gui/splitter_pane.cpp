@@ -1,8 +1,10 @@
 #include "controls/gui/splitter_pane.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/ui/control.h"
 #include "platform/ui/qt_text.h"
@@ -24,6 +26,7 @@ SplitterPane::SplitterPane(QWidget* parent)
   titleFont.setBold(true);
   titleFont.setItalic(true);
   titleLabel_->setFont(titleFont);
+  titleLabel_->setWordWrap(true);
   titleLabel_->hide();
   auto* hostLayout = new QVBoxLayout(host_);
   hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -78,15 +81,21 @@ void SplitterPane::resizeEvent(QResizeEvent* event) {
   layOut();
 }
 
+int SplitterPane::titleHeight(int w) const {
+  const int oneLine = QFontMetrics(titleLabel_->font()).height();
+  const int text = titleLabel_->heightForWidth(w);
+  return lineHeight() + std::max(0, text - oneLine);
+}
+
 void SplitterPane::layOut() {
   const int w = width();
   const int h = height();
   const int m = lineHeight();
   const bool title = !titleLabel_->isHidden() || !title_.empty();
   const bool bar = !bar_->isHidden() || bar_->anyFlagSet();
-  const int top = title ? m : 0;
+  const int top = title ? std::min(titleHeight(w), std::max(m, h - (bar ? 2 * m : 0))) : 0;
   const int bottom = bar ? 2 * m : 0;
-  if (title) titleLabel_->setGeometry(0, 0, w, m);
+  if (title) titleLabel_->setGeometry(0, 0, w, top);
   host_->setGeometry(0, top, w, std::max(0, h - top - bottom));
   if (bar) bar_->setGeometry(0, h - 2 * m, w, 2 * m);
 }

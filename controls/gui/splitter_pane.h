@@ -2,8 +2,9 @@
 // optional button bar under it.
 //
 // With M the height of a menu line, W and H the pane's size: the title takes the top line
-// (0, 0, W, M) when present; the bar the bottom two lines (0, H - 2M, W, 2M) when present; the
-// control the rest. The title is present when its text is not empty; the bar when a flag is
+// (0, 0, W, M) when present, and as many more lines of its font as it needs when it holds line
+// breaks or is wider than the pane (it wraps at words); the bar the bottom two lines
+// (0, H - 2M, W, 2M) when present; the control the rest. The title is present when its text is not empty; the bar when a flag is
 // set. The control is created by class id (createControl) and owned by the pane until replaced.
 // GUI thread only.
 #pragma once
@@ -53,6 +54,8 @@ class SplitterPane final : public QWidget {
  private:
   void layOut();
   void dropControl();
+  // The title's height at width w: one line of the layout, and the further lines of the title.
+  int titleHeight(int w) const;
 
   std::wstring title_;
   std::wstring controlClass_;

@@ -49,7 +49,8 @@ const std::vector<std::string> kOperations{
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
-    "classify-report", "classify-report-again", "clean-model", "mark-events", "retrain-cluster",
+    "classify-report", "classify-report-again", "classify-report-stopped", "clean-model", "mark-events",
+    "retrain-cluster",
     "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",

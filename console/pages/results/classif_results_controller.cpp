@@ -10,6 +10,7 @@
 #include "console/pages/results/results_charts.h"
 #include "console/pages/results/results_strings.h"
 #include "console/pages/common/severity_images.h"
+#include "console/runs/run_notes_text.h"
 #include "idl/orvane_dotfield.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
@@ -182,23 +183,34 @@ void ClassifResultsController::ShowResults() {
   setListSource(shown);
   results_ = std::move(shown);
   FillCharts(settings_.maxEvents2Show);
-  ShowUnlistedRows();
+  ShowResultsTitle();
 }
 
-void ClassifResultsController::ShowUnlistedRows() {
+void ClassifResultsController::ShowResultsTitle() {
   if (!lowerDecorator_ || !results_) return;
+  std::vector<std::wstring> lines;
+  const ResultsRunNotes notes = results_->runNotes();
+  if (const std::optional<StoppedRunNote>& stop = notes.stopped) {
+    const std::wstring kept = stop->eventsKept > 0
+                                  ? formatMessage(text::kStoppedRunTitle, {std::to_wstring(stop->eventsKept)})
+                                  : std::wstring(text::kStoppedRunNothingTitle);
+    lines.push_back(kept);
+    for (const std::wstring& cut : cutByStopLines(*stop)) lines.push_back(text::kTitleIndent + cut);
+  }
+  if (notes.linesLeftOut.count > 0) lines.push_back(text::kTitleIndent + linesLeftOutText(notes.linesLeftOut));
   const ClusterClassificationResults::Findings found = results_->findings();
   const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
-  std::wstring title;
   if (found.unlistedFindings > 0)
-    title = formatMessage(text::kUnlistedFindingsTitle,
-                          {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows});
+    lines.push_back(formatMessage(text::kUnlistedFindingsTitle,
+                                  {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows}));
   else if (found.unlistedEvents > 0)
-    title = formatMessage(text::kUnlistedEventsTitle,
-                          {std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)});
+    lines.push_back(formatMessage(text::kUnlistedEventsTitle,
+                                  {std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)}));
   else if (found.unlistedRows > 0)
-    title = formatMessage(text::kUnlistedRowsTitle,
-                          {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows});
+    lines.push_back(formatMessage(text::kUnlistedRowsTitle,
+                                  {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows}));
+  std::wstring title;
+  for (const std::wstring& line : lines) title += (title.empty() ? L"" : L"\n") + line;
   putProperty(*lowerDecorator_, L"titleText", Variant(title));
 }
 

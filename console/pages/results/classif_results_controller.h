@@ -104,10 +104,12 @@ class ClassifResultsController : public AbstractController,
   bool HasResults() const;
   void LoadModelColumns();
   void FillCharts(std::int32_t maximum);
-  // The list's title says what the row limit leaves out, for every type of family: findings
+  // The list's title says, a line each, what the run that left the results told of them (that a
+  // stop cut it, what the results keep and which analyses it cut; the lines of the source it
+  // left out as damaged), and what the row limit leaves out, for every type of family: findings
   // first (none of whose events is listed, then events of listed findings), else the rows beyond
-  // the limit; no title when the list holds every row.
-  void ShowUnlistedRows();
+  // the limit; no title when there is nothing to say.
+  void ShowResultsTitle();
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
 

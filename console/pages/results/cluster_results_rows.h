@@ -81,6 +81,7 @@ class ClusterResultsRows final : public ShownClusterResults {
   CEventPropsDlg_callback& chartFeeder() override;
   void releaseResults() override { results_->releaseResults(); }
   ClusterClassificationResults::Findings findings() override { return results_->findings(); }
+  ResultsRunNotes runNotes() override { return results_->runNotes(); }
   void setListSelection(std::function<std::vector<std::int32_t>()> selectedRows,
                         std::function<void(std::int32_t row, bool select)> followRow) override {
     hooks_.selectedRows = std::move(selectedRows);

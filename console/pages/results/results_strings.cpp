@@ -13,6 +13,11 @@ const wchar_t* const kUnlistedEventsTitle =
     L"         Every finding is listed; %1 of their %2 events are not (Maximum number of reported events)";
 const wchar_t* const kUnlistedRowsTitle =
     L"         %1 of %2 events lie beyond the %3 rows listed (Maximum number of reported events)";
+const wchar_t* const kStoppedRunTitle =
+    L"         Results of a stopped Analyze: they keep the %1 events classified before the stop";
+const wchar_t* const kStoppedRunNothingTitle =
+    L"         Results of a stopped Analyze: the stop came before any event was classified";
+const wchar_t* const kTitleIndent = L"         ";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";
 const wchar_t* const kShow = L"show";

@@ -15,6 +15,12 @@ extern const wchar_t* const kUnlistedFindingsTitle;
 // the list lie beyond the %3 rows listed.
 extern const wchar_t* const kUnlistedRowsTitle;
 extern const wchar_t* const kUnlistedEventsTitle;
+// The line of a title that says its results are of a stopped run (formatMessage; %1 the events
+// they keep), a line of each else the stop cut following it; and the start of any other line of
+// a title.
+extern const wchar_t* const kStoppedRunTitle;
+extern const wchar_t* const kStoppedRunNothingTitle;
+extern const wchar_t* const kTitleIndent;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;
 extern const wchar_t* const kShow;

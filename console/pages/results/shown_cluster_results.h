@@ -39,6 +39,9 @@ class ShownClusterResults : public TabularRowSource {
   // The events the analyses found and how many of them lie beyond the rows shown; none for rows
   // that know of no analyses.
   virtual ClusterClassificationResults::Findings findings() { return {}; }
+  // What the run that left the results told of them (a stop, the lines it left out); none for
+  // rows that keep no such notes.
+  virtual ResultsRunNotes runNotes() { return {}; }
 
   // What reads and moves the list's selection: the selected rows in list order, and the row
   // the "Event Properties" dialog shows with whether to select it. Rows that act on the

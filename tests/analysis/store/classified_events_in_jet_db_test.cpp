@@ -16,6 +16,7 @@
 #include "analysis/base/model_columns.h"
 #include "analysis/datasource/field_descriptors.h"
 #include "platform/ado/connection_string.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/datasource/stl_based_data_source.h"
 #include "analysis/engine/compiled_event.h"
@@ -503,6 +504,39 @@ TEST_F(StoreFixture, RowsStayUncommittedUntilFlush) {
   for (int i = 0; i < 3; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
   EXPECT_TRUE(query(L"select * from [M_web]", {L"orvane_EventID"}).empty());
   store->flush();
+  EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
+}
+
+// What an analysis writes through the store's connection after a flush is dropped whole, also
+// when SQLite has already rolled the transaction back itself (as an interrupted write makes it),
+// and the store goes on writing and committing.
+TEST_F(StoreFixture, DiscardingDropsWhatCameAfterTheLastFlushAndTheStoreGoesOn) {
+  auto store = open(false);
+  for (int i = 0; i < 2; ++i) add(*store, event({{0, 80 + i, L"a", 1}}), 0.9f, &typicalEventVerdict);
+  store->flush();
+  const auto finding = [&](int event) {
+    store->connection->execute(L"insert into [M_web_Aspects] (orvane_EventID, membership, orvane_ClassifiedByAgent, "
+                               L"orvane_TopmostSummary) values (" + std::to_wstring(event) + L", 0, 'scan', 'found')");
+  };
+  const auto findings = [&] {
+    return query(L"select orvane_EventID from [M_web_Aspects] where orvane_ClassifiedByAgent = 'scan'",
+                 {L"orvane_EventID"}).size();
+  };
+  finding(1);
+  store->discardUncommitted();
+  {
+    finding(2);
+    const InterruptionScope interrupted([](const void*) noexcept { return true; }, nullptr);
+    EXPECT_THROW(store->connection->execute(L"update [M_web_Aspects] set membership = (with recursive n(i) as "
+                                            L"(select 1 union all select i + 1 from n where i < 100000) "
+                                            L"select count(*) from n)"),
+                 ComError);
+  }
+  store->discardUncommitted();
+  finding(1);
+  add(*store, event({{1, 90, L"b", 2}}), 0.5f, &typicalEventVerdict);
+  store->flush();
+  EXPECT_EQ(findings(), 1u);
   EXPECT_EQ(query(L"select * from [M_web]", {L"orvane_EventID"}).size(), 3u);
 }
 

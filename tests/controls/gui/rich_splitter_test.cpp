@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -132,6 +133,14 @@ TEST_F(RichSplitterTest, TitleAndButtonBarTakeTheirLinesFromTheControl) {
     }
   }
   EXPECT_EQ(toText(getProperty(*decorate, L"titleText")), L"");
+
+  // A title of two lines takes a line of its font more, and the control the rest.
+  putProperty(*decorate, L"buttonCheckAll", Variant(std::int32_t{0}));
+  putProperty(*decorate, L"titleText", Variant(L"Results of a stopped run\nWhat the row limit leaves out"));
+  const int top = upper.titleLabel()->height();
+  EXPECT_GE(top, m + QFontMetrics(upper.titleLabel()->font()).height());
+  EXPECT_EQ(upper.titleLabel()->geometry(), QRect(0, 0, w, top));
+  EXPECT_EQ(upper.controlArea()->geometry(), QRect(0, top, w, h - top));
 }
 
 TEST_F(RichSplitterTest, TheFirstSetFlagPicksTheButtonAndApplyRevertAreIgnored) {

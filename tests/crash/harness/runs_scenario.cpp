@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "analysis/store/xml_serializer.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
+#include "console/runs/run_strings.h"
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/model_document_fixtures.h"
@@ -42,6 +44,7 @@ constexpr int kTrainingEvents = 240;
 
 const std::vector<std::string> kRunOperations{"classify-report",
                                               "classify-report-again",
+                                              "classify-report-stopped",
                                               "clean-model",
                                               "mark-events",
                                               "retrain-cluster",
@@ -108,6 +111,23 @@ class QuietNotificator final : public RunNotificator {
   void showElapsedTime(bool) override {}
 };
 
+// Stops the run as it starts classifying the events: it publishes results that keep none, with
+// the note of the stop, in the place of those of the earlier run.
+class StopAsClassifyingStarts final : public RunNotificator {
+ public:
+  void notify(const std::wstring& text, LineKind) override {
+    if (text == run_text::kClassifyingEvents) stopped_ = true;
+  }
+  void showMessage(const std::wstring&, const std::wstring&) override {}
+  int runModal(const ModalQuestion&) override { return 0; }
+  bool isAborted() const override { return stopped_; }
+  void finish() override {}
+  void showElapsedTime(bool) override {}
+
+ private:
+  std::atomic<bool> stopped_{false};
+};
+
 // "Create Baseline" of the family, without a window; its rows.
 std::vector<TrainResult> trainFamily(ModelFamily& family) {
   QuietNotificator notificator;
@@ -139,6 +159,12 @@ std::shared_ptr<ClusterClassificationResults> classify(ModelFamily& family, Conc
       classifyReportCluster(ClusterClassificationRun{daily(family), model, notificator});
   if (!result.results) throw std::runtime_error("the classification did not end");
   return result.results;
+}
+
+void classifyStopped(ModelFamily& family, ConcreteModel& model) {
+  StopAsClassifyingStarts notificator;
+  if (!classifyReportCluster(ClusterClassificationRun{daily(family), model, notificator}).stopped)
+    throw std::runtime_error("the classification was not stopped");
 }
 
 // One number of the first row of a statement, or -1 when it fails (a missing table included).
@@ -395,6 +421,22 @@ std::string checkClassification(FileSystemSimpleModelTree& tree, bool again) {
   return {};
 }
 
+// The results of the earlier run, without a note of a stop, or those of the stopped run, whose
+// note says what they keep: never a stopped run's results that do not say so.
+std::string checkStoppedClassification(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  const ConcreteModel& model = firstCluster(net);
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(toUtf8(daily(net).folderPath()))))
+    if (contains(entry.path().filename().string(), "unfinished")) return "'" + entry.path().string() + "' stays";
+  const std::int64_t events = storedEvents(net, model);
+  const std::int64_t before = std::stoll(readFile(eventsBefore()));
+  const std::int64_t kept = number(resultsOf(net, model), "SELECT number FROM orvane_RunNotes WHERE kind = 'stopped'");
+  if (events == before && kept < 0) return {};
+  if (kept >= 0 && events == kept) return {};
+  return "the results hold " + std::to_string(events) + " events (" + std::to_string(before) +
+         " before the run) and their note of a stop says " + std::to_string(kept);
+}
+
 std::string checkClean(FileSystemSimpleModelTree& tree) {
   ModelFamily& net = familyOf(tree, L"Net1");
   int trainedWithResults = 0, cleaned = 0;
@@ -494,7 +536,7 @@ void prepareRun(const std::string& name) {
   net.configuration().saveDataSource(csvSource(L"classify#csv"), false, true, &report);
 
   ConcreteModel& model = firstCluster(net);
-  if (name == "classify-report-again") {
+  if (name == "classify-report-again" || name == "classify-report-stopped") {
     classify(net, model)->releaseResults();
     // The results of the earlier run: a third of the events taken out.
     const std::string table = mainTable(model);
@@ -527,6 +569,8 @@ void runRun(const std::string& name, void (*arm)()) {
   arm();
   if (name == "classify-report" || name == "classify-report-again") {
     classify(net, model);
+  } else if (name == "classify-report-stopped") {
+    classifyStopped(net, model);
   } else if (name == "clean-model") {
     net.resetTraining();
   } else if (name == "mark-events" || name == "mark-events-then-classify") {
@@ -597,6 +641,8 @@ std::string checkRun(const std::string& name) {
   std::string problem;
   if (name == "classify-report" || name == "classify-report-again")
     problem = checkClassification(tree, name == "classify-report-again");
+  else if (name == "classify-report-stopped")
+    problem = checkStoppedClassification(tree);
   else if (name == "clean-model")
     problem = checkClean(tree);
   else if (name == "mark-events")

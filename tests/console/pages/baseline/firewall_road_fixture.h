@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QDir>
 #include <QScrollBar>
 #include <QRadioButton>
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -179,8 +182,9 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
   }
 
   // A new family, renamed to name unless that is empty, trained on Monday's visitors with the
-  // log and the trusted network given on its page.
-  ModelFamilyPtr trainedFamily(const std::wstring& name, RecordingNotificator& notificator) {
+  // log (changed by alterLog, when given, once written) and the trusted network given on its page.
+  ModelFamilyPtr trainedFamily(const std::wstring& name, RecordingNotificator& notificator,
+                               const std::function<void(const fs::path& log)>& alterLog = {}) {
     ModelFamilyPtr family = newFirewallFamily();
     if (!family) return nullptr;
     if (!name.empty()) {
@@ -188,6 +192,7 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     }
     const fs::path log = scratch.path() / "monday.log";
     writeAsaLog(log, visitors(1), 0);
+    if (alterLog) alterLog(log);
     open(*family);
     EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
     EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(log.string()))) << lastMessage();
@@ -243,6 +248,24 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     EXPECT_TRUE(splitter);
     if (splitter) view->Populate(splitter);
     return table;
+  }
+
+  // The lower pane's title of the cluster's results view, as a view opened now shows it.
+  std::wstring resultsTitle(const ClassificationPtr& report, const ConcreteModelPtr& cluster) {
+    if (!showResults(report, cluster)) return L"(no results view)";
+    return toText(getProperty(*dispatchOf(getProperty(*splitter, L"lowerDecorator")), L"titleText"));
+  }
+
+  // The results view shown last, on its own at its size, saved under name beside the test program.
+  void saveResultsView(const char* name, int width, int height) {
+    QWidget* shown = controlOf(*splitter)->widget();
+    shown->setParent(nullptr);
+    shown->resize(width, height);
+    shown->show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+    EXPECT_TRUE(shown->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") +
+                                   QString::fromLatin1(name)));
   }
 
   std::vector<TrainResult> results;

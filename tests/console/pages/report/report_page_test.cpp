@@ -32,12 +32,14 @@ struct ReportPage : testing::DataSourcePageTest {
         [this](Classification&, ModelFamily&) {
           ++analyzed;
           return std::vector<TrainResult>{
-              {L"c1", true, L"Analysis Completed"},
+              {L"c1", true,
+               L"Analysis Completed. 60 damaged lines of the source were left out, the first at line 101 of "
+               L"/var/log/asa/tuesday.log"},
               {L"c2", true, L"Process failed. No data found."},
               {L"c3", false, L"Cluster is not trained"},
               {L"c4", false,
                L"Stopped; the results keep the 967 events classified before the stop. Analysis schemas cut by the "
-               L"stop: fw2-aggregate.wsc (stopped while it ran: its findings are incomplete), fw3-periodic.wsc (not run)",
+               L"stop: fw2-aggregate.wsc (stopped while it ran: none of its findings are kept), fw3-periodic.wsc (not run)",
                true}};
         },
         [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });

@@ -103,7 +103,7 @@ class ResultsViewTest : public PageTest {
       EXPECT_EQ(&m, model.get());
       ++classifications;
       writeResultsDatabase();
-      return ClusterClassificationRunResult{false, static_cast<std::int32_t>(rowsOnDisk), nullptr, {}};
+      return ClusterClassificationRunResult{false, static_cast<std::int32_t>(rowsOnDisk), nullptr, {}, {}};
     };
     services.editFilters = [this](const std::wstring& text, const ModelColumns&, ModelFamilyConfig&,
                                   const Classification&, QWidget*) {

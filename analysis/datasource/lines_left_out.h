@@ -1,0 +1,36 @@
+// What a reader of a log left out as damaged: the lines (or the rows of a stored log) that gave
+// no record because they could not be read, and where the first of them lies, so that a run can
+// say what it did not see instead of dropping it without a word. Lines a reader passes over by
+// design (other messages, records of traffic it does not keep) are not left out in this sense.
+//
+// Plain values; a reader keeps its own and hands out copies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+// Where a line of a reader's input lies: its file and its number (from 1); for a table of
+// stored log records, no file and the row's number (from 1). Line 0: not known.
+struct InputPlace {
+  std::wstring file;
+  std::uint64_t line = 0;
+};
+
+struct LinesLeftOut {
+  std::uint64_t count = 0;
+  InputPlace first;  // of the first line left out, when count > 0
+
+  // One more line left out; placeOfLine() (the line's InputPlace) is asked for the first only,
+  // so counting costs nothing more on the lines after it.
+  template <class PlaceOfLine>
+  void countLine(PlaceOfLine placeOfLine) {
+    if (count++ == 0) first = placeOfLine();
+  }
+  // What a reader stacked on this one left out of the same input: the counts add up, and the
+  // first is the one nearer the start of the file.
+  void add(const LinesLeftOut& other);
+};
+
+}  // namespace orvane

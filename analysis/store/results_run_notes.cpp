@@ -1,0 +1,100 @@
+#include "analysis/store/results_run_notes.h"
+
+#include <memory>
+
+#include "platform/ado/connection.h"
+#include "platform/ado/connection_string.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr wchar_t kNotesTable[] = L"orvane_RunNotes";
+
+// The kinds of notes, one row each (the schemas not run, one row per schema, in their order).
+constexpr wchar_t kStopped[] = L"stopped";                  // number: the events kept
+constexpr wchar_t kSchemaCut[] = L"schemaCut";              // name: the schema's file name
+constexpr wchar_t kSchemaNotRun[] = L"schemaNotRun";        // name: the schema's file name
+constexpr wchar_t kLeastTypical[] = L"leastTypicalNotChosen";
+constexpr wchar_t kLinesLeftOut[] = L"linesLeftOut";        // number: the lines
+constexpr wchar_t kFirstLeftOut[] = L"firstLineLeftOut";    // name: the file ("" a table); number: the line
+
+std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
+
+std::int64_t numberOf(const Variant& value) {
+  if (value.isEmptyOrNull()) return 0;
+  try {
+    return toInt64(value);
+  } catch (const ComError&) {
+    return 0;  // not a number this system wrote: nothing to tell of it
+  }
+}
+
+}  // namespace
+
+void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNotes& notes) {
+  if (notes.empty()) return;
+  std::vector<std::pair<std::wstring, std::pair<Variant, Variant>>> rows;
+  const auto note = [&rows](const wchar_t* kind, Variant name, Variant number) {
+    rows.push_back({kind, {std::move(name), std::move(number)}});
+  };
+  if (const std::optional<StoppedRunNote>& stop = notes.stopped) {
+    note(kStopped, Variant::null(), Variant(stop->eventsKept));
+    if (!stop->schemaCut.empty()) note(kSchemaCut, Variant(stop->schemaCut), Variant::null());
+    for (const std::wstring& schema : stop->schemasNotRun) note(kSchemaNotRun, Variant(schema), Variant::null());
+    if (stop->leastTypicalNotChosen) note(kLeastTypical, Variant::null(), Variant::null());
+  }
+  if (const LinesLeftOut& left = notes.linesLeftOut; left.count > 0) {
+    note(kLinesLeftOut, Variant::null(), Variant(static_cast<std::int64_t>(left.count)));
+    note(kFirstLeftOut, Variant(left.first.file), Variant(static_cast<std::int64_t>(left.first.line)));
+  }
+
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(databasePath));
+  // A failure leaves the transaction to the closing of the connection, which discards it.
+  connection->execute(L"BEGIN TRANSACTION");
+  connection->execute(std::wstring(L"CREATE TABLE [") + kNotesTable +
+                      L"] (kind varchar(50) NOT NULL, name text, number bigint)");
+  for (const auto& [kind, values] : rows)
+    connection->execute(std::wstring(L"INSERT INTO [") + kNotesTable + L"] (kind, name, number) VALUES (?, ?, ?)",
+                        {Variant(kind), values.first, values.second}, nullptr);
+  connection->execute(L"COMMIT TRANSACTION");
+  connection->close();
+}
+
+ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
+  ResultsRunNotes notes;
+  ado::Backend& backend = connection.backend();
+  std::vector<Variant> row;
+  const std::unique_ptr<ado::RowCursor> tables = backend.execute(
+      L"select count(*) from sqlite_master where type = 'table' and name = ?", {Variant(kNotesTable)}, nullptr);
+  if (!tables || !tables->next(row) || numberOf(row.at(0)) == 0) return notes;
+  const std::unique_ptr<ado::RowCursor> rows = backend.execute(
+      std::wstring(L"select kind, name, number from [") + kNotesTable + L"] order by rowid", {}, nullptr);
+  StoppedRunNote stop;
+  bool stopped = false;
+  while (rows && rows->next(row)) {
+    const std::wstring kind = textOf(row.at(0));
+    const std::int64_t number = numberOf(row.at(2));
+    if (kind == kStopped) {
+      stopped = true;
+      stop.eventsKept = number;
+    } else if (kind == kSchemaCut) {
+      stop.schemaCut = textOf(row.at(1));
+    } else if (kind == kSchemaNotRun) {
+      stop.schemasNotRun.push_back(textOf(row.at(1)));
+    } else if (kind == kLeastTypical) {
+      stop.leastTypicalNotChosen = true;
+    } else if (kind == kLinesLeftOut) {
+      notes.linesLeftOut.count = number > 0 ? static_cast<std::uint64_t>(number) : 0;
+    } else if (kind == kFirstLeftOut) {
+      notes.linesLeftOut.first = {textOf(row.at(1)), number > 0 ? static_cast<std::uint64_t>(number) : 0};
+    }
+  }
+  if (stopped) notes.stopped = std::move(stop);
+  return notes;
+}
+
+}  // namespace orvane

@@ -1,0 +1,53 @@
+// What a classification run has to tell of the results it leaves, kept with them in their
+// database (table orvane_RunNotes, one row per note), so that whatever shows the results says
+// it, after a restart too: a Stop that cut the run (the events the results keep, the analysis it
+// cut while it ran, those it left unrun, the least typical events not chosen), and the lines of
+// the source it left out as damaged.
+//
+// A run writes its notes into its unfinished results before it publishes them
+// (unfinished_results.h), so the notes are put in place together with the results, by the one
+// rename; results without notes (a whole run that left nothing out, or results written before
+// notes existed) have nothing to tell. The notes are data like the rest of the file: read back,
+// their texts are only ever shown, as plain text.
+//
+// Failures: the database's, as ComError.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/lines_left_out.h"
+
+namespace orvane {
+
+namespace ado {
+class Connection;
+}
+
+// What a Stop left of a classification.
+struct StoppedRunNote {
+  std::int64_t eventsKept = 0;
+  std::wstring schemaCut;  // the analysis schema the stop cut while it ran (its findings are not kept)
+  std::vector<std::wstring> schemasNotRun;
+  bool leastTypicalNotChosen = false;
+
+  bool operator==(const StoppedRunNote&) const = default;
+};
+
+struct ResultsRunNotes {
+  std::optional<StoppedRunNote> stopped;
+  LinesLeftOut linesLeftOut;
+
+  bool empty() const noexcept { return !stopped && linesLeftOut.count == 0; }
+};
+
+// Writes the notes into the results database at databasePath (no store may hold it in a
+// transaction), in one transaction; empty notes write nothing.
+void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNotes& notes);
+
+// The notes of the results open on connection; none when the database has no notes.
+ResultsRunNotes readResultsRunNotes(ado::Connection& connection);
+
+}  // namespace orvane

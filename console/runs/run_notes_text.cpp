@@ -1,0 +1,52 @@
+#include "console/runs/run_notes_text.h"
+
+#include "console/runs/run_strings.h"
+#include "platform/win32/string_resources.h"
+
+namespace orvane {
+
+std::wstring keptByStopText(const StoppedRunNote& stop) {
+  return stop.eventsKept > 0 ? formatMessage(run_text::kStoppedResultsKept, {std::to_wstring(stop.eventsKept)})
+                             : std::wstring(run_text::kStoppedNothingKept);
+}
+
+std::vector<std::wstring> cutByStopLines(const StoppedRunNote& stop) {
+  std::vector<std::wstring> lines;
+  std::wstring schemas;
+  const auto add = [&schemas](const wchar_t* text, const std::wstring& file) {
+    if (!schemas.empty()) schemas += run_text::kListSeparator;
+    schemas += formatMessage(text, {file});
+  };
+  if (!stop.schemaCut.empty()) add(run_text::kSchemaCut, stop.schemaCut);
+  for (const std::wstring& file : stop.schemasNotRun) add(run_text::kSchemaNotRun, file);
+  if (!schemas.empty()) lines.push_back(formatMessage(run_text::kSchemasCutByStop, {schemas}));
+  if (stop.leastTypicalNotChosen) lines.emplace_back(run_text::kLeastTypicalNotChosen);
+  return lines;
+}
+
+std::wstring joinedRunDetails(const std::wstring& kept, const std::vector<std::wstring>& lines) {
+  std::wstring details = kept;
+  for (const std::wstring& line : lines) details += run_text::kDetailsSeparator + line;
+  return details;
+}
+
+std::wstring linesLeftOutText(const LinesLeftOut& left) {
+  if (left.count == 0) return {};
+  const InputPlace& first = left.first;
+  std::wstring place;
+  if (!first.file.empty() && first.line > 0)
+    place = formatMessage(run_text::kLineOfFile, {std::to_wstring(first.line), first.file});
+  else if (!first.file.empty())
+    place = formatMessage(run_text::kSomeLineOfFile, {first.file});
+  else if (first.line > 0)
+    place = formatMessage(run_text::kRowOfStoredLog, {std::to_wstring(first.line)});
+  const std::wstring count = std::to_wstring(left.count);
+  if (place.empty()) return formatMessage(run_text::kLinesLeftOutNowhere, {count});
+  return formatMessage(left.count == 1 ? run_text::kLineLeftOut : run_text::kLinesLeftOut, {count, place});
+}
+
+std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left) {
+  return left.count == 0 ? details : details + run_text::kDetailsSeparator + linesLeftOutText(left);
+}
+
+}  // namespace orvane

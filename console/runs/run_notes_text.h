@@ -1,0 +1,28 @@
+// The words for what a run tells of its results beside their outcome: what a Stop kept and cut
+// of a classification, and the lines of its source it left out as damaged. The progress window,
+// the Status table and the results views all say it in these words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/datasource/lines_left_out.h"
+#include "analysis/store/results_run_notes.h"
+
+namespace orvane {
+
+// "Stopped; the results keep the N events classified before the stop", or that none was.
+std::wstring keptByStopText(const StoppedRunNote& stop);
+// The lines of what the stop cut: the analysis schemas it cut while they ran or left unrun, and
+// the least typical events not chosen; none when it cut nothing of them.
+std::vector<std::wstring> cutByStopLines(const StoppedRunNote& stop);
+// The lines after kept, in one text, as the Status table's details give them.
+std::wstring joinedRunDetails(const std::wstring& kept, const std::vector<std::wstring>& lines);
+
+// "N damaged lines of the source were left out, the first at line L of F" (a row of a stored
+// log instead, or without the place when it is not known); "" when none was.
+std::wstring linesLeftOutText(const LinesLeftOut& left);
+// details followed by the lines left out, when there are any.
+std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left);
+
+}  // namespace orvane

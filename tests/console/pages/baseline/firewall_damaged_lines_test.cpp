@@ -1,0 +1,104 @@
+// A firewall log with damaged lines (markup where an address stands) through the runs the user
+// starts: "Create Baseline" and a report's "Analyze" each say how many lines they left out and
+// where the first lies, in the progress window as the reading ends and in the cluster's row of
+// the Status table; the results view's title says it of the results, until a run that left
+// nothing out replaces them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "console/runs/report_classification.h"
+#include "tests/console/pages/baseline/firewall_stop_fixture.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FirewallAnalysisRoad;
+using testing::joined;
+using testing::RecordingNotificator;
+using testing::visitors;
+using testing::writeAsaLog;
+
+// Puts count damaged lines into the log after its line `after`: a connection whose foreign
+// address field holds markup, as someone sending traffic could make a device log it.
+void insertDamagedLines(const fs::path& log, int count, std::size_t after) {
+  std::ifstream in(log, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  in.close();
+  std::vector<std::string> damaged;
+  for (int i = 0; i < count; ++i)
+    damaged.push_back("Dec 30 2009 10:20:00: %ASA-6-302013: Built inbound TCP connection " + std::to_string(90000 + i) +
+                      " for outside:<b>203.0.113." + std::to_string(i) +
+                      "</b>/443 (203.0.113.9/443) to inside:10.0.0.80/80 (10.0.0.80/80)");
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(std::min(after, lines.size())), damaged.begin(),
+               damaged.end());
+  std::ofstream out(log, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : lines) out << line << '\n';
+}
+
+// The progress window at the end of a run that listed these lines.
+void saveFinishedProgressWindow(const std::vector<std::wstring>& lines, const char* name) {
+  CNotificatorDlg dialog(nullptr);
+  auto* poll = new QTimer(&dialog);
+  QObject::connect(poll, &QTimer::timeout, &dialog, [&] {
+    if (dialog.state() != ProgressLog::State::Finished) return;
+    poll->stop();
+    dialog.resize(dialog.sizeHint().expandedTo(dialog.size()));
+    EXPECT_TRUE(dialog.grab().save(testing::screenshotPath(name)));
+    dialog.button()->click();
+  });
+  poll->start(5);
+  dialog.run([&lines](RunNotificator& run) {
+    for (const std::wstring& text : lines) run.notify(text, LineKind::Progress);
+    run.finish();
+  });
+}
+
+class FirewallDamagedLines : public FirewallAnalysisRoad {};
+
+TEST_F(FirewallDamagedLines, TrainingAndAnalyzeSayHowManyLinesTheyLeftOutAndWhereTheFirstIs) {
+  RecordingNotificator training;
+  ModelFamilyPtr family =
+      trainedFamily(L"", training, [](const fs::path& log) { insertDamagedLines(log, 60, 100); });
+  ASSERT_TRUE(family);
+  ASSERT_EQ(results.size(), 1u) << toUtf8(joined(training.lines));
+  const fs::path monday = scratch.path() / "monday.log";
+  const std::wstring mondayLeftOut =
+      L"60 damaged lines of the source were left out, the first at line 101 of " + fromUtf8(monday.string());
+  EXPECT_TRUE(training.has(mondayLeftOut)) << toUtf8(joined(training.lines));
+  EXPECT_TRUE(training.has(L"Model Firewall1 : Baseline Created")) << "the outcome's line is the outcome's";
+  EXPECT_EQ(results[0].details, L"Baseline Created. " + mondayLeftOut);
+  saveFinishedProgressWindow(training.lines, "firewall_training_lines_left_out.png");
+
+  // One damaged line in Tuesday's log, at its very start.
+  const ConcreteModelPtr cluster = *family->modelsBegin();
+  const ClassificationPtr report = reportOn(*family, visitors(2));
+  const fs::path tuesday = scratch.path() / "tuesday.log";
+  insertDamagedLines(tuesday, 1, 0);
+  RecordingNotificator analyzing;
+  std::vector<TrainResult> rows = classifyAllClusters({*report, *family, analyzing});
+  ASSERT_EQ(rows.size(), 1u) << toUtf8(joined(analyzing.lines));
+  const std::wstring tuesdayLeftOut =
+      L"A damaged line of the source was left out, at line 1 of " + fromUtf8(tuesday.string());
+  EXPECT_TRUE(analyzing.has(tuesdayLeftOut)) << toUtf8(joined(analyzing.lines));
+  EXPECT_EQ(rows[0].details, L"Analysis Completed. " + tuesdayLeftOut);
+
+  // The results say it wherever they are shown, whenever the view is opened.
+  const std::wstring title = resultsTitle(report, cluster);
+  EXPECT_EQ(title.substr(0, title.find(L'\n')), L"         " + tuesdayLeftOut);
+  saveResultsView("firewall_results_lines_left_out.png", 900, 520);
+
+  // A run over a log without damage has nothing to say of it.
+  writeAsaLog(tuesday, visitors(2), 1);
+  RecordingNotificator again;
+  rows = classifyAllClusters({*report, *family, again});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].details, L"Analysis Completed");
+  EXPECT_EQ(resultsTitle(report, cluster).find(L"damaged"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace orvane

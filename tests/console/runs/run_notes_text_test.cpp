@@ -1,0 +1,47 @@
+// The words of what a run tells beside its outcome, as the progress window, the Status table and
+// the results views give them.
+#include "console/runs/run_notes_text.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+TEST(RunNotesText, LinesLeftOutSayHowManyAndWhereTheFirstLies) {
+  const struct {
+    LinesLeftOut left;
+    const wchar_t* text;
+  } cases[] = {
+      {{0, {L"/logs/a.log", 3}}, L""},
+      {{1, {L"/logs/a.log", 3}}, L"A damaged line of the source was left out, at line 3 of /logs/a.log"},
+      {{60, {L"/logs/a b%1.log", 101}},
+       L"60 damaged lines of the source were left out, the first at line 101 of /logs/a b%1.log"},
+      {{2, {L"", 7}}, L"2 damaged lines of the source were left out, the first at row 7 of the stored log"},
+      {{2, {L"/logs/a.log", 0}}, L"2 damaged lines of the source were left out, the first at a line of /logs/a.log"},
+      {{2, {L"", 0}}, L"2 damaged lines of the source were left out"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linesLeftOutText(c.left), c.text);
+    EXPECT_EQ(withLinesLeftOut(L"Analysis Completed", c.left),
+              c.left.count == 0 ? std::wstring(L"Analysis Completed") : L"Analysis Completed. " + std::wstring(c.text));
+  }
+}
+
+TEST(RunNotesText, AStopSaysWhatTheResultsKeepAndWhatItCut) {
+  const StoppedRunNote cut{967, L"fw2-aggregate.wsc", {L"fw3-periodic.wsc"}, true};
+  EXPECT_EQ(keptByStopText(cut), L"Stopped; the results keep the 967 events classified before the stop");
+  EXPECT_EQ(cutByStopLines(cut),
+            (std::vector<std::wstring>{L"Analysis schemas cut by the stop: fw2-aggregate.wsc (stopped while it ran: "
+                                       L"none of its findings are kept), fw3-periodic.wsc (not run)",
+                                       L"The least typical events were not chosen: the results hold every event "
+                                       L"classified"}));
+  const StoppedRunNote early{0, L"", {L"a.wsc", L"b.wsc"}, false};
+  EXPECT_EQ(keptByStopText(early), L"Stopped before any event was classified; the results hold none");
+  EXPECT_EQ(joinedRunDetails(keptByStopText(early), cutByStopLines(early)),
+            L"Stopped before any event was classified; the results hold none. Analysis schemas cut by the stop: a.wsc "
+            L"(not run), b.wsc (not run)");
+  EXPECT_TRUE(cutByStopLines(StoppedRunNote{5, L"", {}, false}).empty());
+}
+
+}  // namespace
+}  // namespace orvane
