@@ -200,6 +200,8 @@ bool isJetDatabaseFile(const std::wstring& path) {
   int fd = -1;
   try {
     fd = openRegularFileForReading(path);
+  } catch (const ComError&) {
+    throw;  // a stop while the open waited
   } catch (const std::exception&) {
     return false;
   }
