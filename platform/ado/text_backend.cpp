@@ -27,12 +27,13 @@ class TextBackend final : public Backend {
 
   std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
                                      std::int64_t* affected) override {
-    // The files are read as they are and never written.
+    // The files are read as they are and never written. EXPLAIN shows a plan and runs nothing.
     std::size_t i = 0;
     while (i < sql.size() && (iswspace(sql[i]) || sql[i] == L'(')) ++i;
     std::size_t j = i;
     while (j < sql.size() && iswalpha(sql[j])) ++j;
-    if (!equalsAsciiNoCase(sql.substr(i, j - i), L"select")) readOnly();
+    const std::wstring first = sql.substr(i, j - i);
+    if (!equalsAsciiNoCase(first, L"select") && !equalsAsciiNoCase(first, L"explain")) readOnly();
     loadNamedTables(sql);
     return tables_.guard([&] { return db_->execute(sql, params, affected); });
   }
