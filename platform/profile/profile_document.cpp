@@ -2,7 +2,7 @@
 
 #include <climits>
 #include <stdexcept>
-#include <unordered_set>
+#include <algorithm>
 
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -35,66 +35,105 @@ void requireName(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(what);
 }
 
-// Names in order of first occurrence, each once (names compare ignoring case).
-class NamesOnce {
+// A name as the index keys it: folded (text_case.h), in UTF-8, which holds most names without an
+// allocation of its own. The key lives until the next call.
+class FoldedName {
  public:
-  void add(std::wstring_view name) {
-    if (seen_.insert(foldCase(name)).second) names_.emplace_back(name);
+  const std::string& operator()(std::wstring_view name) {
+    wide_.clear();
+    appendFolded(name, wide_);
+    key_.clear();
+    appendUtf8(wide_, key_);
+    return key_;
   }
-  std::vector<std::wstring> take() { return std::move(names_); }
 
  private:
-  std::unordered_set<std::wstring> seen_;
-  std::vector<std::wstring> names_;
+  std::wstring wide_;
+  std::string key_;
 };
 
 }  // namespace
 
-ProfileDocument ProfileDocument::parse(std::string_view bytes) {
+ProfileDocument ProfileDocument::parse(std::string_view bytes) { return parseOwned(std::string(bytes)); }
+
+ProfileDocument ProfileDocument::parseOwned(std::string owned) {
   ProfileDocument doc;
-  if (bytes.empty()) return doc;
+  if (owned.empty()) return doc;
+  doc.text_ = std::move(owned);
+  const std::string_view bytes = doc.text_;
+  doc.lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   InterruptionPace pace(kLinesBetweenInterruptionChecks);
   std::wstring buffer;
+  FoldedName folded;
   bool inSection = false;
   for (std::size_t start = 0; start < bytes.size();) {
     pace.step();
     std::size_t end = bytes.find('\n', start);
     if (end == std::string_view::npos) end = bytes.size();
-    const LineId id = doc.append(std::string(bytes.substr(start, end - start)), LineKind::Other);
+    if (doc.lines_.size() >= kNoLine) throw std::length_error("A profile document holds too many lines");
+    const auto id = static_cast<LineId>(doc.lines_.size());
+    doc.lines_.push_back(Line{start, static_cast<std::uint32_t>(end - start), id == 0 ? kNoLine : id - 1, kNoLine});
+    if (id > 0) doc.lines_[id - 1].next = id;
     start = end + 1;
     const ParsedLine line = doc.parseLine(id, buffer);
     if (line.kind == LineKind::Section) {
       inSection = true;
       doc.lines_[id].kind = LineKind::Section;
-      doc.sections_[foldCase(line.name)].headers.push_back(id);
+      doc.sections_[folded(line.name)].headers.push_back(id);
     } else if (line.kind == LineKind::Key && inSection) {
       doc.lines_[id].kind = LineKind::Key;
     }
   }
+  doc.first_ = 0;
+  doc.last_ = static_cast<LineId>(doc.lines_.size() - 1);
   doc.finalNewLine_ = bytes.back() == '\n';
   return doc;
 }
 
 std::string ProfileDocument::serialize() const {
   std::string out;
+  out.reserve(text_.size() + added_.size());
   for (LineId id = first_; id != kNoLine; id = lines_[id].next) {
-    out += lines_[id].raw;
+    out += bytesOf(id);
     if (id != last_ || finalNewLine_) out += '\n';
   }
   return out;
 }
 
 ProfileDocument ProfileDocument::load(const std::wstring& path) {
-  const std::optional<std::string> bytes = readWholeDataFile(path, kLargestProfileBytes);
-  return bytes ? parse(*bytes) : ProfileDocument();
+  std::optional<std::string> bytes = readWholeDataFile(path, kLargestProfileBytes);
+  return bytes ? parseOwned(std::move(*bytes)) : ProfileDocument();
 }
 
 void ProfileDocument::save(const std::wstring& path) const { saveFileAtomically(path, serialize()); }
 
-ProfileDocument::LineId ProfileDocument::append(std::string raw, LineKind kind) {
+std::string_view ProfileDocument::bytesOf(LineId id) const noexcept {
+  const Line& line = lines_[id];
+  const std::string& store = (line.at & kAddedBytes) != 0 ? added_ : text_;
+  return std::string_view(store).substr(line.at & ~kAddedBytes, line.length);
+}
+
+void ProfileDocument::rewrite(LineId id, std::string_view bytes) {
+  const Line added = addedLine(bytes, lines_[id].kind);
+  lines_[id].at = added.at;
+  lines_[id].length = added.length;
+}
+
+ProfileDocument::Line ProfileDocument::addedLine(std::string_view bytes, LineKind kind) {
   if (lines_.size() >= kNoLine) throw std::length_error("A profile document holds too many lines");
+  Line line;
+  line.at = added_.size() | kAddedBytes;
+  line.length = static_cast<std::uint32_t>(bytes.size());
+  line.kind = kind;
+  added_ += bytes;
+  return line;
+}
+
+ProfileDocument::LineId ProfileDocument::append(std::string_view bytes, LineKind kind) {
+  Line line = addedLine(bytes, kind);
   const auto id = static_cast<LineId>(lines_.size());
-  lines_.push_back(Line{std::move(raw), last_, kNoLine, kind});
+  line.previous = last_;
+  lines_.push_back(line);
   if (last_ != kNoLine)
     lines_[last_].next = id;
   else
@@ -103,12 +142,14 @@ ProfileDocument::LineId ProfileDocument::append(std::string raw, LineKind kind) 
   return id;
 }
 
-ProfileDocument::LineId ProfileDocument::insertAfter(LineId before, std::string raw, LineKind kind) {
-  if (before == last_) return append(std::move(raw), kind);
-  if (lines_.size() >= kNoLine) throw std::length_error("A profile document holds too many lines");
+ProfileDocument::LineId ProfileDocument::insertAfter(LineId before, std::string_view bytes, LineKind kind) {
+  if (before == last_) return append(bytes, kind);
+  Line line = addedLine(bytes, kind);
   const auto id = static_cast<LineId>(lines_.size());
   const LineId after = lines_[before].next;
-  lines_.push_back(Line{std::move(raw), before, after, kind});
+  line.previous = before;
+  line.next = after;
+  lines_.push_back(line);
   lines_[before].next = id;
   lines_[after].previous = id;
   return id;
@@ -124,13 +165,12 @@ void ProfileDocument::unlink(LineId id) noexcept {
     lines_[line.next].previous = line.previous;
   else
     last_ = line.previous;
-  line.raw = std::string();  // its bytes are not needed any more
   line.previous = line.next = kNoLine;
 }
 
 std::string ProfileDocument::newLine() const {
   if (first_ == kNoLine) return "";
-  const std::string& front = lines_[first_].raw;
+  const std::string_view front = bytesOf(first_);
   return (!front.empty() && front.back() == '\r') ? "\r" : "";
 }
 
@@ -138,15 +178,15 @@ void ProfileDocument::terminateLastLine() {
   // The old last line had no line end; it gets the file's own. A last line ending in a bare CR
   // has the CR of a CRLF already: it needs only the LF, or its value would gain a CR.
   if (!finalNewLine_ && last_ != kNoLine) {
-    std::string& last = lines_[last_].raw;
+    const std::string_view last = bytesOf(last_);
     const bool endsInCr = !last.empty() && last.back() == '\r';
-    if (!endsInCr) last += newLine();
+    if (!endsInCr && !newLine().empty()) rewrite(last_, std::string(last) + newLine());
   }
   finalNewLine_ = true;
 }
 
 ProfileDocument::ParsedLine ProfileDocument::parseLine(LineId id, std::wstring& buffer) const {
-  std::string_view raw = lines_[id].raw;
+  std::string_view raw = bytesOf(id);
   // Only the file's own first line can start with its byte-order mark: no line is ever put
   // before it.
   if (id == 0 && raw.substr(0, kByteOrderMark.size()) == kByteOrderMark) raw.remove_prefix(kByteOrderMark.size());
@@ -176,14 +216,22 @@ ProfileDocument::ParsedLine ProfileDocument::parseLine(LineId id, std::wstring& 
 }
 
 ProfileDocument::SectionIndex* ProfileDocument::indexedSection(std::wstring_view section) const {
-  const auto found = sections_.find(foldCase(trim(section)));
+  FoldedName folded;
+  const auto found = sections_.find(folded(trim(section)));
   if (found == sections_.end()) return nullptr;
   SectionIndex& index = found->second;
   if (index.keysIndexed) return &index;
   // Made aside and kept whole only: a stop while it is made leaves the section unindexed.
-  std::unordered_map<std::wstring, std::vector<KeyLine>> keys;
-  std::vector<LineId> lastKeys;
   InterruptionPace pace(kLinesBetweenInterruptionChecks);
+  std::size_t keyLines = 0;
+  for (const LineId header : index.headers)
+    for (LineId id = lines_[header].next; id != kNoLine && lines_[id].kind != LineKind::Section; id = lines_[id].next) {
+      pace.step();
+      keyLines += lines_[id].kind == LineKind::Key ? 1 : 0;
+    }
+  std::unordered_map<std::string, KeyLines> keys;
+  keys.reserve(keyLines);
+  std::vector<LineId> lastKeys;
   std::wstring buffer;
   for (std::uint32_t occurrence = 0; occurrence < index.headers.size(); ++occurrence) {
     LineId lastKey = index.headers[occurrence];
@@ -191,7 +239,9 @@ ProfileDocument::SectionIndex* ProfileDocument::indexedSection(std::wstring_view
          id = lines_[id].next) {
       pace.step();
       if (lines_[id].kind != LineKind::Key) continue;
-      keys[foldCase(parseLine(id, buffer).name)].push_back(KeyLine{id, occurrence});
+      const KeyLine line{id, occurrence};
+      const auto [at, made] = keys.try_emplace(folded(parseLine(id, buffer).name), KeyLines{line, {}});
+      if (!made) at->second.more.push_back(line);
       lastKey = id;
     }
     lastKeys.push_back(lastKey);
@@ -206,8 +256,9 @@ const ProfileDocument::KeyLine* ProfileDocument::firstKeyLine(std::wstring_view 
                                                               std::wstring_view key) const {
   const SectionIndex* index = indexedSection(section);
   if (index == nullptr) return nullptr;
-  const auto found = index->keys.find(foldCase(trim(key)));
-  return found == index->keys.end() ? nullptr : &found->second.front();
+  FoldedName folded;
+  const auto found = index->keys.find(folded(trim(key)));
+  return found == index->keys.end() ? nullptr : &found->second.first;
 }
 
 std::optional<std::wstring> ProfileDocument::find(std::wstring_view section, std::wstring_view key) const {
@@ -251,15 +302,16 @@ void ProfileDocument::setString(std::wstring_view section, std::wstring_view key
 
   const std::string cr = newLine();
   const std::string keyLine = toUtf8(key) + "=" + toUtf8(value) + cr;
+  FoldedName folded;
   if (SectionIndex* index = indexedSection(section)) {
-    const auto found = index->keys.find(foldCase(key));
+    const auto found = index->keys.find(folded(key));
     if (found != index->keys.end()) {
-      const LineId id = found->second.front().line;
+      const LineId id = found->second.first.line;
       std::wstring buffer;
       const std::wstring_view spelled = parseLine(id, buffer).name;
-      std::string& raw = lines_[id].raw;
-      const bool hadCr = !raw.empty() && raw.back() == '\r';
-      raw = toUtf8(spelled) + "=" + toUtf8(value) + (hadCr ? "\r" : "");
+      const std::string_view old = bytesOf(id);
+      const bool hadCr = !old.empty() && old.back() == '\r';
+      rewrite(id, toUtf8(spelled) + "=" + toUtf8(value) + (hadCr ? "\r" : ""));
       return;
     }
     // After the last key of the section's first occurrence, so comments that open the next
@@ -268,12 +320,12 @@ void ProfileDocument::setString(std::wstring_view section, std::wstring_view key
     if (before == last_) terminateLastLine();
     const LineId id = insertAfter(before, keyLine, LineKind::Key);
     index->lastKeys.front() = id;
-    index->keys[foldCase(key)].push_back(KeyLine{id, 0});
+    index->keys.try_emplace(folded(key), KeyLines{KeyLine{id, 0}, {}});
     return;
   }
   terminateLastLine();
   if (last_ != kNoLine) {
-    std::string_view last = lines_[last_].raw;
+    std::string_view last = bytesOf(last_);
     if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
     if (!trim(fromUtf8(last)).empty()) append(cr, LineKind::Other);
   }
@@ -282,17 +334,18 @@ void ProfileDocument::setString(std::wstring_view section, std::wstring_view key
   const LineId id = append(keyLine, LineKind::Key);
   index.keysIndexed = true;
   index.lastKeys.push_back(id);
-  index.keys[foldCase(key)].push_back(KeyLine{id, 0});
-  sections_[foldCase(section)] = std::move(index);
+  index.keys.try_emplace(folded(key), KeyLines{KeyLine{id, 0}, {}});
+  sections_[folded(section)] = std::move(index);
   finalNewLine_ = true;
 }
 
 bool ProfileDocument::deleteKey(std::wstring_view section, std::wstring_view key) {
   SectionIndex* index = indexedSection(section);
   if (index == nullptr) return false;
-  const auto found = index->keys.find(foldCase(trim(key)));
+  FoldedName folded;
+  const auto found = index->keys.find(folded(trim(key)));
   if (found == index->keys.end()) return false;
-  for (const KeyLine& line : found->second) {
+  const auto remove = [&](const KeyLine& line) {
     LineId& lastKey = index->lastKeys[line.occurrence];
     if (lastKey == line.line) {
       // The key line before it, else the occurrence's header: the lines between are neither.
@@ -301,13 +354,16 @@ bool ProfileDocument::deleteKey(std::wstring_view section, std::wstring_view key
       lastKey = before;
     }
     unlink(line.line);
-  }
+  };
+  remove(found->second.first);
+  for (const KeyLine& line : found->second.more) remove(line);
   index->keys.erase(found);
   return true;
 }
 
 bool ProfileDocument::deleteSection(std::wstring_view section) {
-  const auto found = sections_.find(foldCase(trim(section)));
+  FoldedName folded;
+  const auto found = sections_.find(folded(trim(section)));
   if (found == sections_.end()) return false;
   // Not stopped half-way: an edit is whole or not made.
   for (const LineId header : found->second.headers) {
@@ -323,30 +379,36 @@ bool ProfileDocument::deleteSection(std::wstring_view section) {
 }
 
 std::vector<std::wstring> ProfileDocument::sectionNames() const {
-  NamesOnce names;
+  // Each section named where it first occurs: the first lines are marked from the index, so that
+  // the walk through the file looks nothing up.
+  std::vector<bool> first(lines_.size());
+  for (const auto& [name, index] : sections_) first[index.headers.front()] = true;
+  std::vector<std::wstring> names;
   InterruptionPace pace(kLinesBetweenInterruptionChecks);
   std::wstring buffer;
   for (LineId id = first_; id != kNoLine; id = lines_[id].next) {
     pace.step();
-    if (lines_[id].kind == LineKind::Section) names.add(parseLine(id, buffer).name);
+    if (first[id]) names.emplace_back(parseLine(id, buffer).name);
   }
-  return names.take();
+  return names;
 }
 
 std::vector<std::wstring> ProfileDocument::keyNames(std::wstring_view section) const {
-  NamesOnce names;
+  std::vector<std::wstring> names;
   const SectionIndex* index = indexedSection(section);
-  if (index == nullptr) return names.take();
+  if (index == nullptr) return names;
+  std::vector<bool> first(lines_.size());
+  for (const auto& [name, lines] : index->keys) first[lines.first.line] = true;
   InterruptionPace pace(kLinesBetweenInterruptionChecks);
   std::wstring buffer;
   for (const LineId header : index->headers) {
     for (LineId id = lines_[header].next; id != kNoLine && lines_[id].kind != LineKind::Section;
          id = lines_[id].next) {
       pace.step();
-      if (lines_[id].kind == LineKind::Key) names.add(parseLine(id, buffer).name);
+      if (first[id]) names.emplace_back(parseLine(id, buffer).name);
     }
   }
-  return names.take();
+  return names;
 }
 
 }  // namespace orvane

@@ -92,12 +92,15 @@ class ProfileDocument {
 
  private:
   // Lines are kept in the order they were made and linked in file order, so that adding or
-  // removing one moves no other and the index below stays valid.
+  // removing one moves no other and the index below stays valid. A line's bytes lie in the text
+  // parsed or, once written, in the bytes added since: no line takes an allocation of its own.
   using LineId = std::uint32_t;
   static constexpr LineId kNoLine = UINT32_MAX;
+  static constexpr std::uint64_t kAddedBytes = std::uint64_t{1} << 63;
   enum class LineKind : std::uint8_t { Other, Section, Key };
   struct Line {
-    std::string raw;  // without its LF; a CR that ended it stays
+    std::uint64_t at = 0;      // its first byte in text_, or with kAddedBytes in added_
+    std::uint32_t length = 0;  // without its LF; a CR that ended it stays
     LineId previous = kNoLine;
     LineId next = kNoLine;
     LineKind kind = LineKind::Other;  // a key-like line before the first section is Other
@@ -106,11 +109,15 @@ class ProfileDocument {
     LineId line;
     std::uint32_t occurrence;  // of the section, in file order
   };
+  // The lines of one key name, in file order: the first is the key's.
+  struct KeyLines {
+    KeyLine first;
+    std::vector<KeyLine> more;
+  };
   struct SectionIndex {
     std::vector<LineId> headers;  // of every occurrence, in file order
     bool keysIndexed = false;
-    // Every key line, by folded name, in file order; the first one is the key's.
-    std::unordered_map<std::wstring, std::vector<KeyLine>> keys;
+    std::unordered_map<std::string, KeyLines> keys;  // by folded name (UTF-8)
     std::vector<LineId> lastKeys;  // of each occurrence: its last key line, else its header
   };
   // A line read by the rules above; the views point into the caller's buffer.
@@ -120,24 +127,33 @@ class ProfileDocument {
     std::wstring_view value;  // key value, trimmed and unquoted
   };
 
+  // parse, taking the bytes as the document's own (no copy of a file of megabytes).
+  static ProfileDocument parseOwned(std::string bytes);
+  std::string_view bytesOf(LineId id) const noexcept;
+  // Puts bytes in place of the line's.
+  void rewrite(LineId id, std::string_view bytes);
   ParsedLine parseLine(LineId id, std::wstring& buffer) const;
   // The section's index with its keys indexed, or null when the file has no such section.
   SectionIndex* indexedSection(std::wstring_view section) const;
   // The first line of the key in the section, or null.
   const KeyLine* firstKeyLine(std::wstring_view section, std::wstring_view key) const;
-  LineId append(std::string raw, LineKind kind);
-  LineId insertAfter(LineId before, std::string raw, LineKind kind);
+  LineId append(std::string_view bytes, LineKind kind);
+  LineId insertAfter(LineId before, std::string_view bytes, LineKind kind);
+  // A new line's record, its bytes added; not linked yet.
+  Line addedLine(std::string_view bytes, LineKind kind);
   void unlink(LineId id) noexcept;
   std::string newLine() const;
   // Before lines are added at the end: gives the last line a line end when it has none.
   void terminateLastLine();
 
+  std::string text_;   // the bytes parsed
+  std::string added_;  // the bytes of lines written since
   std::vector<Line> lines_;
   LineId first_ = kNoLine;
   LineId last_ = kNoLine;
   bool finalNewLine_ = false;
-  // By folded section name; a section's keys are indexed at its first lookup.
-  mutable std::unordered_map<std::wstring, SectionIndex> sections_;
+  // By folded section name (UTF-8); a section's keys are indexed at its first lookup.
+  mutable std::unordered_map<std::string, SectionIndex> sections_;
 };
 
 }  // namespace orvane
