@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,10 +61,12 @@ struct Scan {
   // The index of the statement's lookups of one column. The first lookup reads the whole file
   // and indexes it on the way while the index stays small (so a statement that looks up once
   // takes no more memory than a scan); the second makes the index whole if the first did not.
+  // A file with more records than an index may hold has none: each of its lookups reads it.
   int indexedColumn = -1;
   int lookups = 0;
   TextTableIndex index;
   bool indexComplete = false;
+  bool beyondIndexBound = false;
   bool indexing = false;  // the current scan adds to index
   std::vector<TextRecordPosition> found;  // the index's answer, read one after the other
   std::size_t nextFound = 0;
@@ -175,8 +178,9 @@ double guessedRecords(std::uint64_t bytes) { return static_cast<double>(bytes / 
 // A plan that reads the whole file, or one that looks up the value of one column (or the values
 // of an IN list), which a join's inner table is given so that it is not read whole for each row
 // of the outer one. The statement checks the constraint itself on every record it is given. A
-// lookup costs little while the file's index may stay within its bound; past that it costs a
-// scan, so that SQLite reads such a file as a join's outer table when it can.
+// lookup costs little while the file's index may stay within its bound; past that the file has
+// no index and a lookup reads it whole, so such a lookup is priced as a scan and SQLite reads
+// the file as a join's outer table when it can.
 int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   const Source& source = *tableOf(vtab).source;
   const double records = guessedRecords(source.file->bytesWhenOpened());
@@ -194,7 +198,7 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     const std::string name = toUtf8(source.layout.names.at(static_cast<std::size_t>(constraint.iColumn)));
     info->idxStr = sqlite3_mprintf(inList ? "%s IN (...)" : "%s=?", name.c_str());
     info->needToFreeIdxStr = 1;
-    info->estimatedCost = records <= static_cast<double>(kMostIndexedRecords) ? 10 : records;
+    info->estimatedCost = records <= static_cast<double>(mostIndexedRecords()) ? 10 : records;
     info->estimatedRows = 10;
     return SQLITE_OK;
   }
@@ -245,13 +249,10 @@ bool mayMatch(Scan& scan, const TextLayout& layout) {
   textCellValue(scan.record, static_cast<std::size_t>(scan.column), layout, scan.cell);
   const std::optional<std::uint64_t> key = textIndexKey(scan.cell);
   if (!key) return false;
-  if (scan.indexing) {
-    if (scan.index.size() < kMostRecordsIndexedInPassing) {
-      scan.index.add(*key, scan.reader->lastRecord(scan.number), *scan.file);
-    } else {
-      scan.indexing = false;
-      scan.index.clear();
-    }
+  if (scan.indexing && (scan.index.size() == kMostRecordsIndexedInPassing ||
+                        !scan.index.add(*key, scan.reader->lastRecord(scan.number)))) {
+    scan.indexing = false;
+    scan.index.clear();
   }
   return std::find(scan.keys.begin(), scan.keys.end(), *key) != scan.keys.end();
 }
@@ -290,9 +291,8 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
     scan.number = 0;
     scan.fromIndex = false;
     scan.indexing = false;
-    // One reader for all the statement's scans: a lookup reads a record or two.
+    // One file for all the statement's scans: a lookup reads a record or two.
     if (!scan.file) scan.file = source.file->anotherReader();
-    scan.reader = std::make_unique<RecordReader>(*scan.file, layout.delimiter, layout.w3c);
     scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~kInListPlan) - 1 : -1;
     if (scan.column >= 0) {
       lookupKeys(argv[0], (idxNum & kInListPlan) != 0, scan);
@@ -300,23 +300,34 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
         scan.indexedColumn = scan.column;
         scan.lookups = 0;
         scan.indexComplete = false;
+        scan.beyondIndexBound = false;
       }
       if (scan.keys.empty()) return;  // NULL equals nothing
-      if (!scan.indexComplete && ++scan.lookups > 1) {
-        scan.index = TextTableIndex::ofFile(*scan.file, layout, static_cast<std::size_t>(scan.column));
-        scan.indexComplete = true;
+      if (!scan.indexComplete && !scan.beyondIndexBound && ++scan.lookups > 1) {
+        scan.index.clear();  // what a first lookup cut short indexed in passing
+        if (std::optional<TextTableIndex> index =
+                TextTableIndex::ofFile(*scan.file, layout, static_cast<std::size_t>(scan.column))) {
+          scan.index = std::move(*index);
+          scan.indexComplete = true;
+        } else {
+          scan.beyondIndexBound = true;
+        }
       }
-      if (scan.indexComplete) {
-        scan.index.find(scan.keys, scan.found);
-        scan.nextFound = 0;
-        scan.fromIndex = true;
-        advance(scan, layout);
-        return;
+      scan.fromIndex = scan.indexComplete;
+      if (!scan.fromIndex) {
+        scan.index.clear();
+        scan.indexing = !scan.beyondIndexBound;
       }
-      scan.index.clear();
-      scan.indexing = true;
     }
-    if (layout.header) scan.reader->next(scan.record);
+    // Made after the index, whose making left the file where it stopped reading: a scan starts
+    // at the first byte.
+    scan.reader = std::make_unique<RecordReader>(*scan.file, layout.delimiter, layout.w3c);
+    if (scan.fromIndex) {
+      scan.index.find(scan.keys, scan.found);
+      scan.nextFound = 0;
+    } else if (layout.header) {
+      scan.reader->next(scan.record);
+    }
     advance(scan, layout);
   });
 }

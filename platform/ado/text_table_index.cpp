@@ -1,14 +1,13 @@
 #include "platform/ado/text_table_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string_view>
-
-#include "platform/oleaut/utf8.h"
 
 namespace orvane::ado {
 namespace {
@@ -81,6 +80,8 @@ std::optional<double> numberOf(const CellValue& value) {
   }
 }
 
+std::atomic<std::size_t> mostIndexed{kMostIndexedRecords};
+
 }  // namespace
 
 std::optional<std::uint64_t> textIndexKey(const CellValue& value) {
@@ -100,7 +101,14 @@ void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& 
   }
 }
 
-TextTableIndex TextTableIndex::ofFile(TextFile& file, const TextLayout& layout, std::size_t column) {
+std::size_t mostIndexedRecords() noexcept { return mostIndexed.load(std::memory_order_relaxed); }
+
+std::size_t replaceMostIndexedRecords(std::size_t most) noexcept {
+  return mostIndexed.exchange(most == 0 ? kMostIndexedRecords : std::min(most, kMostIndexedRecords),
+                              std::memory_order_relaxed);
+}
+
+std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextLayout& layout, std::size_t column) {
   TextTableIndex index;
   RecordReader reader(file, layout.delimiter, layout.w3c);
   std::vector<std::wstring> record;
@@ -108,24 +116,29 @@ TextTableIndex TextTableIndex::ofFile(TextFile& file, const TextLayout& layout, 
   CellValue cell;
   for (std::int64_t number = 1; reader.next(record); ++number) {
     textCellValue(record, column, layout, cell);
-    if (const std::optional<std::uint64_t> key = textIndexKey(cell)) index.add(*key, reader.lastRecord(number), file);
+    const std::optional<std::uint64_t> key = textIndexKey(cell);
+    if (key && !index.add(*key, reader.lastRecord(number))) return std::nullopt;
   }
   index.complete();
   return index;
 }
 
-void TextTableIndex::add(std::uint64_t key, const TextRecordPosition& at, const TextFile& file) {
-  if (entries_.size() == kMostIndexedRecords)
-    textError(L"A join on the text file '" + fromUtf8(file.path().string()) +
-              L"' needs an index of its records, and the file holds more than " + std::to_wstring(kMostIndexedRecords) +
-              L" of them. Let the join read it whole once (name it first, with CROSS JOIN), join a smaller file, "
-              L"or put its rows into a database table first.");
+bool TextTableIndex::add(std::uint64_t key, const TextRecordPosition& at) {
+  const std::size_t most = mostIndexedRecords();
+  if (entries_.size() >= most) return false;
+  // Grown by hand: doubling past the bound would take up to twice the memory it allows.
+  if (entries_.size() == entries_.capacity())
+    entries_.reserve(std::min(std::max<std::size_t>(2 * entries_.capacity(), 1024), most));
   entries_.push_back(Entry{key, at});
+  return true;
 }
 
 void TextTableIndex::complete() {
-  // Records came in file order: a stable sort by key keeps each key's records so.
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // By number within a key, so each key's records stay in file order; a sort in place, as a
+  // stable sort would take a buffer of half the index besides.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.at.number < b.at.number;
+  });
   entries_.shrink_to_fit();
 }
 

@@ -6,8 +6,9 @@
 // An index keeps for each record a key of its value, where the record lies in the file and its
 // number: 32 bytes a record, whatever the record holds, so that a lookup reads only the bytes of
 // the records it finds. It is made by one reading of the file, a record at a time (add, then
-// complete); one of more than kMostIndexedRecords records is refused with an error naming the
-// file and the bound, so that no index takes more than 128 MB.
+// complete), and holds at most mostIndexedRecords() records, so that no index takes more than
+// 128 MB: a file with more records to index has none, and its user reads the file for each
+// lookup instead, slowly but within the memory of one record.
 //
 // Lookups answer with every record SQLite could find equal to the value looked up, and possibly
 // some it does not: the statement compares each record it is given again. Equal there means by
@@ -33,6 +34,12 @@ namespace orvane::ado {
 
 // Records an index holds at most.
 inline constexpr std::size_t kMostIndexedRecords = std::size_t{1} << 22;
+// The bound indexes are made under now: kMostIndexedRecords, or lower while a test replaced it.
+std::size_t mostIndexedRecords() noexcept;
+// Puts most (at most kMostIndexedRecords; 0: kMostIndexedRecords again) in place of the bound for
+// every index made afterwards and returns the bound it replaced. For tests: a file beyond the
+// bound without writing millions of records.
+std::size_t replaceMostIndexedRecords(std::size_t most) noexcept;
 // Records a scan that reads the whole file anyway may index on the way, for lookups to come that
 // may never come: 2 MB.
 inline constexpr std::size_t kMostRecordsIndexedInPassing = std::size_t{1} << 16;
@@ -45,14 +52,15 @@ void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& 
 class TextTableIndex {
  public:
   // The index of column `column` of every record of file, as layout reads it, from a reading of
-  // its own (file is left at an unknown position). Throws the bound's error.
-  static TextTableIndex ofFile(TextFile& file, const TextLayout& layout, std::size_t column);
+  // its own (file is left at an unknown position); nothing when the file has more records to
+  // index than the bound, which the reading stops at.
+  static std::optional<TextTableIndex> ofFile(TextFile& file, const TextLayout& layout, std::size_t column);
 
   TextTableIndex() = default;
 
   // While the index is made: the record at `at`, whose value has the key `key`, records in file
-  // order. Throws the bound's error (naming file) once more than kMostIndexedRecords are added.
-  void add(std::uint64_t key, const TextRecordPosition& at, const TextFile& file);
+  // order. False, adding nothing, when the index holds mostIndexedRecords() records already.
+  bool add(std::uint64_t key, const TextRecordPosition& at);
   // Ends the making: the index answers find from now on.
   void complete();
   std::size_t size() const noexcept { return entries_.size(); }

@@ -1,8 +1,8 @@
 // A statement that looks a text table up again and again (the inner table of a join, a correlated
 // subquery, an IN list) answers from an index of the looked-up column: the plan names it, the
 // inner file is read about twice instead of once for each outer row, and the rows are those of
-// the same join over stored tables, whatever the values' case, blanks, types and affinities. An
-// index beyond its bound fails the statement, saying so.
+// the same join over stored tables, whatever the values' case, blanks, types and affinities. A
+// file beyond the index's bound has none: each lookup reads it, and the rows are the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "platform/ado/text_table_index.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/win32/interruption.h"
 #include "tests/platform/ado/ado_test_support.h"
 #include "tests/platform/win32/data_read_seams.h"
 
@@ -94,30 +95,32 @@ std::string joinRightFile() {
   return text;
 }
 
+// Statements that look [a#csv] and [b#csv] up by equality, in every way SQLite does.
+const wchar_t* const kLookingUpJoins[] = {
+    L"select a.rowid, b.rowid from [a#csv] a join [b#csv] b on a.Host = b.Host",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Port = a.Port",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Code = a.Code",
+    L"select a.rowid, b.rowid from [b#csv] b cross join [a#csv] a where a.Code = b.Code",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Host = a.Host collate rtrim",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.At = a.At and b.Port = a.Port",
+    L"select a.rowid, b.Label from [a#csv] a left join [b#csv] b on b.Port = a.Port where b.rowid is null",
+    L"select * from [a#csv] where Port in (select Port from [b#csv] where Label = 'y')",
+    L"select a.rowid, (select count(*) from [b#csv] b where b.Host = a.Host) from [a#csv] a",
+    L"select x.rowid, y.rowid from [a#csv] x cross join [a#csv] y where y.Code = x.Code",
+};
+
 TEST_F(TextTableJoin, JoinsUseTheIndexAndAnswerAsOverStoredTables) {
   write("a.csv", joinLeftFile());
   write("b.csv", joinRightFile());
   storeCopies({L"a#csv", L"b#csv"});
-  const wchar_t* const joins[] = {
-      L"select a.rowid, b.rowid from [a#csv] a join [b#csv] b on a.Host = b.Host",
-      L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Port = a.Port",
-      L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Code = a.Code",
-      L"select a.rowid, b.rowid from [b#csv] b cross join [a#csv] a where a.Code = b.Code",
-      L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Host = a.Host collate rtrim",
-      L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.At = a.At and b.Port = a.Port",
-      L"select a.rowid, b.Label from [a#csv] a left join [b#csv] b on b.Port = a.Port where b.rowid is null",
-      L"select * from [a#csv] where Port in (select Port from [b#csv] where Label = 'y')",
-      L"select a.rowid, (select count(*) from [b#csv] b where b.Host = a.Host) from [a#csv] a",
-      L"select x.rowid, y.rowid from [a#csv] x cross join [a#csv] y where y.Code = x.Code",
-  };
-  for (const wchar_t* sql : joins) {
+  for (const wchar_t* sql : kLookingUpJoins) {
     SCOPED_TRACE(toUtf8(sql));
     const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
     EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
     EXPECT_FALSE(rows.empty());
     EXPECT_NE(planOf(sql).find(L"VIRTUAL TABLE INDEX"), std::wstring::npos) << toUtf8(planOf(sql));
   }
-  EXPECT_NE(planOf(joins[0]).find(L"Host=?"), std::wstring::npos) << toUtf8(planOf(joins[0]));
+  EXPECT_NE(planOf(kLookingUpJoins[0]).find(L"Host=?"), std::wstring::npos) << toUtf8(planOf(kLookingUpJoins[0]));
 }
 
 // The inner file of a join is read whole about twice (the first lookup, the index), then only
@@ -140,28 +143,82 @@ TEST_F(TextTableJoin, TheInnerFileIsReadOnceNotOnceForEachOuterRow) {
   EXPECT_LE(reads.bytes(), 3 * size);
 }
 
-// An index holds at most kMostIndexedRecords records: a join on a longer file fails, naming the
-// file and the bound, instead of taking memory without end; a single lookup of it still scans.
-TEST_F(TextTableJoin, AnIndexBeyondItsBoundFailsTheStatementSayingSo) {
-  std::string big = "Key\n";
-  big.reserve(2 * kMostIndexedRecords + 16);
-  for (std::size_t i = 0; i <= kMostIndexedRecords; ++i) big += "1\n";
+// While it lives, an index holds at most `most` records: files beyond the bound in a few
+// thousand records rather than millions.
+class LoweredIndexBound {
+ public:
+  explicit LoweredIndexBound(std::size_t most) : previous_(replaceMostIndexedRecords(most)) {}
+  ~LoweredIndexBound() { replaceMostIndexedRecords(previous_); }
+  LoweredIndexBound(const LoweredIndexBound&) = delete;
+  LoweredIndexBound& operator=(const LoweredIndexBound&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
+// A file with more records than an index may hold has none: every lookup reads it whole, as a
+// scan, and the statement answers as over stored tables, whichever files are beyond the bound
+// (b's 200 records, a's 300, both).
+TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
+  write("a.csv", joinLeftFile());
+  write("b.csv", joinRightFile());
+  storeCopies({L"a#csv", L"b#csv"});
+  for (const std::size_t most : {std::size_t{250}, std::size_t{150}, std::size_t{1}}) {
+    const LoweredIndexBound bound(most);
+    for (const wchar_t* sql : kLookingUpJoins) {
+      SCOPED_TRACE(std::to_string(most) + " records: " + toUtf8(sql));
+      const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
+      EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
+      EXPECT_FALSE(rows.empty());
+    }
+  }
+
+  // An outer table SQLite may not choose: each of its rows reads the long file whole (an index
+  // would have read it twice and then the records found), and no index of more records than the
+  // bound is made on the way.
+  write("three.csv", "Key\n1\n2\n3\n");
+  std::string big = "Key,Value\n";
+  for (int i = 0; i < 20000; ++i) big += std::to_string(i % 7) + ",v" + std::to_string(i) + "\n";
   write("big.csv", big);
-  write("two.csv", "Key\n1\n2\n");
-  std::unique_ptr<Backend> text = openTextBackend(folder(), true);
-  try {
-    text->execute(L"select count(*) from [two#csv] t cross join [big#csv] b where b.Key = t.Key", {}, nullptr);
-    ADD_FAILURE() << "joined";
-  } catch (const ComError& e) {
-    EXPECT_NE(e.description().find(L"A join on the text file '" + path("big.csv") +
-                                   L"' needs an index of its records, and the file holds more than " +
-                                   std::to_wstring(kMostIndexedRecords)),
-              std::wstring::npos)
-        << toUtf8(e.description());
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "big.csv");
+  const LoweredIndexBound bound(1000);
+  const wchar_t* const join =
+      L"select t.Key, count(*), min(b.rowid), max(b.Value) from [three#csv] t cross join [big#csv] b "
+      L"where b.Key = t.Key group by t.Key";
+  {
+    orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
+    EXPECT_EQ(joinedRowTexts(*streamed->execute(join, {}, nullptr)),
+              (std::vector<std::string>{"3:1|3:2857|3:2|8:v9997|", "3:2|3:2857|3:3|8:v9998|", "3:3|3:2857|3:4|8:v9999|"}));
+    EXPECT_GE(reads.bytes(), 3 * size);
   }
   std::vector<Variant> row;
-  ASSERT_TRUE(text->execute(L"select count(*) from [big#csv] where Key = 1", {}, nullptr)->next(row));
-  EXPECT_EQ(toText(row[0]), std::to_wstring(kMostIndexedRecords + 1));
+  ASSERT_TRUE(streamed->execute(L"select count(*) from [big#csv] where Key = 1", {}, nullptr)->next(row));
+  EXPECT_EQ(toText(row[0]), L"2857");
+
+  // Such a lookup hears the run's Stop as every reading does: one asked for while the second of
+  // fifty lookups reads the file ends the statement there.
+  std::string fifty = "Key\n";
+  for (int i = 0; i < 50; ++i) fifty += std::to_string(i % 7) + "\n";
+  write("fifty.csv", fifty);
+  orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
+  struct StopPastBytes {
+    const orvane::testing::CountedDataReads* reads;
+    std::uint64_t bytes;
+    static bool check(const void* self) noexcept {
+      const auto* stop = static_cast<const StopPastBytes*>(self);
+      return stop->reads->bytes() > stop->bytes;
+    }
+  };
+  const StopPastBytes stop{&reads, size + size / 2};
+  const InterruptionScope scope(&StopPastBytes::check, &stop);
+  try {
+    joinedRowTexts(*streamed->execute(
+        L"select count(*) from [fifty#csv] f cross join [big#csv] b where b.Key = f.Key", {}, nullptr));
+    ADD_FAILURE() << "not stopped";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT) << toUtf8(e.description());
+  }
+  EXPECT_LT(reads.bytes(), 3 * size);
 }
 
 }  // namespace
