@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "analysis/base/parse_error.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
 
@@ -22,6 +23,8 @@ void throwProcessingError() { throw ParseError(kProcessingErrorText); }
 int openLogFile(const std::wstring& path, const char* cannotOpen) {
   try {
     return openRegularFileForReading(path);
+  } catch (const ComError&) {
+    throw;  // a stop while the open waited
   } catch (const std::system_error&) {
     throw std::runtime_error(cannotOpen);
   } catch (const std::runtime_error& e) {

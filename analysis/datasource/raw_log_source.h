@@ -46,7 +46,8 @@ extern const char* const kProcessingErrorText;
 // comes from data: only a regular file is opened (links followed), without waiting on it, so a
 // named pipe or a device there never blocks a run or feeds it without end. A file that cannot
 // be opened throws std::runtime_error cannotOpen; one that is no regular file cannotOpen, ": "
-// and the reason, naming the path.
+// and the reason, naming the path. An open that waits (a share that stopped answering) is given
+// up at the run's Stop with ComError E_ABORT (platform/win32/data_file_read.h).
 int openLogFile(const std::wstring& path, const char* cannotOpen);
 // The same file as a C stream (the caller closes it).
 std::FILE* openLogStream(const std::wstring& path, const char* cannotOpen);

@@ -12,6 +12,7 @@
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/like_hook.h"
 #include "platform/ado/sqlite_cell_rows.h"
+#include "platform/ado/sqlite_pragma_rules.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
@@ -29,15 +30,17 @@ std::wstring errorText(sqlite3* db) {
   if ((sqlite3_errcode(db) & 0xff) != SQLITE_AUTH && message.rfind(L"not authorized", 0) != 0) return message;
   return L"The statement is refused (" + message +
          L"): statements may not attach a database file, write one (VACUUM INTO), name a folder for files "
-         L"(PRAGMA temp_store_directory), create a virtual table or load native code (load_extension, "
-         L"fts3_tokenizer).";
+         L"(PRAGMA temp_store_directory), create a virtual table, load native code (load_extension, "
+         L"fts3_tokenizer), or set a pragma that changes the rules of the schema or the safety of the "
+         L"connection (writable_schema, trusted_schema, foreign_keys, journal_mode, mmap_size and others).";
 }
 
 // Statements come from data and scripts. None may reach a file but the connection's own
 // database, nor native code: ATTACH only of a private temporary or in-memory database (VACUUM
 // attaches its target, "" for the plain one, the file for VACUUM INTO), no pragma naming a
-// folder, no function that loads a library or calls a pointer, no virtual table (a module may
-// read what its arguments name). Asked at every prepare, and while VACUUM runs its inner
+// folder or changing the schema's rules or the connection's safety (sqlite_pragma_rules.h: a
+// writable schema would take in the virtual table refused here), no function that loads a
+// library or calls a pointer, no virtual table (a module may read what its arguments name). Asked at every prepare, and while VACUUM runs its inner
 // statements.
 // The back end's own statements pass while the call that runs them runs (SqliteOwnStatements):
 // SqliteBackend::loadImage reopens an attached in-memory database through an ATTACH of SQLite's
@@ -55,10 +58,7 @@ int authorizeStatement(void* ownStatements, int action, const char* first, const
                  ? SQLITE_OK
                  : SQLITE_DENY;
     case SQLITE_PRAGMA:
-      return first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
-                       sqlite3_stricmp(first, "data_store_directory") == 0)
-                 ? SQLITE_DENY
-                 : SQLITE_OK;
+      return isPragmaAllowed(first, second != nullptr) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
       return second && (sqlite3_stricmp(second, "load_extension") == 0 || sqlite3_stricmp(second, "fts3_tokenizer") == 0)
                  ? SQLITE_DENY
@@ -200,6 +200,8 @@ bool isJetDatabaseFile(const std::wstring& path) {
   int fd = -1;
   try {
     fd = openRegularFileForReading(path);
+  } catch (const ComError&) {
+    throw;  // a stop while the open waited
   } catch (const std::exception&) {
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "platform/ado/ado_types.h"
@@ -12,6 +13,7 @@
 #include "platform/ado/text_file_tables.h"
 #include "platform/ado/text_table_file.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/data_file_read.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +27,13 @@ class TextBackend final : public Backend {
 
   std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
                                      std::int64_t* affected) override {
-    // The files are read as they are and never written.
+    // The files are read as they are and never written. EXPLAIN shows a plan and runs nothing.
     std::size_t i = 0;
     while (i < sql.size() && (iswspace(sql[i]) || sql[i] == L'(')) ++i;
     std::size_t j = i;
     while (j < sql.size() && iswalpha(sql[j])) ++j;
-    if (!equalsAsciiNoCase(sql.substr(i, j - i), L"select")) readOnly();
+    const std::wstring first = sql.substr(i, j - i);
+    if (!equalsAsciiNoCase(first, L"select") && !equalsAsciiNoCase(first, L"explain")) readOnly();
     loadNamedTables(sql);
     return tables_.guard([&] { return db_->execute(sql, params, affected); });
   }
@@ -71,13 +74,18 @@ class TextBackend final : public Backend {
   }
 
   std::vector<std::wstring> fileNames() const {
-    std::vector<std::wstring> names;
-    std::error_code ec;
     // Every entry that is no folder: a named pipe or a device at a table's name is that table's
-    // file, refused as such when it is read, rather than a table that does not exist.
-    for (const auto& e : fs::directory_iterator(folder_, ec))
-      if (!e.is_directory(ec) && e.exists(ec)) names.push_back(fromUtf8(e.path().filename().string()));
-    return names;
+    // file, refused as such when it is read, rather than a table that does not exist. The folder
+    // may lie on a share that stopped answering: its listing is given up at a Stop.
+    auto names = std::make_shared<std::vector<std::wstring>>();
+    callStoppably(
+        [names, folder = folder_] {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(folder, ec))
+            if (!e.is_directory(ec) && e.exists(ec)) names->push_back(fromUtf8(e.path().filename().string()));
+        },
+        fromUtf8(folder_.string()), L"listed");
+    return std::move(*names);
   }
 
   // Loads every table the statement names whose file exists.
@@ -168,8 +176,14 @@ std::vector<ColumnInfo> scanTextFileColumns(const std::wstring& folder, const st
 
 std::unique_ptr<Backend> openTextBackend(const std::wstring& folder, bool defaultHeaders) {
   const fs::path p(toUtf8(folder));
-  std::error_code ec;
-  if (!fs::is_directory(p, ec))
+  auto isFolder = std::make_shared<bool>(false);
+  callStoppably(
+      [isFolder, p] {
+        std::error_code ec;
+        *isFolder = fs::is_directory(p, ec);
+      },
+      folder, L"opened");
+  if (!*isFolder)
     textError(L"'" + folder + L"' is not a valid path. Make sure that the path name is spelled "
               L"correctly and that you are connected to the server on which the file resides.");
   return std::make_unique<TextBackend>(p, defaultHeaders);

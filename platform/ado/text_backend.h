@@ -14,13 +14,17 @@
 // read as a stream (text_file_tables.h): every statement that scans it reads the file again,
 // a record at a time, in constant memory; listing its columns reads only its head.
 //
-// Tables are read-only: insert, update, create and rename fail with adErrFeatureNotAvailable.
+// Tables are read-only: a statement is a query (SELECT, or EXPLAIN, which shows a plan: a join's
+// lookups of a table use its index, text_file_tables.h); insert, update, create and rename fail
+// with adErrFeatureNotAvailable.
 // Failures: a missing folder, an unreadable file or FixedLength format -> ComError; so is a
 // named pipe or a device at a file's name, refused before a byte is read. A connection opens
 // each file once and reads what it checked from that descriptor, never the name again. A
 // record that cannot be read (a quote never closed, a line over the bound, a failed read, a
 // stop) fails the statement when the scan reaches it, naming the file, also after rows of the
 // statement were read.
+// The folder's status and listing, like every open and read of its files, are given up at a run's
+// Stop when a share stops answering (platform/win32/data_file_read.h).
 // Thread rules: one thread at a time.
 #pragma once
 

@@ -2,10 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <cmath>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/ado/sqlite_vtab_cursor.h"
+#include "platform/ado/text_table_index.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 
@@ -51,6 +53,24 @@ struct Scan {
   sqlite3_int64 number = 0;  // of the current record, from 1
   bool atEnd = true;
   CellValue cell;  // the last value handed out, its storage reused
+
+  // An equality lookup of the plan (bestIndex): its column, -1 for a whole scan, and the keys of
+  // the value looked up (text_table_index.h).
+  int column = -1;
+  std::vector<std::uint64_t> keys;
+  // The index of the statement's lookups of one column. The first lookup reads the whole file
+  // and indexes it on the way while the index stays small (so a statement that looks up once
+  // takes no more memory than a scan); the second makes the index whole if the first did not.
+  // A file with more records than an index may hold has none: each of its lookups reads it.
+  int indexedColumn = -1;
+  int lookups = 0;
+  TextTableIndex index;
+  bool indexComplete = false;
+  bool beyondIndexBound = false;
+  bool indexing = false;  // the current scan adds to index
+  std::vector<TextRecordPosition> found;  // the index's answer, read one after the other
+  std::size_t nextFound = 0;
+  bool fromIndex = false;
 };
 
 Table& tableOf(sqlite3_vtab* vtab) { return *reinterpret_cast<Table*>(vtab); }
@@ -140,39 +160,180 @@ int disconnect(sqlite3_vtab* vtab) {
   return SQLITE_OK;
 }
 
-// No index: every plan reads the whole file, in order, and SQLite does the rest.
-int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-  info->estimatedCost = 1e6;
-  info->estimatedRows = 1000000;
+// The collations an index lookup answers for: SQLite's own (text_table_index.h).
+bool indexedCollation(const char* collation) {
+  return collation == nullptr || sqlite3_stricmp(collation, "BINARY") == 0 || sqlite3_stricmp(collation, "NOCASE") == 0 ||
+         sqlite3_stricmp(collation, "RTRIM") == 0;
+}
+
+// idxNum of a plan that looks a column up: the column + 1, with this flag when the value is an IN
+// list given whole (sqlite3_vtab_in), so that a list is looked up by one scan in file order
+// rather than one lookup for each of its values.
+constexpr int kInListPlan = 1 << 16;
+
+// The records a file of that many bytes may hold, for the planner: short records, so that a file
+// that may need an index beyond its bound is planned as one.
+double guessedRecords(std::uint64_t bytes) { return static_cast<double>(bytes / 32 + 1); }
+
+// A plan that reads the whole file, or one that looks up the value of one column (or the values
+// of an IN list), which a join's inner table is given so that it is not read whole for each row
+// of the outer one. The statement checks the constraint itself on every record it is given. A
+// lookup costs little while the file's index may stay within its bound; past that the file has
+// no index and a lookup reads it whole, so such a lookup is priced as a scan and SQLite reads
+// the file as a join's outer table when it can.
+int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+  const Source& source = *tableOf(vtab).source;
+  const double records = guessedRecords(source.file->bytesWhenOpened());
+  info->estimatedCost = records;
+  info->estimatedRows = static_cast<sqlite3_int64>(records);
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& constraint = info->aConstraint[i];
+    if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ || constraint.iColumn < 0 ||
+        !indexedCollation(sqlite3_vtab_collation(info, i)))
+      continue;
+    info->aConstraintUsage[i].argvIndex = 1;
+    info->aConstraintUsage[i].omit = 0;
+    const bool inList = sqlite3_vtab_in(info, i, 1) != 0;
+    info->idxNum = (constraint.iColumn + 1) | (inList ? kInListPlan : 0);
+    const std::string name = toUtf8(source.layout.names.at(static_cast<std::size_t>(constraint.iColumn)));
+    info->idxStr = sqlite3_mprintf(inList ? "%s IN (...)" : "%s=?", name.c_str());
+    info->needToFreeIdxStr = 1;
+    info->estimatedCost = records <= static_cast<double>(mostIndexedRecords()) ? 10 : records;
+    info->estimatedRows = 10;
+    return SQLITE_OK;
+  }
   return SQLITE_OK;
 }
 
-void advance(Scan& scan) {
-  scan.atEnd = !scan.reader->next(scan.record);
-  if (!scan.atEnd) {
-    ++scan.number;
-    return;
+// The value of a statement's argument as a cell.
+void cellOfArgument(sqlite3_value* value, CellValue& cell) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: cell.setInteger(sqlite3_value_int64(value)); break;
+    case SQLITE_FLOAT: cell.setReal(sqlite3_value_double(value)); break;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      cell.text().assign(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+      break;
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+      cell.kind = CellValue::Kind::Bytes;
+      cell.bytes.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(value)));
+      break;
+    }
+    default: cell.setNull();
   }
-  scan.reader.reset();
-  scan.file.reset();
 }
 
-int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+// The keys of the value looked up, or of every value of an IN list.
+void lookupKeys(sqlite3_value* argument, bool inList, Scan& scan) {
+  scan.keys.clear();
+  if (!inList) {
+    cellOfArgument(argument, scan.cell);
+    addTextIndexLookupKeys(scan.cell, scan.keys);
+    return;
+  }
+  sqlite3_value* value = nullptr;
+  int rc = sqlite3_vtab_in_first(argument, &value);
+  for (; rc == SQLITE_OK && value != nullptr; rc = sqlite3_vtab_in_next(argument, &value)) {
+    cellOfArgument(value, scan.cell);
+    addTextIndexLookupKeys(scan.cell, scan.keys);
+  }
+  if (rc != SQLITE_OK && rc != SQLITE_DONE)
+    textError(L"The values of an IN list could not be read: " + fromUtf8(sqlite3_errstr(rc)));
+}
+
+// Whether the current record's value may equal the one looked up; indexes the record on the way.
+bool mayMatch(Scan& scan, const TextLayout& layout) {
+  if (scan.column < 0) return true;
+  textCellValue(scan.record, static_cast<std::size_t>(scan.column), layout, scan.cell);
+  const std::optional<std::uint64_t> key = textIndexKey(scan.cell);
+  if (!key) return false;
+  if (scan.indexing && (scan.index.size() == kMostRecordsIndexedInPassing ||
+                        !scan.index.add(*key, scan.reader->lastRecord(scan.number)))) {
+    scan.indexing = false;
+    scan.index.clear();
+  }
+  return std::find(scan.keys.begin(), scan.keys.end(), *key) != scan.keys.end();
+}
+
+void advance(Scan& scan, const TextLayout& layout) {
+  if (scan.fromIndex) {
+    scan.atEnd = scan.nextFound == scan.found.size();
+    if (scan.atEnd) return;
+    const TextRecordPosition& at = scan.found[scan.nextFound++];
+    scan.reader->seek(at);
+    scan.atEnd = !scan.reader->next(scan.record);
+    scan.number = at.number;
+    return;
+  }
+  for (;;) {
+    scan.atEnd = !scan.reader->next(scan.record);
+    if (scan.atEnd) {
+      if (scan.indexing) {
+        scan.index.complete();
+        scan.indexComplete = true;
+        scan.indexing = false;
+      }
+      return;
+    }
+    ++scan.number;
+    if (mayMatch(scan, layout)) return;
+  }
+}
+
+int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlite3_value** argv) {
   return keepingFailure(cursor->pVtab, [&] {
     Scan& scan = scanOf(cursor);
     const Source& source = *tableOf(cursor->pVtab).source;
-    scan.reader.reset();
+    const TextLayout& layout = source.layout;
     scan.atEnd = true;
     scan.number = 0;
-    scan.file = source.file->anotherReader();
-    scan.reader = std::make_unique<RecordReader>(*scan.file, source.layout.delimiter, source.layout.w3c);
-    if (source.layout.header) scan.reader->next(scan.record);
-    advance(scan);
+    scan.fromIndex = false;
+    scan.indexing = false;
+    // One file for all the statement's scans: a lookup reads a record or two.
+    if (!scan.file) scan.file = source.file->anotherReader();
+    scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~kInListPlan) - 1 : -1;
+    if (scan.column >= 0) {
+      lookupKeys(argv[0], (idxNum & kInListPlan) != 0, scan);
+      if (scan.indexedColumn != scan.column) {
+        scan.indexedColumn = scan.column;
+        scan.lookups = 0;
+        scan.indexComplete = false;
+        scan.beyondIndexBound = false;
+      }
+      if (scan.keys.empty()) return;  // NULL equals nothing
+      if (!scan.indexComplete && !scan.beyondIndexBound && ++scan.lookups > 1) {
+        scan.index.clear();  // what a first lookup cut short indexed in passing
+        if (std::optional<TextTableIndex> index =
+                TextTableIndex::ofFile(*scan.file, layout, static_cast<std::size_t>(scan.column))) {
+          scan.index = std::move(*index);
+          scan.indexComplete = true;
+        } else {
+          scan.beyondIndexBound = true;
+        }
+      }
+      scan.fromIndex = scan.indexComplete;
+      if (!scan.fromIndex) {
+        scan.index.clear();
+        scan.indexing = !scan.beyondIndexBound;
+      }
+    }
+    // Made after the index, whose making left the file where it stopped reading: a scan starts
+    // at the first byte.
+    scan.reader = std::make_unique<RecordReader>(*scan.file, layout.delimiter, layout.w3c);
+    if (scan.fromIndex) {
+      scan.index.find(scan.keys, scan.found);
+      scan.nextFound = 0;
+    } else if (layout.header) {
+      scan.reader->next(scan.record);
+    }
+    advance(scan, layout);
   });
 }
 
 int next(sqlite3_vtab_cursor* cursor) {
-  return keepingFailure(cursor->pVtab, [&] { advance(scanOf(cursor)); });
+  return keepingFailure(cursor->pVtab, [&] { advance(scanOf(cursor), tableOf(cursor->pVtab).source->layout); });
 }
 
 int eof(sqlite3_vtab_cursor* cursor) { return scanOf(cursor).atEnd ? 1 : 0; }
@@ -180,15 +341,7 @@ int eof(sqlite3_vtab_cursor* cursor) { return scanOf(cursor).atEnd ? 1 : 0; }
 int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int at) {
   return keepingFailure(cursor->pVtab, [&] {
     Scan& scan = scanOf(cursor);
-    const TextLayout& layout = tableOf(cursor->pVtab).source->layout;
-    const auto c = static_cast<std::size_t>(at);
-    static const std::wstring kMissing;
-    const TextColumnType type = layout.types.at(c);
-    setCell(scan.cell, textFieldValue(c < scan.record.size() ? scan.record[c] : kMissing, type, layout.decimal));
-    // A DATETIME column stores a whole day number as an integer (its numeric affinity).
-    if (type == TextColumnType::Date && scan.cell.kind == CellValue::Kind::Real && std::fabs(scan.cell.real) < 9e18 &&
-        scan.cell.real == static_cast<double>(static_cast<std::int64_t>(scan.cell.real)))
-      scan.cell.setInteger(static_cast<std::int64_t>(scan.cell.real));
+    textCellValue(scan.record, static_cast<std::size_t>(at), tableOf(cursor->pVtab).source->layout, scan.cell);
     resultSqliteCell(context, scan.cell, false);
   });
 }

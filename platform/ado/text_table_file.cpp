@@ -1,6 +1,9 @@
 #include "platform/ado/text_table_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -9,6 +12,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"
+#include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/text_line_bound.h"
 #include "platform/win32/text_lines.h"
@@ -28,27 +32,26 @@ std::wstring trim(const std::wstring& s) {
   return s.substr(b, e - b);
 }
 
-// The entries of one section of Schema.ini, in file order (Win32 profile rules).
-std::vector<std::pair<std::wstring, std::wstring>> iniSection(const fs::path& file,
-                                                              const std::wstring& section) {
-  ProfileDocument schema;
-  try {
-    schema = ProfileDocument::load(fromUtf8(file.string()));
-  } catch (const ComError&) {
-    throw;  // a stop
-  } catch (const std::runtime_error& e) {
-    textError(fromUtf8(e.what()));  // a folder, pipe or device at its name, or no permission
+// The section of Schema.ini that describes one file (Win32 profile rules): each entry is found
+// through the document's index, so a section of any length costs what reading it costs.
+class SchemaSection {
+ public:
+  SchemaSection(const fs::path& file, std::wstring section) : section_(std::move(section)) {
+    try {
+      document_ = ProfileDocument::load(fromUtf8(file.string()));
+    } catch (const ComError&) {
+      throw;  // a stop
+    } catch (const std::runtime_error& e) {
+      textError(fromUtf8(e.what()));  // a folder, pipe or device at its name, or no permission
+    }
   }
-  std::vector<std::pair<std::wstring, std::wstring>> out;
-  for (const std::wstring& key : schema.keyNames(section)) out.emplace_back(key, schema.getString(section, key, L""));
-  return out;
-}
+  // The entry's value; "" when the section does not hold it.
+  std::wstring entry(const std::wstring& key) const { return document_.getString(section_, key, L""); }
 
-std::wstring entry(const std::vector<std::pair<std::wstring, std::wstring>>& section, const std::wstring& key) {
-  for (const auto& [k, v] : section)
-    if (equalsAsciiNoCase(k, key)) return v;
-  return {};
-}
+ private:
+  std::wstring section_;
+  ProfileDocument document_;
+};
 
 bool parseLong(const std::wstring& s, std::int64_t& v) {
   if (s.empty()) return false;
@@ -99,13 +102,12 @@ struct SectionOptions {
   long maxScan = 25;
 };
 
-SectionOptions sectionOptions(const std::vector<std::pair<std::wstring, std::wstring>>& section,
-                              const std::wstring& fileName, bool defaultHeaders) {
+SectionOptions sectionOptions(const SchemaSection& section, const std::wstring& fileName, bool defaultHeaders) {
   SectionOptions options;
   options.header = defaultHeaders;
-  const std::wstring hdr = entry(section, L"ColNameHeader");
+  const std::wstring hdr = section.entry(L"ColNameHeader");
   if (!hdr.empty()) options.header = equalsAsciiNoCase(hdr, L"True");
-  const std::wstring format = entry(section, L"Format");
+  const std::wstring format = section.entry(L"Format");
   if (equalsAsciiNoCase(format, L"TabDelimited")) {
     options.delimiter = L'\t', options.explicitDelimiter = true;
   } else if (lowerAscii(format).rfind(L"delimited(", 0) == 0 && format.size() >= 12) {
@@ -113,7 +115,7 @@ SectionOptions sectionOptions(const std::vector<std::pair<std::wstring, std::wst
   } else if (equalsAsciiNoCase(format, L"FixedLength")) {
     textError(L"Fixed-length text files are not supported: '" + fileName + L"'.", adErrFeatureNotAvailable);
   }
-  const std::wstring scan = entry(section, L"MaxScanRows");
+  const std::wstring scan = section.entry(L"MaxScanRows");
   if (!scan.empty()) {
     try {
       options.maxScan = std::stol(scan);
@@ -121,16 +123,16 @@ SectionOptions sectionOptions(const std::vector<std::pair<std::wstring, std::wst
       // A MaxScanRows that is no number keeps the default scan, as the text driver does.
     }
   }
-  const std::wstring decimalEntry = entry(section, L"DecimalSymbol");
+  const std::wstring decimalEntry = section.entry(L"DecimalSymbol");
   if (!decimalEntry.empty()) options.decimal = decimalEntry[0];
   return options;
 }
 
 // The columns the section's Col1..ColN entries declare, in order: "name type ..." or
-// "\"quoted name\" type ...".
-void declaredColumns(const std::vector<std::pair<std::wstring, std::wstring>>& section, TextLayout& layout) {
-  for (int i = 1;; ++i) {
-    const std::wstring col = entry(section, L"Col" + std::to_wstring(i));
+// "\"quoted name\" type ...". One more than a table can hold is enough to refuse the file.
+void declaredColumns(const SchemaSection& section, TextLayout& layout) {
+  for (std::size_t i = 1; i <= kMostTextColumns + 1; ++i) {
+    const std::wstring col = section.entry(L"Col" + std::to_wstring(i));
     if (col.empty()) break;
     std::wstring name, rest;
     if (col[0] == L'"') {
@@ -203,21 +205,29 @@ class ScannedTypes {
 }  // namespace
 
 TextFile::TextFile(const fs::path& path) : path_(path) {
+  const std::wstring wide = fromUtf8(path.string());
   try {
-    lines_ = std::make_unique<TextLines>(fromUtf8(path.string()));
+    fd_ = openRegularFileForReading(wide, &bytes_);
+  } catch (const ComError&) {
+    throw;  // a stop
   } catch (const std::runtime_error& e) {
     textError(fromUtf8(e.what()));
   }
+  lines_ = std::make_unique<TextLines>(fd_, wide);
 }
 
-TextFile::TextFile(fs::path path, std::unique_ptr<TextLines> lines) : path_(std::move(path)), lines_(std::move(lines)) {}
+TextFile::TextFile(fs::path path, std::unique_ptr<TextLines> lines, std::uint64_t bytes)
+    : path_(std::move(path)), bytes_(bytes), lines_(std::move(lines)) {}
 
 std::unique_ptr<TextFile> TextFile::anotherReader() const {
   return std::unique_ptr<TextFile>(
-      new TextFile(path_, std::make_unique<TextLines>(lines_->descriptor(), lines_->path())));
+      new TextFile(path_, std::make_unique<TextLines>(lines_->descriptor(), lines_->path()), bytes_));
 }
 
-TextFile::~TextFile() = default;
+TextFile::~TextFile() {
+  lines_.reset();
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool TextFile::readLine(std::string& line) {
   std::string_view bytes;
@@ -237,7 +247,13 @@ bool TextFile::readLine(std::string& line) {
 
 void TextFile::rewind() { lines_->seek(0); }
 
+void TextFile::seek(std::uint64_t offset, std::size_t span) { lines_->seek(offset, span); }
+
+std::uint64_t TextFile::position() const noexcept { return lines_->position(); }
+
 std::uint64_t TextFile::lineNumber() const noexcept { return lines_->lineNumber(); }
+
+std::uint64_t TextFile::lineStart() const noexcept { return lines_->lineStart(); }
 
 void TextFile::overlong(std::uint64_t line) const {
   textError(fromUtf8(overlongLineText(fromUtf8(path_.string()), line)));
@@ -257,7 +273,7 @@ std::string RecordReader::firstLine(TextFile& file) {
 }
 
 bool RecordReader::next(std::vector<std::wstring>& fields) {
-  if (++records_ % kRecordsBetweenInterruptionChecks == 0) throwIfInterruptionRequested();
+  pace_.step();
   fields.clear();
   std::wstring text;
   for (;;) {
@@ -273,6 +289,7 @@ bool RecordReader::next(std::vector<std::wstring>& fields) {
     if (!text.empty()) break;
   }
   sawData_ = true;
+  start_ = file_.lineStart();
   const std::uint64_t firstLine = file_.lineNumber();
   std::wstring field;
   bool quoted = false, started = false;
@@ -311,7 +328,15 @@ bool RecordReader::next(std::vector<std::wstring>& fields) {
     }
   }
   if (started || !fields.empty()) fields.push_back(std::move(field));
+  end_ = file_.position();
   return true;
+}
+
+void RecordReader::seek(const TextRecordPosition& at) {
+  file_.seek(at.offset, at.length);
+  first_ = at.offset == 0;
+  // The directives a W3C file gives after its first record change nothing of the table.
+  sawData_ = true;
 }
 
 bool RecordReader::readLine(std::wstring& out) {
@@ -326,7 +351,7 @@ bool RecordReader::readLine(std::wstring& out) {
 TextLayout describeTextFile(TextFile& file, const fs::path& folder, const std::wstring& fileName,
                             bool defaultHeaders, bool useColumnEntries) {
   TextLayout layout;
-  const auto section = iniSection(folder / "Schema.ini", fileName);
+  const SchemaSection section(folder / "Schema.ini", fileName);
   const SectionOptions options = sectionOptions(section, fileName, defaultHeaders);
   layout.header = options.header;
   layout.delimiter = options.delimiter;
@@ -349,6 +374,10 @@ TextLayout describeTextFile(TextFile& file, const fs::path& folder, const std::w
 
   if (useColumnEntries) declaredColumns(section, layout);
   const std::size_t width = std::max({layout.names.size(), headerNames.size(), scanned.width()});
+  // Refused here, where the field list is made, rather than by every statement that names it.
+  if (width > kMostTextColumns)
+    textError(L"The text file '" + fileName + L"' has " + std::to_wstring(width) +
+              L" columns: a table can have at most " + std::to_wstring(kMostTextColumns) + L".");
   nameUndeclaredColumns(headerNames, width, layout);
   // Columns without an entry take the type their scanned values agree on.
   for (std::size_t c = 0; c < width; ++c)
@@ -363,6 +392,15 @@ const wchar_t* declaredTextColumnType(TextColumnType type) {
     case TextColumnType::Date: return L"datetime";
     default: return L"varchar(255) COLLATE NOCASE";
   }
+}
+
+void textCellValue(const std::vector<std::wstring>& record, std::size_t c, const TextLayout& layout, CellValue& cell) {
+  static const std::wstring kMissing;
+  const TextColumnType type = layout.types.at(c);
+  setCell(cell, textFieldValue(c < record.size() ? record[c] : kMissing, type, layout.decimal));
+  if (type == TextColumnType::Date && cell.kind == CellValue::Kind::Real && std::fabs(cell.real) < 9e18 &&
+      cell.real == static_cast<double>(static_cast<std::int64_t>(cell.real)))
+    cell.setInteger(static_cast<std::int64_t>(cell.real));
 }
 
 Variant textFieldValue(const std::wstring& raw, TextColumnType type, wchar_t decimal) {

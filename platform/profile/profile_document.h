@@ -18,13 +18,23 @@
 // The file is UTF-8; a byte-order mark is kept. Lines end as the file's first line ends
 // (LF for a new file).
 //
-// Not thread-safe: a document belongs to one thread at a time.
+// Costs: the files are data (a Schema.ini beside a user's CSV files may hold any number of
+// sections and keys), so nothing costs more than its size. Parsing reads each line once; a
+// section's keys are indexed the first time the section is asked for, and every later lookup,
+// rewrite, addition or removal of a key costs about the length of its name and line, however
+// many lines the file holds. Parsing and indexing ask the thread's interruption
+// (platform/win32/interruption.h) every few thousand lines, so a run's Stop ends them with
+// ComError E_ABORT.
+//
+// Not thread-safe: a document belongs to one thread at a time (lookups build the section index
+// too).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -37,7 +47,8 @@ class ProfileDocument {
  public:
   ProfileDocument() = default;
 
-  // The document of a file's bytes. Never fails: every byte sequence is some document.
+  // The document of a file's bytes. Every byte sequence is some document: only the thread's
+  // interruption ends a parse (ComError E_ABORT).
   static ProfileDocument parse(std::string_view bytes);
   // The file's bytes (parse(bytes).serialize() == bytes for every unedited document).
   std::string serialize() const;
@@ -80,22 +91,69 @@ class ProfileDocument {
   std::vector<std::wstring> keyNames(std::wstring_view section) const;
 
  private:
-  enum class LineKind { Other, Section, Key };
+  // Lines are kept in the order they were made and linked in file order, so that adding or
+  // removing one moves no other and the index below stays valid. A line's bytes lie in the text
+  // parsed or, once written, in the bytes added since: no line takes an allocation of its own.
+  using LineId = std::uint32_t;
+  static constexpr LineId kNoLine = UINT32_MAX;
+  static constexpr std::uint64_t kAddedBytes = std::uint64_t{1} << 63;
+  enum class LineKind : std::uint8_t { Other, Section, Key };
+  struct Line {
+    std::uint64_t at = 0;      // its first byte in text_, or with kAddedBytes in added_
+    std::uint32_t length = 0;  // without its LF; a CR that ended it stays
+    LineId previous = kNoLine;
+    LineId next = kNoLine;
+    LineKind kind = LineKind::Other;  // a key-like line before the first section is Other
+  };
+  struct KeyLine {
+    LineId line;
+    std::uint32_t occurrence;  // of the section, in file order
+  };
+  // The lines of one key name, in file order: the first is the key's.
+  struct KeyLines {
+    KeyLine first;
+    std::vector<KeyLine> more;
+  };
+  struct SectionIndex {
+    std::vector<LineId> headers;  // of every occurrence, in file order
+    bool keysIndexed = false;
+    std::unordered_map<std::string, KeyLines> keys;  // by folded name (UTF-8)
+    std::vector<LineId> lastKeys;  // of each occurrence: its last key line, else its header
+  };
+  // A line read by the rules above; the views point into the caller's buffer.
   struct ParsedLine {
     LineKind kind = LineKind::Other;
-    std::wstring name;   // section or key name
-    std::wstring value;  // key value, trimmed and unquoted
+    std::wstring_view name;   // section or key name, trimmed
+    std::wstring_view value;  // key value, trimmed and unquoted
   };
-  ParsedLine parseLine(std::size_t index) const;
-  // Indexes [first, last) of the lines of every occurrence of the section, after its header.
-  std::vector<std::pair<std::size_t, std::size_t>> sectionRanges(std::wstring_view section) const;
+
+  // parse, taking the bytes as the document's own (no copy of a file of megabytes).
+  static ProfileDocument parseOwned(std::string bytes);
+  std::string_view bytesOf(LineId id) const noexcept;
+  // Puts bytes in place of the line's.
+  void rewrite(LineId id, std::string_view bytes);
+  ParsedLine parseLine(LineId id, std::wstring& buffer) const;
+  // The section's index with its keys indexed, or null when the file has no such section.
+  SectionIndex* indexedSection(std::wstring_view section) const;
+  // The first line of the key in the section, or null.
+  const KeyLine* firstKeyLine(std::wstring_view section, std::wstring_view key) const;
+  LineId append(std::string_view bytes, LineKind kind);
+  LineId insertAfter(LineId before, std::string_view bytes, LineKind kind);
+  // A new line's record, its bytes added; not linked yet.
+  Line addedLine(std::string_view bytes, LineKind kind);
+  void unlink(LineId id) noexcept;
   std::string newLine() const;
   // Before lines are added at the end: gives the last line a line end when it has none.
   void terminateLastLine();
 
-  // The raw lines without their LF; a CR that ended a line stays part of it.
-  std::vector<std::string> lines_;
+  std::string text_;   // the bytes parsed
+  std::string added_;  // the bytes of lines written since
+  std::vector<Line> lines_;
+  LineId first_ = kNoLine;
+  LineId last_ = kNoLine;
   bool finalNewLine_ = false;
+  // By folded section name (UTF-8); a section's keys are indexed at its first lookup.
+  mutable std::unordered_map<std::string, SectionIndex> sections_;
 };
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_lock.h"
@@ -18,6 +19,8 @@ RegistryTree load(const std::wstring& file) {
   if (!bytes) return RegistryTree();
   try {
     return RegistryTree::parse(*bytes);
+  } catch (const ComError&) {
+    throw;  // a stop
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(e.what()) + " ('" + toUtf8(file) + "')");
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -133,6 +134,9 @@ void writeNode(std::wstring& out, const std::wstring& path, const RegistryNode& 
   }
 }
 
+// A run may read the registry (a script's ActiveXObject): its Stop is heard in the largest file.
+constexpr std::size_t kLinesBetweenInterruptionChecks = 4096;
+
 std::string tooDeep() {
   return "A registry key may lie at most " + std::to_string(kMaxRegistryKeyDepth) + " keys below its root";
 }
@@ -172,7 +176,9 @@ RegistryTree RegistryTree::parse(std::string_view bytes) {
   const std::wstring text = fromUtf8(bytes);
   RegistryNode* current = nullptr;
   std::size_t start = 0;
+  InterruptionPace pace(kLinesBetweenInterruptionChecks);
   for (std::size_t lineNumber = 1; start <= text.size(); ++lineNumber) {
+    pace.step();
     std::size_t end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
     std::wstring_view line(text.data() + start, end - start);

@@ -53,7 +53,8 @@ class RegistryTree {
 
   // The tree of a registry file's text. Throws std::runtime_error "The registry file is
   // damaged at line <n>: <what>" for text it cannot read (a key deeper than
-  // kMaxRegistryKeyDepth included), rather than guess and lose keys.
+  // kMaxRegistryKeyDepth included), rather than guess and lose keys. Asks the thread's
+  // interruption every few thousand lines (ComError E_ABORT, platform/win32/interruption.h).
   static RegistryTree parse(std::string_view bytes);
   std::string serialize() const;
 

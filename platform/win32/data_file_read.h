@@ -18,15 +18,25 @@
 //   needs the helper is refused. Without a scope nothing can ask for the end, and the read is
 //   made on the calling thread.
 //
-// The helper of a thread is made at its first read that needs one and ends with the thread.
+// The open of a data file (openDataFile) goes the same way: on a share that stopped answering the
+// open itself waits (the name is looked up and the file opened by the server), and there is no
+// asking the system for an open that does not wait. So on a thread with a scope every open is
+// made on the helper and given up at the interruption like a read (the helper closes what the
+// open gives when it returns at last); it counts among the abandoned reads. Other calls on what
+// data names that wait as an open does (a folder's status, its listing) go the same way
+// (callStoppably).
+//
+// The helper of a thread is made at its first call that needs one and ends with the thread.
 // Thread-safe: each thread reads through its own helper.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvane {
@@ -57,7 +67,35 @@ ssize_t systemDataFileRead(int fd, void* buffer, std::size_t size, std::uint64_t
 // one whose read blocks as a file system that stopped answering would.
 DataFileReadCall replaceDataFileReadCall(DataFileReadCall call) noexcept;
 
-// Abandoned reads whose system call has not returned yet.
+// What opening a data file gave: its descriptor and status, or fd -1 and the errno of the open or
+// of the status.
+struct DataFileOpening {
+  int fd = -1;
+  int error = 0;
+  struct stat status {};
+};
+
+// Opens the file at path for reading as data files are opened (close-on-exec, non-blocking: no
+// wait for a named pipe's writer, and no read of it waits; extraFlags, such as O_NOFOLLOW, are
+// added) and takes its status (fstat); the caller closes the descriptor. A failure is returned, not thrown; on a thread with a scope the
+// open is given up at the interruption as a read is, with ComError E_ABORT, and refused as a read
+// is beyond kMostAbandonedReads (std::runtime_error "Cannot read '<path>': ...").
+DataFileOpening openDataFile(const std::wstring& path, int extraFlags = 0);
+
+// Runs call, a system call on what data names that may wait as an open does (the status of a
+// folder, its listing), as opens are run: on the helper when the thread has a scope, given up at
+// the interruption with ComError E_ABORT naming path and what was being done to it (`doing`:
+// "listed"). What call throws is thrown. call must own, or share, everything it touches: an
+// abandoned call ends on the helper after its caller has gone.
+void callStoppably(const std::function<void()>& call, const std::wstring& path, const wchar_t* doing);
+
+// The system call under every open of a data file, and its replacement for tests (null: the
+// system's again), as for reads; it returns what open returns, with errno set on failure.
+using DataFileOpenCall = int (*)(const char* path, int flags);
+int systemDataFileOpen(const char* path, int flags);
+DataFileOpenCall replaceDataFileOpenCall(DataFileOpenCall call) noexcept;
+
+// Abandoned reads and opens whose system call has not returned yet.
 int abandonedDataFileReads() noexcept;
 
 }  // namespace orvane

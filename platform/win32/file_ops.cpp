@@ -168,18 +168,16 @@ namespace {
 // A pipe or a device is refused with "<what> '<path>': it is not a regular file", and so is a
 // folder, or with the system's error (EISDIR) when folderIsSystemError; -1 when nothing is at
 // path and missingIsNull.
-int openRegular(const std::wstring& path, const char* what, bool missingIsNull, bool folderIsSystemError) {
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT && missingIsNull) return -1;
-    fail(errno, what, path);
+int openRegular(const std::wstring& path, const char* what, bool missingIsNull, bool folderIsSystemError,
+                struct stat* status = nullptr) {
+  // Opened as every data file is (data_file_read.h): a run's Stop ends an open that waits.
+  const DataFileOpening opened = openDataFile(path);
+  if (opened.fd < 0) {
+    if (opened.error == ENOENT && missingIsNull) return -1;
+    fail(opened.error, what, path);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int code = errno;
-    ::close(fd);
-    fail(code, what, path);
-  }
+  const int fd = opened.fd;
+  const struct stat& st = opened.status;
   if (S_ISDIR(st.st_mode) && folderIsSystemError) {
     ::close(fd);
     fail(EISDIR, what, path);
@@ -188,6 +186,7 @@ int openRegular(const std::wstring& path, const char* what, bool missingIsNull, 
     ::close(fd);
     throw std::runtime_error(std::string(what) + " '" + toUtf8(path) + "': it is not a regular file");
   }
+  if (status != nullptr) *status = st;
   return fd;
 }
 
@@ -198,28 +197,30 @@ struct Descriptor {
 
 }  // namespace
 
-int openRegularFileForReading(const std::wstring& path) {
-  return openRegular(path, "Cannot open", false, false);
+int openRegularFileForReading(const std::wstring& path, std::uint64_t* bytes) {
+  struct stat status {};
+  const int fd = openRegular(path, "Cannot open", false, false, &status);
+  if (bytes != nullptr) *bytes = static_cast<std::uint64_t>(status.st_size);
+  return fd;
 }
 
 std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes) {
-  const int fd = openRegular(path, "Cannot read", true, true);
+  struct stat status {};
+  const int fd = openRegular(path, "Cannot read", true, true, &status);
   if (fd < 0) return std::nullopt;
   const Descriptor file{fd};
-  return readWholeDataFile(fd, path, maxBytes);
+  return readWholeDataFile(fd, path, maxBytes, static_cast<std::uint64_t>(status.st_size));
 }
 
-std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes) {
+std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes, std::uint64_t statedBytes) {
   const auto tooLarge = [&] {
     throw std::runtime_error("Cannot read '" + toUtf8(path) + "': the file is larger than " +
                              std::to_string(maxBytes) + " bytes");
   };
-  struct stat st {};
-  const std::uint64_t stated = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  if (stated > maxBytes) tooLarge();
+  if (statedBytes > maxBytes) tooLarge();
   constexpr std::size_t kBlock = 65536;
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(stated) + kBlock);
+  bytes.reserve(static_cast<std::size_t>(statedBytes) + kBlock);
   for (;;) {
     // Whole blocks, also past the bound: some files of /proc read only so. The file may have
     // grown since its size was taken, or state none (/proc).

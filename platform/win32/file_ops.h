@@ -68,14 +68,16 @@ int openFileForReading(const std::wstring& path);
 // its descriptor (close-on-exec, non-blocking); the caller closes it. A named pipe, a device or
 // a folder is refused before a byte is read: data-borne paths must not block the program or feed
 // it without end. Throws std::runtime_error "Cannot open '<path>': ..." for those and for a file
-// that cannot be opened. Its bytes are read with readDataFileAt (data_file_read.h), which also
-// refuses a file that only poses as regular.
-int openRegularFileForReading(const std::wstring& path);
+// that cannot be opened. The open is openDataFile's (data_file_read.h): on a thread with an
+// interruption scope an open that waits is given up at the interruption (ComError E_ABORT). Its
+// bytes are read with readDataFileAt, which also refuses a file that only poses as regular.
+// bytes, when given, gets the size the file stated when it was opened.
+int openRegularFileForReading(const std::wstring& path, std::uint64_t* bytes = nullptr);
 
 // The one whole-file read of the files data names and of the system's own documents and
-// settings: the whole content of the regular file at path (symbolic links followed), read as
-// readDataFileAt reads (a read that waits is given up at the thread's interruption, with
-// ComError E_ABORT), or nothing when no file is there. The bound is checked while the file is
+// settings: the whole content of the regular file at path (symbolic links followed), opened and
+// read as openDataFile and readDataFileAt do (an open or a read that waits is given up at the
+// thread's interruption, with ComError E_ABORT), or nothing when no file is there. The bound is checked while the file is
 // read, not only against its stated size (files of /proc state 0): a file holding more than
 // maxBytes throws std::runtime_error "Cannot read '<path>': the file is larger than <maxBytes>
 // bytes" once more than maxBytes bytes have come, whatever its size. Also throws "Cannot read
@@ -83,7 +85,9 @@ int openRegularFileForReading(const std::wstring& path);
 // a byte is read) and for a file that cannot be read; for a folder, or a failure to open, the
 // std::system_error of throwSystemError (last_error.h).
 std::optional<std::string> readWholeDataFile(const std::wstring& path, std::uint64_t maxBytes);
-// The same read of a regular file its caller opened (fd, borrowed; read from offset 0).
-std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes);
+// The same read of a regular file its caller opened (fd, borrowed; read from offset 0) and whose
+// size the caller took when it opened it (statedBytes: the file is not asked again, as a file
+// system that stopped answering would keep that question waiting).
+std::string readWholeDataFile(int fd, const std::wstring& path, std::uint64_t maxBytes, std::uint64_t statedBytes);
 
 }  // namespace orvane

@@ -14,6 +14,7 @@
 // first (it is a stack object).
 #pragma once
 
+#include <cstddef>
 #include <exception>
 
 namespace orvane {
@@ -52,6 +53,21 @@ bool interruptionRequested() noexcept;
 
 // ComError E_ABORT ("The work was stopped: ...") when interruptionRequested.
 void throwIfInterruptionRequested();
+
+// A long loop's questions to the interruption: step() at each turn asks once every `every`
+// turns (throwIfInterruptionRequested), often enough for a Stop to be heard at once in the
+// largest input and rarely enough to cost nothing.
+class InterruptionPace {
+ public:
+  explicit InterruptionPace(std::size_t every) noexcept : every_(every) {}
+  void step() {
+    if (++turns_ % every_ == 0) throwIfInterruptionRequested();
+  }
+
+ private:
+  std::size_t every_;
+  std::size_t turns_ = 0;
+};
 
 // Whether error is what ends interrupted work: ComError E_ABORT, thrown by
 // throwIfInterruptionRequested or by a read given up (data_file_read.h). A run whose user asked

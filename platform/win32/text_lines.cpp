@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win32/data_file_read.h"
@@ -28,17 +29,19 @@ bool TextLines::refill() {
   throwIfInterruptionRequested();
   blockOffset_ += end_;
   begin_ = end_ = 0;
-  end_ = readDataFileAt(fd_, blockOffset_, block_.get(), kBlockSize, path_);
+  end_ = readDataFileAt(fd_, blockOffset_, block_.get(), nextRead_, path_);
+  nextRead_ = kBlockSize;
   return end_ > 0;
 }
 
-void TextLines::seek(std::uint64_t offset) {
+void TextLines::seek(std::uint64_t offset, std::size_t span) {
   if (offset >= blockOffset_ && offset <= blockOffset_ + end_) {
     begin_ = static_cast<std::size_t>(offset - blockOffset_);
   } else {
     blockOffset_ = offset;
     begin_ = end_ = 0;
   }
+  if (begin_ == end_) nextRead_ = std::clamp<std::size_t>(span, 1, kBlockSize);
   lineStart_ = offset;
   lineNumber_ = 0;
   numbered_ = offset == 0;

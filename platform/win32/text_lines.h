@@ -51,8 +51,10 @@ class TextLines {
   // The number (from 1) of the line next() returned last; 0 when not known (after a seek to an
   // offset other than 0).
   std::uint64_t lineNumber() const noexcept { return lineNumber_; }
-  // Goes on at offset, which must be a line's first byte.
-  void seek(std::uint64_t offset);
+  // Goes on at offset, which must be a line's first byte. When the bytes there are not at hand,
+  // the next read takes at most span of them (at least one; then whole blocks again): a reader
+  // that wants one record of a known length reads that, not a block.
+  void seek(std::uint64_t offset, std::size_t span = kBlockSize);
 
   const std::wstring& path() const noexcept { return path_; }
   int descriptor() const noexcept { return fd_; }
@@ -68,6 +70,7 @@ class TextLines {
   std::size_t begin_ = 0;  // block_[begin_, end_) is not taken yet
   std::size_t end_ = 0;
   std::uint64_t blockOffset_ = 0;  // the file offset of block_[0]
+  std::size_t nextRead_ = kBlockSize;  // bytes the next refill asks for
   std::uint64_t lineStart_ = 0;
   std::uint64_t lineNumber_ = 0;
   bool numbered_ = true;

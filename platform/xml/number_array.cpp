@@ -17,6 +17,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
+#include "platform/win32/data_file_read.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
@@ -187,18 +188,18 @@ void XmlElement::readArray(const std::wstring& name, T* values, std::size_t coun
   const XmlDocument& document = requireDocument(element_, what);
   const std::wstring path = confinedSideFile(document, source.getString(), what);
   const std::string fileWhat = "The side file '" + toUtf8(path) + "' of " + what.substr(4);
-  const int fd = ::open(toUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) throw std::runtime_error(fileWhat + " cannot be opened: " + systemErrorText(errno));
-  struct stat info {};
+  // Opened and read as data files are (a run's Stop ends an open or a read that waits).
+  const DataFileOpening opened = openDataFile(path, O_NOFOLLOW);
+  if (opened.fd < 0) throw std::runtime_error(fileWhat + " cannot be opened: " + systemErrorText(opened.error));
+  const int fd = opened.fd;
+  const struct stat& info = opened.status;
   std::string failure;
   const std::size_t size = count * sizeof(T);
-  if (::fstat(fd, &info) != 0) {
-    failure = systemErrorText(errno);
-  } else if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != size) {
+  if (!S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) != size) {
     failure = "it holds " + std::to_string(info.st_size) + " bytes, not the " + std::to_string(size) + " expected";
   } else {
     try {
-      const std::string bytes = readWholeDataFile(fd, path, size);
+      const std::string bytes = readWholeDataFile(fd, path, size, size);
       if (bytes.size() != size) {
         failure = "it holds " + std::to_string(bytes.size()) + " bytes, not the " + std::to_string(size) + " expected";
       } else if constexpr (std::is_same_v<T, bool>) {

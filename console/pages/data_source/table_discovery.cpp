@@ -7,7 +7,7 @@
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
-#include "platform/profile/private_profile.h"
+#include "platform/profile/profile_document.h"
 #include "platform/win32/path.h"
 
 namespace orvane {
@@ -35,9 +35,11 @@ std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::
 
 std::vector<std::wstring> listSqlServers() {
   const std::wstring path = joinPath(getSettingsFolder(), kServersFile);
+  // One read of the file for all its keys: a read per key would cost the square of its size.
+  const ProfileDocument settings = ProfileDocument::load(path);
   std::vector<std::wstring> servers;
-  for (const std::wstring& key : getPrivateProfileKeyNames(kServersSection, path)) {
-    const std::wstring server = trimmed(getPrivateProfileString(kServersSection, key, L"", path));
+  for (const std::wstring& key : settings.keyNames(kServersSection)) {
+    const std::wstring server = trimmed(settings.getString(kServersSection, key, L""));
     if (!server.empty()) servers.push_back(server);
   }
   return servers;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 
 #include "platform/ado/recordset.h"
 #include "platform/ado/text_backend.h"
+#include "platform/ado/text_table_file.h"
 #include "platform/oleaut/com_error.h"
 #include "tests/platform/ado/ado_test_support.h"
 
@@ -235,6 +237,57 @@ TEST_F(TextBackendTest, FilesSharingATableNameAreRefusedNamingBoth) {
   // A file whose name holds '#' is the table of its own name when no other file claims it.
   auto rs = open(L"select * from [c#d#csv]");
   EXPECT_EQ(rs->value(L"x"), Variant(L"alone"));
+}
+
+// A table holds at most as many columns as SQLite's tables do: a wider file (by its header, by a
+// row, by its Schema.ini entries) is refused when its columns are listed, saying the limit,
+// rather than listed with fields no statement can read.
+TEST_F(TextBackendTest, AFileWiderThanATableIsRefusedWhenItsColumnsAreListed) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  EXPECT_EQ(static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)), kMostTextColumns);
+  sqlite3_close(db);
+
+  const auto names = [](std::size_t count, const std::string& separator) {
+    std::string line;
+    for (std::size_t i = 1; i <= count; ++i) line += (i > 1 ? separator : "") + "c" + std::to_string(i);
+    return line;
+  };
+  std::string entries = "[entries.csv]\nColNameHeader=False\n";
+  for (std::size_t i = 1; i <= kMostTextColumns + 1; ++i) entries += "Col" + std::to_string(i) + "=c" + std::to_string(i) + " Text\n";
+  write("Schema.ini", entries);
+  write("widest.csv", names(kMostTextColumns, ",") + "\n" + names(kMostTextColumns, ",") + "\n");
+  write("header.csv", names(kMostTextColumns + 1, ",") + "\n1\n");
+  write("row.csv", "a,b\n" + names(kMostTextColumns + 1, ",") + "\n");
+  write("entries.csv", "1,2\n");
+  const struct {
+    const char* file;
+    std::size_t columns;  // 0: refused
+  } files[] = {{"widest", kMostTextColumns}, {"header", 0}, {"row", 0}, {"entries", 0}};
+  auto c = makeCom<Connection>();
+  c->open(textString(true));
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::wstring table = fromUtf8(f.file) + L"#csv";
+    if (f.columns != 0) {
+      EXPECT_EQ(Catalog(c).columns(table).size(), f.columns);
+      EXPECT_EQ(open(L"select * from [" + table + L"]")->fields().count(), static_cast<std::int32_t>(f.columns));
+      continue;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (attempt == 0)
+          Catalog(c).columns(table);
+        else
+          open(L"select * from [" + table + L"]");
+        ADD_FAILURE() << "listed";
+      } catch (const ComError& e) {
+        EXPECT_NE(e.description().find(L"The text file '" + fromUtf8(f.file) + L".csv' has 2001 columns: a table can have at most 2000."),
+                  std::wstring::npos)
+            << toUtf8(e.description());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "platform/profile/profile_document.h"
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 namespace {
@@ -157,6 +164,86 @@ TEST(ProfileDocument, BadNamesAndValuesAreRefusedWithoutChange) {
     EXPECT_THROW(doc.setString(c.section, c.key, c.value), std::invalid_argument) << c.section << c.key;
   }
   EXPECT_EQ(doc.serialize(), before);
+}
+
+// Every answer of a document, edited or not, is the answer of its text read anew: the index that
+// lookups and edits keep up says what the file says. Edits in a random order (fixed seed) on a
+// file with repeated sections and keys, comments and odd spacing.
+std::vector<std::wstring> everyAnswer(const ProfileDocument& doc) {
+  std::vector<std::wstring> answers;
+  for (const std::wstring& section : doc.sectionNames()) {
+    answers.push_back(L"[" + section + L"]");
+    for (const std::wstring& key : doc.keyNames(section))
+      answers.push_back(key + L"=" + doc.find(section, key).value_or(L"<missing>"));
+  }
+  return answers;
+}
+
+TEST(ProfileDocument, AnEditedDocumentAnswersAsItsTextReadAnew) {
+  ProfileDocument doc = ProfileDocument::parse(kSchema);
+  std::uint32_t seed = 12345;
+  const auto random = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const wchar_t* const sections[] = {L"events.csv", L"OTHER.txt", L"new.csv", L"Events.CSV "};
+  const wchar_t* const keys[] = {L"col1", L"Col2", L"late", L"quoted", L"ColNameHeader", L"fresh"};
+  for (int step = 0; step < 400; ++step) {
+    const std::wstring section = sections[random(4)];
+    const std::wstring key = keys[random(6)];
+    switch (random(8)) {
+      case 0: doc.deleteSection(section); break;
+      case 1:
+      case 2: doc.deleteKey(section, key); break;
+      default: doc.setString(section, key, L"v" + std::to_wstring(step)); break;
+    }
+    const ProfileDocument reread = ProfileDocument::parse(doc.serialize());
+    ASSERT_EQ(everyAnswer(doc), everyAnswer(reread)) << "step " << step << ": " << doc.serialize();
+    for (const wchar_t* name : keys) ASSERT_EQ(doc.find(section, name), reread.find(section, name)) << step;
+  }
+}
+
+// A Schema.ini may be as large as a profile file may be: parsing it, indexing a long section and
+// listing its sections hear a run's Stop; a stopped lookup leaves the document as it was.
+struct StopAtFirstQuestion {
+  static bool check(const void*) noexcept { return true; }
+};
+
+TEST(ProfileDocument, LongWorkOnADocumentHearsTheStop) {
+  std::string text = "[big]\n";
+  for (int i = 0; i < 20000; ++i) text += "Col" + std::to_string(i) + "=c" + std::to_string(i) + " Text\n";
+  for (int i = 0; i < 20000; ++i) text += "[s" + std::to_string(i) + "]\nk=v\n";
+  const ProfileDocument doc = ProfileDocument::parse(text);
+  const struct {
+    const char* work;
+    std::function<void()> run;
+  } works[] = {
+      {"parse", [&] { ProfileDocument::parse(text); }},
+      {"find", [&] { ProfileDocument(doc).find(L"big", L"Col1"); }},
+      {"keyNames", [&] { ProfileDocument(doc).keyNames(L"big"); }},
+      {"sectionNames", [&] { doc.sectionNames(); }},
+  };
+  for (const auto& work : works) {
+    SCOPED_TRACE(work.work);
+    try {
+      const InterruptionScope scope(&StopAtFirstQuestion::check, nullptr);
+      work.run();
+      ADD_FAILURE() << "not stopped";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT);
+    }
+  }
+  ProfileDocument stopped = doc;
+  EXPECT_THROW(
+      {
+        const InterruptionScope scope(&StopAtFirstQuestion::check, nullptr);
+        stopped.find(L"big", L"Col1");
+      },
+      ComError);
+  EXPECT_EQ(stopped.keyNames(L"big").size(), 20000u);
+  EXPECT_TRUE(stopped.deleteKey(L"big", L"col19999"));
+  EXPECT_EQ(stopped.find(L"big", L"Col19999"), std::nullopt);
+  EXPECT_EQ(stopped.getString(L"BIG", L"col19998", L""), L"c19998 Text");
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // The one read of data files: a file that gives its data as it comes is refused at once, a read
-// that does not return is given up at the thread's Stop (heard within a counted number of
-// questions, the reading left to end by itself), and a read that waits gives the same bytes as
-// one that does not.
+// or an open that does not return is given up at the thread's Stop (heard within a counted
+// number of questions, the call left to end by itself), and a read that waits gives the same
+// bytes as one that does not.
 #include "platform/win32/data_file_read.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,12 +23,14 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
+#include "platform/win32/text_lines.h"
 #include "tests/platform/win32/data_read_seams.h"
 #include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane {
 namespace {
 
+using testing::BlockedDataOpens;
 using testing::BlockedDataReads;
 using testing::CountedStop;
 using testing::ScratchFolder;
@@ -92,6 +99,90 @@ TEST(DataFileRead, AReadThatDoesNotReturnIsGivenUpAtTheStopAndEndsByItselfLater)
   hung.release();
   for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(abandonedDataFileReads(), 0);
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// A data file on a share that stopped answering: the open itself does not return. Every way a
+// data file is opened gives it up at the thread's Stop, as a read that waits, and the descriptor
+// the open gives when it returns at last is closed by the helper left waiting for it.
+TEST(DataFileRead, AnOpenThatDoesNotReturnIsGivenUpAtTheStop) {
+  ScratchFolder dir;
+  dir.write("share.log", "a line\n");
+  const std::wstring path = dir.wide("share.log");
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } openings[] = {
+      {"openRegularFileForReading", [&] { ::close(openRegularFileForReading(path)); }},
+      {"readWholeDataFile", [&] { readWholeDataFile(path, 1 << 20); }},
+      {"TextLines", [&] { TextLines lines(path); }},
+  };
+  for (const auto& opening : openings) {
+    SCOPED_TRACE(opening.name);
+    const std::size_t descriptors = openDescriptors();
+    BlockedDataOpens hung((dir.path() / "share.log").string());
+    CountedStop stop(3);
+    try {
+      const InterruptionScope scope(&CountedStop::check, &stop);
+      opening.open();
+      ADD_FAILURE() << "opened";
+    } catch (const ComError& e) {
+      EXPECT_EQ(e.hr(), E_ABORT);
+      EXPECT_NE(e.description().find(L"'" + path + L"' was being opened"), std::wstring::npos)
+          << toUtf8(e.description());
+    }
+    EXPECT_EQ(stop.asked.load(), 3);
+    EXPECT_EQ(hung.blocked(), 1);
+    EXPECT_EQ(abandonedDataFileReads(), 1);
+    hung.release();
+    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(abandonedDataFileReads(), 0);
+    EXPECT_EQ(openDescriptors(), descriptors) << "the late open's descriptor was closed";
+  }
+}
+
+// The other calls that wait as an open does (a folder's listing) go the same way: given up at the
+// Stop while they wait, their failure thrown when they return.
+TEST(DataFileRead, ACallOnAShareThatDoesNotReturnIsGivenUpAtTheStop) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  const auto gate = std::make_shared<Gate>();
+  CountedStop stop(3);
+  try {
+    const InterruptionScope scope(&CountedStop::check, &stop);
+    callStoppably(
+        [gate] {
+          std::unique_lock lock(gate->mutex);
+          gate->opened.wait(lock, [&] { return gate->open; });
+        },
+        L"/share/folder", L"listed");
+    ADD_FAILURE() << "returned";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT);
+    EXPECT_NE(e.description().find(L"'/share/folder' was being listed"), std::wstring::npos) << toUtf8(e.description());
+  }
+  EXPECT_EQ(stop.asked.load(), 3);
+  EXPECT_EQ(abandonedDataFileReads(), 1);
+  {
+    const std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(abandonedDataFileReads(), 0);
+
+  CountedStop never(1 << 30);
+  const InterruptionScope scope(&CountedStop::check, &never);
+  EXPECT_THROW(callStoppably([] { throw std::runtime_error("no such folder"); }, L"/share/folder", L"listed"),
+               std::runtime_error);
 }
 
 // Reads given up and still waiting for the system are bounded: beyond kMostAbandonedReads a read

@@ -1,7 +1,7 @@
-// Stand-ins for the system call under every read of a data file (platform/win32/data_file_read.h)
-// and a stop that is counted, for the tests of reads that must end: bytes counted instead of
-// time taken, a read that blocks as a file system that stopped answering, and a stop that comes
-// at a chosen question.
+// Stand-ins for the system calls under every open and read of a data file
+// (platform/win32/data_file_read.h) and a stop that is counted, for the tests of reads that must
+// end: bytes counted instead of time taken, a read or an open that blocks as a file system that
+// stopped answering, and a stop that comes at a chosen question.
 //
 // One seam at a time in a process; each puts back the call it replaced when it goes.
 #pragma once
@@ -149,6 +149,66 @@ class BlockedDataReads {
     return -1;
   }
   DataFileReadCall previous_;
+};
+
+// While it lives, an open of the file at path (the name as given) blocks until release(), as the
+// open of a file on a share that stopped answering does; other opens go to the system. The
+// destructor releases the blocked opens and waits until the helpers they left have ended.
+class BlockedDataOpens {
+ public:
+  explicit BlockedDataOpens(std::string path) {
+    std::lock_guard lock(state().mutex);
+    state().path = std::move(path);
+    state().released = false;
+    state().blocked = 0;
+    previous_ = replaceDataFileOpenCall(&call);
+  }
+  ~BlockedDataOpens() {
+    release();
+    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    replaceDataFileOpenCall(previous_);
+  }
+  BlockedDataOpens(const BlockedDataOpens&) = delete;
+  BlockedDataOpens& operator=(const BlockedDataOpens&) = delete;
+
+  void release() {
+    {
+      std::lock_guard lock(state().mutex);
+      state().released = true;
+    }
+    state().changed.notify_all();
+  }
+  // Opens blocked now.
+  int blocked() const {
+    std::lock_guard lock(state().mutex);
+    return state().blocked;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string path;
+    bool released = false;
+    int blocked = 0;
+  };
+  static State& state() {
+    static State shared;
+    return shared;
+  }
+  static int call(const char* path, int flags) {
+    {
+      std::unique_lock lock(state().mutex);
+      if (path == state().path) {
+        ++state().blocked;
+        state().changed.wait(lock, [] { return state().released; });
+        --state().blocked;
+      }
+    }
+    return systemDataFileOpen(path, flags);
+  }
+  DataFileOpenCall previous_;
 };
 
 // An interruption check (InterruptionScope) that answers "stop" from its stopAt-th question on,

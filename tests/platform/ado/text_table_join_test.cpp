@@ -1,0 +1,225 @@
+// A statement that looks a text table up again and again (the inner table of a join, a correlated
+// subquery, an IN list) answers from an index of the looked-up column: the plan names it, the
+// inner file is read about twice instead of once for each outer row, and the rows are those of
+// the same join over stored tables, whatever the values' case, blanks, types and affinities. A
+// file beyond the index's bound has none: each lookup reads it, and the rows are the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ado/recordset.h"
+#include "platform/ado/sqlite_backend.h"
+#include "platform/ado/text_backend.h"
+#include "platform/ado/text_table_index.h"
+#include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/win32/interruption.h"
+#include "tests/platform/ado/ado_test_support.h"
+#include "tests/platform/win32/data_read_seams.h"
+
+namespace orvane::ado {
+namespace {
+
+// The rows of a statement as sorted texts that tell each value's type and every digit.
+std::vector<std::string> joinedRowTexts(RowCursor& rows) {
+  std::vector<std::string> out;
+  std::vector<Variant> row;
+  while (rows.next(row)) {
+    std::string text;
+    for (const Variant& v : row) {
+      char number[40];
+      if (v.vt() == VT_R8 || v.vt() == VT_DATE) {
+        std::snprintf(number, sizeof number, "%.17g", v.vt() == VT_R8 ? v.r8() : v.date());
+        text += std::to_string(v.vt()) + ":" + number + "|";
+      } else {
+        text += std::to_string(v.vt()) + ":" + (v.isNull() ? std::string("NULL") : toUtf8(toText(v))) + "|";
+      }
+    }
+    out.push_back(std::move(text));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class TextTableJoin : public testing::TempFolder {
+ protected:
+  // The tables of the folder's files named, streamed, and the same rows in stored tables of the
+  // same declared types.
+  void storeCopies(const std::vector<std::wstring>& tables) {
+    streamed = openTextBackend(folder(), true);
+    stored = SqliteBackend::openMemory();
+    for (const std::wstring& table : tables) {
+      const std::vector<ColumnInfo> columns = streamed->tableColumns(table);
+      stored->createTable(table, columns);
+      std::wstring insert = L"INSERT INTO " + stored->quoteIdentifier(table) + L" VALUES (?";
+      for (std::size_t c = 1; c < columns.size(); ++c) insert += L", ?";
+      auto all = streamed->execute(L"select * from [" + table + L"]", {}, nullptr);
+      stored->executeForEach(insert + L")", [&](std::vector<Variant>& row) { return all->next(row); });
+    }
+  }
+  std::wstring planOf(const std::wstring& sql) {
+    std::wstring plan;
+    auto rows = streamed->execute(L"explain query plan " + sql, {}, nullptr);
+    std::vector<Variant> row;
+    while (rows->next(row)) plan += toText(row.back()) + L"\n";
+    return plan;
+  }
+
+  std::unique_ptr<Backend> streamed;
+  std::unique_ptr<SqliteBackend> stored;
+};
+
+// Values that compare equal only by a rule of SQLite's: case (NOCASE), trailing blanks (RTRIM),
+// a text that is a number against a number column, a whole day against a date, blanks (NULL,
+// which equals nothing), and keys that repeat.
+std::string joinLeftFile() {
+  std::string text = "Host,Port,Code,At\n";
+  const char* const hosts[] = {"host-1", "HOST-1", "Host-2 ", "host-2", "", "host-3", "h\xC3\xA9te"};
+  const char* const codes[] = {"05", "5", "5.0", " 7", "x", "7e0", "", "0x10", "-0", "12345678901234567890"};
+  for (int i = 0; i < 300; ++i)
+    text += std::string(hosts[i % 7]) + "," + (i % 11 == 0 ? "" : std::to_string(i % 23)) + "," + codes[i % 10] + "," +
+            (i % 3 ? "2004-01-0" + std::to_string(1 + i % 5) : "1/" + std::to_string(1 + i % 4) + "/2004 00:00") + "\n";
+  return text;
+}
+
+std::string joinRightFile() {
+  std::string text = "Host,Port,Code,At,Label\n";
+  const char* const hosts[] = {"HOST-1", "host-2", "host-2  ", "H\xC3\x89TE", "nobody", ""};
+  const char* const codes[] = {"5", "7", "16", "0", "1.2345678901234567e19", ""};
+  for (int i = 0; i < 200; ++i)
+    text += std::string(hosts[i % 6]) + "," + std::to_string(i % 29) + "," + codes[i % 6] + ",2004-01-0" +
+            std::to_string(1 + i % 6) + "," + (i % 4 ? "x" : "y") + "\n";
+  return text;
+}
+
+// Statements that look [a#csv] and [b#csv] up by equality, in every way SQLite does.
+const wchar_t* const kLookingUpJoins[] = {
+    L"select a.rowid, b.rowid from [a#csv] a join [b#csv] b on a.Host = b.Host",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Port = a.Port",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Code = a.Code",
+    L"select a.rowid, b.rowid from [b#csv] b cross join [a#csv] a where a.Code = b.Code",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.Host = a.Host collate rtrim",
+    L"select a.rowid, b.rowid from [a#csv] a cross join [b#csv] b where b.At = a.At and b.Port = a.Port",
+    L"select a.rowid, b.Label from [a#csv] a left join [b#csv] b on b.Port = a.Port where b.rowid is null",
+    L"select * from [a#csv] where Port in (select Port from [b#csv] where Label = 'y')",
+    L"select a.rowid, (select count(*) from [b#csv] b where b.Host = a.Host) from [a#csv] a",
+    L"select x.rowid, y.rowid from [a#csv] x cross join [a#csv] y where y.Code = x.Code",
+};
+
+TEST_F(TextTableJoin, JoinsUseTheIndexAndAnswerAsOverStoredTables) {
+  write("a.csv", joinLeftFile());
+  write("b.csv", joinRightFile());
+  storeCopies({L"a#csv", L"b#csv"});
+  for (const wchar_t* sql : kLookingUpJoins) {
+    SCOPED_TRACE(toUtf8(sql));
+    const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
+    EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
+    EXPECT_FALSE(rows.empty());
+    EXPECT_NE(planOf(sql).find(L"VIRTUAL TABLE INDEX"), std::wstring::npos) << toUtf8(planOf(sql));
+  }
+  EXPECT_NE(planOf(kLookingUpJoins[0]).find(L"Host=?"), std::wstring::npos) << toUtf8(planOf(kLookingUpJoins[0]));
+}
+
+// The inner file of a join is read whole about twice (the first lookup, the index), then only
+// the records found, not once for each row of the outer one.
+TEST_F(TextTableJoin, TheInnerFileIsReadOnceNotOnceForEachOuterRow) {
+  std::string outer = "Key\n", inner = "Key,Value\n";
+  for (int i = 0; i < 2000; ++i) {
+    outer += "k" + std::to_string(i * 7 % 2000) + "\n";
+    inner += "k" + std::to_string(i) + ",v" + std::to_string(i) + "\n";
+  }
+  write("outer.csv", outer);
+  write("inner.csv", inner);
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "inner.csv");
+  std::unique_ptr<Backend> text = openTextBackend(folder(), true);
+  text->tableColumns(L"inner#csv");
+  orvane::testing::CountedDataReads reads((dir_ / "inner.csv").string());
+  const std::vector<std::string> rows = joinedRowTexts(*text->execute(
+      L"select o.Key, i.Value from [outer#csv] o cross join [inner#csv] i where i.Key = o.Key", {}, nullptr));
+  EXPECT_EQ(rows.size(), 2000u);
+  EXPECT_LE(reads.bytes(), 3 * size);
+}
+
+// While it lives, an index holds at most `most` records: files beyond the bound in a few
+// thousand records rather than millions.
+class LoweredIndexBound {
+ public:
+  explicit LoweredIndexBound(std::size_t most) : previous_(replaceMostIndexedRecords(most)) {}
+  ~LoweredIndexBound() { replaceMostIndexedRecords(previous_); }
+  LoweredIndexBound(const LoweredIndexBound&) = delete;
+  LoweredIndexBound& operator=(const LoweredIndexBound&) = delete;
+
+ private:
+  std::size_t previous_;
+};
+
+// A file with more records than an index may hold has none: every lookup reads it whole, as a
+// scan, and the statement answers as over stored tables, whichever files are beyond the bound
+// (b's 200 records, a's 300, both).
+TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
+  write("a.csv", joinLeftFile());
+  write("b.csv", joinRightFile());
+  storeCopies({L"a#csv", L"b#csv"});
+  for (const std::size_t most : {std::size_t{250}, std::size_t{150}, std::size_t{1}}) {
+    const LoweredIndexBound bound(most);
+    for (const wchar_t* sql : kLookingUpJoins) {
+      SCOPED_TRACE(std::to_string(most) + " records: " + toUtf8(sql));
+      const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
+      EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
+      EXPECT_FALSE(rows.empty());
+    }
+  }
+
+  // An outer table SQLite may not choose: each of its rows reads the long file whole (an index
+  // would have read it twice and then the records found), and no index of more records than the
+  // bound is made on the way.
+  write("three.csv", "Key\n1\n2\n3\n");
+  std::string big = "Key,Value\n";
+  for (int i = 0; i < 20000; ++i) big += std::to_string(i % 7) + ",v" + std::to_string(i) + "\n";
+  write("big.csv", big);
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "big.csv");
+  const LoweredIndexBound bound(1000);
+  const wchar_t* const join =
+      L"select t.Key, count(*), min(b.rowid), max(b.Value) from [three#csv] t cross join [big#csv] b "
+      L"where b.Key = t.Key group by t.Key";
+  {
+    orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
+    EXPECT_EQ(joinedRowTexts(*streamed->execute(join, {}, nullptr)),
+              (std::vector<std::string>{"3:1|3:2857|3:2|8:v9997|", "3:2|3:2857|3:3|8:v9998|", "3:3|3:2857|3:4|8:v9999|"}));
+    EXPECT_GE(reads.bytes(), 3 * size);
+  }
+  std::vector<Variant> row;
+  ASSERT_TRUE(streamed->execute(L"select count(*) from [big#csv] where Key = 1", {}, nullptr)->next(row));
+  EXPECT_EQ(toText(row[0]), L"2857");
+
+  // Such a lookup hears the run's Stop as every reading does: one asked for while the second of
+  // fifty lookups reads the file ends the statement there.
+  std::string fifty = "Key\n";
+  for (int i = 0; i < 50; ++i) fifty += std::to_string(i % 7) + "\n";
+  write("fifty.csv", fifty);
+  orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
+  struct StopPastBytes {
+    const orvane::testing::CountedDataReads* reads;
+    std::uint64_t bytes;
+    static bool check(const void* self) noexcept {
+      const auto* stop = static_cast<const StopPastBytes*>(self);
+      return stop->reads->bytes() > stop->bytes;
+    }
+  };
+  const StopPastBytes stop{&reads, size + size / 2};
+  const InterruptionScope scope(&StopPastBytes::check, &stop);
+  try {
+    joinedRowTexts(*streamed->execute(
+        L"select count(*) from [fifty#csv] f cross join [big#csv] b where b.Key = f.Key", {}, nullptr));
+    ADD_FAILURE() << "not stopped";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.hr(), E_ABORT) << toUtf8(e.description());
+  }
+  EXPECT_LT(reads.bytes(), 3 * size);
+}
+
+}  // namespace
+}  // namespace orvane::ado
