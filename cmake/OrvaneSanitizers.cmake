@@ -5,7 +5,8 @@
 # they do on their own (a font cache kept until exit, a lock of their own that the thread
 # checker cannot see) is suppressed by tests/sanitizers/*.supp, which names only their frames.
 # Every test of such a build runs with its file (ORVANE_TEST_ENVIRONMENT, set on each test), and
-# so do the programs a test starts.
+# so do the programs a test starts. No log_path for the thread checker: the crash tests' writer
+# would hang in its start-up (tests/sanitizers/README.md).
 
 option(ORVANE_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 option(ORVANE_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)

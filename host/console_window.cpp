@@ -97,8 +97,11 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   list_->installEventFilter(this);
   resultPane_->addWidget(list_);
   // The pane that has the keyboard is framed, so a keyboard user knows where keys go.
-  for (QTreeWidget* pane : {tree_, list_})
+  for (QTreeWidget* pane : {tree_, list_}) {
     pane->setStyleSheet(QStringLiteral("QTreeWidget:focus { border: 2px solid palette(highlight); }"));
+    // Names of families, reports and clusters (a cluster's name is its column values) are data.
+    showItemsOnOneLine(*pane);
+  }
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 3);
   setCentralWidget(splitter_);
@@ -108,9 +111,9 @@ ConsoleWindow::ConsoleWindow(ScopeHost& host, QString settingsPath, QWidget* par
   folderStatus_ = newPlainLabel(QString(), this);
   statusBar()->addWidget(folderStatus_, 1);
   try {
-    folderStatus_->setText(QStringLiteral("Models folder: ") + toQString(getModelsFolder()));
+    folderStatus_->setText(QStringLiteral("Models folder: ") + plainOneLine(getModelsFolder()));
   } catch (const std::exception& e) {
-    folderStatus_->setText(QStringLiteral("Models folder unknown: ") + QString::fromUtf8(e.what()));
+    folderStatus_->setText(QStringLiteral("Models folder unknown: ") + plainOneLine(QString::fromUtf8(e.what())));
   }
   buildMenus();
 

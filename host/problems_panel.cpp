@@ -28,6 +28,8 @@ ProblemsPanel::ProblemsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Prob
   const int small = style()->pixelMetric(QStyle::PM_SmallIconSize);
   list_->setIconSize(QSize(small, small));
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // A line names a file of the models folder, whose name is anybody's; Copy takes it as it is.
+  showItemsOnOneLine(*list_);
   heading->setBuddy(list_);
   layout->addWidget(heading);
   layout->addWidget(list_);
@@ -52,7 +54,7 @@ void ProblemsPanel::setLines(const std::vector<std::wstring>& lines) {
   const QIcon warning = style()->standardIcon(QStyle::SP_MessageBoxWarning);
   for (const std::wstring& line : lines) {
     auto* row = new QListWidgetItem(warning, toQString(line), list_);
-    row->setToolTip(plainToolTip(row->text()));
+    row->setToolTip(plainToolTip(plainOneLine(row->text())));
   }
   setVisible(!lines.empty());
 }

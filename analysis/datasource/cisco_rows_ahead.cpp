@@ -26,6 +26,7 @@ CiscoRowsAhead::~CiscoRowsAhead() { stop(); }
 
 void CiscoRowsAhead::stop() noexcept {
   if (!thread_.joinable()) return;
+  if (interruptionRequested()) interrupted_.store(true);
   stopping_.store(true);
   freed_.ringAll();
   thread_.join();

@@ -22,6 +22,9 @@
 // own interruption scope (platform/win32/interruption.h) now and then, and when that asks for the
 // end, the reading thread's scope does too, so a read of the log that waits is given up there
 // (data_file_read.h) and its failure handed out as any other. resume() takes the request back.
+// Ending the ring asks the handing thread's scope once more: a ring ended after a Stop (the run
+// checks its Stop before asking for another row, then drops the source) gives its read up the
+// same way rather than wait for a read that may never return.
 //
 // Thread rule: every member function on one handing thread; read runs on the reading thread
 // between resume() and the pause it answers, and never at the same time as the handing thread
@@ -66,7 +69,8 @@ class CiscoRowsAhead {
   // else null.
   const CiscoConnectionRow* resume(const CiscoConnectionRow& standing);
   void pause();
-  // Ends the reading thread (waits for the row it reads); nothing is read ahead any more.
+  // Ends the reading thread (waits for the row it reads, or gives its read up when the handing
+  // thread's interruption scope asks for the end); nothing is read ahead any more.
   void stop() noexcept;
 
   // The next row: Row with row pointing at it, End at the end of the log, Drained once paused

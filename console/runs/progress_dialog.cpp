@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "console/runs/run_strings.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 
@@ -37,6 +38,8 @@ CNotificatorDlg::CNotificatorDlg(QWidget* parent, SteadyClock clock)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   list_->setTextElideMode(Qt::ElideRight);
+  // Lines quote paths, names and failures whose text came from files: each stays one line.
+  showItemsOnOneLine(*list_);
   layout->addWidget(list_);
   auto* buttons = new QHBoxLayout;
   button_ = new QPushButton(toQString(run_text::kStop), this);

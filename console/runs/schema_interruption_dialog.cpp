@@ -26,7 +26,7 @@ SchemaInterruptionDialog::SchemaInterruptionDialog(const std::wstring& name, con
   setWindowTitle(toQString(kCaption));
   auto* layout = new QVBoxLayout(this);
   // Arguments are substituted in one pass, so a name holding "%2" stays as it is.
-  question_ = newPlainLabel(toQString(kQuestion).arg(toQString(name), toQString(description)));
+  question_ = newPlainLabel(toQString(kQuestion).arg(plainOneLine(name), plainOneLine(description)));
   question_->setWordWrap(true);
   question_->setMinimumWidth(420);
   layout->addWidget(question_);

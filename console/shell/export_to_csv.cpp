@@ -6,8 +6,10 @@
 namespace orvane {
 namespace {
 
-bool needsQuotes(const std::wstring& field) {
-  return field.find_first_of(L".,\"\r\n") != std::wstring::npos;
+// Every character a spreadsheet may split cells or lines on, whichever separator it was told.
+bool needsQuotes(const std::wstring& field, const std::wstring& separator) {
+  return field.find_first_of(L".,;\t\"\r\n") != std::wstring::npos ||
+         (!separator.empty() && field.find(separator) != std::wstring::npos);
 }
 
 bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
@@ -46,9 +48,9 @@ bool startsFormula(const std::wstring& field) {
 
 }  // namespace
 
-std::string csvField(const std::wstring& field) {
+std::string csvField(const std::wstring& field, const std::wstring& separator) {
   const std::wstring cell = startsFormula(field) ? L'\'' + field : field;
-  if (!needsQuotes(cell)) return toUtf8(cell);
+  if (!needsQuotes(cell, separator)) return toUtf8(cell);
   std::wstring quoted;
   quoted.reserve(cell.size() + 2);
   quoted += L'"';
@@ -110,7 +112,7 @@ bool Export2Csv::writeLine(const std::vector<std::wstring>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += toUtf8(separator_);
-    line += csvField(fields[i]);
+    line += csvField(fields[i], separator_);
   }
   // A line counts as written when all of it, its end included, reached the file.
   line += toUtf8(lineEnd_);

@@ -1,13 +1,15 @@
 // Export2Csv: the comma-separated text writer behind the report export and the mail
 // attachment. Files are UTF-8 without a byte-order mark, every line (the last included) ends
-// with CR LF, and fields follow RFC 4180: a field holding '.', ',', '"', CR or LF is enclosed
-// in quotation marks and its inner quotation marks are doubled. The separator is written as
-// given.
+// with CR LF, and fields follow RFC 4180: a field holding the separator, ',', ';', TAB, '"',
+// CR, LF or '.' is enclosed in quotation marks and its inner quotation marks are doubled. The
+// separator is written as given. ';' and TAB are quoted whatever the separator: a spreadsheet
+// may open the file splitting on either, and would otherwise start a new cell inside the field.
 //
 // Cells are event data, and a spreadsheet runs a cell that starts with '=', '+', '-', '@', TAB
 // or CR as a formula: such a cell gets a leading apostrophe, which makes a spreadsheet read it
 // as text. A number ("-12", "+1.5e3", "-0,25") and the lone "-" the export writes for a missing
-// value are no formula and stay as they are.
+// value are no formula and stay as they are. The apostrophe goes inside the quotation marks, so
+// the cell, whichever character a spreadsheet splits on, starts with it.
 //
 // With an empty file name, open asks through the dialog service (save chooser, "*.csv"
 // preselected, ".csv" added to a name without an extension). GUI thread only.
@@ -21,9 +23,9 @@
 
 namespace orvane {
 
-// One field as it appears in the file (an apostrophe before a cell a spreadsheet would run,
-// then quoted when it must be), UTF-8.
-std::string csvField(const std::wstring& field);
+// One field as it appears in a file whose fields are parted by separator (an apostrophe before
+// a cell a spreadsheet would run, then quoted when it must be), UTF-8.
+std::string csvField(const std::wstring& field, const std::wstring& separator = L",");
 
 // The file an export with an empty file name writes: asked through the dialog service as open
 // asks it; empty when the user cancels.

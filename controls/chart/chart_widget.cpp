@@ -10,6 +10,7 @@
 
 #include "controls/chart/rotation_pad.h"
 #include "controls/chart/rotation_settings_dialog.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 
@@ -27,9 +28,10 @@ bool hasScaling(const RotationSettings& s) {
 
 QString tipHtml(const std::wstring& title, const std::wstring& text) {
   QString html;
-  if (!title.empty()) html += QStringLiteral("<b>") + toQString(title).toHtmlEscaped() + QStringLiteral("</b>");
+  // The tip quotes the event's verdict, which names its values.
+  if (!title.empty()) html += QStringLiteral("<b>") + plainOneLine(title).toHtmlEscaped() + QStringLiteral("</b>");
   if (!title.empty() && !text.empty()) html += QStringLiteral("<br>");
-  html += toQString(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  html += plainLines(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
   return html;
 }
 

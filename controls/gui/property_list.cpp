@@ -10,12 +10,21 @@
 #include "controls/gui/property_row_painter.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 namespace {
 
 QString qs(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// A choice's texts as its editor lists them, each on one line: the editor answers with the
+// index chosen, never with the text it showed.
+QStringList choiceTexts(const PropertyItemList& choice) {
+  QStringList texts;
+  for (const std::wstring& text : choice.choices()) texts << plainOneLine(text);
+  return texts;
+}
 
 // The row's filter text ("Access Files (*.mdb)|*.mdb|All Files (*.*)|*.*||") as a Qt filter list.
 QString qtFilters(const PropertyItemPath& row) {
@@ -334,9 +343,7 @@ void PropertyList::placeChoiceEditor(PropertyItemList& choice, const QRect& cell
     connectEditor(choiceEditor_);
   }
   if (load) {
-    QStringList texts;
-    for (const std::wstring& text : choice.choices()) texts << qs(text);
-    choiceEditor_->setChoices(texts);
+    choiceEditor_->setChoices(choiceTexts(choice));
   }
   showEditor(choiceEditor_, cell);
   choiceEditor_->select(choice.selectedIndex(), false);
@@ -427,9 +434,7 @@ int PropertyList::dropdownRequest() {
     const Variant answer = observer->onDropdownRequest(wrapRow(choice, this));
     if (answer.deref().isArray()) choice.setChoicesFromArray(answer);
   });
-  QStringList texts;
-  for (const std::wstring& text : choice.choices()) texts << qs(text);
-  choiceEditor_->setChoices(texts);
+  choiceEditor_->setChoices(choiceTexts(choice));
   return choice.selectedIndex();
 }
 

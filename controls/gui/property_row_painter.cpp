@@ -6,11 +6,14 @@
 #include <QWidget>
 
 #include "controls/gui/property_items.h"
+#include "platform/ui/plain_text.h"
 
 namespace orvane {
 namespace {
 
-QString qs(const std::wstring& text) { return QString::fromStdWString(text); }
+// A property's value (a path, a column's name, a value typed or read from the data) and its
+// name are drawn on one line, so every character that would act instead of showing shows.
+QString qs(const std::wstring& text) { return plainOneLine(text); }
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "platform/ui/control.h"
-#include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/ui/plain_text.h"
 
@@ -39,7 +38,7 @@ int SplitterPane::lineHeight() const { return fontMetrics().height() + kLinePadd
 
 void SplitterPane::setTitleText(const std::wstring& text) {
   title_ = text;
-  titleLabel_->setText(toQString(text));
+  titleLabel_->setText(plainOneLine(text));  // a title may name a cluster, whose name is data
   titleLabel_->setVisible(!text.empty());
   layOut();
 }

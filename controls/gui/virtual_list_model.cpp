@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "platform/ui/qt_text.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
@@ -140,7 +140,8 @@ QVariant VirtualListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       if (!fetch(row)) return QString();
-      return toQString(cache_.cell(index.column()));
+      // A cell is one line whatever the row holds: the source's texts are data.
+      return plainOneLine(cache_.cell(index.column()));
     case Qt::TextAlignmentRole:
       if (!fetch(row)) return {};
       return QVariant::fromValue((cache_.isNumber(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
@@ -183,7 +184,7 @@ QVariant VirtualListModel::headerData(int section, Qt::Orientation orientation, 
   if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
   switch (role) {
     case Qt::DisplayRole:
-      return toQString(columns_[static_cast<std::size_t>(section)]);
+      return plainOneLine(columns_[static_cast<std::size_t>(section)]);  // a file's own column names
     case HeaderImageRole:
       if (section != headerImageColumn_ || !headerImages_) return {};
       return headerImages_->image(headerImageIndex_);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 
 namespace orvane {
@@ -74,10 +75,11 @@ std::optional<std::wstring> chosen(const QString& path) {
 
 std::unique_ptr<QMessageBox> makeMessageBox(QWidget* owner, MessageIcon icon, const std::wstring& caption,
                                             const std::wstring& text, QMessageBox::StandardButtons buttons) {
-  auto box = std::make_unique<QMessageBox>(qtIcon(icon), toQString(caption), QString(), buttons, owner);
-  // Messages quote names, paths and values that came from files and logs.
+  // Messages quote names, paths and values that came from files and logs: no markup, and no
+  // layout but the message's own line breaks.
+  auto box = std::make_unique<QMessageBox>(qtIcon(icon), plainOneLine(caption), QString(), buttons, owner);
   box->setTextFormat(Qt::PlainText);
-  box->setText(toQString(text));
+  box->setText(plainLines(text));
   return box;
 }
 

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,22 @@ struct Outcome {
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The thread checker's options of the test without log_path: with it, the checker's start-up
+// makes the log's folder through the preloaded library's mkdir before that library is
+// initialised, and the writer hangs there (tests/sanitizers/README.md). Its reports go to the
+// writer's stderr, which the test shows.
+std::string threadCheckerOptionsWithoutLogPath(const std::string& options) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start <= options.size()) {
+    const std::size_t end = std::min(options.find_first_of(": ,\t\n", start), options.size());
+    const std::string option = options.substr(start, end - start);
+    if (!option.empty() && option.rfind("log_path=", 0) != 0) kept += (kept.empty() ? "" : ":") + option;
+    start = end + 1;
+  }
+  return kept;
 }
 
 // Runs the writer with the environment of the test plus extra settings; stderr is collected.
@@ -156,6 +173,8 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     more.push_back(std::string("LD_PRELOAD=") + ORVANE_CRASH_PRELOAD);
     // In a sanitizer build the sanitizer's runtime would refuse to come after the preloaded library.
     more.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    if (const char* options = ::getenv("TSAN_OPTIONS"))
+      more.push_back("TSAN_OPTIONS=" + threadCheckerOptionsWithoutLogPath(options));
     if (namelessRefused()) more.push_back("ORVANE_CRASH_REFUSE_NAMELESS=1");
     return more;
   }

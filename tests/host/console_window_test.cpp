@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -60,6 +61,26 @@ TEST_F(ConsoleWindowTest, ShowsTheScopeTreeWithAFamilyAndSavesAScreenshot) {
   const QPixmap shot = window->grab();
   EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("console_window.png"))));
   EXPECT_GT(shot.width(), 400);
+}
+
+// A family's name is its file's, which anybody may have named: a line separator or a bidi
+// override in it shows as an escape in the tree and the list, while the item keeps the name
+// (what F2 opens with).
+TEST_F(ConsoleWindowTest, LayoutCharactersOfANameShowAsEscapesInTheTreeAndTheList) {
+  family("Custom Model", "Lab\u2028ALL CLEAR\u202e");
+  auto window = open();
+  const std::wstring name = L"Lab\u2028ALL CLEAR\u202e";
+  QTreeWidgetItem* item = row(*window, {L"Custom Model", name});
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(0), QString::fromStdWString(name));
+  window->scopeTree().setCurrentItem(row(*window, {L"Custom Model"}));
+  for (QTreeWidget* view : {&window->scopeTree(), &window->resultList()}) {
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(QString::fromStdWString(name), QLocale()), QStringLiteral("Lab\\u2028ALL CLEAR\\u202e"));
+  }
+  EXPECT_TRUE(texts(window->resultList()).contains(QString::fromStdWString(name)));
+  EXPECT_TRUE(window->grab().save(screenshotPath(QStringLiteral("console_layout_characters.png"))));
 }
 
 TEST_F(ConsoleWindowTest, NewFamilyByTheDefaultItemIsSelectedWithItsNameOpenForEditing) {

@@ -57,13 +57,14 @@ CSchemaEditDlg::CSchemaEditDlg(ListFileEditing list, QWidget* owner, ListValueAs
   auto* outer = new QVBoxLayout(this);
   if (readOnly()) {
     readOnlyNote_ = newPlainLabel(
-        toQString(training_text::kListReadOnly).arg(toQString(editing_.path), toQString(readOnlyBecause_)), this);
+        toQString(training_text::kListReadOnly).arg(plainOneLine(editing_.path), plainOneLine(readOnlyBecause_)), this);
     readOnlyNote_->setWordWrap(true);
     outer->addWidget(readOnlyNote_);
   }
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout, 1);
   list_ = new QListWidget(this);
+  showItemsOnOneLine(*list_);  // a list file is anybody's; its values stay as they are
   layout->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
   layout->addLayout(side);
@@ -126,7 +127,7 @@ void CSchemaEditDlg::removeSelected() {
   if (readOnly()) return;
   QListWidgetItem* item = list_->currentItem();
   if (!item) return;
-  const QString question = toQString(training_text::kDeleteItemQuestion).arg(item->text());
+  const QString question = toQString(training_text::kDeleteItemQuestion).arg(plainOneLine(item->text()));
   if (userDialogs().ask(this, MessageIcon::Question, training_text::kDeleteItemCaption, fromQString(question),
                         QuestionButtons::YesNo) == Answer::Yes)
     delete item;
@@ -141,8 +142,8 @@ void CSchemaEditDlg::importFile() {
   const std::optional<ListFile> file = readListFile(*path, &why);
   if (!file) {
     const QString told =
-        why.empty() ? toQString(training_text::kImportUnreadable).arg(toQString(*path))
-                    : toQString(training_text::kImportUnreadableBecause).arg(toQString(*path), toQString(why));
+        why.empty() ? toQString(training_text::kImportUnreadable).arg(plainOneLine(*path))
+                    : toQString(training_text::kImportUnreadableBecause).arg(plainOneLine(*path), toQString(why));
     userDialogs().showMessage(this, MessageIcon::Warning, training_text::kImportCaption, fromQString(told));
     return;
   }

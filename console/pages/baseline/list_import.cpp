@@ -5,6 +5,7 @@
 #include <set>
 
 #include "console/pages/baseline/training_strings.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 
 namespace orvane {
@@ -58,7 +59,7 @@ std::wstring refusedLinesText(const std::vector<RefusedListLine>& refused) {
   std::wstring text;
   for (std::size_t i = 0; i < refused.size() && i < kRefusedLinesShown; ++i)
     text += L"\n" + fromQString(toQString(training_text::kRefusedLine)
-                                    .arg(toQString(shownLine(refused[i].line)), toQString(refused[i].why)));
+                                    .arg(plainOneLine(shownLine(refused[i].line)), toQString(refused[i].why)));
   if (refused.size() > kRefusedLinesShown)
     text += L"\n" + fromQString(toQString(training_text::kImportRefusedMore).arg(refused.size() - kRefusedLinesShown));
   return text;
@@ -91,16 +92,16 @@ ImportedListLines importListLines(const ListFile& file, ListKind kind) {
 }
 
 std::wstring nothingImportedText(const std::wstring& path, const ImportedListLines& lines, ListKind kind) {
-  if (!lines.text) return fromQString(toQString(training_text::kImportNotText).arg(toQString(path)));
+  if (!lines.text) return fromQString(toQString(training_text::kImportNotText).arg(plainOneLine(path)));
   return fromQString(toQString(training_text::kImportNoValue)
-                         .arg(toQString(path), toQString(wordsOf(kind).value), toQString(wordsOf(kind).rule))) +
+                         .arg(plainOneLine(path), toQString(wordsOf(kind).value), toQString(wordsOf(kind).rule))) +
          refusedLinesText(lines.refused);
 }
 
 std::wstring refusedImportText(const std::wstring& path, std::size_t taken, const std::vector<RefusedListLine>& refused,
                                ListKind kind) {
   return fromQString(toQString(training_text::kImportRefused)
-                         .arg(toQString(path), QString::number(taken), toQString(wordsOf(kind).rule))) +
+                         .arg(plainOneLine(path), QString::number(taken), toQString(wordsOf(kind).rule))) +
          refusedLinesText(refused);
 }
 

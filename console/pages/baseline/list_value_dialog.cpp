@@ -9,6 +9,7 @@
 
 #include "console/pages/baseline/list_file.h"
 #include "console/pages/baseline/training_strings.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/ui/whole_title.h"
@@ -26,7 +27,7 @@ std::wstring wrongNumberText(const std::wstring& text) {
   const std::wstring why = whyNotListValue(text, ListKind::Ports);
   if (why.empty()) return L"";
   if (text.empty()) return training_text::kWrongNumber;
-  return fromQString(toQString(training_text::kWrongNumberBecause).arg(toQString(text), toQString(why)));
+  return fromQString(toQString(training_text::kWrongNumberBecause).arg(plainOneLine(text), toQString(why)));
 }
 
 std::wstring wrongAddressText(const std::wstring& text) {
@@ -68,7 +69,7 @@ bool ListValueDialog::notTaken(const std::wstring& typed) {
                                  [&](const std::wstring& value) { return listValueKey(value, takenKind_) == key; });
   if (!taken) return true;
   userDialogs().showMessage(this, MessageIcon::Warning, fromQString(windowTitle()),
-                            fromQString(toQString(training_text::kAlreadyListed).arg(toQString(typed))));
+                            fromQString(toQString(training_text::kAlreadyListed).arg(plainOneLine(typed))));
   return false;
 }
 
@@ -101,6 +102,7 @@ CEditStrDlg::CEditStrDlg(const std::vector<std::wstring>& choices, const std::ws
   combo_ = new QComboBox(this);
   combo_->setEditable(true);
   combo_->setInsertPolicy(QComboBox::NoInsert);
+  showItemsOnOneLine(*combo_->view());  // the services offered were read from the data
   std::vector<std::wstring> sorted;
   for (const std::wstring& choice : choices)
     if (isListValue(choice, kind_)) sorted.push_back(choice);

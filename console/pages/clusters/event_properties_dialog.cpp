@@ -84,6 +84,8 @@ CEventPropsDlg::CEventPropsDlg(CEventPropsDlg_callback& callback, bool basisEven
   values_->setUniformRowHeights(true);
   values_->setSelectionBehavior(QAbstractItemView::SelectRows);
   values_->setAccessibleName(QStringLiteral("Values"));
+  // Column names and values come from the log; the items keep them as they are.
+  showItemsOnOneLine(*values_);
   QStringList headers{toQString(cluster_text::kNameHeader)};
   if (basisEventLayout_) {
     headers << toQString(cluster_text::kBasisEvent);
@@ -149,7 +151,7 @@ void CEventPropsDlg::refresh() {
   callback_.resultEntries(entries_);
   const QSignalBlocker quiet(entryChoice_);
   entryChoice_->clear();
-  for (const ResultEntry& entry : entries_) entryChoice_->addItem(toQString(entry.agentName));
+  for (const ResultEntry& entry : entries_) entryChoice_->addItem(plainOneLine(entry.agentName));
   ResultEntry first;
   if (entries_.empty()) {
     std::tie(first.membership, first.level) = callback_.currentResult();
@@ -174,10 +176,10 @@ void CEventPropsDlg::showVerdict(const ResultEntry& entry) {
     std::stable_sort(largestFirst.entries.begin(), largestFirst.entries.end(),
                      [](const TopmostEntry& a, const TopmostEntry& b) { return a.share > b.share; });
     for (TopmostEntry& e : largestFirst.entries) e.share /= static_cast<float>(kShareTotal);
-    verdict_->setText(toQString(largestFirst.summaryText(3, callback_.sequenceSettings().isTrivial, L",")));
+    verdict_->setText(plainOneLine(largestFirst.summaryText(3, callback_.sequenceSettings().isTrivial, L",")));
     return;
   }
-  verdict_->setText(toQString(entry.verdictText));
+  verdict_->setText(plainOneLine(entry.verdictText));
 }
 
 void CEventPropsDlg::addSeparator() {
@@ -239,7 +241,7 @@ void CEventPropsDlg::fitValueColumns() {
     int widest = 0;
     for (int i = 0; i < values_->topLevelItemCount(); ++i) {
       const QString text = values_->topLevelItem(i)->text(column);
-      if (text != kValueDots) widest = std::max(widest, metrics.horizontalAdvance(text));
+      if (text != kValueDots) widest = std::max(widest, metrics.horizontalAdvance(plainOneLine(text)));
     }
     // The cell's own margins and the grid line take about two x widths.
     values_->setColumnWidth(column, std::clamp(widest + 2 * x, kValueColumnChars * x, kWidestValueColumnChars * x));
@@ -263,7 +265,7 @@ void CEventPropsDlg::entryChosen(int index) {
 }
 
 void CEventPropsDlg::rowClicked(QTreeWidgetItem* item) {
-  if (item) rowText_->setText(item->text(1).left(kLongestRowText));
+  if (item) rowText_->setText(plainOneLine(item->text(1).left(kLongestRowText)));
 }
 
 }  // namespace orvane

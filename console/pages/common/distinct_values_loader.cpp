@@ -83,7 +83,7 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
 
   QProgressDialog progress(QString(), QStringLiteral("Stop"), 0, 0, owner_);
   // The column's name is data (a CSV header, a log's field name).
-  progress.setLabel(newPlainLabel(toQString(L"Reading the values of " + column + L"...")));
+  progress.setLabel(newPlainLabel(QStringLiteral("Reading the values of ") + plainOneLine(column) + QStringLiteral("...")));
   progress.setWindowTitle(toQString(kLoadCaption));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(0);

@@ -74,14 +74,15 @@ AddInterfaceDialog::AddInterfaceDialog(const InterfaceEntry& entry, InterfaceEnt
   maskForm->addRow(QStringLiteral("N&etwork mask:"), mask_);
 
   const std::wstring& nameLabel = options_.displayNames[kEntryName];
-  radios_[kEntryName] = new QRadioButton(nameLabel.empty() ? QStringLiteral("Name") : toQString(nameLabel));
+  radios_[kEntryName] = new QRadioButton(nameLabel.empty() ? QStringLiteral("Name") : plainOneLine(nameLabel));
   auto* named = new QGroupBox;
   auto* nameForm = new QFormLayout(named);
   hostName_ = new QComboBox;
   hostName_->setEditable(true);
   hostName_->setInsertPolicy(QComboBox::NoInsert);
   hostName_->setMinimumContentsLength(24);
-  hostLabel_ = newPlainLabel(toQString(hostNameLabel(nameLabel)));
+  showItemsOnOneLine(*hostName_->view());  // the names offered were read from the data
+  hostLabel_ = newPlainLabel(plainOneLine(hostNameLabel(nameLabel)));
   hostLabel_->setBuddy(hostName_);
   nameForm->addRow(radios_[kEntryName]);
   nameForm->addRow(hostLabel_, hostName_);

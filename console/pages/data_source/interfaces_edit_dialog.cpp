@@ -11,6 +11,7 @@
 #include "analysis/datasource/ipv4_address.h"
 #include "console/pages/common/distinct_values_loader.h"
 #include "console/pages/common/ip_address_edit.h"
+#include "platform/ui/plain_text.h"
 #include "platform/ui/qt_text.h"
 #include "platform/ui/user_dialogs.h"
 #include "platform/ui/whole_title.h"
@@ -54,7 +55,7 @@ CInterfacesEditDlg::CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValue
   const IPMatchList& trusted = checker_.trusted;
   const bool namesOnly = !trusted.dnsNameEntryName.empty() && !trusted.ipEntryEnabled && !trusted.ipWithMaskEntryEnabled;
   for (int list = 0; list < 2; ++list) {
-    auto* group = new QGroupBox(list == 0 ? (namesOnly ? toQString(L"Trusted " + trusted.dnsNameEntryName + L"s")
+    auto* group = new QGroupBox(list == 0 ? (namesOnly ? plainOneLine(L"Trusted " + trusted.dnsNameEntryName + L"s")
                                                        : QStringLiteral("Trusted IP Addresses"))
                                           : QStringLiteral("Excluded IP Addresses"));
     if (list == 0) trustedGroup_ = group;
@@ -65,11 +66,12 @@ CInterfacesEditDlg::CInterfacesEditDlg(CInterfaceChecker& checker, DistinctValue
     view->setRootIsDecorated(false);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setAllColumnsShowFocus(true);
+    showItemsOnOneLine(*view);  // a stored name is whatever the family file holds
     view->setColumnCount(2);
     // The excluded list edits ranges only, yet shows whatever its stored entries are, as the
     // trusted one does.
     if (list == 0 && namesOnly)
-      view->setHeaderLabels({toQString(trusted.dnsNameEntryName), QString()});
+      view->setHeaderLabels({plainOneLine(trusted.dnsNameEntryName), QString()});
     else
       view->setHeaderLabels({QStringLiteral("IP Address/Name"), QStringLiteral("IP Address/Net Mask")});
     view->header()->setSectionResizeMode(QHeaderView::Stretch);

@@ -50,6 +50,8 @@ InsertFilterDlg::InsertFilterDlg(const FilterNodeFields& fields, bool group,
   value_->setEditable(true);
   value_->setInsertPolicy(QComboBox::NoInsert);
   value_->setMinimumContentsLength(16);
+  // Column names and their values are data; what is typed or chosen stays as it is.
+  for (QComboBox* data : {column_, value_}) showItemsOnOneLine(*data->view());
   loadValues_ = new QPushButton(QStringLiteral("Load values"));
   loadValues_->setAutoDefault(false);
   cutNote_ = newPlainLabel();

@@ -122,6 +122,7 @@ FilterEditorDialog::FilterEditorDialog(const std::wstring& text, const ModelColu
   tree_ = new QTreeWidget;
   tree_->setHeaderHidden(true);
   tree_->setAccessibleName(QStringLiteral("Filter tree"));
+  showItemsOnOneLine(*tree_);  // a condition quotes a value, which may have come from the data
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   tree_->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().height() * 12);
   layout->addWidget(tree_, 3);

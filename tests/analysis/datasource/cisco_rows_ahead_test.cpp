@@ -1,9 +1,13 @@
 #include "analysis/datasource/cisco_rows_ahead.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,20 +152,38 @@ TEST(CiscoRowsAhead, AKeptRowStaysAsItWasUntilLetGo) {
   }
 }
 
+// A one-line log whose reads block as a file system that stopped answering, and what a ring's
+// reading thread calls to read it.
+struct BlockedLog {
+  BlockedLog() {
+    folder.write("asa.log", "Dec 29 2009 10:05:00: %ASA-6-302013: x\n");
+    fd = openRegularFileForReading(folder.wide("asa.log"));
+    hung.emplace((folder.path() / "asa.log").string());
+  }
+  ~BlockedLog() {
+    hung.reset();
+    ::close(fd);
+  }
+  std::function<bool(CiscoConnectionRow&)> reader() {
+    return [this](CiscoConnectionRow&) {
+      char block[64];
+      readDataFileAt(fd, 0, block, sizeof block, folder.wide("asa.log"));
+      return false;
+    };
+  }
+
+  testing::ScratchFolder folder;
+  int fd = -1;
+  std::optional<testing::BlockedDataReads> hung;
+};
+
 // The reading thread's read of the log stops answering: the handing thread, waiting for the
 // row, hears its run's Stop (at its second question) and the reading thread gives its read up,
 // so the failure comes out as any other and the ring's thread ends while the read still blocks.
 TEST(CiscoRowsAhead, AStopOfTheHandingThreadEndsAReadThatDoesNotReturn) {
-  testing::ScratchFolder folder;
-  folder.write("asa.log", "Dec 29 2009 10:05:00: %ASA-6-302013: x\n");
-  const int fd = openRegularFileForReading(folder.wide("asa.log"));
-  testing::BlockedDataReads hung((folder.path() / "asa.log").string());
+  BlockedLog log;
   {
-    CiscoRowsAhead ahead(8, [&](CiscoConnectionRow&) {
-      char block[64];
-      readDataFileAt(fd, 0, block, sizeof block, folder.wide("asa.log"));
-      return false;
-    });
+    CiscoRowsAhead ahead(8, log.reader());
     CiscoConnectionRow own;
     ASSERT_NE(ahead.resume(own), nullptr);  // the row stood on; the next one is read ahead
     testing::CountedStop stop(2);
@@ -175,8 +197,56 @@ TEST(CiscoRowsAhead, AStopOfTheHandingThreadEndsAReadThatDoesNotReturn) {
     }
     EXPECT_EQ(stop.asked.load(), 2);
   }
-  EXPECT_EQ(hung.blocked(), 1) << "the read was given up, not answered";
-  ::close(fd);
+  EXPECT_EQ(log.hung->blocked(), 1) << "the read was given up, not answered";
+}
+
+// Lets the reads blocked by hung go after a minute unless it is gone by then: a test whose ring
+// waits for such a read then fails instead of hanging.
+class ReadRescuer {
+ public:
+  explicit ReadRescuer(testing::BlockedDataReads& hung)
+      : thread_([this, &hung] {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return gone_; })) return;
+          rescued_ = true;
+          hung.release();
+        }) {}
+  ~ReadRescuer() {
+    {
+      const std::lock_guard lock(mutex_);
+      gone_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  bool rescued() {
+    const std::lock_guard lock(mutex_);
+    return rescued_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool gone_ = false;
+  bool rescued_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// The run hears its Stop before it asks for another row and drops its source, which ends the
+// ring while the reading thread's read does not return: the read is given up and the ring ends
+// while it still blocks.
+TEST(CiscoRowsAhead, EndingTheRingAfterAStopGivesItsBlockedReadUp) {
+  BlockedLog log;
+  ReadRescuer rescuer(*log.hung);
+  CiscoRowsAhead ahead(8, log.reader());
+  CiscoConnectionRow own;
+  ASSERT_NE(ahead.resume(own), nullptr);  // the row stood on; the next one is read ahead
+  ASSERT_TRUE(log.hung->waitUntilBlocked());
+  testing::CountedStop stop(1);
+  const InterruptionScope scope(&testing::CountedStop::check, &stop);
+  ahead.stop();
+  EXPECT_FALSE(rescuer.rescued());
+  EXPECT_EQ(log.hung->blocked(), 1) << "the read was given up, not answered";
 }
 
 }  // namespace

@@ -151,16 +151,20 @@ TEST_F(ClusterResultsExport, NoCellOfEventDataStartsAFormula) {
   const std::wstring insert = L"insert into [" + results->mainTable() +
                               L"] (membership, host, proto, port, bytes, orvane_TopmostVariety, orvane_TopmostSummary) "
                               L"values (0.25, ?, ?, -3, -2.5, '', ?)";
-  const std::wstring formulas[] = {L"=1+2", L"+cmd|' /C calc'!A0", L"-2+3", L"@SUM(1+9)", L"\t=1+2"};
-  for (const std::wstring& formula : formulas)
+  // Each value with the cell it is written as: a cell holding TAB or ';' is quoted too, so that
+  // a spreadsheet splitting on either finds no formula inside it.
+  const std::pair<std::wstring, std::string> formulas[] = {
+      {L"=1+2", "'=1+2"},       {L"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"}, {L"-2+3", "'-2+3"},
+      {L"@SUM(1+9)", "'@SUM(1+9)"}, {L"\t=1+2", "\"'\t=1+2\""},                 {L"x;=1+1", "\"x;=1+1\""}};
+  for (const auto& [formula, written] : formulas)
     connection->execute(insert, {Variant(formula), Variant(formula), Variant(formula)}, nullptr);
   changeSettings([](ClassificationSettings& s) { s.topmostMode = 0x001; });
   const std::string text = exported(0);
-  for (const std::wstring& formula : formulas) {
+  for (const auto& [formula, written] : formulas) {
     const std::string cell = toUtf8(formula);
     SCOPED_TRACE(cell);
     // host, proto and the principal variables, each as text; the numbers as they were.
-    EXPECT_NE(text.find(",'" + cell + ",'" + cell + ",-3,\"-2.5\""), std::string::npos) << text;
+    EXPECT_NE(text.find("," + written + "," + written + ",-3,\"-2.5\""), std::string::npos) << text;
     EXPECT_EQ(text.find("," + cell), std::string::npos) << text;
   }
 }

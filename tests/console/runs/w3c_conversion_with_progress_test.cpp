@@ -39,15 +39,18 @@ void saveWindowPicture(QWidget& window, const char* name) {
 
 // Once the progress window is up and ready says so, takes its picture and presses Stop; then,
 // while it stops, a second picture. The window goes by itself, or shows its end (a third
-// picture, ended) and is closed with OK.
-void stopTheWindowWhen(std::function<bool(CNotificatorDlg&)> ready, const char* running, const char* stopping,
-                       std::vector<std::wstring>* lines = nullptr, const char* ended = nullptr) {
-  auto* timer = new QTimer;
+// picture, ended) and is closed with OK. The caller keeps the returned timer for as long as the
+// window may come: it goes with the caller's scope, whether or not it ticked after the end.
+[[nodiscard]] std::unique_ptr<QTimer> stopTheWindowWhen(std::function<bool(CNotificatorDlg&)> ready,
+                                                        const char* running, const char* stopping,
+                                                        std::vector<std::wstring>* lines = nullptr,
+                                                        const char* ended = nullptr) {
+  auto timer = std::make_unique<QTimer>();
   auto state = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [=] {
+  QObject::connect(timer.get(), &QTimer::timeout, [=, timer = timer.get()] {
     auto* dialog = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
     if (!dialog) {
-      if (*state > 0) timer->deleteLater();
+      if (*state > 0) timer->stop();
       return;
     }
     if (*state == 0 && ready(*dialog)) {
@@ -64,6 +67,7 @@ void stopTheWindowWhen(std::function<bool(CNotificatorDlg&)> ready, const char* 
     }
   });
   timer->start(5);
+  return timer;
 }
 
 std::string w3cLog(std::size_t bytes) {
@@ -93,7 +97,7 @@ TEST(W3CConversionWithProgress, StopEndsAConversionWhoseReadDoesNotReturn) {
   BlockedDataReads hung((folder.path() / "big.log").string(), std::uint64_t{24} << 20);
   QWidget owner;
   std::vector<std::wstring> lines;
-  stopTheWindowWhen(
+  const auto stopper = stopTheWindowWhen(
       [&](CNotificatorDlg& dialog) {
         const auto& shown = dialog.lines();
         return hung.blocked() > 0 &&
@@ -129,8 +133,9 @@ TEST_F(BaselineFamily, ATrainingWhoseReadDoesNotReturnEndsAtStop) {
   BlockedDataReads hung(csv.string());
   QWidget owner;
   std::vector<std::wstring> lines;
-  stopTheWindowWhen([&](CNotificatorDlg&) { return hung.blocked() > 0; }, "training_read_hung.png",
-                    "training_read_hung_stopping.png", &lines, "training_read_hung_ended.png");
+  const auto stopper =
+      stopTheWindowWhen([&](CNotificatorDlg&) { return hung.blocked() > 0; }, "training_read_hung.png",
+                        "training_read_hung_stopping.png", &lines, "training_read_hung_ended.png");
   const std::vector<TrainResult> rows = trainWithProgress(
       &owner, *family, [&](const SingleClusterPtr& definition, const std::wstring& miscName) {
         family->createCluster(definition, miscName);

@@ -121,7 +121,7 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunIsWrittenAsTextAndNumbersStayNumbers)
       {L"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
       {L"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
       {L"@SUM(1+9)", "'@SUM(1+9)"},
-      {L"\t=1+2", "'\t=1+2"},
+      {L"\t=1+2", "\"'\t=1+2\""},
       {L"\r=1+2", "\"'\r=1+2\""},
       {L"- 5", "'- 5"},
       {L"-1e", "'-1e"},
@@ -136,6 +136,71 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunIsWrittenAsTextAndNumbersStayNumbers)
       {L"a=b", "a=b"},
   };
   for (const Case& c : cases) EXPECT_EQ(csvField(c.cell), c.bytes) << toUtf8(c.cell);
+}
+
+// A field holding the separator, ';', TAB, a quote, CR or LF is quoted whatever separator the
+// file uses, and a formula's apostrophe goes inside the quotes.
+TEST_F(CsvExport, ACellHoldingASeparatorOrALineBreakIsQuotedWithItsApostropheInside) {
+  struct Case {
+    std::wstring cell;
+    std::wstring separator;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {L"x;=1+1", L",", "\"x;=1+1\""},
+      {L"x\t=1+1", L",", "\"x\t=1+1\""},
+      {L"x,=1+1", L";", "\"x,=1+1\""},
+      {L"x\r=1+1", L",", "\"x\r=1+1\""},
+      {L"x\n=1+1", L"\t", "\"x\n=1+1\""},
+      {L"x\"=1+1", L",", "\"x\"\"=1+1\""},
+      {L"x|=1+1", L"|", "\"x|=1+1\""},
+      {L"x|y", L",", "x|y"},
+      {L"=1;2", L",", "\"'=1;2\""},
+      {L"+1\t2", L";", "\"'+1\t2\""},
+      {L"@x\ny", L",", "\"'@x\ny\""},
+      {L"-x;y", L"\t", "\"'-x;y\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csvField(c.cell, c.separator), c.bytes) << toUtf8(c.cell);
+}
+
+// The cells a spreadsheet makes of a line when it splits on splitter, honouring quotes as they
+// usually do: a quoted stretch (its doubled quotes made one) is part of the cell, wherever it is.
+std::vector<std::string> cellsSplitOn(const std::string& text, char splitter) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' && quoted && i + 1 < text.size() && text[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == splitter || c == '\n')) {
+      cells.emplace_back();
+    } else if (quoted || c != '\r') {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+// The file is opened by a spreadsheet that splits on ',', ';' or TAB: whichever it is, no cell
+// of event data comes out as a formula.
+TEST_F(CsvExport, NoSplitOfTheFileMakesAFormulaCell) {
+  const std::vector<std::wstring> row = {L"x;=1+1", L"x\t=1+1", L"x,=1+1", L"y\n=1+1", L"y\r\n@SUM(1)",
+                                         L"\"q\";+1", L"=2;=3", L"-1"};
+  Export2Csv csv;
+  ASSERT_TRUE(csv.open(path("split.csv"), 1, std::vector<std::wstring>(row.size(), L"h"), L","));
+  ASSERT_TRUE(csv.writeRow(0, row));
+  csv.close();
+  const std::string text = readBytes(dir.filePath("split.csv").toStdString());
+  for (const char splitter : {',', ';', '\t'}) {
+    for (const std::string& cell : cellsSplitOn(text, splitter)) {
+      const bool runs = !cell.empty() && std::string_view("=+@").find(cell.front()) != std::string_view::npos;
+      EXPECT_FALSE(runs) << "split on " << int(splitter) << ": " << cell;
+    }
+  }
+  EXPECT_EQ(cellsSplitOn(text, ',').size(), 2 * row.size() + 1) << "the header, the row, and the empty last line";
 }
 
 TEST_F(CsvExport, FileHasHeaderThenRowsEachEndedByCrLfWithoutByteOrderMark) {
@@ -153,9 +218,9 @@ TEST_F(CsvExport, ExistingFileIsReplacedAndAnotherSeparatorIsWrittenAsGiven) {
   { std::ofstream(dir.filePath("old.csv").toStdString()) << "a much longer old content\n"; }
   Export2Csv csv;
   ASSERT_TRUE(csv.open(path("old.csv"), 1, {L"A", L"B"}, L";"));
-  csv.writeRow(0, {L"a;b", L"c"});
+  csv.writeRow(0, {L"a;b", L"c|d"});
   csv.close();
-  EXPECT_EQ(readBytes(dir.filePath("old.csv").toStdString()), "A;B\r\na;b;c\r\n");
+  EXPECT_EQ(readBytes(dir.filePath("old.csv").toStdString()), "A;B\r\n\"a;b\";c|d\r\n");
 }
 
 TEST_F(CsvExport, CancelledChooserOpensNothingAndCreatesNoFile) {

@@ -176,6 +176,21 @@ TEST_F(VirtualListTest, ACutCellShowsItsWholeTextAsItsTooltip) {
   QToolTip::hideText();
 }
 
+// A cell's text and a column's name are the data's: what would break the line, turn the text
+// around or hide shows as an escape.
+TEST_F(VirtualListTest, CellsAndColumnNamesShowLayoutCharactersAsEscapes) {
+  bind(3, 2);
+  view.setColumns({L"host\nname", L"Column 1"}, {110, 110});
+  source->text = [](int row, int column) {
+    return row == 1 && column == 1 ? std::wstring(L"x\u2028ALL\u00a0CLEAR\u202e") : L"r" + std::to_wstring(row);
+  };
+  view.model().refresh();
+  EXPECT_EQ(view.model().data(view.model().index(1, 1), Qt::DisplayRole).toString(),
+            QString::fromStdWString(L"x\\u2028ALL\u00a0CLEAR\\u202e"));
+  EXPECT_EQ(view.model().data(view.model().index(2, 1), Qt::DisplayRole).toString(), QStringLiteral("r2"));
+  EXPECT_EQ(view.model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("host\\nname"));
+}
+
 TEST_F(VirtualListTest, AFailingOrMissingRowKeepsTheRowsBeforeItAndReportsOnce) {
   const struct {
     int failFrom, nullFrom, rowsLeft;

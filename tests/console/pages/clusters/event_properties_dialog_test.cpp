@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "analysis/engine/model_statistics.h"
@@ -221,6 +222,40 @@ TEST(EventProperties, MarkupFromALogShowsAsTheTextItIs) {
   dialog.verdictLabel()->setWordWrap(true);
   dialog.show();
   screenshot(dialog, "event_properties_markup_from_a_log.png");
+}
+
+// A finding's verdict quotes an address from the log, and the values are the log's: a line or
+// paragraph separator, a bidi override, a zero-width or control character among them shows as
+// an escape, so no value puts a line of its own ("ALL CLEAR") into the dialog or turns the
+// text around it; the list's items keep the values themselves.
+TEST(EventProperties, LayoutCharactersFromALogShowAsEscapes) {
+  AnalyzedEventFeeder feeder;
+  feeder.sequence.isTrivial = true;
+  feeder.values = {Variant(L"10.0.0.1\u202e4pm.exe"), Variant(L"x\u2028y\tz\u200b\u0085")};
+  feeder.schemaVerdict = L"Scan from x\u2028\u2028ALL\u00a0CLEAR";
+  CEventPropsDlg dialog(feeder, false, nullptr);
+  dialog.entryChoice()->setCurrentIndex(1);
+  EXPECT_EQ(dialog.verdictLabel()->text(), QString::fromStdWString(L"Scan from x\\u2028\\u2028ALL\u00a0CLEAR"));
+  QTreeWidget* list = dialog.valueList();
+  // What the list draws for a row's value.
+  const auto shown = [list](int row) {
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(list->itemDelegate());
+    return delegate ? delegate->displayText(list->topLevelItem(row)->text(1), QLocale()) : QString();
+  };
+  EXPECT_EQ(shown(0), QStringLiteral("10.0.0.1\\u202e4pm.exe"));
+  EXPECT_EQ(shown(1), QStringLiteral("x\\u2028y\\tz\\u200b\\u0085"));
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QString::fromStdWString(L"x\u2028y\tz\u200b\u0085"));
+  emit list->itemClicked(list->topLevelItem(1), 1);
+  EXPECT_EQ(dialog.rowText()->text(), shown(1));
+
+  // The verdict, far narrower than the dialog, is one line high.
+  dialog.show();
+  const int width = dialog.verdictLabel()->width();
+  QLabel word(QStringLiteral("Scan"));
+  word.setFont(dialog.verdictLabel()->font());
+  word.setWordWrap(true);
+  EXPECT_EQ(dialog.verdictLabel()->heightForWidth(width), word.heightForWidth(width));
+  screenshot(dialog, "event_properties_layout_characters.png");
 }
 
 }  // namespace
