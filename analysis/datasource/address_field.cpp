@@ -1,8 +1,13 @@
 #include "analysis/datasource/address_field.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <type_traits>
+#include <cstdint>
+#include <iterator>
+
+#include "analysis/datasource/ipv6_address.h"
+#include "platform/oleaut/utf8.h"
 
 namespace orvane {
 namespace {
@@ -12,118 +17,102 @@ constexpr bool isDigit(Char c) noexcept {
   return c >= Char('0') && c <= Char('9');
 }
 
-template <class Char>
-constexpr bool isHexDigit(Char c) noexcept {
-  return isDigit(c) || (c >= Char('a') && c <= Char('f')) || (c >= Char('A') && c <= Char('F'));
+// Whether a character beyond ASCII may stand in a host name: a letter, a combining mark, a
+// decimal digit or a letter number of Unicode, none of those that show as nothing.
+bool isNameLetter(char32_t c) noexcept {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kLetters[] = {
+#include "analysis/datasource/name_letters_table.inl"
+  };
+  // The first range that does not end before c holds it, or none does.
+  const Range* const end = std::end(kLetters);
+  const Range* const range =
+      std::lower_bound(std::begin(kLetters), end, c, [](const Range& r, char32_t v) { return r.last < v; });
+  return range != end && range->first <= c;
+}
+
+using address_field_detail::InName;
+using address_field_detail::kByteInName;
+
+InName inName(char c) noexcept { return address_field_detail::inName(c); }
+InName inName(wchar_t c) noexcept {
+  return static_cast<std::uint32_t>(c) >= 0x80 ? InName::BeyondAscii : kByteInName[static_cast<std::size_t>(c)];
+}
+
+// The character beyond ASCII at text[at], at moved past it.
+char32_t characterAt(std::string_view text, std::size_t& at) noexcept { return decodeUtf8At(text, at); }
+char32_t characterAt(std::wstring_view text, std::size_t& at) noexcept {
+  return static_cast<char32_t>(static_cast<std::uint32_t>(text[at++]));
 }
 
 template <class Char>
-constexpr bool isLetter(Char c) noexcept {
-  return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z'));
+bool isIPv6Character(Char c) noexcept {
+  return isDigit(c) || (c >= Char('a') && c <= Char('f')) || (c >= Char('A') && c <= Char('F')) || c == Char(':') ||
+         c == Char('.');
 }
 
-// A dotted IPv4 address, four decimal parts of one to three digits up to 255.
+// The address's length past a run of plain name characters that ends at text[at], a character
+// beyond ASCII or a ':': the name goes on with letters beyond ASCII, and where a ':' ends it the
+// text may be an IPv6 address, which runs to the first character none holds.
 template <class Char>
-bool isIPv4(std::basic_string_view<Char> text) noexcept {
-  int parts = 0;
-  std::size_t i = 0;
-  while (parts < 4) {
-    int value = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && isDigit(text[i]) && digits < 4; ++i, ++digits) value = value * 10 + (text[i] - Char('0'));
-    if (digits == 0 || digits > 3 || value > 255) return false;
-    ++parts;
-    if (parts < 4) {
-      if (i >= text.size() || text[i] != Char('.')) return false;
-      ++i;
-    }
+std::size_t beyondPlainName(std::basic_string_view<Char> text, std::size_t at) noexcept {
+  const std::size_t n = text.size();
+  while (at < n && inName(text[at]) == InName::BeyondAscii) {
+    std::size_t next = at;
+    if (!isNameLetter(characterAt(text, next))) break;
+    at = next;
+    while (at < n && inName(text[at]) >= InName::NotFirst) ++at;
   }
-  return i == text.size();
+  if (at == n || text[at] != Char(':')) return at;
+  std::size_t end = 0;
+  while (end < n && isIPv6Character(text[end])) ++end;
+  IPv6Groups groups;
+  return tryParseIPv6(text.substr(0, end), groups) ? end : 0;
 }
 
-// An IPv6 address: up to eight groups of one to four hexadecimal digits separated by ':', one
-// "::" standing for the groups left out, the last two groups possibly written as an IPv4
-// address.
-template <class Char>
-bool isIPv6(std::basic_string_view<Char> text) noexcept {
-  if (text.size() < 2) return false;
-  std::size_t groups = 0;
-  bool elided = false;
-  std::size_t i = 0;
-  if (text[0] == Char(':')) {
-    if (text[1] != Char(':')) return false;
-    elided = true;
-    i = 2;
-    if (i == text.size()) return true;  // "::"
-  }
-  for (;;) {
-    std::size_t end = i;
-    while (end < text.size() && isHexDigit(text[end])) ++end;
-    if (end < text.size() && text[end] == Char('.')) {
-      // The IPv4 tail counts as two groups and ends the address.
-      return isIPv4(text.substr(i)) && (elided ? groups + 2 <= 7 : groups + 2 == 8);
-    }
-    if (end == i || end - i > 4) return false;
-    ++groups;
-    if (end == text.size()) break;
-    if (text[end] != Char(':')) return false;
-    i = end + 1;
-    if (i < text.size() && text[i] == Char(':')) {
-      if (elided) return false;
-      elided = true;
-      ++i;
-      if (i == text.size()) break;
-    } else if (i == text.size()) {
-      return false;  // a single ':' at the end
-    }
-  }
-  return elided ? groups <= 7 : groups == 8;
+// addressFieldLength of wide text, as the bytes' form reads a text's bytes.
+std::size_t leadingAddress(std::wstring_view text) noexcept {
+  const std::size_t n = text.size();
+  if (n == 0 || inName(text[0]) == InName::NotFirst) return 0;
+  std::size_t at = 0;
+  while (at < n && inName(text[at]) >= InName::NotFirst) ++at;
+  if (at < n && (inName(text[at]) == InName::BeyondAscii || text[at] == L':')) return beyondPlainName(text, at);
+  return at;
 }
 
-// Beyond ASCII: a UTF-8 lead or continuation byte, or a wide character from U+0080 on.
-template <class Char>
-bool isBeyondAscii(Char c) noexcept {
-  return static_cast<std::make_unsigned_t<Char>>(c) >= 0x80;
-}
-
-// What a character is in a host name: a letter or digit, or any character beyond ASCII, may
-// stand anywhere; '-', '_' and '.' anywhere but first. The readers ask of every address field
-// of every line, so each byte is one look-up.
-enum class InName : unsigned char { No, NotFirst, Anywhere };
-
-constexpr std::array<InName, 0x100> kByteInName = [] {
-  std::array<InName, 0x100> table{};
-  for (int c = 0; c < 0x100; ++c) {
-    if (isLetter(c) || isDigit(c) || c >= 0x80)
-      table[static_cast<std::size_t>(c)] = InName::Anywhere;
-    else if (c == '-' || c == '_' || c == '.')
-      table[static_cast<std::size_t>(c)] = InName::NotFirst;
-  }
-  return table;
+// The kinds of bytes, and the bytes of a plain name, which need no more than their look-up, in
+// tables of this file's own: looked up without the library's symbol table.
+constexpr std::array<InName, 0x100> kLocalByteInName = kByteInName;
+constexpr std::array<unsigned char, 0x100> kPlainNameByte = [] {
+  std::array<unsigned char, 0x100> plain{};
+  for (std::size_t c = 0; c < plain.size(); ++c) plain[c] = kByteInName[c] >= InName::NotFirst ? 1 : 0;
+  return plain;
 }();
 
-InName inName(char c) noexcept { return kByteInName[static_cast<unsigned char>(c)]; }
-InName inName(wchar_t c) noexcept {
-  return isBeyondAscii(c) ? InName::Anywhere : kByteInName[static_cast<std::size_t>(c)];
-}
-
-template <class Char>
-bool isHostName(std::basic_string_view<Char> text) noexcept {
-  if (text.empty() || inName(text[0]) != InName::Anywhere) return false;
-  for (const Char c : text)
-    if (inName(c) == InName::No) return false;
-  return true;
-}
-
-template <class Char>
-bool isAddress(std::basic_string_view<Char> text) noexcept {
-  // A host name's characters include every IPv4 address's; only an IPv6 address needs its own test.
-  return isHostName(text) || isIPv6(text);
+// isAddressField of a text that is no plain name: out of line, so that a plain name's check
+// stays one look-up a byte.
+[[gnu::noinline]] bool isAddressBeyondPlainName(std::string_view text) noexcept {
+  return addressFieldLength(text) == text.size();
 }
 
 }  // namespace
 
-bool isAddressField(std::string_view text) noexcept { return isAddress(text); }
-bool isAddressField(std::wstring_view text) noexcept { return isAddress(text); }
+std::size_t address_field_detail::addressBeyondPlainName(std::string_view text, std::size_t at) noexcept {
+  return beyondPlainName(text, at);
+}
+
+bool isAddressField(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  const InName first = kLocalByteInName[static_cast<unsigned char>(text[0])];
+  if (first != InName::Anywhere) return first != InName::NotFirst && isAddressBeyondPlainName(text);
+  for (std::size_t at = 1; at < text.size(); ++at)
+    if (kPlainNameByte[static_cast<unsigned char>(text[at])] == 0) return isAddressBeyondPlainName(text);
+  return true;
+}
+bool isAddressField(std::wstring_view text) noexcept { return !text.empty() && leadingAddress(text) == text.size(); }
+
+std::size_t addressFieldLength(std::wstring_view text) noexcept { return leadingAddress(text); }
 
 }  // namespace orvane

@@ -177,8 +177,12 @@ bool CiscoPIXDataSource::readConnection(CiscoConnectionRow& record, bool first) 
   if (!messageReader_->readNextRow(record, first)) return false;
   bool notExcluded = false;
   if (checker_.hasTrustedEntries()) {
+    // The sides are exchanged only on the trusted networks' word that the local address lies
+    // outside them: a name or an IPv6 address they cannot place keeps the side the line gave it
+    // (by its interface), or a server logged by name would turn every connection to it around.
     record.laddrIP.decodeTo(localAddress_);
-    if (!checker_.isTrusted(localAddress_, notExcluded)) {
+    std::uint32_t address = 0;
+    if (!checker_.isTrusted(localAddress_, notExcluded) && ipv4AddressOf(localAddress_, address)) {
       record.faddrIP.decodeTo(foreignAddress_);
       if (checker_.isTrusted(foreignAddress_, notExcluded)) record.swapSides();
     }

@@ -13,10 +13,13 @@
 //  18 Hours (0 .. 23)
 // Empty texts, absent ports, connection number 0 and an absent byte count read as VT_NULL.
 //
-// Direction and TrafficType always come from the word of the Built message. When the checker
-// has trusted entries and the local address is not trusted while the foreign one is, the sides
-// are exchanged; an inbound connection whose local address is trusted and not excluded has
-// dstIPExists 1.
+// Direction and TrafficType always come from the word of the Built message. The reader puts the
+// side on an internal interface ("inside") local; when the checker has trusted entries and the
+// local address lies outside the trusted networks (an IPv4 address, or an IPv4-mapped IPv6 one,
+// that isTrusted refuses) while the foreign one is trusted, the sides are exchanged. A local
+// side that is a host name or an IPv6 address, which the networks cannot place, stays where
+// the line put it unless a host-name entry trusts it. An inbound connection whose local address
+// is trusted and not excluded has dstIPExists 1.
 //
 // The first row is read on demand (atEof, moveNext or a value access). moveNext(true) starts
 // again at the first message with an empty table of open connections, so every pass gives the

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "analysis/datasource/address_field.h"
+#include "analysis/datasource/cisco_endpoint.h"
 #include "analysis/datasource/cisco_usual_messages.h"
 #include "analysis/datasource/format_scanner.h"
 #include "analysis/datasource/log_field_bytes.h"
@@ -92,9 +93,6 @@ template <class Char, class T>
   return scanGeneralInteger(scan, value);
 }
 
-// "interface:address/port" with anything after the port: the last '/' is followed by the port,
-// the last ':' before it ends the interface name. Without '/', port keeps its value. An address
-// that is none (isAddressField) makes the endpoint malformed.
 // scanUntil(scan, stop, out) inline, so the scanner stays in registers across a message's items.
 template <class Char>
 [[gnu::always_inline]] inline bool scanUntil(BasicFormatScanner<Char>& scan, Char stop, View<Char>& out) {
@@ -105,15 +103,6 @@ template <class Char>
   out = rest.substr(0, n);
   scan.setPosition(scan.position() + n);
   return true;
-}
-
-// scan.skipSpaces() inline.
-template <class Char>
-[[gnu::always_inline]] inline void skipBlanks(BasicFormatScanner<Char>& scan) {
-  const View<Char> rest = scan.rest();
-  std::size_t n = 0;
-  while (n < rest.size() && isScanSpace(rest[n])) ++n;
-  scan.setPosition(scan.position() + n);
 }
 
 // Where the last c before end lies in text; npos when there is none.
@@ -128,23 +117,37 @@ std::size_t lastBefore(View<Char> text, Char c, std::size_t end) {
   }
 }
 
+// An endpoint at the scanner (cisco_endpoint.h): "interface:address", then "/port" where a '/'
+// follows (without one, port keeps its value), then, with identityGroups, the groups naming who
+// opened the connection. False when it is malformed; the scanner then stands anywhere.
 template <class Char>
-bool splitEndpoint(View<Char> text, View<Char>& interfaceName, View<Char>& address, std::int32_t& port) {
-  std::size_t end = text.size();
-  const std::size_t slash = lastBefore(text, Char('/'), text.size());
-  if (slash != View<Char>::npos) {
-    BasicFormatScanner<Char> scan(text.substr(slash + 1));
+bool scanEndpoint(BasicFormatScanner<Char>& scan, View<Char>& interfaceName, View<Char>& address,
+                  std::int32_t& port, bool identityGroups) {
+  CiscoEndpointHead<Char> head;
+  std::size_t at = readCiscoEndpointHead(scan.text(), scan.position(), head);
+  if (at == View<Char>::npos) return false;
+  scan.setPosition(at);
+  if (at < scan.text().size() && scan.text()[at] == Char('/')) {
+    scan.setPosition(at + 1);
     if (!scanInteger(scan, port)) return false;
-    end = slash;
   }
-  const std::size_t colon = lastBefore(text, Char(':'), end);
-  if (colon == View<Char>::npos) return false;
-  interfaceName = text.substr(0, colon);
-  address = text.substr(colon + 1, end - colon - 1);
-  // A Built message's endpoint without a port runs up to the blank before its mapped address.
-  View<Char> checked = address;
-  while (!checked.empty() && isScanSpace(checked.back())) checked.remove_suffix(1);
-  return isAddressField(checked);
+  if (identityGroups) {
+    at = skipCiscoIdentityGroups(scan.text(), scan.position());
+    if (at == View<Char>::npos) return false;
+    scan.setPosition(at);
+  }
+  interfaceName = head.interfaceName;
+  address = head.address;
+  return true;
+}
+
+template <class Char>
+bool scanEndpoint(BasicFormatScanner<Char>& scan, CiscoText& interfaceName, CiscoText& address, std::int32_t& port) {
+  View<Char> name, addressText;
+  if (!scanEndpoint(scan, name, addressText, port, true)) return false;
+  interfaceName.set(name);
+  address.set(addressText);
+  return true;
 }
 
 // The PIX form's global address "address/port", which is checked but not kept.
@@ -155,15 +158,6 @@ bool isGlobalAddress(View<Char> text) {
   BasicFormatScanner<Char> scan(text.substr(slash + 1));
   std::int32_t port = 0;
   return scanInteger(scan, port) && scan.atEnd() && isAddressField(text.substr(0, slash));
-}
-
-template <class Char>
-bool parseEndpoint(View<Char> text, CiscoText& interfaceName, CiscoText& address, std::int32_t& port) {
-  View<Char> name, addressText;
-  if (!splitEndpoint(text, name, addressText, port)) return false;
-  interfaceName.set(name);
-  address.set(addressText);
-  return true;
 }
 
 // The common syslog stamp "Mmm d yyyy hh:mm:ss" (English month abbreviation), read without the
@@ -212,24 +206,6 @@ bool scanDuration(BasicFormatScanner<Char>& scan, std::int64_t& seconds) {
     return false;
   seconds = std::int64_t{h} * 3600 + std::int64_t{m} * 60 + s;
   return true;
-}
-
-// Passes over groups such as " (LOCAL\user)": each a '(' after optional blanks, up to the next
-// ')'. The scanner stays before the blanks that follow the last group. False when a group is
-// not closed.
-template <class Char>
-bool skipParenthesizedGroups(BasicFormatScanner<Char>& scan) {
-  for (;;) {
-    const std::size_t before = scan.position();
-    skipBlanks(scan);
-    if (scan.atEnd() || scan.rest().front() != Char('(')) {
-      scan.setPosition(before);
-      return true;
-    }
-    const std::size_t close = scan.rest().find(Char(')'));
-    if (close == View<Char>::npos) return false;
-    scan.setPosition(scan.position() + close + 1);
-  }
 }
 
 template <class Char>
@@ -634,20 +610,19 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
           scanInteger(scan, port) && isAddressField(foreign) && isAddressField(part) && isGlobalAddress(global)))
       return Parsed::Malformed;
   } else if (endpoints) {
-    // Read are the two endpoints, each up to the '(' of its mapped address. The "for" side's
-    // mapped address is passed over to reach " to ", and newer firewalls put the user of the
-    // connection behind it, "(LOCAL\user)". Whatever follows the "to" endpoint is not read.
-    View<Char> forText, toText;
-    std::uint64_t port = 0;
-    if (!(scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char('('), forText) && scanText(scan, CISCO_TEXT("(")) &&
-          scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) && scanInteger(scan, port) &&
-          scanText(scan, CISCO_TEXT(")")) && skipParenthesizedGroups(scan) && scanText(scan, CISCO_TEXT(" to ")) &&
-          scanUntil(scan, Char('('), toText) && isAddressField(part)))
-      return Parsed::Malformed;
+    // Read are the two endpoints, the "for" side's mapped address and the identity groups behind
+    // it, to reach " to ". Whatever follows the "to" endpoint is not read.
     View<Char> interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
-    if (!splitEndpoint(forText, interfaceName, address, endpointPort) ||
-        !splitEndpoint(toText, interfaceName, address, endpointPort))
+    std::uint64_t port = 0;
+    if (!(scanText(scan, CISCO_TEXT(" for ")) && scanEndpoint(scan, interfaceName, address, endpointPort, false) &&
+          scanText(scan, CISCO_TEXT(" (")) && scanUntil(scan, Char('/'), part) && scanText(scan, CISCO_TEXT("/")) &&
+          scanInteger(scan, port) && scanText(scan, CISCO_TEXT(")")) && isAddressField(part)))
+      return Parsed::Malformed;
+    const std::size_t groupsEnd = skipCiscoIdentityGroups(body, scan.position());
+    if (groupsEnd == View<Char>::npos) return Parsed::Malformed;
+    scan.setPosition(groupsEnd);
+    if (!(scanText(scan, CISCO_TEXT(" to ")) && scanEndpoint(scan, interfaceName, address, endpointPort, false)))
       return Parsed::Malformed;
   }
   openConnections_.add(id, directionWord == CISCO_TEXT("outbound") ? 1 : 0);
@@ -699,15 +674,13 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::teardown(View<Char> body,
     }
   }
   BasicFormatScanner<Char> scan(body);
-  View<Char> forText, toText;
   if (!(scanText(scan, CISCO_TEXT("Teardown ")) && scanText(scan, udp ? CISCO_TEXT("UDP") : CISCO_TEXT("TCP")) &&
         scanText(scan, CISCO_TEXT(" connection")) && scanInteger(scan, row.connectionId) &&
-        scanText(scan, CISCO_TEXT(" for ")) && scanUntil(scan, Char(' '), forText) && scanText(scan, CISCO_TEXT(" to ")) &&
-        scanUntil(scan, Char(' '), toText) && scanText(scan, CISCO_TEXT(" duration ")) &&
-        scanDuration(scan, row.duration) && scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
-    return Parsed::Malformed;
-  if (!parseEndpoint(forText, row.externalInterface, row.faddrIP, row.faddrPort) ||
-      !parseEndpoint(toText, row.internalInterface, row.laddrIP, row.laddrPort))
+        scanText(scan, CISCO_TEXT(" for ")) &&
+        scanEndpoint(scan, row.externalInterface, row.faddrIP, row.faddrPort) && scanText(scan, CISCO_TEXT(" to ")) &&
+        scanEndpoint(scan, row.internalInterface, row.laddrIP, row.laddrPort) &&
+        scanText(scan, CISCO_TEXT(" duration ")) && scanDuration(scan, row.duration) &&
+        scanText(scan, CISCO_TEXT(" bytes ")) && scanInteger(scan, row.bytes)))
     return Parsed::Malformed;
   return closeConnection(row, udp);
 }

@@ -12,8 +12,12 @@
 // The time stamp is read in the fixed English (United States) locale, a 12-hour clock marker
 // (AM/PM) included; a stamp without a year takes the current year.
 //
-// A Built message is read as far as its direction word, number and endpoints go: a user named
-// behind a mapped address, "(LOCAL\user)", and any text after the "to" endpoint are passed over.
+// Endpoints ("interface:address/port") are split as cisco_endpoint.h says: the interface name
+// up to the first ':' (it may hold blanks), blanks after the ':' passed over, the address whole
+// up to the port's '/' (IPv4, IPv6 and host names alike), and the identity groups behind a port,
+// "(LOCAL\user)", "(user, tag:name)", "(tag:name)", passed over on every connection message. A
+// Built message is read as far as its direction word, number and endpoints go: the groups behind
+// the mapped address and any text after the "to" endpoint are passed over.
 //
 // Damaged input never stops reading: a line that is not a connection message, a malformed
 // message and a Teardown of an unknown connection are skipped (malformed ones are counted).

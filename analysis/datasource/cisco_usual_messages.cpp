@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "analysis/datasource/address_field.h"
+#include "analysis/datasource/cisco_endpoint.h"
 #include "analysis/datasource/format_scanner.h"
 
 namespace orvane {
@@ -60,6 +61,31 @@ class Cursor {
     return true;
   }
   bool atEnd() const noexcept { return at_ == text_.size(); }
+  // "interface:address" of an endpoint (cisco_endpoint.h).
+  [[gnu::always_inline]] bool endpointHead(CiscoEndpointHead<char>& head) noexcept {
+    const std::size_t end = readCiscoEndpointHead(text_, at_, head);
+    if (end == std::string_view::npos) return false;
+    at_ = end;
+    return true;
+  }
+  // "interface:address/port", the port plain digits, then the identity groups behind it.
+  [[gnu::always_inline]] bool endpoint(UsualEndpoint& out) noexcept {
+    CiscoEndpointHead<char> head;
+    if (!(endpointHead(head) && take("/") && number(out.port) && identityGroups())) return false;
+    out.interfaceName = head.interfaceName;
+    out.address = head.address;
+    return true;
+  }
+  [[gnu::always_inline]] bool identityGroups() noexcept {
+    // Mostly a blank and the next word follow a port: no group, seen from two bytes.
+    const std::size_t rest = text_.size() - at_;
+    if (rest >= 2 && text_[at_] == ' ' && text_[at_ + 1] != '(' && !isScanSpace(text_[at_ + 1])) return true;
+    const std::size_t end = skipCiscoIdentityGroups(text_, at_);
+    if (end == std::string_view::npos) return false;
+    at_ = end;
+    return true;
+  }
+  bool nextIs(char c) const noexcept { return at_ < text_.size() && text_[at_] == c; }
   // The bytes up to the next c (at least one), the cursor moved to c; false without a c.
   [[gnu::always_inline]] bool until(char c, std::string_view& item) noexcept {
     const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
@@ -70,55 +96,10 @@ class Cursor {
     at_ = end;
     return true;
   }
-  // The bytes up to the next c or the end (at least one).
-  [[gnu::always_inline]] bool untilOrEnd(char c, std::string_view& item) noexcept {
-    if (until(c, item)) return true;
-    if (at_ == text_.size() || text_[at_] == c) return false;
-    item = std::string_view(text_.data() + at_, text_.size() - at_);
-    at_ = text_.size();
-    return true;
-  }
-
  private:
   std::string_view text_;
   std::size_t at_ = 0;
 };
-
-// An endpoint "interface:address/port" that the general reading splits: a port of plain digits
-// right behind its last '/', and a ':' before that '/' followed by an address (isAddressField).
-// Without a '/', the address runs to the end.
-bool isUsualEndpoint(std::string_view text) noexcept {
-  const void* slash = ::memrchr(text.data(), '/', text.size());
-  std::size_t end = text.size();
-  if (slash != nullptr) {
-    end = static_cast<std::size_t>(static_cast<const char*>(slash) - text.data());
-    Cursor digits(std::string_view(text.data() + end + 1, text.size() - end - 1));
-    int port = 0;
-    if (!digits.number(port)) return false;
-  }
-  const void* colon = ::memrchr(text.data(), ':', end);
-  if (colon == nullptr) return false;
-  const std::size_t split = static_cast<std::size_t>(static_cast<const char*>(colon) - text.data());
-  // Without a port the address runs up to the blank before the mapped address.
-  std::string_view address = text.substr(split + 1, end - split - 1);
-  while (!address.empty() && isScanSpace(address.back())) address.remove_suffix(1);
-  return isAddressField(address);
-}
-
-// The same endpoint split, its port plain digits up to the text's end.
-bool splitUsualEndpoint(std::string_view text, UsualEndpoint& out) noexcept {
-  const void* slash = ::memrchr(text.data(), '/', text.size());
-  if (slash == nullptr) return false;
-  const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(slash) - text.data());
-  Cursor port(std::string_view(text.data() + end + 1, text.size() - end - 1));
-  if (!port.number(out.port) || !port.atEnd()) return false;
-  const void* colon = ::memrchr(text.data(), ':', end);
-  if (colon == nullptr) return false;
-  const std::size_t split = static_cast<std::size_t>(static_cast<const char*>(colon) - text.data());
-  out.interfaceName = std::string_view(text.data(), split);
-  out.address = std::string_view(text.data() + split + 1, end - split - 1);
-  return isAddressField(out.address);
-}
 
 }  // namespace
 
@@ -131,14 +112,17 @@ bool readUsualBuilt(std::string_view body, bool udp, std::uint32_t& id, bool& ou
     outbound = false;
   else
     return false;
-  std::string_view forText, toText, mapped;
-  std::uint32_t mappedPort = 0;
+  CiscoEndpointHead<char> from, to;
+  std::string_view mapped;
+  std::uint32_t port = 0;
   std::uint32_t number = 0;
   if (!((udp ? c.take("UDP") : c.take("TCP")) && c.take(" connection ") && c.number(number) && c.takeBeforeItem(" for ") &&
-        c.until('(', forText) && c.take("(") && c.until('/', mapped) && c.take("/") && c.number(mappedPort) &&
-        c.take(")") && c.takeBeforeItem(" to ") && c.untilOrEnd('(', toText)))
+        c.endpointHead(from) && c.take("/") && c.number(port) && c.take(" (") && c.until('/', mapped) && c.take("/") &&
+        c.number(port) && c.take(")") && c.identityGroups() && c.takeBeforeItem(" to ") && c.endpointHead(to)))
     return false;
-  if (!isUsualEndpoint(forText) || !isUsualEndpoint(toText) || !isAddressField(mapped)) return false;
+  // The "to" side's port, where one is written, must read as the general reading reads it.
+  if (c.nextIs('/') && !(c.take("/") && c.number(port))) return false;
+  if (!isAddressField(mapped)) return false;
   id = number;
   return true;
 }
@@ -146,14 +130,12 @@ bool readUsualBuilt(std::string_view body, bool udp, std::uint32_t& id, bool& ou
 bool readUsualTeardown(std::string_view body, bool udp, UsualTeardown& out) noexcept {
   Cursor c(body);
   UsualTeardown read;
-  std::string_view forText, toText;
   int hours = 0, minutes = 0, seconds = 0;
   if (!(c.take("Teardown ") && (udp ? c.take("UDP") : c.take("TCP")) && c.take(" connection ") && c.number(read.id) &&
-        c.takeBeforeItem(" for ") && c.until(' ', forText) && c.takeBeforeItem(" to ") && c.until(' ', toText) &&
+        c.takeBeforeItem(" for ") && c.endpoint(read.from) && c.takeBeforeItem(" to ") && c.endpoint(read.to) &&
         c.take(" duration ") && c.number(hours) && c.take(":") && c.number(minutes) && c.take(":") &&
         c.number(seconds) && c.take(" bytes ") && c.number(read.bytes)))
     return false;
-  if (!splitUsualEndpoint(forText, read.from) || !splitUsualEndpoint(toText, read.to)) return false;
   read.duration = std::int64_t{hours} * 3600 + std::int64_t{minutes} * 60 + seconds;
   out = read;
   return true;

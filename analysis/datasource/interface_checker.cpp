@@ -56,7 +56,7 @@ template <class Text>
 bool trustedText(const IPMatchList& trusted, const IPMatchList& excluded, const Text& text, bool& notExcluded) {
   notExcluded = false;
   std::uint32_t address = 0;
-  if (tryParseIPv4(text, address) && address != 0) {
+  if (ipv4AddressOf(text, address)) {
     if (!trusted.matchesAddress(address)) return false;
     notExcluded = !excluded.matchesAddress(address);
     return true;

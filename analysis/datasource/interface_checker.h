@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/datasource/ipv4_address.h"
+#include "analysis/datasource/ipv6_address.h"
 
 namespace orvane {
 
@@ -65,9 +66,10 @@ class CInterfaceChecker {
 
   // Whether text (a dotted address, else a host name) is trusted. notExcluded is set true
   // only when it is trusted and not excluded; an address counts as inside the protected
-  // network when this returns true and notExcluded is true. A text that is no address other
-  // than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address" and is tested
-  // as a host name too.
+  // network when this returns true and notExcluded is true. An IPv4-mapped IPv6 address
+  // ("::ffff:10.0.0.5") is tested as the IPv4 address it stands for. A text that is no address
+  // other than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address" and is
+  // tested as a host name too.
   bool isTrusted(const std::wstring& text, bool& notExcluded) const;
   // The same for a text given as its UTF-8 bytes (a log field not yet decoded); decodes only
   // bytes that are not all ASCII.
@@ -85,6 +87,21 @@ class CInterfaceChecker {
 }  // namespace InterfaceChecker
 
 using InterfaceChecker::CInterfaceChecker;
+
+// The IPv4 address text stands for where the lists test it as an address, against their ranges
+// and masks: a dotted address, or an IPv4-mapped IPv6 one, other than 0.0.0.0. False for any
+// other text (a host name, another IPv6 address, which the IPv4 lists cannot hold): of such a
+// text isTrusted's "no" says only that no host-name entry names it, not that it lies outside.
+// Inline: the readers ask for every row's addresses.
+template <class Text>
+inline bool ipv4AddressOfText(Text text, std::uint32_t& address) {
+  std::uint32_t read = 0;
+  if (!(tryParseIPv4(text, read) || tryParseMappedIPv4(text, read)) || read == 0) return false;
+  address = read;
+  return true;
+}
+inline bool ipv4AddressOf(std::wstring_view text, std::uint32_t& address) { return ipv4AddressOfText(text, address); }
+inline bool ipv4AddressOf(std::string_view text, std::uint32_t& address) { return ipv4AddressOfText(text, address); }
 
 // Direction codes of the interpreted firewall sources.
 constexpr std::int32_t kDirectionInbound = 0;

@@ -362,7 +362,7 @@ bool InterpretedLogSource::repeatedTrustedNotExcluded(std::string_view bytes) co
 std::int32_t InterpretedLogSource::destinationFlagUnlessExcluded(std::string_view destination) const {
   std::uint32_t address = 0;
   // A host name is no address; it cannot be on the excluded list of addresses.
-  if (tryParseIPv4(destination, address) && address != 0 && checker_.isExcluded(address)) return 0;
+  if (ipv4AddressOf(destination, address) && checker_.isExcluded(address)) return 0;
   return 1;
 }
 

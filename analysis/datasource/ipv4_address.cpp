@@ -10,24 +10,31 @@ namespace orvane {
 namespace {
 
 // Reads one decimal part 0-255 at pos, taking every digit there; false when there is no digit
-// or the value is larger (a part above 255 must not carry into its neighbour).
-template <class Char>
+// or the value is larger (a part above 255 must not carry into its neighbour). Whole: at most
+// three digits.
+template <bool Whole, class Char>
 bool readPart(std::basic_string_view<Char> text, std::size_t& pos, std::uint32_t& part) {
   const std::size_t start = pos;
   std::uint32_t value = 0;
   while (pos < text.size() && text[pos] >= Char('0') && text[pos] <= Char('9')) {
     value = value * 10 + static_cast<std::uint32_t>(text[pos] - Char('0'));
     if (value > 255) return false;
+    if constexpr (Whole) {
+      if (pos - start == 3) return false;
+    }
     ++pos;
   }
   part = value;
   return pos > start;
 }
 
-template <class Char>
+// Whole: the text is the address and nothing else, no blank before it.
+template <bool Whole, class Char>
 bool parseDotted(std::basic_string_view<Char> text, std::uint32_t& address) {
   std::size_t pos = 0;
-  while (pos < text.size() && (text[pos] == Char(' ') || text[pos] == Char('\t'))) ++pos;
+  if constexpr (!Whole) {
+    while (pos < text.size() && (text[pos] == Char(' ') || text[pos] == Char('\t'))) ++pos;
+  }
   std::uint32_t result = 0;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) {
@@ -35,8 +42,11 @@ bool parseDotted(std::basic_string_view<Char> text, std::uint32_t& address) {
       ++pos;
     }
     std::uint32_t part = 0;
-    if (!readPart(text, pos, part)) return false;
+    if (!readPart<Whole>(text, pos, part)) return false;
     result = (result << 8) | part;
+  }
+  if constexpr (Whole) {
+    if (pos != text.size()) return false;
   }
   address = result;
   return true;
@@ -44,9 +54,13 @@ bool parseDotted(std::basic_string_view<Char> text, std::uint32_t& address) {
 
 }  // namespace
 
-bool tryParseIPv4(std::wstring_view text, std::uint32_t& address) { return parseDotted(text, address); }
+bool tryParseIPv4(std::wstring_view text, std::uint32_t& address) { return parseDotted<false>(text, address); }
 
-bool tryParseIPv4(std::string_view text, std::uint32_t& address) { return parseDotted(text, address); }
+bool tryParseIPv4(std::string_view text, std::uint32_t& address) { return parseDotted<false>(text, address); }
+
+bool tryParseWholeIPv4(std::wstring_view text, std::uint32_t& address) { return parseDotted<true>(text, address); }
+
+bool tryParseWholeIPv4(std::string_view text, std::uint32_t& address) { return parseDotted<true>(text, address); }
 
 std::uint32_t parseIPv4(std::wstring_view text) {
   std::uint32_t address = 0;

@@ -20,6 +20,12 @@ bool tryParseIPv4(std::wstring_view text, std::uint32_t& address);
 // address is ASCII, so the result is that of the decoded text.
 bool tryParseIPv4(std::string_view text, std::uint32_t& address);
 
+// The text is one dotted address and nothing else ("10.0.0.1", each part one to three digits):
+// the form an address field or the tail of an IPv6 address holds. False, address unchanged,
+// for anything else ("10.0.0.1:80", " 10.0.0.1", "10.0.0.0001").
+bool tryParseWholeIPv4(std::wstring_view text, std::uint32_t& address);
+bool tryParseWholeIPv4(std::string_view text, std::uint32_t& address);
+
 // As tryParseIPv4, but a text that is no address throws ParseError
 // "Invalid IPv4 address: <text>": a mistyped address must never become 0.0.0.0.
 std::uint32_t parseIPv4(std::wstring_view text);

@@ -176,13 +176,49 @@ std::size_t findInField(std::string_view text, char c) noexcept {
   return std::string_view::npos;
 }
 
-// "address:port": false when there is no ':'.
-bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
+// splitAddressPort of a field that is not "address:plain digits": brackets around an IPv6
+// address, a bare IPv6 address, a port that is no plain number.
+[[gnu::noinline]] bool splitOtherAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
+  if (!text.empty() && text.front() == '[') {
+    const std::size_t close = findInField(text, ']');
+    if (close == std::string_view::npos || close == 1 || (close + 1 < text.size() && text[close + 1] != ':'))
+      return false;
+    address = text.substr(1, close - 1);
+    if (close + 1 < text.size()) port = fieldDecimal(text.substr(close + 2));
+    return true;
+  }
   const std::size_t colon = findInField(text, ':');
   if (colon == std::string_view::npos) return false;
+  if (findInField(text.substr(colon + 1), ':') != std::string_view::npos) {
+    address = text;
+    return true;
+  }
   address = text.substr(0, colon);
   port = fieldDecimal(text.substr(colon + 1));
   return true;
+}
+
+// "address:port", the address whole: an IPv6 address is written "[2001:db8::1]:80" (or without
+// ":80"), or bare ("2001:db8::1", more than one ':') as a client address without its port; port
+// keeps its value where none is written. False when there is no ':', or the brackets are not
+// closed, hold nothing or are followed by anything but ':'.
+bool splitAddressPort(std::string_view text, std::string_view& address, std::int32_t& port) {
+  // Mostly an address that holds no ':' and one to nine digits to the end: one pass.
+  const char* const first = text.data();
+  const char* const end = first + text.size();
+  const char* colon = first;
+  while (colon != end && *colon != ':') ++colon;
+  if (colon != end && colon != first && *first != '[' && end - colon >= 2 && end - colon <= 10) {
+    std::int32_t value = 0;
+    const char* digit = colon + 1;
+    for (; digit != end && isDecimalDigit(*digit); ++digit) value = value * 10 + (*digit - '0');
+    if (digit == end) {
+      address = std::string_view(first, static_cast<std::size_t>(colon - first));
+      port = value;
+      return true;
+    }
+  }
+  return splitOtherAddressPort(text, address, port);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 // destination_port, source_network, destination_network, action, bytes_sent, bytes_received,
 // connection_time, TrafficType, dstIPExists, Direction, DayWeek, Hours, then the other input
 // columns as text. Accepted rows: IP_protocol tcp or udp and action Terminate (ignoring case).
+// source and destination are "address:port"; an IPv6 address is read whole, written
+// "[2001:db8::1]:80" or bare ("2001:db8::1", then without a port: 0). A field without ':', or
+// whose address is none (address_field.h), makes the row malformed.
 // Direction: from the source and destination network against the internal network names
 // ("Internal" and "Local Host"): internal to not internal is outbound (1), the reverse inbound
 // (0, with dstIPExists 1 when the destination address is trusted and not excluded), anything

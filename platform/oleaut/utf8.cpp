@@ -64,6 +64,37 @@ std::wstring fromUtf8(std::string_view bytes) {
   return out;
 }
 
+char32_t decodeUtf8At(std::string_view bytes, std::size_t& at) noexcept {
+  const std::size_t n = bytes.size();
+  const auto b0 = static_cast<std::uint8_t>(bytes[at]);
+  if (b0 < 0x80) {
+    ++at;
+    return b0;
+  }
+  std::size_t length = 0;
+  char32_t c = 0;
+  char32_t minimum = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2, c = b0 & 0x1F, minimum = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3, c = b0 & 0x0F, minimum = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4, c = b0 & 0x07, minimum = 0x10000;
+  }
+  bool valid = length > 0 && at + length <= n;
+  for (std::size_t k = 1; valid && k < length; ++k) {
+    const auto b = static_cast<std::uint8_t>(bytes[at + k]);
+    if ((b & 0xC0) != 0x80) valid = false;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (valid && c >= minimum && isScalar(c)) {
+    at += length;
+    return c;
+  }
+  ++at;
+  return kReplacement;
+}
+
 void fromUtf8(std::string_view bytes, std::wstring& out) {
   // Every byte gives at most one character: the text is written in place and cut to length.
   out.resize(bytes.size());
@@ -84,30 +115,7 @@ void fromUtf8(std::string_view bytes, std::wstring& out) {
     while (i < n && static_cast<std::uint8_t>(bytes[i]) < 0x80)
       to[written++] = static_cast<wchar_t>(static_cast<std::uint8_t>(bytes[i++]));
     if (i == n) break;
-    const auto b0 = static_cast<std::uint8_t>(bytes[i]);
-    int length = 0;
-    char32_t c = 0;
-    char32_t minimum = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2, c = b0 & 0x1F, minimum = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3, c = b0 & 0x0F, minimum = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4, c = b0 & 0x07, minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= n;
-    for (int k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (valid && c >= minimum && isScalar(c)) {
-      to[written++] = static_cast<wchar_t>(c);
-      i += length;
-    } else {
-      to[written++] = static_cast<wchar_t>(kReplacement);
-      ++i;
-    }
+    to[written++] = static_cast<wchar_t>(decodeUtf8At(bytes, i));
   }
   out.resize(written);
 }

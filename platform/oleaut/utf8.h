@@ -18,5 +18,8 @@ void appendUtf8(std::wstring_view text, std::string& out);
 std::wstring fromUtf8(std::string_view bytes);
 // The same into out, whose storage is reused (reading line after line allocates nothing).
 void fromUtf8(std::string_view bytes, std::wstring& out);
+// The character whose bytes start at bytes[at] (at below the size), with at moved past them: as
+// fromUtf8 decodes it, a byte that starts no valid sequence giving U+FFFD and moving at by one.
+char32_t decodeUtf8At(std::string_view bytes, std::size_t& at) noexcept;
 
 }  // namespace orvane

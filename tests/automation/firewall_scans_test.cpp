@@ -76,6 +76,9 @@ TEST_F(FirewallScans, ManyPortsOrHostsWithinAMinuteAreAFastScanInAnyOrder) {
            Case{"254 hosts on one port at 5 a second", sweep(L"10.0.3.", 1, 3389, L"203.0.113.24", 254, 0.2, 1000), 254,
                 L"From 203.0.113.24: Same LaddrPort(3389) was probed at 254 LaddrIP values from 10.0.3.1 to "
                 L"10.0.3.254 within 51 seconds"},
+           Case{"20 IPv6 hosts on one port", sweep(L"2001:db8::", 1, 3389, L"2001:db8:5::41", 20, 0.2, 1000), 20,
+                L"From 2001:db8:5::41: Same LaddrPort(3389) was probed at 20 LaddrIP values from 2001:db8::1 to "
+                L"2001:db8::20 within 4 seconds"},
            Case{"11 ports within a minute stay below the floor",
                 inRandomOrder(slowScan(L"10.0.0.11", L"203.0.113.21", 1, 11, 2, 1000), 2), 0, {}},
            Case{"a client's own passing ports are no probes", outboundFrom(L"10.0.0.9", 200, 0.1), 0, {}},

@@ -293,5 +293,34 @@ TEST(CheckPointLogSource, ARecordWhoseAddressIsNoAddressIsDamaged) {
   EXPECT_EQ(cp->badRowCount(), 2u);
 }
 
+// Source and Destination hold IPv6 addresses whole, in the quoted export and in the space
+// form's "Src:" and "Dst:" words alike; an IPv4-mapped destination is the IPv4 host the excluded
+// list names (10.9.9.9).
+TEST(CheckPointLogSource, IPv6AddressesAreReadWhole) {
+  ScratchFolder folder;
+  auto quotedForm = fromFile(
+      folder, "q.txt",
+      kQuotedHeader + quoted({"29Dec2009", "10:05:00", "eth0", "https", "2001:db8:5::41", "2001:db8:26::10", "tcp",
+                              "51000", "Log", "Accept", "7"}) +
+          quoted({"29Dec2009", "10:05:00", "eth1", "https", "::ffff:10.0.0.5", "2001:0db8:0026:0000:0000:0000:0000:0010",
+                  "udp", "53", "Log", "Accept", "7"}) +
+          quoted({"29Dec2009", "10:05:00", "eth0", "https", "2001:db8:5::41", "::ffff:10.9.9.9", "tcp", "51001", "Log",
+                  "Accept", "7"}));
+  const Rows expected{{L"2001:db8:5::41", L"2001:db8:26::10", L"inbound", L"1"},
+                      {L"::ffff:10.0.0.5", L"2001:0db8:0026:0000:0000:0000:0000:0010", L"outbound", L"0"},
+                      {L"2001:db8:5::41", L"::ffff:10.9.9.9", L"inbound", L"0"}};
+  const std::vector<std::wstring> columns = {L"Source", L"Destination", L"Direction", L"dstIPExists"};
+  EXPECT_EQ(readRows(*quotedForm, columns), expected);
+  auto spaceForm = fromFile(
+      folder, "s.txt",
+      "header line that is not used\n" +
+          spaceLine("Accepted Src:2001:db8:5::41 Dst:2001:db8:26::10 SPort:51000 DPort:443 IPP:6 Interface:eth0") +
+          spaceLine("Accepted Src:::ffff:10.0.0.5 Dst:2001:0db8:0026:0000:0000:0000:0000:0010 SPort:53 DPort:53 IPP:17 "
+                    "Interface:eth1") +
+          spaceLine("Accepted Src:2001:db8:5::41 Dst:::ffff:10.9.9.9 SPort:51001 DPort:443 IPP:6 Interface:eth0"));
+  EXPECT_EQ(readRows(*spaceForm, columns), expected);
+  EXPECT_EQ(quotedForm->badRowCount() + spaceForm->badRowCount(), 0u);
+}
+
 }  // namespace
 }  // namespace orvane

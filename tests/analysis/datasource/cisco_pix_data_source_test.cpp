@@ -120,28 +120,39 @@ TEST(CiscoPIXDataSource, OnlyBuiltMessagesGiveNoRows) {
 }
 
 // Direction from the Built word; sides and dstIPExists from the checker (10/8 trusted, 10.9.9.9
-// excluded).
+// excluded, the host name intranet trusted).
 TEST(CiscoPIXDataSource, DirectionAndDestinationTable) {
   struct Case {
     std::string word, foreign, local;
     const wchar_t* direction;
+    const wchar_t* faddr;
     const wchar_t* laddr;
     int dstIPExists;
   };
   const Case cases[] = {
-      {"inbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"inbound", L"10.0.0.5", 1},
-      {"outbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"outbound", L"10.0.0.5", 0},
-      {"inbound", "outside:192.0.2.7/80", "inside:10.9.9.9/25", L"inbound", L"10.9.9.9", 0},
-      {"inbound", "outside:192.0.2.7/80", "inside:192.0.2.9/25", L"inbound", L"192.0.2.9", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"inbound", L"192.0.2.7", L"10.0.0.5", 1},
+      {"outbound", "outside:192.0.2.7/80", "inside:10.0.0.5/25", L"outbound", L"192.0.2.7", L"10.0.0.5", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:10.9.9.9/25", L"inbound", L"192.0.2.7", L"10.9.9.9", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:192.0.2.9/25", L"inbound", L"192.0.2.7", L"192.0.2.9", 0},
       // The local side is untrusted, the foreign one trusted: the sides are exchanged.
-      {"inbound", "dmz:10.0.0.7/80", "web:192.0.2.9/25", L"inbound", L"10.0.0.7", 1},
+      {"inbound", "dmz:10.0.0.7/80", "web:192.0.2.9/25", L"inbound", L"192.0.2.9", L"10.0.0.7", 1},
+      {"inbound", "dmz:::ffff:10.0.0.7/80", "web:::ffff:192.0.2.9/25", L"inbound", L"::ffff:192.0.2.9",
+       L"::ffff:10.0.0.7", 1},
+      {"inbound", "vpn:10.8.0.5/50000", "web:intranet/443", L"inbound", L"10.8.0.5", L"intranet", 1},
+      // A local name or IPv6 address the trusted networks cannot place keeps the side the line
+      // gave it: a trusted VPN client's connection to a server logged by name stays its own.
+      {"outbound", "vpn:10.8.0.5/50000", "inside:web-portal/443", L"outbound", L"10.8.0.5", L"web-portal", 0},
+      {"inbound", "vpn:10.8.0.5/50000", "inside:web-portal/443", L"inbound", L"10.8.0.5", L"web-portal", 0},
+      {"inbound", "vpn:10.8.0.5/50000", "inside:2001:db8:26::10/443", L"inbound", L"10.8.0.5", L"2001:db8:26::10", 0},
+      {"inbound", "outside:2001:db8:5::41/42000", "dmz:2001:db8:26::10/443", L"inbound", L"2001:db8:5::41",
+       L"2001:db8:26::10", 0},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
-    auto cisco = fromFile(folder, built(1, c.word) + teardown(1, c.foreign, c.local), makeChecker({}));
+    auto cisco = fromFile(folder, built(1, c.word) + teardown(1, c.foreign, c.local), makeChecker({L"intranet"}));
     SCOPED_TRACE(c.word + " " + c.foreign + " " + c.local);
-    EXPECT_EQ(readRows(*cisco, {L"Direction", L"LaddrIP", L"dstIPExists"}),
-              (Rows{{c.direction, c.laddr, std::to_wstring(c.dstIPExists)}}));
+    EXPECT_EQ(readRows(*cisco, {L"Direction", L"FaddrIP", L"LaddrIP", L"dstIPExists"}),
+              (Rows{{c.direction, c.faddr, c.laddr, std::to_wstring(c.dstIPExists)}}));
   }
 }
 

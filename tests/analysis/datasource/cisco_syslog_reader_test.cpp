@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/datasource/cisco_usual_messages.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/utf8.h"
@@ -389,6 +390,151 @@ TEST(CiscoSyslogReader, UsualAndOtherFormsReadAlikeAsBytesAndAsText) {
       EXPECT_EQ(asBytes.malformedLineCount(), asText.malformedLineCount()) << line;
       EXPECT_EQ(asBytes.openConnections().size(), asText.openConnections().size()) << line;
       if (textRead) expectSameRecord(fromBytes, fromText);
+    }
+  }
+}
+
+// The endpoint forms real firewalls write, each in a Built and a Teardown message: every field
+// of the record exact, read as stored text (the general reading), as a log file's bytes in the
+// usual form (its own reading, which must take the message) and as bytes spaced otherwise (the
+// general reading of bytes).
+TEST(CiscoSyslogReader, RealEndpointFormsAreReadWholeByEveryReading) {
+  struct Case {
+    const char* what;
+    bool udp;
+    std::string builtSides;  // what follows "connection 7 " in each message
+    std::string teardownSides;
+    const wchar_t* externalInterface;
+    const wchar_t* faddr;
+    std::int32_t faddrPort;
+    const wchar_t* internalInterface;
+    const wchar_t* laddr;
+    std::int32_t laddrPort;
+  };
+  const Case cases[] = {
+      {"IPv4", false, "for outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034)",
+       "for outside:192.0.2.7/80 to inside:10.0.0.5/1034", L"outside", L"192.0.2.7", 80, L"inside", L"10.0.0.5", 1034},
+      {"IPv6 written whole", false,
+       "for outside:2001:0db8:0005:0000:0000:0000:0000:0041/42000 (2001:0db8:0005:0000:0000:0000:0000:0041/42000) "
+       "to dmz:2001:0db8:0026:0000:0000:0000:0000:0010/443 (2001:0db8:0026:0000:0000:0000:0000:0010/443)",
+       "for outside:2001:0db8:0005:0000:0000:0000:0000:0041/42000 to dmz:2001:0db8:0026:0000:0000:0000:0000:0010/443",
+       L"outside", L"2001:0db8:0005:0000:0000:0000:0000:0041", 42000, L"dmz",
+       L"2001:0db8:0026:0000:0000:0000:0000:0010", 443},
+      {"IPv6 compressed, UDP", true,
+       "for outside:2001:db8:5::41/42000 (2001:db8:5::41/42000) to dmz:2001:db8:26::10/53 (2001:db8:26::10/53)",
+       "for outside:2001:db8:5::41/42000 to dmz:2001:db8:26::10/53", L"outside", L"2001:db8:5::41", 42000, L"dmz",
+       L"2001:db8:26::10", 53},
+      {"IPv4-mapped IPv6", false,
+       "for outside:::ffff:198.51.100.7/51000 (::ffff:198.51.100.7/51000) to inside:::ffff:10.0.0.5/80 "
+       "(::ffff:10.0.0.5/80)",
+       "for outside:::ffff:198.51.100.7/51000 to inside:::ffff:10.0.0.5/80", L"outside", L"::ffff:198.51.100.7",
+       51000, L"inside", L"::ffff:10.0.0.5", 80},
+      {"names", false,
+       "for outside:www-1.example.org/443 (www-1.example.org/443) to inside:web-portal/8443 (web-portal/8443)",
+       "for outside:www-1.example.org/443 to inside:web-portal/8443", L"outside", L"www-1.example.org", 443, L"inside",
+       L"web-portal", 8443},
+      {"a user and a tag", false,
+       "for outside:198.51.100.7/59774 (198.51.100.7/59774)(LOCAL\\bob, 5:Employees) to inside:10.0.0.5/443 "
+       "(10.0.0.5/443)",
+       "for outside:198.51.100.7/59774(LOCAL\\bob, 5:Employees) to inside:10.0.0.5/443", L"outside",
+       L"198.51.100.7", 59774, L"inside", L"10.0.0.5", 443},
+      {"a user without a tag, a tag alone, UDP", true,
+       "for outside:198.51.100.8/5353 (198.51.100.8/5353) (DOMAIN\\alice) to inside:10.0.0.6/53 (10.0.0.6/53) "
+       "(5:Employees)",
+       "for outside:198.51.100.8/5353 (DOMAIN\\alice) to inside:10.0.0.6/53(5:Employees)", L"outside",
+       L"198.51.100.8", 5353, L"inside", L"10.0.0.6", 53},
+      {"IPv6 with a user", false,
+       "for outside:2001:db8:5::41/42000 (2001:db8:5::41/42000)(LOCAL\\bob) to inside:2001:db8:26::10/443 "
+       "(2001:db8:26::10/443)",
+       "for outside:2001:db8:5::41/42000(LOCAL\\bob) to inside:2001:db8:26::10/443(LOCAL\\www)", L"outside",
+       L"2001:db8:5::41", 42000, L"inside", L"2001:db8:26::10", 443},
+      {"an interface name with blanks, a blank after its ':'", false,
+       "for outside:192.0.2.7/51000 (192.0.2.7/51000) to NP Identity Ifc: 10.0.0.2/22 (10.0.0.2/22)",
+       "for outside:192.0.2.7/51000 to NP Identity Ifc: 10.0.0.2/22", L"outside", L"192.0.2.7", 51000,
+       L"NP Identity Ifc", L"10.0.0.2", 22},
+      {"names with dashes and dots, the inside side first", true,
+       "for inside:10.0.0.9/1034 (10.0.0.9/1034) to out-side.v100:2001:db8::7/53 (2001:db8::7/53)",
+       "for inside:10.0.0.9/1034 to out-side.v100:2001:db8::7/53", L"out-side.v100", L"2001:db8::7", 53,
+       L"inside", L"10.0.0.9", 1034},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string protocol = c.udp ? "UDP" : "TCP";
+    const std::string builtBody = "Built inbound " + protocol + " connection 7 " + c.builtSides;
+    const std::string teardownBody =
+        "Teardown " + protocol + " connection 7 " + c.teardownSides + " duration 1:02:03 bytes 1234";
+    std::uint32_t id = 0;
+    bool outbound = true;
+    EXPECT_TRUE(readUsualBuilt(builtBody, c.udp, id, outbound)) << "the usual form's reading takes it";
+    UsualTeardown usual;
+    EXPECT_TRUE(readUsualTeardown(teardownBody, c.udp, usual)) << "the usual form's reading takes it";
+    const auto line = [&](const char* number, const std::string& body) {
+      return "<166>Dec 31 2009 10:05:03: %ASA-6-" + std::string(number) + ": " + body;
+    };
+    const std::string builtText = line(c.udp ? "302015" : "302013", builtBody);
+    const std::string teardownText = line(c.udp ? "302016" : "302014", teardownBody);
+    const auto spacedOtherwise = [](std::string text) { return text.replace(text.find("connection 7"), 12, "connection  7"); };
+    enum class Reading { Text, UsualBytes, OtherBytes };
+    for (const Reading reading : {Reading::Text, Reading::UsualBytes, Reading::OtherBytes}) {
+      SCOPED_TRACE(static_cast<int>(reading));
+      LineFeeder reader;
+      CiscoConnection record;
+      const auto feed = [&](const std::string& text) {
+        switch (reading) {
+          case Reading::Text: return reader.feed(fromUtf8(text), record);
+          case Reading::UsualBytes: return reader.feedBytes(text, record);
+          case Reading::OtherBytes: return reader.feedBytes(spacedOtherwise(text), record);
+        }
+        return false;
+      };
+      EXPECT_FALSE(feed(builtText));
+      ASSERT_TRUE(feed(teardownText));
+      EXPECT_EQ(reader.malformedLineCount(), 0u);
+      EXPECT_EQ(record.time, dateOf(2009, 12, 31, 10, 5, 3));
+      EXPECT_EQ(record.messageCode, c.udp ? L"ASA-6-302016" : L"ASA-6-302014");
+      EXPECT_EQ(record.messageId, c.udp ? 302016 : 302014);
+      EXPECT_EQ(record.protocol, c.udp ? L"UDP" : L"TCP");
+      EXPECT_EQ(record.connectionId, 7u);
+      EXPECT_EQ(record.direction, 0);
+      EXPECT_EQ(record.externalInterface, c.externalInterface);
+      EXPECT_EQ(record.faddrIP, c.faddr);
+      EXPECT_EQ(record.faddrPort, c.faddrPort);
+      EXPECT_EQ(record.internalInterface, c.internalInterface);
+      EXPECT_EQ(record.laddrIP, c.laddr);
+      EXPECT_EQ(record.laddrPort, c.laddrPort);
+      EXPECT_EQ(record.gaddrIP, L"");
+      EXPECT_EQ(record.gaddrPort, CiscoConnection::kNoPort);
+      EXPECT_EQ(record.duration, 3723);
+      EXPECT_EQ(record.bytes, 1234u);
+      EXPECT_EQ(record.dstIPExists, 0);
+    }
+  }
+}
+
+// Endpoints that are not whole are damaged in every reading: an address cut by a zone, an
+// interface name holding what belongs to the message around it, an identity group left open.
+TEST(CiscoSyslogReader, EndpointsThatAreNotWholeAreDamaged) {
+  const std::string forSides[] = {
+      "for outside:fe80::1%outside/80",
+      "for outside:[2001:db8::1]/80",
+      "for (outside:192.0.2.7/80",
+      "for out/side:192.0.2.7/80",
+      "for outside:192.0.2.7/80(LOCAL\\bob",
+      "for outside:192.0.2.7/80 x",
+      "for outside: /80",
+      "for outside:2001:db8::1::2/80",
+  };
+  for (const std::string& forSide : forSides) {
+    SCOPED_TRACE(forSide);
+    const std::string teardownText = "<166>Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 " + forSide +
+                                     " to inside:10.0.0.5/1034 duration 1:02:03 bytes 1234";
+    for (const bool asBytes : {false, true}) {
+      LineFeeder reader;
+      CiscoConnection record;
+      reader.feed(builtLine(1, L"outbound"), record);
+      EXPECT_FALSE(asBytes ? reader.feedBytes(teardownText, record) : reader.feed(fromUtf8(teardownText), record));
+      EXPECT_EQ(reader.malformedLineCount(), 1u);
+      EXPECT_EQ(reader.openConnections().size(), 1u);
     }
   }
 }

@@ -110,6 +110,13 @@ TEST_F(InterfaceCheckerTest, DecidesTrustAndExclusionTable) {
       {L"", false, false},
       {L"s\u00E9rver1", false, false},
       {L"10.2.3.4\u00E9", true, true},
+      // An IPv4-mapped IPv6 address is the IPv4 host; other IPv6 addresses are in no IPv4 list.
+      {L"::ffff:10.2.3.4", true, true},
+      {L"::FFFF:a01:304", true, false},
+      {L"0:0:0:0:0:ffff:192.168.1.1", false, false},
+      {L"::ffff:0.0.0.0", false, false},
+      {L"2001:db8::10", false, false},
+      {L"::10.2.3.4", false, false},
   };
   for (const Case& c : cases) {
     const Verdict v = check(c.text);
@@ -118,8 +125,27 @@ TEST_F(InterfaceCheckerTest, DecidesTrustAndExclusionTable) {
   }
 }
 
-// Host names compare ignoring case as the system folds letters, also where a non-ASCII letter of
-// a listed name folds to the ASCII letter of the text (U+0130 to 'i').
+// Only an address the ranges and masks test says by its "no" that it lies outside the trusted
+// networks; of a host name or an IPv6 address it says only that no name entry lists it.
+TEST(InterfaceChecker, IPv4AddressOfWhatTheRangesCanPlace) {
+  struct Case {
+    const wchar_t* text;
+    std::uint32_t address;  // 0: none
+  };
+  const Case cases[] = {
+      {L"192.0.2.9", 0xc0000209u}, {L"::ffff:192.0.2.9", 0xc0000209u}, {L"0.0.0.0", 0},
+      {L"::ffff:0.0.0.0", 0},      {L"2001:db8::10", 0},                {L"web-portal", 0},
+      {L"", 0},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t address = 7, fromBytes = 7;
+    EXPECT_EQ(ipv4AddressOf(std::wstring_view(c.text), address), c.address != 0) << "'" << c.text << "'";
+    EXPECT_EQ(ipv4AddressOf(std::string_view(toUtf8(c.text)), fromBytes), c.address != 0) << "'" << c.text << "'";
+    EXPECT_EQ(address, c.address != 0 ? c.address : 7u);
+    EXPECT_EQ(fromBytes, address);
+  }
+}
+
 TEST_F(InterfaceCheckerTest, ListedNamesWithNonAsciiLettersMatchAsciiTexts) {
   checker.trusted.dnsNameEntries.push_back({L"\u0130nside"});
   EXPECT_TRUE(check(L"inside").trusted);

@@ -487,5 +487,44 @@ TEST(IsaLogSource, ARecordWhoseAddressIsNoAddressIsDamaged) {
   EXPECT_EQ(isa->badRowCount(), 2u);
 }
 
+// An IPv6 address holds ':' of its own: written in brackets before ":port", or bare as a client
+// address without its port, it is read whole; a form that cannot be split whole is damaged.
+TEST(IsaLogSource, IPv6AddressesAreReadWholeOrTheRecordIsDamaged) {
+  struct Case {
+    std::string source;
+    const wchar_t* address;  // nullptr: the record is damaged
+    int port;
+  };
+  const Case cases[] = {
+      {"[2001:db8::1]:51000", L"2001:db8::1", 51000},
+      {"[2001:db8:5:0:0:0:0:41]:80", L"2001:db8:5:0:0:0:0:41", 80},
+      {"[::ffff:10.0.0.5]:1034", L"::ffff:10.0.0.5", 1034},
+      {"[2001:db8::1]", L"2001:db8::1", 0},
+      {"2001:db8::1", L"2001:db8::1", 0},
+      {"::ffff:10.0.0.5", L"::ffff:10.0.0.5", 0},
+      {"10.0.0.5:1034", L"10.0.0.5", 1034},
+      {"[2001:db8::1:80", nullptr, 0},
+      {"[2001:db8::1]80", nullptr, 0},
+      {"[]:80", nullptr, 0},
+      {"[2001:db8::1%eth0]:80", nullptr, 0},
+      {"2001:db8::1::2", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    ScratchFolder folder;
+    folder.write("isa.w3c", kFieldsLine + record("2009-12-29", "tcp", c.source, "[2001:db8:26::10]:443", "Internal",
+                                                 "External", "Terminate"));
+    IsaDataSource isa(std::make_shared<IsaDataSourceRaw>(folder.wide("isa.w3c")), makeChecker({}), {}, nullptr);
+    if (c.address == nullptr) {
+      EXPECT_TRUE(isa.atEof());
+      EXPECT_EQ(isa.badRowCount(), 1u);
+      continue;
+    }
+    EXPECT_EQ(readRows(isa, {L"source", L"source_port", L"destination", L"destination_port"}),
+              (Rows{{c.address, std::to_wstring(c.port), L"2001:db8:26::10", L"443"}}));
+    EXPECT_EQ(isa.badRowCount(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -336,5 +336,21 @@ TEST(NetScreenLogSource, AMessageWhoseAddressIsNoAddressIsDamaged) {
   EXPECT_EQ(ns->badRowCount(), 2u);
 }
 
+// src and dst hold IPv6 addresses whole; an IPv4-mapped destination is the IPv4 host the
+// excluded list names (10.9.9.9).
+TEST(NetScreenLogSource, IPv6AddressesAreReadWhole) {
+  ScratchFolder folder;
+  const std::string t = "start_time=\"2009-12-29 10:05:00\" service=HTTPS proto=6 src zone=Untrust dst zone=Trust "
+                        "action=Permit sent=1 rcvd=2 src_port=51000 dst_port=443 ";
+  auto ns = fromLines(folder, traffic(t + "src=2001:db8:5::41 dst=2001:db8:26::10") +
+                                  traffic(t + "src=2001:0db8:0005:0000:0000:0000:0000:0041 dst=::ffff:10.9.9.9") +
+                                  traffic(t + "src=::ffff:198.51.100.7 dst=::ffff:10.0.0.5"));
+  EXPECT_EQ(readRows(*ns, {L"Src", L"Src_port", L"Dst", L"Dst_port", L"Direction", L"dstIPExists"}),
+            (Rows{{L"2001:db8:5::41", L"51000", L"2001:db8:26::10", L"443", L"inbound", L"1"},
+                  {L"2001:0db8:0005:0000:0000:0000:0000:0041", L"51000", L"::ffff:10.9.9.9", L"443", L"inbound", L"0"},
+                  {L"::ffff:198.51.100.7", L"51000", L"::ffff:10.0.0.5", L"443", L"inbound", L"1"}}));
+  EXPECT_EQ(ns->badRowCount(), 0u);
+}
+
 }  // namespace
 }  // namespace orvane
