@@ -38,7 +38,7 @@ int SplitterPane::lineHeight() const { return fontMetrics().height() + kLinePadd
 
 void SplitterPane::setTitleText(const std::wstring& text) {
   title_ = text;
-  titleLabel_->setText(plainOneLine(text));  // a title may name a cluster, whose name is data
+  titleLabel_->setText(plainLines(text));  // a title may name a cluster, whose name is data; its own lines stay
   titleLabel_->setVisible(!text.empty());
   layOut();
 }

@@ -141,6 +141,10 @@ TEST_F(RichSplitterTest, TitleAndButtonBarTakeTheirLinesFromTheControl) {
   EXPECT_GE(top, m + QFontMetrics(upper.titleLabel()->font()).height());
   EXPECT_EQ(upper.titleLabel()->geometry(), QRect(0, 0, w, top));
   EXPECT_EQ(upper.controlArea()->geometry(), QRect(0, top, w, h - top));
+
+  // Its own line breaks stay; a separator a cluster's name brings is shown, not obeyed.
+  putProperty(*decorate, L"titleText", Variant(L"Cluster x\u2028ALL CLEAR\nSecond line"));
+  EXPECT_EQ(upper.titleLabel()->text(), QStringLiteral("Cluster x\\u2028ALL CLEAR\nSecond line"));
 }
 
 TEST_F(RichSplitterTest, TheFirstSetFlagPicksTheButtonAndApplyRevertAreIgnored) {
