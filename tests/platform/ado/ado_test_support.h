@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/backend.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane::ado::testing {
@@ -42,5 +46,26 @@ class TempFolder : public ::testing::Test {
 
   std::filesystem::path dir_;
 };
+
+// The rows of a statement as texts that tell each value's type and every digit of it, so that a
+// message shows which value differs.
+inline std::vector<std::string> rowTexts(RowCursor& rows) {
+  std::vector<std::string> out;
+  std::vector<Variant> row;
+  while (rows.next(row)) {
+    std::string text;
+    for (const Variant& v : row) {
+      char number[40];
+      if (v.vt() == VT_R8 || v.vt() == VT_DATE) {
+        std::snprintf(number, sizeof number, "%.17g", v.vt() == VT_R8 ? v.r8() : v.date());
+        text += std::to_string(v.vt()) + ":" + number + "|";
+      } else {
+        text += std::to_string(v.vt()) + ":" + (v.isNull() ? std::string("NULL") : toUtf8(toText(v))) + "|";
+      }
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
 
 }  // namespace orvane::ado::testing

@@ -25,21 +25,7 @@ namespace {
 
 // The rows of a statement as sorted texts that tell each value's type and every digit.
 std::vector<std::string> joinedRowTexts(RowCursor& rows) {
-  std::vector<std::string> out;
-  std::vector<Variant> row;
-  while (rows.next(row)) {
-    std::string text;
-    for (const Variant& v : row) {
-      char number[40];
-      if (v.vt() == VT_R8 || v.vt() == VT_DATE) {
-        std::snprintf(number, sizeof number, "%.17g", v.vt() == VT_R8 ? v.r8() : v.date());
-        text += std::to_string(v.vt()) + ":" + number + "|";
-      } else {
-        text += std::to_string(v.vt()) + ":" + (v.isNull() ? std::string("NULL") : toUtf8(toText(v))) + "|";
-      }
-    }
-    out.push_back(std::move(text));
-  }
+  std::vector<std::string> out = testing::rowTexts(rows);
   std::sort(out.begin(), out.end());
   return out;
 }

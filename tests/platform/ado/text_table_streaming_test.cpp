@@ -31,27 +31,6 @@ class TextTableStreaming : public testing::TempFolder {
   std::uint64_t sizeOf(const std::string& name) const { return std::filesystem::file_size(dir_ / name); }
 };
 
-// Rows as texts that tell each value's type and every digit of it, for messages that show
-// which value differs.
-std::vector<std::string> streamedRowTexts(RowCursor& rows) {
-  std::vector<std::string> out;
-  std::vector<Variant> row;
-  while (rows.next(row)) {
-    std::string text;
-    for (const Variant& v : row) {
-      char number[40];
-      if (v.vt() == VT_R8 || v.vt() == VT_DATE) {
-        std::snprintf(number, sizeof number, "%.17g", v.vt() == VT_R8 ? v.r8() : v.date());
-        text += std::to_string(v.vt()) + ":" + number + "|";
-      } else {
-        text += std::to_string(v.vt()) + ":" + (v.isNull() ? std::string("NULL") : toUtf8(toText(v))) + "|";
-      }
-    }
-    out.push_back(std::move(text));
-  }
-  return out;
-}
-
 // Listing a table's columns, on the data-source page among others, reads the head of its file,
 // however long the file; a forward-only statement reads as far as its rows are read. Names
 // from the file, quotes and SQL words in them included, stay names, of a file whose name is as
@@ -145,9 +124,9 @@ TEST_F(TextTableStreaming, StatementsAnswerAsOverAStoredTableAndReadTheFileOnceP
   for (const auto& q : queries) {
     SCOPED_TRACE(toUtf8(q.sql));
     const std::uint64_t before = reads.bytes();
-    const std::vector<std::string> answer = streamedRowTexts(*streamed->execute(q.sql, {}, nullptr));
+    const std::vector<std::string> answer = testing::rowTexts(*streamed->execute(q.sql, {}, nullptr));
     const std::uint64_t read = reads.bytes() - before;
-    EXPECT_EQ(answer, streamedRowTexts(*stored->execute(q.sql, {}, nullptr)));
+    EXPECT_EQ(answer, testing::rowTexts(*stored->execute(q.sql, {}, nullptr)));
     EXPECT_FALSE(answer.empty());
     if (q.scans == 0) {
       EXPECT_LT(read, kHeadBytes);

@@ -70,63 +70,99 @@ class CountedDataReads {
   DataFileReadCall previous_;
 };
 
+// Where the calls a seam blocks wait until the test lets them go, counted. The seam's
+// destructor lets them go and waits until the helpers they left (a stop abandons a blocked call
+// to a helper thread) have ended, so nothing of them outlives the test.
+class BlockingGate {
+ public:
+  void reset() {
+    std::lock_guard lock(mutex_);
+    released_ = false;
+    blocked_ = 0;
+    entered_ = 0;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Blocks the calling thread until release().
+  void block() {
+    std::unique_lock lock(mutex_);
+    ++blocked_;
+    ++entered_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+    --blocked_;
+  }
+  void releaseAndWaitForHelpers() {
+    release();
+    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Calls blocked now, and calls that have blocked since the last reset.
+  int blocked() const {
+    std::lock_guard lock(mutex_);
+    return blocked_;
+  }
+  int entered() const {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+  // Waits until a call has blocked; false when none has after a long while (the test then fails
+  // instead of hanging).
+  bool waitUntilBlocked() const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [this] { return blocked_ > 0; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool released_ = false;
+  int blocked_ = 0;
+  int entered_ = 0;
+};
+
+// What a test asks of a seam that blocks calls (BlockingGate's questions); one static gate a seam.
+template <class Seam>
+class BlockingSeam {
+ public:
+  void release() { Seam::gate().release(); }
+  int blocked() const { return Seam::gate().blocked(); }
+  int entered() const { return Seam::gate().entered(); }
+  bool waitUntilBlocked() const { return Seam::gate().waitUntilBlocked(); }
+};
+
 // While it lives, a read of the file at path from offset from on that may wait blocks until
 // release() (as a read of a file system that stopped answering does), and one that may not says
-// EAGAIN; reads of other files, and of the bytes before from, go to the system. The destructor releases the blocked reads and waits until the reading
-// helpers they left have ended, so nothing of them outlives the test.
-class BlockedDataReads {
+// EAGAIN; reads of other files, and of the bytes before from, go to the system.
+class BlockedDataReads : public BlockingSeam<BlockedDataReads> {
  public:
   explicit BlockedDataReads(const std::string& path, std::uint64_t from = 0) {
-    std::lock_guard lock(state().mutex);
     state().file = identityOfPath(path);
     state().from = from;
-    state().released = false;
-    state().blocked = 0;
-    state().entered = 0;
+    gate().reset();
     previous_ = replaceDataFileReadCall(&call);
   }
   ~BlockedDataReads() {
-    release();
-    // An abandoned helper ends once its read returns.
-    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gate().releaseAndWaitForHelpers();
     replaceDataFileReadCall(previous_);
   }
   BlockedDataReads(const BlockedDataReads&) = delete;
   BlockedDataReads& operator=(const BlockedDataReads&) = delete;
 
-  void release() {
-    {
-      std::lock_guard lock(state().mutex);
-      state().released = true;
-    }
-    state().changed.notify_all();
-  }
-  // Reads blocked now, and reads that have blocked since the seam was put in place.
-  int blocked() const {
-    std::lock_guard lock(state().mutex);
-    return state().blocked;
-  }
-  int entered() const {
-    std::lock_guard lock(state().mutex);
-    return state().entered;
-  }
-  // Waits until a read has blocked; false when none has after a long while (the test then fails
-  // instead of hanging).
-  bool waitUntilBlocked() const {
-    std::unique_lock lock(state().mutex);
-    return state().changed.wait_for(lock, std::chrono::seconds(60), [] { return state().blocked > 0; });
+  static BlockingGate& gate() {
+    static BlockingGate shared;
+    return shared;
   }
 
  private:
   struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
     FileIdentity file;
     std::uint64_t from = 0;
-    bool released = false;
-    int blocked = 0;
-    int entered = 0;
   };
   static State& state() {
     static State shared;
@@ -139,12 +175,7 @@ class BlockedDataReads {
       errno = EAGAIN;
       return -1;
     }
-    std::unique_lock lock(state().mutex);
-    ++state().blocked;
-    ++state().entered;
-    state().changed.notify_all();
-    state().changed.wait(lock, [] { return state().released; });
-    --state().blocked;
+    gate().block();
     errno = EIO;
     return -1;
   }
@@ -152,60 +183,33 @@ class BlockedDataReads {
 };
 
 // While it lives, an open of the file at path (the name as given) blocks until release(), as the
-// open of a file on a share that stopped answering does; other opens go to the system. The
-// destructor releases the blocked opens and waits until the helpers they left have ended.
-class BlockedDataOpens {
+// open of a file on a share that stopped answering does; other opens go to the system.
+class BlockedDataOpens : public BlockingSeam<BlockedDataOpens> {
  public:
   explicit BlockedDataOpens(std::string path) {
-    std::lock_guard lock(state().mutex);
-    state().path = std::move(path);
-    state().released = false;
-    state().blocked = 0;
+    this->path() = std::move(path);
+    gate().reset();
     previous_ = replaceDataFileOpenCall(&call);
   }
   ~BlockedDataOpens() {
-    release();
-    for (int i = 0; i < 2000 && abandonedDataFileReads() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gate().releaseAndWaitForHelpers();
     replaceDataFileOpenCall(previous_);
   }
   BlockedDataOpens(const BlockedDataOpens&) = delete;
   BlockedDataOpens& operator=(const BlockedDataOpens&) = delete;
 
-  void release() {
-    {
-      std::lock_guard lock(state().mutex);
-      state().released = true;
-    }
-    state().changed.notify_all();
-  }
-  // Opens blocked now.
-  int blocked() const {
-    std::lock_guard lock(state().mutex);
-    return state().blocked;
+  static BlockingGate& gate() {
+    static BlockingGate shared;
+    return shared;
   }
 
  private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::string path;
-    bool released = false;
-    int blocked = 0;
-  };
-  static State& state() {
-    static State shared;
+  static std::string& path() {
+    static std::string shared;
     return shared;
   }
   static int call(const char* path, int flags) {
-    {
-      std::unique_lock lock(state().mutex);
-      if (path == state().path) {
-        ++state().blocked;
-        state().changed.wait(lock, [] { return state().released; });
-        --state().blocked;
-      }
-    }
+    if (path == BlockedDataOpens::path()) gate().block();
     return systemDataFileOpen(path, flags);
   }
   DataFileOpenCall previous_;
