@@ -17,6 +17,7 @@
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_work_files.h"
+#include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
 
@@ -28,6 +29,9 @@ void FileSystemSimpleModelTree::completeCutOperations() {
   // and it stays. The owner lock a save that died before it held its temporary left is no
   // save's work, and goes without a word.
   addLines(removeCutSavesIn(folder_, StoreFolder::Type), repairs_, problems_);
+  // A firewall family's training classifies its training data into results in the type folder,
+  // which the analysis components read: what a cut one left there goes as from a report folder.
+  for (std::wstring& repair : removeCutClassifications(folder_, &problems_)) repairs_.push_back(std::move(repair));
   // Whatever stops a record, it stays, and the next start tries again and says so again.
   const auto unfinished = [this](const std::wstring& record, const std::exception& e) {
     problems_.push_back(record + L": " + fromUtf8(e.what()));

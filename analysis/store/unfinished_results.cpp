@@ -199,46 +199,51 @@ std::wstring settledJournalLine(const std::wstring& database, const SettledJourn
   return {};
 }
 
-}  // namespace
+// A results folder's names: the unfinished results of runs and the results databases, each
+// listed once (a database and its journal are one entry), sorted.
+struct ResultsNames {
+  std::vector<std::wstring> unfinished, databases;
+};
 
-std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder, std::vector<std::wstring>* problems) {
-  std::vector<std::wstring> repairs;
+// What a crash left of cut runs in folder: the owner locks of unfinished files nobody holds go
+// without a word, each cut run's file (and journal) goes with a line; runs still going stay.
+ResultsNames removeCutRuns(const std::wstring& folder, std::vector<std::wstring>& repairs,
+                           std::vector<std::wstring>* problems) {
+  ResultsNames found;
   // What a crash left that cannot be put right now (a read-only folder) stays for the next
   // opening, and is said to.
   const auto stays = [problems](const std::wstring& path, const std::wstring& what, const std::exception& e) {
     if (problems) problems->push_back(path + L": " + what + L": " + fromUtf8(e.what()));
   };
-  if (!directoryExists(reportFolder)) return repairs;
+  if (!directoryExists(folder)) return found;
   std::vector<std::wstring> names;
   try {
-    names = listFiles(reportFolder);
+    names = listFiles(folder);
   } catch (const std::exception&) {
-    return repairs;  // a folder that does not read is the family's own problem, said elsewhere
+    return found;  // a folder that does not read is the family's own problem, said elsewhere
   }
   const std::wstring journalSuffix = resultsJournalPath(L"");
-  std::vector<std::wstring> unfinished, databases;
   for (const std::wstring& name : names) {
     // What a run that died before it held its file left: no run's results, nothing to say.
     if (isUnfinishedResultsName(announcedFileName(name))) {
       try {
-        removeLeftOwnerLock(concatPath(reportFolder, name));
+        removeLeftOwnerLock(concatPath(folder, name));
       } catch (const std::exception& e) {
-        stays(concatPath(reportFolder, name), L"A file left by a classification that was cut cannot be removed", e);
+        stays(concatPath(folder, name), L"A file left by a classification that was cut cannot be removed", e);
       }
     }
     const bool journal = name.size() > journalSuffix.size() &&
                          name.compare(name.size() - journalSuffix.size(), journalSuffix.size(), journalSuffix) == 0;
-    // A database and its journal are one entry: a cut run is listed once.
     const std::wstring database = journal ? name.substr(0, name.size() - journalSuffix.size()) : name;
-    std::vector<std::wstring>& kind = isUnfinishedResultsName(database) ? unfinished : databases;
+    std::vector<std::wstring>& kind = isUnfinishedResultsName(database) ? found.unfinished : found.databases;
     if (!matchesWildcard(database, kResultsPattern)) continue;
     if (std::find(kind.begin(), kind.end(), database) == kind.end()) kind.push_back(database);
   }
-  std::sort(unfinished.begin(), unfinished.end());
-  std::sort(databases.begin(), databases.end());
+  std::sort(found.unfinished.begin(), found.unfinished.end());
+  std::sort(found.databases.begin(), found.databases.end());
   bool changed = false;
-  for (const std::wstring& name : unfinished) {
-    const std::wstring path = concatPath(reportFolder, name);
+  for (const std::wstring& name : found.unfinished) {
+    const std::wstring path = concatPath(folder, name);
     try {
       // A run still going holds its file: it is its own, whoever else opened the family. A
       // journal without its file stays too: the next run of the cluster takes it away before
@@ -257,20 +262,37 @@ std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder, std
         stays(path, L"The results of a classification that was cut cannot be removed", e);
     }
   }
+  if (changed) syncFolder(folder);
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::wstring> removeCutClassifications(const std::wstring& folder, std::vector<std::wstring>* problems) {
+  std::vector<std::wstring> repairs;
+  removeCutRuns(folder, repairs, problems);
+  return repairs;
+}
+
+std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder, std::vector<std::wstring>* problems) {
+  std::vector<std::wstring> repairs;
+  const ResultsNames names = removeCutRuns(reportFolder, repairs, problems);
+  if (names.databases.empty()) return repairs;
   // Journals beside results belong to a write in progress while anybody uses them.
   const FolderLock nobodyUsing(reportFolder, FolderLock::Mode::ExclusiveIfFree);
-  if (nobodyUsing.held()) {
-    for (const std::wstring& name : databases) {
-      const std::wstring path = concatPath(reportFolder, name);
-      try {
-        const std::wstring line = settledJournalLine(path, settleResultsJournal(path));
-        if (line.empty()) continue;
-        repairs.push_back(line);
-        changed = true;
-      } catch (const std::exception& e) {
-        stays(resultsJournalPath(path), L"A journal a cut write left beside the classification results cannot be "
-                                        L"settled", e);
-      }
+  if (!nobodyUsing.held()) return repairs;
+  bool changed = false;
+  for (const std::wstring& name : names.databases) {
+    const std::wstring path = concatPath(reportFolder, name);
+    try {
+      const std::wstring line = settledJournalLine(path, settleResultsJournal(path));
+      if (line.empty()) continue;
+      repairs.push_back(line);
+      changed = true;
+    } catch (const std::exception& e) {
+      if (problems)
+        problems->push_back(resultsJournalPath(path) + L": A journal a cut write left beside the classification "
+                                                       L"results cannot be settled: " + fromUtf8(e.what()));
     }
   }
   if (changed) syncFolder(reportFolder);

@@ -84,5 +84,10 @@ class UnfinishedResults {
 // "<path>: <why>" in problems when given.
 std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder,
                                            std::vector<std::wstring>* problems = nullptr);
+// The first part of that alone, for a type folder, where a firewall family's training
+// classifies its training data into results that the analysis components read: cut runs' files
+// go, journals beside results stay (those databases are not a report's).
+std::vector<std::wstring> removeCutClassifications(const std::wstring& folder,
+                                                   std::vector<std::wstring>* problems = nullptr);
 
 }  // namespace orvane

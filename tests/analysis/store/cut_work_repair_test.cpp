@@ -143,6 +143,32 @@ TEST_F(CutWork, UnfinishedResultsGoAtTheNextOpeningAndThePreviousResultsStay) {
   EXPECT_EQ(readFile(results(guids[0])), "results");
 }
 
+// A firewall family's training classifies its training data into results in the type folder,
+// with files of its own: what a cut one left there goes at the next start, the lone owner lock
+// of a file it was about to make too; the journal beside the results it reads stays for them.
+TEST_F(CutWork, UnfinishedResultsOfACutTrainingGoFromTheTypeFolder) {
+  makeTrainedFamily();
+  const fs::path type(typeFolder);
+  const fs::path cut = type / ("cluster-" + guids[0] + ".k3x9q2.unfinished.mdb");
+  const fs::path aboutToBeMade = type / ("cluster-" + guids[1] + ".m4n5p6.unfinished.mdb.owner");
+  const fs::path journal = type / ("cluster-" + guids[1] + ".mdb-journal");
+  writeFile(cut, "half");
+  writeFile(cut.string() + "-journal", "journal");
+  writeFile(aboutToBeMade, "");
+  writeFile(type / ("cluster-" + guids[1] + ".mdb"), "read by the components");
+  writeFile(journal, "journal");
+
+  FileSystemSimpleModelTree tree(typeFolder);
+  EXPECT_TRUE(tree.problems().empty());
+  ASSERT_EQ(tree.repairs().size(), 1u) << "one cut run, one line; a lone owner lock goes silently";
+  EXPECT_NE(tree.repairs()[0].find(cut.wstring()), std::wstring::npos);
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_FALSE(fs::exists(cut.string() + "-journal"));
+  EXPECT_FALSE(fs::exists(aboutToBeMade));
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_NE(tree.find(L"Net1"), tree.end());
+}
+
 TEST_F(CutWork, UnfinishedResultsOfARunStillGoingStayAndArePutOverThePreviousOnesAtItsEnd) {
   makeTrainedFamily();
   const std::wstring database = results(guids[0]).wstring();
