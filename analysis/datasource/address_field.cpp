@@ -34,12 +34,7 @@ bool isNameLetter(char32_t c) noexcept {
 }
 
 using address_field_detail::InName;
-using address_field_detail::kByteInName;
-
-InName inName(char c) noexcept { return address_field_detail::inName(c); }
-InName inName(wchar_t c) noexcept {
-  return static_cast<std::uint32_t>(c) >= 0x80 ? InName::BeyondAscii : kByteInName[static_cast<std::size_t>(c)];
-}
+using address_field_detail::inName;
 
 // The character beyond ASCII at text[at], at moved past it.
 char32_t characterAt(std::string_view text, std::size_t& at) noexcept { return decodeUtf8At(text, at); }
@@ -72,47 +67,16 @@ std::size_t beyondPlainName(std::basic_string_view<Char> text, std::size_t at) n
   return tryParseIPv6(text.substr(0, end), groups) ? end : 0;
 }
 
-// addressFieldLength of wide text, as the bytes' form reads a text's bytes.
-std::size_t leadingAddress(std::wstring_view text) noexcept {
-  const std::size_t n = text.size();
-  if (n == 0 || inName(text[0]) == InName::NotFirst) return 0;
-  std::size_t at = 0;
-  while (at < n && inName(text[at]) >= InName::NotFirst) ++at;
-  if (at < n && (inName(text[at]) == InName::BeyondAscii || text[at] == L':')) return beyondPlainName(text, at);
-  return at;
-}
-
-// The kinds of bytes, and the bytes of a plain name, which need no more than their look-up, in
-// tables of this file's own: looked up without the library's symbol table.
-constexpr std::array<InName, 0x100> kLocalByteInName = kByteInName;
-constexpr std::array<unsigned char, 0x100> kPlainNameByte = [] {
-  std::array<unsigned char, 0x100> plain{};
-  for (std::size_t c = 0; c < plain.size(); ++c) plain[c] = kByteInName[c] >= InName::NotFirst ? 1 : 0;
-  return plain;
-}();
-
-// isAddressField of a text that is no plain name: out of line, so that a plain name's check
-// stays one look-up a byte.
-[[gnu::noinline]] bool isAddressBeyondPlainName(std::string_view text) noexcept {
-  return addressFieldLength(text) == text.size();
-}
-
 }  // namespace
 
 std::size_t address_field_detail::addressBeyondPlainName(std::string_view text, std::size_t at) noexcept {
   return beyondPlainName(text, at);
 }
-
-bool isAddressField(std::string_view text) noexcept {
-  if (text.empty()) return false;
-  const InName first = kLocalByteInName[static_cast<unsigned char>(text[0])];
-  if (first != InName::Anywhere) return first != InName::NotFirst && isAddressBeyondPlainName(text);
-  for (std::size_t at = 1; at < text.size(); ++at)
-    if (kPlainNameByte[static_cast<unsigned char>(text[at])] == 0) return isAddressBeyondPlainName(text);
-  return true;
+std::size_t address_field_detail::addressBeyondPlainName(std::wstring_view text, std::size_t at) noexcept {
+  return beyondPlainName(text, at);
 }
-bool isAddressField(std::wstring_view text) noexcept { return !text.empty() && leadingAddress(text) == text.size(); }
 
-std::size_t addressFieldLength(std::wstring_view text) noexcept { return leadingAddress(text); }
+bool isAddressField(std::string_view text) noexcept { return !text.empty() && addressFieldLength(text) == text.size(); }
+bool isAddressField(std::wstring_view text) noexcept { return !text.empty() && addressFieldLength(text) == text.size(); }
 
 }  // namespace orvane

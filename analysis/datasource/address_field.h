@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace orvane {
@@ -30,7 +31,7 @@ bool isAddressField(std::wstring_view text) noexcept;
 // address may hold when isAddressField takes it; 0 when that is no address. Where text is the
 // address and one character that no address holds follows, that is its length exactly.
 inline std::size_t addressFieldLength(std::string_view text) noexcept;
-std::size_t addressFieldLength(std::wstring_view text) noexcept;
+inline std::size_t addressFieldLength(std::wstring_view text) noexcept;
 
 namespace address_field_detail {
 
@@ -54,25 +55,35 @@ inline constexpr std::array<InName, 0x100> kByteInName = [] {
 }();
 
 inline InName inName(char c) noexcept { return kByteInName[static_cast<unsigned char>(c)]; }
+inline InName inName(wchar_t c) noexcept {
+  return static_cast<std::uint32_t>(c) >= 0x80 ? InName::BeyondAscii : kByteInName[static_cast<std::size_t>(c)];
+}
 
-// addressFieldLength past the run of plain name bytes that ends at text[at], at a byte beyond
-// ASCII or a ':'.
+// addressFieldLength past the run of plain name characters that ends at text[at], at a
+// character beyond ASCII or a ':'.
 std::size_t addressBeyondPlainName(std::string_view text, std::size_t at) noexcept;
-
-}  // namespace address_field_detail
+std::size_t addressBeyondPlainName(std::wstring_view text, std::size_t at) noexcept;
 
 // Inline: the readers call it for every endpoint of every line, and a plain name (an IPv4
-// address among them) takes one look-up a byte.
-[[gnu::always_inline]] inline std::size_t addressFieldLength(std::string_view text) noexcept {
-  using address_field_detail::InName;
-  using address_field_detail::inName;
+// address among them) takes one look-up a character.
+template <class Char>
+[[gnu::always_inline]] inline std::size_t leadingAddress(std::basic_string_view<Char> text) noexcept {
   const std::size_t n = text.size();
   if (n == 0 || inName(text[0]) == InName::NotFirst) return 0;
   std::size_t at = 0;
   while (at < n && inName(text[at]) >= InName::NotFirst) ++at;
-  if (at < n && (inName(text[at]) == InName::BeyondAscii || text[at] == ':'))
-    return address_field_detail::addressBeyondPlainName(text, at);
+  if (at < n && (inName(text[at]) == InName::BeyondAscii || text[at] == Char(':')))
+    return addressBeyondPlainName(text, at);
   return at;
+}
+
+}  // namespace address_field_detail
+
+[[gnu::always_inline]] inline std::size_t addressFieldLength(std::string_view text) noexcept {
+  return address_field_detail::leadingAddress(text);
+}
+[[gnu::always_inline]] inline std::size_t addressFieldLength(std::wstring_view text) noexcept {
+  return address_field_detail::leadingAddress(text);
 }
 
 }  // namespace orvane
