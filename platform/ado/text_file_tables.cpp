@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
@@ -225,22 +226,44 @@ void cellOfArgument(sqlite3_value* value, CellValue& cell) {
   }
 }
 
+// The keys of a value looked up, as it is and as the statement's comparison may convert it:
+// the affinity of the column or of the other side may make a number the text SQLite writes of
+// it (1.0000000000000007 is '1.0' against a text column, since SQLite writes 15 digits), or a
+// text the number SQLite reads in it. SQLite converts a copy, so that these are its own
+// conversions and the statement's value stays as it is.
+void addLookupKeys(sqlite3_value* value, Scan& scan) {
+  cellOfArgument(value, scan.cell);
+  addTextIndexLookupKeys(scan.cell, scan.keys);
+  const int type = sqlite3_value_type(value);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_TEXT) return;
+  const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> converted(sqlite3_value_dup(value),
+                                                                               &sqlite3_value_free);
+  if (!converted) throw std::bad_alloc();
+  if (type == SQLITE_TEXT) {
+    if (sqlite3_value_numeric_type(converted.get()) == SQLITE_TEXT) return;
+    cellOfArgument(converted.get(), scan.cell);
+  } else {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(converted.get()));
+    if (text == nullptr) throw std::bad_alloc();
+    scan.cell.text().assign(text, static_cast<std::size_t>(sqlite3_value_bytes(converted.get())));
+  }
+  addTextIndexLookupKeys(scan.cell, scan.keys);
+}
+
 // The keys of the value looked up, or of every value of an IN list.
 void lookupKeys(sqlite3_value* argument, bool inList, Scan& scan) {
   scan.keys.clear();
   if (!inList) {
-    cellOfArgument(argument, scan.cell);
-    addTextIndexLookupKeys(scan.cell, scan.keys);
-    return;
+    addLookupKeys(argument, scan);
+  } else {
+    sqlite3_value* value = nullptr;
+    int rc = sqlite3_vtab_in_first(argument, &value);
+    for (; rc == SQLITE_OK && value != nullptr; rc = sqlite3_vtab_in_next(argument, &value)) addLookupKeys(value, scan);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+      textError(L"The values of an IN list could not be read: " + fromUtf8(sqlite3_errstr(rc)));
   }
-  sqlite3_value* value = nullptr;
-  int rc = sqlite3_vtab_in_first(argument, &value);
-  for (; rc == SQLITE_OK && value != nullptr; rc = sqlite3_vtab_in_next(argument, &value)) {
-    cellOfArgument(value, scan.cell);
-    addTextIndexLookupKeys(scan.cell, scan.keys);
-  }
-  if (rc != SQLITE_OK && rc != SQLITE_DONE)
-    textError(L"The values of an IN list could not be read: " + fromUtf8(sqlite3_errstr(rc)));
+  std::sort(scan.keys.begin(), scan.keys.end());
+  scan.keys.erase(std::unique(scan.keys.begin(), scan.keys.end()), scan.keys.end());
 }
 
 // Whether the current record's value may equal the one looked up; indexes the record on the way.

@@ -401,6 +401,8 @@ void textCellValue(const std::vector<std::wstring>& record, std::size_t c, const
   if (type == TextColumnType::Date && cell.kind == CellValue::Kind::Real && std::fabs(cell.real) < 9e18 &&
       cell.real == static_cast<double>(static_cast<std::int64_t>(cell.real)))
     cell.setInteger(static_cast<std::int64_t>(cell.real));
+  // A stored REAL column keeps no sign of a zero: SQLite stores a whole REAL as an integer.
+  if (type == TextColumnType::Double && cell.kind == CellValue::Kind::Real && cell.real == 0) cell.real = 0;
 }
 
 Variant textFieldValue(const std::wstring& raw, TextColumnType type, wchar_t decimal) {

@@ -151,8 +151,8 @@ Variant textFieldValue(const std::wstring& raw, TextColumnType type, wchar_t dec
 
 // The cell a record's field c holds in its table (textFieldValue, a field the record lacks is
 // blank), with the storage a stored column of its declared type would give it: a whole day
-// number in a DATETIME column is an integer (its numeric affinity), so that comparisons, sorting
-// and functions answer as over a stored table.
+// number in a DATETIME column is an integer (its numeric affinity), a zero in a FLOAT column has
+// no sign, so that comparisons, sorting and functions answer as over a stored table.
 void textCellValue(const std::vector<std::wstring>& record, std::size_t c, const TextLayout& layout, CellValue& cell);
 
 // Throws the text back end's error: ComError(hr, what) with its source.

@@ -2,42 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string_view>
+
+#include "platform/ado/sqlite_number_text.h"
 
 namespace orvane::ado {
 namespace {
-
-// The blanks SQLite skips around a number it reads from a text.
-bool isSqliteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The number a text reads as when a comparison gives it numeric affinity, blanks around it;
-// nothing when it is no number. Read without the C library's locale (a host program such as Qt
-// sets LC_NUMERIC from the environment). It takes a few texts SQLite does not ("inf", "nan"):
-// such a text is keyed as a number and found with numbers, which the statement's own comparison
-// then turns down.
-std::optional<double> numberInText(std::string_view text) {
-  while (!text.empty() && isSqliteSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSqliteSpace(text.back())) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (end != text.data() + text.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) {
-    // Beyond a double: SQLite reads it as an infinity, or as zero when its exponent is negative.
-    const std::size_t exponent = text.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && text.substr(exponent + 1, 1) == "-";
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    return text.front() == '-' ? -magnitude : magnitude;
-  }
-  if (error != std::errc()) return std::nullopt;
-  return number;
-}
 
 std::uint64_t mixed(std::uint64_t x) {
   // splitmix64's finaliser: neighbouring numbers get unrelated keys.
@@ -47,21 +20,35 @@ std::uint64_t mixed(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-std::uint64_t numberKey(double number) {
+// Numbers are keyed by their run: doubles in order, in runs of 16. The reading of a
+// number in a text here and SQLite's own may differ by a few units in the last place (SQLite's
+// is not always the nearest double, sqlite_number_text.h): they lie in one run or in
+// neighbouring runs, and a lookup takes the neighbours too.
+constexpr int kNumberRunBits = 4;
+
+std::uint64_t numberRun(double number) {
   if (number == 0) number = 0;  // -0 equals 0
-  if (std::isnan(number)) number = std::numeric_limits<double>::quiet_NaN();
   std::uint64_t bits = 0;
   std::memcpy(&bits, &number, sizeof bits);
-  return mixed(bits);
+  // Sign and magnitude to an order of all doubles: negatives below positives, each in order.
+  const std::uint64_t ordered = bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+  return ordered >> kNumberRunBits;
 }
+
+std::uint64_t runKey(std::uint64_t run) { return mixed(run); }
 
 std::uint64_t bytesKey(std::string_view bytes, std::uint64_t kind) {
   return mixed(std::hash<std::string_view>{}(bytes) ^ kind);
 }
 
+// What of a text its key depends on: no more than any of SQLite's collations compares. NOCASE
+// compares two texts of one length only up to a NUL, so nothing after one counts.
+std::string_view keyedPart(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 // A text that is no number: equal by NOCASE (ASCII letters) and by RTRIM (trailing spaces) means
 // equal folded.
 std::uint64_t textKey(std::string_view text) {
+  text = keyedPart(text);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   thread_local std::string folded;
   folded.assign(text);
@@ -75,7 +62,7 @@ std::optional<double> numberOf(const CellValue& value) {
   switch (value.kind) {
     case CellValue::Kind::Integer: return static_cast<double>(value.integer);
     case CellValue::Kind::Real: return value.real;
-    case CellValue::Kind::Text: return numberInText(value.bytes);
+    case CellValue::Kind::Text: return sqliteNumberInText(keyedPart(value.bytes));
     default: return std::nullopt;
   }
 }
@@ -86,16 +73,19 @@ std::atomic<std::size_t> mostIndexed{kMostIndexedRecords};
 
 std::optional<std::uint64_t> textIndexKey(const CellValue& value) {
   if (value.kind == CellValue::Kind::Null) return std::nullopt;
-  if (const std::optional<double> number = numberOf(value)) return numberKey(*number);
+  if (const std::optional<double> number = numberOf(value)) {
+    if (std::isnan(*number)) return std::nullopt;  // SQLite makes NaN NULL
+    return runKey(numberRun(*number));
+  }
   if (value.kind == CellValue::Kind::Bytes) return bytesKey(value.bytes, 0x62797465);
   return textKey(value.bytes);
 }
 
 void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys) {
   if (const std::optional<double> number = numberOf(value)) {
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    for (const double near : {*number, std::nextafter(*number, -kInfinity), std::nextafter(*number, kInfinity)})
-      keys.push_back(numberKey(near));
+    if (std::isnan(*number)) return;
+    const std::uint64_t run = numberRun(*number);
+    for (const std::uint64_t near : {run, run - 1, run + 1}) keys.push_back(runKey(near));
   } else if (const std::optional<std::uint64_t> key = textIndexKey(value)) {
     keys.push_back(*key);
   }

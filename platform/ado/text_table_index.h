@@ -13,11 +13,15 @@
 // Lookups answer with every record SQLite could find equal to the value looked up, and possibly
 // some it does not: the statement compares each record it is given again. Equal there means by
 // any of SQLite's own collations (BINARY, NOCASE, RTRIM) and under any affinity the comparison
-// applies, so keys are made coarse: a value that reads as a number (a number, or a text that is
-// one, blanks around it) is keyed by that number; any other text by its letters folded to ASCII
-// lower case without its trailing spaces. Numbers are looked up with their neighbours within one
-// unit in the last place as well: SQLite's reading of a number in a text may differ from the C
-// library's by so much. NULL equals nothing and is neither indexed nor found.
+// applies, so keys are made coarse: a value that reads as a number where numeric affinity
+// applies (a number, or a text SQLite reads as one, sqlite_number_text.h) is keyed by that
+// number, within a run of 16 neighbouring doubles; any other text by its letters folded to
+// ASCII lower case without its trailing spaces (and without what follows a NUL, which NOCASE
+// does not compare). A value is looked up with the neighbouring runs as well, since SQLite's
+// reading of a number in a text may differ from the nearest double; its caller adds the keys of
+// SQLite's own conversions of the value (the text SQLite writes of a number, which a text
+// column compares with: '1.0' for 1.0000000000000007). NULL, and NaN, which SQLite makes NULL,
+// equal nothing and are neither indexed nor found.
 //
 // Failures are ComError with the text back end's source. Reading asks the thread's interruption
 // as RecordReader does. One thread at a time.
@@ -46,7 +50,9 @@ inline constexpr std::size_t kMostRecordsIndexedInPassing = std::size_t{1} << 16
 
 // The key value is indexed under; nothing for NULL.
 std::optional<std::uint64_t> textIndexKey(const CellValue& value);
-// Appends to keys those under which a value equal to value may be indexed; none for NULL.
+// Appends to keys those under which a value equal to value itself, compared by number or by text
+// as value is, may be indexed; none for NULL. The keys of what a comparison may convert value
+// to are those of the converted value.
 void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys);
 
 class TextTableIndex {

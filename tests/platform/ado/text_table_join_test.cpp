@@ -18,45 +18,16 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/win32/interruption.h"
 #include "tests/platform/ado/ado_test_support.h"
+#include "tests/platform/ado/text_table_test_support.h"
 #include "tests/platform/win32/data_read_seams.h"
 
 namespace orvane::ado {
 namespace {
 
-// The rows of a statement as sorted texts that tell each value's type and every digit.
-std::vector<std::string> joinedRowTexts(RowCursor& rows) {
-  std::vector<std::string> out = testing::rowTexts(rows);
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using testing::LoweredIndexBound;
+using testing::sortedRowTexts;
 
-class TextTableJoin : public testing::TempFolder {
- protected:
-  // The tables of the folder's files named, streamed, and the same rows in stored tables of the
-  // same declared types.
-  void storeCopies(const std::vector<std::wstring>& tables) {
-    streamed = openTextBackend(folder(), true);
-    stored = SqliteBackend::openMemory();
-    for (const std::wstring& table : tables) {
-      const std::vector<ColumnInfo> columns = streamed->tableColumns(table);
-      stored->createTable(table, columns);
-      std::wstring insert = L"INSERT INTO " + stored->quoteIdentifier(table) + L" VALUES (?";
-      for (std::size_t c = 1; c < columns.size(); ++c) insert += L", ?";
-      auto all = streamed->execute(L"select * from [" + table + L"]", {}, nullptr);
-      stored->executeForEach(insert + L")", [&](std::vector<Variant>& row) { return all->next(row); });
-    }
-  }
-  std::wstring planOf(const std::wstring& sql) {
-    std::wstring plan;
-    auto rows = streamed->execute(L"explain query plan " + sql, {}, nullptr);
-    std::vector<Variant> row;
-    while (rows->next(row)) plan += toText(row.back()) + L"\n";
-    return plan;
-  }
-
-  std::unique_ptr<Backend> streamed;
-  std::unique_ptr<SqliteBackend> stored;
-};
+class TextTableJoin : public testing::TextTablesAndStoredCopies {};
 
 // Values that compare equal only by a rule of SQLite's: case (NOCASE), trailing blanks (RTRIM),
 // a text that is a number against a number column, a whole day against a date, blanks (NULL,
@@ -101,8 +72,8 @@ TEST_F(TextTableJoin, JoinsUseTheIndexAndAnswerAsOverStoredTables) {
   storeCopies({L"a#csv", L"b#csv"});
   for (const wchar_t* sql : kLookingUpJoins) {
     SCOPED_TRACE(toUtf8(sql));
-    const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
-    EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
+    const std::vector<std::string> rows = sortedRowTexts(*streamed->execute(sql, {}, nullptr));
+    EXPECT_EQ(rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
     EXPECT_FALSE(rows.empty());
     EXPECT_NE(planOf(sql).find(L"VIRTUAL TABLE INDEX"), std::wstring::npos) << toUtf8(planOf(sql));
   }
@@ -123,24 +94,11 @@ TEST_F(TextTableJoin, TheInnerFileIsReadOnceNotOnceForEachOuterRow) {
   std::unique_ptr<Backend> text = openTextBackend(folder(), true);
   text->tableColumns(L"inner#csv");
   orvane::testing::CountedDataReads reads((dir_ / "inner.csv").string());
-  const std::vector<std::string> rows = joinedRowTexts(*text->execute(
+  const std::vector<std::string> rows = sortedRowTexts(*text->execute(
       L"select o.Key, i.Value from [outer#csv] o cross join [inner#csv] i where i.Key = o.Key", {}, nullptr));
   EXPECT_EQ(rows.size(), 2000u);
   EXPECT_LE(reads.bytes(), 3 * size);
 }
-
-// While it lives, an index holds at most `most` records: files beyond the bound in a few
-// thousand records rather than millions.
-class LoweredIndexBound {
- public:
-  explicit LoweredIndexBound(std::size_t most) : previous_(replaceMostIndexedRecords(most)) {}
-  ~LoweredIndexBound() { replaceMostIndexedRecords(previous_); }
-  LoweredIndexBound(const LoweredIndexBound&) = delete;
-  LoweredIndexBound& operator=(const LoweredIndexBound&) = delete;
-
- private:
-  std::size_t previous_;
-};
 
 // A file with more records than an index may hold has none: every lookup reads it whole, as a
 // scan, and the statement answers as over stored tables, whichever files are beyond the bound
@@ -153,8 +111,8 @@ TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
     const LoweredIndexBound bound(most);
     for (const wchar_t* sql : kLookingUpJoins) {
       SCOPED_TRACE(std::to_string(most) + " records: " + toUtf8(sql));
-      const std::vector<std::string> rows = joinedRowTexts(*streamed->execute(sql, {}, nullptr));
-      EXPECT_EQ(rows, joinedRowTexts(*stored->execute(sql, {}, nullptr)));
+      const std::vector<std::string> rows = sortedRowTexts(*streamed->execute(sql, {}, nullptr));
+      EXPECT_EQ(rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
       EXPECT_FALSE(rows.empty());
     }
   }
@@ -173,7 +131,7 @@ TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
       L"where b.Key = t.Key group by t.Key";
   {
     orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
-    EXPECT_EQ(joinedRowTexts(*streamed->execute(join, {}, nullptr)),
+    EXPECT_EQ(sortedRowTexts(*streamed->execute(join, {}, nullptr)),
               (std::vector<std::string>{"3:1|3:2857|3:2|8:v9997|", "3:2|3:2857|3:3|8:v9998|", "3:3|3:2857|3:4|8:v9999|"}));
     EXPECT_GE(reads.bytes(), 3 * size);
   }
@@ -198,7 +156,7 @@ TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
   const StopPastBytes stop{&reads, size + size / 2};
   const InterruptionScope scope(&StopPastBytes::check, &stop);
   try {
-    joinedRowTexts(*streamed->execute(
+    sortedRowTexts(*streamed->execute(
         L"select count(*) from [fifty#csv] f cross join [big#csv] b where b.Key = f.Key", {}, nullptr));
     ADD_FAILURE() << "not stopped";
   } catch (const ComError& e) {

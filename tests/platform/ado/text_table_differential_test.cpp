@@ -1,0 +1,195 @@
+// A statement on text tables returns exactly the rows it returns on the same rows in stored
+// tables of the same declared types in the same SQLite, however the lookups of a column find
+// them: whatever form a value takes in the file (16-17-digit reals, texts beyond the double
+// range, nan/inf spellings, blanks, signs, case, integers beyond 2^53, -0, NULL) and whatever
+// the statement compares it with (a number, a text, a computed value, another column of any
+// affinity, by any collation, in an IN list, in a join of any shape). The statements are made
+// from value forms and statement shapes, and run with an index and beyond the index's bound.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/oleaut/utf8.h"
+#include "tests/platform/ado/text_table_test_support.h"
+
+namespace orvane::ado {
+namespace {
+
+// The forms a field takes in the files: each is every column's value in one record. A NUL ends
+// what NOCASE compares of two texts of one length.
+std::vector<std::string> fieldForms() {
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  return {"1.0", "1", "1.00", " 1.0", "1.0 ", "+1", "1e0", "1E+0", "1.", "01",
+          "0.1", ".1", "0.10", "1.0000000000000007", "1.0000000000000002", "0.1000000000000001",
+          "0.30000000000000004", "0.3", "1.5e-07", "1.5E-7", "-0", "0", "0.0", "-0.0", "0e5",
+          tiny, "-" + tiny, "1" + std::string(500, '0') + "e-10", "1e-400", "1e999", "-1e999",
+          "Inf", "inf", "-Inf", "Infinity", "NaN", "nan", "0x10", "16", "9007199254740993",
+          "9007199254740992", "9.00719925474099e+15", "12345678901234567890",
+          "1.23456789012346e+19", "4.9e-324", "2e-324", "1.7976931348623157e308",
+          "1.7976931348623159e308", "2.4703282292062328e-324", "abc", "ABC", "abc  ", "1e", "+-1",
+          "2004-01-02", "", "  ",
+          std::string("1\0x", 3), std::string("A\0y", 3), std::string("a\0z", 3), std::string("1 \0", 3)};
+}
+
+// What the statements compare the columns with: numbers, texts, computed values, NULL.
+const char* const kComparedValues[] = {
+    "1.0000000000000007", "0.1000000000000001", "0.1 + 0.0000000000000001", "1", "1.0", "-0.0", "0",
+    "1e999", "-1e999", "1e-400", "9007199254740993", "9007199254740992.0", "12345678901234567890",
+    "0x10", "16", "0.1 + 0.2", "0.3", "1.5e-7", "4.9e-324", "'1.0'", "' 1.0'", "'1'", "'+1'", "'abc'",
+    "'ABC  '", "'inf'", "'Inf'", "'NaN'", "'1e999'", "'0x10'", "''", "NULL", "cast('1.0' as real)",
+    "cast(1 as text)", "cast(0.1000000000000001 as text)", "x'31'", "(select 1.0000000000000007)",
+    "1.0000000000000007 collate binary", "'ABC' collate rtrim", "'abc  ' collate binary",
+    "cast(x'410078' as text)", "cast(x'3100' as text)",
+};
+
+// The columns looked up, one of each declared type: text, float, int, datetime.
+const char* const kColumns[] = {"k", "r", "n", "d"};
+
+// How the other side of a join's comparison is made from a column: as it is, computed (no
+// affinity), converted, or with a collation.
+const char* const kColumnForms[] = {"{}", "{} + 0", "+{}", "cast({} as text)", "cast({} as real)",
+                                    "{} collate binary", "{} collate rtrim"};
+
+std::string replaced(std::string text, const std::string& what, const std::string& by) {
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+    text.replace(at, what.size(), by);
+  return text;
+}
+
+std::string csvField(const std::string& value) { return "\"" + replaced(value, "\"", "\"\"") + "\""; }
+
+// A file whose record i holds form i in every column but the id (from first), the forms turned
+// by `turn` so that a join pairs different forms in different columns.
+std::string formsFile(int first, std::size_t turn) {
+  const std::vector<std::string> forms = fieldForms();
+  std::string text = "id,k,r,n,d\n";
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    text += std::to_string(first + static_cast<int>(i));
+    for (std::size_t c = 0; c < 4; ++c) text += "," + csvField(forms[(i + c * turn) % forms.size()]);
+    text += "\n";
+  }
+  return text;
+}
+
+// Statements that look a column up by a value: equality either way round, IN lists, collations.
+std::vector<std::string> lookupsByValue() {
+  const std::vector<std::string> shapes = {
+      "select id from [a#csv] where {c} = {v}",
+      "select id from [a#csv] where {v} = {c}",
+      "select id from [a#csv] where {c} = {v} collate binary",
+      "select id from [a#csv] where {c} collate rtrim = {v}",
+      "select id from [a#csv] where {c} in ({v}, {w}, 'zzz')",
+      "select id from [a#csv] where {c} in (select {v} union all select {w})",
+  };
+  std::vector<std::string> out;
+  const std::size_t values = std::size(kComparedValues);
+  for (const std::string& shape : shapes)
+    for (const char* column : kColumns)
+      for (std::size_t v = 0; v < values; ++v)
+        out.push_back(replaced(replaced(replaced(shape, "{c}", column), "{v}", kComparedValues[v]), "{w}",
+                               kComparedValues[(v + 1) % values]));
+  return out;
+}
+
+// Statements that look a column of one table up by a column of another: inner, LEFT, self and
+// three-way joins, a scalar subquery and an IN subquery, every pair of columns, every form of
+// the other side.
+std::vector<std::string> lookupsByColumn() {
+  struct Shape {
+    const char* sql;    // {other}: the other side in one of kColumnForms
+    const char* other;  // the column of the other side
+  };
+  const Shape shapes[] = {
+      {"select a.id, b.id from [a#csv] a cross join [b#csv] b where b.{c2} = {other}", "a.{c1}"},
+      {"select a.id, b.id from [a#csv] a left join [b#csv] b on b.{c2} = {other}", "a.{c1}"},
+      {"select x.id, y.id from [a#csv] x cross join [a#csv] y where y.{c2} = {other}", "x.{c1}"},
+      {"select a.id, (select count(*) from [b#csv] b where b.{c2} = {other}) from [a#csv] a", "a.{c1}"},
+      {"select a.id, b.id, c.id from [b#csv] b cross join [a#csv] a cross join [b#csv] c "
+       "where a.{c1} = {other} and c.{c2} = a.{c1}",
+       "b.{c2}"},
+      {"select id from [a#csv] where {c1} in (select {other} from [b#csv] b)", "b.{c2}"},
+  };
+  std::vector<std::string> out;
+  for (const Shape& shape : shapes)
+    for (const char* c1 : kColumns)
+      for (const char* c2 : kColumns)
+        for (const char* form : kColumnForms) {
+          const std::string sql = replaced(shape.sql, "{other}", replaced(form, "{}", shape.other));
+          out.push_back(replaced(replaced(sql, "{c1}", c1), "{c2}", c2));
+        }
+  return out;
+}
+
+class TextTableDifferential : public testing::TextTablesAndStoredCopies {
+ protected:
+  void SetUp() override {
+    TextTablesAndStoredCopies::SetUp();
+    const std::string columns = "ColNameHeader=True\nFormat=CSVDelimited\nCol1=id Long\nCol2=k Text\n"
+                                "Col3=r Double\nCol4=n Long\nCol5=d DateTime\n";
+    write("Schema.ini", "[a.csv]\n" + columns + "[b.csv]\n" + columns);
+    write("a.csv", formsFile(1, 0));
+    write("b.csv", formsFile(1001, 7));
+    storeCopies({L"a#csv", L"b#csv"});
+  }
+
+  // The statements whose rows differ between the text tables and the stored ones, each with both
+  // answers, the first `most` in full.
+  std::vector<std::string> differences(const std::vector<std::string>& statements, std::size_t most = 12) {
+    std::vector<std::string> out;
+    for (const std::string& sql : statements) {
+      const std::vector<std::string> text = testing::sortedRowTexts(*streamed->execute(fromUtf8(sql), {}, nullptr));
+      const std::vector<std::string> table = testing::sortedRowTexts(*stored->execute(fromUtf8(sql), {}, nullptr));
+      if (text == table) continue;
+      std::string report = sql;
+      if (out.size() < most) {
+        report += "\n  text tables:";
+        for (const std::string& row : text) report += " " + row;
+        report += "\n  stored tables:";
+        for (const std::string& row : table) report += " " + row;
+      }
+      out.push_back(report);
+    }
+    return out;
+  }
+};
+
+std::string listed(const std::vector<std::string>& lines) {
+  std::string out = std::to_string(lines.size()) + " statements differ:\n";
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+TEST_F(TextTableDifferential, LookupsByValueAnswerAsOverStoredTables) {
+  // The stored tables hold the same rows.
+  const std::vector<std::string> copies = differences({"select * from [a#csv]", "select * from [b#csv]"});
+  EXPECT_TRUE(copies.empty()) << listed(copies);
+  const std::vector<std::string> statements = lookupsByValue();
+  // They are lookups: the plan reads the file through the column's lookup.
+  for (const std::size_t at : {std::size_t{0}, std::size(kComparedValues) * 4 * 4})
+    EXPECT_NE(planOf(fromUtf8(statements[at])).find(L"VIRTUAL TABLE INDEX"), std::wstring::npos) << statements[at];
+  const std::vector<std::string> differing = differences(statements);
+  EXPECT_TRUE(differing.empty()) << listed(differing);
+}
+
+TEST_F(TextTableDifferential, LookupsByColumnAnswerAsOverStoredTables) {
+  const std::vector<std::string> statements = lookupsByColumn();
+  EXPECT_NE(planOf(fromUtf8(statements[0])).find(L"VIRTUAL TABLE INDEX"), std::wstring::npos) << statements[0];
+  const std::vector<std::string> differing = differences(statements);
+  EXPECT_TRUE(differing.empty()) << listed(differing);
+}
+
+// Beyond the index's bound every lookup reads the file and keeps the records whose keys may
+// match, the same keys the index finds by.
+TEST_F(TextTableDifferential, LookupsBeyondTheIndexBoundAnswerAsOverStoredTables) {
+  const testing::LoweredIndexBound bound(1);
+  std::vector<std::string> statements = lookupsByColumn();
+  const std::vector<std::string> byValue = lookupsByValue();
+  statements.insert(statements.end(), byValue.begin(), byValue.end());
+  const std::vector<std::string> differing = differences(statements);
+  EXPECT_TRUE(differing.empty()) << listed(differing);
+}
+
+}  // namespace
+}  // namespace orvane::ado
