@@ -4,10 +4,16 @@
 // join over the same rows in stored SQLite tables (what the text back end did before its tables
 // were streamed: it loaded each file into a table) is the yardstick: the streamed join should be
 // of its order, not grow with the product of the files' lengths.
+//
+// The other shapes that look a text table up, each at three sizes so that a cost growing faster
+// than its input shows: an IN list (records and values growing together), a join with a file of
+// short records beyond the index's bound (outer rows growing), and an equality filter, as a
+// family's data filter is run, which looks up once.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,6 +22,8 @@
 #include "platform/ado/recordset.h"
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/text_backend.h"
+#include "platform/ado/text_table_index.h"
+#include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 
 namespace {
@@ -93,6 +101,107 @@ void BM_StoredTableJoin(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_StoredTableJoin)->Arg(1000)->Arg(10000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// A folder of files written once, by name.
+std::filesystem::path folderOf(const std::string& name, const std::function<void(const std::filesystem::path&)>& write) {
+  static std::map<std::string, std::filesystem::path> written;
+  if (const auto known = written.find(name); known != written.end()) return known->second;
+  const std::filesystem::path folder = bench::logFolder().file(name);
+  std::filesystem::create_directory(folder);
+  write(folder);
+  written[name] = folder;
+  return folder;
+}
+
+std::int64_t countOf(ado::Connection& connection, const std::wstring& sql) {
+  const ComPtr<ado::Recordset> rows = connection.execute(sql);
+  return rows->eof() ? -1 : toInt64(rows->value(0));
+}
+
+ComPtr<ado::Connection> openFolder(const std::filesystem::path& folder) {
+  auto connection = makeCom<ado::Connection>();
+  connection->open(L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + fromUtf8(folder.string()) +
+                   L";Extended Properties=\"text;HDR=Yes\"");
+  return connection;
+}
+
+// select count(*) ... where Key in (0, ..., values - 1) over records records of distinct keys:
+// the list is records / 25 values long, so that a cost of records times values grows with the
+// square of the size.
+void BM_TextTableInList(benchmark::State& state) {
+  const std::int64_t records = state.range(0);
+  const std::int64_t values = records / 25;
+  const std::filesystem::path folder = folderOf("inlist" + std::to_string(records), [&](const std::filesystem::path& at) {
+    std::ofstream file(at / "b.csv", std::ios::binary);
+    file << "Key,Value\r\n";
+    for (std::int64_t i = 0; i < records; ++i) file << i * 7919 % records << ",v" << i % 100 << "\r\n";
+  });
+  std::wstring sql = L"select count(*) from [b#csv] where Key in (0";
+  for (std::int64_t v = 1; v < values; ++v) sql += L"," + std::to_wstring(v);
+  sql += L")";
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  std::int64_t found = 0;
+  for (auto _ : state) found = countOf(*connection, sql);
+  if (found != values) state.SkipWithError("a value of the list was not found once");
+  state.counters["values"] = static_cast<double>(values);
+}
+BENCHMARK(BM_TextTableInList)->Arg(25000)->Arg(100000)->Arg(400000)->ArgName("records")->Unit(benchmark::kMillisecond);
+
+// A join of an outer table of few rows with a file of short records (7 bytes) beyond the index's
+// bound, where SQLite chooses the order: the long file should be read once, as the outer table,
+// not once for each row of the short one. records_ of 0: 100 000 records with the bound lowered
+// to 65 536 (outer rows growing, so that a read for each of them shows); otherwise that many
+// records under the real bound.
+void BM_TextTableJoinBeyondBound(benchmark::State& state) {
+  const std::int64_t outerRows = state.range(0);
+  const bool lowered = state.range(1) == 0;
+  const std::int64_t records = lowered ? 100000 : state.range(1);
+  const std::size_t previousBound = ado::replaceMostIndexedRecords(lowered ? 65536 : 0);
+  const std::filesystem::path folder =
+      folderOf("beyond" + std::to_string(records) + "-" + std::to_string(outerRows), [&](const std::filesystem::path& at) {
+        std::ofstream file(at / "short.csv", std::ios::binary);
+        file << "Key,V\n";
+        for (std::int64_t i = 0; i < records; ++i) file << 'k' << i % 1000 << ',' << i % 10 << '\n';
+        std::ofstream outer(at / "outer.csv", std::ios::binary);
+        outer << "Key,Name\n";
+        for (std::int64_t i = 0; i < outerRows; ++i) outer << 'k' << i * 37 % 1000 << ",name-" << i << '\n';
+      });
+  std::int64_t expected = 0;
+  for (std::int64_t i = 0; i < outerRows; ++i) {
+    const std::int64_t key = i * 37 % 1000;
+    expected += records / 1000 + (key < records % 1000 ? 1 : 0);
+  }
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  std::int64_t found = 0;
+  for (auto _ : state)
+    found = countOf(*connection, L"select count(*) from [outer#csv] o inner join [short#csv] s on s.Key = o.Key");
+  ado::replaceMostIndexedRecords(previousBound);
+  if (found != expected) state.SkipWithError("the join did not find every record once");
+  state.counters["short_MB"] = static_cast<double>(std::filesystem::file_size(folder / "short.csv")) / 1e6;
+}
+BENCHMARK(BM_TextTableJoinBeyondBound)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->ArgNames({"outer", "records_"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTableJoinBeyondBound)
+    ->Args({20, static_cast<std::int64_t>(ado::kMostIndexedRecords) + 1})
+    ->ArgNames({"outer", "records_"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// An equality filter on a column (one lookup, as a family's data filter is run), every matching
+// row read.
+void BM_TextTableEqualityFilter(benchmark::State& state) {
+  const std::filesystem::path folder = joinFolder(state.range(0));
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  std::int64_t rows = 0;
+  for (auto _ : state) rows = readAll(*connection, L"select Time, Source, Bytes from [events#csv] where Port = 80");
+  if (rows != (state.range(0) + 1023 - 80) / 1024) state.SkipWithError("the filter found the wrong rows");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_TextTableEqualityFilter)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

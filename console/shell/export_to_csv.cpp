@@ -1,14 +1,21 @@
 #include "console/shell/export_to_csv.h"
 
+#include <string_view>
+
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 namespace {
 
+// The characters a spreadsheet may split a line into cells on, or the file into lines, whatever
+// separator the file was written with: one that splits on its own list separator (';' where the
+// decimal mark is a comma) opens a comma file so.
+constexpr std::wstring_view kSplitCharacters = L",;\t|\r\n";
+
 // Every character a spreadsheet may split cells or lines on, whichever separator it was told.
 bool needsQuotes(const std::wstring& field, const std::wstring& separator) {
-  return field.find_first_of(L".,;\t\"\r\n") != std::wstring::npos ||
+  return field.find_first_of(L".,;\t|\"\r\n") != std::wstring::npos ||
          (!separator.empty() && field.find(separator) != std::wstring::npos);
 }
 
@@ -41,15 +48,34 @@ bool isPlainNumber(std::wstring_view text) {
   return i == text.size();
 }
 
-bool startsFormula(const std::wstring& field) {
+bool startsFormula(std::wstring_view field) {
   if (field.empty() || std::wstring_view(L"=+-@\t\r").find(field.front()) == std::wstring_view::npos) return false;
   return field != L"-" && !isPlainNumber(field);
+}
+
+// The cell as written: an apostrophe before it when it would start a formula, and one after
+// every split character whose piece (up to the same character again, or the cell's end) would,
+// its leading quotation marks aside: the file then holds no text a spreadsheet can take for the
+// start of a formula cell, whichever character it splits on. A cell holding a split character is
+// quoted, so the last piece of one is followed by a quotation mark and a number there stays one.
+std::wstring guarded(const std::wstring& field) {
+  std::wstring cell;
+  if (startsFormula(field)) cell += L'\'';
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    cell += field[i];
+    if (kSplitCharacters.find(field[i]) == std::wstring_view::npos) continue;
+    std::wstring_view piece = std::wstring_view(field).substr(i + 1);
+    piece = piece.substr(0, piece.find(field[i]));
+    const std::size_t text = piece.find_first_not_of(L'"');
+    if (text != std::wstring_view::npos && startsFormula(piece.substr(text))) cell += L'\'';
+  }
+  return cell;
 }
 
 }  // namespace
 
 std::string csvField(const std::wstring& field, const std::wstring& separator) {
-  const std::wstring cell = startsFormula(field) ? L'\'' + field : field;
+  const std::wstring cell = guarded(field);
   if (!needsQuotes(cell, separator)) return toUtf8(cell);
   std::wstring quoted;
   quoted.reserve(cell.size() + 2);

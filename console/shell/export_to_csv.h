@@ -1,15 +1,21 @@
 // Export2Csv: the comma-separated text writer behind the report export and the mail
 // attachment. Files are UTF-8 without a byte-order mark, every line (the last included) ends
-// with CR LF, and fields follow RFC 4180: a field holding the separator, ',', ';', TAB, '"',
-// CR, LF or '.' is enclosed in quotation marks and its inner quotation marks are doubled. The
-// separator is written as given. ';' and TAB are quoted whatever the separator: a spreadsheet
-// may open the file splitting on either, and would otherwise start a new cell inside the field.
+// with CR LF, and fields follow RFC 4180: a field holding the separator, ',', ';', TAB, '|',
+// '"', CR, LF or '.' is enclosed in quotation marks and its inner quotation marks are doubled.
+// The separator is written as given. ',', ';', TAB and '|' are quoted whatever the separator: a
+// spreadsheet may open the file splitting on any of them (its own list separator), and would
+// otherwise start a new cell inside the field.
 //
 // Cells are event data, and a spreadsheet runs a cell that starts with '=', '+', '-', '@', TAB
 // or CR as a formula: such a cell gets a leading apostrophe, which makes a spreadsheet read it
 // as text. A number ("-12", "+1.5e3", "-0,25") and the lone "-" the export writes for a missing
-// value are no formula and stay as they are. The apostrophe goes inside the quotation marks, so
-// the cell, whichever character a spreadsheet splits on, starts with it.
+// value are no formula and stay as they are. The apostrophe goes inside the quotation marks.
+// A spreadsheet that splits on another character than the separator written takes the
+// quotation marks of a field that is not first in its line as plain text, and starts a cell
+// after each of its own separators inside the field: so a field also gets an apostrophe after
+// each ',', ';', TAB, '|', CR or LF that such a cell would start a formula after ("a;=1+1"
+// is written "a;'=1+1"). Whichever of these characters a spreadsheet splits on, no cell it
+// makes starts a formula.
 //
 // With an empty file name, open asks through the dialog service (save chooser, "*.csv"
 // preselected, ".csv" added to a name without an extension). GUI thread only.

@@ -27,6 +27,9 @@ struct TextFileTables::Shared {
   struct Source {
     std::unique_ptr<TextFile> file;  // opened and checked once; every scan reads its descriptor
     TextLayout layout;
+    // The file's records as the last reading of it to its end counted them, for plans; -1 until
+    // one did.
+    mutable std::int64_t countedRecords = -1;
   };
   std::map<std::wstring, std::shared_ptr<const Source>> sources;  // by table name, ASCII lower case
   // What the module's last failed call met, until guard throws it.
@@ -59,16 +62,16 @@ struct Scan {
   // the value looked up (text_table_index.h).
   int column = -1;
   std::vector<std::uint64_t> keys;
-  // The index of the statement's lookups of one column. The first lookup reads the whole file
-  // and indexes it on the way while the index stays small (so a statement that looks up once
-  // takes no more memory than a scan); the second makes the index whole if the first did not.
-  // A file with more records than an index may hold has none: each of its lookups reads it.
+  // The index of the statement's lookups of one column, made at its second lookup. The first
+  // reads the file as a scan does and gives SQLite every record to compare, as it would without
+  // an index: a statement that looks up once (a filter's equality, an IN list) costs no more
+  // than its scan. A file with more records than an index may hold has none: each of its
+  // lookups reads it so.
   int indexedColumn = -1;
   int lookups = 0;
   TextTableIndex index;
   bool indexComplete = false;
   bool beyondIndexBound = false;
-  bool indexing = false;  // the current scan adds to index
   std::vector<TextRecordPosition> found;  // the index's answer, read one after the other
   std::size_t nextFound = 0;
   bool fromIndex = false;
@@ -172,21 +175,36 @@ bool indexedCollation(const char* collation) {
 // rather than one lookup for each of its values.
 constexpr int kInListPlan = 1 << 16;
 
-// The records a file of that many bytes may hold, for the planner: short records, so that a file
-// that may need an index beyond its bound is planned as one.
-double guessedRecords(std::uint64_t bytes) { return static_cast<double>(bytes / 32 + 1); }
+// A file's records as a plan sees them: those the last reading of it to its end counted, or
+// before one did, the most its size may hold: a record takes two bytes at least (a character
+// and its line end; a blank line holds none). Never fewer than there are, so that a file of
+// short records is never taken for one within the index's bound, nor a short table a join
+// looks up for fewer rows than it has.
+double plannedRecords(const Source& source) {
+  if (source.countedRecords >= 0) return static_cast<double>(source.countedRecords);
+  return static_cast<double>(source.file->bytesWhenOpened() / 2 + 1);
+}
+
+// What a lookup answered from an index costs, in records read in order: the index's search and
+// a read call for the records found. A reading of the whole file costs as much besides its
+// records (a reader from the first byte, a read call), so that a short table a join looks up
+// is looked up, not read again for each row of the other.
+constexpr double kLookupCost = 2;
 
 // A plan that reads the whole file, or one that looks up the value of one column (or the values
 // of an IN list), which a join's inner table is given so that it is not read whole for each row
 // of the outer one. The statement checks the constraint itself on every record it is given. A
-// lookup costs little while the file's index may stay within its bound; past that the file has
-// no index and a lookup reads it whole, so such a lookup is priced as a scan and SQLite reads
-// the file as a join's outer table when it can.
+// lookup costs little when the file's index stays within its bound. A file that may be beyond
+// it may have no index, and then each lookup reads it whole: such a lookup is priced as a
+// reading of the whole file, so that SQLite reads such a file once, as a join's outer table,
+// wherever the table it would look up for each of its rows may have more than two.
 int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   const Source& source = *tableOf(vtab).source;
-  const double records = guessedRecords(source.file->bytesWhenOpened());
-  info->estimatedCost = records;
-  info->estimatedRows = static_cast<sqlite3_int64>(records);
+  const double records = plannedRecords(source);
+  const bool withinBound = records <= static_cast<double>(mostIndexedRecords());
+  const double readWhole = records + kLookupCost;
+  info->estimatedCost = readWhole;
+  info->estimatedRows = static_cast<sqlite3_int64>(std::max(records, 1.0));
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& constraint = info->aConstraint[i];
     if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ || constraint.iColumn < 0 ||
@@ -199,7 +217,7 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     const std::string name = toUtf8(source.layout.names.at(static_cast<std::size_t>(constraint.iColumn)));
     info->idxStr = sqlite3_mprintf(inList ? "%s IN (...)" : "%s=?", name.c_str());
     info->needToFreeIdxStr = 1;
-    info->estimatedCost = records <= static_cast<double>(mostIndexedRecords()) ? 10 : records;
+    info->estimatedCost = withinBound ? kLookupCost : readWhole;
     info->estimatedRows = 10;
     return SQLITE_OK;
   }
@@ -266,21 +284,7 @@ void lookupKeys(sqlite3_value* argument, bool inList, Scan& scan) {
   scan.keys.erase(std::unique(scan.keys.begin(), scan.keys.end()), scan.keys.end());
 }
 
-// Whether the current record's value may equal the one looked up; indexes the record on the way.
-bool mayMatch(Scan& scan, const TextLayout& layout) {
-  if (scan.column < 0) return true;
-  textCellValue(scan.record, static_cast<std::size_t>(scan.column), layout, scan.cell);
-  const std::optional<std::uint64_t> key = textIndexKey(scan.cell);
-  if (!key) return false;
-  if (scan.indexing && (scan.index.size() == kMostRecordsIndexedInPassing ||
-                        !scan.index.add(*key, scan.reader->lastRecord(scan.number)))) {
-    scan.indexing = false;
-    scan.index.clear();
-  }
-  return std::find(scan.keys.begin(), scan.keys.end(), *key) != scan.keys.end();
-}
-
-void advance(Scan& scan, const TextLayout& layout) {
+void advance(Scan& scan, const Source& source) {
   if (scan.fromIndex) {
     scan.atEnd = scan.nextFound == scan.found.size();
     if (scan.atEnd) return;
@@ -290,19 +294,11 @@ void advance(Scan& scan, const TextLayout& layout) {
     scan.number = at.number;
     return;
   }
-  for (;;) {
-    scan.atEnd = !scan.reader->next(scan.record);
-    if (scan.atEnd) {
-      if (scan.indexing) {
-        scan.index.complete();
-        scan.indexComplete = true;
-        scan.indexing = false;
-      }
-      return;
-    }
+  scan.atEnd = !scan.reader->next(scan.record);
+  if (scan.atEnd)
+    source.countedRecords = scan.number;
+  else
     ++scan.number;
-    if (mayMatch(scan, layout)) return;
-  }
 }
 
 int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlite3_value** argv) {
@@ -313,7 +309,6 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
     scan.atEnd = true;
     scan.number = 0;
     scan.fromIndex = false;
-    scan.indexing = false;
     // One file for all the statement's scans: a lookup reads a record or two.
     if (!scan.file) scan.file = source.file->anotherReader();
     scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~kInListPlan) - 1 : -1;
@@ -327,7 +322,6 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
       }
       if (scan.keys.empty()) return;  // NULL equals nothing
       if (!scan.indexComplete && !scan.beyondIndexBound && ++scan.lookups > 1) {
-        scan.index.clear();  // what a first lookup cut short indexed in passing
         if (std::optional<TextTableIndex> index =
                 TextTableIndex::ofFile(*scan.file, layout, static_cast<std::size_t>(scan.column))) {
           scan.index = std::move(*index);
@@ -337,10 +331,6 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
         }
       }
       scan.fromIndex = scan.indexComplete;
-      if (!scan.fromIndex) {
-        scan.index.clear();
-        scan.indexing = !scan.beyondIndexBound;
-      }
     }
     // Made after the index, whose making left the file where it stopped reading: a scan starts
     // at the first byte.
@@ -351,12 +341,12 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
     } else if (layout.header) {
       scan.reader->next(scan.record);
     }
-    advance(scan, layout);
+    advance(scan, source);
   });
 }
 
 int next(sqlite3_vtab_cursor* cursor) {
-  return keepingFailure(cursor->pVtab, [&] { advance(scanOf(cursor), tableOf(cursor->pVtab).source->layout); });
+  return keepingFailure(cursor->pVtab, [&] { advance(scanOf(cursor), *tableOf(cursor->pVtab).source); });
 }
 
 int eof(sqlite3_vtab_cursor* cursor) { return scanOf(cursor).atEnd ? 1 : 0; }

@@ -7,15 +7,17 @@
 // descriptor is kept, never the name opened again), with the columns and types found then.
 // SQLite filters, sorts and limits the rows itself, with one help: a statement that looks a
 // column up by equality (a join's inner table, as EXPLAIN QUERY PLAN shows: "VIRTUAL TABLE INDEX
-// <n>:<column>=?") reads the whole file for its first lookup, giving only the records that may
-// match, and from its second lookup on answers from an index of that column that it builds once
-// (text_table_index.h). So a join costs about the lengths of its files, not their product, and a
-// statement that looks up once takes no more memory than a scan. The index is bounded: a file
-// with more records than it may hold has none, and each lookup reads the file whole as its first
-// did (a join then costs the product of its files' lengths again, and the run's Stop ends it as it
-// ends any scan). An IN list is looked up whole, by one scan in file order ("<column> IN (...)").
-// Plans guess a file's records from its size: one that may be beyond the bound is planned as a
-// join's outer table where SQLite can choose.
+// <n>:<column>=?") reads the whole file for its first lookup, as a scan, and from its second
+// lookup on answers from an index of that column that it builds once (text_table_index.h). So a
+// join costs about the lengths of its files, not their product, and a statement that looks up
+// once (a filter's equality) costs what its scan costs. The index is bounded: a file with more
+// records than it may hold has none, and each lookup reads the file whole as its first did (a
+// join then costs the product of its files' lengths again, and the run's Stop ends it as it ends
+// any scan). An IN list is looked up whole, by one scan in file order ("<column> IN (...)"), whose
+// records SQLite checks against the list as it checks any IN list.
+// Plans take a file's records from the last reading of it to its end, or before one from its
+// size, as the most records the size may hold: a file that may be beyond the bound is planned
+// as a join's outer table where SQLite can choose.
 // A table's rowid is the record's number, from 1. A value has the storage a stored column of its
 // declared type would give it (a whole day number in a DATETIME column is an integer), so that
 // comparisons, sorting and functions answer as over a stored table.

@@ -44,9 +44,6 @@ std::size_t mostIndexedRecords() noexcept;
 // every index made afterwards and returns the bound it replaced. For tests: a file beyond the
 // bound without writing millions of records.
 std::size_t replaceMostIndexedRecords(std::size_t most) noexcept;
-// Records a scan that reads the whole file anyway may index on the way, for lookups to come that
-// may never come: 2 MB.
-inline constexpr std::size_t kMostRecordsIndexedInPassing = std::size_t{1} << 16;
 
 // The key value is indexed under; nothing for NULL.
 std::optional<std::uint64_t> textIndexKey(const CellValue& value);

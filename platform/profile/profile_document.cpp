@@ -223,14 +223,7 @@ ProfileDocument::SectionIndex* ProfileDocument::indexedSection(std::wstring_view
   if (index.keysIndexed) return &index;
   // Made aside and kept whole only: a stop while it is made leaves the section unindexed.
   InterruptionPace pace(kLinesBetweenInterruptionChecks);
-  std::size_t keyLines = 0;
-  for (const LineId header : index.headers)
-    for (LineId id = lines_[header].next; id != kNoLine && lines_[id].kind != LineKind::Section; id = lines_[id].next) {
-      pace.step();
-      keyLines += lines_[id].kind == LineKind::Key ? 1 : 0;
-    }
-  std::unordered_map<std::string, KeyLines> keys;
-  keys.reserve(keyLines);
+  std::map<std::string, KeyLines> keys;
   std::vector<LineId> lastKeys;
   std::wstring buffer;
   for (std::uint32_t occurrence = 0; occurrence < index.headers.size(); ++occurrence) {

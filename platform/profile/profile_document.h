@@ -19,10 +19,12 @@
 // (LF for a new file).
 //
 // Costs: the files are data (a Schema.ini beside a user's CSV files may hold any number of
-// sections and keys), so nothing costs more than its size. Parsing reads each line once; a
-// section's keys are indexed the first time the section is asked for, and every later lookup,
-// rewrite, addition or removal of a key costs about the length of its name and line, however
-// many lines the file holds. Parsing and indexing ask the thread's interruption
+// sections and keys, named by whoever wrote it), so nothing costs more than its size times a
+// logarithm. Parsing reads each line once; a section's keys are indexed the first time the
+// section is asked for, and every later lookup, rewrite, addition or removal of a key costs about
+// the length of its name and line times the logarithm of the section's keys. The indexes are
+// ordered by name, not hashed: names chosen to share a hash would make a hashed index's lookups
+// walk every name, and the index quadratic. Parsing and indexing ask the thread's interruption
 // (platform/win32/interruption.h) every few thousand lines, so a run's Stop ends them with
 // ComError E_ABORT.
 //
@@ -31,10 +33,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orvane {
@@ -117,7 +119,7 @@ class ProfileDocument {
   struct SectionIndex {
     std::vector<LineId> headers;  // of every occurrence, in file order
     bool keysIndexed = false;
-    std::unordered_map<std::string, KeyLines> keys;  // by folded name (UTF-8)
+    std::map<std::string, KeyLines> keys;  // by folded name (UTF-8)
     std::vector<LineId> lastKeys;  // of each occurrence: its last key line, else its header
   };
   // A line read by the rules above; the views point into the caller's buffer.
@@ -153,7 +155,7 @@ class ProfileDocument {
   LineId last_ = kNoLine;
   bool finalNewLine_ = false;
   // By folded section name (UTF-8); a section's keys are indexed at its first lookup.
-  mutable std::unordered_map<std::string, SectionIndex> sections_;
+  mutable std::map<std::string, SectionIndex> sections_;
 };
 
 }  // namespace orvane

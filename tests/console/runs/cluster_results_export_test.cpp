@@ -151,11 +151,12 @@ TEST_F(ClusterResultsExport, NoCellOfEventDataStartsAFormula) {
   const std::wstring insert = L"insert into [" + results->mainTable() +
                               L"] (membership, host, proto, port, bytes, orvane_TopmostVariety, orvane_TopmostSummary) "
                               L"values (0.25, ?, ?, -3, -2.5, '', ?)";
-  // Each value with the cell it is written as: a cell holding TAB or ';' is quoted too, so that
-  // a spreadsheet splitting on either finds no formula inside it.
+  // Each value with the cell it is written as: a cell holding TAB, ';' or '|' is quoted too, and
+  // a part of it after one of them that would start a formula gets an apostrophe as well, so that
+  // a spreadsheet splitting on any of them finds no formula inside it.
   const std::pair<std::wstring, std::string> formulas[] = {
-      {L"=1+2", "'=1+2"},       {L"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"}, {L"-2+3", "'-2+3"},
-      {L"@SUM(1+9)", "'@SUM(1+9)"}, {L"\t=1+2", "\"'\t=1+2\""},                 {L"x;=1+1", "\"x;=1+1\""}};
+      {L"=1+2", "'=1+2"},           {L"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""}, {L"-2+3", "'-2+3"},
+      {L"@SUM(1+9)", "'@SUM(1+9)"}, {L"\t=1+2", "\"'\t'=1+2\""},                       {L"x;=1+1", "\"x;'=1+1\""}};
   for (const auto& [formula, written] : formulas)
     connection->execute(insert, {Variant(formula), Variant(formula), Variant(formula)}, nullptr);
   changeSettings([](ClassificationSettings& s) { s.topmostMode = 0x001; });

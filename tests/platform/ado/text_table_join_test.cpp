@@ -165,5 +165,46 @@ TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
   EXPECT_LT(reads.bytes(), 3 * size);
 }
 
+// What a plan says of one table: its line of EXPLAIN QUERY PLAN ("SCAN s VIRTUAL TABLE INDEX
+// 1:Key=?" for a lookup).
+std::wstring planLineOf(const std::wstring& plan, const std::wstring& alias) {
+  const std::size_t at = plan.find(L"SCAN " + alias + L" ");
+  return at == std::wstring::npos ? L"" : plan.substr(at, plan.find(L'\n', at) - at);
+}
+
+// A file whose size allows more records than an index may hold is priced as one: where SQLite
+// chooses the order it is read once, as the outer table, not once for each row of a short table
+// looked up in it, also when its short records make it look small. Once a reading has counted
+// a file's records and found them within the bound, it is looked up again; and a join of such a
+// file with itself still uses the index.
+TEST_F(TextTableJoin, AFileThatMayBeBeyondTheBoundIsPlannedAsTheOuterTable) {
+  const LoweredIndexBound bound(3000);
+  write("three.csv", "Key\nk10\nk11\nk12\n");
+  std::string shortRecords = "Key\n", within = "Key\n";
+  for (int i = 0; i < 20000; ++i) shortRecords += "k" + std::to_string(10 + i % 90) + "\n";
+  for (int i = 0; i < 2000; ++i) within += "k" + std::to_string(10 + i) + "\n";
+  write("short.csv", shortRecords);  // 20 000 records of 4 bytes: beyond the bound
+  write("within.csv", within);       // 2 000 records of about 6 bytes: within, though its size allows 5 900
+  const std::uint64_t shortSize = std::filesystem::file_size(dir_ / "short.csv");
+  streamed = openTextBackend(folder(), true);
+
+  const std::wstring shortJoin = L"select count(*) from [three#csv] t join [short#csv] s on s.Key = t.Key";
+  EXPECT_EQ(planLineOf(planOf(shortJoin), L"s").find(L"=?"), std::wstring::npos) << toUtf8(planOf(shortJoin));
+  {
+    orvane::testing::CountedDataReads reads((dir_ / "short.csv").string());
+    EXPECT_EQ(joinedRowTexts(*streamed->execute(shortJoin, {}, nullptr)), (std::vector<std::string>{"3:669|"}));
+    EXPECT_LE(reads.bytes(), shortSize + shortSize / 2);
+  }
+
+  const std::wstring withinJoin = L"select count(*) from [three#csv] t join [within#csv] w on w.Key = t.Key";
+  EXPECT_EQ(planLineOf(planOf(withinJoin), L"w").find(L"=?"), std::wstring::npos) << toUtf8(planOf(withinJoin));
+  const std::wstring selfJoin = L"select count(*) from [within#csv] x join [within#csv] y on y.Key = x.Key";
+  EXPECT_NE(planOf(selfJoin).find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(selfJoin));
+  EXPECT_EQ(joinedRowTexts(*streamed->execute(selfJoin, {}, nullptr)), (std::vector<std::string>{"3:2000|"}));
+  // The self-join read the file to its end: its 2 000 records are known now.
+  EXPECT_NE(planLineOf(planOf(withinJoin), L"w").find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(withinJoin));
+  EXPECT_EQ(joinedRowTexts(*streamed->execute(withinJoin, {}, nullptr)), (std::vector<std::string>{"3:3|"}));
+}
+
 }  // namespace
 }  // namespace orvane::ado
