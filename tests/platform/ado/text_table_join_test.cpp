@@ -192,7 +192,7 @@ TEST_F(TextTableJoin, AFileThatMayBeBeyondTheBoundIsPlannedAsTheOuterTable) {
   EXPECT_EQ(planLineOf(planOf(shortJoin), L"s").find(L"=?"), std::wstring::npos) << toUtf8(planOf(shortJoin));
   {
     orvane::testing::CountedDataReads reads((dir_ / "short.csv").string());
-    EXPECT_EQ(joinedRowTexts(*streamed->execute(shortJoin, {}, nullptr)), (std::vector<std::string>{"3:669|"}));
+    EXPECT_EQ(sortedRowTexts(*streamed->execute(shortJoin, {}, nullptr)), (std::vector<std::string>{"3:669|"}));
     EXPECT_LE(reads.bytes(), shortSize + shortSize / 2);
   }
 
@@ -200,10 +200,10 @@ TEST_F(TextTableJoin, AFileThatMayBeBeyondTheBoundIsPlannedAsTheOuterTable) {
   EXPECT_EQ(planLineOf(planOf(withinJoin), L"w").find(L"=?"), std::wstring::npos) << toUtf8(planOf(withinJoin));
   const std::wstring selfJoin = L"select count(*) from [within#csv] x join [within#csv] y on y.Key = x.Key";
   EXPECT_NE(planOf(selfJoin).find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(selfJoin));
-  EXPECT_EQ(joinedRowTexts(*streamed->execute(selfJoin, {}, nullptr)), (std::vector<std::string>{"3:2000|"}));
+  EXPECT_EQ(sortedRowTexts(*streamed->execute(selfJoin, {}, nullptr)), (std::vector<std::string>{"3:2000|"}));
   // The self-join read the file to its end: its 2 000 records are known now.
   EXPECT_NE(planLineOf(planOf(withinJoin), L"w").find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(withinJoin));
-  EXPECT_EQ(joinedRowTexts(*streamed->execute(withinJoin, {}, nullptr)), (std::vector<std::string>{"3:3|"}));
+  EXPECT_EQ(sortedRowTexts(*streamed->execute(withinJoin, {}, nullptr)), (std::vector<std::string>{"3:3|"}));
 }
 
 }  // namespace
