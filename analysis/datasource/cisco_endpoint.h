@@ -11,7 +11,8 @@
 //
 // Behind an endpoint's port newer firewalls write who opened the connection, as identity groups
 // in parentheses: "(LOCAL\user)", "(DOMAIN\user)", "(user, tag:name)", "(tag:name)", directly
-// or after a blank, one or more. They are passed over.
+// or after a blank, one or more. They are passed over, each to its first ')': a group not
+// closed, or one inside another, damages the message, Built and Teardown alike.
 //
 // Stateless; safe on any thread.
 #pragma once
@@ -135,6 +136,22 @@ template <class Char>
     if (close == std::basic_string_view<Char>::npos) return close;
     at = close + 1;
   }
+}
+
+// Whether what follows a Built message's "to" endpoint, from text[at] on, holds whole identity
+// groups (its mapped address in parentheses reads as one): each closed, none inside another. Other
+// text may follow them (flags, an idle time) and is not read, but a parenthesis in it belongs to
+// a group that is not whole. Such a group damages the Built message as it damages the Teardown
+// that holds it behind the same endpoint; read in one and not the other, the connection would
+// open and its Teardown never close it.
+template <class Char>
+[[gnu::always_inline]] inline bool hasWholeCiscoIdentityGroups(std::basic_string_view<Char> text,
+                                                               std::size_t at) noexcept {
+  at = skipCiscoIdentityGroups(text, at);
+  if (at == std::basic_string_view<Char>::npos) return false;
+  for (; at < text.size(); ++at)
+    if (text[at] == Char('(') || text[at] == Char(')')) return false;
+  return true;
 }
 
 }  // namespace orvane

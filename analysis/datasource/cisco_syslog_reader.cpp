@@ -611,7 +611,9 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
       return Parsed::Malformed;
   } else if (endpoints) {
     // Read are the two endpoints, the "for" side's mapped address and the identity groups behind
-    // it, to reach " to ". Whatever follows the "to" endpoint is not read.
+    // it, to reach " to ". Behind the "to" endpoint the identity groups (its mapped address
+    // among them) must be whole, as in its Teardown; other text behind them is not read
+    // (cisco_endpoint.h).
     View<Char> interfaceName, address;
     std::int32_t endpointPort = CiscoConnection::kNoPort;
     std::uint64_t port = 0;
@@ -622,7 +624,8 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::builtMessage(View<Char> b
     const std::size_t groupsEnd = skipCiscoIdentityGroups(body, scan.position());
     if (groupsEnd == View<Char>::npos) return Parsed::Malformed;
     scan.setPosition(groupsEnd);
-    if (!(scanText(scan, CISCO_TEXT(" to ")) && scanEndpoint(scan, interfaceName, address, endpointPort, false)))
+    if (!(scanText(scan, CISCO_TEXT(" to ")) && scanEndpoint(scan, interfaceName, address, endpointPort, false) &&
+          hasWholeCiscoIdentityGroups(body, scan.position())))
       return Parsed::Malformed;
   }
   openConnections_.add(id, directionWord == CISCO_TEXT("outbound") ? 1 : 0);

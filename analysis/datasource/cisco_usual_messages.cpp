@@ -85,6 +85,7 @@ class Cursor {
     at_ = end;
     return true;
   }
+  bool wholeGroupsFollow() const noexcept { return hasWholeCiscoIdentityGroups(text_, at_); }
   bool nextIs(char c) const noexcept { return at_ < text_.size() && text_[at_] == c; }
   // The bytes up to the next c (at least one), the cursor moved to c; false without a c.
   [[gnu::always_inline]] bool until(char c, std::string_view& item) noexcept {
@@ -120,8 +121,10 @@ bool readUsualBuilt(std::string_view body, bool udp, std::uint32_t& id, bool& ou
         c.endpointHead(from) && c.take("/") && c.number(port) && c.take(" (") && c.until('/', mapped) && c.take("/") &&
         c.number(port) && c.take(")") && c.identityGroups() && c.takeBeforeItem(" to ") && c.endpointHead(to)))
     return false;
-  // The "to" side's port, where one is written, must read as the general reading reads it.
+  // The "to" side's port, where one is written, must read as the general reading reads it, and
+  // the identity groups behind it must be whole (cisco_endpoint.h).
   if (c.nextIs('/') && !(c.take("/") && c.number(port))) return false;
+  if (!c.wholeGroupsFollow()) return false;
   if (!isAddressField(mapped)) return false;
   id = number;
   return true;

@@ -67,9 +67,9 @@ class CInterfaceChecker {
   // Whether text (a dotted address, else a host name) is trusted. notExcluded is set true
   // only when it is trusted and not excluded; an address counts as inside the protected
   // network when this returns true and notExcluded is true. An IPv4-mapped IPv6 address
-  // ("::ffff:10.0.0.5") is tested as the IPv4 address it stands for. A text that is no address
-  // other than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address" and is
-  // tested as a host name too.
+  // ("::ffff:10.0.0.5") is tested as the IPv4 address it stands for. A text that is no whole
+  // address other than 0.0.0.0 is tested as a host name; 0.0.0.0 also stands for "no address"
+  // and is tested as a host name too.
   bool isTrusted(const std::wstring& text, bool& notExcluded) const;
   // The same for a text given as its UTF-8 bytes (a log field not yet decoded); decodes only
   // bytes that are not all ASCII.
@@ -89,14 +89,16 @@ class CInterfaceChecker {
 using InterfaceChecker::CInterfaceChecker;
 
 // The IPv4 address text stands for where the lists test it as an address, against their ranges
-// and masks: a dotted address, or an IPv4-mapped IPv6 one, other than 0.0.0.0. False for any
-// other text (a host name, another IPv6 address, which the IPv4 lists cannot hold): of such a
-// text isTrusted's "no" says only that no host-name entry names it, not that it lies outside.
+// and masks: a dotted address, or an IPv4-mapped IPv6 one, other than 0.0.0.0, the whole text.
+// False for any other text (a host name, another IPv6 address, which the IPv4 lists cannot
+// hold): of such a text isTrusted's "no" says only that no host-name entry names it, not that
+// it lies outside. A name that starts like an address ("10.0.0.9.example", "8.8.8.8-gw") is a
+// name: read as its first four numbers it would be placed where the address lies.
 // Inline: the readers ask for every row's addresses.
 template <class Text>
 inline bool ipv4AddressOfText(Text text, std::uint32_t& address) {
   std::uint32_t read = 0;
-  if (!(tryParseIPv4(text, read) || tryParseMappedIPv4(text, read)) || read == 0) return false;
+  if (!(tryParseWholeIPv4(text, read) || tryParseMappedIPv4(text, read)) || read == 0) return false;
   address = read;
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvane {
@@ -18,6 +19,11 @@ using IPv6Groups = std::array<std::uint16_t, 8>;
 // Reads text, which must be one whole address; false (groups unchanged) for anything else.
 bool tryParseIPv6(std::string_view text, IPv6Groups& groups) noexcept;
 bool tryParseIPv6(std::wstring_view text, IPv6Groups& groups) noexcept;
+
+// The address in the text form RFC 5952 recommends: lowercase groups without leading zeros, the
+// longest run of two or more zero groups (the first of equally long ones) as "::", an
+// IPv4-mapped address with its dotted tail ("::ffff:192.0.2.1").
+std::wstring formatIPv6(const IPv6Groups& groups);
 
 // The IPv4 address (as ipv4_address.h numbers it) that an IPv4-mapped IPv6 address stands for,
 // in any of its text forms ("::ffff:10.0.0.5", "::FFFF:a00:5", "0:0:0:0:0:ffff:10.0.0.5"):

@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 
-#include "analysis/datasource/ipv4_address.h"
 #include "analysis/base/variant_utilities.h"
 #include "platform/oleaut/conversion.h"
 
@@ -13,13 +12,8 @@ namespace orvane {
 
 smeared_recognizer::smeared_recognizer(const SlowScanSettings& settings)
     : settings_(settings),
+      patterns_(slowScanPatterns(settings.addressColumn, settings.portColumn)),
       sampler_(settings.samplingFraction, 1, settings.holdoutFraction, 1) {
-  patterns_.push_back(
-      std::make_unique<portscan_pattern>(settings.addressColumn, settings.portColumn));
-  for (int position = 0; position < 4; ++position) {
-    patterns_.push_back(
-        std::make_unique<ipscan_pattern>(settings.addressColumn, position, settings.portColumn));
-  }
   indexes_.resize(patterns_.size());
   anyTimeChains_.resize(patterns_.size());
 }
@@ -85,7 +79,7 @@ void smeared_recognizer::keysOf(std::size_t pattern, const smeared_chain& chain,
     keys.push_back({key, 0});
     return;
   }
-  key.value = static_cast<std::int64_t>(chain.last) + chain.step;
+  key.value = chain.last + scanValueOf(chain.step);
   // The gaps whose relative difference from the interval is at most 0.02.
   const double interval = *chain.interval;
   const double low = interval > 0 ? interval * 0.98 : interval / 0.98;
@@ -155,8 +149,8 @@ void smeared_recognizer::readRow(scan_row& row) {
   if (address.isNull()) return;
   row.address = variantToWString(address);
   row.addressHash = std::hash<std::wstring>{}(row.address);
-  row.isIPv4 = tryParseIPv4(row.address, row.ipv4);
-  if (!row.isIPv4) ++skippedAddresses_;
+  readScanAddress(row);
+  if (!row.isIPv4 && !row.isIPv6) ++skippedAddresses_;
   if (row.hasAddressAndPort) row.port = toInt32(port);
 }
 
@@ -193,12 +187,12 @@ bool smeared_recognizer::process_row(DataSource& source, smeared_chain_dumper& d
   std::vector<std::pair<smeared_chain*, std::size_t>>& candidates = candidates_;
   candidates.clear();
   chain_key key;
-  std::int32_t value = 0;
+  scan_value value = 0;
   for (std::size_t p = 0; p < patterns_.size(); ++p) {
     if (!patterns_[p]->rowKey(row, key, value)) continue;
     key.bucket = kOneProbeBucket;
     for (const int offset : {-1, 1}) {
-      key.value = static_cast<std::int64_t>(value) + offset;
+      key.value = value + scanValueOf(offset);
       key.seal();
       addCandidates(p, key, candidates);
     }

@@ -1,6 +1,6 @@
 // The slow-scan engine: reads connection events row by row and finds slow scans (one address
-// probed at successive ports, or one port probed at successive IPv4 addresses, at a constant
-// interval however long; see smeared_pattern.h).
+// probed at successive ports, or one port probed at successive IPv4 or IPv6 addresses, at a
+// constant interval however long; see smeared_pattern.h).
 //
 // It keeps a sliding history of recent rows. Every sampled row enters the history and starts one
 // chain per pattern; every later row joins each chain of the history that it continues. When a
@@ -13,7 +13,7 @@
 // record ids out of order may leave overlapping chains in place.
 //
 // Memory: the history holds the sampled rows of the last secondsInHistory seconds, each with at
-// most five chains; nothing else grows with the stream. Chains that a row can continue are found
+// most six chains; nothing else grows with the stream. Chains that a row can continue are found
 // through an index keyed by what the row must match (the fixed part, the value one step away
 // and, for chains of two or more probes, the time the next probe is due), so the work per row
 // does not grow with the size of the history (except for rows out of time order, which make
@@ -53,7 +53,7 @@ struct SlowScanSettings {
   std::wstring timestampColumn;  // read as an automation date
   std::wstring recordIdColumn;   // read as a 32-bit integer
   std::wstring portColumn;       // read as a 32-bit integer
-  std::wstring addressColumn;    // read as text; dotted IPv4 for the address scans
+  std::wstring addressColumn;    // read as text; dotted IPv4 or IPv6 for the address scans
   std::int32_t secondsInHistory = 3600;
   // Fraction of rows that enter the history, and of those the fraction held out of it.
   float samplingFraction = 1.0f;
@@ -62,8 +62,8 @@ struct SlowScanSettings {
 
 class smeared_recognizer {
  public:
-  // The patterns, in the order they are tried and preferred: the port scan, then the address
-  // scans varying the first to the fourth number.
+  // The patterns, in the order they are tried and preferred (slowScanPatterns): the port scan,
+  // the address scans varying the first to the fourth number, the IPv6 sweep.
   explicit smeared_recognizer(const SlowScanSettings& settings);
   ~smeared_recognizer();
   smeared_recognizer(const smeared_recognizer&) = delete;
@@ -88,8 +88,8 @@ class smeared_recognizer {
   std::size_t historySize() const noexcept { return history_.size(); }
   // Chains that rows can still continue.
   std::size_t liveChains() const noexcept;
-  // Rows whose non-null address was not a dotted IPv4 address (they took part in port scans
-  // only).
+  // Rows whose non-null address was neither a dotted IPv4 address nor an IPv6 one (they took
+  // part in port scans only).
   std::int64_t skippedAddresses() const noexcept { return skippedAddresses_; }
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -79,6 +80,18 @@ inline std::vector<Connection> sweep(const wchar_t* network, std::int32_t first,
   std::vector<Connection> rows;
   for (int i = 0; i < count; ++i)
     rows.push_back({start + gap * i, network + std::to_wstring(first + i), port, foreign, 52000 + i, kInbound});
+  return rows;
+}
+
+// The same over IPv6 addresses `network` + first, + 1, ..., the last group written in hexadecimal.
+inline std::vector<Connection> ipv6Sweep(const wchar_t* network, std::int32_t first, std::int32_t port,
+                                         const wchar_t* foreign, int count, double gap, double start = 0) {
+  std::vector<Connection> rows;
+  for (int i = 0; i < count; ++i) {
+    wchar_t group[8];
+    std::swprintf(group, 8, L"%x", static_cast<unsigned>(first + i));
+    rows.push_back({start + gap * i, network + std::wstring(group), port, foreign, 52000 + i, kInbound});
+  }
   return rows;
 }
 

@@ -15,6 +15,7 @@ using testing::kInbound;
 using testing::kOutbound;
 using testing::kScan;
 using testing::slowScan;
+using testing::ipv6Sweep;
 using testing::sweep;
 namespace fs = std::filesystem;
 
@@ -176,7 +177,17 @@ TEST_F(FirewallScans, ASlowScanIsOneFindingAcrossPublicPortsAndToTheEdgeOfItsHis
            Case{"probes further apart than the history", slowScan(L"10.0.0.7", L"203.0.113.8", 5000, 5, 4000, 100),
                 Variant(3600), {}},
            Case{"public ports alone, one after another", slowScan(L"10.0.0.25", L"198.51.100.2", 993, 3, 700, 100),
-                Variant(), {}}}) {
+                Variant(), {}},
+           // One port at neighbouring addresses, IPv4 and IPv6 alike, followed past an hour of
+           // history (the IPv6 sweep crosses a carry of its last group's digits: ::ff, ::100).
+           Case{"one port at 10.0.0.5 to 10.0.0.12 every 1200 s, an hour of history",
+                sweep(L"10.0.0.", 5, 445, L"203.0.113.8", 8, 1200, 100), Variant(3600),
+                {L"From 203.0.113.8: Same LaddrPort(445) was probed at LaddrIP 10.0.0.[5-12] with time interval of "
+                 L"1200 seconds"}},
+           Case{"one port at 2001:db8::fc to 2001:db8::103 every 1200 s, an hour of history",
+                ipv6Sweep(L"2001:db8::", 0xfc, 445, L"2001:db8:5::41", 8, 1200, 100), Variant(3600),
+                {L"From 2001:db8:5::41: Same LaddrPort(445) was probed at LaddrIP [2001:db8::fc-2001:db8::103] with "
+                 L"time interval of 1200 seconds"}}}) {
     SCOPED_TRACE(c.name);
     trainThenClassify(kQuietTraining, c.day, c.secondsInHistory);
     EXPECT_EQ(summaries(), c.summaries);

@@ -40,6 +40,9 @@ TEST(AddressField, AddressesAndHostNamesAreTakenAndNothingElse) {
       {"12345::1", false},
       {"2001:db8::1%eth0", false},
       {":1", false},
+      {"1:2:3:4:5:6:7:8::", false},
+      {"0:0:0:0:0:ffff:a00:9::", false},
+      {"8.8.8.8.example", true},  // a name, which the trusted networks judge as a name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

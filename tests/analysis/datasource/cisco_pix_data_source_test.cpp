@@ -146,6 +146,11 @@ TEST(CiscoPIXDataSource, DirectionAndDestinationTable) {
       {"inbound", "vpn:10.8.0.5/50000", "inside:2001:db8:26::10/443", L"inbound", L"10.8.0.5", L"2001:db8:26::10", 0},
       {"inbound", "outside:2001:db8:5::41/42000", "dmz:2001:db8:26::10/443", L"inbound", L"2001:db8:5::41",
        L"2001:db8:26::10", 0},
+      // A name that begins like an address is a name, wherever that address lies.
+      {"inbound", "vpn:10.8.0.5/50000", "inside:8.8.8.8.example/443", L"inbound", L"10.8.0.5", L"8.8.8.8.example", 0},
+      {"inbound", "vpn:10.8.0.5/50000", "inside:8.8.8.8-gw/443", L"inbound", L"10.8.0.5", L"8.8.8.8-gw", 0},
+      {"inbound", "outside:192.0.2.7/80", "inside:10.0.0.9.example/25", L"inbound", L"192.0.2.7", L"10.0.0.9.example",
+       0},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
@@ -153,6 +158,83 @@ TEST(CiscoPIXDataSource, DirectionAndDestinationTable) {
     SCOPED_TRACE(c.word + " " + c.foreign + " " + c.local);
     EXPECT_EQ(readRows(*cisco, {L"Direction", L"FaddrIP", L"LaddrIP", L"dstIPExists"}),
               (Rows{{c.direction, c.faddr, c.laddr, std::to_wstring(c.dstIPExists)}}));
+  }
+}
+
+// The identity groups behind the "to" endpoint read alike in a Built message and in its Teardown
+// (there before " duration "), TCP and UDP, in every reading: the usual form's bytes, the general
+// reading of bytes (a tab for a blank keeps a line out of the usual form) and stored messages.
+// Read in both, the pair gives its row; damaged in both, no row and two lines left out. Never
+// one of each: a Built read whose Teardown is damaged opens a connection nothing closes.
+TEST(CiscoPIXDataSource, IdentityGroupsBehindTheToEndpointReadAlikeInBuiltAndTeardown) {
+  struct Case {
+    const char* tail;
+    bool read;
+  };
+  const Case cases[] = {
+      {"", true},
+      {" ", true},
+      {" (10.0.0.5/443)", true},
+      {" (CORP\\bob)", true},
+      {"(CORP\\bob)", true},
+      {" (10.0.0.5/443) (CORP\\bob) (tag:web)", true},
+      {" ()", true},
+      {" (CORP\\bob", false},
+      {" (10.0.0.5/443) (CORP\\bob", false},
+      {" (", false},
+      {" ((CORP\\bob))", false},
+      {" (CORP\\bob (admin))", false},
+      {" (CORP\\bob))", false},
+      {" (CORP\\bob)x)", false},
+      {" (CORP\\bob) (tag:web", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool udp : {false, true}) {
+      const std::string protocol = udp ? "UDP" : "TCP";
+      const std::string builtMessage = std::string(udp ? "%ASA-6-302015" : "%ASA-6-302013") + ": Built inbound " +
+                                       protocol + " connection 7 for outside:192.0.2.7/80 (192.0.2.7/80) to " +
+                                       "inside:10.0.0.5/443" + c.tail;
+      const std::string teardownMessage = std::string(udp ? "%ASA-6-302016" : "%ASA-6-302014") + ": Teardown " +
+                                          protocol + " connection 7 for outside:192.0.2.7/80 to inside:10.0.0.5/443" +
+                                          c.tail + " duration 0:00:01 bytes 5";
+      const auto tabbed = [](std::string message) { return message.replace(message.find(' ', message.find(": ") + 2), 1, "\t"); };
+      ScratchFolder folder;
+      std::vector<std::pair<std::string, std::unique_ptr<DataSource>>> readings;
+      readings.emplace_back("usual bytes", fromFile(folder, "Dec 29 2009 10:05:00: " + builtMessage + "\n" +
+                                                                "Dec 29 2009 10:05:01: " + teardownMessage + "\n"));
+      ScratchFolder otherFolder;
+      readings.emplace_back("general bytes",
+                            fromFile(otherFolder, "Dec 29 2009 10:05:00: " + tabbed(builtMessage) + "\n" +
+                                                      "Dec 29 2009 10:05:01: " + tabbed(teardownMessage) + "\n"));
+      auto table = std::make_shared<TableSource>(
+          std::vector<std::wstring>{L"date_time", L"message"},
+          std::vector<std::vector<Variant>>{{Variant(L"Dec 29 2009 10:05:00"), Variant(fromUtf8(builtMessage))},
+                                            {Variant(L"Dec 29 2009 10:05:01"), Variant(fromUtf8(teardownMessage))}});
+      readings.emplace_back("stored text", std::make_unique<CiscoPIXDataSource>(table, std::vector<std::wstring>{},
+                                                                                std::vector<std::wstring>{},
+                                                                                CInterfaceChecker{}, ColumnMappingData{},
+                                                                                nullptr));
+      for (auto& [name, source] : readings) {
+        SCOPED_TRACE(name + ": " + builtMessage);
+        EXPECT_EQ(readRows(*source, {L"LaddrIP"}).size(), c.read ? 1u : 0u);
+        EXPECT_EQ(source->linesLeftOut().count, c.read ? 0u : 2u);
+      }
+    }
+  }
+}
+
+// A malformed IPv6 address damages its line, also where the text it would stand for is a trusted
+// host (0:0:0:0:0:ffff:a00:9 is 10.0.0.9).
+TEST(CiscoPIXDataSource, AMalformedIPv6AddressDamagesItsLine) {
+  for (const std::string local : {"inside:1:2:3:4:5:6:7:8::/443", "inside:0:0:0:0:0:ffff:a00:9::/443",
+                                  "inside:1::2::3/443"}) {
+    SCOPED_TRACE(local);
+    ScratchFolder folder;
+    auto cisco = fromFile(folder, built(1, "inbound", "outside:192.0.2.7/80", local) +
+                                      teardown(1, "outside:192.0.2.7/80", local),
+                          makeChecker({}));
+    EXPECT_TRUE(readRows(*cisco, {L"LaddrIP"}).empty());
+    EXPECT_EQ(cisco->linesLeftOut().count, 2u);
   }
 }
 

@@ -203,10 +203,11 @@ TEST(CiscoSyslogReader, BuiltMessagesWithTextBehindTheirEndpoints) {
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) (LOCAL\\alice)  to inside:10.0.0.5/1034 (198.51.100.1/1034) (LOCAL\\bob) ", true},
       {udp + L"outside:192.0.2.7/53 (192.0.2.7/53)(LOCAL\\alice)(LOCAL\\carol) to inside:10.0.0.5/1034 (198.51.100.1/1034)", true},
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.100.1/1034) flags SaAF, idle 0:00:01", true},
-      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.10", true},
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034", true},
       {pix + L"192.0.2.7/80 gaddr 198.51.100.1/1034 laddr 10.0.0.5/1034 (LOCAL\\alice) trailing", true},
       // Truncated or damaged before everything needed was read.
+      // A group not closed behind the "to" endpoint, which damages its Teardown too.
+      {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80) to inside:10.0.0.5/1034 (198.51.10", false},
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\ali", false},
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\alice) to ", false},
       {tcp + L"outside:192.0.2.7/80 (192.0.2.7/80)(LOCAL\\alice) to inside", false},

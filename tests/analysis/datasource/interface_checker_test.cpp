@@ -109,7 +109,13 @@ TEST_F(InterfaceCheckerTest, DecidesTrustAndExclusionTable) {
       {L"0.0.0.0", false, false},
       {L"", false, false},
       {L"s\u00E9rver1", false, false},
-      {L"10.2.3.4\u00E9", true, true},
+      // A name that starts like an address is a name: only a name entry can list it.
+      {L"10.2.3.4\u00E9", false, false},
+      {L"10.0.0.9.example", false, false},
+      {L"10.2.3.4-gw", false, false},
+      {L"10.2.3.4.", false, false},
+      {L"10.2.3.4.5", false, false},
+      {L"10.2.3.0004", false, false},
       // An IPv4-mapped IPv6 address is the IPv4 host; other IPv6 addresses are in no IPv4 list.
       {L"::ffff:10.2.3.4", true, true},
       {L"::FFFF:a01:304", true, false},
@@ -117,6 +123,9 @@ TEST_F(InterfaceCheckerTest, DecidesTrustAndExclusionTable) {
       {L"::ffff:0.0.0.0", false, false},
       {L"2001:db8::10", false, false},
       {L"::10.2.3.4", false, false},
+      // Nine groups are no address, not the mapped host 10.0.0.9.
+      {L"0:0:0:0:0:ffff:a00:9::", false, false},
+      {L"::ffff:10.2.3.4.example", false, false},
   };
   for (const Case& c : cases) {
     const Verdict v = check(c.text);
@@ -135,7 +144,8 @@ TEST(InterfaceChecker, IPv4AddressOfWhatTheRangesCanPlace) {
   const Case cases[] = {
       {L"192.0.2.9", 0xc0000209u}, {L"::ffff:192.0.2.9", 0xc0000209u}, {L"0.0.0.0", 0},
       {L"::ffff:0.0.0.0", 0},      {L"2001:db8::10", 0},                {L"web-portal", 0},
-      {L"", 0},
+      {L"", 0},                    {L"8.8.8.8.example", 0},          {L"8.8.8.8-gw", 0},
+      {L"8.8.8.8:53", 0},          {L" 8.8.8.8", 0},                  {L"0:0:0:0:0:ffff:a00:9::", 0},
   };
   for (const Case& c : cases) {
     std::uint32_t address = 7, fromBytes = 7;
@@ -143,6 +153,32 @@ TEST(InterfaceChecker, IPv4AddressOfWhatTheRangesCanPlace) {
     EXPECT_EQ(ipv4AddressOf(std::string_view(toUtf8(c.text)), fromBytes), c.address != 0) << "'" << c.text << "'";
     EXPECT_EQ(address, c.address != 0 ? c.address : 7u);
     EXPECT_EQ(fromBytes, address);
+  }
+}
+
+// A name that begins like an address, IPv4 or IPv6, is judged by the name entries alone: listed
+// it is trusted (and excluded by a listed name), else it is not, wherever the address it begins
+// with lies.
+TEST_F(InterfaceCheckerTest, NamesThatBeginLikeAddressesAreJudgedAsNames) {
+  checker.trusted.dnsNameEntries.push_back({L"10.0.0.9.example"});
+  checker.trusted.dnsNameEntries.push_back({L"8.8.8.8-gw"});
+  checker.excluded.dnsNameEntries.push_back({L"8.8.8.8-gw"});
+  checker.trusted.ipEntries.push_back({parseIPv4(L"8.8.8.8"), parseIPv4(L"8.8.8.8")});
+  const struct {
+    const wchar_t* text;
+    bool trusted;
+    bool notExcluded;
+  } cases[] = {
+      {L"10.0.0.9.example", true, true},  {L"10.0.0.9.example.org", false, false},
+      {L"8.8.8.8-gw", true, false},        {L"8.8.8.8.example", false, false},
+      {L"8.8.8.8", true, true},            {L"10.0.0.9", true, true},
+      {L"2001.db8.example", false, false}, {L"0:0:0:0:0:ffff:808:808::", false, false},
+      {L"::ffff:8.8.8.8", true, true},
+  };
+  for (const auto& c : cases) {
+    const Verdict v = check(c.text);
+    EXPECT_EQ(v.trusted, c.trusted) << toUtf8(c.text);
+    EXPECT_EQ(v.notExcluded, c.notExcluded) << toUtf8(c.text);
   }
 }
 

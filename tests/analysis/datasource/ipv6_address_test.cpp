@@ -23,6 +23,34 @@ TEST(IPv6Address, TextFormsGiveTheirGroups) {
       {"1:2:3:4:5:6:7::", true, {1, 2, 3, 4, 5, 6, 7, 0}},
       {"::ffff:192.0.2.1", true, {0, 0, 0, 0, 0, 0xffff, 0xc000, 0x0201}},
       {"1:2:3:4:5:6:10.0.0.5", true, {1, 2, 3, 4, 5, 6, 0x0a00, 0x0005}},
+      {"1::", true, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"::2:3:4:5:6:7:8", true, {0, 2, 3, 4, 5, 6, 7, 8}},
+      {"1:2:3:4:5:6:7:8", true, {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"1:2:3:4::5:6:7", true, {1, 2, 3, 4, 0, 5, 6, 7}},
+      {"::ffff:1.2.3.4", true, {0, 0, 0, 0, 0, 0xffff, 0x0102, 0x0304}},
+      {"1:2:3:4:5:6:1.2.3.4", true, {1, 2, 3, 4, 5, 6, 0x0102, 0x0304}},
+      {"::1.2.3.4", true, {0, 0, 0, 0, 0, 0, 0x0102, 0x0304}},
+      {"2001:DB8::aBcD", true, {0x2001, 0xdb8, 0, 0, 0, 0, 0, 0xabcd}},
+      // A "::" stands for one zero group at least: beside eight written groups it stands for none.
+      {"1:2:3:4:5:6:7:8::", false, {}},
+      {"::1:2:3:4:5:6:7:8", false, {}},
+      {"1:2:3:4::5:6:7:8", false, {}},
+      {"0:0:0:0:0:ffff:a00:9::", false, {}},
+      {"::1:2:3:4:5:6:1.2.3.4", false, {}},
+      {"1:2:3:4:5:6:7:8:", false, {}},
+      {":1:2:3:4:5:6:7:8", false, {}},
+      {":::", false, {}},
+      {"1:::2", false, {}},
+      {"::1::", false, {}},
+      {"1:2:3:4:5:6:7:8:9:10", false, {}},
+      {"12345::", false, {}},
+      {"::12345", false, {}},
+      {"1:2:3:4:5:6:7:12345", false, {}},
+      {"1.2.3.4::", false, {}},
+      {"::1.2.3.4:5", false, {}},
+      {"::ffff:1.2.3.4.5", false, {}},
+      {" ::1", false, {}},
+      {"::1 ", false, {}},
       {"", false, {}},
       {":", false, {}},
       {":1", false, {}},
@@ -70,6 +98,8 @@ TEST(IPv6Address, MappedIPv4AddressesInEveryForm) {
       {"2001:db8::1", 0},
       {"10.0.0.5", 0},
       {"::ffff:10.0.0", 0},
+      {"0:0:0:0:0:ffff:a00:9::", 0},  // nine groups
+      {"::ffff:a00:9::", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,6 +109,33 @@ TEST(IPv6Address, MappedIPv4AddressesInEveryForm) {
     std::uint32_t fromWide = 7;
     EXPECT_EQ(tryParseMappedIPv4(std::wstring_view(fromUtf8(c.text)), fromWide), c.address != 0);
     EXPECT_EQ(fromWide, address);
+  }
+}
+
+// The form an address is written in for people: each address reads back as itself.
+TEST(IPv6Address, WritesTheRecommendedTextForm) {
+  struct Case {
+    IPv6Groups groups;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {{}, L"::"},
+      {{0, 0, 0, 0, 0, 0, 0, 1}, L"::1"},
+      {{1, 0, 0, 0, 0, 0, 0, 0}, L"1::"},
+      {{0x2001, 0xdb8, 0, 0, 0, 0, 0, 0xff}, L"2001:db8::ff"},
+      {{0x2001, 0xdb8, 0, 0, 0, 0, 1, 0}, L"2001:db8::1:0"},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, L"1:2:3:4:5:6:7:8"},
+      {{1, 0, 2, 3, 4, 5, 6, 7}, L"1:0:2:3:4:5:6:7"},        // one zero group stays written
+      {{1, 0, 0, 2, 0, 0, 0, 3}, L"1:0:0:2::3"},              // the longest run
+      {{1, 0, 0, 2, 3, 0, 0, 4}, L"1::2:3:0:0:4"},            // the first of equal runs
+      {{0xABCD, 0x0DB8, 0, 0, 0, 0, 0, 0}, L"abcd:db8::"},
+      {{0, 0, 0, 0, 0, 0xffff, 0xc000, 0x0201}, L"::ffff:192.0.2.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatIPv6(c.groups), c.text);
+    IPv6Groups back;
+    ASSERT_TRUE(tryParseIPv6(std::wstring_view(c.text), back)) << toUtf8(c.text);
+    EXPECT_EQ(back, c.groups);
   }
 }
 

@@ -104,6 +104,42 @@ TEST(SlowScan, PortAndAddressScansAreReportedWithTheirSentences) {
                    L"of 50 seconds"}));
 }
 
+// An IPv6 sweep steps by one as a 128-bit number, as its IPv4 twin steps by one at a number of
+// its dotted form: found alike, whatever the writing of the addresses, across a group's carry,
+// up and down.
+TEST(SlowScan, AnIPv6SweepIsFoundAsItsIPv4TwinIs) {
+  EXPECT_EQ(recognise({{1, 0, L"10.0.0.254", 445}, {2, 600, L"10.0.0.253", 445}, {3, 1200, L"10.0.0.252", 445}}),
+            (Dumps{L"1 2 3 : Same Port(445) was probed at Target 10.0.0.[254-252] with time interval of 600 seconds"}));
+  EXPECT_EQ(recognise({{1, 0, L"2001:db8::fffe", 445},
+                       {2, 600, L"2001:DB8::FFFF", 445},
+                       {3, 1200, L"2001:db8:0:0:0:0:1:0", 445},
+                       {4, 1800, L"2001:0db8::0001:0001", 445}}),
+            (Dumps{L"1 2 3 4 : Same Port(445) was probed at Target [2001:db8::fffe-2001:db8::1:1] with time "
+                   L"interval of 600 seconds"}));
+  EXPECT_EQ(recognise({{1, 0, L"2001:db8::1:1", 22}, {2, 300, L"2001:db8::1:0", 22}, {3, 600, L"2001:db8::ffff", 22}}),
+            (Dumps{L"1 2 3 : Same Port(22) was probed at Target [2001:db8::1:1-2001:db8::ffff] with time interval "
+                   L"of 300 seconds"}));
+  const std::vector<std::vector<std::int32_t>> none;
+  EXPECT_EQ(run({{1, 0, L"2001:db8::1", 22}, {2, 300, L"2001:db8::3", 22}, {3, 600, L"2001:db8::5", 22}}).chains, none)
+      << "neighbours only";
+  EXPECT_EQ(run({{1, 0, L"2001:db8::1", 22}, {2, 300, L"2001:db8::2", 23}, {3, 600, L"2001:db8::3", 22}}).chains, none)
+      << "one port";
+  EXPECT_EQ(run({{1, 0, L"1:2:3:4:5:6:7:8::", 22}, {2, 300, L"1:2:3:4:5:6:7:9::", 22},
+                 {3, 600, L"1:2:3:4:5:6:7:a::", 22}})
+                .chains,
+            none)
+      << "no address";
+}
+
+// A name that begins like an address is a name: it takes part in port scans, never in sweeps.
+TEST(SlowScan, NamesThatBeginLikeAddressesAreNoSweep) {
+  EXPECT_EQ(run({{1, 0, L"10.0.0.1.example", 445}, {2, 60, L"10.0.0.2.example", 445}, {3, 120, L"10.0.0.3.example", 445}})
+                .chains,
+            (std::vector<std::vector<std::int32_t>>{}));
+  EXPECT_EQ(run({{1, 0, L"10.0.0.1-gw", 20}, {2, 60, L"10.0.0.1-gw", 21}, {3, 120, L"10.0.0.1-gw", 22}}).chains,
+            (std::vector<std::vector<std::int32_t>>{{1, 2, 3}}));
+}
+
 TEST(SlowScan, AChainTakesOnlyProbesOfItsIntervalAndStep) {
   struct Case {
     const char* what;
@@ -235,12 +271,8 @@ TEST(SlowScan, BadColumnsAndValuesFailBeforeTheHistoryChanges) {
 // every entry, and expiry walks the whole history.
 class ReferenceRecognizer {
  public:
-  explicit ReferenceRecognizer(const SlowScanSettings& settings) : settings_(settings) {
-    patterns_.push_back(std::make_unique<portscan_pattern>(settings.addressColumn, settings.portColumn));
-    for (int p = 0; p < 4; ++p) {
-      patterns_.push_back(std::make_unique<ipscan_pattern>(settings.addressColumn, p, settings.portColumn));
-    }
-  }
+  explicit ReferenceRecognizer(const SlowScanSettings& settings)
+      : settings_(settings), patterns_(slowScanPatterns(settings.addressColumn, settings.portColumn)) {}
 
   void row(const Probe& probe, RecordingDumper& dumper) {
     scan_row row;
@@ -248,7 +280,7 @@ class ReferenceRecognizer {
     row.hasAddressAndPort = probe.address && probe.port >= 0;
     if (probe.address) {
       row.address = probe.address;
-      row.isIPv4 = tryParseIPv4(row.address, row.ipv4);
+      readScanAddress(row);
     }
     row.port = probe.port;
     for (auto e = history_.begin(); e != history_.end();) {
@@ -295,10 +327,9 @@ class ReferenceRecognizer {
   std::list<Entry> history_;
 };
 
-TEST(SlowScan, AgreesWithTheStraightforwardAlgorithmOnRandomTraffic) {
+// Random traffic to the addresses, engine and reference side by side.
+void expectAgreementOnRandomTraffic(const std::vector<const wchar_t*>& addresses) {
   std::mt19937 random(5);
-  const std::vector<const wchar_t*> addresses = {L"10.0.0.1", L"10.0.0.2", L"10.0.0.3", L"10.0.1.2",
-                                                 L"10.0.1.3", L"11.0.0.2", L"gw.example", nullptr};
   for (int trial = 0; trial < 40; ++trial) {
     SlowScanSettings settings = scanSettings();
     settings.secondsInHistory = 600 + static_cast<std::int32_t>(random() % 3000);
@@ -329,6 +360,14 @@ TEST(SlowScan, AgreesWithTheStraightforwardAlgorithmOnRandomTraffic) {
     EXPECT_EQ(engine.historySize(), 0u);
     EXPECT_EQ(engine.liveChains(), 0u);
   }
+}
+
+TEST(SlowScan, AgreesWithTheStraightforwardAlgorithmOnRandomTraffic) {
+  expectAgreementOnRandomTraffic({L"10.0.0.1", L"10.0.0.2", L"10.0.0.3", L"10.0.1.2", L"10.0.1.3", L"11.0.0.2",
+                                  L"gw.example", nullptr});
+  // IPv6 neighbours, one across a group's carry and one in another writing, beside IPv4 ones.
+  expectAgreementOnRandomTraffic({L"2001:db8::ffff", L"2001:db8::1:0", L"2001:DB8::1:1", L"2001:db8::1:2",
+                                  L"::ffff:10.0.0.1", L"::ffff:10.0.0.2", L"10.0.0.1", L"10.0.0.2", nullptr});
 }
 
 }  // namespace
