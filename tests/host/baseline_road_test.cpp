@@ -111,6 +111,8 @@ TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
   ASSERT_EQ(stoppedRows.size(), 1u) << toUtf8(joinLines(progressLines));
   EXPECT_EQ(stoppedRows[0].at(1), L"Stopped");
   EXPECT_NE(stoppedRows[0].at(2).find(L"keeps the baseline it had"), std::wstring::npos) << toUtf8(stoppedRows[0].at(2));
+  window.grab();  // the first paint fits the columns to the new rows
+  QCoreApplication::processEvents();
   window.grab().save(screenshotPath(QStringLiteral("baseline-stopped-again-results.png")));
 
   const ModelFamilyPtr trained = familyOnDisk();
