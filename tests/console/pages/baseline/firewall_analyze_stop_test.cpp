@@ -308,6 +308,7 @@ TEST_F(FirewallAnalyzeStop, AStopAsTheNewResultsAreMadeKeepsTheCompleteResultsUn
       EXPECT_EQ(lines.back(), L"Model Firewall1 : " + unchanged) << "no analysis is named: none of them ran";
       EXPECT_TRUE(familyFiles(reportFolder) == complete) << "the complete results stay, byte for byte";
       EXPECT_EQ(resultsTitle(), titleBefore);
+      if (keptNone == 1) saveStoppedProgressWindow(lines, "firewall_analyze_stopped_keeping_no_event.png");
     } else {
       EXPECT_EQ(storedEvents(), kept);
       EXPECT_NE(resultsTitle().find(L"Results of a stopped Analyze: they keep the " + std::to_wstring(kept)),

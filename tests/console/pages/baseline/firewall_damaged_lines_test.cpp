@@ -144,6 +144,7 @@ TEST_F(FirewallDamagedLines, AnAnalyzeThatReadsNoEventFailsAndLeavesTheResultsAs
       EXPECT_EQ(line.find(L"Running analysis schema"), std::wstring::npos) << "no analysis over no events";
     EXPECT_TRUE(StoreFolderFixture::readFile(database) == before) << "the results are the complete run's, byte for byte";
     EXPECT_EQ(resultsTitle(report, cluster), titleBefore);
+    if (log.damagedLines > 0) saveFinishedProgressWindow(analyzing.lines, "firewall_analyze_every_line_damaged.png");
   }
 }
 
