@@ -68,6 +68,24 @@ void reportStoppedModel(const ConcreteModel& model, RunNotificator& notificator)
   notificator.notify(fromQString(toQString(text).arg(toQString(shownClusterName(model)))), LineKind::Progress);
 }
 
+// The Status table's row of a cluster a stop kept from its new baseline: the one whose training
+// it cut (cut) or one it came before. The cluster's baseline is the one it had before the run,
+// if any: nothing of a stopped training is published.
+TrainResult stoppedRow(const ConcreteModel& model, bool cut) {
+  const bool kept = model.isTrained();
+  const wchar_t* details = cut ? (kept ? run_text::kTrainingCutBaselineKept : run_text::kTrainingCutNoBaseline)
+                               : (kept ? run_text::kTrainingNotRunBaselineKept : run_text::kTrainingNotRunNoBaseline);
+  return {model.displayName(), false, details, true};
+}
+
+// After a stop every cluster still has its row, saying which baseline it keeps: the table must
+// not read as if the family had none, or as if the training had ended. The first of them is
+// the one whose training the stop cut, when cut.
+template <class Iterator>
+void addStoppedRows(std::vector<TrainResult>& rows, Iterator first, Iterator last, bool cut) {
+  for (; first != last; ++first, cut = false) rows.push_back(stoppedRow(**first, cut));
+}
+
 // The analysis schemas of a trained cluster learn from it.
 using SchemaStep = std::function<void(const ConcreteModel& model)>;
 
@@ -158,10 +176,17 @@ void trainBaseline(const BaselineRun& run) {
   const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
 
   notificator.notify(run_text::kStartTraining, LineKind::Phase);
-  {
+  bool generated = false;
+  try {
     // Reading the combinations of the clusterization columns hears the Stop inside its reads.
     const StopRequestScope stoppable(&notificator);
-    if (!generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window)) return;
+    generated = generateClusters({run.family, notificator, run.createCluster}, clusterization, around.window);
+  } catch (...) {
+    if (!notificator.isAborted()) throw;
+  }
+  if (!generated) {
+    if (notificator.isAborted()) addStoppedRows(run.results, run.family.modelsBegin(), run.family.modelsEnd(), false);
+    return;
   }
   DataSourceDescription description;
   if (!config.loadDataSource(description, true, false)) {
@@ -193,9 +218,10 @@ void trainBaseline(const BaselineRun& run) {
 
   // Creating clusters changes the family's set; the run trains those present now.
   const std::vector<ConcreteModelPtr> models(run.family.modelsBegin(), run.family.modelsEnd());
-  for (const ConcreteModelPtr& model : models) {
+  for (auto it = models.begin(); it != models.end(); ++it) {
+    const ConcreteModelPtr& model = *it;
     notificator.showElapsedTime(true);
-    if (notificator.isAborted()) return;
+    if (notificator.isAborted()) return addStoppedRows(run.results, it, models.end(), false);
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
     LinesLeftOut leftOut;
@@ -213,7 +239,7 @@ void trainBaseline(const BaselineRun& run) {
     }
     if (!row) {
       reportStoppedModel(*model, notificator);
-      return;
+      return addStoppedRows(run.results, it, models.end(), true);
     }
     reportTrainedModel(*model, *row, notificator);
     run.results.push_back(rowWithLinesLeftOut(*row, leftOut));

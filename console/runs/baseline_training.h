@@ -27,7 +27,7 @@ struct TrainResult {
   std::wstring name;
   bool successful = false;
   std::wstring details;
-  // A classification a Stop ended (never successful): its status says so, not "Failed".
+  // A run a Stop ended or came before (never successful): its status says so, not "Failed".
   bool stopped = false;
 };
 
@@ -46,7 +46,10 @@ struct BaselineRun {
 // them, which the cluster's row repeats after its outcome. A stop, heard in every step
 // (inside long reads, statements and scripts too), ends it at once, and one inside a cluster's
 // training lists one line saying that the cluster keeps the baseline it had (or that it has
-// none yet). Failures propagate, after a row for the cluster whose training failed ("Train
+// none yet). After a stop each cluster the run did not train has a row "Stopped" saying which
+// baseline it keeps (the one it had before the run, or none): the one whose training the stop
+// cut and every one after it (every cluster of the family, for a stop while the clusters were
+// generated). Failures propagate, after a row for the cluster whose training failed ("Train
 // failed: " and the reason as its details).
 void trainBaseline(const BaselineRun& run);
 

@@ -141,12 +141,15 @@ StoppedRunNote stopNote(std::int32_t kept, const AnalysesLeft& left) {
 }
 
 // Lists what a Stop left of the cluster's classification (what the results keep, the analyses
-// it cut) and gives it as one text for the cluster's row.
-std::wstring listStop(const ClusterClassificationRun& run, const std::wstring& kept, const StoppedRunNote& stop) {
+// it cut) and gives it as one text for the cluster's row. A stop that left the results as they
+// were names no analysis: nothing of the run is kept, and a list of what it cut would read as
+// if it were about the results shown.
+std::wstring listStop(const ClusterClassificationRun& run, const StoppedRunNote& stop) {
   RunNotificator& notificator = run.notificator;
+  const std::wstring kept = keptByStopText(stop);
   notificator.notify(run_text::kModelLine + shownClusterName(run.model) + run_text::kModelLineSeparator + kept,
                      LineKind::Progress);
-  const std::vector<std::wstring> lines = cutByStopLines(stop);
+  const std::vector<std::wstring> lines = stop.eventsKept > 0 ? cutByStopLines(stop) : std::vector<std::wstring>{};
   for (const std::wstring& line : lines) notificator.notify(line, LineKind::Progress);
   return joinedRunDetails(kept, lines);
 }
@@ -191,7 +194,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     source = openDataSource(description, nullptr, nullptr, filter, order.empty() ? nullptr : &order, -1);
   } catch (...) {
     if (!notificator.isAborted()) throw;
-    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, stopNote(0, left));
+    result.stopDetails = listStop(run, stopNote(0, left));
     return result;
   }
   // Once the events are read the source is closed (which ends a reading ahead), and what it left
@@ -228,7 +231,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
   bool nothingRated = false;
-  std::int32_t kept = 0;  // events the results hold when a stop ends the run
+  std::int32_t kept = 0;  // events the new results hold
   const RawColumnSet storeColumns = classificationStoreColumns(fields, settings.columns, options);
   // The new results are built beside the previous ones and put over them at the end: a run
   // that fails or is cut leaves the previous results as they were.
@@ -248,11 +251,15 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
       kept = store->count;
       if (classified.stopped) return false;
       result.classified = classified.classified;
+      // Nothing read: there is nothing for the analyses to look at, and nothing to publish.
+      if (kept == 0) return true;
       nothingRated = !trained && classified.classified > 0 && classified.rated == 0;
 
       SchemaAnswer answer = SchemaAnswer::NotAsked;
       if (!schemas.empty() && !classifyWithSchemas(run, schemas, *store, answer, left)) left.leastTypical = false;
-      if (notificator.isAborted()) return false;
+      // A stop heard after the last analysis schema ended cut nothing of them: only a step
+      // still to come (the least typical events) can make the run a stopped one.
+      if (!left.running.empty() || !left.notRun.empty()) return false;
       store.reset();
       if (!left.leastTypical) return true;
       notificator.notify(run_text::kChoosingLeastTypical, LineKind::Progress);
@@ -270,12 +277,24 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   }();
   stoppable.reset();
   store.reset();
-  if (!storeMade) {
-    // Stopped while the new results were being made: the previous ones stay.
-    result.stopDetails = listStop(run, run_text::kStoppedResultsUnchanged, stopNote(0, left));
+  if (storeMade) tellLinesLeftOut();
+  if (kept == 0) {
+    // A run that keeps no event never replaces results: whether a stop came before the first
+    // event was classified or the source held none (an empty log, one whose every line is
+    // damaged), the previous results stay, byte for byte, and the unfinished file goes.
+    if (!ended) {
+      result.stopDetails = listStop(run, stopNote(0, left));
+      return result;
+    }
+    result.stopped = false;
+    notificator.showElapsedTime(false);
+    notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator +
+                           noEventsText(),
+                       LineKind::Phase);
+    if (!family.hasTypeName() && !run.partOfReportRun)
+      notificator.notify(run_text::kEndClassification, LineKind::Progress);
     return result;
   }
-  tellLinesLeftOut();
   // A stopped run's results are what its finished batches wrote, as a stop has always left them;
   // they say so themselves (and what the run left out), wherever they are shown, until a whole
   // run replaces them.
@@ -286,7 +305,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   unfinished.publish();
   if (!ended) {
     // "Aborted by user" follows; this says what the stop left.
-    result.stopDetails = listStop(run, keptByStopText(*notes.stopped), *notes.stopped);
+    result.stopDetails = listStop(run, *notes.stopped);
     return result;
   }
 
@@ -294,10 +313,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   result.results = results;
   notificator.showElapsedTime(false);
   // Events that are all "n/a" are no completed analysis.
-  const bool completed = result.classified > 0 && !nothingRated;
-  const std::wstring outcome = completed            ? run_text::kAnalysisCompleted
-                               : result.classified > 0 ? run_text::kNothingRated
-                                                       : run_text::kNoDataFound;
+  const bool completed = !nothingRated;
+  const std::wstring outcome = completed ? run_text::kAnalysisCompleted : run_text::kNothingRated;
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome,

@@ -8,12 +8,29 @@
 
 namespace orvane {
 
+namespace {
+
+// The row of a cluster a Stop came before: a trained one was not analyzed, so its results are
+// as they were; an untrained one would not have been either.
+TrainResult notAnalyzedRow(const ConcreteModel& model) {
+  if (!model.isTrained()) return {model.displayName(), false, run_text::kClusterNotTrained};
+  return {model.displayName(), false, run_text::kClusterNotAnalyzedByStop, true};
+}
+
+}  // namespace
+
 std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run) {
   RunNotificator& notificator = run.notificator;
   std::vector<TrainResult> rows;
   notificator.notify(run_text::kStartClassification, LineKind::Phase);
+  // Every cluster gets its row, the ones a stop came before too: a report whose second cluster
+  // was never reached must not read as complete.
+  const auto stoppedBefore = [&](auto next) {
+    for (; next != run.family.modelsEnd(); ++next) rows.push_back(notAnalyzedRow(**next));
+    return rows;
+  };
   for (auto it = run.family.modelsBegin(); it != run.family.modelsEnd(); ++it) {
-    if (notificator.isAborted()) return rows;
+    if (notificator.isAborted()) return stoppedBefore(it);
     ConcreteModel& model = **it;
     TrainResult row{model.displayName(), false, run_text::kClusterNotTrained};
     if (model.isTrained()) {
@@ -27,10 +44,11 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
           row.stopped = true;
           row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
           rows.push_back(std::move(row));
-          return rows;
+          return stoppedBefore(std::next(it));
         }
-        row.successful = true;
-        row.details = withLinesLeftOut(result.classified > 0 ? run_text::kAnalysisCompleted : run_text::kNoDataFound,
+        // A run that read no event failed, whatever its source left out.
+        row.successful = result.classified > 0;
+        row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
                                        result.linesLeftOut);
       } catch (...) {
         row.details = runFailureText(std::current_exception());

@@ -1,9 +1,11 @@
 // The report's own "Analyze": every trained cluster of the family classified in turn into the
 // report, one result row per cluster (its name, whether it succeeded, and what happened, with
-// the lines of the source the cluster's reading left out as damaged). A
-// cluster's failure is its row's; the run goes on with the next. A stop ends the run at once:
-// the cluster it cut gets a row "Stopped" saying what its results keep and which analyses the
-// stop cut; the remaining clusters get no row, and the run no closing line.
+// the lines of the source the cluster's reading left out as damaged). A cluster's failure is
+// its row's (one whose source held no event too: its results are as they were); the run goes
+// on with the next. A stop ends the run at once: the cluster it cut gets a row "Stopped" saying
+// what its results keep and which analyses the stop cut, each trained cluster after it a row
+// "Stopped" saying that it was not analyzed and its results are as they were, and the run
+// lists no closing line.
 #pragma once
 
 #include <vector>

@@ -8,8 +8,12 @@
 
 #include "analysis/store/family_settings.h"
 #include "analysis/base/date_time.h"
+#include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_training.h"
 #include "analysis/store/model_tree.h"
+#include "analysis/store/settings_paths.h"
 #include "console/runs/cluster_results_export.h"
+#include "console/runs/run_notes_text.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/run_strings.h"
 #include "platform/mail/smtp_mail.h"
@@ -54,11 +58,35 @@ class PrivateAttachment {
   std::wstring path_;
 };
 
+// What the results hold besides their events, as their views tell it: the findings of the
+// analysis schemas (with the events they flag), and the lines the run left out as damaged.
+struct ResultsSummary {
+  bool withSchemas = false;
+  ClusterClassificationResults::Findings findings;
+  LinesLeftOut linesLeftOut;
+};
+
+ResultsSummary resultsSummary(const Classification& report, const ConcreteModel& model) {
+  ResultsSummary summary;
+  CustomSchemaMap schemas;
+  model.serializer().loadCustomSchemas(getModelsFolder(), schemas);
+  summary.withSchemas = !schemas.empty();
+  const ClusterSettings cluster = loadClusterSettings(model.serializer());
+  ClusterClassificationResults results(report, model, cluster.columns,
+                                       cluster.sequence.isTrivial || cluster.sequence.maxLength < 2);
+  summary.findings = results.findings();
+  summary.linesLeftOut = results.runNotes().linesLeftOut;
+  results.releaseResults();
+  return summary;
+}
+
 // What the message says of its attachment: which report of which model and cluster, when it
-// was analyzed (just now: the mail-out ends the run), how many events the results hold, and how
-// many of them the file holds with the limit that cut it, so that a reader who also exported the
-// report (with a limit of its own) knows why the two files differ.
-std::wstring mailBody(const Classification& report, const ConcreteModel& model, const ExportedRows& rows) {
+// was analyzed (just now: the mail-out ends the run), how many events the results hold, what
+// the analyses found among them and the lines the run left out, and how many of them the file
+// holds with the limit that cut it, so that a reader who also exported the report (with a limit
+// of its own) knows why the two files differ.
+std::wstring mailBody(const Classification& report, const ConcreteModel& model, const ExportedRows& rows,
+                      const ResultsSummary& summary) {
   const auto line = [](const wchar_t* format, const QString& a, const QString& b = {}) {
     QString text = toQString(format).arg(a);
     if (!b.isNull()) text = text.arg(b);
@@ -71,6 +99,12 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   if (cluster != family) body += line(run_text::kMailBodyCluster, toQString(cluster));
   body += line(run_text::kMailBodyAnalyzed, toQString(toText(DateTime::now(true).toVariant())));
   body += line(run_text::kMailBodyEvents, QString::number(rows.events));
+  if (summary.withSchemas || summary.findings.findings > 0)
+    body += line(run_text::kMailBodyFindings, QString::number(summary.findings.findings),
+                 QString::number(summary.findings.events));
+  body += summary.linesLeftOut.count > 0
+              ? line(run_text::kMailBodyLinesLeftOut, toQString(linesLeftOutText(summary.linesLeftOut)))
+              : toQString(run_text::kMailBodyNoLineLeftOut) + QStringLiteral("\r\n");
   body += rows.written < rows.events
               ? line(run_text::kMailBodyAttachmentCut, QString::number(rows.written), QString::number(rows.limit))
               : line(run_text::kMailBodyAttachmentWhole, QString::number(rows.written));
@@ -91,7 +125,7 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   message.from = mail.MailFrom;
   message.to = mail.MailTo;
   message.subject = run_text::kMailSubject;
-  message.body = mailBody(report, model, rows);
+  message.body = mailBody(report, model, rows, resultsSummary(report, model));
   message.attachmentPath = attachment.path();
   message.attachmentName = run_text::kMailAttachmentName;
   message.attachmentType = L"text/csv";  // what exportClusterResults writes

@@ -1,8 +1,10 @@
 // The mail-out at the end of a cluster's classification: the cluster's results as CSV (at most
 // the report's maxRow2Export rows) attached to a message from MailFrom to MailTo through
 // MailSmtp (mailsettings.ini), each step listed as a progress line. The message's body names the
-// report, the model (and cluster), when it was analyzed, the events the results hold and how
-// many of them the attachment holds, with the limit when it cut them. The attachment is a file
+// report, the model (and cluster), when it was analyzed, the events the results hold, the
+// findings of the analysis schemas among them (when the cluster has schemas), how many lines
+// of the source the run left out as damaged, and how many of the events the attachment holds,
+// with the limit when it cut them. The attachment is a file
 // of its own in a private temporary folder, removed with the folder on every path.
 //
 // Runs on the classification's thread; the notificator's stop flag ends the conversation.

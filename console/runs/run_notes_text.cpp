@@ -7,8 +7,10 @@ namespace orvane {
 
 std::wstring keptByStopText(const StoppedRunNote& stop) {
   return stop.eventsKept > 0 ? formatMessage(run_text::kStoppedResultsKept, {std::to_wstring(stop.eventsKept)})
-                             : std::wstring(run_text::kStoppedNothingKept);
+                             : std::wstring(run_text::kStoppedResultsUnchanged);
 }
+
+std::wstring noEventsText() { return joinedSentences(run_text::kNoDataFound, run_text::kResultsAsTheyWere); }
 
 std::vector<std::wstring> cutByStopLines(const StoppedRunNote& stop) {
   std::vector<std::wstring> lines;
@@ -26,8 +28,13 @@ std::vector<std::wstring> cutByStopLines(const StoppedRunNote& stop) {
 
 std::wstring joinedRunDetails(const std::wstring& kept, const std::vector<std::wstring>& lines) {
   std::wstring details = kept;
-  for (const std::wstring& line : lines) details += run_text::kDetailsSeparator + line;
+  for (const std::wstring& line : lines) details = joinedSentences(details, line);
   return details;
+}
+
+std::wstring joinedSentences(const std::wstring& first, const std::wstring& second) {
+  if (first.empty()) return second;
+  return first + (first.back() == L'.' ? L" " : run_text::kDetailsSeparator) + second;
 }
 
 std::wstring linesLeftOutText(const LinesLeftOut& left) {
@@ -46,7 +53,7 @@ std::wstring linesLeftOutText(const LinesLeftOut& left) {
 }
 
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left) {
-  return left.count == 0 ? details : details + run_text::kDetailsSeparator + linesLeftOutText(left);
+  return left.count == 0 ? details : joinedSentences(details, linesLeftOutText(left));
 }
 
 }  // namespace orvane

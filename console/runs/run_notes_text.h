@@ -11,13 +11,20 @@
 
 namespace orvane {
 
-// "Stopped; the results keep the N events classified before the stop", or that none was.
+// "Stopped; the results keep the N events classified before the stop", or, when none was, that
+// the results are as they were (a run that keeps no event never replaces them).
 std::wstring keptByStopText(const StoppedRunNote& stop);
+// The outcome of a classification that read no event: it failed, and the results are as they
+// were.
+std::wstring noEventsText();
 // The lines of what the stop cut: the analysis schemas it cut while they ran or left unrun, and
 // the least typical events not chosen; none when it cut nothing of them.
 std::vector<std::wstring> cutByStopLines(const StoppedRunNote& stop);
 // The lines after kept, in one text, as the Status table's details give them.
 std::wstring joinedRunDetails(const std::wstring& kept, const std::vector<std::wstring>& lines);
+// first and then second, as sentences of one text: ". " between them, or a blank alone when
+// first already ends with a full stop.
+std::wstring joinedSentences(const std::wstring& first, const std::wstring& second);
 
 // "N damaged lines of the source were left out, the first at line L of F" (a row of a stored
 // log instead, or without the place when it is not known); "" when none was.

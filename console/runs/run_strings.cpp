@@ -40,6 +40,14 @@ const wchar_t* const kModelLineSeparator = L" : ";
 const wchar_t* const kTrainingModelFailed = L"Training model ";
 const wchar_t* const kTrainingStoppedBaselineKept = L"Stopped; %1 keeps the baseline it had before this training";
 const wchar_t* const kTrainingStoppedNoBaseline = L"Stopped; %1 has no baseline yet: nothing was kept of this training";
+const wchar_t* const kTrainingCutBaselineKept =
+    L"Stopped while the cluster was trained: it keeps the baseline it had before this training";
+const wchar_t* const kTrainingCutNoBaseline =
+    L"Stopped while the cluster was trained: it has no baseline yet, and nothing of this training was kept";
+const wchar_t* const kTrainingNotRunBaselineKept =
+    L"Not trained: the training was stopped before this cluster, which keeps the baseline it had";
+const wchar_t* const kTrainingNotRunNoBaseline =
+    L"Not trained: the training was stopped before this cluster, which has no baseline yet";
 const wchar_t* const kNoTrainingSource =
     L"No Data Source with training data was specified. Training can not be performed.";
 const wchar_t* const kNoTrainingSourceCaption = L"No Training Data Source Specified";
@@ -54,9 +62,11 @@ const wchar_t* const kAnalysisCompleted = L"Analysis Completed";
 const wchar_t* const kNothingRated = L"Process failed. No event was rated: the cluster is not trained.";
 const wchar_t* const kEndClassification = L"End classification";
 const wchar_t* const kStoppedResultsKept = L"Stopped; the results keep the %1 events classified before the stop";
-const wchar_t* const kStoppedNothingKept = L"Stopped before any event was classified; the results hold none";
 const wchar_t* const kStoppedResultsUnchanged =
-    L"Stopped before any event was read; the results are as they were";
+    L"Stopped before any event was classified: nothing of this Analyze is kept, and the results are as they were";
+const wchar_t* const kResultsAsTheyWere = L"The results are as they were.";
+const wchar_t* const kClusterNotAnalyzedByStop =
+    L"Not analyzed: the Analyze was stopped before this cluster, and its results are as they were";
 const wchar_t* const kStoppingClassification = L"Stopping classification ";
 const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
@@ -76,6 +86,9 @@ const wchar_t* const kMailBodyModel = L"Model: %1";
 const wchar_t* const kMailBodyCluster = L"Cluster: %1";
 const wchar_t* const kMailBodyAnalyzed = L"Analyzed: %1";
 const wchar_t* const kMailBodyEvents = L"Events in the results: %1";
+const wchar_t* const kMailBodyFindings = L"Findings of the analysis schemas: %1, flagging %2 of the events";
+const wchar_t* const kMailBodyLinesLeftOut = L"%1.";
+const wchar_t* const kMailBodyNoLineLeftOut = L"No damaged line of the source was left out.";
 const wchar_t* const kMailBodyAttachmentWhole = L"The attached file holds all %1 of them.";
 const wchar_t* const kMailBodyAttachmentCut =
     L"The attached file holds the %1 least typical of them: the report's \"Maximum Records in Email Report\" is %2.";

@@ -38,6 +38,12 @@ extern const wchar_t* const kTrainingModelFailed;
 // A training stopped inside a cluster's: %1 the cluster's shown name.
 extern const wchar_t* const kTrainingStoppedBaselineKept;
 extern const wchar_t* const kTrainingStoppedNoBaseline;
+// The Status table's rows of a stopped training: the cluster whose training the stop cut, and
+// those it came before, each as it keeps its baseline or has none.
+extern const wchar_t* const kTrainingCutBaselineKept;
+extern const wchar_t* const kTrainingCutNoBaseline;
+extern const wchar_t* const kTrainingNotRunBaselineKept;
+extern const wchar_t* const kTrainingNotRunNoBaseline;
 extern const wchar_t* const kNoTrainingSource;
 extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;
@@ -50,8 +56,11 @@ extern const wchar_t* const kAnalysisCompleted;
 extern const wchar_t* const kNothingRated;
 extern const wchar_t* const kEndClassification;
 extern const wchar_t* const kStoppedResultsKept;
-extern const wchar_t* const kStoppedNothingKept;
 extern const wchar_t* const kStoppedResultsUnchanged;
+// Follows kNoDataFound: a run that read no event leaves the results as they were.
+extern const wchar_t* const kResultsAsTheyWere;
+// A cluster of a report's Analyze that a Stop came before.
+extern const wchar_t* const kClusterNotAnalyzedByStop;
 extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;
 extern const wchar_t* const kTrustedNetworksMissing;
@@ -71,6 +80,11 @@ extern const wchar_t* const kMailBodyModel;
 extern const wchar_t* const kMailBodyCluster;
 extern const wchar_t* const kMailBodyAnalyzed;
 extern const wchar_t* const kMailBodyEvents;
+// %1 the findings of the analysis schemas, %2 the events they flag.
+extern const wchar_t* const kMailBodyFindings;
+// %1 what linesLeftOutText says of them; NoLineLeftOut when there were none.
+extern const wchar_t* const kMailBodyLinesLeftOut;
+extern const wchar_t* const kMailBodyNoLineLeftOut;
 // %1 the rows attached.
 extern const wchar_t* const kMailBodyAttachmentWhole;
 // %1 the rows attached, %2 the report's limit.

@@ -226,8 +226,11 @@ void VirtualListView::showCutCellText(QPoint viewportPosition, QPoint globalPosi
   if (row >= 0 && column >= 0) {
     const QRect rect = cellRect(row, column);
     const QStyleOptionViewItem option = cellOption(row, column, rect);
-    // What the delegate would need to show the cell whole, as the columns' fit measures it.
-    if (!option.text.isEmpty() && delegate_.sizeHint(option, model_.index(row, column)).width() > rect.width()) {
+    // What the delegate would need to show the cell whole, as the columns' fit measures it,
+    // against what the list shows of the cell: its column, or the pane's edge that cuts a
+    // column fitted wider than the pane (a Status table's long details).
+    const int shownWidth = rect.intersected(viewport()->rect()).width();
+    if (!option.text.isEmpty() && delegate_.sizeHint(option, model_.index(row, column)).width() > shownWidth) {
       QToolTip::showText(globalPosition, plainToolTip(option.text), viewport(), rect);
       return;
     }

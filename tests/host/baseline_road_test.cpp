@@ -90,7 +90,11 @@ TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
   ASSERT_FALSE(progressLines.empty());
   EXPECT_NE(std::find(progressLines.begin(), progressLines.end(), L"Aborted by user"), progressLines.end())
       << toUtf8(joinLines(progressLines));
-  for (const auto& row : resultRows()) EXPECT_NE(row.at(2), L"Baseline Created");
+  // The Status table says what the stop left of each cluster there is: no baseline yet.
+  for (const auto& row : resultRows()) {
+    EXPECT_EQ(row.at(1), L"Stopped");
+    EXPECT_NE(row.at(2).find(L"no baseline yet"), std::wstring::npos) << toUtf8(row.at(2));
+  }
 
   createBaseline(false, QStringLiteral("baseline-created.png"));
   const std::vector<std::vector<std::wstring>> rows = resultRows();
@@ -100,6 +104,16 @@ TEST_F(BaselineRoad, ACiscoLogFamilyIsTrainedStoppedAndTrainedAgain) {
   EXPECT_EQ(std::count(progressLines.begin(), progressLines.end(), L"Aborted by user"), 0)
       << toUtf8(joinLines(progressLines));
   window.grab().save(screenshotPath(QStringLiteral("baseline-results.png")));
+
+  // Stopped again: the cluster keeps the baseline just created, and its row says so.
+  createBaseline(true, QStringLiteral("baseline-stopped-again.png"));
+  const std::vector<std::vector<std::wstring>> stoppedRows = resultRows();
+  ASSERT_EQ(stoppedRows.size(), 1u) << toUtf8(joinLines(progressLines));
+  EXPECT_EQ(stoppedRows[0].at(1), L"Stopped");
+  EXPECT_NE(stoppedRows[0].at(2).find(L"keeps the baseline it had"), std::wstring::npos) << toUtf8(stoppedRows[0].at(2));
+  window.grab();  // the first paint fits the columns to the new rows
+  QCoreApplication::processEvents();
+  window.grab().save(screenshotPath(QStringLiteral("baseline-stopped-again-results.png")));
 
   const ModelFamilyPtr trained = familyOnDisk();
   ASSERT_EQ(trained->modelCount(), 1u);

@@ -89,6 +89,10 @@ void SchedulingController::PopulateSplitView(Dispatch& splitter) {
 
 void SchedulingController::InitResultsTable(Dispatch& splitter) {
   lower_ = dispatchOf(getProperty(splitter, L"lowerControl"));
+  setResultsColumns();
+}
+
+void SchedulingController::setResultsColumns() {
   const wchar_t* first = family_->hasTypeName() ? training_text::kAnalysisName : training_text::kClusterName;
   callMethod(*lower_, L"setColumnHeaders",
              {makeVariantArrayFromStrings({first, training_text::kStatus, training_text::kDetails}),
@@ -272,6 +276,9 @@ void SchedulingController::onButtonClicked(std::int32_t, bool) {
   SaveBaselineSettings();
   results_ = train_(*family_);
   if (!lower_) return;
+  // The columns are set anew, so the list fits them to the new rows' texts: a run's rows
+  // replace the last run's as many, and a list only fits its columns when they change.
+  setResultsColumns();
   putProperty(*lower_, L"dataSource",
               Variant::fromDispatch(ComPtr<Unknown>(createTabularDataSource(std::make_shared<TrainResultRows>(results_)))));
   callMethod(*lower_, L"RefreshNow");

@@ -77,6 +77,8 @@ class SchedulingController final : public AbstractController,
   FieldDescriptors trainingColumns() const;
   // The sampling category's cells as training holds them.
   void showSampling(Dispatch& sampling, const TrainingSettings& training);
+  // The lower list's columns, at their first widths (the list then fits them to the rows).
+  void setResultsColumns();
   // Saves the page after a change; when it refuses, the sampling cells show the stored
   // settings again before the refusal propagates.
   void saveOrShowStored();

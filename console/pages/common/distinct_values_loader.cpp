@@ -60,12 +60,17 @@ void readValues(const DataSourceDescription& description, const std::wstring& co
   rows->close();
 }
 
+// A source whose log file (or table) is not chosen yet has nothing to read: that is no error,
+// only no values to offer.
+bool namesSomethingToRead(const DataSourceDescription& description) { return !description.tableOrView.empty(); }
+
 }  // namespace
 
 bool SourceDistinctValuesLoader::available() {
   DataSourceDescription description;
   try {
-    return config_.loadDataSourceFor(description, report_ == nullptr, report_).first;
+    return config_.loadDataSourceFor(description, report_ == nullptr, report_).first &&
+           namesSomethingToRead(description);
   } catch (const std::exception&) {
     return false;
   }
@@ -76,6 +81,7 @@ DistinctValues SourceDistinctValuesLoader::load(const std::wstring& column) {
   DataSourceDescription description;
   try {
     if (!config_.loadDataSourceFor(description, report_ == nullptr, report_).first) return result;
+    if (!namesSomethingToRead(description)) return result;
   } catch (...) {
     showLoadFailure(owner_, std::current_exception());
     return result;

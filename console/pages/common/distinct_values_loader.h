@@ -5,7 +5,9 @@
 // values read until then are kept and counted as cut.
 //
 // Errors (the source description, the database, the reader) are shown in a box captioned
-// "Load Distinct Values" and give a result that is not loaded. GUI thread only.
+// "Load Distinct Values" and give a result that is not loaded. A source whose log file (or
+// table) is not chosen yet is not available, and loads nothing without a box: the dialogs that
+// offer values (a port list's editor among them) open without them. GUI thread only.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The rows of a run's results table in a page's lower list: one per cluster (or analysis),
-// its name, "Successful" or "Failed", and the details.
+// its name, "Successful", "Failed" or "Stopped", and the details.
 #pragma once
 
 #include <vector>

@@ -119,6 +119,7 @@ TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
 
 // A stop at any check ends the run: the end is sent once, nothing is listed after the stop but,
 // inside the cluster's training, what the cluster keeps, and the cluster keeps the model it had.
+// The Status table keeps the cluster's row, "Stopped", saying so.
 TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
   writeSource(300);
   std::int64_t checks = 0;
@@ -145,10 +146,60 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
       EXPECT_EQ(after, std::vector<std::wstring>{L"Stopped; Net1 has no baseline yet: nothing was kept of this training"});
       ++saidWhatStays;
     }
-    EXPECT_TRUE(results.empty());
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].stopped);
+    EXPECT_FALSE(results[0].successful);
+    EXPECT_EQ(results[0].details,
+              after.empty()
+                  ? L"Not trained: the training was stopped before this cluster, which has no baseline yet"
+                  : L"Stopped while the cluster was trained: it has no baseline yet, and nothing of this training was "
+                    L"kept");
     EXPECT_FALSE((*family->modelsBegin())->isTrained());
   }
   EXPECT_GT(saidWhatStays, 0) << "a stop inside the cluster's training says what the cluster keeps";
+}
+
+// A family of two clusters (one per host) with a baseline, trained again and stopped inside
+// the second cluster's training, then inside the first's: every cluster has its row, the
+// trained one "Successful", the others "Stopped" and keeping the baseline they had.
+TEST_F(BaselineFamily, AStoppedTrainingGivesEachClusterARowSayingWhichBaselineItKeeps) {
+  writeSource(600, 2);
+  auto family = openFamily();
+  Clusterization clusterization;
+  clusterization.columnNames = {L"host"};
+  family->configuration().saveClusterization(clusterization);
+  RecordingNotificator whole;
+  runBaselineWorker(runOf(*family, whole));
+  ASSERT_EQ(results.size(), 2u);
+  std::vector<std::wstring> names;
+  for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) names.push_back((*it)->displayName());
+
+  const std::wstring cutKept = L"Stopped while the cluster was trained: it keeps the baseline it had before this training";
+  const std::wstring notRunKept = L"Not trained: the training was stopped before this cluster, which keeps the baseline it had";
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{0}}) {
+    SCOPED_TRACE(cut);
+    results.clear();
+    RecordingNotificator stopping;
+    // The stop comes once the cut cluster's events are being read.
+    stopping.stopWhen = [&] {
+      return std::count(stopping.lines.begin(), stopping.lines.end(), L"Reading the events") ==
+             static_cast<std::ptrdiff_t>(cut + 1);
+    };
+    runBaselineWorker(runOf(*family, stopping));
+    ASSERT_EQ(results.size(), 2u) << toUtf8(stopping.lines.back());
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(results[i].name, names[i]);
+    if (cut == 1) {
+      EXPECT_TRUE(results[0].successful);
+      EXPECT_EQ(results[0].details, L"Baseline Created");
+    } else {
+      EXPECT_TRUE(results[1].stopped);
+      EXPECT_EQ(results[1].details, notRunKept);
+    }
+    EXPECT_TRUE(results[cut].stopped);
+    EXPECT_FALSE(results[cut].successful);
+    EXPECT_EQ(results[cut].details, cutKept);
+    EXPECT_FALSE(stopping.has(L"End training"));
+  }
 }
 
 TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {

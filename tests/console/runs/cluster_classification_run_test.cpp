@@ -133,7 +133,9 @@ TEST_F(ReportClassification, UntrainedSchemasAreAskedAboutOnceAndSkippedOrStopTh
 }
 
 TEST_F(ReportClassification, AStopSaysHowManyEventsTheResultsKeep) {
-  addSchemas({L"trained"});
+  // The schema's classify ends with an error, as one the stop reaches does (a schema that ends
+  // whole whatever the stop cut nothing: the run is complete).
+  addSchemas({L"trained-broken"});
   const std::wstring stoppedLine = L"Model " + model->displayName() + L" : Stopped";
   const auto stopLine = [&](const RecordingNotificator& notificator) {
     for (const std::wstring& line : notificator.lines)
@@ -156,22 +158,71 @@ TEST_F(ReportClassification, AStopSaysHowManyEventsTheResultsKeep) {
     EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
   }
   {
+    SCOPED_TRACE("stopped while a schema classifies that ends whole: nothing was cut, the run is complete");
+    addSchemas({L"trained"});
+    RecordingNotificator notificator;
+    notificator.stopWhen = [this] {
+      return std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify") > 1;
+    };
+    const auto result = runClassificationWorker(classificationOf(notificator));
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(stopLine(notificator), L"");
+    EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
+    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
+    ASSERT_TRUE(result.results);
+    EXPECT_FALSE(result.results->runNotes().stopped) << "whole results say nothing of a stop";
+  }
+  // A stop that kept no event replaces no results: those of the run before stay as they were,
+  // and the lines name no analysis schema, as nothing of the run is kept.
+  const std::wstring unchanged =
+      L" before any event was classified: nothing of this Analyze is kept, and the results are as they were";
+  {
     SCOPED_TRACE("stopped at the first check, while the source opens: the results stay as they were");
     RecordingNotificator notificator(1);
     const auto result = runClassificationWorker(classificationOf(notificator));
     EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(stopLine(notificator), stoppedLine + L" before any event was read; the results are as they were");
+    EXPECT_EQ(stopLine(notificator), stoppedLine + unchanged);
+    EXPECT_EQ(notificator.lines.back(), stoppedLine + unchanged);
     EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
   }
   {
-    SCOPED_TRACE("stopped once the events are read, before the first is classified");
+    SCOPED_TRACE("stopped once the results file is made, before the first event is classified");
     RecordingNotificator notificator;
     notificator.stopWhen = [&notificator] { return notificator.has(L"Reading and classifying the events"); };
     const auto result = runClassificationWorker(classificationOf(notificator));
     EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(stopLine(notificator), stoppedLine + L" before any event was classified; the results hold none");
-    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 0);
+    EXPECT_EQ(stopLine(notificator), stoppedLine + unchanged);
+    EXPECT_EQ(notificator.lines.back(), stoppedLine + unchanged);
+    EXPECT_EQ(toInt32(keptRows().at(0).at(0)), 300);
   }
+}
+
+// A source that holds no event (an empty one here; a log whose every line is damaged reads as
+// one) fails the run, which says so, runs no analysis and leaves the results as they were.
+TEST_F(ReportClassification, ASourceWithoutEventsFailsAndLeavesTheResultsAsTheyWere) {
+  addSchemas({L"trained"});
+  RecordingNotificator first;
+  const auto previous = runClassificationWorker(classificationOf(first));
+  ASSERT_TRUE(previous.results);
+  previous.results->releaseResults();
+  const fs::path database = fs::path(toUtf8(previous.results->databasePath()));
+  const std::string before = readFile(database);
+  const std::size_t schemaRuns = std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify");
+
+  writeFile(root / "data" / "train.csv", "host,proto,port,bytes\n");
+  RecordingNotificator empty;
+  const auto result = runClassificationWorker(classificationOf(empty));
+  EXPECT_FALSE(result.stopped);
+  EXPECT_FALSE(result.results);
+  EXPECT_EQ(result.classified, 0);
+  EXPECT_TRUE(empty.has(L"Model " + model->displayName() +
+                        L" : Process failed. No data found. The results are as they were."))
+      << toUtf8(empty.lines.back());
+  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), schemaRuns)
+      << "no analysis runs over no events";
+  EXPECT_TRUE(readFile(database) == before) << "the results changed";
+  for (const fs::directory_entry& entry : fs::directory_iterator(toUtf8(report->folderPath())))
+    EXPECT_EQ(entry.path().string().find("unfinished"), std::string::npos) << entry.path();
 }
 
 TEST_F(ReportClassification, ATrainedSchemaClassifiesThroughTheLentStoreAndExhaustiveSearchSummarisesAfterIt) {

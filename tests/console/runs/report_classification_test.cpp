@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "analysis/runs/cluster_training.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/model_tree.h"
+#include "analysis/store/results_run_notes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
@@ -13,6 +17,7 @@
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::RecordingNotificator;
 
 // Two trained clusters (one per host) and a third that was never trained.
@@ -52,12 +57,100 @@ TEST_F(ReportOfThreeClusters, GivesARowPerClusterAndTheUntrainedOneFails) {
   EXPECT_EQ(notificator.finished, 0) << "the report's run ends once, after its last cluster";
 }
 
-TEST_F(ReportOfThreeClusters, AStopLeavesTheRemainingClustersWithoutRowsAndWithoutTheEndLine) {
+TEST_F(ReportOfThreeClusters, AStopGivesEveryClusterARowAndNoEndLine) {
   // The first check passes; the run stops at the second (inside the first cluster).
   RecordingNotificator notificator(2);
   const auto rows = classifyAllClusters({*report, *family, notificator});
-  EXPECT_LT(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_FALSE(rows[row].successful);
+    EXPECT_EQ(rows[row].stopped, rows[row].details != L"Cluster is not trained") << toUtf8(rows[row].details);
+  }
   EXPECT_FALSE(notificator.has(L"End classification"));
+}
+
+// A report of two clusters (one per host) analyzed whole once, then stopped before, inside and
+// between its clusters: every cluster has its row saying what happened to it, and the results
+// of each cluster the stop kept from its new results are those of the whole run, byte for byte,
+// with nothing in them that speaks of a stop.
+struct ReportOfTwoClusters : testing::TrainedReport {
+  void SetUp() override {
+    trainClusters(240, 2);
+    ASSERT_EQ(family->modelCount(), 2u);
+    RecordingNotificator whole;
+    const auto rows = classifyAllClusters({*report, *family, whole});
+    ASSERT_EQ(rows.size(), 2u);
+    for (const TrainResult& row : rows) ASSERT_TRUE(row.successful) << toUtf8(row.details);
+    // A view's first opening of new results writes their index: the bytes compared are those
+    // the results keep once shown.
+    for (std::size_t i = 0; i < 2; ++i) notesOf(i);
+  }
+  ConcreteModel& cluster(std::size_t index) const { return **std::next(family->modelsBegin(), index); }
+  std::string resultsBytes(std::size_t index) const {
+    return readFile(fs::path(toUtf8(clusterDatabasePath(report->folderPath(), cluster(index)))));
+  }
+  ResultsRunNotes notesOf(std::size_t index) const {
+    const ClusterSettings settings = loadClusterSettings(cluster(index).serializer());
+    ClusterClassificationResults results(*report, cluster(index), settings.columns, true);
+    return results.runNotes();
+  }
+};
+
+TEST_F(ReportOfTwoClusters, AStopBeforeInsideOrBetweenClustersGivesEachClusterItsRow) {
+  const std::wstring notAnalyzed =
+      L"Not analyzed: the Analyze was stopped before this cluster, and its results are as they were";
+  const std::wstring unchanged =
+      L"Stopped before any event was classified: nothing of this Analyze is kept, and the results are as they were";
+  const std::string before[2] = {resultsBytes(0), resultsBytes(1)};
+  const std::wstring firstDone = L"Model " + cluster(0).displayName() + L" : Analysis Completed";
+  const auto linesSaying = [](const RecordingNotificator& n, const std::wstring& text) {
+    return std::count(n.lines.begin(), n.lines.end(), text);
+  };
+  // Stops: at the first check (before the first cluster); inside the first cluster, once its
+  // new results file is made and its events are being read (before it classified one: a run
+  // keeps what it classified in whole batches); as the first cluster's outcome is listed
+  // (between the clusters). What a stop inside a cluster's analyses keeps, and the title of
+  // such results, the firewall family's stop tests show.
+  enum class Where { Before, InsideFirst, Between };
+  for (const Where where : {Where::Before, Where::InsideFirst, Where::Between}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    RecordingNotificator stopping(where == Where::Before ? 1 : 0);
+    if (where == Where::InsideFirst)
+      stopping.stopWhen = [&] { return linesSaying(stopping, L"Reading and classifying the events") == 1; };
+    if (where == Where::Between) stopping.stopWhen = [&] { return stopping.has(firstDone); };
+    const auto rows = classifyAllClusters({*report, *family, stopping});
+    ASSERT_EQ(rows.size(), 2u) << toUtf8(stopping.lines.back());
+    EXPECT_FALSE(stopping.has(L"End classification"));
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(rows[i].name, cluster(i).displayName());
+
+    // The second cluster was never reached: its row says so, its results are the whole run's.
+    EXPECT_TRUE(rows[1].stopped);
+    EXPECT_FALSE(rows[1].successful);
+    EXPECT_EQ(rows[1].details, notAnalyzed);
+    EXPECT_TRUE(resultsBytes(1) == before[1]) << "the second cluster's results changed";
+    EXPECT_FALSE(notesOf(1).stopped);
+
+    switch (where) {
+      case Where::Before:
+        EXPECT_EQ(rows[0].details, notAnalyzed);
+        EXPECT_TRUE(rows[0].stopped);
+        EXPECT_TRUE(resultsBytes(0) == before[0]) << "the first cluster's results changed";
+        break;
+      case Where::InsideFirst:
+        EXPECT_EQ(rows[0].details, unchanged);
+        EXPECT_TRUE(rows[0].stopped);
+        EXPECT_TRUE(resultsBytes(0) == before[0]) << "a stop that kept no event replaces no results";
+        EXPECT_FALSE(notesOf(0).stopped);
+        break;
+      case Where::Between:
+        EXPECT_TRUE(rows[0].successful);
+        EXPECT_FALSE(rows[0].stopped);
+        EXPECT_EQ(rows[0].details, L"Analysis Completed");
+        EXPECT_FALSE(notesOf(0).stopped) << "a whole cluster's results say nothing of the stop";
+        break;
+    }
+  }
 }
 
 TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster) {

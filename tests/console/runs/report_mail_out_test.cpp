@@ -7,6 +7,8 @@
 #include <atomic>
 #include <optional>
 
+#include "analysis/store/results_run_notes.h"
+#include "analysis/store/settings_paths.h"
 #include "console/runs/cluster_results_export.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
@@ -96,6 +98,7 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   for (const std::string& line :
        {std::string("Report: daily"), "Model: " + toUtf8(family->name()), "Cluster: " + toUtf8(model->displayName()),
         std::string("Analyzed: "), std::string("Events in the results: 23"),
+        std::string("No damaged line of the source was left out."),
         std::string("The attached file holds the 10 least typical of them: the report's \"Maximum Records in Email "
                     "Report\" is 10.")})
     EXPECT_NE(body.find(line), std::string::npos) << line << "\n" << body;
@@ -115,6 +118,30 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   ASSERT_FALSE(wholeMails[0].parts.empty());
   EXPECT_NE(wholeMails[0].parts[0].body.find("The attached file holds all 23 of them."), std::string::npos)
       << wholeMails[0].parts[0].body;
+  EXPECT_EQ(wholeMails[0].parts[0].body.find("Findings"), std::string::npos) << "a cluster without analysis schemas";
+
+  // Results whose run left lines out, of a cluster with analysis schemas: the body says how many
+  // lines, and what the schemas found.
+  ResultsRunNotes notes;
+  notes.linesLeftOut = {60, {L"/logs/a.log", 101}};
+  results->releaseResults();
+  writeResultsRunNotes(results->databasePath(), notes);
+  CustomSchemaMap schemas;
+  const fs::path script = fs::path(toUtf8(getModelsFolder())) / "scan.wsc";
+  writeFile(script, "<component/>");
+  schemas[L"script:" + fromUtf8(script.string())] = {};
+  family->configuration().document()->saveCustomSchemas(getModelsFolder(), schemas);
+  family->configuration().document()->commit();
+  const std::string noted = test_services::uniqueRecipient("mailout-noted");
+  mailSettings(fromUtf8(noted), L"orvane@sender.test", fromUtf8(sink.server));
+  mailClusterResults(*report, *model, settings(0), notificator);
+  const auto notedMails = test_services::receivedMails(sink, noted);
+  ASSERT_EQ(notedMails.size(), 1u);
+  const std::string notedBody = notedMails[0].parts.at(0).body;
+  for (const std::string& line :
+       {std::string("Findings of the analysis schemas: 0, flagging 0 of the events"),
+        std::string("60 damaged lines of the source were left out, the first at line 101 of /logs/a.log.")})
+    EXPECT_NE(notedBody.find(line), std::string::npos) << line << "\n" << notedBody;
 }
 
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {

@@ -35,12 +35,30 @@ TEST(RunNotesText, AStopSaysWhatTheResultsKeepAndWhatItCut) {
                                        L"none of its findings are kept), fw3-periodic.wsc (not run)",
                                        L"The least typical events were not chosen: the results hold every event "
                                        L"classified"}));
+  // A stop that kept no event left the results as they were (a run that keeps none never
+  // replaces them), and says so.
   const StoppedRunNote early{0, L"", {L"a.wsc", L"b.wsc"}, false};
-  EXPECT_EQ(keptByStopText(early), L"Stopped before any event was classified; the results hold none");
-  EXPECT_EQ(joinedRunDetails(keptByStopText(early), cutByStopLines(early)),
-            L"Stopped before any event was classified; the results hold none. Analysis schemas cut by the stop: a.wsc "
-            L"(not run), b.wsc (not run)");
+  EXPECT_EQ(keptByStopText(early),
+            L"Stopped before any event was classified: nothing of this Analyze is kept, and the results are as they "
+            L"were");
   EXPECT_TRUE(cutByStopLines(StoppedRunNote{5, L"", {}, false}).empty());
+}
+
+// The sentences of a row's details are joined by one full stop, also after a text that ends with
+// its own ("No data found.").
+TEST(RunNotesText, DetailsJoinSentencesWithOneFullStop) {
+  const LinesLeftOut all{300, {L"/logs/a.log", 1}};
+  EXPECT_EQ(noEventsText(), L"Process failed. No data found. The results are as they were.");
+  EXPECT_EQ(withLinesLeftOut(noEventsText(), all),
+            L"Process failed. No data found. The results are as they were. 300 damaged lines of the source were left "
+            L"out, the first at line 1 of /logs/a.log");
+  EXPECT_EQ(withLinesLeftOut(L"Process failed. No data found.", all),
+            L"Process failed. No data found. 300 damaged lines of the source were left out, the first at line 1 of "
+            L"/logs/a.log");
+  EXPECT_EQ(joinedRunDetails(L"Stopped; the results keep the 5 events classified before the stop",
+                             {L"Analysis schemas cut by the stop: a.wsc (not run)"}),
+            L"Stopped; the results keep the 5 events classified before the stop. Analysis schemas cut by the stop: "
+            L"a.wsc (not run)");
 }
 
 }  // namespace

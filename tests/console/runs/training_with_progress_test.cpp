@@ -63,7 +63,9 @@ TEST_F(BaselineFamily, ARunStoppedInTheWindowKeepsItsClustersAndTheNextRunTrains
   const std::vector<TrainResult> stopped = trainWithProgress(&owner, *family, create);
   EXPECT_TRUE(createdOnGuiThread);
   EXPECT_EQ(family->modelCount(), 2u);
-  EXPECT_LE(stopped.size(), 1u);
+  // Each cluster has its row, stopped or trained before the stop.
+  ASSERT_EQ(stopped.size(), 2u);
+  EXPECT_TRUE(stopped.back().stopped);
 
   driveWindow([](CNotificatorDlg&) { return true; }, "/tmp/orvane-training-done.png");
   const std::vector<TrainResult> done = trainWithProgress(&owner, *family, create);

@@ -140,7 +140,10 @@ TEST_F(BaselineFamily, ATrainingWhoseReadDoesNotReturnEndsAtStop) {
       &owner, *family, [&](const SingleClusterPtr& definition, const std::wstring& miscName) {
         family->createCluster(definition, miscName);
       });
-  EXPECT_TRUE(rows.empty());
+  // The Status table keeps the cluster's row, saying that it has no baseline yet.
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].stopped);
+  EXPECT_NE(rows[0].details.find(L"no baseline yet"), std::wstring::npos);
   EXPECT_EQ(hung.blocked(), 1) << "the read was given up, not answered";
   const auto shows = [&](const std::wstring& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.find(part) != l.npos; });

@@ -174,6 +174,15 @@ TEST_F(VirtualListTest, ACutCellShowsItsWholeTextAsItsTooltip) {
   document.setHtml(shown);
   EXPECT_EQ(document.toPlainText(), toQString(details)) << "the whole text, its markup as text";
   QToolTip::hideText();
+
+  // A column fitted to the whole text but wider than the list: the list's edge cuts the cell,
+  // which shows its whole text too.
+  view.resize(view.header()->sectionViewportPosition(1) + 60, view.height());
+  view.header()->resizeSection(1, view.fontMetrics().horizontalAdvance(toQString(details)) + 40);
+  view.grab();
+  document.setHtml(tooltipAt(3, 1));
+  EXPECT_EQ(document.toPlainText(), toQString(details)) << "a cell the list's edge cuts";
+  QToolTip::hideText();
 }
 
 // A cell's text and a column's name are the data's: what would break the line, turn the text

@@ -5,8 +5,10 @@
 //
 //   classify-report        the first classification of h0 in "daily"
 //   classify-report-again  the same over results of an earlier run (some rows taken out)
-//   classify-report-stopped  the same, stopped as it starts classifying: its results, with the
-//                          note of the stop, take the earlier run's place
+//   classify-report-stopped  the same, stopped as it starts classifying: a run that kept no
+//                          event replaces nothing, so the earlier run's results stay (results
+//                          of a stop that kept some, with the note of the stop, would take
+//                          their place: the check takes either)
 //   clean-model            "Clean Model" of Net1, after both clusters were classified
 //   mark-events            two results rows of h0 marked Bad (the model file, then the database)
 //   sort-results-then-classify  h0's results opened in a view and sorted (an index written

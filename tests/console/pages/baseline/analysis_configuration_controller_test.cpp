@@ -321,6 +321,34 @@ TEST_F(Configuration, PortListsOfferTheNamedColumnsValues) {
   EXPECT_EQ(columnsAsked, std::vector<std::wstring>{L"LaddrPort"});
 }
 
+// Known Service Ports -> Edit before the family's log is chosen: the editor opens, without the
+// column's values (there is no log to read them from), and no box says the log cannot be opened.
+TEST_F(Configuration, APortListIsEditedBeforeALogIsChosenWithoutAnErrorBox) {
+  CustomSchemaMap schemas;
+  family->configuration().document()->loadCustomSchemas(models(), schemas);
+  schemas.begin()->second.push_back({L"publicSevicePorts_column", Variant(L"LaddrPort")});
+  family->configuration().document()->saveCustomSchemas(models(), schemas);
+  family->configuration().document()->commit();
+  DataSourceDescription noLogYet;
+  noLogYet.variety = kSourceCiscoPix;
+  family->configuration().saveDataSource(noLogYet, true, false);
+  // The page as the console makes it: the column's values read from the family's source.
+  const auto page = std::make_shared<AnalysisConfigurationController>(
+      family, models(), [this](const ScriptObjectSettings&) { return ComPtr<Dispatch>(first); },
+      [this](const ListFileEditing& list) {
+        edited.push_back(list);
+        return true;
+      });
+  newPage();
+  page->BuildCategories(*categories);
+  const std::size_t boxes = dialogs.shown.size();
+  std::wstring out;
+  page->onClick(out, L"", page->knownPortsId());
+  ASSERT_EQ(edited.size(), 1u) << "the editor opens";
+  EXPECT_TRUE(edited[0].choices.empty());
+  ASSERT_EQ(dialogs.shown.size(), boxes) << toUtf8(dialogs.shown.back().caption + L": " + dialogs.shown.back().text);
+}
+
 TEST_F(Configuration, AScanItemTheSchemaRefusesShowsItsErrorAndKeepsNothing) {
   const ComPtr<Dispatch> scan = findCategory(*categories, controller->scanCategoryId());
   const ComPtr<Dispatch> item = dispatchOf(callMethod(*scan, L"findPathProperty", {Variant(std::int32_t{2010})}));

@@ -192,7 +192,10 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
     if (schemaStep && check <= counting->checksIn(stop.step) * 7 / 8) {
       EXPECT_TRUE(cut) << toUtf8(lines.back());
     }
-    if (schemaStep && check == counting->checksIn(stop.step)) {
+    // The last check of fw1's and fw2's steps comes after the component ended (at the next
+    // one's start); fw3's last is inside it: no check follows the last component, so a Stop
+    // after it ended is not heard and the run is complete.
+    if (schemaStep && stop.step < 4 && check == counting->checksIn(stop.step)) {
       EXPECT_FALSE(cut) << toUtf8(lines.back());
     }
     // What the stop cut: the component it stopped while it ran, and those after it.
@@ -212,6 +215,21 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
     EXPECT_EQ(stopping.lastStep(), stop.step) << "no later step started after the stop";
     EXPECT_EQ(reports.texts(), std::vector<std::wstring>{}) << "a stop the user asked for shows no box";
     EXPECT_EQ(schemaFailures(lines), std::vector<std::wstring>{}) << "a stop is no failure";
+
+    // A stop after the last component ended cuts nothing: every step of the run completed, and
+    // the run, its row and its results are a whole run's.
+    if (stop.step == 4 && !cut) {
+      EXPECT_TRUE(stopping.has(L"Model Firewall1 : Analysis Completed")) << toUtf8(joined(lines));
+      EXPECT_TRUE(stopping.has(L"End classification"));
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(rows[0].successful);
+      EXPECT_FALSE(rows[0].stopped);
+      EXPECT_EQ(rows[0].details, L"Analysis Completed");
+      EXPECT_EQ(storedEvents(), events);
+      EXPECT_EQ(storedFindings(), whole);
+      EXPECT_EQ(resultsTitle().find(L"stopped"), std::wstring::npos) << toUtf8(resultsTitle());
+      continue;
+    }
     EXPECT_FALSE(stopping.has(L"End classification"));
 
     // The last lines: what the results keep, then what the stop cut.
@@ -250,6 +268,54 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
     if (stop.step == 3 && check == counting->checksIn(3) / 2)
       saveStoppedProgressWindow(lines, "firewall_analyze_stopped_in_fw2.png");
   }
+}
+
+// A stop at the first checks after the new results file is made, before or as the first events
+// are classified: a stop that kept no event replaces nothing (the complete results of the run
+// before stay, byte for byte, and their title with them), and one that kept some publishes just
+// those, saying so.
+TEST_F(FirewallAnalyzeStop, AStopAsTheNewResultsAreMadeKeepsTheCompleteResultsUnlessItKeptEvents) {
+  prepare();
+  ASSERT_TRUE(family);
+  PhaseStopNotificator counting(kAnalyzeSteps);
+  ASSERT_TRUE(classifyAllClusters({*report, *family, counting}).at(0).successful) << toUtf8(joined(counting.lines()));
+  const fs::path reportFolder = fs::path(toUtf8(report->folderPath()));
+  // Shown first, as a view's first opening of new results writes their index.
+  const std::wstring titleBefore = resultsTitle();
+  const std::map<std::string, std::string> complete = familyFiles(reportFolder);
+  const std::wstring unchanged =
+      L"Stopped before any event was classified: nothing of this Analyze is kept, and the results are as they were";
+
+  // The last checks before the events are read and classified (the very last comes after the
+  // results file is made), and the first ones of that step.
+  const std::int64_t before = counting.checksIn(0);
+  ASSERT_GE(before, 2);
+  const std::vector<std::pair<std::size_t, std::int64_t>> stops = {{0, before - 1}, {0, before}, {1, 1}, {1, 2}, {1, 3}};
+  int keptNone = 0;
+  for (const auto& [step, check] : stops) {
+    SCOPED_TRACE("step " + std::to_string(step) + ", check " + std::to_string(check));
+    PhaseStopNotificator stopping(kAnalyzeSteps);
+    stopping.stopAt(step, check);
+    const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, stopping});
+    const std::vector<std::wstring> lines = stopping.lines();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].stopped);
+    EXPECT_FALSE(rows[0].successful);
+    const std::int64_t kept = keptOfLine(rows[0].details);
+    if (kept == 0) {
+      ++keptNone;
+      EXPECT_EQ(rows[0].details, unchanged);
+      EXPECT_EQ(lines.back(), L"Model Firewall1 : " + unchanged) << "no analysis is named: none of them ran";
+      EXPECT_TRUE(familyFiles(reportFolder) == complete) << "the complete results stay, byte for byte";
+      EXPECT_EQ(resultsTitle(), titleBefore);
+      if (keptNone == 1) saveStoppedProgressWindow(lines, "firewall_analyze_stopped_keeping_no_event.png");
+    } else {
+      EXPECT_EQ(storedEvents(), kept);
+      EXPECT_NE(resultsTitle().find(L"Results of a stopped Analyze: they keep the " + std::to_wstring(kept)),
+                std::wstring::npos);
+    }
+  }
+  EXPECT_GE(keptNone, 2) << "the stops before the reading keep no event";
 }
 
 TEST_F(FirewallAnalyzeStop, TheResultsViewSaysItsResultsAreOfAStoppedRunUntilAWholeRunReplacesThem) {

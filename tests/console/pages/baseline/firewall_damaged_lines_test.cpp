@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "analysis/store/classified_events_in_jet_db.h"
 #include "console/runs/report_classification.h"
 #include "tests/console/pages/baseline/firewall_stop_fixture.h"
 
@@ -20,6 +21,7 @@ using testing::joined;
 using testing::RecordingNotificator;
 using testing::visitors;
 using testing::writeAsaLog;
+using store_testing::StoreFolderFixture;
 
 // Puts count damaged lines into the log after its line `after`: a connection whose foreign
 // address field holds markup, as someone sending traffic could make a device log it.
@@ -98,6 +100,52 @@ TEST_F(FirewallDamagedLines, TrainingAndAnalyzeSayHowManyLinesTheyLeftOutAndWher
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].details, L"Analysis Completed");
   EXPECT_EQ(resultsTitle(report, cluster).find(L"damaged"), std::wstring::npos);
+}
+
+// An Analyze over a log whose every line is damaged, then over an empty log, reads no event:
+// each fails, says why (and, for the damaged log, how many lines it left out), runs no analysis
+// schema, and leaves the complete results of the run before byte for byte, with their title.
+TEST_F(FirewallDamagedLines, AnAnalyzeThatReadsNoEventFailsAndLeavesTheResultsAsTheyWere) {
+  const ModelFamilyPtr family = trainedOnMonday();
+  ASSERT_TRUE(family);
+  const ConcreteModelPtr cluster = *family->modelsBegin();
+  const ClassificationPtr report = reportOn(*family, visitors(2));
+  RecordingNotificator whole;
+  std::vector<TrainResult> rows = classifyAllClusters({*report, *family, whole});
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(rows[0].successful) << toUtf8(joined(whole.lines));
+  const fs::path database = fs::path(toUtf8(clusterDatabasePath(report->folderPath(), *cluster)));
+  // Shown first, as a view's first opening of new results writes their index.
+  const std::wstring titleBefore = resultsTitle(report, cluster);
+  const std::string before = StoreFolderFixture::readFile(database);
+
+  const fs::path tuesday = scratch.path() / "tuesday.log";
+  const std::wstring noData = L"Process failed. No data found. The results are as they were.";
+  const struct {
+    const char* what;
+    int damagedLines;
+  } logs[] = {{"every line damaged", 300}, {"empty", 0}};
+  for (const auto& log : logs) {
+    SCOPED_TRACE(log.what);
+    std::ofstream(tuesday, std::ios::binary | std::ios::trunc).close();
+    if (log.damagedLines > 0) insertDamagedLines(tuesday, log.damagedLines, 0);
+    RecordingNotificator analyzing;
+    rows = classifyAllClusters({*report, *family, analyzing});
+    ASSERT_EQ(rows.size(), 1u) << toUtf8(joined(analyzing.lines));
+    EXPECT_FALSE(rows[0].successful);
+    EXPECT_FALSE(rows[0].stopped);
+    const std::wstring leftOut = log.damagedLines == 0 ? L""
+                                                       : L" " + std::to_wstring(log.damagedLines) +
+                                                             L" damaged lines of the source were left out, the first "
+                                                             L"at line 1 of " + fromUtf8(tuesday.string());
+    EXPECT_EQ(rows[0].details, noData + leftOut);
+    EXPECT_TRUE(analyzing.has(L"Model Firewall1 : " + noData)) << toUtf8(joined(analyzing.lines));
+    for (const std::wstring& line : analyzing.lines)
+      EXPECT_EQ(line.find(L"Running analysis schema"), std::wstring::npos) << "no analysis over no events";
+    EXPECT_TRUE(StoreFolderFixture::readFile(database) == before) << "the results are the complete run's, byte for byte";
+    EXPECT_EQ(resultsTitle(report, cluster), titleBefore);
+    if (log.damagedLines > 0) saveFinishedProgressWindow(analyzing.lines, "firewall_analyze_every_line_damaged.png");
+  }
 }
 
 }  // namespace

@@ -122,7 +122,11 @@ TEST_F(FirewallAnalysisRoad, AStopWhileTheComponentsLearnIsHeardAtOnceAndKeepsTh
 
   ASSERT_TRUE(stopped) << "the slow component never started: " << toUtf8(joined(stopping.lines));
   EXPECT_LT(heardAfter, std::chrono::seconds(10)) << "the component ran on after the stop";
-  EXPECT_TRUE(results.empty()) << "a stopped training has no row";
+  // The Status table's one row says the stop kept the baseline the cluster had.
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].stopped);
+  EXPECT_EQ(results[0].details,
+            L"Stopped while the cluster was trained: it keeps the baseline it had before this training");
   EXPECT_EQ(schemaFailures(stopping.lines), std::vector<std::wstring>{}) << "a stop is no failure";
   EXPECT_TRUE(familyFiles(folder) == baseline) << "the model and every component's data are as they were";
   for (const auto& [name, bytes] : familyFiles(folder))
@@ -266,7 +270,11 @@ TEST_F(FirewallAnalysisRoad, AStopInsideEachStepShowsNoBoxAndSaysTheBaselineStay
     EXPECT_EQ(watch.current(), static_cast<int>(component)) << "no later component was bound";
     EXPECT_EQ(reports.texts(), std::vector<std::wstring>{}) << "a stop the user asked for shows no box";
     EXPECT_EQ(schemaFailures(lines), std::vector<std::wstring>{}) << "a stop is no failure";
-    EXPECT_TRUE(results.empty()) << "a stopped training has no row";
+    // The Status table's one row says the stop kept the baseline the cluster had.
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].stopped);
+    EXPECT_EQ(results[0].details,
+              L"Stopped while the cluster was trained: it keeps the baseline it had before this training");
     EXPECT_EQ(lines.back(), L"Stopped; Firewall1 keeps the baseline it had before this training") << toUtf8(joined(lines));
     EXPECT_TRUE(familyFiles(folder) == baseline) << "the model and every component's data are as they were";
     EXPECT_TRUE(cluster->isTrained());

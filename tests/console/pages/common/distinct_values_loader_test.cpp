@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
 
 namespace orvane {
@@ -52,6 +53,21 @@ TEST_F(DistinctValuesLoading, ReadsAtMostTheCapAndSaysTheListWasCut) {
   EXPECT_FALSE(loader.load(L"missing").loaded);
   ASSERT_EQ(dialogs.shown.size(), 1u);
   EXPECT_EQ(dialogs.shown[0].caption, L"Load Distinct Values");
+}
+
+// A firewall log source whose file is not chosen yet has nothing to read: no values, and no box
+// (a port list's editor opened before a log is chosen opens without them).
+TEST_F(DistinctValuesLoading, ALogSourceWithoutItsFileOffersNoValuesAndShowsNoBox) {
+  ModelFamily& family = makeFamily({L"n"});
+  DataSourceDescription d;
+  d.variety = kSourceCiscoPix;
+  family.configuration().saveDataSource(d, true, false);
+  SourceDistinctValuesLoader loader(family.configuration(), nullptr, nullptr);
+  EXPECT_FALSE(loader.available());
+  const DistinctValues values = loader.load(L"LaddrPort");
+  EXPECT_FALSE(values.loaded);
+  EXPECT_TRUE(values.values.empty());
+  EXPECT_TRUE(dialogs.shown.empty()) << toUtf8(dialogs.shown.empty() ? L"" : dialogs.shown[0].text);
 }
 
 }  // namespace

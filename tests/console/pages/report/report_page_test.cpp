@@ -35,11 +35,15 @@ struct ReportPage : testing::DataSourcePageTest {
               {L"c1", true,
                L"Analysis Completed. 60 damaged lines of the source were left out, the first at line 101 of "
                L"/var/log/asa/tuesday.log"},
-              {L"c2", true, L"Process failed. No data found."},
+              {L"c2", false,
+               L"Process failed. No data found. The results are as they were. 300 damaged lines of the source were "
+               L"left out, the first at line 1 of /var/log/asa/tuesday.log"},
               {L"c3", false, L"Cluster is not trained"},
               {L"c4", false,
                L"Stopped; the results keep the 967 events classified before the stop. Analysis schemas cut by the "
                L"stop: fw2-aggregate.wsc (stopped while it ran: none of its findings are kept), fw3-periodic.wsc (not run)",
+               true},
+              {L"c5", false, L"Not analyzed: the Analyze was stopped before this cluster, and its results are as they were",
                true}};
         },
         [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });
@@ -231,7 +235,7 @@ TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter, L"lowerControl"));
   const ComPtr<Dispatch> rows = dispatchOf(getProperty(*view, L"dataSource"));
   ASSERT_TRUE(rows);
-  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 4);
+  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 5);
   const Variant failed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{2})});
   EXPECT_EQ(toText(failed.array().data()[1]), L"Failed");
   EXPECT_EQ(toText(failed.array().data()[2]), L"Cluster is not trained");
