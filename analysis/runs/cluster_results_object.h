@@ -103,9 +103,13 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
 
   // Gives the events of the rows the membership (with the retraining flag) and the verdict
   // "Reclassified Event", and makes them precedents of the model (a precedent of an equal
-  // event is updated). Rows out of range are skipped. All or nothing (see above); failures
-  // propagate after the rollback.
-  void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain);
+  // event is updated). With neverLessSevere (a Bad mark), an event the results already rate
+  // more severe (a membership from 0 up to below membership, such as an analysis finding's)
+  // keeps its own membership in the results, and so its place in the list, the Export and the
+  // mailed report; its precedent still takes membership. Rows out of range are skipped. All or
+  // nothing (see above); failures propagate after the rollback.
+  void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain,
+                  bool neverLessSevere = false);
   const PrecedentSet& precedents() const noexcept { return precedents_; }
   bool trained() const noexcept { return trained_; }
   const std::array<float, 3>& thresholds() const noexcept { return owner_.thresholds(); }
