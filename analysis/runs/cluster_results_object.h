@@ -139,6 +139,12 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   void eventImpacts(double& membership, int& level, std::vector<float>& impacts, int count) override;
   void basisEventPoints(std::vector<const CompiledEvent*>& basisEvents, std::vector<BasisEventCoordinates>& coordinates,
                         std::vector<int>& levels) override;
+  // All the rows' points in one reading of the table in the list's order (a million rows in
+  // seconds, not a statement a row); what the database throws propagates, except the
+  // interruption of a Stop, which ends the reading as goOn does. It uses the connection, so
+  // nothing else may use this object meanwhile (the list waits for it).
+  void listedPoints(long rows, std::vector<ListedEventPoint>& points,
+                    const std::function<bool(long read)>& goOn) override;
 
   // eventValues and explainEvent of the current event; the accessor may refer to event.
   std::unique_ptr<EventAccessor> explainCurrent(CompiledEvent& event, TopmostResult& result, bool& typical);
@@ -169,6 +175,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   std::vector<std::wstring> tableFields_;
   std::vector<std::wstring> repairs_;
   std::vector<std::int32_t> ids_;
+  std::wstring orderBy_;  // the order ids_ was read in
   std::int32_t currentRow_ = 0;
   ComPtr<ado::Recordset> current_;
   std::int32_t dialogRow_ = 0;
