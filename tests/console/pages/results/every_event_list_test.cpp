@@ -174,8 +174,11 @@ TEST_F(EveryEventList, EveryEventIsListedAndChartedBehindTheProgressWindowAndSto
   typeLimit(L"0");
   ASSERT_TRUE(stopped.seen);
   ASSERT_FALSE(stopped.lines.empty()) << "the window waited for OK";
-  EXPECT_LT(stopped.stopTook, std::chrono::seconds(1));
-  EXPECT_LT(stopped.longestTurn, std::chrono::seconds(1)) << "the GUI thread was held";
+  // Bounds far above what the reading takes to hear its Stop (milliseconds) and to turn the event
+  // loop, and far below a reading of every point on the GUI thread (minutes): a busy machine
+  // passes, a GUI thread held by the reading does not.
+  EXPECT_LT(stopped.stopTook, std::chrono::seconds(5));
+  EXPECT_LT(stopped.longestTurn, std::chrono::seconds(5)) << "the GUI thread was held";
   const std::int32_t charted = chartPoints(0) - basis;
   EXPECT_LT(charted, kEvents);
   EXPECT_EQ(chartPoints(1) - basis, charted);
