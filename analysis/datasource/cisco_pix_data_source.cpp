@@ -142,8 +142,9 @@ void CiscoPIXDataSource::applyTool(IMappingTool* tool) {
 }
 
 CiscoPIXDataSource::~CiscoPIXDataSource() {
-  // The thread reading ahead uses the reader and the checker: it ends before they go.
-  if (ahead_) ahead_->stop();
+  // The thread reading ahead uses the reader and the checker: it ends before they go, without
+  // waiting for a read nobody will take.
+  if (ahead_) ahead_->abandon();
 }
 
 bool CiscoPIXDataSource::readRecord(bool first) {
@@ -166,9 +167,12 @@ bool CiscoPIXDataSource::readRecord(bool first) {
   return readConnection(row_, first);
 }
 
-void CiscoPIXDataSource::dropRowsAhead() noexcept {
+void CiscoPIXDataSource::dropRowsAhead(bool readerWanted) noexcept {
   if (!ahead_) return;
-  ahead_->stop();
+  if (readerWanted)
+    ahead_->stop();
+  else
+    ahead_->abandon();
   ahead_.reset();
   current_ = &row_;
 }
@@ -405,7 +409,9 @@ void CiscoPIXDataSource::close() {
   // The row's texts live in the reader's line or a place read ahead: copied before they go.
   if (current_ != &row_) row_ = *current_;
   if (messageReader_) row_.keepTextsIn(closedRow_);
-  dropRowsAhead();
+  // The reader goes with the close: a read it waits for (a share that stopped answering, after
+  // a Stop the run heard elsewhere or a failure) is not waited for.
+  dropRowsAhead(false);
   if (messageReader_) closedLeftOut_ = messageReader_->malformedLines();
   messageReader_.reset();
   firstRow_.settle();

@@ -100,8 +100,9 @@ class CiscoPIXDataSource final : public DataSource {
   // The reader's next connection into record, its sides put in order by the checker; on the
   // thread reading ahead while it does.
   bool readConnection(CiscoConnectionRow& record, bool first);
-  // Ends reading ahead; the rows read ahead are dropped (kept rows keep their places).
-  void dropRowsAhead() noexcept;
+  // Ends reading ahead; the rows read ahead are dropped (kept rows keep their places). Closing
+  // (readerWanted false) gives up the reading thread's read rather than wait for it.
+  void dropRowsAhead(bool readerWanted = true) noexcept;
   void readFirstRecord();
   void checkIndex(std::int32_t index) const;
 

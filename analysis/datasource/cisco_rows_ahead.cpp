@@ -22,11 +22,16 @@ constexpr std::uint64_t kRowsAWake = 64;
 CiscoRowsAhead::CiscoRowsAhead(std::size_t places, std::function<bool(CiscoConnectionRow&)> read)
     : ring_(places), read_(std::move(read)), thread_([this] { readAhead(); }) {}
 
-CiscoRowsAhead::~CiscoRowsAhead() { stop(); }
+// Nobody can take the row read once the ring is gone.
+CiscoRowsAhead::~CiscoRowsAhead() { abandon(); }
 
-void CiscoRowsAhead::stop() noexcept {
+void CiscoRowsAhead::stop() noexcept { end(interruptionRequested()); }
+
+void CiscoRowsAhead::abandon() noexcept { end(true); }
+
+void CiscoRowsAhead::end(bool giveUpRead) noexcept {
   if (!thread_.joinable()) return;
-  if (interruptionRequested()) interrupted_.store(true);
+  if (giveUpRead) interrupted_.store(true);
   stopping_.store(true);
   freed_.ringAll();
   thread_.join();

@@ -24,11 +24,15 @@
 // (data_file_read.h) and its failure handed out as any other. resume() takes the request back.
 // Ending the ring asks the handing thread's scope once more: a ring ended after a Stop (the run
 // checks its Stop before asking for another row, then drops the source) gives its read up the
-// same way rather than wait for a read that may never return.
+// same way rather than wait for a read that may never return. A ring whose owner wants no more
+// rows (abandon(), the destructor: a source closed or gone) gives its read up whatever the scope
+// says, so a run that closes its source after its Stop scope has closed, or after a failure,
+// never waits for a share that stopped answering.
 //
 // Thread rule: every member function on one handing thread; read runs on the reading thread
 // between resume() and the pause it answers, and never at the same time as the handing thread
-// uses the reader. stop() (or the destructor) ends the reading thread; places stay readable.
+// uses the reader. stop(), abandon() (or the destructor) end the reading thread; places stay
+// readable.
 #pragma once
 
 #include <atomic>
@@ -70,8 +74,12 @@ class CiscoRowsAhead {
   const CiscoConnectionRow* resume(const CiscoConnectionRow& standing);
   void pause();
   // Ends the reading thread (waits for the row it reads, or gives its read up when the handing
-  // thread's interruption scope asks for the end); nothing is read ahead any more.
+  // thread's interruption scope asks for the end); nothing is read ahead any more. The reader
+  // stays usable from where the reading thread left it, unless a read was given up.
   void stop() noexcept;
+  // Ends the reading thread without waiting for the row it reads (a read that waits is given up
+  // within kInterruptionSlice): for an owner that will not use the reader again.
+  void abandon() noexcept;
 
   // The next row: Row with row pointing at it, End at the end of the log, Drained once paused
   // and every row read is handed out. Throws what reading the row threw.
@@ -90,6 +98,7 @@ class CiscoRowsAhead {
     std::exception_ptr failure;
   };
 
+  void end(bool giveUpRead) noexcept;
   void readAhead();
   // Waits until a place may be read into, its position in position; false when stopping.
   bool waitToRead(std::uint64_t& position);

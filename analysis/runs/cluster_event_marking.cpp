@@ -96,7 +96,7 @@ Precedent ClusterClassificationResults::impl::precedentOfCurrent(ModelStatistics
 }
 
 void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32_t>& rows, float membershipValue,
-                                                    bool retrain) {
+                                                    bool retrain, bool neverLessSevere) {
   std::vector<std::int32_t> marked;
   for (const std::int32_t row : rows)
     if (row >= 0 && static_cast<std::size_t>(row) < ids_.size()) marked.push_back(row);
@@ -133,9 +133,16 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
         precedent = std::move(updated);
       }
       precedents.insert(std::move(precedent));
+      // The stored value itself, not its float, is kept: the analyses rank their findings by
+      // memberships closer together than a float tells apart.
+      Variant shown(membershipValue);
+      if (neverLessSevere) {
+        const std::optional<float> own = membership();
+        if (own && *own >= 0.0f && *own < membershipValue) shown = field(rc::kMembership);
+      }
       const Variant id(ids_[static_cast<std::size_t>(row)]);
-      connection_->execute(update, {Variant(membershipValue), Variant(names.reclassifiedEvent), id}, nullptr);
-      connection_->execute(updateOwnResult, {Variant(membershipValue), id}, nullptr);
+      connection_->execute(update, {shown, Variant(names.reclassifiedEvent), id}, nullptr);
+      connection_->execute(updateOwnResult, {shown, id}, nullptr);
     }
     try {
       if (grew && trained_) serializer_.saveModelStatistics(statistics);

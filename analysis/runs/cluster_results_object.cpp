@@ -115,6 +115,7 @@ void ClusterClassificationResults::impl::loadIds(const std::wstring& orderBy) {
   std::vector<Variant> row;
   while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
   ids_.swap(ids);
+  orderBy_ = orderBy;
   current_ = nullptr;
   currentRow_ = 0;
 }

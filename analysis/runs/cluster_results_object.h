@@ -103,9 +103,13 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
 
   // Gives the events of the rows the membership (with the retraining flag) and the verdict
   // "Reclassified Event", and makes them precedents of the model (a precedent of an equal
-  // event is updated). Rows out of range are skipped. All or nothing (see above); failures
-  // propagate after the rollback.
-  void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain);
+  // event is updated). With neverLessSevere (a Bad mark), an event the results already rate
+  // more severe (a membership from 0 up to below membership, such as an analysis finding's)
+  // keeps its own membership in the results, and so its place in the list, the Export and the
+  // mailed report; its precedent still takes membership. Rows out of range are skipped. All or
+  // nothing (see above); failures propagate after the rollback.
+  void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain,
+                  bool neverLessSevere = false);
   const PrecedentSet& precedents() const noexcept { return precedents_; }
   bool trained() const noexcept { return trained_; }
   const std::array<float, 3>& thresholds() const noexcept { return owner_.thresholds(); }
@@ -135,6 +139,12 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   void eventImpacts(double& membership, int& level, std::vector<float>& impacts, int count) override;
   void basisEventPoints(std::vector<const CompiledEvent*>& basisEvents, std::vector<BasisEventCoordinates>& coordinates,
                         std::vector<int>& levels) override;
+  // All the rows' points in one reading of the table in the list's order (a million rows in
+  // seconds, not a statement a row); what the database throws propagates, except the
+  // interruption of a Stop, which ends the reading as goOn does. It uses the connection, so
+  // nothing else may use this object meanwhile (the list waits for it).
+  void listedPoints(long rows, std::vector<ListedEventPoint>& points,
+                    const std::function<bool(long read)>& goOn) override;
 
   // eventValues and explainEvent of the current event; the accessor may refer to event.
   std::unique_ptr<EventAccessor> explainCurrent(CompiledEvent& event, TopmostResult& result, bool& typical);
@@ -165,6 +175,7 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   std::vector<std::wstring> tableFields_;
   std::vector<std::wstring> repairs_;
   std::vector<std::int32_t> ids_;
+  std::wstring orderBy_;  // the order ids_ was read in
   std::int32_t currentRow_ = 0;
   ComPtr<ado::Recordset> current_;
   std::int32_t dialogRow_ = 0;

@@ -4,9 +4,11 @@
 // operations serve the result list and the charts through the same object and have do-nothing
 // defaults.
 //
-// Thread rule: the GUI thread only; the feeder outlives every dialog opened on it.
+// Thread rule: the GUI thread only (listedPoints also on a worker while the GUI thread leaves
+// the feeder alone); the feeder outlives every dialog opened on it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +42,14 @@ struct BasisEventCoordinates {
   double membership = 0;
 };
 
+// Where one listed event lies on both charts: chart x, y, z, polar x, y, z, and the severity
+// level its mark is drawn in.
+struct ListedEventPoint {
+  double chart[3] = {0, 0, 0};
+  double polar[3] = {0, 0, 0};
+  int level = 0;
+};
+
 class CEventPropsDlg_callback {
  public:
   virtual ~CEventPropsDlg_callback() = default;
@@ -67,6 +77,29 @@ class CEventPropsDlg_callback {
   virtual void polarPoint(double& /*x*/, double& /*y*/, double& /*z*/, int& /*level*/) {}
   virtual void eventImpacts(double& /*membership*/, int& /*level*/, std::vector<float>& /*impacts*/, int /*count*/) {}
   virtual void showProperties(long /*row*/) {}
+  // The chart points of the first `rows` rows, in the list's order, into points. goOn, when
+  // given, is asked now and then with the rows read so far; once it answers false the reading
+  // ends, and points holds the rows read before (the first rows of the list). The default steps
+  // through the rows twice, with moveToRow and chartPoint, then polarPoint; a feeder that can
+  // read them at once may run it on another thread while nothing else uses the feeder.
+  virtual void listedPoints(long rows, std::vector<ListedEventPoint>& points,
+                            const std::function<bool(long read)>& goOn) {
+    points.assign(static_cast<std::size_t>(rows > 0 ? rows : 0), ListedEventPoint{});
+    for (const bool chart : {true, false})
+      for (long row = 0; row < rows; ++row) {
+        if (goOn && row % 4096 == 0 && !goOn(chart ? 0 : row)) {
+          points.resize(chart ? 0 : static_cast<std::size_t>(row));
+          return;
+        }
+        moveToRow(row);
+        ListedEventPoint& point = points[static_cast<std::size_t>(row)];
+        double* at = chart ? point.chart : point.polar;
+        if (chart)
+          chartPoint(at[0], at[1], at[2], point.level);
+        else
+          polarPoint(at[0], at[1], at[2], point.level);
+      }
+  }
   virtual void basisEventPoints(std::vector<const CompiledEvent*>& /*basisEvents*/,
                                 std::vector<BasisEventCoordinates>& /*coordinates*/, std::vector<int>& /*levels*/) {}
 };

@@ -7,6 +7,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/property_access.h"
+#include "console/pages/results/chart_points_with_progress.h"
 #include "console/pages/results/results_charts.h"
 #include "console/pages/results/results_strings.h"
 #include "console/pages/common/severity_images.h"
@@ -180,9 +181,17 @@ void ClassifResultsController::ShowResults() {
         else
           callMethod(*controller->list_, L"ClearSelection");
       });
-  setListSource(shown);
+  // The charts are filled before the list reads a row: a long filling reads the results on the
+  // progress window's worker, and nothing else may use them meanwhile.
+  setListSource(nullptr);
   results_ = std::move(shown);
-  FillCharts(settings_.maxEvents2Show);
+  try {
+    FillCharts(settings_.maxEvents2Show);
+  } catch (...) {
+    setListSource(results_);  // the table still lists the rows the charts failed to read
+    throw;
+  }
+  setListSource(results_);
   ShowResultsTitle();
 }
 
@@ -224,7 +233,10 @@ void ClassifResultsController::ReleaseResults() {
 
 void ClassifResultsController::FillCharts(std::int32_t maximum) {
   if (!results_ || !list_) return;
-  fillResultCharts(*list_, results_->chartFeeder(), model_->serializer(), maximum);
+  CEventPropsDlg_callback& feeder = results_->chartFeeder();
+  const std::vector<ListedEventPoint> points =
+      readChartPointsWithProgress(listWindow(), feeder, chartedRows(feeder, maximum));
+  fillResultCharts(*list_, feeder, model_->serializer(), points);
 }
 
 void ClassifResultsController::LoadChartView(std::int32_t chart) {

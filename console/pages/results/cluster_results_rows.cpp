@@ -34,7 +34,7 @@ void ClusterResultsRows::handleMenuCommand(std::int32_t command, std::int32_t ro
       mark(row, {kGoodMembership, true});
       return;
     case kMarkAsBadCommand:
-      mark(row, {kBadMembership, true});
+      mark(row, {kBadMembership, true}, true);
       return;
     case kAssignSeverityCommand: {
       if (!hooks_.chooseSeverity) return;
@@ -52,11 +52,11 @@ void ClusterResultsRows::handleMenuCommand(std::int32_t command, std::int32_t ro
 
 void ClusterResultsRows::onDblClick(std::int32_t row) { showProperties(row); }
 
-void ClusterResultsRows::mark(std::int32_t row, const ChosenSeverity& chosen) {
+void ClusterResultsRows::mark(std::int32_t row, const ChosenSeverity& chosen, bool neverLessSevere) {
   std::vector<std::int32_t> rows = hooks_.selectedRows ? hooks_.selectedRows() : std::vector<std::int32_t>{};
   if (rows.empty() && row >= 0 && row < rowCount()) rows.push_back(row);
   if (rows.empty()) return;
-  results_->openResults().markEvents(rows, chosen.membership, chosen.retrain);
+  results_->openResults().markEvents(rows, chosen.membership, chosen.retrain, neverLessSevere);
   refreshList();
 }
 

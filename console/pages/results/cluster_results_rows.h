@@ -1,7 +1,9 @@
 // The rows a results view shows over a cluster's stored results (ClusterClassificationResults):
 // the list protocol answered by the results' row operations (cells, severity images, sorting by
 // a header click, tooltips), the charts fed by its results object, and the row's context menu:
-// "Mark as Bad" (membership 0.01), "Mark as Good" (0.95), both counted in the next retraining,
+// "Mark as Bad" (membership 0.01, which never makes an event look less severe: one the results
+// rate below it, such as an analysis finding, keeps its own), "Mark as Good" (0.95), both
+// counted in the next retraining,
 // "Assign Severity Level..." (a membership and flag the user chooses) and "Properties", the
 // default, which a double click also gives. Marking takes the rows selected in the list, or the
 // clicked row when the list tells of no selection; a cancelled severity question changes
@@ -91,7 +93,7 @@ class ClusterResultsRows final : public ShownClusterResults {
   const std::shared_ptr<ClusterClassificationResults>& results() const noexcept { return results_; }
 
  private:
-  void mark(std::int32_t row, const ChosenSeverity& chosen);
+  void mark(std::int32_t row, const ChosenSeverity& chosen, bool neverLessSevere = false);
   void showProperties(std::int32_t row);
 
   std::shared_ptr<ClusterClassificationResults> results_;

@@ -39,7 +39,7 @@ struct BasisPoints {
   std::vector<int> levels;
 };
 
-void fillChart(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model, std::int32_t chart, long rows,
+void fillChart(Dispatch& list, const std::vector<ListedEventPoint>& points, Serializer& model, std::int32_t chart,
                const BasisPoints& basis) {
   const bool scaled = chart == kScaledChart;
   callMethod(list, L"SetCurrentGraph", {i4(chart)});
@@ -47,17 +47,13 @@ void fillChart(Dispatch& list, CEventPropsDlg_callback& results, Serializer& mod
   callMethod(list, L"SetGraphMode", {i4(k3DMode)});
   callMethod(list, L"ClearPoints");
   callMethod(list, L"ClearGroups");
-  callMethod(list, L"SetPointsSize", {i4(static_cast<std::int32_t>(basis.coordinates.size() + rows))});
+  callMethod(list, L"SetPointsSize", {i4(static_cast<std::int32_t>(basis.coordinates.size() + points.size()))});
   addGroups(list);
-  for (long row = 0; row < rows; ++row) {
-    results.moveToRow(row);
-    double x = 0, y = 0, z = 0;
-    int level = 0;
-    if (scaled)
-      results.polarPoint(x, y, z, level);
-    else
-      results.chartPoint(x, y, z, level);
-    callMethod(list, L"AddPoint3D", {Variant(x), Variant(y), Variant(z), i4(level)});
+  // Looked up once: a list of every event adds hundreds of thousands of points.
+  const NamedMember addPoint(ComPtr<Dispatch>(&list), L"AddPoint3D");
+  for (const ListedEventPoint& point : points) {
+    const double* at = scaled ? point.polar : point.chart;
+    addPoint.call({Variant(at[0]), Variant(at[1]), Variant(at[2]), i4(point.level)});
   }
   for (std::size_t j = 0; j < basis.coordinates.size(); ++j) {
     const double* at = scaled ? basis.coordinates[j].polar : basis.coordinates[j].chart;
@@ -75,15 +71,25 @@ Properties3D automaticChartView() {
   return view;
 }
 
+long chartedRows(CEventPropsDlg_callback& results, std::int32_t maximum) {
+  const long rows = results.eventCount();
+  return maximum > 0 && rows > maximum ? maximum : rows;
+}
+
 void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model, std::int32_t maximum) {
-  long rows = results.eventCount();
-  if (maximum > 0 && rows > maximum) rows = maximum;
+  std::vector<ListedEventPoint> points;
+  results.listedPoints(chartedRows(results, maximum), points, {});
+  fillResultCharts(list, results, model, points);
+}
+
+void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model,
+                      const std::vector<ListedEventPoint>& points) {
   BasisPoints basis;
   std::vector<const CompiledEvent*> basisEvents;
   results.basisEventPoints(basisEvents, basis.coordinates, basis.levels);
   basis.levels.resize(basis.coordinates.size(), 0);
-  fillChart(list, results, model, kStandardChart, rows, basis);
-  fillChart(list, results, model, kScaledChart, rows, basis);
+  fillChart(list, points, model, kStandardChart, basis);
+  fillChart(list, points, model, kScaledChart, basis);
   callMethod(list, L"SetDynamic", {i4(1)});
 }
 

@@ -13,13 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "analysis/runs/event_properties_feeder.h"
 #include "analysis/store/serializer.h"
 #include "platform/com/dispatch.h"
 
 namespace orvane {
-
-class CEventPropsDlg_callback;
 
 inline constexpr std::int32_t kStandardChart = 0;
 inline constexpr std::int32_t kScaledChart = 1;
@@ -37,6 +37,12 @@ Properties3D automaticChartView();
 // then the basis events, each chart in its stored view. Chart 1 is the current graph afterwards
 // and follows the window (dynamic).
 void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model, std::int32_t maximum);
+// The rows fillResultCharts charts for maximum.
+long chartedRows(CEventPropsDlg_callback& results, std::int32_t maximum);
+// The same with the rows' points read before (CEventPropsDlg_callback::listedPoints): as many
+// rows as points are charted.
+void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model,
+                      const std::vector<ListedEventPoint>& points);
 // Puts the stored view of chart into the list's current graph (automaticChartView when the model
 // keeps none or it cannot be read).
 void loadChartView(Dispatch& list, Serializer& model, std::int32_t chart);

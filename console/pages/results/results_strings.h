@@ -56,5 +56,11 @@ extern const wchar_t* const kIncludePrincipalVariables;
 extern const wchar_t* const kMembership;
 extern const wchar_t* const kPrincipalVariables;
 extern const wchar_t* const kColumnWidth;
+// The progress window of a long reading of the charts' points: its first line (%1 events), a
+// line each tenth (%1 of %2 events read, %3 per cent), and the last line of a stopped one (the
+// charts show the first %1 of the %2 events).
+extern const wchar_t* const kReadingChartPoints;
+extern const wchar_t* const kChartPointsRead;
+extern const wchar_t* const kChartPointsStopped;
 
 }  // namespace orvane::results_text

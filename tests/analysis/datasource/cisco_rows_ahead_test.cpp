@@ -200,44 +200,12 @@ TEST(CiscoRowsAhead, AStopOfTheHandingThreadEndsAReadThatDoesNotReturn) {
   EXPECT_EQ(log.hung->blocked(), 1) << "the read was given up, not answered";
 }
 
-// Lets the reads blocked by hung go after a minute unless it is gone by then: a test whose ring
-// waits for such a read then fails instead of hanging.
-class ReadRescuer {
- public:
-  explicit ReadRescuer(testing::BlockedDataReads& hung)
-      : thread_([this, &hung] {
-          std::unique_lock lock(mutex_);
-          if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return gone_; })) return;
-          rescued_ = true;
-          hung.release();
-        }) {}
-  ~ReadRescuer() {
-    {
-      const std::lock_guard lock(mutex_);
-      gone_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  bool rescued() {
-    const std::lock_guard lock(mutex_);
-    return rescued_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool gone_ = false;
-  bool rescued_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
-};
-
 // The run hears its Stop before it asks for another row and drops its source, which ends the
 // ring while the reading thread's read does not return: the read is given up and the ring ends
 // while it still blocks.
 TEST(CiscoRowsAhead, EndingTheRingAfterAStopGivesItsBlockedReadUp) {
   BlockedLog log;
-  ReadRescuer rescuer(*log.hung);
+  testing::ReadRescuer rescuer([&hung = *log.hung] { hung.release(); });
   CiscoRowsAhead ahead(8, log.reader());
   CiscoConnectionRow own;
   ASSERT_NE(ahead.resume(own), nullptr);  // the row stood on; the next one is read ahead

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -213,6 +214,41 @@ class BlockedDataOpens : public BlockingSeam<BlockedDataOpens> {
     return systemDataFileOpen(path, flags);
   }
   DataFileOpenCall previous_;
+};
+
+// Lets a seam's blocked calls go after a minute unless ended() (or the destructor) came first:
+// a test whose code waits for such a call then fails (rescued()) instead of hanging.
+class ReadRescuer {
+ public:
+  explicit ReadRescuer(std::function<void()> release)
+      : thread_([this, release = std::move(release)] {
+          std::unique_lock lock(mutex_);
+          if (changed_.wait_for(lock, std::chrono::seconds(60), [this] { return gone_; })) return;
+          rescued_ = true;
+          release();
+        }) {}
+  ~ReadRescuer() { ended(); }
+  ReadRescuer(const ReadRescuer&) = delete;
+  ReadRescuer& operator=(const ReadRescuer&) = delete;
+  void ended() {
+    {
+      const std::lock_guard lock(mutex_);
+      gone_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool rescued() {
+    const std::lock_guard lock(mutex_);
+    return rescued_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool gone_ = false;
+  bool rescued_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 // An interruption check (InterruptionScope) that answers "stop" from its stopAt-th question on,
