@@ -5,7 +5,8 @@
 // file as ".fuse_hidden..." when it is removed, and its folder cannot go. The report or model
 // must still be deleted whole (gone from the tree at once, the rest of the model untouched),
 // a start while the file is held must say what stays on disk and never that nothing was
-// deleted, and a start after the holder let go must remove what stayed.
+// deleted, and a start after the holder let go must remove what stayed, and only that: a new
+// report or model of the name made meanwhile stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -201,6 +202,14 @@ TEST_P(DeletionsHeldOpen, EndWholeAndTheStartsSayWhatStaysOnDisk) {
     EXPECT_EQ(problems.find("nothing was deleted"), std::string::npos) << problems;
     EXPECT_EQ(problems.find("A model folder without its model file"), std::string::npos) << problems;
     EXPECT_EQ(problems.find("never completed"), std::string::npos) << problems;
+
+    // The name is free again, and a new report or model of it is no part of the deletion: it
+    // is made, and classified into.
+    if (ofReport)
+      start.find(L"Net1")->second->createClassification(L"Weekly");
+    else
+      start.createModel(L"Net1")->second->createClassification(L"Weekly");
+    EXPECT_NO_THROW(orvane::testing::publishPortResults(types / "Net1" / "Weekly" / cluster, 7));
   }
   // The holder is gone (the file system removes its file once the close reaches it): the next
   // start finishes the removal, and nothing of the deletion stays.
@@ -213,10 +222,11 @@ TEST_P(DeletionsHeldOpen, EndWholeAndTheStartsSayWhatStaysOnDisk) {
                                                   : "the deletion of the model 'Net1' has been completed"),
             std::string::npos)
       << joined(start.repairs());
-  if (ofReport)
-    EXPECT_EQ(entriesOf(types), (std::vector<std::string>{"Net1", "Net1.xml"}));
-  else
-    EXPECT_EQ(entriesOf(types), std::vector<std::string>{});
+  EXPECT_EQ(entriesOf(types), (std::vector<std::string>{"Net1", "Net1.xml"}));
+  const auto net1 = start.find(L"Net1");
+  ASSERT_TRUE(net1 != start.end());
+  EXPECT_TRUE(net1->second->findClassification(L"Weekly") != net1->second->classificationsEnd());
+  EXPECT_EQ(orvane::testing::resultsProblem(types / "Net1" / "Weekly" / results.filename(), 7), "");
 }
 
 constexpr Case kCases[] = {
