@@ -6,7 +6,8 @@
 // must still be deleted whole (gone from the tree at once, the rest of the model untouched),
 // a start while the file is held must say what stays on disk and never that nothing was
 // deleted, and a start after the holder let go must remove what stayed, and only that: a new
-// report or model of the name made meanwhile stays.
+// report or model of the name made meanwhile stays. And a deletion's folder out of the tree is
+// never taken for a model.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -227,6 +228,29 @@ TEST_P(DeletionsHeldOpen, EndWholeAndTheStartsSayWhatStaysOnDisk) {
   ASSERT_TRUE(net1 != start.end());
   EXPECT_TRUE(net1->second->findClassification(L"Weekly") != net1->second->classificationsEnd());
   EXPECT_EQ(orvane::testing::resultsProblem(types / "Net1" / "Weekly" / results.filename(), 7), "");
+}
+
+// A deletion's folder out of the tree whose intent record is gone (removed by hand): no start
+// takes it for a model, and each says what it is; one with its record is the record's to name.
+struct DeletionFoldersOutOfTheTree : store_testing::StoreFolderFixture {};
+
+TEST_F(DeletionFoldersOutOfTheTree, AreNoModelsAndOneWithoutItsRecordIsNamed) {
+  const fs::path types(typeFolder);
+  const std::string guid = "0F0E0D0C-0B0A-0908-0706-050403020100";
+  fs::create_directories(types / (".Net1." + guid + ".deleted") / "Weekly");
+  fs::create_directories(types / (".Net2." + guid + ".deleting"));
+  writeFile(types / (".Net2." + guid + ".intent"), "[Intent]\noperation=delete-family\nfamily=Net2\n");
+  FileSystemSimpleModelTree start(typeFolder);
+  const std::string problems = joined(start.problems());
+  EXPECT_NE(problems.find(".Net1." + guid + ".deleted: What stays of a deleted model or report, whose intent "
+                          "record is gone; it is not shown."),
+            std::string::npos)
+      << problems;
+  EXPECT_EQ(problems.find("A model folder without its model file"), std::string::npos) << problems;
+  EXPECT_EQ(start.size(), 0u);
+  EXPECT_TRUE(fs::exists(types / (".Net1." + guid + ".deleted") / "Weekly"));
+  // The recorded one is finished.
+  EXPECT_EQ(entriesOf(types), std::vector<std::string>{".Net1." + guid + ".deleted"});
 }
 
 constexpr Case kCases[] = {
