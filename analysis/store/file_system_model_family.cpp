@@ -8,6 +8,7 @@
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/base/guid_string.h"
 #include "analysis/store/cluster_training_publication.h"
+#include "analysis/store/deletion_folder.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/results_database_lock.h"
 #include "analysis/store/store_folder_removal.h"
@@ -405,31 +406,42 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
 
 void FileSystemModelFamily::deleteClassification(ClassificationIterator position) {
   const auto report = std::static_pointer_cast<FileSystemClassification>(position->second);
-  const std::wstring reportFolder = report->folderPath();
+  const std::wstring reportFolder = report->folderPath(), reportName = position->first;
   // Refused before anything changes when the folder holds a file of the user's.
   checkReportFolderRemovable(reportFolder);
-  // From the descriptor's removal on, the folder looks like a cut deletion's (see
+  // From the folder's move on, the descriptor looks like one whose folder is missing (see
   // repairReportFolderPairs); the record says the deletion is this process's.
   const FolderLock working(folder_, FolderLock::Mode::Shared);
-  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::DeleteReport, name(), position->first, L"", L""});
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::DeleteReport, name(), reportName, L"", L""});
+  const DeletionFolders out = deletionFoldersOf(record.path());
   try {
     // With the record in place no run starts into the report any more (unfinished_results.h):
     // one that started since the check above refuses the deletion here, before anything changed.
     checkReportFolderRemovable(reportFolder);
-    deleteFile(report->descriptorPath());
+    // Out of the tree in one step, whatever process holds a file of it: the report is then
+    // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
+    moveOutOfTree(reportFolder, out);
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
+  // From here on a failure leaves the record, and a start finishes the deletion.
+  deleteFile(report->descriptorPath());
   classifications_.erase(position);
   syncFolder(folder_);
-  removeReportFolder(reportFolder);
+  markLeftTheTree(out);
   // Before the record goes: while it is held, a start leaves the family's passwords to this.
   try {
     config_->forgetUnusedPasswords();
   } catch (const std::exception& e) {
     debugLogText(L"Passwords of a deleted report stay in the credentials file until the next start: " +
                  fromUtf8(e.what()));
+  }
+  // The report is gone; what a holder keeps of its folder goes at a start after it let go.
+  if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report)) {
+    debugLogText(L"Model tree: " +
+                 keptAfterDeletionText(L"The report '" + reportName + L"' of the model '" + name() + L"'", *kept));
+    return;
   }
   clearIntent(record);
 }

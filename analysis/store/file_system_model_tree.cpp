@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/store/deletion_folder.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
@@ -87,6 +88,14 @@ FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder, Repair
     if (!isChanging(fileNameWithoutExtension(file))) openFamily(file);
   for (const std::wstring& entry : entries) {
     const std::wstring path = concatPath(folder_, entry);
+    // The folder of a deleted model or report: its record's completion says what stays of it. A
+    // record goes only after its folder did.
+    if (const std::wstring record = intentRecordOfDeletionFolder(folder_, entry); !record.empty()) {
+      if (!fileExists(record) && directoryExists(path))
+        problems_.push_back(path + L": What stays of a deleted model or report, whose intent record is gone; it "
+                                   L"is not shown.");
+      continue;
+    }
     // A model file there now came with an operation that ended between the listing and the
     // reading of the records: a new family, not a damaged one.
     if (!familyFiles.contains(entry + L".xml") && directoryExists(path) && !isChanging(entry) &&
@@ -133,9 +142,12 @@ std::shared_ptr<SimpleModelTree> FileSystemSimpleModelTree::reopened() const {
 bool FileSystemSimpleModelTree::deleteDamagedModel(const std::wstring& name) {
   const auto damaged = std::find_if(damaged_.begin(), damaged_.end(), [&](const DamagedFamily& f) { return f.name == name; });
   if (damaged == damaged_.end()) return false;
-  const std::wstring familyFolder = concatPath(folder_, name);
-  removeFamilyFolder(familyFolder);
-  deleteFile(damaged->familyFile);
+  try {
+    deleteFamilyFiles(name);
+  } catch (...) {
+    if (!fileExists(damaged->familyFile)) damaged_.erase(damaged);
+    throw;
+  }
   damaged_.erase(damaged);
   return true;
 }
@@ -222,37 +234,54 @@ void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {
 }
 
 void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
-  const std::wstring name = position->first;
-  const auto family = std::static_pointer_cast<FileSystemModelFamily>(position->second);
+  const std::wstring familyFile = concatPath(folder_, position->first + L".xml");
+  try {
+    deleteFamilyFiles(position->first);
+  } catch (...) {
+    if (!fileExists(familyFile)) families_.erase(position);
+    throw;
+  }
+  families_.erase(position);
+}
+
+void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
+  const std::wstring familyFolder = concatPath(folder_, name);
   // Refused before anything changes when the folder holds a file of the user's.
-  checkFolderRemovable(family->folderPath());
+  checkFolderRemovable(familyFolder);
   IntentRecord record = writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
   try {
     // With the record in place no run starts into the family's reports any more
     // (unfinished_results.h): one that started since the check above refuses the deletion here,
     // before anything changed.
-    checkFolderRemovable(family->folderPath());
-    finishDeletion(name);
+    checkFolderRemovable(familyFolder);
+    // Out of the tree in one step, whatever process holds a file of it: the model is then
+    // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
+    moveOutOfTree(familyFolder, deletionFoldersOf(record.path()));
   } catch (...) {
-    if (fileExists(family->familyFile()))
-      clearIntent(record);  // nothing changed: there is no deletion to finish later
-    else
-      families_.erase(position);
+    clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
-  families_.erase(position);
-  clearIntent(record);
+  // From here on a failure leaves the record, and a start finishes the deletion. The model is
+  // gone; what a holder keeps of its folder goes at a start after it let go.
+  if (const auto kept = finishDeletion(name, record))
+    debugLogText(L"Model tree: " + keptAfterDeletionText(L"The model '" + name + L"'", *kept));
 }
 
-void FileSystemSimpleModelTree::finishDeletion(const std::wstring& name) {
+std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const std::wstring& name, IntentRecord& record) {
   const std::wstring familyFolder = concatPath(folder_, name);
-  // The family file goes first: without it the family no longer exists, whatever stays of its
-  // folder until the intent record has it removed, and passwords of a family that does not
-  // exist are removed at the next start if they cannot be now.
-  deleteFile(familyFolder + L".xml");
-  syncFolder(folder_);
-  forgetFamilyPasswords(familyFolder);
-  removeFamilyFolder(familyFolder);
+  const DeletionFolders out = deletionFoldersOf(record.path());
+  // The family's folder is out of the tree already: without its file the family no longer
+  // exists, and passwords of a family that does not exist are removed at the next start if they
+  // cannot be now. Once that is done a family of the name is a new one.
+  if (!hasLeftTheTree(out)) {
+    deleteFile(familyFolder + L".xml");
+    syncFolder(folder_);
+    forgetFamilyPasswords(familyFolder);
+    markLeftTheTree(out);
+  }
+  std::optional<std::wstring> kept = removeMovedOutFolder(out.moved, StoreFolder::Family);
+  if (!kept) clearIntent(record);
+  return kept;
 }
 
 RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // initialize's writes.
   FamilyIterator createModelFromFile(const std::wstring& name, const std::wstring& sourceFile,
                                      const FamilyInitializer& initialize) override;
-  // Deletes the family's passwords, its family file, then its folder with everything in it; a
-  // folder holding a file the program did not make throws, naming it, and nothing changes.
+  // Moves the family's folder out of the tree (deletion_folder.h), then deletes its family file,
+  // its passwords and the moved folder with everything in it; a folder holding a file the
+  // program did not make throws, naming it, and nothing changes. A file a process still holds
+  // open may keep the moved folder on disk until a start after it let go.
   void deleteModel(FamilyIterator position) override;
   // checkRename's verdict, then the folder and the family file move (kNotMoved, naming both
   // names, when they cannot: nothing changes) and the family's port lists follow it.
@@ -68,10 +71,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   bool isNameFree(const std::wstring& name) const override;
 
   std::vector<DamagedFamily> damagedFamilies() const override { return damaged_; }
-  // Deletes what the store keeps in the family's folder (reports, cluster files, port lists),
-  // the folder (a file of the user's left in it throws, and the family stays), then the
-  // family file. Passwords of its data sources stay
-  // in the credentials file: the damaged file no longer says which they are.
+  // Deletes the family's folder and file as deleteModel does (a file of the user's left in the
+  // folder throws, and the family stays), with the passwords stored for it.
   bool deleteDamagedModel(const std::wstring& name) override;
   // What opening found, in this order: the folder's own items, then the skipped files of the
   // families that opened. Lines of damaged families stay after they are deleted.
@@ -99,8 +100,12 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   void copyPortLists(FileSystemModelFamily& family);
   void repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder);
   void checkNewName(const std::wstring& name) const;
-  // The steps after the intent record, shared by the operation and its completion at start.
-  void finishDeletion(const std::wstring& name);
+  // Deletes a family's file and folder under an intent record (deletion_folder.h).
+  void deleteFamilyFiles(const std::wstring& name);
+  // The steps of a deletion after its folder moved out of the tree (deletion_folder.h), shared by
+  // the operation and its completion at start: the record is cleared when all went, else the
+  // path of the file a process holds open and keeps the moved folder on disk with.
+  std::optional<std::wstring> finishDeletion(const std::wstring& name, IntentRecord& record);
   void finishRename(FileSystemModelFamily& family, const std::wstring& oldFolder);
 
   // Start-time repairs (file_system_model_tree_repair.cpp).

@@ -10,9 +10,11 @@
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/credential_store.h"
+#include "analysis/store/deletion_folder.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_lock.h"
 #include "platform/win32/live_work_lock.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
@@ -64,9 +66,18 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       if (const std::wstring failure = undoCreation(intent.family, record); !failure.empty())
         throw std::runtime_error("The cut creation could not be undone: " + toUtf8(failure));
       return describeIntent(intent);
-    case IntentOperation::DeleteFamily:
-      finishDeletion(intent.family);
-      break;
+    case IntentOperation::DeleteFamily: {
+      const DeletionFolders out = deletionFoldersOf(record.path());
+      // Cut before its folder moved out: with the model file there nothing changed yet, and the
+      // checks refuse as the deletion did.
+      if (isBeforeMove(out)) {
+        if (fileExists(familyFolder + L".xml")) checkFolderRemovable(familyFolder);
+        moveOutOfTree(familyFolder, out);
+      }
+      if (const auto kept = finishDeletion(intent.family, record))
+        throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The model '" + intent.family + L"'", *kept)));
+      return describeIntent(intent);
+    }
     case IntentOperation::RenameFamily: {
       const std::wstring newFolder = concatPath(folder_, intent.to);
       if (completeFolderAndFileMove(familyFolder, newFolder, L".xml")) {
@@ -115,9 +126,24 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
       const std::wstring reportFolder = concatPath(familyFolder, intent.from);
-      deleteFile(reportFolder + L".cln");
-      syncFolder(familyFolder);
-      removeReportFolder(reportFolder);
+      const DeletionFolders out = deletionFoldersOf(record.path());
+      // As the deletion itself: a start opening the family meanwhile makes the descriptor no
+      // folder (repairReportFolderPairs).
+      const FolderLock working(familyFolder, FolderLock::Mode::Shared);
+      // Cut before its folder moved out: with the descriptor there nothing changed yet.
+      if (isBeforeMove(out)) {
+        if (fileExists(reportFolder + L".cln")) checkReportFolderRemovable(reportFolder);
+        moveOutOfTree(reportFolder, out);
+      }
+      // Once the descriptor is gone a report of the name is a new one, and stays.
+      if (!hasLeftTheTree(out)) {
+        deleteFile(reportFolder + L".cln");
+        syncFolder(familyFolder);
+        markLeftTheTree(out);
+      }
+      if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report))
+        throw std::runtime_error(toUtf8(keptAfterDeletionText(
+            L"The report '" + intent.from + L"' of the model '" + intent.family + L"'", *kept)));
       break;
     }
   }

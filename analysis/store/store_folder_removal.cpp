@@ -54,7 +54,10 @@ std::optional<std::wstring> fileKeptOpen(const std::wstring& folder, bool seenOp
                            outcome);
 }
 
-void removeCheckedReport(const std::wstring& reportFolder) {
+// Removes every entry of a report folder and the folder. When the folder cannot go because the
+// file system keeps a removed file there that a process (maybe of another machine) holds open,
+// the path of that entry.
+std::optional<std::wstring> emptyReport(const std::wstring& reportFolder) {
   // Another process that opened the family just before the report's descriptor went may still
   // write a cluster's marker into the folder: what it wrote goes in a further round.
   constexpr int kRounds = 3;
@@ -63,7 +66,7 @@ void removeCheckedReport(const std::wstring& reportFolder) {
     if (round == kRounds) break;
     try {
       removeDirectory(reportFolder);
-      return;
+      return std::nullopt;
     } catch (const std::exception&) {
       if (const auto foreign = foreignInReport(reportFolder)) throw std::runtime_error(
           "The folder '" + toUtf8(reportFolder) + "' holds '" + toUtf8(*foreign) +
@@ -73,10 +76,43 @@ void removeCheckedReport(const std::wstring& reportFolder) {
   try {
     removeDirectory(reportFolder);
   } catch (const std::exception&) {
-    // Removed while a process (of another machine) holds it open, it was kept again.
-    if (const auto kept = fileKeptOpen(reportFolder, false)) refuseFileInUse(reportFolder, *kept, "it stays");
+    if (const auto kept = fileKeptOpen(reportFolder, false)) return concatPath(reportFolder, *kept);
     throw;
   }
+  return std::nullopt;
+}
+
+void removeCheckedReport(const std::wstring& reportFolder) {
+  // Removed while a process (of another machine) holds it open, it was kept again.
+  if (const auto kept = emptyReport(reportFolder)) refuseFileInUse(reportFolder, fileName(*kept), "it stays");
+}
+
+// Removes every entry of a family folder (its report folders as emptyReport) and the folder;
+// the path of an entry that a process holds open and keeps a folder, as emptyReport.
+std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder) {
+  // Held until they are removed: a run of a report that is going on refuses the removal first.
+  std::vector<FileClaim> runsLeft;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
+    for (FileClaim& claim : claimUnfinishedResults(path)) runsLeft.push_back(std::move(claim));
+  }
+  std::optional<std::wstring> kept;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) != EntryKind::Folder)
+      deleteFile(path);
+    else if (auto keptThere = emptyReport(path); keptThere && !kept)
+      kept = std::move(keptThere);
+  }
+  try {
+    removeDirectory(familyFolder);
+  } catch (const std::exception&) {
+    if (!kept)
+      if (const auto keptHere = fileKeptOpen(familyFolder, false)) kept = concatPath(familyFolder, *keptHere);
+    if (!kept) throw;
+  }
+  return kept;
 }
 
 // A run takes its first step under the report folder's lock shared (unfinished_results.h): under
@@ -146,21 +182,8 @@ void removeFamilyFolder(const std::wstring& familyFolder) {
     return;
   }
   checkFolderRemovable(familyFolder);
-  // Held until they are removed: a run of a report that is going on refuses the removal first.
-  std::vector<FileClaim> runsLeft;
-  for (const std::wstring& name : listEntries(familyFolder)) {
-    const std::wstring path = concatPath(familyFolder, name);
-    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
-    for (FileClaim& claim : claimUnfinishedResults(path)) runsLeft.push_back(std::move(claim));
-  }
-  for (const std::wstring& name : listEntries(familyFolder)) {
-    const std::wstring path = concatPath(familyFolder, name);
-    if (entryKindNoFollow(path) == EntryKind::Folder)
-      removeCheckedReport(path);
-    else
-      deleteFile(path);
-  }
-  removeDirectory(familyFolder);
+  if (const auto kept = emptyFamily(familyFolder))
+    refuseFileInUse(parentFolder(*kept), fileName(*kept), "it stays");
   syncFolder(parentFolder(familyFolder));
 }
 
@@ -175,6 +198,28 @@ void removeReportFolder(const std::wstring& reportFolder) {
     removeCheckedReport(reportFolder);
   }
   syncFolder(parentFolder(reportFolder));
+}
+
+std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind) {
+  const EntryKind entry = entryKindNoFollow(folder);
+  if (entry == EntryKind::Missing) return std::nullopt;
+  std::optional<std::wstring> kept;
+  if (entry != EntryKind::Folder) {
+    deleteFile(folder);
+  } else {
+    // A file a user put there since the deletion's check stays with the folder.
+    if (const auto foreign = kind == StoreFolder::Family ? findForeignEntry(folder) : foreignInReport(folder))
+      throw std::runtime_error("The folder '" + toUtf8(folder) + "' holds '" + toUtf8(*foreign) +
+                               "', which this program did not make; it stays");
+    if (kind == StoreFolder::Family) {
+      kept = emptyFamily(folder);
+    } else {
+      const std::vector<FileClaim> runsLeft = claimUnfinishedResults(folder);
+      kept = emptyReport(folder);
+    }
+  }
+  syncFolder(parentFolder(folder));
+  return kept;
 }
 
 }  // namespace orvane

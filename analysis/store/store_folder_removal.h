@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 
+#include "analysis/store/store_work_files.h"
+
 namespace orvane {
 
 // The path of the first entry below familyFolder that the program does not make; nothing when
@@ -39,5 +41,12 @@ void checkReportFolderRemovable(const std::wstring& reportFolder);
 void removeFamilyFolder(const std::wstring& familyFolder);
 // The same for one report folder (its entries are checked as a report folder's).
 void removeReportFolder(const std::wstring& reportFolder);
+// Removes a family's (kind Family) or a report's (Report) folder that its deletion moved out of
+// the tree (deletion_folder.h), with every entry the program makes there, and flushes the folder
+// above it: the path of an entry the file system keeps of a removed file that a process still
+// holds open, when the folder stays for it; nothing when the folder went (or was not there).
+// A file of a user's there throws "The folder '<folder>' holds '<entry>', which this program did
+// not make; it stays" before anything is removed.
+std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind);
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include "analysis/base/guid_string.h"
 #include "analysis/base/parse_error.h"
+#include "analysis/store/deletion_folder.h"
 #include "platform/win32/path_utilities.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/utf8.h"
@@ -114,6 +115,9 @@ bool hasIntentRecord(const std::wstring& folder, const std::wstring& family) {
 bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report) {
   for (const std::wstring& record : intentRecords(folder)) {
     if (!isRecordOf(fileName(record), family)) continue;
+    // A deletion whose model file or descriptor has left the tree waits only for its folder out
+    // of it to go: a model or report of the name is a new one.
+    if (hasLeftTheTree(deletionFoldersOf(record))) continue;
     try {
       const StoreIntent intent = readIntent(record);
       if (intent.operation == IntentOperation::DeleteFamily ||

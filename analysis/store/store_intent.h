@@ -79,7 +79,8 @@ std::optional<IntentRecord> takeCutIntent(const std::wstring& path);
 // True when folder holds a record of family, live or cut.
 bool hasIntentRecord(const std::wstring& folder, const std::wstring& family);
 // True when folder holds a record, live or cut, of the deletion of family or of its report of
-// that name; records that do not read name nothing.
+// that name, until the deletion has left the tree (deletion_folder.h); records that do not read
+// name nothing.
 bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report);
 // The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);

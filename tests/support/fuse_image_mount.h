@@ -25,7 +25,9 @@ namespace orvane::testing {
 
 class FuseImageMount {
  public:
-  FuseImageMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint)
+  // With othersMayUse, processes of other users may use the mounted files too (allow_other).
+  FuseImageMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint,
+                 bool othersMayUse = false)
       : mountPoint_(mountPoint) {
     if (::geteuid() != 0) {
       whyNot_ = "mounting an image needs root";
@@ -45,7 +47,9 @@ class FuseImageMount {
       whyNot_ = "mkfs.ext2 could not make the image";
       return;
     }
-    if (!run({fuse2fs, image.string(), mountPoint.string()})) {
+    std::vector<std::string> mount{fuse2fs, image.string(), mountPoint.string()};
+    if (othersMayUse) mount.insert(mount.end(), {"-o", "allow_other"});
+    if (!run(mount)) {
       whyNot_ = "fuse2fs could not mount the image";
       return;
     }
