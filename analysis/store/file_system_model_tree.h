@@ -34,7 +34,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/store/file_system_model_family.h"
@@ -93,6 +95,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
  private:
   void openFamily(const std::wstring& fileName);
   FamilyIterator insertFamily(const std::wstring& name);
+  // The folder that holds the data of the family of that name (its own or the other name's)
+  // when a cut rename of it could not be completed; nothing otherwise.
+  std::optional<std::wstring> dataFolderOfUnfinishedRename(const std::wstring& name) const;
   // sourceFile: the model type's file to copy, or null for an empty family.
   FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile,
                               const FamilyInitializer& initialize);
@@ -108,6 +113,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Completes or undoes the cut operation of the held record and clears it; the line for the
   // list of repairs.
   std::wstring completeIntent(IntentRecord& record, const StoreIntent& intent);
+  // Adds to the list of repairs what opening the family repaired, when a completion opened it.
+  void keepRepairsOf(const FileSystemModelFamily& family);
   // Removes what a creation made and its intent record; failures are logged and returned (the
   // record then stays active), never thrown; "" when it is undone.
   std::wstring undoCreation(const std::wstring& name, IntentRecord& record) noexcept;
@@ -129,6 +136,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
   std::vector<DamagedFamily> damaged_;
+  // The cut renames of families this start could not complete: old and new name.
+  std::vector<std::pair<std::wstring, std::wstring>> unfinishedRenames_;
 };
 
 }  // namespace orvane
