@@ -19,7 +19,9 @@
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
 // report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
-// descriptor without its folder gets one, and a report without a cluster's marker gets it (all
+// descriptor without its folder gets one (neither while an intent record names the report, or
+// one of the family that does not read might; a folder holding results is never removed: each
+// is a problem instead), and a report without a cluster's marker gets it (all
 // three only while no live operation holds the family folder: creating, renaming and deleting
 // a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed

@@ -1,5 +1,6 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
 #include <algorithm>
+#include <iterator>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/last_error.h"
+#include "platform/xml/xml_document.h"
 
 namespace orvane {
 namespace {
@@ -47,7 +49,34 @@ std::runtime_error unfinishedRename(const StoreIntent& intent, const MoveComplet
   return std::runtime_error(toUtf8(text));
 }
 
+// The side files of documents in folder ("<document>.<GUID>"), sorted; none when it cannot be read.
+std::vector<std::wstring> sideFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  try {
+    for (std::wstring& name : listFiles(folder))
+      if (XmlDocument::isSideFileName(name)) names.push_back(std::move(name));
+  } catch (const std::exception&) {
+    // A folder that cannot be read has nothing a save there removes.
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
+
+void FileSystemSimpleModelTree::nameSideFilesRemoved(const std::wstring& folder, const std::vector<std::wstring>& before) {
+  // A save removes the side files that no version of its document names: what saves a crash cut
+  // left beside it.
+  const std::vector<std::wstring> after = sideFilesIn(folder);
+  std::vector<std::wstring> removed;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
+  if (removed.empty()) return;
+  std::wstring line = L"removed " + std::to_wstring(removed.size()) +
+                      L" side file(s) of documents that no version names (left by saves a crash cut) in '" + folder +
+                      L"':";
+  for (std::size_t i = 0; i < removed.size(); ++i) line += (i ? L", '" : L" '") + removed[i] + L"'";
+  repairs_.push_back(std::move(line));
+}
 
 void FileSystemSimpleModelTree::keepRepairsOf(const FileSystemModelFamily& family) {
   repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
@@ -111,7 +140,9 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       }
       FileSystemModelFamily family(newFolder + L".xml");
       keepRepairsOf(family);
+      const std::vector<std::wstring> sideFiles = sideFilesIn(folder_);
       finishRename(family, familyFolder);
+      nameSideFilesRemoved(folder_, sideFiles);
       break;
     }
     case IntentOperation::RenameReport: {
@@ -131,12 +162,14 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       // Cleaning again what was already cleaned changes nothing, so the whole clean is redone.
       FileSystemModelFamily family(familyFolder + L".xml");
       keepRepairsOf(family);
+      const std::vector<std::wstring> sideFiles = sideFilesIn(familyFolder);
       if (intent.cluster.empty()) {
         family.ModelFamily::resetTraining();
       } else if (const auto model = family.findClusterByName(intent.cluster); model != family.modelsEnd()) {
         (*model)->clearTraining();
         clusterName = shownClusterName(**model);
       }
+      nameSideFilesRemoved(familyFolder, sideFiles);
       break;
     }
     case IntentOperation::PublishTraining: {
