@@ -1,7 +1,7 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
 #include <algorithm>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -65,15 +65,14 @@ std::vector<std::wstring> sideFilesIn(const std::wstring& folder) {
 }  // namespace
 
 void FileSystemSimpleModelTree::nameSideFilesRemoved(const std::wstring& folder, const std::vector<std::wstring>& before) {
-  // A save removes the side files that no version of its document names: what saves a crash cut
-  // left beside it.
+  // A save removes the side files that no version of its document names any more: those of the
+  // version before the one it replaced, and those of saves a crash cut.
   const std::vector<std::wstring> after = sideFilesIn(folder);
   std::vector<std::wstring> removed;
   std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
   if (removed.empty()) return;
   std::wstring line = L"removed " + std::to_wstring(removed.size()) +
-                      L" side file(s) of documents that no version names (left by saves a crash cut) in '" + folder +
-                      L"':";
+                      L" side file(s) of documents that no version names any more in '" + folder + L"':";
   for (std::size_t i = 0; i < removed.size(); ++i) line += (i ? L", '" : L" '") + removed[i] + L"'";
   repairs_.push_back(std::move(line));
 }

@@ -125,6 +125,24 @@ TEST_F(UnfinishedRename, AReportFolderHoldingResultsIsKeptThoughNoRecordNamesIt)
   EXPECT_FALSE(fs::exists(net1() / "Empty"));
 }
 
+// A rename cut before it moved anything, whose new name another report took meanwhile: it goes
+// back, and the start says so rather than that it was completed.
+TEST_F(UnfinishedRename, ARenameWhoseNewNameWasTakenIsUndoneAndSaysSo) {
+  makeNet1WithResults();
+  writeFile(net1() / "Daily.cln", "<Classification/>");
+  writeFile(net1() / "Daily" / ("cluster-" + guid + ".mdb"), "other results");
+  writeFile(record(), kReportRenamed);
+  const std::string said = shownByStart(typeFolder);
+  SCOPED_TRACE(said);
+  EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Daily;Report1;"));
+  EXPECT_TRUE(says(said, "repaired: the renaming of the report 'Report1' of the model 'Net1' to 'Daily' was cut and "
+                         "has been undone, since the name 'Daily' was taken meanwhile"));
+  EXPECT_FALSE(says(said, "problem:"));
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_EQ(filesIn(net1() / "Report1"), results);
+  EXPECT_EQ(readFile(net1() / "Daily" / ("cluster-" + guid + ".mdb")), "other results");
+}
+
 struct UnfinishedRenameUnwritable : UnfinishedRename, ::testing::WithParamInterface<Unwritable> {
   // A start in the type folder of a process that may not write in folder; "" when this process
   // cannot make one.
