@@ -1,7 +1,10 @@
 #include "analysis/store/file_system_model_family.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,6 +62,25 @@ std::vector<std::wstring> sortedMatches(const std::wstring& folder, const wchar_
 
 void deleteIfPresent(const std::wstring& path) { deleteFile(path); }
 
+// Why a report folder without its descriptor (or a descriptor without its folder) is left as
+// it is: the rest of the sentence after "; ", or "" when nothing keeps it.
+std::wstring whyReportPairStays(const FamilyIntents& recorded, const std::wstring& report, bool folderStays) {
+  const std::wstring what = folderStays ? L"it is kept" : L"it is not made";
+  for (const auto& [name, record] : recorded.reports)
+    if (equalNoCase(name, report))
+      return what + L" until the operation of the intent record '" + record + L"', which names it, is completed.";
+  if (!recorded.unreadable.empty())
+    return what + L" while what '" + recorded.unreadable.front() + L"' records cannot be read: it may name it.";
+  return {};
+}
+
+// The first results database in a folder, by name: only a report's results are kept there.
+std::optional<std::wstring> firstResultsFile(const std::wstring& folder) {
+  for (const std::wstring& name : sortedMatches(folder, L"cluster-*.mdb"))
+    if (!isUnfinishedResultsName(name)) return name;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
@@ -71,22 +93,40 @@ bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath,
   return moved;
 }
 
-bool completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
-  auto moveIfLeft = [](const std::wstring& from, const std::wstring& to) {
-    if (entryKindNoFollow(from) != EntryKind::Missing && entryKindNoFollow(to) == EntryKind::Missing)
-      renamePath(from, to);
+MoveCompletion completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath,
+                                         const wchar_t* extension) {
+  MoveCompletion result;
+  // A rename that fails for another reason than a taken name (a folder this process may not
+  // write) leaves the pair where it is: the next start tries again.
+  auto moveIfLeft = [&result](const std::wstring& from, const std::wstring& to) {
+    if (entryKindNoFollow(from) == EntryKind::Missing || entryKindNoFollow(to) != EntryKind::Missing) return;
+    const int error = renamePath(from, to);
+    if (error != 0 && error != EEXIST && error != ENOENT && result.error == 0) result.error = error;
   };
+  const auto gone = [](const std::wstring& path) { return entryKindNoFollow(path) == EntryKind::Missing; };
   moveIfLeft(oldPath, newPath);
   moveIfLeft(oldPath + extension, newPath + extension);
-  const bool complete = entryKindNoFollow(oldPath) == EntryKind::Missing &&
-                        entryKindNoFollow(oldPath + extension) == EntryKind::Missing;
-  if (!complete) {
+  if (gone(oldPath) && gone(oldPath + extension)) {
+    result.outcome = MoveCompletion::Outcome::Completed;
+  } else if (result.error == 0) {
     // Something already took a new name: the move goes back instead.
     moveIfLeft(newPath, oldPath);
     moveIfLeft(newPath + extension, oldPath + extension);
+    if (result.error == 0 && !gone(oldPath) && !gone(oldPath + extension))
+      result.outcome = MoveCompletion::Outcome::Undone;
   }
   syncFolder(orvane::parentFolder(newPath));
-  return complete;
+  return result;
+}
+
+std::wstring MoveCompletion::whereLeft(const std::wstring& oldPath, const std::wstring& newPath,
+                                       const wchar_t* extension) {
+  const auto at = [](const std::wstring& oldOne, const std::wstring& newOne) {
+    return entryKindNoFollow(newOne) != EntryKind::Missing || entryKindNoFollow(oldOne) == EntryKind::Missing
+               ? newOne
+               : oldOne;
+  };
+  return L"'" + at(oldPath, newPath) + L"' and '" + at(oldPath + extension, newPath + extension) + L"'";
 }
 
 bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name) {
@@ -132,22 +172,42 @@ void FileSystemClassification::deleteAllClusterResults() {
 // ---- FileSystemModelFamily ----
 
 FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, bool repairCutWork)
+    : FileSystemModelFamily(familyFile,
+                            concatPath(orvane::parentFolder(familyFile), fileNameWithoutExtension(familyFile)),
+                            repairCutWork ? Opening::Repair : Opening::Read) {}
+
+FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, const std::wstring& dataFolder)
+    : FileSystemModelFamily(familyFile, dataFolder, Opening::AsItStands) {}
+
+FileSystemModelFamily::FileSystemModelFamily(const std::wstring& familyFile, const std::wstring& folder, Opening opening)
     : ModelFamily(fileNameWithoutExtension(familyFile)),
       familyFile_(familyFile),
-      folder_(concatPath(orvane::parentFolder(familyFile), name())),
+      folder_(folder),
       serializer_(std::make_shared<DisconnectedXmlSerializer>(familyFile, false, false)),
       config_(std::make_unique<XmlFamilyConfig>(serializer_, folder_)) {
   checkStoreName(name(), "model");
   // The family file is read before anything is written, so a family whose file is damaged
   // (or not readable at all) is left on disk exactly as it was found.
   hasTypeName_ = readTypeName();
-  if (makeFolderIfMissing()) openFolder(repairCutWork);
+  if (opening == Opening::AsItStands) {
+    if (directoryExists(folder_)) openFolder(opening);
+  } else if (makeFolderIfMissing()) {
+    openFolder(opening);
+  }
   for (const std::wstring& problem : problems_) debugLogText(L"Model family " + name() + L": skipped " + problem);
   for (const std::wstring& repair : repairs_) debugLogText(L"Model family " + name() + L": " + repair);
 }
 
 bool FileSystemModelFamily::makeFolderIfMissing() {
   if (!directoryExists(folder_)) {
+    // A record that does not read may be of a rename of the family that a start could not
+    // complete: a new empty folder in the place of the one it moved would make the move go back.
+    if (const std::vector<std::wstring> unreadable = intentsOfFamily(parentFolder(), name()).unreadable;
+        !unreadable.empty()) {
+      problems_.push_back(folder_ + L": The model folder is missing; it is not made while what '" +
+                          unreadable.front() + L"' records cannot be read: it may name it.");
+      return false;
+    }
     try {
       createDirectory(folder_);
       problems_.push_back(folder_ + L": The model folder was missing; an empty one was made.");
@@ -162,7 +222,8 @@ bool FileSystemModelFamily::makeFolderIfMissing() {
   return true;
 }
 
-void FileSystemModelFamily::openFolder(bool repairCutWork) {
+void FileSystemModelFamily::openFolder(Opening opening) {
+  const bool repairCutWork = opening == Opening::Repair;
   if (repairCutWork) addLines(removeCutSavesIn(folder_, StoreFolder::Family), repairs_, problems_);
 
   for (const std::wstring& file : sortedMatches(folder_, L"cluster-*.clu")) {
@@ -188,13 +249,13 @@ void FileSystemModelFamily::openFolder(bool repairCutWork) {
       if (repairCutWork) repairReportFolder(concatPath(folder_, reportName));
       try {
         checkStoreName(reportName, "report");
-        addReport(reportName, alone.held());
+        addReport(reportName, alone.held() && opening != Opening::AsItStands);
       } catch (const std::exception& e) {
         problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
       }
     }
   }
-  if (!anyReport) {
+  if (!anyReport && opening != Opening::AsItStands) {
     try {
       createClassification(L"Report1");
     } catch (const std::system_error& e) {
@@ -211,10 +272,22 @@ void FileSystemModelFamily::repairReportFolderPairs() {
   // being created or deleted: it goes, unless it holds something this program did not make. A
   // descriptor without its folder gets the folder back, or the report could hold no cluster.
   // A report being created, renamed or deleted by a live process (this one or another) is such
-  // a pair for a moment: the caller holds the family folder alone.
+  // a pair for a moment: the caller holds the family folder alone. A cut operation's record
+  // that a start could not complete (or that does not read) still names such a pair: it is left
+  // to that record, and so is a folder holding results, which no creation or deletion leaves.
+  const FamilyIntents recorded = intentsOfFamily(parentFolder(), name());
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
+    if (const std::wstring kept = whyReportPairStays(recorded, entry, true); !kept.empty()) {
+      problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln'; " + kept);
+      continue;
+    }
+    if (const std::optional<std::wstring> results = firstResultsFile(path)) {
+      problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln' holds the results '" +
+                          *results + L"'; it is kept, and is not shown.");
+      continue;
+    }
     try {
       removeReportFolder(path);
       repairs_.push_back(L"removed the folder '" + path + L"' of a report that was never completed");
@@ -225,6 +298,10 @@ void FileSystemModelFamily::repairReportFolderPairs() {
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
+    if (const std::wstring kept = whyReportPairStays(recorded, fileNameWithoutExtension(file), false); !kept.empty()) {
+      problems_.push_back(reportFolder + L": The folder of the report is missing; " + kept);
+      continue;
+    }
     try {
       createDirectory(reportFolder);
       syncFolder(folder_);

@@ -19,7 +19,9 @@
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
 // report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
-// descriptor without its folder gets one, and a report without a cluster's marker gets it (all
+// descriptor without its folder gets one (neither while an intent record names the report, or
+// one of the family that does not read might; a folder holding results is never removed: each
+// is a problem instead), and a report without a cluster's marker gets it (all
 // three only while no live operation holds the family folder: creating, renaming and deleting
 // a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed
@@ -74,6 +76,10 @@ class FileSystemModelFamily final : public ModelFamily {
   // family file that cannot be read as a document throws what the XML layer throws
   // (xml_load_error) before anything is written.
   explicit FileSystemModelFamily(const std::wstring& familyFile, bool repairCutWork = true);
+  // Opens the family of familyFile, whose folder a cut rename that could not be completed left
+  // at dataFolder, as it stands: nothing is repaired or written, not even a missing folder or
+  // report (only what can be read shows).
+  FileSystemModelFamily(const std::wstring& familyFile, const std::wstring& dataFolder);
   ~FileSystemModelFamily() override;
 
   void rename(const std::wstring& newName) override;
@@ -108,11 +114,13 @@ class FileSystemModelFamily final : public ModelFamily {
   std::wstring clusterFilePath(const ConcreteModel& model, const wchar_t* extension) const;
 
  private:
+  enum class Opening { Repair, Read, AsItStands };
+  FileSystemModelFamily(const std::wstring& familyFile, const std::wstring& folder, Opening opening);
   // False when the family folder is missing and cannot be made (a folder this process may not
   // write): the family then shows what its file holds, and the problem says why.
   bool makeFolderIfMissing();
-  // Reads (and, with repairCutWork, repairs) the family folder: clusters, reports.
-  void openFolder(bool repairCutWork);
+  // Reads (and repairs, for Opening::Repair) the family folder: clusters, reports.
+  void openFolder(Opening opening);
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
   // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
@@ -141,10 +149,25 @@ class FileSystemModelFamily final : public ModelFamily {
 // an existing target; when the file cannot follow, the folder is moved back. True when both moved.
 // The folder holding them is flushed to disk.
 bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+// How completeFolderAndFileMove left a pair.
+struct MoveCompletion {
+  enum class Outcome {
+    Completed,   // both are at the new names (or gone from the old ones)
+    Undone,      // a new name was taken: both are at the old names again
+    Unfinished,  // a rename failed (error): the pair is split, or at the old names, as it was
+  };
+  Outcome outcome = Outcome::Unfinished;
+  int error = 0;  // the system's code of the failed rename, for Unfinished (0 when none failed)
+
+  // "'<folder>' and '<file>'": where the folder and the file of the pair are now (a missing one
+  // at its new name).
+  static std::wstring whereLeft(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+};
 // Finishes a moveFolderAndFile that a crash cut: what is left under the old name moves to the new
-// one; when a new name is taken, what moved goes back instead. True when both are at the new
-// names afterwards.
-bool completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+// one; when a new name is taken, what moved goes back instead. A rename that fails otherwise
+// (a folder this process may not write) leaves everything where it is, for a later try.
+MoveCompletion completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath,
+                                         const wchar_t* extension);
 
 // True when an entry of folder is called name (ignoring case); a missing folder has none.
 bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name);

@@ -99,7 +99,7 @@ FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder, Repair
     // A model file there now came with an operation that ended between the listing and the
     // reading of the records: a new family, not a damaged one.
     if (!familyFiles.contains(entry + L".xml") && directoryExists(path) && !isChanging(entry) &&
-        !fileExists(concatPath(folder_, entry + L".xml")))
+        !dataFolderOfUnfinishedRename(entry) && !fileExists(concatPath(folder_, entry + L".xml")))
       problems_.push_back(path + L": A model folder without its model file '" + entry + L".xml'; it is not shown.");
   }
   if (repair_ == Repair::AtOpen) dropUnusedCredentials();
@@ -153,8 +153,22 @@ bool FileSystemSimpleModelTree::deleteDamagedModel(const std::wstring& name) {
 }
 
 FileSystemSimpleModelTree::FamilyIterator FileSystemSimpleModelTree::insertFamily(const std::wstring& name) {
-  auto family = std::make_shared<FileSystemModelFamily>(concatPath(folder_, name + L".xml"), repair_ == Repair::AtOpen);
+  const std::wstring familyFile = concatPath(folder_, name + L".xml");
+  // A family whose cut rename this start could not complete shows what its folder holds, where
+  // the rename left it; opening it writes nothing that would stand in the rename's way.
+  auto family = dataFolderOfUnfinishedRename(name)
+                    ? std::make_shared<FileSystemModelFamily>(familyFile, *dataFolderOfUnfinishedRename(name))
+                    : std::make_shared<FileSystemModelFamily>(familyFile, repair_ == Repair::AtOpen);
   return families_.insert_or_assign(name, std::move(family)).first;
+}
+
+std::optional<std::wstring> FileSystemSimpleModelTree::dataFolderOfUnfinishedRename(const std::wstring& name) const {
+  for (const auto& [oldName, newName] : unfinishedRenames_) {
+    if (name != oldName && name != newName) continue;
+    const std::wstring own = concatPath(folder_, name), other = concatPath(folder_, name == oldName ? newName : oldName);
+    return directoryExists(own) || !directoryExists(other) ? own : other;
+  }
+  return std::nullopt;
 }
 
 bool FileSystemSimpleModelTree::isNameFree(const std::wstring& name) const {

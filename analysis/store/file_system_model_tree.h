@@ -19,7 +19,9 @@
 // intent record first (a creation removes it only once its initialisation is written) (store_intent.h) and flushes what it changes. Opening the tree finishes
 // what a crash cut before it reads any family: a creation is undone, a rename or deletion (of a
 // family or a report) and a clean of training are completed (a rename whose new name is taken
-// goes back), and passwords
+// goes back; one a folder this process may not write stops keeps its record, named in problems()
+// with where its folder and file are, and its family shows what that folder holds, as it stands),
+// and passwords
 // of the credentials file that no document of their family names any more are removed.
 // repairs() lists what was done. What another live process is doing is none of this: a save's
 // temporary file or an intent record it holds (live_work_lock.h) is left alone and not listed,
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/store/file_system_model_family.h"
@@ -94,6 +97,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
  private:
   void openFamily(const std::wstring& fileName);
   FamilyIterator insertFamily(const std::wstring& name);
+  // The folder that holds the data of the family of that name (its own or the other name's)
+  // when a cut rename of it could not be completed; nothing otherwise.
+  std::optional<std::wstring> dataFolderOfUnfinishedRename(const std::wstring& name) const;
   // sourceFile: the model type's file to copy, or null for an empty family.
   FamilyIterator createFamily(const std::wstring& name, const std::wstring* sourceFile,
                               const FamilyInitializer& initialize);
@@ -113,6 +119,11 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Completes or undoes the cut operation of the held record and clears it; the line for the
   // list of repairs.
   std::wstring completeIntent(IntentRecord& record, const StoreIntent& intent);
+  // Adds to the list of repairs what opening the family repaired, when a completion opened it.
+  void keepRepairsOf(const FileSystemModelFamily& family);
+  // Names in the list of repairs the side files of documents in folder (before: their names then)
+  // that a completion's saves removed.
+  void nameSideFilesRemoved(const std::wstring& folder, const std::vector<std::wstring>& before);
   // Removes what a creation made and its intent record; failures are logged and returned (the
   // record then stays active), never thrown; "" when it is undone.
   std::wstring undoCreation(const std::wstring& name, IntentRecord& record) noexcept;
@@ -134,6 +145,8 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
   std::vector<DamagedFamily> damaged_;
+  // The cut renames of families this start could not complete: old and new name.
+  std::vector<std::pair<std::wstring, std::wstring>> unfinishedRenames_;
 };
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // What opening the tree repairs after a crash (see file_system_model_tree.h).
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -22,8 +23,65 @@
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
+#include "platform/xml/xml_document.h"
 
 namespace orvane {
+namespace {
+
+std::wstring renamed(const StoreIntent& intent) {
+  return intent.operation == IntentOperation::RenameFamily
+             ? L"the model '" + intent.family + L"' to '" + intent.to + L"'"
+             : L"the report '" + intent.from + L"' of the model '" + intent.family + L"' to '" + intent.to + L"'";
+}
+
+// A cut rename whose new name something else took meanwhile: it went back.
+std::wstring undoneRename(const StoreIntent& intent) {
+  return L"the renaming of " + renamed(intent) + L" was cut and has been undone, since the name '" + intent.to +
+         L"' was taken meanwhile";
+}
+
+// A cut rename that this start cannot complete (a folder it may not write): what stays where.
+std::runtime_error unfinishedRename(const StoreIntent& intent, const MoveCompletion& moved, const std::wstring& where) {
+  const bool model = intent.operation == IntentOperation::RenameFamily;
+  std::wstring text = L"The renaming of " + renamed(intent) + L" is unfinished";
+  if (moved.error != 0) text += L" (" + fromUtf8(systemErrorText(moved.error)) + L")";
+  text += L": its folder and its " + std::wstring(model ? L"model file" : L"descriptor") + L" are " + where +
+          L"; they stay there, with everything they hold, until a start that may write there completes the renaming";
+  return std::runtime_error(toUtf8(text));
+}
+
+// The side files of documents in folder ("<document>.<GUID>"), sorted; none when it cannot be read.
+std::vector<std::wstring> sideFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  try {
+    for (std::wstring& name : listFiles(folder))
+      if (XmlDocument::isSideFileName(name)) names.push_back(std::move(name));
+  } catch (const std::exception&) {
+    // A folder that cannot be read has nothing a save there removes.
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+void FileSystemSimpleModelTree::nameSideFilesRemoved(const std::wstring& folder, const std::vector<std::wstring>& before) {
+  // A save removes the side files that no version of its document names any more: those of the
+  // version before the one it replaced, and those of saves a crash cut.
+  const std::vector<std::wstring> after = sideFilesIn(folder);
+  std::vector<std::wstring> removed;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
+  if (removed.empty()) return;
+  std::wstring line = L"removed " + std::to_wstring(removed.size()) +
+                      L" side file(s) of documents that no version names any more in '" + folder + L"':";
+  for (std::size_t i = 0; i < removed.size(); ++i) line += (i ? L", '" : L" '") + removed[i] + L"'";
+  repairs_.push_back(std::move(line));
+}
+
+void FileSystemSimpleModelTree::keepRepairsOf(const FileSystemModelFamily& family) {
+  repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
+}
 
 void FileSystemSimpleModelTree::completeCutOperations() {
   // Temporaries of family-file and intent saves that a crash cut before their rename; a save
@@ -80,24 +138,48 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
     }
     case IntentOperation::RenameFamily: {
       const std::wstring newFolder = concatPath(folder_, intent.to);
-      if (completeFolderAndFileMove(familyFolder, newFolder, L".xml")) {
-        FileSystemModelFamily family(newFolder + L".xml");
-        finishRename(family, familyFolder);
+      const MoveCompletion moved = completeFolderAndFileMove(familyFolder, newFolder, L".xml");
+      if (moved.outcome == MoveCompletion::Outcome::Unfinished) {
+        // The family opens from where its folder is, and nothing is made in the other's place.
+        unfinishedRenames_.push_back({intent.family, intent.to});
+        throw unfinishedRename(intent, moved, MoveCompletion::whereLeft(familyFolder, newFolder, L".xml"));
+      }
+      if (moved.outcome == MoveCompletion::Outcome::Undone) {
+        clearIntent(record);
+        return undoneRename(intent);
+      }
+      FileSystemModelFamily family(newFolder + L".xml");
+      keepRepairsOf(family);
+      const std::vector<std::wstring> sideFiles = sideFilesIn(folder_);
+      finishRename(family, familyFolder);
+      nameSideFilesRemoved(folder_, sideFiles);
+      break;
+    }
+    case IntentOperation::RenameReport: {
+      const std::wstring oldPath = concatPath(familyFolder, intent.from), newPath = concatPath(familyFolder, intent.to);
+      const MoveCompletion moved = completeFolderAndFileMove(oldPath, newPath, L".cln");
+      // The record stays: it keeps every repair away from the report's folder (its results)
+      // until a start that may write there completes the move.
+      if (moved.outcome == MoveCompletion::Outcome::Unfinished)
+        throw unfinishedRename(intent, moved, MoveCompletion::whereLeft(oldPath, newPath, L".cln"));
+      if (moved.outcome == MoveCompletion::Outcome::Undone) {
+        clearIntent(record);
+        return undoneRename(intent);
       }
       break;
     }
-    case IntentOperation::RenameReport:
-      completeFolderAndFileMove(concatPath(familyFolder, intent.from), concatPath(familyFolder, intent.to), L".cln");
-      break;
     case IntentOperation::CleanModel: {
       // Cleaning again what was already cleaned changes nothing, so the whole clean is redone.
       FileSystemModelFamily family(familyFolder + L".xml");
+      keepRepairsOf(family);
+      const std::vector<std::wstring> sideFiles = sideFilesIn(familyFolder);
       if (intent.cluster.empty()) {
         family.ModelFamily::resetTraining();
       } else if (const auto model = family.findClusterByName(intent.cluster); model != family.modelsEnd()) {
         (*model)->clearTraining();
         clusterName = shownClusterName(**model);
       }
+      nameSideFilesRemoved(familyFolder, sideFiles);
       break;
     }
     case IntentOperation::PublishTraining: {
@@ -111,6 +193,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       const TrainingSettlement settled = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
       clearIntent(record);
       FileSystemModelFamily family(familyFolder + L".xml");
+      keepRepairsOf(family);
       const auto model = family.findClusterByName(intent.cluster);
       const std::wstring cluster = model != family.modelsEnd() ? L"'" + shownClusterName(**model) + L"'" : intent.cluster;
       const std::wstring cut = L"the training of the cluster " + cluster + L" of the model '" + intent.family +

@@ -130,6 +130,30 @@ bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, 
   return false;
 }
 
+FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family) {
+  FamilyIntents named;
+  std::vector<std::wstring> records;
+  try {
+    records = intentRecords(folder);
+  } catch (const std::exception&) {
+    // A folder whose records cannot be listed may hold any.
+    named.unreadable.push_back(folder);
+    return named;
+  }
+  for (const std::wstring& record : records) {
+    if (!isRecordOf(fileName(record), family)) continue;
+    try {
+      const StoreIntent intent = readIntent(record);
+      if (!isReportOperation(intent.operation)) continue;
+      named.reports.emplace_back(intent.from, record);
+      if (!intent.to.empty()) named.reports.emplace_back(intent.to, record);
+    } catch (const std::exception&) {
+      if (entryKindNoFollow(record) != EntryKind::Missing) named.unreadable.push_back(record);
+    }
+  }
+  return named;
+}
+
 StoreIntent readIntent(const std::wstring& path) {
   const ProfileDocument document = ProfileDocument::load(path);
   const std::wstring operation = document.getString(kSection, L"operation", L"");

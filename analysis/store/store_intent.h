@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/live_work_lock.h"
@@ -82,6 +83,16 @@ bool hasIntentRecord(const std::wstring& folder, const std::wstring& family);
 // that name, until the deletion has left the tree (deletion_folder.h); records that do not read
 // name nothing.
 bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report);
+// What the intent records of family in folder (live or cut) name of it: the reports of its
+// report operations (a rename's both names), each with its record's path, and the records that
+// do not read (damaged, or of an operation this version does not know), which may name any of
+// its files and folders (a folder that cannot be listed counts as one such record). A record
+// gone since the folder was listed names nothing.
+struct FamilyIntents {
+  std::vector<std::pair<std::wstring, std::wstring>> reports;  // report name, record path
+  std::vector<std::wstring> unreadable;                         // record paths (or the folder)
+};
+FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family);
 // The record at path; a damaged or hostile record throws ParseError.
 StoreIntent readIntent(const std::wstring& path);
 // One line for the list of repairs: what the operation was. clusterName names the cluster of a

@@ -116,6 +116,48 @@ TEST_F(CutWork, ADamagedRecordStaysUntouchedWhileAFailedStepIsCompletedOnceItCan
   EXPECT_FALSE(fs::exists(results(guids[0])));
 }
 
+// Completing a clean or a publication opens the family, which removes what cut saves left in
+// its folders, and a clean's saves remove the side files of its documents that no version names:
+// the start's list of repairs names each file, as for every other start.
+TEST_F(CutWork, ACompletionNamesTheTemporariesOfCutSavesItRemoves) {
+  const struct {
+    const char* what;
+    std::string record;  // after "family=Net1\n"; <cluster> stands for the first cluster's GUID
+    bool savesDocuments;
+  } cases[] = {
+      {"a clean", "operation=clean-model\n", true},
+      {"a publication", "operation=publish-training\ncluster=<cluster>\nto=0F0E0D0C-0B0A-0908-0706-050403020100\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "types");
+    guids.clear();
+    names.clear();
+    makeTrainedFamily();
+    std::string record = "[Intent]\nfamily=Net1\n" + c.record;
+    if (const std::size_t at = record.find("<cluster>"); at != std::string::npos) record.replace(at, 9, guids[0]);
+    writeFile(root / "types" / ".Net1.intent", record);
+    std::vector<fs::path> temporaries{folder() / (".cluster-" + guids[0] + ".xml.Ab12Cd"),
+                                      folder() / "Report1" / (".cluster-" + guids[1] + ".clu.Zz99Yy")};
+    for (const fs::path& temporary : temporaries) writeFile(temporary, "half");
+    const fs::path sideFile = folder() / ("cluster-" + guids[0] + ".xml.0F0E0D0C-0B0A-0908-0706-050403020100");
+    writeFile(sideFile, "numbers");
+    if (c.savesDocuments) temporaries.push_back(sideFile);
+
+    FileSystemSimpleModelTree tree(typeFolder);
+    EXPECT_TRUE(tree.problems().empty());
+    std::wstring repairs;
+    for (const std::wstring& line : tree.repairs()) repairs += line + L"\n";
+    for (const fs::path& temporary : temporaries) {
+      EXPECT_FALSE(fs::exists(temporary));
+      EXPECT_NE(repairs.find(L"'" + temporary.filename().wstring() + L"'"), std::wstring::npos)
+          << temporary << " is not named:\n" << toUtf8(repairs);
+    }
+    EXPECT_EQ(fs::exists(sideFile), !c.savesDocuments);
+  }
+}
+
 TEST_F(CutWork, ACleanLeavesNoRecordBehind) {
   makeTrainedFamily();
   FileSystemSimpleModelTree tree(typeFolder);

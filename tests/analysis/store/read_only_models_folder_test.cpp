@@ -6,12 +6,10 @@
 // permission is the test itself with its privileges dropped (root may write anywhere), in a
 // process of its own.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "analysis/store/file_system_model_tree.h"
 #include "platform/oleaut/utf8.h"
 #include "store_folder_fixture.h"
+#include "unwritable_folder.h"
 
 namespace orvane {
 namespace {
@@ -53,41 +52,20 @@ std::set<std::string> contentBelow(const fs::path& folder) {
 }
 
 struct ReadOnlyModelsFolder : store_testing::StoreFolderFixture, ::testing::WithParamInterface<ReadOnly> {
-  void TearDown() override {
-    if (mounted) ::umount2(readOnlyView.c_str(), MNT_DETACH);
-  }
-
   // The start of a process that may not write in the folder.
   std::string startWithoutWriting() {
     if (GetParam() == ReadOnly::Mount) {
       readOnlyView = root / "read-only";
       fs::create_directories(readOnlyView);
-      if (::mount((root / "types").c_str(), readOnlyView.c_str(), nullptr, MS_BIND, nullptr) != 0) return {};
-      mounted = true;
-      if (::mount(nullptr, readOnlyView.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return {};
+      mount.emplace(root / "types", readOnlyView);
+      if (!mount->held()) return {};
       return startIn(readOnlyView.wstring());
     }
-    int said[2];
-    if (::getuid() != 0 || ::pipe(said) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(said[0]);
-      const uid_t nobody = 65534;
-      std::string text = ::setgid(nobody) == 0 && ::setuid(nobody) == 0 ? startIn(typeFolder) : "cannot drop rights";
-      (void)!::write(said[1], text.data(), text.size());
-      ::_exit(0);
-    }
-    ::close(said[1]);
-    std::string text;
-    char bytes[4096];
-    for (ssize_t n; (n = ::read(said[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(n));
-    ::close(said[0]);
-    ::waitpid(pid, nullptr, 0);
-    return text;
+    return store_testing::saidAsNobody([this] { return startIn(typeFolder); });
   }
 
   fs::path readOnlyView;
-  bool mounted = false;
+  std::optional<store_testing::ReadOnlyBind> mount;
 };
 
 TEST_P(ReadOnlyModelsFolder, EachLeftoverIsAProblemNamingItAndEveryModelOpens) {
@@ -145,7 +123,7 @@ TEST_P(ReadOnlyModelsFolder, EachLeftoverIsAProblemNamingItAndEveryModelOpens) {
                      line->find("Permission denied") != std::string::npos;
     EXPECT_TRUE(why) << *line;
   }
-  if (mounted) ::umount2(readOnlyView.c_str(), MNT_DETACH), mounted = false;
+  if (mount) mount->release();
   EXPECT_EQ(contentBelow(types), before) << "the start changed the folder";
 }
 

@@ -1,0 +1,64 @@
+// Two ways a start finds a folder of the models folder it may not write, for the tests of what
+// it then repairs: the folder bind-mounted read-only over itself (needs root), and a process of
+// its own whose rights are dropped to nobody's (root may write anywhere; the test runs as root).
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace orvane::store_testing {
+
+// The folder read-only, seen at the path at (its own path by default) for the object's lifetime;
+// held() is false where mounts are not allowed.
+class ReadOnlyBind {
+ public:
+  explicit ReadOnlyBind(const std::filesystem::path& folder, const std::filesystem::path& at = {})
+      : folder_(at.empty() ? folder : at) {
+    if (::mount(folder.c_str(), folder_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted_ = true;
+    held_ = ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+  }
+  ~ReadOnlyBind() { release(); }
+  ReadOnlyBind(const ReadOnlyBind&) = delete;
+  ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+
+  bool held() const noexcept { return held_; }
+  void release() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = held_ = false;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+  bool held_ = false;
+};
+
+// What say returns, run in a child process with nobody's rights; "" when this process cannot
+// drop its rights (it is not root).
+inline std::string saidAsNobody(const std::function<std::string()>& say) {
+  int said[2];
+  if (::getuid() != 0 || ::pipe(said) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(said[0]);
+    const uid_t nobody = 65534;
+    std::string text = ::setgid(nobody) == 0 && ::setuid(nobody) == 0 ? say() : "cannot drop rights";
+    (void)!::write(said[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(said[1]);
+  std::string text;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(said[0], bytes, sizeof bytes)) > 0;) text.append(bytes, static_cast<std::size_t>(n));
+  ::close(said[0]);
+  ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+}  // namespace orvane::store_testing
