@@ -112,6 +112,9 @@ set(ORVANE_GROUPED_TEST_FOLDERS console/pages)
 
 function(orvane_discover_tests root)
   find_package(GTest REQUIRED)
+  # One main for every test program: it sets the locale from the environment first (see there).
+  add_library(orvane_test_main STATIC ${root}/support/test_main.cpp)
+  target_link_libraries(orvane_test_main PUBLIC GTest::gtest)
   file(GLOB_RECURSE all_tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
   set(folders "")
   foreach(t IN LISTS all_tests)
@@ -145,7 +148,7 @@ function(orvane_discover_tests root)
       target_compile_options(${name} PRIVATE -g1)
     endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE orvane_core GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE orvane_core GTest::gtest GTest::gmock orvane_test_main)
     # Tests of a module's folder link that module's code library (see OrvaneModules.cmake).
     get_property(module_code GLOBAL PROPERTY ORVANE_TEST_LINK_${rel})
     if(module_code)

@@ -3,6 +3,7 @@
 // start one themselves, so that test binaries running side by side never share a server start.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -17,6 +18,9 @@ inline std::map<std::string, std::string> mariaDbSettings() {
     const auto eq = line.find('=');
     if (eq != std::string::npos) settings[line.substr(0, eq)] = line.substr(eq + 1);
   }
+  // A test run beside another one has a database of its own (scripts/test).
+  const char* own = std::getenv("ORVANE_TEST_DATABASE");
+  if (!settings.empty() && own != nullptr && *own != '\0') settings["DATABASE"] = own;
   return settings;
 }
 

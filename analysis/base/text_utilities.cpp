@@ -1,5 +1,7 @@
 #include "analysis/base/text_utilities.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cwchar>
@@ -86,8 +88,13 @@ std::wstring formatStringRaw(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
     errno = 0;
+    // Numbers in the C locale's form ('.' before a fraction) on this thread, whatever locale the
+    // host program took from the environment: the texts go to logs and files that are read back.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = uselocale(cLocale);
     const int n = std::vswprintf(buffer.data(), buffer.size(), libraryFormat.c_str(), args);
     const int error = errno;
+    uselocale(previous);
     va_end(args);
     if (n >= 0 && static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));

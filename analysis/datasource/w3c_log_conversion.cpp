@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cwctype>
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/text_lines.h"
@@ -23,11 +23,9 @@ std::string_view trimmedFront(std::string_view line) {
   return first == std::string_view::npos ? std::string_view() : line.substr(first);
 }
 
+// Compared without the C locale's case rules, which a Turkish locale gives another 'I'.
 bool endsWithNoCase(const std::wstring& text, std::wstring_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (std::towlower(text[text.size() - suffix.size() + i]) != std::towlower(suffix[i])) return false;
-  return true;
+  return text.size() >= suffix.size() && equalNoCase(std::wstring_view(text).substr(text.size() - suffix.size()), suffix);
 }
 
 // Appends one W3C line as a CSV line: blanks separate fields, and a "+" inside a field is a blank.

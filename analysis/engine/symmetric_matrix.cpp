@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cwchar>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -14,6 +12,7 @@
 #endif
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/base/text_utilities.h"
 #include "analysis/engine/cpu_clones.h"
 #include "analysis/engine/parallel_for.h"
 
@@ -326,19 +325,14 @@ std::wstring symmetricMatrixDumpText(const SymmetricMatrix& matrix, const std::w
   const std::int64_t n = matrix.size();
   const std::int64_t rows = std::max<std::int64_t>(0, std::min(maxRows, n));
   std::wstring text;
-  wchar_t buffer[128];
+  // formatString writes the numbers in the C locale's form, whatever locale the host took.
   text += L"Symmetric Matrix " + title;
-  std::swprintf(buffer, 128, L"[%lld, %lld] dump follows:\n\n", static_cast<long long>(n),
-                static_cast<long long>(n));
-  text += buffer;
+  text += formatString(L"[%lld, %lld] dump follows:\n\n", static_cast<long long>(n), static_cast<long long>(n));
   for (std::int64_t r = 0; r < rows; ++r) {
-    std::swprintf(buffer, 128, L"%5lld", static_cast<long long>(r));
-    text += buffer;
+    text += formatString(L"%5lld", static_cast<long long>(r));
     const std::int64_t columns = lowerOnly ? r + 1 : rows;
-    for (std::int64_t c = 0; c < columns; ++c) {
-      std::swprintf(buffer, 128, L"  % 11.8f", static_cast<double>(matrix.element(r, c)));
-      text += buffer;
-    }
+    for (std::int64_t c = 0; c < columns; ++c)
+      text += formatString(L"  % 11.8f", static_cast<double>(matrix.element(r, c)));
     text += L"\n\n";
   }
   text += L"///////////////////// Symmetric Matrix end ///////////////////////\n\n";

@@ -1,9 +1,9 @@
 #include "analysis/store/store_names.h"
 
 #include <cstdint>
-#include <cwctype>
 #include <stdexcept>
 
+#include "platform/oleaut/char_classes.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -29,7 +29,7 @@ std::string problemOf(const std::wstring& name, std::size_t longestBytes) {
   if (name == L"." || name.find(L"..") != std::wstring::npos) return "the name holds \"..\" or is \".\"";
   for (wchar_t c : name)
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return "the name holds a control character";
-  if (std::iswspace(name.front()) || std::iswspace(name.back())) return "the name starts or ends with a blank";
+  if (isBlankCharacter(name.front()) || isBlankCharacter(name.back())) return "the name starts or ends with a blank";
   return {};
 }
 

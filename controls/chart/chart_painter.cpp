@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 
 #include "platform/ui/qt_text.h"
 
@@ -23,10 +23,12 @@ QFont chartFont() {
   return font;
 }
 
+// Axis numbers in one form under every locale: the chart's own fixed style, as the tests see it.
 std::wstring number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", v);
-  return std::wstring(text, text + std::char_traits<char>::length(text));
+  char text[400];
+  const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3);
+  if (written.ec != std::errc()) return L"?";
+  return std::wstring(text, written.ptr);
 }
 
 bool usesGrid(const ChartScene& scene) { return scene.look.displayAxis && scene.axes.size() < 2; }

@@ -112,6 +112,9 @@ DateTimeEditor::DateTimeEditor(QWidget* parent)
     : InPlaceEditor(parent), hasDate_(new QCheckBox(this)), edit_(new QDateTimeEdit(this)) {
   hasDate_->setAccessibleName(QStringLiteral("Has a date"));
   edit_->setLocale(QLocale::c());
+  // The picker shows the stored civil time as it is: in the local zone a time that a change to
+  // daylight saving skips (2:30 on a spring morning) would move an hour on.
+  edit_->setTimeSpec(Qt::UTC);
   edit_->setDisplayFormat(qtDisplayFormat(pickerPattern()));
   edit_->setFrame(false);
   edit_->setCalendarPopup(true);
@@ -140,7 +143,7 @@ void DateTimeEditor::load(const std::wstring& text) {
   const double date = changeType(Variant(text), VT_DATE).date();  // throws the conversion error
   SystemTime t;
   variantTimeToSystemTime(date, t);
-  edit_->setDateTime(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
+  edit_->setDateTime(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC));
   hasDate_->setChecked(true);
   edit_->setEnabled(true);
 }

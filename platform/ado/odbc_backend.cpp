@@ -266,11 +266,13 @@ class OdbcCursor final : public RowCursor {
       case adNumeric: {
         std::string text = readAll(col, SQL_C_CHAR, indicator);
         if (indicator == SQL_NULL_DATA) return Variant::null();
-        // Exact decimals stay exact (money amounts); what does not fit a DECIMAL is a double.
-        Variant decimal;
-        if (SUCCEEDED(variantChangeType(decimal, Variant(fromUtf8(text)), 0, VT_DECIMAL, kLocaleEnglishUS)))
-          return decimal;
-        return Variant(std::strtod(text.c_str(), nullptr));
+        // Exact decimals stay exact (money amounts); what does not fit a DECIMAL is a double,
+        // read as the driver writes it ('.' before the fraction) whatever LC_NUMERIC says.
+        const Variant digits(fromUtf8(text));
+        Variant number;
+        if (SUCCEEDED(variantChangeType(number, digits, 0, VT_DECIMAL, kLocaleEnglishUS))) return number;
+        if (SUCCEEDED(variantChangeType(number, digits, 0, VT_R8, kLocaleEnglishUS))) return number;
+        return digits;
       }
       default: {
         std::string text = readAll(col, SQL_C_CHAR, indicator);

@@ -12,6 +12,7 @@
 #include "platform/ado/sqlite_types.h"
 #include "platform/ado/text_file_tables.h"
 #include "platform/ado/text_table_file.h"
+#include "platform/oleaut/char_classes.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/data_file_read.h"
 
@@ -19,6 +20,12 @@ namespace fs = std::filesystem;
 
 namespace orvane::ado {
 namespace {
+
+// A character of an unquoted table name: as SQLite reads names, every character beyond ASCII is
+// one, under every locale ('#' and '.' join a file name's parts).
+bool isNameCharacter(wchar_t c) {
+  return isAsciiLetterOrDigit(c) || c == L'_' || c == L'#' || c == L'.' || c >= 0x80;
+}
 
 class TextBackend final : public Backend {
  public:
@@ -29,9 +36,9 @@ class TextBackend final : public Backend {
                                      std::int64_t* affected) override {
     // The files are read as they are and never written. EXPLAIN shows a plan and runs nothing.
     std::size_t i = 0;
-    while (i < sql.size() && (iswspace(sql[i]) || sql[i] == L'(')) ++i;
+    while (i < sql.size() && (isBlankCharacter(sql[i]) || sql[i] == L'(')) ++i;
     std::size_t j = i;
-    while (j < sql.size() && iswalpha(sql[j])) ++j;
+    while (j < sql.size() && isAsciiLetter(sql[j])) ++j;
     const std::wstring first = sql.substr(i, j - i);
     if (!equalsAsciiNoCase(first, L"select") && !equalsAsciiNoCase(first, L"explain")) readOnly();
     loadNamedTables(sql);
@@ -103,9 +110,9 @@ class TextBackend final : public Backend {
         if (j == std::wstring::npos) break;
         candidates.push_back(sql.substr(i + 1, j - i - 1));
         i = j;
-      } else if (c == L'#' || c == L'.' || iswalnum(c) || c == L'_') {
+      } else if (isNameCharacter(c)) {
         std::size_t j = i;
-        while (j < sql.size() && (sql[j] == L'#' || sql[j] == L'_' || sql[j] == L'.' || iswalnum(sql[j]))) ++j;
+        while (j < sql.size() && isNameCharacter(sql[j])) ++j;
         candidates.push_back(sql.substr(i, j - i));
         i = j - 1;
       }

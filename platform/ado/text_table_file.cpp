@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -73,13 +75,28 @@ bool parseDouble(std::wstring s, wchar_t decimal, double& v) {
     if (s.find(L'.') != std::wstring::npos) return false;
     std::replace(s.begin(), s.end(), decimal, L'.');
   }
-  const std::string a = toUtf8(s);
-  char* end = nullptr;
-  v = std::strtod(a.c_str(), &end);
-  // strtod accepts "inf", "nan" and hex: text files mean none of these.
-  for (char ch : a)
-    if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
-  return end == a.c_str() + a.size();
+  // Digits, a point, signs and an exponent only: text files mean no "inf", "nan" or hex.
+  for (wchar_t ch : s)
+    if (!((ch >= L'0' && ch <= L'9') || ch == L'.' || ch == L'-' || ch == L'+' || ch == L'e' || ch == L'E'))
+      return false;
+  // Read without the C library's locale: a host program such as Qt sets LC_NUMERIC from the
+  // environment, and a German one would stop at the point of "1.5".
+  const std::string a(s.begin(), s.end());
+  const bool plus = a[0] == '+';
+  const char* first = a.data() + (plus ? 1 : 0);
+  const char* last = a.data() + a.size();
+  if (plus && first < last && *first == '-') return false;
+  const auto [end, error] = std::from_chars(first, last, v);
+  if (end != last) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Beyond a double, as the C library reads it: infinite, or zero when its exponent is negative.
+    const std::size_t exponent = a.find_first_of("eE");
+    const bool tiny = exponent != std::string::npos && a.compare(exponent + 1, 1, "-") == 0;
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    v = *first == '-' ? -magnitude : magnitude;
+    return true;
+  }
+  return error == std::errc();
 }
 
 TextColumnType typeWord(const std::wstring& word) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/oleaut/conversion.h"
 #include "tests/automation/firewall_components_fixture.h"
 
 namespace orvane::testing {
@@ -84,7 +85,7 @@ class FirewallDayRun : public FirewallComponentRig {
     std::map<std::int32_t, float> now;
     for (const auto& [id, mark] : marks) {
       const auto rows = query(L"select membership from " + mainTable() + L" where orvane_EventID = " + std::to_wstring(id));
-      now[id] = rows.empty() ? -1.0f : std::stof(rows.front());
+      now[id] = rows.empty() ? -1.0f : static_cast<float>(toDouble(Variant(rows.front()), kLocaleEnglishUS));
     }
     return now;
   }

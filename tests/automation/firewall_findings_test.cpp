@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/oleaut/conversion.h"
 #include "tests/automation/firewall_components_fixture.h"
 
 namespace orvane {
@@ -75,7 +76,9 @@ TEST_F(FirewallFindings, FindingsAreRankedAmongThemselvesBelowEveryOtherEventAnd
       << "then 5";
   EXPECT_EQ(order[11], 5);
   const auto membership = [this](std::int32_t id) {
-    return std::stod(query(L"select membership from " + mainTable() + L" where orvane_EventID = " + std::to_wstring(id))[0]);
+    return toDouble(Variant(query(L"select membership from " + mainTable() + L" where orvane_EventID = " +
+                                  std::to_wstring(id))[0]),
+                    kLocaleEnglishUS);
   };
   double highestFinding = 0, lowestOther = 1;
   for (std::int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}) highestFinding = std::max(highestFinding, membership(id));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -120,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sudo is not installed", "xvfb", "apt-get install -y --no-install-recommends xvfb"}},
         InstallCase{"NotRootWithSudo", "xvfb", "", "1000", true, false, 0, "xvfb", {"xvfb"}}),
     [](const ::testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.name); });
+
+// The tests run once more under a German and a Turkish locale (scripts/test): the locales the
+// machine lacks are made, quietly; present ones are left alone.
+TEST_F(InstallDeps, MakesTheTestLocalesThatAreMissing) {
+  sandbox_.standIn("localedef", "record localedef \"$@\"\n");
+  struct Case {
+    const char* listed;  // what locale -a lists
+    std::vector<std::string> made;
+  };
+  for (const Case& c : {Case{"C\nC.utf8\nPOSIX\nde_DE.utf8\n", {"-i tr_TR -c -f UTF-8 tr_TR.UTF-8"}},
+                        Case{"C\nPOSIX\n", {"-i de_DE -c -f UTF-8 de_DE.UTF-8", "-i tr_TR -c -f UTF-8 tr_TR.UTF-8"}},
+                        Case{"C\nde_DE.UTF-8\ntr_TR.utf8\n", {}}}) {
+    std::filesystem::remove(sandbox_.path() / "calls" / "localedef");
+    sandbox_.standIn("locale", std::string("[ \"$1\" = -a ] && printf '") + c.listed + "'\n");
+    const auto result = sandbox_.run(std::string(ORVANE_SOURCE_DIR) + "/scripts/install-deps", {{"USER_ID", "0"}});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "") << "quietly";
+    EXPECT_EQ(sandbox_.calls("localedef"), c.made) << c.listed;
+    EXPECT_THAT(sandbox_.calls("apt-get"), ::testing::IsEmpty());
+  }
+}
 
 }  // namespace
 }  // namespace orvane

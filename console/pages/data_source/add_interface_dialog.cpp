@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "console/pages/common/ip_address_edit.h"
+#include "platform/oleaut/char_classes.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/ui/whole_title.h"
 #include "platform/ui/qt_text.h"
@@ -23,7 +23,8 @@
 namespace orvane {
 namespace {
 
-bool isHostNameCharacter(wchar_t c) { return std::iswalnum(c) || c == L'.' || c == L'_' || c == L'-'; }
+// Host names are ASCII (a name beyond it is written in its ASCII form), under every locale.
+bool isHostNameCharacter(wchar_t c) { return isAsciiLetterOrDigit(c) || c == L'.' || c == L'_' || c == L'-'; }
 
 // The kind a new entry starts with when its preset kind is not offered.
 std::int32_t offeredKind(std::int32_t kind, const std::array<bool, 3>& enabled) {

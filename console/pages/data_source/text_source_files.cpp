@@ -1,12 +1,12 @@
 #include "console/pages/data_source/text_source_files.h"
 
 #include <cerrno>
-#include <cwctype>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "analysis/datasource/quoted_field_tokenizer.h"
+#include "platform/oleaut/char_classes.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path.h"
 #include "platform/win32/text_lines.h"
@@ -17,7 +17,8 @@ bool isHeaderName(std::wstring_view text) {
   const std::size_t first = text.find_first_not_of(L" \t\r\n");
   if (first == std::wstring_view::npos) return false;
   const wchar_t c = text[first];
-  return std::iswalpha(c) || c == L'_' || c == L'#';
+  // A letter under every locale: ASCII ones, and from U+00C0 on, but for the signs x and /.
+  return isAsciiLetter(c) || (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == L'_' || c == L'#';
 }
 
 bool fileHasHeaderRow(const std::wstring& path) {

@@ -18,6 +18,7 @@
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/locale.h"
+#include "platform/oleaut/number_format.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/cisco_reading_expected.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
@@ -232,11 +233,10 @@ std::string escaped(const std::wstring& text) {
 
 // A value with its type, numbers with every digit.
 std::string valueText(const Variant& value) {
-  char number[40];
   switch (value.vt()) {
     case VT_NULL: return "NULL";
-    case VT_DATE: std::snprintf(number, sizeof number, "D%.17g", value.date()); return number;
-    case VT_R8: std::snprintf(number, sizeof number, "R%.17g", value.r8()); return number;
+    case VT_DATE: return "D" + doubleTextWithDigits(value.date(), 17);
+    case VT_R8: return "R" + doubleTextWithDigits(value.r8(), 17);
     case VT_I4: return "I" + std::to_string(value.i4());
     case VT_BSTR: return "'" + escaped(value.bstr()) + "'";
     default: return "?" + std::to_string(static_cast<int>(value.vt()));
@@ -253,9 +253,7 @@ std::string sourceRows(DataSource& source) {
 }
 
 std::string recordText(const CiscoConnection& r) {
-  char number[40];
-  std::snprintf(number, sizeof number, "%.17g", r.time);
-  return std::string(number) + "|" + escaped(r.messageCode) + "|" + std::to_string(r.messageId) + "|" +
+  return doubleTextWithDigits(r.time, 17) + "|" + escaped(r.messageCode) + "|" + std::to_string(r.messageId) + "|" +
          escaped(r.protocol) + "|" + escaped(r.internalInterface) + "|" + escaped(r.externalInterface) + "|" +
          escaped(r.faddrIP) + "|" + std::to_string(r.faddrPort) + "|" + escaped(r.gaddrIP) + "|" +
          std::to_string(r.gaddrPort) + "|" + escaped(r.laddrIP) + "|" + std::to_string(r.laddrPort) + "|" +

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analysis/base/model_columns.h"
+#include "analysis/base/text_utilities.h"
 #include "analysis/filter/filter_grammar.h"
 #include "platform/oleaut/locale.h"
 #include "platform/oleaut/utf8.h"
@@ -17,7 +18,7 @@ std::wstring describeValue(const Variant& v) {
   switch (v.vt()) {
     case VT_I4: return L"i" + std::to_wstring(v.i4());
     case VT_R8: {
-      std::wstring s = std::to_wstring(v.r8());
+      std::wstring s = formatString(L"%f", v.r8());  // std::to_wstring's form, in every locale
       return L"d" + s.substr(0, s.find_last_not_of(L'0') + 1);
     }
     case VT_BSTR: return L"s<" + v.bstr() + L">";

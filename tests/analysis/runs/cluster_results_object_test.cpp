@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/base/text_utilities.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
@@ -239,7 +240,7 @@ TEST_F(UntrainedClusterResults, EachMarkStaysOnItsOwnEventAndTheNextRunRatesOnly
   XmlSerializer(clusterPath(), false, false).loadPrecedents(saved);
   ASSERT_EQ(saved.size(), 2u) << "two events, two precedents";
   std::vector<std::wstring> protocols;
-  for (const Precedent& p : saved) protocols.push_back(toText(p.literalValues.at(0)) + L" " + std::to_wstring(p.membership));
+  for (const Precedent& p : saved) protocols.push_back(toText(p.literalValues.at(0)) + L" " + formatString(L"%f", static_cast<double>(p.membership)));
   std::sort(protocols.begin(), protocols.end());
   EXPECT_EQ(protocols, (std::vector<std::wstring>{L"tcp 0.010000", L"udp 0.950000"}));
 

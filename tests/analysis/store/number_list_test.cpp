@@ -12,6 +12,7 @@
 
 #include "platform/oleaut/number_format.h"
 #include "platform/oleaut/utf8.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane {
 namespace {
@@ -43,7 +44,9 @@ TEST(FloatText, WritesTheSixDigitsOfTheExactValue) {
   }
 }
 
+// The C library's text in the C locale, the one the lists were written in.
 std::string printed(float v) {
+  const orvane::testing::ScopedLocale c("C");
   char text[64];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
   return text;

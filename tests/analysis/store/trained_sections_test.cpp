@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 
 #include "analysis/store/xml_serializer.h"
 #include "platform/oleaut/com_error.h"
@@ -120,7 +122,11 @@ TEST_F(TrainedSections, SectionsHoldTheDocumentedAttributes) {
     EXPECT_STREQ(events[i].attribute("length").value(), "2");
     // the description of the basis event, with an empty verdict
     const XmlNode classified = events[i].child("ClassifiedEvent");
-    EXPECT_EQ(classified.attribute("membership").as_float(), results.memberships[i]);
+    // Read as the file holds it, whatever the process's LC_NUMERIC (pugixml's as_float follows it).
+    const std::string_view text = classified.attribute("membership").value();
+    float membership = -1;
+    std::from_chars(text.data(), text.data() + text.size(), membership);
+    EXPECT_EQ(membership, results.memberships[i]);
     EXPECT_EQ(descendantElements(classified, L"SequenceElement").size(), 2u);
     EXPECT_FALSE(classified.child("TopmostImpacts").first_child());
     EXPECT_FALSE(classified.child("TopmostImpacts").attribute("Variety"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <random>
 #include <string>
@@ -63,6 +64,12 @@ class RecordingNotificator final : public RunNotificator {
 
 // A CSV "train.csv" with its Schema.ini in folder: events rows of web, secure web and
 // name-lookup traffic (seed 1) over hosts distinct host names.
+// std::to_string's form of a double ("%f"), in every locale.
+inline std::string fixedSixDigits(double v) {
+  char text[400];
+  return std::string(text, std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr);
+}
+
 inline void writeTrafficCsv(const fs::path& folder, int events, int hosts = 8) {
   std::mt19937 rng(1);
   std::normal_distribution<double> noise(0.0, 40.0);
@@ -71,7 +78,7 @@ inline void writeTrafficCsv(const fs::path& folder, int events, int hosts = 8) {
   static const int ports[] = {80, 443, 53};
   for (int i = 0; i < events; ++i)
     csv += "h" + std::to_string(i % hosts) + "," + protocols[i % 3] + "," + std::to_string(ports[i % 3]) + "," +
-           std::to_string(500 + 300 * (i % 3) + noise(rng)) + "\n";
+           fixedSixDigits(500 + 300 * (i % 3) + noise(rng)) + "\n";
   store_testing::StoreFolderFixture::writeFile(folder / "train.csv", csv);
   store_testing::StoreFolderFixture::writeFile(folder / "Schema.ini",
             "[train.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"

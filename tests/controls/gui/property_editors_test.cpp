@@ -11,6 +11,7 @@
 #include "platform/oleaut/com_error.h"
 
 #include "tests/controls/gui/property_test_support.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane {
 namespace {
@@ -138,6 +139,21 @@ TEST_F(PropertyEditors, AnEmptyDateOpensWithoutADateAndCommitsEmptyText) {
   picker->dateBox()->setChecked(false);
   EXPECT_EQ(since->value(), L"");
   EXPECT_EQ(observer->changes.size(), 2u);
+}
+
+TEST_F(PropertyEditors, ADateTimeThatDaylightSavingSkipsIsShownAndCommittedAsStored) {
+  // 2:30 on the morning New York's clocks go forward does not exist there: the picker holds the
+  // stored civil time, not the local zone's.
+  orvane::testing::ScopedTimeZone newYork("America/New_York");
+  if (!newYork.available()) GTEST_SKIP() << "tzdata has no America/New_York (scripts/install-deps installs it)";
+  since->setValue(L"3/8/2026 2:30:00 AM");
+  list->refreshNow();
+  list->selectRow(row(L"Since"));
+  DateTimeEditor* picker = list->dateTimeEditor();
+  ASSERT_EQ(list->currentEditor(), static_cast<InPlaceEditor*>(picker));
+  EXPECT_EQ(picker->text(), L"3/8/2026 2:30:00 AM");
+  picker->picker()->setDate(QDate(2026, 3, 9));
+  EXPECT_EQ(since->value(), L"3/9/2026 2:30:00 AM");
 }
 
 TEST_F(PropertyEditors, AFailingObserverThatTakesTheFocusIsCalledOnce) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ado/catalog.h"
 #include "platform/ado/command.h"
@@ -19,6 +21,7 @@
 #include "platform/win32/interruption.h"
 #include "tests/platform/ado/ado_test_support.h"
 #include "tests/required_test_services.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane::ado {
 namespace {
@@ -59,6 +62,9 @@ class MariaDbServer {
       const auto eq = line.find('=');
       if (eq != std::string::npos) settings_[line.substr(0, eq)] = line.substr(eq + 1);
     }
+    // A test run beside another one has a database of its own (scripts/test).
+    const char* own = std::getenv("ORVANE_TEST_DATABASE");
+    if (!settings_.empty() && own != nullptr && *own != '\0') settings_["DATABASE"] = own;
     return !settings_.empty();
   }
 
@@ -72,6 +78,33 @@ class MariaDbServer {
 std::wstring mysqlString(const MariaDbServer& s, const std::wstring& password) {
   return L"DRIVER={MySQL ODBC 3.51 Driver};SERVER=" + s.get("SERVER") + L";DATABASE=" + s.get("DATABASE") +
          L";UID=" + s.get("USER") + L";PWD=" + password + L";OPTION=3";
+}
+
+// A DECIMAL too large for an automation decimal reads as the nearest double, under a German
+// locale too. The values lie half a step above a midpoint between two doubles, so that a reading
+// that stops at the point (as the C library's does under a comma-decimal locale) rounds the
+// other way. Returns the locales the machine lacks.
+std::vector<std::string> expectWideDecimalsReadTheSameUnderEveryLocale(const ComPtr<Connection>& c) {
+  c->execute(L"DROP TABLE IF EXISTS wide_amounts");
+  c->execute(L"CREATE TABLE wide_amounts (id INT, amount DECIMAL(65,1))");
+  c->execute(L"INSERT INTO wide_amounts VALUES (1, 158456325028528692779273945088.5), "
+            L"(2, -158456325028528692779273945088.5), (3, 12.5)");
+  const double above = std::ldexp(1.0, 97) + std::ldexp(1.0, 45);  // the double nearest to the first
+  const std::vector<Variant> expected = {Variant(above), Variant(-above)};
+  const auto missing = orvane::testing::underEachTestLocale([&](const char* locale) {
+    SCOPED_TRACE(locale);
+    auto rs = makeCom<Recordset>();
+    rs->open(L"SELECT amount FROM wide_amounts ORDER BY id", c);
+    std::vector<Variant> read;
+    for (; !rs->eof(); rs->moveNext()) read.push_back(rs->value(L"amount"));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], expected[0]);
+    EXPECT_EQ(read[1], expected[1]);
+    EXPECT_EQ(read[2].vt(), VT_DECIMAL);
+    EXPECT_EQ(toDouble(read[2]), 12.5);
+  });
+  c->execute(L"DROP TABLE wide_amounts");
+  return missing;
 }
 
 TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPasswords) {
@@ -115,6 +148,8 @@ TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPas
   rs->moveFirst();  // forward-only: runs again
   EXPECT_FALSE(rs->eof());
 
+  const std::vector<std::string> missingLocales = expectWideDecimalsReadTheSameUnderEveryLocale(c);
+
   auto tables = c->openSchema(adSchemaTables);
   bool found = false;
   for (; !tables->eof(); tables->moveNext()) found |= tables->value(L"TABLE_NAME") == Variant(L"events");
@@ -131,6 +166,8 @@ TEST(MariaDbThroughOdbc, ReadsTypedRowsWithTheSystemsConnectionStringAndHidesPas
     EXPECT_EQ(e.description().find(L"Secret"), std::wstring::npos) << toUtf8(e.description());
   }
   EXPECT_EQ(wrong->connectionString().find(L"Secret"), std::wstring::npos);
+  if (!missingLocales.empty())
+    GTEST_SKIP() << "the locale " << missingLocales.front() << " is not installed here (scripts/install-deps makes it)";
 }
 
 // The ODBC back end's own behaviour (types, dates, messages) on a driver that needs no server.

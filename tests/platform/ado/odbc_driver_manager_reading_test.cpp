@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/platform/ado/ado_test_support.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane::ado {
 namespace {
@@ -88,13 +89,25 @@ TEST_F(DriverManagerReading, TheModelReadsDriverWhereTheDriverManagerDoes) {
       "DRIVER={No Such Driver};DRIVER={@",
       "DRIVER={No Such Driver};DRIVER={@}x",
   };
+  // What the model says of form with @ naming the library the last call loaded.
+  const auto modelReads = [this](std::string named, std::string& driver) {
+    for (std::size_t at; (at = named.find('@')) != std::string::npos;) named.replace(at, 1, lastLibrary_);
+    const auto [found, value] = orvane::testing::driverManagerValue(named, "DRIVER");
+    driver = value;
+    return found && value == lastLibrary_;
+  };
   for (const char* form : forms) {
     SCOPED_TRACE(::testing::PrintToString(std::string(form)));
-    const bool loaded = driverManagerLoads(form);
-    std::string named = form;
-    for (std::size_t at; (at = named.find('@')) != std::string::npos;) named.replace(at, 1, lastLibrary_);
-    const auto [found, driver] = orvane::testing::driverManagerValue(named, "DRIVER");
-    EXPECT_EQ(loaded, found && driver == lastLibrary_) << "the model reads DRIVER as '" << driver << "'";
+    std::string driver;
+    bool loaded = false;
+    {
+      const orvane::testing::ScopedLocale c("C");
+      loaded = driverManagerLoads(form);
+    }
+    EXPECT_EQ(loaded, modelReads(form, driver)) << "the model reads DRIVER as '" << driver << "'";
+    // The driver manager compares keys by the C library's case rules: under a Turkish locale
+    // "driver" is no DRIVER to it. So it may read fewer keys than the model, never more.
+    if (driverManagerLoads(form)) EXPECT_TRUE(modelReads(form, driver)) << "in the locale of the run";
   }
 }
 

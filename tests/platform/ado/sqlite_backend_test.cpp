@@ -346,7 +346,7 @@ namespace {
 TEST_F(SqliteBackendTest, SelectOfOneKeyedTableCanChangeRows) {
   auto c = openNew();
   c->execute(L"create table [M_x] (orvane_EventID int identity, membership float, orvane_TopmostVariety varchar(250))");
-  for (double m : {0.9, 0.1, 0.5}) c->execute(L"insert into [M_x] (membership) values (" + std::to_wstring(m) + L")");
+  for (const wchar_t* m : {L"0.9", L"0.1", L"0.5"}) c->execute(L"insert into [M_x] (membership) values (" + std::wstring(m) + L")");
   auto rs = makeCom<Recordset>();
   rs->open(L"select * from [M_x] order by membership", c, adOpenStatic, adLockBatchOptimistic);
   rs->move(1);  // membership 0.5, event 3

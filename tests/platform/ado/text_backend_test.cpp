@@ -10,7 +10,10 @@
 #include "platform/ado/text_backend.h"
 #include "platform/ado/text_table_file.h"
 #include "platform/oleaut/com_error.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/platform/ado/ado_test_support.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane::ado {
 namespace {
@@ -88,6 +91,35 @@ TEST_F(TextBackendTest, ByteOrderMarksAtTheStartOfFilesAreSkipped) {
   auto w3c = open(L"select * from [w3c#log]");
   ASSERT_EQ(w3c->fields().count(), 2);
   EXPECT_EQ(w3c->value(L"c-ip"), Variant(L"10.0.0.1"));
+}
+
+// A German or Turkish user's process (the console takes the locale from the environment) reads
+// a text table as the C locale does: numbers with their point, and Schema.ini keys and column
+// names compared without the Turkish dotless i.
+TEST_F(TextBackendTest, NumbersAndNamesReadTheSameUnderEveryLocale) {
+  const std::string rows = "1,1.5,x\n2,2.25,y\n3,3,z\n";
+  write("guessed.csv", "id,v,t\n" + rows);
+  write("digits.csv", "ID,V,T\n" + rows);
+  write("comma.txt", "1;1,5\n2;2,25\n3;3\n");
+  write("Schema.ini",
+        "[DIGITS.CSV]\nCOLNAMEHEADER=TRUE\nCOL1=ID INTEGER\nCOL2=V DOUBLE\nCOL3=T TEXT\n"
+        "[COMMA.TXT]\nCOLNAMEHEADER=FALSE\nFORMAT=DELIMITED(;)\nDECIMALSYMBOL=,\nCOL1=ID LONG\nCOL2=V DOUBLE\n");
+  const wchar_t* const tables[] = {L"guessed#csv", L"digits#csv", L"comma#txt"};
+  const auto missing = orvane::testing::underEachTestLocale([&](const char* locale) {
+    for (const wchar_t* table : tables) {
+      SCOPED_TRACE(std::string(locale) + " " + toUtf8(table));
+      auto all = open(std::wstring(L"select * from [") + table + L"]");
+      EXPECT_EQ(all->fields().item(L"v")->type(), adDouble);
+      EXPECT_EQ(all->fields().item(L"id")->type(), adInteger);
+      EXPECT_EQ(all->value(L"V"), Variant(1.5));
+      auto sum = open(std::wstring(L"select sum(v) as total from [") + table + L"]");
+      EXPECT_EQ(toDouble(sum->value(L"total")), 6.75);
+      auto above = open(std::wstring(L"select count(*) as n from [") + table + L"] where v > 2 and iD > 0");
+      EXPECT_EQ(toDouble(above->value(L"n")), 2.0);
+    }
+  });
+  if (!missing.empty())
+    GTEST_SKIP() << "the locale " << missing.front() << " is not installed here (scripts/install-deps makes it)";
 }
 
 TEST_F(TextBackendTest, HeaderlessFilesGetNumberedNames) {

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/oleaut/ole_date.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/platform/oleaut/decimal_values.h"
+#include "tests/support/scoped_locale.h"
 
 namespace orvane {
 namespace {
@@ -307,14 +308,14 @@ TEST(Conversion, ConvertsInPlace) {
 // A host program (a Qt one, for instance) may switch the C locale to the user's; numbers must
 // still be read and written by our own locale rules only.
 TEST(Conversion, IgnoresTheCLocaleOfTheProcess) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8")) {
-    GTEST_SKIP() << "no German C locale installed";
-  }
+  std::optional<orvane::testing::ScopedLocale> german;
+  german.emplace("de_DE.UTF-8");
+  if (!german->available()) GTEST_SKIP() << "no German C locale installed (scripts/install-deps makes it)";
   const std::wstring text = toText(Variant(1.5), kUS);
   const double number = toDouble(Variant(L"1.5"), kUS);
   const std::wstring big = toText(Variant(1e20), kUS);
   const Variant dec = changeType(Variant(0.25), VT_DECIMAL, kUS);
-  std::setlocale(LC_ALL, "C");
+  german.reset();
   EXPECT_EQ(text, L"1.5");
   EXPECT_EQ(number, 1.5);
   EXPECT_EQ(big, L"1E+20");

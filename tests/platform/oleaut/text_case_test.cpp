@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include "tests/support/scoped_locale.h"
 
 namespace orvane {
 namespace {
@@ -28,7 +28,7 @@ TEST(TextCase, FoldsCapitalsOfTheSupportedScripts) {
 }
 
 TEST(TextCase, ComparesFoldedWithPrefixFirstWhateverTheCLocale) {
-  std::setlocale(LC_ALL, "C");
+  orvane::testing::ScopedLocale c("C");
   EXPECT_EQ(compareTextNoCase(L"Stra\u00C4e", L"stra\u00E4E"), 0);
   EXPECT_LT(compareTextNoCase(L"abc", L"ABCD"), 0);
   EXPECT_GT(compareTextNoCase(L"b", L"Abc"), 0);

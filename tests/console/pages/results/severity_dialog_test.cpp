@@ -27,6 +27,13 @@ TEST(CAssignSeverityDlg, ProposalsStayInsideEachLevelsBand) {
 }
 
 TEST(CAssignSeverityDlg, ChoosingALevelProposesItsMembershipAndOkNeedsANumberFromZeroToOne) {
+  // The dialog shows and reads numbers in the user's locale: this test's user writes 0.5, the
+  // next one's 0,5, whatever the locale of the test run.
+  struct CLocale {
+    const QLocale previous;
+    CLocale() { QLocale::setDefault(QLocale::c()); }
+    ~CLocale() { QLocale::setDefault(previous); }
+  } cLocale;
   CAssignSeverityDlg dialog({0.1f, 0.3f, 0.5f}, nullptr);
   EXPECT_EQ(dialog.membershipEdit()->text(), QStringLiteral("0.09"));
   EXPECT_TRUE(dialog.retrainingBox()->isChecked());
