@@ -5,6 +5,7 @@
 // mail-out to the loopback sink.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -151,10 +152,13 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   ASSERT_GT(events, 0);
   const std::vector<std::wstring> marked = row(0);
   callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(std::int32_t{0})});
-  const std::vector<std::wstring> after = row(0);
-  EXPECT_EQ(after.at(0), L"0.0100000");
-  EXPECT_EQ(std::vector<std::wstring>(after.begin() + 1, after.end()),
-            std::vector<std::wstring>(marked.begin() + 1, marked.end()));
+  // The most atypical event is rated below the Bad membership already: the mark keeps its rating,
+  // so it stays where the list, the export and the mail find it.
+  const std::string rating = toUtf8(marked.at(0));
+  double rated = 1;
+  std::from_chars(rating.data(), rating.data() + rating.size(), rated);
+  ASSERT_LT(rated, 0.01) << rating;
+  EXPECT_EQ(row(0), marked);
   controlOf(*splitter)->widget()->grab().save(screenshotPath(QStringLiteral("report-road-results.png")));
 
   // The report exported into a folder the user chooses: a file per cluster with every event.
@@ -164,7 +168,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
   const std::string exported = readFile(folder / (toUtf8(cluster) + ".csv"));
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 1) << "a header and a line per row";
-  EXPECT_NE(exported.find("\"0.0100000\""), std::string::npos);
+  EXPECT_NE(exported.find("\"" + toUtf8(marked.at(0)) + "\""), std::string::npos);
 
   // Analyzed again with the mail-out on: the message carries the export of the new results, the
   // marked event still marked.
