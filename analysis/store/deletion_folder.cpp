@@ -6,6 +6,7 @@
 
 #include "analysis/store/store_intent.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/path_utilities.h"
 
 namespace orvane {
@@ -47,7 +48,7 @@ void moveOutOfTree(const std::wstring& folder, const DeletionFolders& folders) {
   if (const int error = renamePath(folder, folders.moving); error != 0)
     throw std::runtime_error("The folder '" + toUtf8(folder) +
                              "' cannot be moved out of the models folder's tree to be deleted: " +
-                             std::generic_category().message(error) + "; nothing was deleted");
+                             systemErrorText(error) + "; nothing was deleted");
   syncFolder(parentFolder(folders.moving));
   syncFolder(parentFolder(folder));
 }
@@ -55,7 +56,7 @@ void moveOutOfTree(const std::wstring& folder, const DeletionFolders& folders) {
 void markLeftTheTree(const DeletionFolders& folders) {
   if (!isThere(folders.moving)) return;
   if (const int error = renamePath(folders.moving, folders.moved); error != 0)
-    throw std::system_error(error, std::generic_category(), "Cannot rename '" + toUtf8(folders.moving) + "'");
+    throwSystemError(error, "Cannot rename '" + toUtf8(folders.moving) + "'");
   syncFolder(parentFolder(folders.moved));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/data_file_read.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/last_error.h"
 #include "platform/win32/interruption.h"
 
 namespace orvane::ado {
@@ -290,7 +291,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::openFile(const std::wstring& path,
   // may ask for the file to be made (mode=rwc): an absolute path never starts so.
   const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
   if (ec)
-    throw ComError(adErrProviderFailed, L"Cannot open the database '" + path + L"': " + fromUtf8(ec.message()),
+    throw ComError(adErrProviderFailed, L"Cannot open the database '" + path + L"': " + fromUtf8(systemErrorText(ec.value())),
                    kSqliteErrorSource);
   configureSqliteOnce();
   sqlite3* db = nullptr;

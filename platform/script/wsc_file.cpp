@@ -11,6 +11,7 @@
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/last_error.h"
 #include "platform/xml/xml_document.h"
 
 namespace orvane {
@@ -193,7 +194,7 @@ ComponentFile readComponentFile(const std::wstring& path) {
   } catch (const std::exception& e) {
     fail(path, L"cannot be read: " + fromUtf8(e.what()) + L".");
   }
-  if (!text) fail(path, L"cannot be opened: " + fromUtf8(std::strerror(ENOENT)) + L".");
+  if (!text) fail(path, L"cannot be opened: " + fromUtf8(systemErrorText(ENOENT)) + L".");
   return parseComponentText(*text, path);
 }
 
