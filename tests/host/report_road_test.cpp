@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -149,9 +150,13 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   ASSERT_TRUE(show(host_.childNamed(report, cluster)));
   const std::int32_t events = rowCount();
   ASSERT_GT(events, 0);
-  const std::vector<std::wstring> marked = row(0);
-  callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(std::int32_t{0})});
-  const std::vector<std::wstring> after = row(0);
+  // The first event rated at or above the Bad mark's membership, so the mark shows: one rated
+  // below it keeps its own. It keeps its place in the list, the events before it rated lower.
+  std::int32_t bad = 0;
+  while (bad + 1 < events && std::wcstod(row(bad).at(0).c_str(), nullptr) < 0.01) ++bad;
+  const std::vector<std::wstring> marked = row(bad);
+  callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(bad)});
+  const std::vector<std::wstring> after = row(bad);
   EXPECT_EQ(after.at(0), L"0.0100000");
   EXPECT_EQ(std::vector<std::wstring>(after.begin() + 1, after.end()),
             std::vector<std::wstring>(marked.begin() + 1, marked.end()));
