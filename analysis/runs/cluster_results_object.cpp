@@ -156,15 +156,20 @@ std::optional<float> ClusterClassificationResults::impl::membership() const {
 
 std::vector<std::vector<std::int32_t>> ClusterClassificationResults::impl::analysesFindings() {
   // The store writes the agent code 2 for a rule's verdict and 4 for a precedent's (a mark);
-  // the model's own row among the aspects has the empty agent name. The database numbers the
-  // findings, so agents and summaries compare as the analyses' own ranking groups them (with
-  // the columns' collation).
+  // the model's own row among the aspects has the empty agent name and, for a mark, the mark's
+  // membership. As in the analyses' own ranking, a mark as severe as Bad (0.01) or more leaves
+  // a finding among the findings; a milder mark and a rule take the event out. The database
+  // numbers the findings, so agents and summaries compare as the analyses' own ranking groups
+  // them (with the columns' collation).
   const std::wstring main = bracketed(owner_.mainTable());
+  const std::wstring aspects = bracketed(owner_.mainTable() + rc::kAspectsSuffix);
   const std::wstring id = rc::kEventId, agent = rc::kClassifiedByAgent, summary = rc::kTopmostSummary;
+  const std::wstring marked = L"(select min(m." + std::wstring(rc::kMembership) + L") from " + aspects + L" m where m." +
+                              id + L" = e." + id + L" and (m." + agent + L" = '' or m." + agent + L" is null))";
   const std::wstring flagged = L"select a." + id + L" as id, a." + agent + L" as agent, a." + summary +
-                               L" as summary from " + bracketed(owner_.mainTable() + rc::kAspectsSuffix) +
-                               L" a join " + main + L" e on e." + id + L" = a." + id + L" where a." + agent +
-                               L" <> '' and (e." + agent + L" is null or e." + agent + L" not in (2, 4))";
+                               L" as summary from " + aspects + L" a join " + main + L" e on e." + id + L" = a." + id +
+                               L" where a." + agent + L" <> '' and (e." + agent + L" is null or e." + agent +
+                               L" not in (2, 4) or (e." + agent + L" = 4 and " + marked + L" <= 0.01))";
   const std::wstring sql = L"with flagged as (" + flagged +
                            L"), numbered as (select agent, summary, dense_rank() over (order by agent, summary) "
                            L"as finding from (select distinct agent, summary from flagged)) "

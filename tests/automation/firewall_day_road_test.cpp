@@ -74,14 +74,24 @@ TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAnd
   // groups by: no run of twelve equal intervals remains.
   EXPECT_EQ(first.items.at(testing::kJitteredBeacon).found, 0);
 
-  // The analyst marks the slow scan's first row Good and the late scan's Bad; both marks stand
-  // through the next two runs, and the findings keep their places otherwise.
+  // The analyst marks the slow scan's first row Good and the late scan's Bad. Through the next
+  // two runs the Good mark stands as marked, the Bad-marked event stays among the findings
+  // (never rated less severe than the analyses rate it), and the findings keep their places
+  // otherwise.
   run.markFindings(testing::kSlowScan, testing::kLateScan);
   ASSERT_EQ(run.marks.size(), 2u);
   for (int again = 0; again < 2; ++again) {
     SCOPED_TRACE(again);
     run.analyze();
-    EXPECT_EQ(run.markedMemberships(), run.marks);
+    const std::map<std::int32_t, float> now = run.markedMemberships();
+    for (const auto& [id, mark] : run.marks) {
+      if (mark == testing::kGoodMark) {
+        EXPECT_EQ(now.at(id), mark);
+      } else {
+        EXPECT_GE(now.at(id), 0.0f);
+        EXPECT_LT(now.at(id), 1e-7f);
+      }
+    }
     for (int item : {testing::kFastScan3PerSecond, testing::kFastSweep, testing::kPublicCrossingScan})
       EXPECT_EQ(run.figures.items.at(item).firstRow, first.items.at(item).firstRow) << testing::dayItemName(item);
   }

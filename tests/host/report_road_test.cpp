@@ -150,15 +150,22 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   ASSERT_TRUE(show(host_.childNamed(report, cluster)));
   const std::int32_t events = rowCount();
   ASSERT_GT(events, 0);
-  const std::vector<std::wstring> marked = row(0);
-  callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(std::int32_t{0})});
-  // The most atypical event is rated below the Bad membership already: the mark keeps its rating,
-  // so it stays where the list, the export and the mail find it.
-  const std::string rating = toUtf8(marked.at(0));
-  double rated = 1;
-  std::from_chars(rating.data(), rating.data() + rating.size(), rated);
-  ASSERT_LT(rated, 0.01) << rating;
-  EXPECT_EQ(row(0), marked);
+  // The first event rated at or above the Bad mark's membership, so the mark shows: one rated
+  // below it keeps its own. It keeps its place in the list, the events before it rated lower.
+  const auto rating = [&](std::int32_t at) {
+    const std::string text = toUtf8(row(at).at(0));
+    double rated = 1;
+    std::from_chars(text.data(), text.data() + text.size(), rated);  // as the list writes it, whatever the locale
+    return rated;
+  };
+  std::int32_t bad = 0;
+  while (bad + 1 < events && rating(bad) < 0.01) ++bad;
+  const std::vector<std::wstring> marked = row(bad);
+  callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(bad)});
+  const std::vector<std::wstring> after = row(bad);
+  EXPECT_EQ(after.at(0), L"0.0100000");
+  EXPECT_EQ(std::vector<std::wstring>(after.begin() + 1, after.end()),
+            std::vector<std::wstring>(marked.begin() + 1, marked.end()));
   controlOf(*splitter)->widget()->grab().save(screenshotPath(QStringLiteral("report-road-results.png")));
 
   // The report exported into a folder the user chooses: a file per cluster with every event.
@@ -168,7 +175,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
   const std::string exported = readFile(folder / (toUtf8(cluster) + ".csv"));
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 1) << "a header and a line per row";
-  EXPECT_NE(exported.find("\"" + toUtf8(marked.at(0)) + "\""), std::string::npos);
+  EXPECT_NE(exported.find("\"0.0100000\""), std::string::npos);
 
   // Analyzed again with the mail-out on: the message carries the export of the new results, the
   // marked event still marked.

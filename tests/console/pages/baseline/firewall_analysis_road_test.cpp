@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "analysis/runs/cluster_results_object.h"
 #include "tests/console/pages/baseline/firewall_road_fixture.h"
@@ -200,32 +202,53 @@ TEST_F(FirewallAnalysisRoad, TheAnalystsMarksOnFindingsStandThroughTheNextRuns) 
       firstOf[foreign] = {row, toText(listed.field(L"LaddrPort"))};
   }
   ASSERT_EQ(firstOf.size(), 2u);
+  // Good as the list marks it; Bad as the list marks it, never less severe than the finding.
   listed.markEvents({firstOf[L"203.0.113.8"].first}, 0.95f, true);
-  listed.markEvents({firstOf[L"203.0.113.50"].first}, 0.01f, true);
+  listed.markEvents({firstOf[L"203.0.113.50"].first}, 0.01f, true, true);
   result.results->releaseResults();
 
+  const auto membershipOf = [&](const std::wstring& foreign) {
+    const auto rows = testing::queryResults(
+        result.results->databasePath(),
+        L"select membership from [" + result.results->mainTable() + L"] where FaddrIP = '" + foreign +
+            L"' and LaddrPort = " + firstOf[foreign].second,
+        {L"membership"});
+    return rows.size() == 1u ? std::optional<double>(toDouble(rows[0][0])) : std::nullopt;
+  };
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     RecordingNotificator again;
     result = runClassificationWorker({*report, cluster, again});
     ASSERT_TRUE(result.results) << toUtf8(joined(again.lines));
-    for (const auto& [foreign, mark] : {std::pair{std::wstring(L"203.0.113.8"), 0.95f},
-                                        std::pair{std::wstring(L"203.0.113.50"), 0.01f}}) {
-      const auto rows = testing::queryResults(
-          result.results->databasePath(),
-          L"select membership from [" + result.results->mainTable() + L"] where FaddrIP = '" + foreign +
-              L"' and LaddrPort = " + firstOf[foreign].second,
-          {L"membership"});
-      ASSERT_EQ(rows.size(), 1u) << toUtf8(foreign);
-      EXPECT_FLOAT_EQ(static_cast<float>(toDouble(rows[0][0])), mark) << toUtf8(foreign);
-    }
-    // The other events of both findings still head the list.
+    // The Good move is meant: that event leaves the findings at the mark.
+    const std::optional<double> good = membershipOf(L"203.0.113.8");
+    ASSERT_TRUE(good);
+    EXPECT_FLOAT_EQ(static_cast<float>(*good), 0.95f);
+    // The confirmed-bad event stays a finding, ranked among the findings where the analyses put it.
+    const std::optional<double> bad = membershipOf(L"203.0.113.50");
+    ASSERT_TRUE(bad);
+    EXPECT_LT(*bad, 1e-7);
+    // The other events of the Good-marked finding and every event of the Bad-marked one head
+    // the list.
     const auto found = testing::queryResults(
         result.results->databasePath(),
         L"select count(*) as n from [" + result.results->mainTable() + L"] where membership < 1e-7 and FaddrIP in "
         L"('203.0.113.8', '203.0.113.50')",
         {L"n"});
-    EXPECT_EQ(toInt32(found[0][0]), 23);
+    EXPECT_EQ(toInt32(found[0][0]), 24);
+    ClusterClassificationResults::impl& shown = result.results->openResults();
+    std::set<std::int32_t> findingEvents;
+    for (const auto& finding : shown.analysesFindings()) findingEvents.insert(finding.begin(), finding.end());
+    std::int32_t badRow = -1;
+    for (std::int32_t row = 0; row < result.results->rowCount() && badRow < 0; ++row) {
+      ASSERT_TRUE(shown.moveTo(row));
+      if (toText(shown.field(L"FaddrIP")) == L"203.0.113.50" &&
+          toText(shown.field(L"LaddrPort")) == firstOf[L"203.0.113.50"].second)
+        badRow = row;
+    }
+    EXPECT_GE(badRow, 0);
+    EXPECT_LT(badRow, static_cast<std::int32_t>(findingEvents.size()));
+    result.results->releaseResults();
   }
 }
 
