@@ -170,6 +170,7 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
   stops.push_back({5, 0, true});
 
   const std::wstring cutLine = L"Analysis schemas cut by the stop: ";
+  const std::wstring modelLine = L"Model Firewall1 : ";
   for (const Stop& stop : stops) {
     if (stop.exhaustive) {
       counting = countedRun(true);
@@ -180,11 +181,23 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
     SCOPED_TRACE(toUtf8(kAnalyzeSteps[stop.step - 1]) + ", check " + std::to_string(check) + " of " +
                  std::to_string(counting->checksIn(stop.step)));
     const std::map<std::string, std::string> before = familyFiles(folder);
+    const std::int64_t eventsBefore = storedEvents();
     PhaseStopNotificator stopping(kAnalyzeSteps);
     stopping.stopAt(stop.step, check);
     rows = classifyAllClusters({*report, *family, stopping});
     const std::vector<std::wstring> lines = stopping.lines();
     ASSERT_GE(lines.size(), 2u);
+    // How many of the reading step's checks come before its first events are classified depends
+    // on how far the reading thread got: a stop midway may still find none classified, and then
+    // keeps nothing and leaves the results as they were.
+    if (stop.step == 1 && lines.back() == modelLine + L"Stopped before any event was classified: nothing of this "
+                                                      L"Analyze is kept, and the results are as they were") {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_TRUE(rows[0].stopped);
+      EXPECT_EQ(storedEvents(), eventsBefore);
+      EXPECT_TRUE(familyFiles(folder) == before) << "an Analyze changes nothing of the family";
+      continue;
+    }
     // A component's last few checks come after it has ended (its last one always does); before
     // them it runs, and the stop cuts it.
     const bool cut = schemaStep && lines.back().find(components[stop.step - 2] + L" (stopped while it ran") !=
@@ -233,7 +246,6 @@ TEST_F(FirewallAnalyzeStop, AStopInEachStepOrAfterEachComponentKeepsWhatEndedAnd
     EXPECT_FALSE(stopping.has(L"End classification"));
 
     // The last lines: what the results keep, then what the stop cut.
-    const std::wstring modelLine = L"Model Firewall1 : ";
     const std::wstring& keptLine = lines[lines.size() - (last.empty() ? 1 : 2)];
     ASSERT_EQ(keptLine.rfind(modelLine + L"Stopped", 0), 0u) << toUtf8(joined(lines));
     const std::int64_t kept = keptOfLine(keptLine);
