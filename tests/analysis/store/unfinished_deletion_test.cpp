@@ -130,6 +130,60 @@ TEST_F(UnfinishedDeletionKeptByAUsersFile, IsNamedByItsModelUntilTheFileGoes) {
   EXPECT_FALSE(fs::exists(moved));
 }
 
+// A report's deletion that went beside the report (its model on another disk) and that a held
+// file keeps unfinished is found through its record by the model's name: the model keeps that
+// name until the deletion is finished.
+struct ModelHoldingAnUnfinishedReportDeletion : store_testing::StoreFolderFixture {};
+
+TEST_F(ModelHoldingAnUnfinishedReportDeletion, IsNotRenamedUntilTheDeletionIsFinished) {
+  const fs::path types = root / "types";
+  FileSystemSimpleModelTree tree(typeFolder);
+  tree.createModel(L"Net1");
+  writeFile(types / (".Net1." + kGuid + ".intent"), "[Intent]\noperation=delete-report\nfamily=Net1\nfrom=Weekly\n");
+  writeFile(types / "Net1" / (".Net1." + kGuid + ".deleted") / ".fuse_hidden0000000100000001", "held");
+  const RenameResult renamed = tree.renameModel(tree.find(L"Net1"), L"Net9");
+  EXPECT_FALSE(renamed.renamed());
+  EXPECT_NE(toUtf8(renamed.reason).find("cannot be renamed while the deletion of one of its reports is unfinished"),
+            std::string::npos)
+      << toUtf8(renamed.reason);
+  EXPECT_TRUE(fs::exists(types / "Net1.xml"));
+  EXPECT_TRUE(fs::exists(types / "Net1" / (".Net1." + kGuid + ".deleted")));
+  EXPECT_FALSE(fs::exists(types / "Net9"));
+}
+
+// Records of work inside a model that a crash cut and no start has completed yet (a start of
+// another process came before the cut) go with the model's deletion: a later model of the name,
+// with a report of the same name, is none of theirs.
+struct RecordsOfWorkInsideADeletedModel : store_testing::StoreFolderFixture {};
+
+TEST_F(RecordsOfWorkInsideADeletedModel, GoWithItAndLeaveALaterModelOfTheNameAlone) {
+  const fs::path types = root / "types";
+  const struct {
+    const char* what;
+    const char* record;
+  } cases[] = {
+      {"a report's deletion cut before it moved anything", "operation=delete-report\nfamily=Net1\nfrom=Weekly\n"},
+      {"a report's renaming", "operation=rename-report\nfamily=Net1\nfrom=Weekly\nto=Daily\n"},
+      {"a clean of the model", "operation=clean-model\nfamily=Net1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(types);
+    fs::create_directories(types);
+    {
+      FileSystemSimpleModelTree tree(typeFolder);
+      tree.createModel(L"Net1")->second->createClassification(L"Weekly");
+      writeFile(types / (".Net1." + kGuid + ".intent"), std::string("[Intent]\n") + c.record);
+      tree.deleteModel(tree.find(L"Net1"));
+      ModelFamily& later = *tree.createModel(L"Net1")->second;
+      later.createCluster(nullptr, L"Other");
+      later.createClassification(L"Weekly");
+    }
+    const std::string said = shownByStart(typeFolder);
+    EXPECT_EQ(said, "family Net1 clusters=1 reports=Report1;Weekly;\n");
+  }
+}
+
 }  // namespace
 }  // namespace unfinished_deletion
 }  // namespace orvane

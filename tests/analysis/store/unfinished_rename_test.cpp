@@ -237,6 +237,50 @@ constexpr UnmovableCase kUnmovableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Folders, UnfinishedRenameOfAnUnmovableFolder, ::testing::ValuesIn(kUnmovableCases),
                          [](const ::testing::TestParamInfo<UnmovableCase>& info) { return std::string(info.param.name); });
 
+// A report whose cut rename a start cannot complete shows the results where its folder is, as a
+// model does, and the line for it says where they are.
+TEST_F(UnfinishedRename, AReportWhoseRenameIsUnfinishedShowsItsResultsWhereItsFolderIs) {
+  cutReportRename(kReportRenamed);
+  store_testing::ReadOnlyBind readOnly(net1());
+  if (!readOnly.held()) GTEST_SKIP() << "the folder cannot be made read-only here (no root, or no mounts)";
+  FileSystemSimpleModelTree tree(typeFolder);
+  const std::string problems = joined(tree.problems());
+  SCOPED_TRACE(problems);
+  ModelFamily& family = *tree.find(L"Net1")->second;
+  ASSERT_EQ(family.classificationCount(), 1u);
+  EXPECT_EQ(family.classificationsBegin()->second->folderPath(), (net1() / "Daily").wstring());
+  EXPECT_TRUE(says(problems, (net1() / "Report1.cln").string() + ": The report 'Report1' shows its results from '" +
+                                 (net1() / "Daily").string() + "'"));
+  EXPECT_FALSE(says(problems, "cannot be written"));
+  EXPECT_FALSE(says(problems, "The folder of the report is missing"));
+}
+
+// A completion that finds a model file missing says so in this system's words.
+TEST_F(UnfinishedRename, ACompletionMissingItsModelFileSaysWhichIsMissing) {
+  const struct {
+    const char* what;
+    const char* record;
+    const char* missing;
+  } cases[] = {
+      {"a rename whose new model file is gone", "operation=rename-family\nfamily=Net1\nto=Net9\n", "Net9.xml"},
+      {"a clean whose model file is gone", "operation=clean-model\nfamily=Net1\n", "Net1.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(types());
+    fs::create_directories(types());
+    makeNet1WithResults();
+    fs::remove(types() / "Net1.xml");
+    if (std::string(c.missing) == "Net9.xml") fs::rename(net1(), types() / "Net9");
+    writeFile(record(), std::string("[Intent]\n") + c.record);
+    const std::string said = shownByStart(typeFolder);
+    SCOPED_TRACE(said);
+    EXPECT_TRUE(says(said, "problem: " + record().string() + ": The model file '" + (types() / c.missing).string() +
+                               "' is missing"));
+    EXPECT_FALSE(says(said, "The system cannot find"));
+  }
+}
+
 struct UnfinishedRenameUnwritable : UnfinishedRename, ::testing::WithParamInterface<Unwritable> {
   // A start in the type folder of a process that may not write in folder; "" when this process
   // cannot make one.
