@@ -1,6 +1,6 @@
 // Delete Report and Delete model of a model an administrator keeps on another disk: its folder a
 // symbolic link to a folder on another file system (or to that file system's top folder), or the
-// mount point of one. Each deletion ends whole, with every file of the report or model gone from
+// mount point of one; and Delete Report of a report kept there behind a link of its own. Each deletion ends whole, with every file of the report or model gone from
 // both disks and nothing of the deletion left behind, or is refused saying why with every file
 // as it was; and the next start says nothing untrue.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = store_testing::fs;
 
-enum class Layout { LinkToAFolderThere, LinkToTheDiskItself, MountPoint };
+enum class Layout { LinkToAFolderThere, LinkToTheDiskItself, MountPoint, ReportLinkedThere };
 enum class Deletion { Report, Model };
 
 struct Case {
@@ -37,7 +37,7 @@ struct Case {
 std::set<std::string> entriesBelow(const fs::path& folder) {
   std::set<std::string> entries;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-    entries.insert(fs::relative(entry.path(), folder).string());
+    entries.insert(entry.path().lexically_relative(folder).string());
   return entries;
 }
 
@@ -77,6 +77,10 @@ struct DeletionsAcrossDisks : store_testing::StoreFolderFixture, ::testing::With
     }
     disk.emplace(root / "disk2");
     if (!disk->held()) return std::nullopt;
+    if (GetParam().layout == Layout::ReportLinkedThere) {
+      orvane::testing::keepBehindALink(net1() / "Weekly", disk->path() / "Weekly");
+      return disk->path();
+    }
     const fs::path files = GetParam().layout == Layout::LinkToTheDiskItself ? disk->path() : disk->path() / "Net1";
     orvane::testing::keepBehindALink(net1(), files);
     return files;
@@ -87,7 +91,6 @@ struct DeletionsAcrossDisks : store_testing::StoreFolderFixture, ::testing::With
 };
 
 TEST_P(DeletionsAcrossDisks, EndWholeOnBothDisksOrAreRefusedHavingChangedNothing) {
-  const bool mountPoint = GetParam().layout == Layout::MountPoint;
   const std::optional<fs::path> onTheDisk = makeNet1OnTheOtherDisk();
   if (!onTheDisk) GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
   const fs::path files = *onTheDisk;
@@ -121,7 +124,7 @@ TEST_P(DeletionsAcrossDisks, EndWholeOnBothDisksOrAreRefusedHavingChangedNothing
     EXPECT_EQ(said, "");
     // Its folder and descriptor are gone from the other disk, with nothing of the deletion left.
     EXPECT_EQ(entriesBelow(files), without(filesBefore, "Weekly"));
-    EXPECT_EQ(entriesBelow(types()), mountPoint ? without(typesBefore, "Net1/Weekly") : typesBefore);
+    EXPECT_EQ(entriesBelow(types()), without(typesBefore, "Net1/Weekly"));
   } else {
     EXPECT_EQ(said, "");
     // Every file of the model is gone from both disks: only the other disk's own top folder stays.
@@ -153,6 +156,7 @@ constexpr Case kCases[] = {
     {"ModelLinkedToAFolderThere", Layout::LinkToAFolderThere, Deletion::Model, nullptr},
     {"ModelLinkedToTheDiskItself", Layout::LinkToTheDiskItself, Deletion::Model, nullptr},
     {"ModelOnAMountPoint", Layout::MountPoint, Deletion::Model, "is the mount point of another file system"},
+    {"ReportLinkedToAFolderThere", Layout::ReportLinkedThere, Deletion::Report, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, DeletionsAcrossDisks, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
