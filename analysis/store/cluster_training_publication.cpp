@@ -142,7 +142,7 @@ void ClusterTrainingPublication::publish(const std::function<void(const std::wst
     return;
   }
   const std::wstring mark = createGuidString(kGuidWithoutBraces);
-  IntentRecord record = writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_});
+  IntentRecord record = writeIntent(intentFolder_, {IntentOperation::PublishTraining, family_, L"", mark, cluster_, {}});
   training_.release();
   try {
     saveModel(mark);

@@ -22,6 +22,7 @@
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/folder_identity.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/last_error.h"
 #include "platform/oleaut/text_case.h"
@@ -96,24 +97,32 @@ bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath,
 MoveCompletion completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath,
                                          const wchar_t* extension) {
   MoveCompletion result;
-  // A rename that fails for another reason than a taken name (a folder this process may not
-  // write) leaves the pair where it is: the next start tries again.
-  auto moveIfLeft = [&result](const std::wstring& from, const std::wstring& to) {
-    if (entryKindNoFollow(from) == EntryKind::Missing || entryKindNoFollow(to) != EntryKind::Missing) return;
+  const auto there = [](const std::wstring& path) { return entryKindNoFollow(path) != EntryKind::Missing; };
+  // True when from moved to to. A rename that fails for another reason than a taken name (a
+  // folder this process may not write, a mount point) leaves the pair where it is: the next start
+  // tries again.
+  auto moveIfLeft = [&result, &there](const std::wstring& from, const std::wstring& to) {
+    if (!there(from) || there(to)) return false;
     const int error = renamePath(from, to);
     if (error != 0 && error != EEXIST && error != ENOENT && result.error == 0) result.error = error;
+    return error == 0;
   };
-  const auto gone = [](const std::wstring& path) { return entryKindNoFollow(path) == EntryKind::Missing; };
+  const std::wstring oldFile = oldPath + extension, newFile = newPath + extension;
   moveIfLeft(oldPath, newPath);
-  moveIfLeft(oldPath + extension, newPath + extension);
-  if (gone(oldPath) && gone(oldPath + extension)) {
+  // The file follows its folder, as in moveFolderAndFile: a folder that cannot move keeps it.
+  const bool fileMoved = result.error == 0 && moveIfLeft(oldFile, newFile);
+  if (!there(oldPath) && !there(oldFile)) {
     result.outcome = MoveCompletion::Outcome::Completed;
   } else if (result.error == 0) {
-    // Something already took a new name: the move goes back instead.
-    moveIfLeft(newPath, oldPath);
-    moveIfLeft(newPath + extension, oldPath + extension);
-    if (result.error == 0 && !gone(oldPath) && !gone(oldPath + extension))
+    // Something already took a new name: what the rename moved goes back instead. A folder at the
+    // new name while the old one is gone is the rename's (it moves first); a file there is only
+    // when it has just moved, as anything else there is another's.
+    const bool folderBack = moveIfLeft(newPath, oldPath);
+    const bool fileBack = fileMoved && moveIfLeft(newFile, oldFile);
+    if (result.error == 0 && there(oldPath) && there(oldFile)) {
       result.outcome = MoveCompletion::Outcome::Undone;
+      result.movedBack = folderBack || fileBack;
+    }
   }
   syncFolder(orvane::parentFolder(newPath));
   return result;
@@ -138,14 +147,18 @@ bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name) 
 
 // ---- FileSystemClassification ----
 
-FileSystemClassification::FileSystemClassification(std::wstring name, FileSystemModelFamily* family)
-    : Classification(std::move(name), family), owner_(family) {}
+FileSystemClassification::FileSystemClassification(std::wstring name, FileSystemModelFamily* family,
+                                                   std::wstring dataFolder)
+    : Classification(std::move(name), family), owner_(family), dataFolder_(std::move(dataFolder)) {}
 
 std::wstring FileSystemClassification::folderPath() const {
-  return concatPath(owner_->folderPath(), checkStoreName(name(), "report"));
+  const std::wstring own = concatPath(owner_->folderPath(), checkStoreName(name(), "report"));
+  return dataFolder_.empty() ? own : dataFolder_;
 }
 
-std::wstring FileSystemClassification::descriptorPath() const { return folderPath() + L".cln"; }
+std::wstring FileSystemClassification::descriptorPath() const {
+  return concatPath(owner_->folderPath(), checkStoreName(name(), "report")) + L".cln";
+}
 
 std::wstring FileSystemClassification::markerPath(const ConcreteModel& model) const {
   return concatPath(folderPath(), clusterFileName(model.clusterGUID(), L"clu"));
@@ -242,14 +255,21 @@ void FileSystemModelFamily::openFolder(Opening opening) {
     // along and may be midway through exactly those files: they are written only while the
     // folder can be held alone at once, and otherwise left to it (and to a later opening).
     const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
-    if (repairCutWork && alone.held()) repairReportFolderPairs();
+    const FamilyIntents recorded = intentsOfFamily(parentFolder(), name());
+    if (repairCutWork && alone.held()) repairReportFolderPairs(recorded);
     for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
       anyReport = true;
       const std::wstring reportName = fileNameWithoutExtension(file);
-      if (repairCutWork) repairReportFolder(concatPath(folder_, reportName));
+      // A report being deleted (by a live process, or by a deletion that a start could not
+      // finish, whose record says what stays where) shows no more.
+      if (std::find(recorded.deletedReports.begin(), recorded.deletedReports.end(), reportName) !=
+          recorded.deletedReports.end())
+        continue;
+      const std::wstring dataFolder = dataFolderOfUnfinishedRename(recorded, reportName);
+      if (repairCutWork) repairReportFolder(dataFolder);
       try {
         checkStoreName(reportName, "report");
-        addReport(reportName, alone.held() && opening != Opening::AsItStands);
+        addReport(reportName, alone.held() && opening != Opening::AsItStands, dataFolder);
       } catch (const std::exception& e) {
         problems_.push_back(concatPath(folder_, file) + L": " + loadFailureText(e));
       }
@@ -267,7 +287,19 @@ void FileSystemModelFamily::openFolder(Opening opening) {
   }
 }
 
-void FileSystemModelFamily::repairReportFolderPairs() {
+std::wstring FileSystemModelFamily::dataFolderOfUnfinishedRename(const FamilyIntents& recorded,
+                                                                  const std::wstring& report) const {
+  const std::wstring own = concatPath(folder_, report);
+  for (const RecordedReportRename& rename : recorded.renames) {
+    if (rename.from != report && rename.to != report) continue;
+    const std::wstring other = concatPath(folder_, rename.from == report ? rename.to : rename.from);
+    if (entryKindNoFollow(own) == EntryKind::Missing && directoryExists(other) && !fileExists(other + L".cln"))
+      return other;
+  }
+  return own;
+}
+
+void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorded) {
   // A report exists by its descriptor. A folder without one is what a crash leaves of a report
   // being created or deleted: it goes, unless it holds something this program did not make. A
   // descriptor without its folder gets the folder back, or the report could hold no cluster.
@@ -275,10 +307,25 @@ void FileSystemModelFamily::repairReportFolderPairs() {
   // a pair for a moment: the caller holds the family folder alone. A cut operation's record
   // that a start could not complete (or that does not read) still names such a pair: it is left
   // to that record, and so is a folder holding results, which no creation or deletion leaves.
-  const FamilyIntents recorded = intentsOfFamily(parentFolder(), name());
+  // A deleted report's folder that its deletion moved out of the tree beside it (its model kept
+  // on another disk) is the record's to remove.
+  const auto isDataFolderOfRename = [&](const std::wstring& entry) {
+    for (const RecordedReportRename& rename : recorded.renames)
+      for (const std::wstring& report : {rename.from, rename.to})
+        if (report != entry && dataFolderOfUnfinishedRename(recorded, report) == concatPath(folder_, entry)) return true;
+    return false;
+  };
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
+    if (const std::wstring record = intentRecordOfDeletionFolder(parentFolder(), entry); !record.empty()) {
+      if (!fileExists(record))
+        problems_.push_back(path + L": What stays of a deletion of a report of the model '" + name() +
+                            L"', whose intent record is gone; it is kept, and is not shown.");
+      continue;
+    }
+    // Said with its report's descriptor below.
+    if (isDataFolderOfRename(entry)) continue;
     if (const std::wstring kept = whyReportPairStays(recorded, entry, true); !kept.empty()) {
       problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln'; " + kept);
       continue;
@@ -296,8 +343,19 @@ void FileSystemModelFamily::repairReportFolderPairs() {
     }
   }
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
-    const std::wstring reportFolder = concatPath(folder_, fileNameWithoutExtension(file));
+    const std::wstring report = fileNameWithoutExtension(file);
+    const std::wstring reportFolder = concatPath(folder_, report);
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
+    // A report being deleted: its deletion's record says where its folder is.
+    if (std::find(recorded.deletedReports.begin(), recorded.deletedReports.end(), report) !=
+        recorded.deletedReports.end())
+      continue;
+    if (const std::wstring dataFolder = dataFolderOfUnfinishedRename(recorded, report); dataFolder != reportFolder) {
+      problems_.push_back(concatPath(folder_, file) + L": The report '" + report + L"' shows its results from '" +
+                          dataFolder + L"', where the unfinished renaming of its intent record left its folder; " +
+                          L"its folder is not made while that record names it.");
+      continue;
+    }
     if (const std::wstring kept = whyReportPairStays(recorded, fileNameWithoutExtension(file), false); !kept.empty()) {
       problems_.push_back(reportFolder + L": The folder of the report is missing; " + kept);
       continue;
@@ -372,8 +430,9 @@ void FileSystemModelFamily::loadCluster(const std::wstring& descriptorPath) {
     throw std::runtime_error("The family already has a cluster with the same definition");
 }
 
-void FileSystemModelFamily::addReport(const std::wstring& reportName, bool writeMissingMarkers) {
-  auto report = std::make_shared<FileSystemClassification>(reportName, this);
+void FileSystemModelFamily::addReport(const std::wstring& reportName, bool writeMissingMarkers,
+                                      const std::wstring& dataFolder) {
+  auto report = std::make_shared<FileSystemClassification>(reportName, this, dataFolder);
   classifications_.emplace(reportName, report);
   if (!writeMissingMarkers) return;
   for (const ConcreteModelPtr& model : models_) {
@@ -421,10 +480,33 @@ ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClus
     deleteFile(document);
     throw;
   }
+  writeMarkersOfNewCluster(*model);
   const auto position = models_.insert(model).first;
   if (!stored) miscName_ = miscName;
-  for (auto& [reportName, report] : classifications_) report->addCluster(*model);
   return position;
+}
+
+void FileSystemModelFamily::writeMarkersOfNewCluster(const ConcreteModel& model) {
+  std::vector<std::wstring> written;
+  for (auto& [reportName, report] : classifications_) {
+    auto& onDisk = static_cast<FileSystemClassification&>(*report);
+    try {
+      if (fileExists(onDisk.markerPath(model))) continue;
+      onDisk.addCluster(model);
+      written.push_back(onDisk.markerPath(model));
+    } catch (const std::exception&) {
+      // Deleted since this family was opened (by another process, or being deleted now: its
+      // folder is out of the tree): it holds no clusters any more. A report whose descriptor stays
+      // gets its folder and its markers again at the next opening.
+      if (entryKindNoFollow(onDisk.folderPath()) == EntryKind::Missing) continue;
+      // Any other failure leaves no cluster half made: the answer is that none was.
+      for (const std::wstring& marker : written) deleteFile(marker);
+      deleteFile(clusterFilePath(model, L"clu"));
+      deleteFile(clusterFilePath(model, L"xml"));
+      syncFolder(folder_);
+      throw;
+    }
+  }
 }
 
 void FileSystemModelFamily::deleteCluster(ModelIterator position) {
@@ -442,14 +524,14 @@ void FileSystemModelFamily::deleteCluster(ModelIterator position) {
 }
 
 void FileSystemModelFamily::resetTraining() {
-  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", L""});
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", L"", {}});
   ModelFamily::resetTraining();
   clearIntent(record);
 }
 
 void FileSystemModelFamily::resetClusterTraining(ConcreteModel& model) {
   IntentRecord record =
-      writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", model.clusterGUID()});
+      writeIntent(parentFolder(), {IntentOperation::CleanModel, name(), L"", L"", model.clusterGUID(), {}});
   model.clearTraining();
   clearIntent(record);
 }
@@ -477,27 +559,34 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
     removeDirectory(reportFolder);
     throw;
   }
-  addReport(reportName, true);
+  addReport(reportName, true, reportFolder);
   return classifications_.find(reportName);
 }
 
 void FileSystemModelFamily::deleteClassification(ClassificationIterator position) {
   const auto report = std::static_pointer_cast<FileSystemClassification>(position->second);
-  const std::wstring reportFolder = report->folderPath(), reportName = position->first;
+  const std::wstring reportName = position->first, reportFolder = concatPath(folder_, reportName);
+  // Its folder and descriptor may be apart, under two names: only the rename's completion puts
+  // them together again, and a deletion would take one and leave the other.
+  if (const std::wstring refusal = renameInTheWay(parentFolder(), name(), reportName, L"deleted"); !refusal.empty())
+    throw std::runtime_error(toUtf8(refusal) + "; nothing was deleted");
   // Refused before anything changes when the folder holds a file of the user's.
   checkReportFolderRemovable(reportFolder);
   // From the folder's move on, the descriptor looks like one whose folder is missing (see
   // repairReportFolderPairs); the record says the deletion is this process's.
   const FolderLock working(folder_, FolderLock::Mode::Shared);
-  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::DeleteReport, name(), reportName, L"", L""});
-  const DeletionFolders out = deletionFoldersOf(record.path());
+  StoreIntent intent{IntentOperation::DeleteReport, name(), reportName, L"", L"", {}};
+  // A report an administrator keeps on another disk: what is deleted is what the link leads to.
+  if (entryKindNoFollow(reportFolder) == EntryKind::Link) intent.linkedFolder = folderIdentity(reportFolder);
+  IntentRecord record = writeIntent(parentFolder(), intent);
+  DeletionFolders out;
   try {
     // With the record in place no run starts into the report any more (unfinished_results.h):
     // one that started since the check above refuses the deletion here, before anything changed.
     checkReportFolderRemovable(reportFolder);
     // Out of the tree in one step, whatever process holds a file of it: the report is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
-    moveOutOfTree(reportFolder, out);
+    out = moveOutOfTree(reportFolder, deletionPlacesOf(record.path(), intent));
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
@@ -515,7 +604,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
                  fromUtf8(e.what()));
   }
   // The report is gone; what a holder keeps of its folder goes at a start after it let go.
-  if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report)) {
+  if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder)) {
     debugLogText(L"Model tree: " +
                  keptAfterDeletionText(L"The report '" + reportName + L"' of the model '" + name() + L"'", *kept));
     return;
@@ -532,7 +621,7 @@ bool FileSystemModelFamily::renameClassification(ClassificationIterator position
   // Between the moves of folder and descriptor, neither name has both (see
   // repairReportFolderPairs).
   const FolderLock working(folder_, FolderLock::Mode::Shared);
-  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::RenameReport, name(), oldName, newName, L""});
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::RenameReport, name(), oldName, newName, L"", {}});
   const bool moved = moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln");
   clearIntent(record);
   if (!moved) return false;

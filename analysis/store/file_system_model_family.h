@@ -31,7 +31,11 @@
 // Renaming and deleting a report, and cleaning the training of the family or of one cluster
 // (the results of every report, then the learning results), write an intent record beside the
 // family (store_intent.h) first, so that the tree completes them at its next start when a crash cuts them. Deleting a
-// report checks its folder first: a file this program did not make refuses the delete.
+// report checks its folder first: a file this program did not make refuses the delete, and so
+// does an unfinished rename of the report. A report whose recorded deletion (live, or one a start
+// could not finish) has moved its folder out of the tree does not show; a report whose cut rename a
+// start could not complete shows what its folder holds, where the rename left it; a deleted
+// report's folder beside it (deletion_folder.h) is left to its record.
 //
 // Failures: std::runtime_error with the system's text for file operations, the XML layer's
 // errors for documents. One thread at a time.
@@ -43,6 +47,7 @@
 
 #include "analysis/store/forwarding_serializers.h"
 #include "analysis/store/model_tree.h"
+#include "analysis/store/store_intent.h"
 
 namespace orvane {
 
@@ -51,13 +56,15 @@ class FileSystemModelFamily;
 
 class FileSystemClassification final : public Classification {
  public:
-  FileSystemClassification(std::wstring name, FileSystemModelFamily* family);
+  // dataFolder: where the report's folder is when that is not under its name, as a cut rename
+  // that could not be completed left it; "" for its own.
+  FileSystemClassification(std::wstring name, FileSystemModelFamily* family, std::wstring dataFolder = {});
 
   void deleteAllClusterResults() override;
   // Writes an empty marker unless one is there.
   void addCluster(const ConcreteModel& model) override;
   void deleteClusterResults(const ConcreteModel& model, bool alsoMarker) override;
-  // <family folder>/<name>
+  // <family folder>/<name>, or the data folder it was made with
   std::wstring folderPath() const override;
   // <family folder>/<name>.cln
   std::wstring descriptorPath() const;
@@ -66,6 +73,7 @@ class FileSystemClassification final : public Classification {
 
  private:
   FileSystemModelFamily* owner_;
+  std::wstring dataFolder_;
 };
 
 class FileSystemModelFamily final : public ModelFamily {
@@ -85,7 +93,9 @@ class FileSystemModelFamily final : public ModelFamily {
   void rename(const std::wstring& newName) override;
   bool hasTypeName() override;
   // A miscellaneous cluster when the definition is empty or null. An existing equivalent
-  // cluster is returned and nothing is written.
+  // cluster is returned and nothing is written. Each report gets the cluster's marker but one
+  // deleted meanwhile (by another process; its folder is gone); a marker that cannot be written
+  // otherwise throws, and the cluster is not made.
   ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) override;
   void deleteCluster(ModelIterator position) override;
   // Each writes an intent record first, so a clean cut by a crash is completed at the next
@@ -97,6 +107,9 @@ class FileSystemModelFamily final : public ModelFamily {
   std::wstring parentFolder() const override;
   // checkNewStoreName(name, "report"); a name in use in memory or on disk throws.
   ClassificationIterator createClassification(const std::wstring& name) override;
+  // Moves the report's folder out of the tree (deletion_folder.h), then deletes its descriptor and
+  // the moved folder; throws before anything changes for a file of a user's there, a run writing
+  // there, a folder that cannot move, or an unfinished rename of the report.
   void deleteClassification(ClassificationIterator position) override;
   // False for an empty or taken name, or when the folder or descriptor cannot be renamed (then
   // nothing has changed); an invalid name throws.
@@ -123,11 +136,18 @@ class FileSystemModelFamily final : public ModelFamily {
   void openFolder(Opening opening);
   void loadCluster(const std::wstring& descriptorPath);
   ConcreteModelPtr makeModel(std::wstring displayName, std::wstring guid, SingleClusterPtr definition);
-  // A report in memory; with writeMissingMarkers, a marker for each cluster that has none.
-  void addReport(const std::wstring& name, bool writeMissingMarkers);
+  // The markers of a cluster just made in the reports of the family that are still there, as
+  // createCluster says; on a failure the cluster's files go again.
+  void writeMarkersOfNewCluster(const ConcreteModel& model);
+  // A report in memory, whose folder is dataFolder; with writeMissingMarkers, a marker for each
+  // cluster that has none.
+  void addReport(const std::wstring& name, bool writeMissingMarkers, const std::wstring& dataFolder);
+  // The folder of the report of that name: its own, or, while a rename of it that a crash cut has
+  // not been completed, the other name's where that holds its folder.
+  std::wstring dataFolderOfUnfinishedRename(const FamilyIntents& recorded, const std::wstring& report) const;
   // Report folders without descriptors and descriptors without folders; only while the caller
   // holds the family folder alone.
-  void repairReportFolderPairs();
+  void repairReportFolderPairs(const FamilyIntents& recorded);
   // What cut saves and cut classifications left in the folder of a report.
   void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
@@ -158,14 +178,16 @@ struct MoveCompletion {
   };
   Outcome outcome = Outcome::Unfinished;
   int error = 0;  // the system's code of the failed rename, for Unfinished (0 when none failed)
+  bool movedBack = false;  // for Undone: false when the cut came before anything had moved
 
   // "'<folder>' and '<file>'": where the folder and the file of the pair are now (a missing one
   // at its new name).
   static std::wstring whereLeft(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
 };
 // Finishes a moveFolderAndFile that a crash cut: what is left under the old name moves to the new
-// one; when a new name is taken, what moved goes back instead. A rename that fails otherwise
-// (a folder this process may not write) leaves everything where it is, for a later try.
+// one, the file only after its folder; when a new name is taken, what moved goes back instead
+// (never what another put at a new name). A rename that fails otherwise (a folder this process
+// may not write, a mount point) leaves everything where it is, for a later try.
 MoveCompletion completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath,
                                          const wchar_t* extension);
 

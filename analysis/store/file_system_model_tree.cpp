@@ -15,6 +15,7 @@
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
+#include "platform/win32/folder_identity.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -91,9 +92,9 @@ FileSystemSimpleModelTree::FileSystemSimpleModelTree(std::wstring folder, Repair
     // The folder of a deleted model or report: its record's completion says what stays of it. A
     // record goes only after its folder did.
     if (const std::wstring record = intentRecordOfDeletionFolder(folder_, entry); !record.empty()) {
-      if (!fileExists(record) && directoryExists(path))
-        problems_.push_back(path + L": What stays of a deleted model or report, whose intent record is gone; it "
-                                   L"is not shown.");
+      if (!fileExists(record) && entryKindNoFollow(path) != EntryKind::Missing)
+        problems_.push_back(path + L": What stays of a deletion of the model '" + modelOfDeletionFolder(entry) +
+                            L"' or of one of its reports, whose intent record is gone; it is not shown.");
       continue;
     }
     // A model file there now came with an operation that ended between the listing and the
@@ -171,6 +172,15 @@ std::optional<std::wstring> FileSystemSimpleModelTree::dataFolderOfUnfinishedRen
   return std::nullopt;
 }
 
+std::optional<std::wstring> FileSystemSimpleModelTree::reportDeletionFolderIn(const std::wstring& familyFolder) const {
+  if (!directoryExists(familyFolder)) return std::nullopt;
+  for (const std::wstring& entry : listEntries(familyFolder))
+    if (const std::wstring record = intentRecordOfDeletionFolder(folder_, entry);
+        !record.empty() && fileExists(record) && !fileExists(concatPath(familyFolder, entry + L".cln")))
+      return concatPath(familyFolder, entry);
+  return std::nullopt;
+}
+
 bool FileSystemSimpleModelTree::isNameFree(const std::wstring& name) const {
   return SimpleModelTree::isNameFree(name) && !folderHasEntryNoCase(folder_, name) &&
          !folderHasEntryNoCase(folder_, name + L".xml");
@@ -186,7 +196,7 @@ SimpleModelTree::FamilyIterator FileSystemSimpleModelTree::createFamily(const st
                                                                         const FamilyInitializer& initialize) {
   checkNewName(name);
   // Until the intent record goes, a crash undoes the creation at the next start.
-  IntentRecord record = writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L"", L""});
+  IntentRecord record = writeIntent(folder_, {IntentOperation::CreateFamily, name, L"", L"", L"", {}});
   const std::wstring familyFolder = concatPath(folder_, name);
   bool created = false;
   try {
@@ -260,9 +270,16 @@ void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
 
 void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
   const std::wstring familyFolder = concatPath(folder_, name);
+  // Its folder and model file may be apart, under two names: only the rename's completion puts
+  // them together again, and a deletion would take one and leave the other.
+  if (const std::wstring refusal = renameInTheWay(folder_, name, L"", L"deleted"); !refusal.empty())
+    throw std::runtime_error(toUtf8(refusal) + "; nothing was deleted");
   // Refused before anything changes when the folder holds a file of the user's.
   checkFolderRemovable(familyFolder);
-  IntentRecord record = writeIntent(folder_, {IntentOperation::DeleteFamily, name, L"", L"", L""});
+  StoreIntent intent{IntentOperation::DeleteFamily, name, L"", L"", L"", {}};
+  // A model an administrator keeps on another disk: what is deleted is what the link leads to.
+  if (entryKindNoFollow(familyFolder) == EntryKind::Link) intent.linkedFolder = folderIdentity(familyFolder);
+  IntentRecord record = writeIntent(folder_, intent);
   try {
     // With the record in place no run starts into the family's reports any more
     // (unfinished_results.h): one that started since the check above refuses the deletion here,
@@ -270,32 +287,63 @@ void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
     checkFolderRemovable(familyFolder);
     // Out of the tree in one step, whatever process holds a file of it: the model is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
-    moveOutOfTree(familyFolder, deletionFoldersOf(record.path()));
+    moveOutOfTree(familyFolder, deletionPlacesOf(record.path(), intent));
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
   // From here on a failure leaves the record, and a start finishes the deletion. The model is
   // gone; what a holder keeps of its folder goes at a start after it let go.
-  if (const auto kept = finishDeletion(name, record))
+  if (const auto kept = finishDeletion(intent, record))
     debugLogText(L"Model tree: " + keptAfterDeletionText(L"The model '" + name + L"'", *kept));
 }
 
-std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const std::wstring& name, IntentRecord& record) {
-  const std::wstring familyFolder = concatPath(folder_, name);
+std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const StoreIntent& intent, IntentRecord& record) {
+  const std::wstring familyFolder = concatPath(folder_, intent.family);
   const DeletionFolders out = deletionFoldersOf(record.path());
   // The family's folder is out of the tree already: without its file the family no longer
   // exists, and passwords of a family that does not exist are removed at the next start if they
   // cannot be now. Once that is done a family of the name is a new one.
   if (!hasLeftTheTree(out)) {
+    dropCutRecordsOfWorkInside(intent.family);
     deleteFile(familyFolder + L".xml");
     syncFolder(folder_);
     forgetFamilyPasswords(familyFolder);
     markLeftTheTree(out);
   }
-  std::optional<std::wstring> kept = removeMovedOutFolder(out.moved, StoreFolder::Family);
+  std::optional<std::wstring> kept = removeMovedOutFolder(out.moved, StoreFolder::Family, intent.linkedFolder);
   if (!kept) clearIntent(record);
   return kept;
+}
+
+void FileSystemSimpleModelTree::dropCutRecordsOfWorkInside(const std::wstring& family) {
+  for (const std::wstring& path : intentRecords(folder_)) {
+    try {
+      const StoreIntent intent = readIntent(path);
+      if (intent.family != family) continue;
+      // What these left lies in the family's folder, which the deletion takes whole; a later
+      // family of the name must not have its reports renamed, deleted or cleaned by them. A
+      // deletion of a report whose folder went beside the record, out of the family's folder,
+      // still has that folder to remove. A live operation is its process's.
+      switch (intent.operation) {
+        case IntentOperation::RenameReport:
+        case IntentOperation::CleanModel:
+        case IntentOperation::PublishTraining:
+          break;
+        case IntentOperation::DeleteReport:
+          if (isBeforeMove(deletionPlacesOf(path, intent).besideRecord)) break;
+          continue;
+        default:
+          continue;
+      }
+      if (std::optional<IntentRecord> cut = takeCutIntent(path)) clearIntent(*cut);
+    } catch (const std::exception& e) {
+      // Gone since it was listed, or damaged: a record that does not read names nothing a start
+      // would touch.
+      debugLogText(L"Model tree: the intent record '" + path + L"' of a report of the deleted model '" + family +
+                   L"' stays: " + fromUtf8(e.what()));
+    }
+  }
 }
 
 RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, const std::wstring& newName) {
@@ -303,7 +351,13 @@ RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, con
   if (!verdict.renamed()) return verdict;
   const std::wstring oldName = position->first;
   const std::wstring oldFolder = concatPath(folder_, oldName);
-  IntentRecord record = writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L""});
+  // A report's deletion finds its folder by the model's name (deletion_folder.h): until it is
+  // finished, the model keeps it.
+  if (const std::optional<std::wstring> pending = reportDeletionFolderIn(oldFolder))
+    return {RenameResult::Outcome::NotMoved, L"The model '" + oldName + L"' cannot be renamed while the deletion of "
+                                             L"one of its reports is unfinished (its folder is '" + *pending +
+                                             L"'); nothing was renamed."};
+  IntentRecord record = writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L"", {}});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
     clearIntent(record);
     return {RenameResult::Outcome::NotMoved,

@@ -27,9 +27,14 @@
 // temporary file or an intent record it holds (live_work_lock.h) is left alone and not listed,
 // and a family it is creating, renaming or deleting is not opened (nor named in problems()).
 //
-// A delete never follows a symbolic link and removes only what the program put into the
-// family's folder; a file of the user's there refuses the delete before anything changes
-// (store_folder_removal.h).
+// A delete removes only what the program put into the family's folder; a file of the user's
+// there refuses the delete before anything changes (store_folder_removal.h). A family folder
+// that is a symbolic link (a model kept on another disk) is deleted with the folder it leads to,
+// and one that is a mount point refuses the delete (deletion_folder.h); no other link is
+// followed. A family or report whose cut rename no start has completed refuses Delete, naming
+// the rename; a family holding the unfinished deletion of one of its reports refuses Rename. A
+// cut deletion that a start cannot finish keeps its family or report from showing, and
+// problems() says what stays where.
 //
 // Failures: std::runtime_error with the system's text; the XML layer's errors. One thread at a
 // time.
@@ -65,8 +70,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
                                      const FamilyInitializer& initialize) override;
   // Moves the family's folder out of the tree (deletion_folder.h), then deletes its family file,
   // its passwords and the moved folder with everything in it; a folder holding a file the
-  // program did not make throws, naming it, and nothing changes. A file a process still holds
-  // open may keep the moved folder on disk until a start after it let go.
+  // program did not make, a folder that is a mount point and an unfinished rename of the family
+  // throw, naming it, and nothing changes. A file a process still holds open may keep the moved
+  // folder on disk until a start after it let go.
   void deleteModel(FamilyIterator position) override;
   // checkRename's verdict, then the folder and the family file move (kNotMoved, naming both
   // names, when they cannot: nothing changes) and the family's port lists follow it.
@@ -106,12 +112,19 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   void copyPortLists(FileSystemModelFamily& family);
   void repointPortLists(FileSystemModelFamily& family, const std::wstring& oldFolder);
   void checkNewName(const std::wstring& name) const;
+  // The folder that a deletion of a report, recorded and unfinished, moved out of the tree beside
+  // the report, in familyFolder (its model kept on another disk); nothing when there is none.
+  std::optional<std::wstring> reportDeletionFolderIn(const std::wstring& familyFolder) const;
   // Deletes a family's file and folder under an intent record (deletion_folder.h).
   void deleteFamilyFiles(const std::wstring& name);
   // The steps of a deletion after its folder moved out of the tree (deletion_folder.h), shared by
   // the operation and its completion at start: the record is cleared when all went, else the
   // path of the file a process holds open and keeps the moved folder on disk with.
-  std::optional<std::wstring> finishDeletion(const std::wstring& name, IntentRecord& record);
+  std::optional<std::wstring> finishDeletion(const StoreIntent& intent, IntentRecord& record);
+  // Clears the records of cut work inside a family's folder (its reports' renames and deletions,
+  // its cleans and publications) once a deletion has taken that folder out of the tree, before
+  // the family's name is free again.
+  void dropCutRecordsOfWorkInside(const std::wstring& family);
   void finishRename(FileSystemModelFamily& family, const std::wstring& oldFolder);
 
   // Start-time repairs (file_system_model_tree_repair.cpp).
@@ -130,8 +143,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   void dropUnusedCredentials();
   // Family names of the intent records in the folder (both names of a rename).
   std::vector<std::wstring> namesInPendingIntents() const;
-  // Names of the families that operations of a live process create, rename or delete (every
-  // such operation's, live or cut, with onlyLive false).
+  // Names of the families that operations of a live process create, rename or delete, and of
+  // those whose deletion a start could not finish (every such operation's, live or cut, with
+  // onlyLive false).
   std::vector<std::wstring> familiesBeingChanged(bool onlyLive) const;
   // The two above: families (and a rename's new name) of every record, or only of family
   // operations, or only of live records.

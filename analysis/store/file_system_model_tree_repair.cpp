@@ -35,10 +35,12 @@ std::wstring renamed(const StoreIntent& intent) {
              : L"the report '" + intent.from + L"' of the model '" + intent.family + L"' to '" + intent.to + L"'";
 }
 
-// A cut rename whose new name something else took meanwhile: it went back.
-std::wstring undoneRename(const StoreIntent& intent) {
-  return L"the renaming of " + renamed(intent) + L" was cut and has been undone, since the name '" + intent.to +
-         L"' was taken meanwhile";
+// A cut rename whose new name something else took meanwhile: what it moved went back, or it had
+// moved nothing yet.
+std::wstring undoneRename(const StoreIntent& intent, const MoveCompletion& moved) {
+  return L"the renaming of " + renamed(intent) +
+         (moved.movedBack ? L" was cut and has been undone" : L" was cut before it moved anything; it has been given up") +
+         L", since the name '" + intent.to + L"' was taken meanwhile";
 }
 
 // A cut rename that this start cannot complete (a folder it may not write): what stays where.
@@ -49,6 +51,40 @@ std::runtime_error unfinishedRename(const StoreIntent& intent, const MoveComplet
   text += L": its folder and its " + std::wstring(model ? L"model file" : L"descriptor") + L" are " + where +
           L"; they stay there, with everything they hold, until a start that may write there completes the renaming";
   return std::runtime_error(toUtf8(text));
+}
+
+// The model file a completion opens; a file missing there is said in these words, not in the
+// XML reader's.
+const std::wstring& modelFileToComplete(const std::wstring& path) {
+  if (entryKindNoFollow(path) == EntryKind::Missing)
+    throw std::runtime_error("The model file '" + toUtf8(path) + "' is missing");
+  return path;
+}
+
+// Where what a recorded deletion has not removed yet is: its model file or descriptor (file, what
+// is the kind of file) while it is there, and its folder, in the tree (folder) or moved out of it.
+std::wstring whatStays(const std::wstring& file, const wchar_t* what, const std::wstring& folder,
+                       const DeletionPlaces& places) {
+  const auto there = [](const std::wstring& path) { return entryKindNoFollow(path) != EntryKind::Missing; };
+  const DeletionFolders& out = places.current();
+  const std::wstring folderNow = places.beforeMove() ? folder : there(out.moving) ? out.moving : out.moved;
+  const std::wstring fileText = there(file) ? L"its " + std::wstring(what) + L" '" + file + L"'" : L"";
+  const std::wstring folderText = there(folderNow) ? L"its folder '" + folderNow + L"'" : L"";
+  if (!fileText.empty() && !folderText.empty()) return fileText + L" and " + folderText + L" stay there";
+  if (fileText.empty() && folderText.empty()) return L"nothing of it is left in the models folder";
+  return fileText + folderText + L" stays there";
+}
+
+// A recorded deletion that this start could not finish (what: "the model 'M'" or "the report 'R'
+// of the model 'M'"): the line says what stays where and why. Once its folder has moved out of the
+// tree the model or report does not show; before, nothing of it has gone, and it shows.
+std::runtime_error unfinishedDeletion(const std::wstring& what, const std::exception& why, const std::wstring& stays,
+                                      const DeletionPlaces& places) {
+  const std::wstring kind = what.rfind(L"the model", 0) == 0 ? L"model" : L"report";
+  const std::wstring shown = places.beforeMove() ? L" and has not begun, and the " + kind + L" shows as it is: "
+                                                 : L", and the " + kind + L" is not shown: ";
+  return std::runtime_error(toUtf8(L"The deletion of " + what + L" is unfinished" + shown + stays +
+                                   L"; a start that can finish the deletion does so. " + fromUtf8(why.what())));
 }
 
 // The side files of documents in folder ("<document>.<GUID>"), sorted; none when it cannot be read.
@@ -125,15 +161,21 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         throw std::runtime_error("The cut creation could not be undone: " + toUtf8(failure));
       return describeIntent(intent);
     case IntentOperation::DeleteFamily: {
-      const DeletionFolders out = deletionFoldersOf(record.path());
-      // Cut before its folder moved out: with the model file there nothing changed yet, and the
-      // checks refuse as the deletion did.
-      if (isBeforeMove(out)) {
-        if (fileExists(familyFolder + L".xml")) checkFolderRemovable(familyFolder);
-        moveOutOfTree(familyFolder, out);
+      const DeletionPlaces places = deletionPlacesOf(record.path(), intent);
+      std::optional<std::wstring> kept;
+      try {
+        // Cut before its folder moved out: with the model file there nothing changed yet, and
+        // the checks refuse as the deletion did.
+        if (places.beforeMove()) {
+          if (fileExists(familyFolder + L".xml")) checkFolderRemovable(familyFolder);
+          moveOutOfTree(familyFolder, places);
+        }
+        kept = finishDeletion(intent, record);
+      } catch (const std::exception& e) {
+        throw unfinishedDeletion(L"the model '" + intent.family + L"'", e,
+                                 whatStays(familyFolder + L".xml", L"model file", familyFolder, places), places);
       }
-      if (const auto kept = finishDeletion(intent.family, record))
-        throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The model '" + intent.family + L"'", *kept)));
+      if (kept) throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The model '" + intent.family + L"'", *kept)));
       return describeIntent(intent);
     }
     case IntentOperation::RenameFamily: {
@@ -146,9 +188,9 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       }
       if (moved.outcome == MoveCompletion::Outcome::Undone) {
         clearIntent(record);
-        return undoneRename(intent);
+        return undoneRename(intent, moved);
       }
-      FileSystemModelFamily family(newFolder + L".xml");
+      FileSystemModelFamily family(modelFileToComplete(newFolder + L".xml"));
       keepRepairsOf(family);
       const std::vector<std::wstring> sideFiles = sideFilesIn(folder_);
       finishRename(family, familyFolder);
@@ -164,13 +206,13 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         throw unfinishedRename(intent, moved, MoveCompletion::whereLeft(oldPath, newPath, L".cln"));
       if (moved.outcome == MoveCompletion::Outcome::Undone) {
         clearIntent(record);
-        return undoneRename(intent);
+        return undoneRename(intent, moved);
       }
       break;
     }
     case IntentOperation::CleanModel: {
       // Cleaning again what was already cleaned changes nothing, so the whole clean is redone.
-      FileSystemModelFamily family(familyFolder + L".xml");
+      FileSystemModelFamily family(modelFileToComplete(familyFolder + L".xml"));
       keepRepairsOf(family);
       const std::vector<std::wstring> sideFiles = sideFilesIn(familyFolder);
       if (intent.cluster.empty()) {
@@ -192,7 +234,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
                                : std::wstring();
       const TrainingSettlement settled = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
       clearIntent(record);
-      FileSystemModelFamily family(familyFolder + L".xml");
+      FileSystemModelFamily family(modelFileToComplete(familyFolder + L".xml"));
       keepRepairsOf(family);
       const auto model = family.findClusterByName(intent.cluster);
       const std::wstring cluster = model != family.modelsEnd() ? L"'" + shownClusterName(**model) + L"'" : intent.cluster;
@@ -209,24 +251,31 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
       const std::wstring reportFolder = concatPath(familyFolder, intent.from);
-      const DeletionFolders out = deletionFoldersOf(record.path());
-      // As the deletion itself: a start opening the family meanwhile makes the descriptor no
-      // folder (repairReportFolderPairs).
-      const FolderLock working(familyFolder, FolderLock::Mode::Shared);
-      // Cut before its folder moved out: with the descriptor there nothing changed yet.
-      if (isBeforeMove(out)) {
-        if (fileExists(reportFolder + L".cln")) checkReportFolderRemovable(reportFolder);
-        moveOutOfTree(reportFolder, out);
+      const std::wstring report = L"report '" + intent.from + L"' of the model '" + intent.family + L"'";
+      const DeletionPlaces places = deletionPlacesOf(record.path(), intent);
+      std::optional<std::wstring> kept;
+      try {
+        // As the deletion itself: a start opening the family meanwhile makes the descriptor no
+        // folder (repairReportFolderPairs).
+        const FolderLock working(familyFolder, FolderLock::Mode::Shared);
+        // Cut before its folder moved out: with the descriptor there nothing changed yet.
+        DeletionFolders out = places.current();
+        if (places.beforeMove()) {
+          if (fileExists(reportFolder + L".cln")) checkReportFolderRemovable(reportFolder);
+          out = moveOutOfTree(reportFolder, places);
+        }
+        // Once the descriptor is gone a report of the name is a new one, and stays.
+        if (!hasLeftTheTree(out)) {
+          deleteFile(reportFolder + L".cln");
+          syncFolder(familyFolder);
+          markLeftTheTree(out);
+        }
+        kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder);
+      } catch (const std::exception& e) {
+        throw unfinishedDeletion(L"the " + report, e, whatStays(reportFolder + L".cln", L"descriptor", reportFolder, places),
+                                 places);
       }
-      // Once the descriptor is gone a report of the name is a new one, and stays.
-      if (!hasLeftTheTree(out)) {
-        deleteFile(reportFolder + L".cln");
-        syncFolder(familyFolder);
-        markLeftTheTree(out);
-      }
-      if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report))
-        throw std::runtime_error(toUtf8(keptAfterDeletionText(
-            L"The report '" + intent.from + L"' of the model '" + intent.family + L"'", *kept)));
+      if (kept) throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The " + report, *kept)));
       break;
     }
   }
@@ -245,12 +294,18 @@ std::vector<std::wstring> FileSystemSimpleModelTree::familiesBeingChanged(bool o
 std::vector<std::wstring> FileSystemSimpleModelTree::namesInIntents(bool familyOperationsOnly, bool onlyLive) const {
   std::vector<std::wstring> names;
   for (const std::wstring& record : intentRecords(folder_)) {
-    // A record that can be locked is no live process's (or was just cleared).
-    if (onlyLive && lockIfNotLive(record)) continue;
     try {
       const StoreIntent intent = readIntent(record);
       if (familyOperationsOnly && intent.operation != IntentOperation::CreateFamily &&
           intent.operation != IntentOperation::RenameFamily && intent.operation != IntentOperation::DeleteFamily)
+        continue;
+      // A record that can be locked is no live process's (or was just cleared); but a deletion
+      // that a start could not finish once it moved the family's folder out has taken the family
+      // apart, and the family stays hidden until it is finished (or has left the tree, when a
+      // family of the name is new).
+      if (onlyLive && !(intent.operation == IntentOperation::DeleteFamily &&
+                        deletionPlacesOf(record, intent).takenApart()) &&
+          lockIfNotLive(record))
         continue;
       names.push_back(intent.family);
       if (intent.operation == IntentOperation::RenameFamily) names.push_back(intent.to);

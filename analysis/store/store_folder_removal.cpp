@@ -7,6 +7,7 @@
 #include "analysis/store/store_work_files.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/win32/file_claim.h"
+#include "platform/win32/folder_identity.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/live_work_lock.h"
 #include "platform/win32/open_file_holders.h"
@@ -54,10 +55,23 @@ std::optional<std::wstring> fileKeptOpen(const std::wstring& folder, bool seenOp
                            outcome);
 }
 
+// What becomes of an emptied folder: removed, or kept as the empty mount point of another file
+// system that a link of the models folder led to (no removal can take a mount point away).
+enum class FolderEnd { Remove, KeepEmpty };
+
+// Removes the emptied folder, or, for KeepEmpty, checks that it is empty.
+void endFolder(const std::wstring& folder, FolderEnd end) {
+  if (end == FolderEnd::Remove) {
+    removeDirectory(folder);
+  } else if (!listEntries(folder).empty()) {
+    throw std::runtime_error("The folder '" + toUtf8(folder) + "' is not empty");
+  }
+}
+
 // Removes every entry of a report folder and the folder. When the folder cannot go because the
 // file system keeps a removed file there that a process (maybe of another machine) holds open,
 // the path of that entry.
-std::optional<std::wstring> emptyReport(const std::wstring& reportFolder) {
+std::optional<std::wstring> emptyReport(const std::wstring& reportFolder, FolderEnd end = FolderEnd::Remove) {
   // Another process that opened the family just before the report's descriptor went may still
   // write a cluster's marker into the folder: what it wrote goes in a further round.
   constexpr int kRounds = 3;
@@ -65,7 +79,7 @@ std::optional<std::wstring> emptyReport(const std::wstring& reportFolder) {
     for (const std::wstring& name : listEntries(reportFolder)) deleteFile(concatPath(reportFolder, name));
     if (round == kRounds) break;
     try {
-      removeDirectory(reportFolder);
+      endFolder(reportFolder, end);
       return std::nullopt;
     } catch (const std::exception&) {
       if (const auto foreign = foreignInReport(reportFolder)) throw std::runtime_error(
@@ -74,7 +88,7 @@ std::optional<std::wstring> emptyReport(const std::wstring& reportFolder) {
     }
   }
   try {
-    removeDirectory(reportFolder);
+    endFolder(reportFolder, end);
   } catch (const std::exception&) {
     if (const auto kept = fileKeptOpen(reportFolder, false)) return concatPath(reportFolder, *kept);
     throw;
@@ -89,7 +103,7 @@ void removeCheckedReport(const std::wstring& reportFolder) {
 
 // Removes every entry of a family folder (its report folders as emptyReport) and the folder;
 // the path of an entry that a process holds open and keeps a folder, as emptyReport.
-std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder) {
+std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder, FolderEnd end = FolderEnd::Remove) {
   // Held until they are removed: a run of a report that is going on refuses the removal first.
   std::vector<FileClaim> runsLeft;
   for (const std::wstring& name : listEntries(familyFolder)) {
@@ -106,13 +120,31 @@ std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder) {
       kept = std::move(keptThere);
   }
   try {
-    removeDirectory(familyFolder);
+    endFolder(familyFolder, end);
   } catch (const std::exception&) {
     if (!kept)
       if (const auto keptHere = fileKeptOpen(familyFolder, false)) kept = concatPath(familyFolder, *keptHere);
     if (!kept) throw;
   }
   return kept;
+}
+
+// The folder a symbolic link at path leads to, which the checks of a deletion look into: a
+// model or report kept on another disk is what lies there. path itself for anything else.
+std::wstring behindLink(const std::wstring& path) {
+  if (entryKindNoFollow(path) != EntryKind::Link) return path;
+  return realFolderPath(path).value_or(path);
+}
+
+// Removes a moved-out folder (at its own path, not behind a link) as removeMovedOutFolder says.
+std::optional<std::wstring> removeStoreFolder(const std::wstring& folder, StoreFolder kind, FolderEnd end) {
+  // A file a user put there since the deletion's check stays with the folder.
+  if (const auto foreign = kind == StoreFolder::Family ? findForeignEntry(folder) : foreignInReport(folder))
+    throw std::runtime_error("The folder '" + toUtf8(folder) + "' holds '" + toUtf8(*foreign) +
+                             "', which this program did not make; it stays");
+  if (kind == StoreFolder::Family) return emptyFamily(folder, end);
+  const std::vector<FileClaim> runsLeft = claimUnfinishedResults(folder);
+  return emptyReport(folder, end);
 }
 
 // A run takes its first step under the report folder's lock shared (unfinished_results.h): under
@@ -153,7 +185,8 @@ std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
   return std::nullopt;
 }
 
-void checkFolderRemovable(const std::wstring& familyFolder) {
+void checkFolderRemovable(const std::wstring& linkOrFolder) {
+  const std::wstring familyFolder = behindLink(linkOrFolder);
   if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
   if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
   refuseFilesInUse(familyFolder);
@@ -165,7 +198,8 @@ void checkFolderRemovable(const std::wstring& familyFolder) {
   }
 }
 
-void checkReportFolderRemovable(const std::wstring& reportFolder) {
+void checkReportFolderRemovable(const std::wstring& linkOrFolder) {
+  const std::wstring reportFolder = behindLink(linkOrFolder);
   if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
   if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
   refuseFilesInUse(reportFolder);
@@ -200,23 +234,26 @@ void removeReportFolder(const std::wstring& reportFolder) {
   syncFolder(parentFolder(reportFolder));
 }
 
-std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind) {
+std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind,
+                                                 const std::optional<FolderIdentity>& linkedFolder) {
   const EntryKind entry = entryKindNoFollow(folder);
   if (entry == EntryKind::Missing) return std::nullopt;
   std::optional<std::wstring> kept;
-  if (entry != EntryKind::Folder) {
-    deleteFile(folder);
+  if (entry == EntryKind::Folder) {
+    kept = removeStoreFolder(folder, kind, FolderEnd::Remove);
+  } else if (const std::optional<std::wstring> far = entry == EntryKind::Link && linkedFolder &&
+                                                             folderIdentity(folder) == linkedFolder
+                                                         ? realFolderPath(folder)
+                                                         : std::nullopt) {
+    // The model or report kept on another disk: what lies behind the link goes first, and the
+    // link, the only way to it, stays until it has gone.
+    kept = removeStoreFolder(*far, kind, isMountPoint(*far) ? FolderEnd::KeepEmpty : FolderEnd::Remove);
+    syncFolder(parentFolder(*far));
+    if (!kept) deleteFile(folder);
   } else {
-    // A file a user put there since the deletion's check stays with the folder.
-    if (const auto foreign = kind == StoreFolder::Family ? findForeignEntry(folder) : foreignInReport(folder))
-      throw std::runtime_error("The folder '" + toUtf8(folder) + "' holds '" + toUtf8(*foreign) +
-                               "', which this program did not make; it stays");
-    if (kind == StoreFolder::Family) {
-      kept = emptyFamily(folder);
-    } else {
-      const std::vector<FileClaim> runsLeft = claimUnfinishedResults(folder);
-      kept = emptyReport(folder);
-    }
+    // A link to anything else (the folder it led to is gone, or it was made to lead elsewhere)
+    // goes itself, and so does anything else there.
+    deleteFile(folder);
   }
   syncFolder(parentFolder(folder));
   return kept;

@@ -3,9 +3,11 @@
 // refusal while nothing is removed.
 //
 // The program's own entries are those store_work_files.h names for a family folder and a report
-// folder (the store's files, the work files of their saves), and report folders. Symbolic links
-// are never followed: a link at the folder's own place is removed itself, a link inside counts
-// as a user's entry. An entry the file system keeps of a removed file while it is open (FUSE,
+// folder (the store's files, the work files of their saves), and report folders. A link inside
+// a folder counts as a user's entry and is never followed. A link at the folder's own place (a
+// model or report an administrator keeps on another disk) has the folder it leads to checked by
+// a deletion, and only a deletion that recorded that folder removes it (removeMovedOutFolder);
+// removeFamilyFolder and removeReportFolder remove such a link itself. An entry the file system keeps of a removed file while it is open (FUSE,
 // NFS) is no user's: it goes with the folder, unless a process of this machine is seen to hold
 // it, which refuses the removal ("A process still uses a file of the folder ...") before anything
 // is removed. An entry gone between the listing and its check is nobody's.
@@ -24,18 +26,20 @@
 #include <string>
 
 #include "analysis/store/store_work_files.h"
+#include "platform/win32/folder_identity.h"
 
 namespace orvane {
 
 // The path of the first entry below familyFolder that the program does not make; nothing when
 // there is none or the folder is missing.
 std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder);
-// Throws "The folder '<folder>' holds '<entry>', which this program did not make; nothing was
-// deleted" when findForeignEntry finds one, "A process still uses a file of the folder ..." for
+// A symbolic link at familyFolder's place to a folder has that folder checked (a model kept on
+// another disk). Throws "The folder '<folder>' holds '<entry>', which this program did not make;
+// nothing was deleted" when findForeignEntry finds one, "A process still uses a file of the folder ..." for
 // a file the file system keeps open there (see above), and "A classification is writing its
 // results to '<path>' now; nothing was deleted" while a run goes on in one of its report folders.
 void checkFolderRemovable(const std::wstring& familyFolder);
-// The same check for one report folder.
+// The same check for one report folder (a link at its place to a folder followed too).
 void checkReportFolderRemovable(const std::wstring& reportFolder);
 // checkFolderRemovable, then removes the folder; a missing folder is no error.
 void removeFamilyFolder(const std::wstring& familyFolder);
@@ -47,6 +51,11 @@ void removeReportFolder(const std::wstring& reportFolder);
 // holds open, when the folder stays for it; nothing when the folder went (or was not there).
 // A file of a user's there throws "The folder '<folder>' holds '<entry>', which this program did
 // not make; it stays" before anything is removed.
-std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind);
+// A symbolic link there that still leads to linkedFolder (the folder a link at the deleted
+// folder's place led to when the deletion began) is followed: that folder is emptied and removed
+// as above (an empty mount point stays), then the link goes; it stays with the folder when a
+// file is kept there. Any other link goes itself, and nothing behind it.
+std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind,
+                                                 const std::optional<FolderIdentity>& linkedFolder);
 
 }  // namespace orvane

@@ -38,6 +38,9 @@ const wchar_t* nameOf(IntentOperation operation) {
 bool isRename(IntentOperation operation) {
   return operation == IntentOperation::RenameFamily || operation == IntentOperation::RenameReport;
 }
+bool isDeletion(IntentOperation operation) {
+  return operation == IntentOperation::DeleteFamily || operation == IntentOperation::DeleteReport;
+}
 bool isReportOperation(IntentOperation operation) {
   return operation == IntentOperation::RenameReport || operation == IntentOperation::DeleteReport;
 }
@@ -73,6 +76,8 @@ IntentRecord writeIntent(const std::wstring& folder, const StoreIntent& intent) 
   if (isRename(intent.operation) || intent.operation == IntentOperation::PublishTraining)
     document.setString(kSection, L"to", intent.to);
   if (!intent.cluster.empty()) document.setString(kSection, L"cluster", intent.cluster);
+  if (isDeletion(intent.operation) && intent.linkedFolder)
+    document.setString(kSection, L"linked-folder", identityText(*intent.linkedFolder));
   const std::wstring path = concatPath(
       folder, L"." + checkStoreName(intent.family, "model") + L"." + createGuidString(kGuidWithoutBraces) + L".intent");
   HeldFile lock = saveFileAtomicallyAndHold(path, document.serialize());
@@ -115,19 +120,46 @@ bool hasIntentRecord(const std::wstring& folder, const std::wstring& family) {
 bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report) {
   for (const std::wstring& record : intentRecords(folder)) {
     if (!isRecordOf(fileName(record), family)) continue;
-    // A deletion whose model file or descriptor has left the tree waits only for its folder out
-    // of it to go: a model or report of the name is a new one.
-    if (hasLeftTheTree(deletionFoldersOf(record))) continue;
     try {
       const StoreIntent intent = readIntent(record);
-      if (intent.operation == IntentOperation::DeleteFamily ||
-          (intent.operation == IntentOperation::DeleteReport && intent.from == report))
-        return true;
+      if (intent.operation != IntentOperation::DeleteFamily &&
+          (intent.operation != IntentOperation::DeleteReport || intent.from != report))
+        continue;
+      // A deletion whose model file or descriptor has left the tree waits only for its folder out
+      // of it to go: a model or report of the name is a new one.
+      if (!deletionPlacesOf(record, intent).leftTheTree()) return true;
     } catch (const std::exception&) {
       // Gone since it was listed, damaged or unreadable: it names nothing.
     }
   }
   return false;
+}
+
+std::wstring renameInTheWay(const std::wstring& folder, const std::wstring& family, const std::wstring& report,
+                            const std::wstring& what) {
+  for (const std::wstring& record : intentRecords(folder)) {
+    StoreIntent intent;
+    try {
+      intent = readIntent(record);
+    } catch (const std::exception&) {
+      continue;  // gone since it was listed, damaged or unreadable: it names nothing
+    }
+    std::wstring renamed;
+    if (report.empty() && intent.operation == IntentOperation::RenameFamily &&
+        (intent.family == family || intent.to == family))
+      renamed = L"the model '" + intent.family + L"' to '" + intent.to + L"'";
+    else if (!report.empty() && intent.operation == IntentOperation::RenameReport && intent.family == family &&
+             (intent.from == report || intent.to == report))
+      renamed = L"the report '" + intent.from + L"' of the model '" + family + L"' to '" + intent.to + L"'";
+    if (renamed.empty()) continue;
+    const std::wstring subject = report.empty() ? L"the model" : L"the report";
+    if (!lockIfNotLive(record))
+      return L"The renaming of " + renamed + L" is going on in another process; " + subject + L" cannot be " + what +
+             L" until it ends";
+    return L"The renaming of " + renamed + L" was cut and is unfinished (intent record '" + record + L"'); " +
+           subject + L" cannot be " + what + L" until a start that may write there completes the renaming";
+  }
+  return {};
 }
 
 FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family) {
@@ -147,6 +179,9 @@ FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& fa
       if (!isReportOperation(intent.operation)) continue;
       named.reports.emplace_back(intent.from, record);
       if (!intent.to.empty()) named.reports.emplace_back(intent.to, record);
+      if (intent.operation == IntentOperation::RenameReport) named.renames.push_back({intent.from, intent.to, record});
+      if (intent.operation == IntentOperation::DeleteReport && deletionPlacesOf(record, intent).takenApart())
+        named.deletedReports.push_back(intent.from);
     } catch (const std::exception&) {
       if (entryKindNoFollow(record) != EntryKind::Missing) named.unreadable.push_back(record);
     }
@@ -174,6 +209,12 @@ StoreIntent readIntent(const std::wstring& path) {
   if (intent.operation == IntentOperation::PublishTraining) {
     intent.cluster = recordedName(document, L"cluster", "cluster");
     intent.to = recordedName(document, L"to", "cluster");
+  }
+  if (const std::wstring linked = document.getString(kSection, L"linked-folder", L""); isDeletion(intent.operation) &&
+                                                                                       !linked.empty()) {
+    intent.linkedFolder = parseIdentityText(linked);
+    if (!intent.linkedFolder)
+      throw ParseError("The intent record '" + toUtf8(path) + "' names its linked folder in another form");
   }
   return intent;
 }

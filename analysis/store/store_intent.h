@@ -13,8 +13,10 @@
 // still held to the live process holding it. Records named ".<family>.intent" (one per
 // family) are read too.
 //
-// The record is a small INI text (section "Intent": operation, family, from, to, cluster). Read back it
-// is outside input: names that checkStoreName refuses and unknown operations are refused.
+// The record is a small INI text (section "Intent": operation, family, from, to, cluster, and for
+// a deletion of a folder that is a symbolic link, linked-folder: the "<device>:<inode>" of the
+// folder it led to, never a path). Read back it is outside input: names that checkStoreName
+// refuses, unknown operations and a linked folder of another form are refused.
 //
 // Failures: a failed write throws std::system_error "Cannot save '<path>': ..."; a damaged
 // record throws ParseError (parse_error.h) saying what is wrong with it, a record that cannot
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/folder_identity.h"
 #include "platform/win32/live_work_lock.h"
 
 namespace orvane {
@@ -46,6 +49,9 @@ struct StoreIntent {
   std::wstring from;    // the report's name, for report operations
   std::wstring to;      // the new name, for renames; the publication's mark, for a publication
   std::wstring cluster;  // the cluster's GUID when a clean is of one cluster, or of a publication
+  // For a deletion whose folder is a symbolic link: the folder it led to when the deletion began,
+  // the only one its completion empties through the link (deletion_folder.h).
+  std::optional<FolderIdentity> linkedFolder;
 };
 
 // A record on disk and the lock that says whose it is: the operation writing it, or the start
@@ -83,14 +89,28 @@ bool hasIntentRecord(const std::wstring& folder, const std::wstring& family);
 // that name, until the deletion has left the tree (deletion_folder.h); records that do not read
 // name nothing.
 bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, const std::wstring& report);
+// The sentence refusing an operation (what it would do, e.g. "deleted") on the model family, or
+// on its report of that name when report is not empty, while a record in folder names a rename
+// of it (by either name) that is still going on or that a crash cut and no start has completed:
+// the folder and the file of such a rename may be apart, and only its completion puts them
+// together. "" when none does; records that do not read name nothing.
+std::wstring renameInTheWay(const std::wstring& folder, const std::wstring& family, const std::wstring& report,
+                            const std::wstring& what);
 // What the intent records of family in folder (live or cut) name of it: the reports of its
 // report operations (a rename's both names), each with its record's path, and the records that
 // do not read (damaged, or of an operation this version does not know), which may name any of
 // its files and folders (a folder that cannot be listed counts as one such record). A record
 // gone since the folder was listed names nothing.
+// Also the renames among them (each with both names), and the reports whose recorded deletion
+// has moved their folder out of the tree but not yet their descriptor: those show no more.
+struct RecordedReportRename {
+  std::wstring from, to, record;
+};
 struct FamilyIntents {
   std::vector<std::pair<std::wstring, std::wstring>> reports;  // report name, record path
   std::vector<std::wstring> unreadable;                         // record paths (or the folder)
+  std::vector<RecordedReportRename> renames;
+  std::vector<std::wstring> deletedReports;
 };
 FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family);
 // The record at path; a damaged or hostile record throws ParseError.

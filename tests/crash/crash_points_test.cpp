@@ -14,6 +14,11 @@
 // classification starts into the report: either the run started and the deletion refused,
 // leaving every file as it was, or the deletion ended whole and the run was refused.
 //
+// The deletions also run with the model kept on another disk as an administrator lays it out
+// (tmpfs, mounted by the test; skipped where mounting is refused): its folder a symbolic link to
+// a folder there ("-linked"), or the mount point of it ("-mounted", where Delete model refuses
+// and only Delete Report runs). The far disk must hold nothing of a deleted report or model.
+//
 // Each test runs twice: on the file system as it is, and as on one that makes no nameless files
 // (the writer's open with O_TMPFILE refused), where files of work in progress are made under
 // their names.
@@ -32,12 +37,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "tests/support/other_disk.h"
 
 extern char** environ;
 
@@ -48,6 +56,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
+    "delete-family-linked", "delete-report-linked", "delete-report-mounted",
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "classify-report-stopped", "clean-model", "mark-events",
@@ -61,10 +70,12 @@ const std::vector<std::string> kOperations{
 const std::vector<std::string> kStartedBeside{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials", "delete-cluster",
     "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
+    "delete-family-linked", "delete-report-linked", "delete-report-mounted",
     "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall",
 };
 // The deletions a run starts beside.
-const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report"};
+const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-family-linked",
+                                                 "delete-report-linked", "delete-report-mounted"};
 constexpr long kSampledPoints = 8;
 
 // An operation, and whether the writer's file system makes nameless files.
@@ -142,6 +153,17 @@ std::vector<long> cutPoints(long count) {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Where the family "Alpha" keeps its folder.
+enum class Layout { InTheTree, LinkedToAnotherDisk, OnAMountPoint };
+
+Layout layoutOf(const std::string& operation) {
+  const auto endsWith = [&](const std::string& end) {
+    return operation.size() > end.size() && operation.compare(operation.size() - end.size(), end.size(), end) == 0;
+  };
+  return endsWith("-linked") ? Layout::LinkedToAnotherDisk : endsWith("-mounted") ? Layout::OnAMountPoint
+                                                                                  : Layout::InTheTree;
+}
+
 class CrashPoints : public ::testing::TestWithParam<Case> {
  protected:
   CrashPoints() {
@@ -156,13 +178,66 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     const Outcome outcome = runWriter("prepare", operation(), root, {});
     EXPECT_TRUE(outcome.exitedWith(0)) << outcome.errors;
     fs::copy(root, prepared, fs::copy_options::recursive);
+    arrange();
   }
-  ~CrashPoints() override { fs::remove_all(base); }
+  ~CrashPoints() override {
+    mountPoint.reset();
+    otherDisk.reset();
+    fs::remove_all(base);
+  }
+  void SetUp() override {
+    if (layoutOf(operation()) != Layout::InTheTree && !arranged)
+      GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+  }
 
   // Back to the prepared store, at the same path (documents hold absolute paths).
   void restore() {
+    mountPoint.reset();
     fs::remove_all(root);
     fs::copy(prepared, root, fs::copy_options::recursive);
+    arrange();
+  }
+
+  // Alpha's folder put on the other disk as the operation's layout says.
+  void arrange() {
+    const Layout layout = layoutOf(operation());
+    arranged = layout == Layout::InTheTree;
+    if (arranged) return;
+    fs::path alpha;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+      if (entry.path().filename() == "Alpha.xml") alpha = entry.path().parent_path() / "Alpha";
+    if (alpha.empty()) return;
+    if (layout == Layout::OnAMountPoint) {
+      orvane::testing::moveEntries(alpha, base / "staging");
+      mountPoint.emplace(alpha);
+      orvane::testing::moveEntries(base / "staging", alpha);
+      arranged = mountPoint->held();
+      return;
+    }
+    if (!otherDisk) otherDisk.emplace(base / "disk2");
+    for (const fs::directory_entry& entry : fs::directory_iterator(otherDisk->path())) fs::remove_all(entry.path());
+    arranged = otherDisk->held();
+    if (arranged) orvane::testing::keepBehindALink(alpha, otherDisk->path() / "Alpha");
+  }
+
+  // Every file of the store: below the models folder and on the other disk.
+  std::set<std::string> storeFiles() const {
+    std::set<std::string> files;
+    for (const fs::path& folder : {root / "data", otherDisk ? otherDisk->path() : fs::path()}) {
+      if (folder.empty()) continue;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        files.insert(entry.path().string());
+    }
+    return files;
+  }
+
+  // After a check, which deletes every family: "" when the other disk holds nothing, else what.
+  std::string leftOnTheOtherDisk() const {
+    std::string left;
+    if (otherDisk)
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(otherDisk->path()))
+        left += " " + entry.path().string();
+    return left;
   }
 
   const std::string& operation() const { return std::get<0>(GetParam()); }
@@ -205,6 +280,9 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
 
   fs::path base, root, prepared;
   fs::path said, status;  // what a second process beside the operation said, and its exit code
+  // Unmounted before the folders go (declared after them, so ended first).
+  std::optional<orvane::testing::OtherDisk> otherDisk, mountPoint;
+  bool arranged = false;
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
@@ -212,6 +290,7 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   ASSERT_GT(count, 0);
   const Outcome afterWhole = runWriter("check", operation(), root, {});
   EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
+  EXPECT_EQ(leftOnTheOtherDisk(), "") << "after the whole operation";
 
   for (long point : cutPoints(count)) {
     restore();
@@ -219,6 +298,7 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
+    EXPECT_EQ(leftOnTheOtherDisk(), "") << "cut after call " << point << " of " << count;
   }
 }
 
@@ -244,15 +324,8 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
                                        << checked.errors;
+    EXPECT_EQ(leftOnTheOtherDisk(), "") << "with a start at call " << point << " of " << count;
   }
-}
-
-// Every file below folder, by its path relative to it.
-std::set<std::string> filesBelow(const fs::path& folder) {
-  std::set<std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-    files.insert(fs::relative(entry.path(), folder).string());
-  return files;
 }
 
 using RunStartingBeside = CrashPoints;
@@ -261,7 +334,6 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
 
-  const fs::path models = root / "data";
   // The deletion beside a run starting at point: whether the run started, and the deletion.
   const auto deleteAt = [&](const std::string& point) {
     const Outcome deletion = runBeside("start-run", point);
@@ -271,7 +343,7 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
   const auto [startedFirst, refusedFirst] = deleteAt("arm");
   ASSERT_TRUE(startedFirst) << readText(said);
   ASSERT_TRUE(refusedFirst.exitedWith(1)) << refusedFirst.errors;
-  const std::set<std::string> asBefore = filesBelow(models);
+  const std::set<std::string> asBefore = storeFiles();
   for (long point : cutPoints(count)) {
     const auto [started, deletion] = deleteAt(std::to_string(point));
     const std::string where = "with a run starting at call " + std::to_string(point) + " of " + std::to_string(count);
@@ -281,13 +353,14 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
       // Refused for the run: a file of the run's that came or went meanwhile is no user's.
       EXPECT_EQ(deletion.errors.find("which this program did not make"), std::string::npos)
           << where << ", the deletion refused for a wrong reason: " << deletion.errors;
-      EXPECT_EQ(filesBelow(models), asBefore) << where << ", the refused deletion changed the store";
+      EXPECT_EQ(storeFiles(), asBefore) << where << ", the refused deletion changed the store";
     } else {
       EXPECT_TRUE(deletion.exitedWith(0)) << where << ", the run was refused (" << readText(said)
                                           << ") and the deletion failed: " << deletion.errors;
     }
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << where << ":\n" << checked.errors;
+    EXPECT_EQ(leftOnTheOtherDisk(), "") << where;
   }
 }
 

@@ -286,10 +286,10 @@ TEST_F(CutWork, ARunDoesNotStartIntoAReportOrAModelWhoseDeletionIsRecorded) {
     StoreIntent deletion;
     bool refused;
   } cases[] = {
-      {"the report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Report1", L"", L""}, true},
-      {"the model's deletion", {IntentOperation::DeleteFamily, L"Net1", L"", L"", L""}, true},
-      {"another report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Weekly", L"", L""}, false},
-      {"the report's renaming", {IntentOperation::RenameReport, L"Net1", L"Report1", L"Daily", L""}, false},
+      {"the report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Report1", L"", L"", {}}, true},
+      {"the model's deletion", {IntentOperation::DeleteFamily, L"Net1", L"", L"", L"", {}}, true},
+      {"another report's deletion", {IntentOperation::DeleteReport, L"Net1", L"Weekly", L"", L"", {}}, false},
+      {"the report's renaming", {IntentOperation::RenameReport, L"Net1", L"Report1", L"Daily", L"", {}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

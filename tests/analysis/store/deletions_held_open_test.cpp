@@ -242,8 +242,8 @@ TEST_F(DeletionFoldersOutOfTheTree, AreNoModelsAndOneWithoutItsRecordIsNamed) {
   writeFile(types / (".Net2." + guid + ".intent"), "[Intent]\noperation=delete-family\nfamily=Net2\n");
   FileSystemSimpleModelTree start(typeFolder);
   const std::string problems = joined(start.problems());
-  EXPECT_NE(problems.find(".Net1." + guid + ".deleted: What stays of a deleted model or report, whose intent "
-                          "record is gone; it is not shown."),
+  EXPECT_NE(problems.find(".Net1." + guid + ".deleted: What stays of a deletion of the model 'Net1' or of one of "
+                          "its reports, whose intent record is gone; it is not shown."),
             std::string::npos)
       << problems;
   EXPECT_EQ(problems.find("A model folder without its model file"), std::string::npos) << problems;

@@ -106,8 +106,10 @@ const std::vector<HostileCase> kCases{
        f.writeFile(f.root / "elsewhere" / "list.csv", "mine");
        fs::remove_all(f.types() / "Linked");
        fs::create_directory_symlink(f.root / "elsewhere", f.types() / "Linked");
-       tree.deleteModel(tree.find(L"Linked"));
-       EXPECT_FALSE(fs::is_symlink(f.types() / "Linked"));
+       // The model is what the link leads to: a file of the user's there refuses its deletion.
+       expectRefusedNaming<std::runtime_error>([&] { tree.deleteModel(tree.find(L"Linked")); }, "list.csv");
+       EXPECT_TRUE(fs::is_symlink(f.types() / "Linked"));
+       EXPECT_TRUE(fs::exists(f.types() / "Linked.xml"));
        EXPECT_TRUE(fs::exists(f.root / "elsewhere" / "list.csv"));
      }},
     {"ALinkInsideAFamilyFolder",
@@ -128,6 +130,31 @@ const std::vector<HostileCase> kCases{
        ASSERT_EQ(tree.problems().size(), 1u);
        EXPECT_NE(tree.problems().front().find(L".Evil.intent"), std::wstring::npos);
        EXPECT_TRUE(fs::exists(f.root / "x" / "keep.txt"));
+     }},
+    {"ADeletionFolderThatIsALinkToAFolderItsRecordDoesNotName",
+     [](HostileFixture& f) {
+       // Files of the store's shapes, which a deletion would remove from a folder it took out.
+       const fs::path elsewhere = f.root / "elsewhere";
+       f.writeFile(elsewhere / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu", "<ClusterDescriptor/>");
+       const std::string guid = ".0F0E0D0C-0B0A-0908-0706-05040302010";
+       const struct {
+         const char* family;
+         std::string linkedFolder;
+       } records[] = {{"Net1", ""}, {"Net2", "linked-folder=1:2\n"}, {"Net3", "linked-folder=../elsewhere\n"}};
+       for (const auto& r : records) {
+         const std::string stem = std::string(".") + r.family + guid + std::to_string(&r - records);
+         f.writeFile(f.types() / (stem + ".intent"),
+                     std::string("[Intent]\noperation=delete-family\nfamily=") + r.family + "\n" + r.linkedFolder);
+         fs::create_directory_symlink(elsewhere, f.types() / (stem + ".deleted"));
+       }
+       FileSystemSimpleModelTree tree(f.types().wstring());
+       // Only the links went, and the record whose linked folder is no folder's identity is damaged.
+       ASSERT_EQ(tree.problems().size(), 1u);
+       EXPECT_NE(tree.problems().front().find(L"names its linked folder in another form"), std::wstring::npos);
+       EXPECT_EQ(tree.repairs().size(), 2u);
+       EXPECT_TRUE(fs::exists(elsewhere / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu"));
+       EXPECT_FALSE(fs::exists(f.types() / (".Net1" + guid + "0.deleted")));
+       EXPECT_TRUE(fs::is_symlink(f.types() / (".Net3" + guid + "2.deleted")));
      }},
     {"AFamilyFileWhoseDocumentIsAComponent",
      [](HostileFixture& f) {

@@ -47,7 +47,7 @@ TEST_F(IntentRecords, ADamagedRecordIsAParseErrorSayingWhatIsWrong) {
 
 TEST_F(IntentRecords, APublicationRecordKeepsItsClusterAndMark) {
   const IntentRecord record =
-      writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-1", L"GUID-1"});
+      writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-1", L"GUID-1", {}});
   const StoreIntent read = readIntent(record.path());
   EXPECT_EQ(read.operation, IntentOperation::PublishTraining);
   EXPECT_EQ(read.cluster, L"GUID-1");
@@ -57,7 +57,7 @@ TEST_F(IntentRecords, APublicationRecordKeepsItsClusterAndMark) {
 TEST_F(IntentRecords, AFailedWriteOrReadIsASystemError) {
   writeFile(root / "types" / "plain", "a file where the folder should be");
   const std::wstring notAFolder = (root / "types" / "plain").wstring();
-  EXPECT_THROW(writeIntent(notAFolder, {IntentOperation::DeleteFamily, L"Net1", L"", L"", L""}), std::system_error);
+  EXPECT_THROW(writeIntent(notAFolder, {IntentOperation::DeleteFamily, L"Net1", L"", L"", L"", {}}), std::system_error);
   fs::create_directory(root / "types" / ".Net1.intent");
   EXPECT_THROW(readIntent((root / "types" / ".Net1.intent").wstring()), std::system_error);
 }

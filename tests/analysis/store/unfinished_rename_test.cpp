@@ -7,9 +7,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/store/file_system_model_tree.h"
 #include "platform/oleaut/utf8.h"
+#include "shown_by_start.h"
 #include "store_folder_fixture.h"
 #include "unwritable_folder.h"
 
@@ -24,27 +26,14 @@ std::string unwritableName(const ::testing::TestParamInfo<Unwritable>& info) {
   return info.param == Unwritable::ReadOnlyMount ? "ReadOnlyMount" : "WithoutWritePermission";
 }
 
-// What a start in the folder showed: "family <name> clusters=<n> reports=<names>", then
-// "repaired: ..." and "problem: ..." lines, or "start failed: ...".
-std::string shownByStart(const std::wstring& folder) {
-  std::string said;
-  try {
-    FileSystemSimpleModelTree tree(folder);
-    for (auto it = tree.begin(); it != tree.end(); ++it) {
-      said += "family " + toUtf8(it->first) + " clusters=" + std::to_string(it->second->modelCount()) + " reports=";
-      for (auto report = it->second->classificationsBegin(); report != it->second->classificationsEnd(); ++report)
-        said += toUtf8(report->first) + ";";
-      said += "\n";
-    }
-    for (const std::wstring& line : tree.repairs()) said += "repaired: " + toUtf8(line) + "\n";
-    for (const std::wstring& line : tree.problems()) said += "problem: " + toUtf8(line) + "\n";
-  } catch (const std::exception& e) {
-    said += std::string("start failed: ") + e.what() + "\n";
-  }
-  return said;
-}
+using store_testing::says;
+using store_testing::shownByStart;
 
-bool says(const std::string& said, const std::string& text) { return said.find(text) != std::string::npos; }
+std::string joined(const std::vector<std::wstring>& lines) {
+  std::string text;
+  for (const std::wstring& line : lines) text += toUtf8(line) + "\n";
+  return text;
+}
 
 struct UnfinishedRename : store_testing::StoreFolderFixture {
   // Net1 with one cluster and its results in Report1.
@@ -125,22 +114,171 @@ TEST_F(UnfinishedRename, AReportFolderHoldingResultsIsKeptThoughNoRecordNamesIt)
   EXPECT_FALSE(fs::exists(net1() / "Empty"));
 }
 
-// A rename cut before it moved anything, whose new name another report took meanwhile: it goes
-// back, and the start says so rather than that it was completed.
-TEST_F(UnfinishedRename, ARenameWhoseNewNameWasTakenIsUndoneAndSaysSo) {
+// A rename cut whose new name another report took meanwhile: what it moved goes back, and the
+// start says so; one cut before it moved anything is given up, and the start says that, not that
+// anything went back.
+TEST_F(UnfinishedRename, ARenameWhoseNewNameWasTakenGoesBackAndSaysWhatWentBack) {
+  const struct {
+    const char* what;
+    bool folderMoved;
+    const char* said;
+  } cases[] = {
+      {"cut before anything moved", false, "was cut before it moved anything; it has been given up"},
+      {"cut after its folder moved", true, "was cut and has been undone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(types());
+    fs::create_directories(types());
+    makeNet1WithResults();
+    writeFile(net1() / "Daily.cln", "<Classification/>");
+    if (c.folderMoved) fs::rename(net1() / "Report1", net1() / "Daily");
+    else writeFile(net1() / "Daily" / ("cluster-" + guid + ".mdb"), "other results");
+    writeFile(record(), kReportRenamed);
+    const std::string said = shownByStart(typeFolder);
+    SCOPED_TRACE(said);
+    EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Daily;Report1;"));
+    EXPECT_TRUE(says(said, std::string("repaired: the renaming of the report 'Report1' of the model 'Net1' to 'Daily' ") +
+                               c.said + ", since the name 'Daily' was taken meanwhile"));
+    EXPECT_FALSE(says(said, c.folderMoved ? "given up" : "undone"));
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(filesIn(net1() / "Report1"), results);
+    if (!c.folderMoved) {
+      EXPECT_EQ(readFile(net1() / "Daily" / ("cluster-" + guid + ".mdb")), "other results");
+    }
+  }
+}
+
+// A rename a crash cut before it moved anything, whose model or report folder will not move (a
+// mount point, an immutable folder): the start leaves the folder and its file together under the
+// old name, and Delete of the model or report shown is refused, naming the rename, with every file
+// as it was, start after start, until a start that can move the folder completes the rename.
+enum class Renamed { Model, Report };
+struct UnmovableCase {
+  const char* name;
+  Renamed renamed;
+  store_testing::UnmovableFolder::How how;
+};
+
+struct UnfinishedRenameOfAnUnmovableFolder : UnfinishedRename, ::testing::WithParamInterface<UnmovableCase> {
+  // Every file below the type folder with its bytes ("<folder>/" for a folder).
+  std::map<std::string, std::string> everything() const {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(types())) {
+      const std::string name = fs::relative(entry.path(), types()).string();
+      files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : readFile(entry.path());
+    }
+    return files;
+  }
+};
+
+TEST_P(UnfinishedRenameOfAnUnmovableFolder, DeleteIsRefusedNamingTheRenameAndNoStartSaysMoreThanHappened) {
+  const bool model = GetParam().renamed == Renamed::Model;
   makeNet1WithResults();
-  writeFile(net1() / "Daily.cln", "<Classification/>");
-  writeFile(net1() / "Daily" / ("cluster-" + guid + ".mdb"), "other results");
-  writeFile(record(), kReportRenamed);
+  writeFile(record(), model ? "[Intent]\noperation=rename-family\nfamily=Net1\nto=Net9\n" : kReportRenamed);
+  std::optional<store_testing::UnmovableFolder> unmovable;
+  unmovable.emplace(model ? net1() : net1() / "Report1", GetParam().how);
+  if (!unmovable->held()) GTEST_SKIP() << "no folder can be made unmovable here (no root, or no mounts or flags)";
+  const std::string renaming = model ? "The renaming of the model 'Net1' to 'Net9'"
+                                     : "The renaming of the report 'Report1' of the model 'Net1' to 'Daily'";
+  std::map<std::string, std::string> before;
+  {
+    FileSystemSimpleModelTree tree(typeFolder);
+    SCOPED_TRACE(joined(tree.problems()));
+    before = everything();
+    // The folder and its file stay together, under the names they had.
+    ASSERT_EQ(tree.size(), 1u);
+    ASSERT_EQ(tree.begin()->first, L"Net1");
+    ModelFamily& family = *tree.begin()->second;
+    ASSERT_EQ(family.modelCount(), 1u);
+    ASSERT_EQ(family.classificationCount(), 1u);
+    EXPECT_EQ(family.classificationsBegin()->first, L"Report1");
+    std::string said;
+    try {
+      if (model)
+        tree.deleteModel(tree.begin());
+      else
+        family.deleteClassification(family.classificationsBegin());
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    EXPECT_TRUE(says(said, renaming + " was cut and is unfinished")) << said;
+    EXPECT_TRUE(says(said, "nothing was deleted")) << said;
+    EXPECT_EQ(everything(), before);
+  }
+  for (int start = 1; start <= 2; ++start) {
+    const std::string said = shownByStart(typeFolder);
+    SCOPED_TRACE("start " + std::to_string(start) + ":\n" + said);
+    EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Report1;"));
+    EXPECT_TRUE(says(said, renaming + " is unfinished"));
+    EXPECT_FALSE(says(said, "repaired:"));
+    EXPECT_FALSE(says(said, "undone"));
+    EXPECT_FALSE(says(said, "without its model file"));
+    EXPECT_FALSE(says(said, "cannot find"));
+    EXPECT_EQ(everything(), before);
+  }
+  unmovable.reset();
   const std::string said = shownByStart(typeFolder);
-  SCOPED_TRACE(said);
-  EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Daily;Report1;"));
-  EXPECT_TRUE(says(said, "repaired: the renaming of the report 'Report1' of the model 'Net1' to 'Daily' was cut and "
-                         "has been undone, since the name 'Daily' was taken meanwhile"));
+  SCOPED_TRACE("the start once the folder moves:\n" + said);
+  EXPECT_TRUE(says(said, model ? "family Net9 clusters=1 reports=Report1;" : "family Net1 clusters=1 reports=Daily;"));
+  EXPECT_TRUE(says(said, "repaired: the renaming of " + std::string(model ? "the model 'Net1' to 'Net9'"
+                                                                          : "the report 'Report1' of the model 'Net1' to 'Daily'") +
+                             " has been completed"));
   EXPECT_FALSE(says(said, "problem:"));
-  EXPECT_FALSE(fs::exists(record()));
-  EXPECT_EQ(filesIn(net1() / "Report1"), results);
-  EXPECT_EQ(readFile(net1() / "Daily" / ("cluster-" + guid + ".mdb")), "other results");
+  EXPECT_EQ(filesIn(model ? types() / "Net9" / "Report1" : net1() / "Daily"), results);
+}
+
+constexpr UnmovableCase kUnmovableCases[] = {
+    {"ModelOnAMountPoint", Renamed::Model, store_testing::UnmovableFolder::How::BindMounted},
+    {"ImmutableModelFolder", Renamed::Model, store_testing::UnmovableFolder::How::Immutable},
+    {"ReportOnAMountPoint", Renamed::Report, store_testing::UnmovableFolder::How::BindMounted},
+    {"ImmutableReportFolder", Renamed::Report, store_testing::UnmovableFolder::How::Immutable},
+};
+INSTANTIATE_TEST_SUITE_P(Folders, UnfinishedRenameOfAnUnmovableFolder, ::testing::ValuesIn(kUnmovableCases),
+                         [](const ::testing::TestParamInfo<UnmovableCase>& info) { return std::string(info.param.name); });
+
+// A report whose cut rename a start cannot complete shows the results where its folder is, as a
+// model does, and the line for it says where they are.
+TEST_F(UnfinishedRename, AReportWhoseRenameIsUnfinishedShowsItsResultsWhereItsFolderIs) {
+  cutReportRename(kReportRenamed);
+  store_testing::ReadOnlyBind readOnly(net1());
+  if (!readOnly.held()) GTEST_SKIP() << "the folder cannot be made read-only here (no root, or no mounts)";
+  FileSystemSimpleModelTree tree(typeFolder);
+  const std::string problems = joined(tree.problems());
+  SCOPED_TRACE(problems);
+  ModelFamily& family = *tree.find(L"Net1")->second;
+  ASSERT_EQ(family.classificationCount(), 1u);
+  EXPECT_EQ(family.classificationsBegin()->second->folderPath(), (net1() / "Daily").wstring());
+  EXPECT_TRUE(says(problems, (net1() / "Report1.cln").string() + ": The report 'Report1' shows its results from '" +
+                                 (net1() / "Daily").string() + "'"));
+  EXPECT_FALSE(says(problems, "cannot be written"));
+  EXPECT_FALSE(says(problems, "The folder of the report is missing"));
+}
+
+// A completion that finds a model file missing says so in this system's words.
+TEST_F(UnfinishedRename, ACompletionMissingItsModelFileSaysWhichIsMissing) {
+  const struct {
+    const char* what;
+    const char* record;
+    const char* missing;
+  } cases[] = {
+      {"a rename whose new model file is gone", "operation=rename-family\nfamily=Net1\nto=Net9\n", "Net9.xml"},
+      {"a clean whose model file is gone", "operation=clean-model\nfamily=Net1\n", "Net1.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(types());
+    fs::create_directories(types());
+    makeNet1WithResults();
+    fs::remove(types() / "Net1.xml");
+    if (std::string(c.missing) == "Net9.xml") fs::rename(net1(), types() / "Net9");
+    writeFile(record(), std::string("[Intent]\n") + c.record);
+    const std::string said = shownByStart(typeFolder);
+    SCOPED_TRACE(said);
+    EXPECT_TRUE(says(said, "problem: " + record().string() + ": The model file '" + (types() / c.missing).string() +
+                               "' is missing"));
+    EXPECT_FALSE(says(said, "The system cannot find"));
+  }
 }
 
 struct UnfinishedRenameUnwritable : UnfinishedRename, ::testing::WithParamInterface<Unwritable> {

@@ -1,8 +1,11 @@
 // Two ways a start finds a folder of the models folder it may not write, for the tests of what
 // it then repairs: the folder bind-mounted read-only over itself (needs root), and a process of
 // its own whose rights are dropped to nobody's (root may write anywhere; the test runs as root).
+// And a folder that will not move.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +39,51 @@ class ReadOnlyBind {
  private:
   std::filesystem::path folder_;
   bool mounted_ = false;
+  bool held_ = false;
+};
+
+// A folder that no rename can move for the object's lifetime (needs root; held() is false where
+// this process cannot make one): bind-mounted over itself, a mount point, or marked immutable
+// (chattr +i), as a share that will not rename a folder one of its files is open in.
+class UnmovableFolder {
+ public:
+  enum class How { BindMounted, Immutable };
+  UnmovableFolder(const std::filesystem::path& folder, How how) : folder_(folder), how_(how) {
+    if (how == How::BindMounted) {
+      held_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      return;
+    }
+    held_ = setFlag(true);
+  }
+  ~UnmovableFolder() { release(); }
+  UnmovableFolder(const UnmovableFolder&) = delete;
+  UnmovableFolder& operator=(const UnmovableFolder&) = delete;
+
+  bool held() const noexcept { return held_; }
+  void release() {
+    if (held_) how_ == How::BindMounted ? (void)::umount2(folder_.c_str(), MNT_DETACH) : (void)setFlag(false);
+    held_ = false;
+  }
+
+ private:
+  // FS_IOC_GETFLAGS, FS_IOC_SETFLAGS and FS_IMMUTABLE_FL of <linux/fs.h>, which clashes with
+  // <sys/mount.h>.
+  static constexpr unsigned long kGetFlags = _IOR('f', 1, long), kSetFlags = _IOW('f', 2, long);
+  static constexpr int kImmutable = 0x10;
+
+  bool setFlag(bool immutable) const {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool set = ::ioctl(fd, kGetFlags, &flags) == 0;
+    flags = immutable ? flags | kImmutable : flags & ~kImmutable;
+    set = set && ::ioctl(fd, kSetFlags, &flags) == 0;
+    ::close(fd);
+    return set;
+  }
+
+  std::filesystem::path folder_;
+  How how_;
   bool held_ = false;
 };
 

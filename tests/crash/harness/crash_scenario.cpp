@@ -203,8 +203,20 @@ const std::map<std::string, Operation>& operations() {
   return table;
 }
 
+// The deletions with the family's folder on another disk (the test lays it out): the same
+// operations, under a name of their own.
+const char* const kLinked = "-linked";
+const char* const kMounted = "-mounted";
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 const Operation& operationNamed(const std::string& name) {
-  const auto it = operations().find(name);
+  std::string plain = name;
+  for (const std::string end : {kLinked, kMounted})
+    if (endsWith(name, end) && (plain.rfind("delete-", 0) == 0)) plain = name.substr(0, name.size() - end.size());
+  const auto it = operations().find(plain);
   if (it == operations().end()) throw std::runtime_error("unknown operation " + name);
   return it->second;
 }
@@ -223,20 +235,46 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Every family renames and deletes, and nothing of them stays behind.
+// Every family renames and deletes, and nothing of them stays behind (nor behind a link to
+// another disk its folder is).
 std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
   std::vector<std::wstring> names;
   for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->first);
   for (const std::wstring& name : names) {
     if (!tree.renameModel(tree.find(name), name + L"Z").renamed()) return "cannot rename " + toUtf8(name);
     if (!tree.renameModel(tree.find(name + L"Z"), name).renamed()) return "cannot rename " + toUtf8(name) + " back";
+    const fs::path folder = fs::path(tree.folder()) / name;
+    const fs::path linked = fs::is_symlink(folder) ? fs::canonical(folder) : fs::path();
     tree.deleteModel(tree.find(name));
+    if (!linked.empty() && fs::exists(linked)) return "the folder " + linked.string() + " behind a deleted link stays";
   }
   std::string left;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(tree.folder())))
     left += " " + entry.path().string();
   if (!left.empty()) return "after deleting every family the folder still holds" + left;
   if (credentialEntries() != 0) return "passwords stay after deleting every family";
+  return {};
+}
+
+// A family whose folder is a mount point neither renames nor deletes: each refuses, saying why
+// for the deletion, and leaves it as it was.
+std::string refusalsOfMountedFamilies(FileSystemSimpleModelTree& tree) {
+  const std::vector<std::string> before = describeStore(tree);
+  std::vector<std::wstring> names;
+  for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->first);
+  for (const std::wstring& name : names) {
+    if (tree.renameModel(tree.find(name), name + L"Z").renamed()) return "a family on a mount point was renamed";
+    try {
+      tree.deleteModel(tree.find(name));
+      return "a family on a mount point was deleted";
+    } catch (const std::exception& e) {
+      if (std::string(e.what()).find("mount point") == std::string::npos)
+        return std::string("the deletion of a family on a mount point refused: ") + e.what();
+    }
+  }
+  FileSystemSimpleModelTree again(tree.folder());
+  if (!again.problems().empty()) return "after the refusals the store has problems: " + toUtf8(again.problems().front());
+  if (describeStore(again) != before) return "the refusals changed the store:\n" + joined(describeStore(again));
   return {};
 }
 
@@ -336,7 +374,7 @@ std::string check(const std::string& name) {
   if (credentialEntries() != keysInUse)
     return "the credentials file holds " + std::to_string(credentialEntries()) + " entries for " +
            std::to_string(keysInUse) + " passwords in use";
-  return renameAndDeleteEverything(tree);
+  return endsWith(name, kMounted) ? refusalsOfMountedFamilies(tree) : renameAndDeleteEverything(tree);
 }
 
 }  // namespace orvane::crash_testing
