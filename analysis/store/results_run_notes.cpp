@@ -61,6 +61,7 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
   connection->open(ado::makeJetConnectionString(databasePath));
   // A failure leaves the transaction to the closing of the connection, which discards it.
   connection->execute(L"BEGIN TRANSACTION");
+  connection->execute(std::wstring(L"DROP TABLE IF EXISTS [") + kNotesTable + L"]");
   connection->execute(std::wstring(L"CREATE TABLE [") + kNotesTable +
                       L"] (kind varchar(50) NOT NULL, name text, number bigint)");
   for (const auto& [kind, values] : rows)

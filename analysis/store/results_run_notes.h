@@ -55,7 +55,7 @@ struct ResultsRunNotes {
 };
 
 // Writes the notes into the results database at databasePath (no store may hold it in a
-// transaction), in one transaction; empty notes write nothing.
+// transaction), in one transaction, in place of any notes it holds; empty notes write nothing.
 void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNotes& notes);
 
 // The notes of the results open on connection; none when the database has no notes.

@@ -31,6 +31,19 @@ struct ReportOfThreeClusters : testing::TrainedReport {
     ASSERT_FALSE(untrained->isTrained());
   }
 
+  // The report mails its results to `to` through `server` after each cluster's Analyze.
+  void mailReportTo(const std::wstring& server, const std::wstring& to) {
+    MailConfig mail;
+    mail.MailTo = to;
+    mail.MailFrom = L"orvane@sender.test";
+    mail.MailSmtp = server;
+    ASSERT_TRUE(mail.saveToIni());
+    ClassificationSettings settings;
+    family->configuration().loadClassificationSettings(settings, *report);
+    settings.exportAndMail = true;
+    family->configuration().saveClassificationSettings(settings, *report);
+  }
+
   ConcreteModel* untrained = nullptr;
 };
 
@@ -207,16 +220,8 @@ TEST_F(ReportOfTwoClusters, AnAnalyzeOfAnotherSourceStoppedBetweenClustersSaysWh
 // A mail step that sends nothing leaves the analysis complete, and its row, status and kept
 // outcome say that the report was not mailed, with the step's own words.
 TEST_F(ReportOfThreeClusters, AReportWhoseMailFailsNeverReadsPlainSuccessful) {
-  MailConfig mail;
-  mail.MailTo = L"analyst@example.org";
-  mail.MailFrom = L"orvane@sender.test";
-  mail.MailSmtp = L"127.0.0.1:1";  // no server listens there: the connection is refused at once
-  ASSERT_TRUE(mail.saveToIni());
-  ClassificationSettings settings;
-  family->configuration().loadClassificationSettings(settings, *report);
-  settings.exportAndMail = true;
-  family->configuration().saveClassificationSettings(settings, *report);
-
+  // No server listens there: the connection is refused at once.
+  mailReportTo(L"127.0.0.1:1", L"analyst@example.org");
   RecordingNotificator notificator;
   const auto rows = classifyAllClusters({*report, *family, notificator});
   ASSERT_EQ(rows.size(), 3u);
@@ -239,16 +244,7 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   const auto sink = test_services::smtpSink();
   ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("report");
-  MailConfig mail;
-  mail.MailTo = fromUtf8(to);
-  mail.MailFrom = L"orvane@sender.test";
-  mail.MailSmtp = fromUtf8(sink.server);
-  ASSERT_TRUE(mail.saveToIni());
-  ClassificationSettings settings;
-  family->configuration().loadClassificationSettings(settings, *report);
-  settings.exportAndMail = true;
-  family->configuration().saveClassificationSettings(settings, *report);
-
+  mailReportTo(fromUtf8(sink.server), fromUtf8(to));
   RecordingNotificator notificator;
   classifyAllClusters({*report, *family, notificator});
   EXPECT_EQ(std::count(notificator.lines.begin(), notificator.lines.end(), L"Mailing OK"), 2);

@@ -119,12 +119,12 @@ class QuietNotificator final : public RunNotificator {
   void showElapsedTime(bool) override {}
 };
 
-// Stops the run as it starts classifying the events: it publishes results that keep none, with
-// the note of the stop, in the place of those of the earlier run.
-class StopAsClassifyingStarts final : public RunNotificator {
+// Stops the run once it lists a line that isStopLine picks.
+class StopAtLine final : public RunNotificator {
  public:
+  explicit StopAtLine(std::function<bool(const std::wstring&)> isStopLine) : isStopLine_(std::move(isStopLine)) {}
   void notify(const std::wstring& text, LineKind) override {
-    if (text == run_text::kClassifyingEvents) stopped_ = true;
+    if (isStopLine_(text)) stopped_ = true;
   }
   void showMessage(const std::wstring&, const std::wstring&) override {}
   int runModal(const ModalQuestion&) override { return 0; }
@@ -133,6 +133,7 @@ class StopAsClassifyingStarts final : public RunNotificator {
   void showElapsedTime(bool) override {}
 
  private:
+  std::function<bool(const std::wstring&)> isStopLine_;
   std::atomic<bool> stopped_{false};
 };
 
@@ -169,24 +170,10 @@ std::shared_ptr<ClusterClassificationResults> classify(ModelFamily& family, Conc
   return result.results;
 }
 
-// Stops the report's Analyze once its first cluster's outcome is listed, before the second.
-class StopAfterFirstCluster final : public RunNotificator {
- public:
-  void notify(const std::wstring& text, LineKind) override {
-    if (text.rfind(run_text::kModelLine, 0) == 0) stopped_ = true;
-  }
-  void showMessage(const std::wstring&, const std::wstring&) override {}
-  int runModal(const ModalQuestion&) override { return 0; }
-  bool isAborted() const override { return stopped_; }
-  void finish() override {}
-  void showElapsedTime(bool) override {}
-
- private:
-  std::atomic<bool> stopped_{false};
-};
-
+// Stops the run as it starts classifying the events: it publishes results that keep none, with
+// the note of the stop, in the place of those of the earlier run.
 void classifyStopped(ModelFamily& family, ConcreteModel& model) {
-  StopAsClassifyingStarts notificator;
+  StopAtLine notificator([](const std::wstring& line) { return line == run_text::kClassifyingEvents; });
   if (!classifyReportCluster(ClusterClassificationRun{daily(family), model, notificator}).stopped)
     throw std::runtime_error("the classification was not stopped");
 }
@@ -681,7 +668,8 @@ void runRun(const std::string& name, void (*arm)()) {
   } else if (name == "classify-report-stopped") {
     classifyStopped(net, model);
   } else if (name == "analyze-report-stopped") {
-    StopAfterFirstCluster stopping;
+    // Stopped once the first cluster's outcome is listed, before the second.
+    StopAtLine stopping([](const std::wstring& line) { return line.rfind(run_text::kModelLine, 0) == 0; });
     const std::vector<TrainResult> rows = classifyAllClusters({daily(net), net, stopping});
     if (rows.size() != 2 || !rows[0].successful || !rows[1].stopped)
       throw std::runtime_error("the Analyze did not stop between its clusters");
