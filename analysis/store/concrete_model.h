@@ -53,7 +53,8 @@ class ConcreteModel {
   // clearTraining through the family (ModelFamily::resetClusterTraining), which may guard it
   // against a crash; a model without a family clears its training itself.
   virtual void resetTraining();
-  // removeFromClassifications, then the learning results are cleared and committed.
+  // removeFromClassifications, then the learning results are cleared and committed, and the
+  // record of the cluster's last training goes (run_outcome_record.h).
   void clearTraining();
   // Deletes this cluster's results (not its markers) in every report of the family.
   virtual void removeFromClassifications();
@@ -91,7 +92,8 @@ class Classification {
   virtual void deleteAllClusterResults() = 0;
   // Marks that the report covers the cluster.
   virtual void addCluster(const ConcreteModel& model) = 0;
-  // Deletes the cluster's results, and its marker when alsoMarker is true.
+  // Deletes the cluster's results with the record of its last Analyze (run_outcome_record.h),
+  // and its marker when alsoMarker is true.
   virtual void deleteClusterResults(const ConcreteModel& model, bool alsoMarker) = 0;
   // The folder of the report's results.
   virtual std::wstring folderPath() const = 0;

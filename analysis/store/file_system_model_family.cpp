@@ -14,6 +14,7 @@
 #include "analysis/store/deletion_folder.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/results_database_lock.h"
+#include "analysis/store/run_outcome_record.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_intent.h"
 #include "platform/win32/path_utilities.h"
@@ -175,6 +176,8 @@ void FileSystemClassification::deleteClusterResults(const ConcreteModel& model, 
   // The results' journal goes with them, or the next results at their name would get it.
   removeResultsDatabase(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
   deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"ldb")));
+  // What the last Analyze said of the results goes with them.
+  removeRunOutcome(folder, model);
   if (alsoMarker) deleteIfPresent(markerPath(model));
 }
 
@@ -515,6 +518,7 @@ void FileSystemModelFamily::deleteCluster(ModelIterator position) {
   deleteFile(clusterFilePath(*model, L"clu"));
   models_.erase(position);
   deleteFile(clusterFilePath(*model, L"xml"));
+  removeRunOutcome(folder_, *model);
   // Side files too: "<document>.<GUID>" of the model document and of each trained data file.
   const std::wstring& guid = model->clusterGUID();
   for (const std::wstring& pattern :

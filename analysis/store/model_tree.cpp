@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analysis/store/family_config.h"
+#include "analysis/store/run_outcome_record.h"
 #include "analysis/store/store_names.h"
 #include "platform/oleaut/assertion.h"
 #include "platform/oleaut/text_case.h"
@@ -54,6 +55,8 @@ void ConcreteModel::clearTraining() {
   removeFromClassifications();
   serializer().clearLearningResults();
   serializer().commit();
+  // The outcome of the last training told of the baseline that is gone now.
+  if (family_) removeRunOutcome(family_->folderPath(), *this);
 }
 
 void ConcreteModel::removeFromClassifications() {

@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t kNotesTable[] = L"orvane_RunNotes";
 
 // The kinds of notes, one row each (the schemas not run, one row per schema, in their order).
+constexpr wchar_t kMadeBy[] = L"madeBy";                    // name: the run's id; number: when
+constexpr wchar_t kSource[] = L"source";                    // name: what the run read
 constexpr wchar_t kStopped[] = L"stopped";                  // number: the events kept
 constexpr wchar_t kSchemaCut[] = L"schemaCut";              // name: the schema's file name
 constexpr wchar_t kSchemaNotRun[] = L"schemaNotRun";        // name: the schema's file name
@@ -40,6 +42,10 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
   const auto note = [&rows](const wchar_t* kind, Variant name, Variant number) {
     rows.push_back({kind, {std::move(name), std::move(number)}});
   };
+  if (const std::optional<ResultsMadeBy>& made = notes.madeBy) {
+    note(kMadeBy, Variant(made->run), Variant(made->at));
+    if (!made->source.empty()) note(kSource, Variant(made->source), Variant::null());
+  }
   if (const std::optional<StoppedRunNote>& stop = notes.stopped) {
     note(kStopped, Variant::null(), Variant(stop->eventsKept));
     if (!stop->schemaCut.empty()) note(kSchemaCut, Variant(stop->schemaCut), Variant::null());
@@ -55,6 +61,7 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
   connection->open(ado::makeJetConnectionString(databasePath));
   // A failure leaves the transaction to the closing of the connection, which discards it.
   connection->execute(L"BEGIN TRANSACTION");
+  connection->execute(std::wstring(L"DROP TABLE IF EXISTS [") + kNotesTable + L"]");
   connection->execute(std::wstring(L"CREATE TABLE [") + kNotesTable +
                       L"] (kind varchar(50) NOT NULL, name text, number bigint)");
   for (const auto& [kind, values] : rows)
@@ -75,10 +82,18 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       std::wstring(L"select kind, name, number from [") + kNotesTable + L"] order by rowid", {}, nullptr);
   StoppedRunNote stop;
   bool stopped = false;
+  ResultsMadeBy made;
+  bool madeBy = false;
   while (rows && rows->next(row)) {
     const std::wstring kind = textOf(row.at(0));
     const std::int64_t number = numberOf(row.at(2));
-    if (kind == kStopped) {
+    if (kind == kMadeBy) {
+      madeBy = true;
+      made.run = textOf(row.at(1));
+      made.at = number;
+    } else if (kind == kSource) {
+      made.source = textOf(row.at(1));
+    } else if (kind == kStopped) {
       stopped = true;
       stop.eventsKept = number;
     } else if (kind == kSchemaCut) {
@@ -94,6 +109,7 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
     }
   }
   if (stopped) notes.stopped = std::move(stop);
+  if (madeBy) notes.madeBy = std::move(made);
   return notes;
 }
 

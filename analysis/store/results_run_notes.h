@@ -1,13 +1,13 @@
 // What a classification run has to tell of the results it leaves, kept with them in their
 // database (table orvane_RunNotes, one row per note), so that whatever shows the results says
-// it, after a restart too: a Stop that cut the run (the events the results keep, the analysis it
-// cut while it ran, those it left unrun, the least typical events not chosen), and the lines of
-// the source it left out as damaged.
+// it, after a restart too: which run made them (its id, when, from which source), a Stop that
+// cut the run (the events the results keep, the analysis it cut while it ran, those it left
+// unrun, the least typical events not chosen), and the lines of the source it left out as
+// damaged.
 //
 // A run writes its notes into its unfinished results before it publishes them
 // (unfinished_results.h), so the notes are put in place together with the results, by the one
-// rename; results without notes (a whole run that left nothing out, or results written before
-// notes existed) have nothing to tell. The notes are data like the rest of the file: read back,
+// rename; results without notes (written before notes existed) have nothing to tell. The notes are data like the rest of the file: read back,
 // their texts are only ever shown, as plain text.
 //
 // Failures: the database's, as ComError.
@@ -36,15 +36,26 @@ struct StoppedRunNote {
   bool operator==(const StoppedRunNote&) const = default;
 };
 
+// Which run made the results: the id its record of the outcome carries (run_outcome_record.h),
+// when the results were made, and what the run read.
+struct ResultsMadeBy {
+  std::wstring run;
+  std::int64_t at = 0;  // seconds since 1970, UTC
+  std::wstring source;
+
+  bool operator==(const ResultsMadeBy&) const = default;
+};
+
 struct ResultsRunNotes {
+  std::optional<ResultsMadeBy> madeBy;
   std::optional<StoppedRunNote> stopped;
   LinesLeftOut linesLeftOut;
 
-  bool empty() const noexcept { return !stopped && linesLeftOut.count == 0; }
+  bool empty() const noexcept { return !madeBy && !stopped && linesLeftOut.count == 0; }
 };
 
 // Writes the notes into the results database at databasePath (no store may hold it in a
-// transaction), in one transaction; empty notes write nothing.
+// transaction), in one transaction, in place of any notes it holds; empty notes write nothing.
 void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNotes& notes);
 
 // The notes of the results open on connection; none when the database has no notes.

@@ -13,6 +13,7 @@
 #include "analysis/store/settings_paths.h"
 #include "console/runs/run_failure.h"
 #include "console/runs/run_notes_text.h"
+#include "console/runs/run_outcomes.h"
 #include "console/runs/run_strings.h"
 #include "console/runs/trusted_networks.h"
 #include "console/shell/failure_rule.h"
@@ -78,12 +79,26 @@ TrainResult stoppedRow(const ConcreteModel& model, bool cut) {
   return {model.displayName(), false, details, true};
 }
 
+// A cluster's row of the Status table, kept as its last training for its pages.
+void addRow(const BaselineRun& run, const RunIdentity& identity, const ConcreteModel& model, TrainResult row) {
+  recordTrainingOutcome(model, row, identity, run.notificator);
+  run.results.push_back(std::move(row));
+}
+
 // After a stop every cluster still has its row, saying which baseline it keeps: the table must
 // not read as if the family had none, or as if the training had ended. The first of them is
 // the one whose training the stop cut, when cut.
 template <class Iterator>
-void addStoppedRows(std::vector<TrainResult>& rows, Iterator first, Iterator last, bool cut) {
-  for (; first != last; ++first, cut = false) rows.push_back(stoppedRow(**first, cut));
+void addStoppedRows(const BaselineRun& run, const RunIdentity& identity, Iterator first, Iterator last, bool cut) {
+  for (; first != last; ++first, cut = false) addRow(run, identity, **first, stoppedRow(**first, cut));
+}
+
+// A training whose clusters come from the combinations of the clusterization columns in its
+// data, where the data held none: it read no event, so it made no cluster.
+bool foundNoCombination(const ModelFamily& family, const Clusterization& clusterization) {
+  const bool fromData =
+      !clusterization.columnNames.empty() && !clusterization.noMissedClusters && !clusterization.createMiscCluster;
+  return fromData && family.isEmpty();
 }
 
 // The analysis schemas of a trained cluster learn from it.
@@ -176,6 +191,8 @@ void trainBaseline(const BaselineRun& run) {
   const ClusterFilters around{createFilter(period, dateColumn), true, traffic.buildFilter()};
 
   notificator.notify(run_text::kStartTraining, LineKind::Phase);
+  // One run for every cluster: each cluster's pages name it.
+  const RunIdentity identity{newRunId(), trainingSourceText(run.family)};
   bool generated = false;
   try {
     // Reading the combinations of the clusterization columns hears the Stop inside its reads.
@@ -185,7 +202,15 @@ void trainBaseline(const BaselineRun& run) {
     if (!notificator.isAborted()) throw;
   }
   if (!generated) {
-    if (notificator.isAborted()) addStoppedRows(run.results, run.family.modelsBegin(), run.family.modelsEnd(), false);
+    if (notificator.isAborted()) addStoppedRows(run, identity, run.family.modelsBegin(), run.family.modelsEnd(), false);
+    return;
+  }
+  if (foundNoCombination(run.family, clusterization)) {
+    // As an Analyze of a source without events: the run failed, and says so in the window and
+    // the Status table, where the family stands for the clusters it does not have.
+    const std::wstring details = joinedSentences(run_text::kNoDataFound, run_text::kNoClusterMade);
+    run.results.push_back({run.family.name(), false, details});
+    notificator.notify(run_text::kTrainFailed + details, LineKind::Progress);
     return;
   }
   DataSourceDescription description;
@@ -221,7 +246,7 @@ void trainBaseline(const BaselineRun& run) {
   for (auto it = models.begin(); it != models.end(); ++it) {
     const ConcreteModelPtr& model = *it;
     notificator.showElapsedTime(true);
-    if (notificator.isAborted()) return addStoppedRows(run.results, it, models.end(), false);
+    if (notificator.isAborted()) return addStoppedRows(run, identity, it, models.end(), false);
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
     LinesLeftOut leftOut;
@@ -233,16 +258,16 @@ void trainBaseline(const BaselineRun& run) {
       // shows also when Stop was pressed meanwhile (a publication that failed after the last
       // check is no stop).
       const std::wstring failure = run_text::kTrainFailed + runFailureText(std::current_exception());
-      run.results.push_back({model->displayName(), false, failure});
+      addRow(run, identity, *model, {model->displayName(), false, failure});
       notificator.notify(failure, LineKind::Progress);
       return;
     }
     if (!row) {
       reportStoppedModel(*model, notificator);
-      return addStoppedRows(run.results, it, models.end(), true);
+      return addStoppedRows(run, identity, it, models.end(), true);
     }
     reportTrainedModel(*model, *row, notificator);
-    run.results.push_back(rowWithLinesLeftOut(*row, leftOut));
+    addRow(run, identity, *model, rowWithLinesLeftOut(*row, leftOut));
   }
   if (!builtIn) notificator.notify(run_text::kEndTraining, LineKind::Progress);
 }
@@ -277,15 +302,26 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   };
   user.showElapsedTime(true);
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
+  // The cluster's page says how its last training ended, this one's whatever way it ends.
+  const RunIdentity identity{newRunId(), trainingSourceText(*scope.family)};
   LinesLeftOut leftOut;
-  const std::optional<TrainResult> row =
-      trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut);
+  std::optional<TrainResult> row;
+  try {
+    row = trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut);
+  } catch (...) {
+    recordTrainingOutcome(model,
+                          {model.displayName(), false, run_text::kTrainFailed + runFailureText(std::current_exception())},
+                          identity, user);
+    throw;
+  }
   if (!row) {
     reportStoppedModel(model, user);
+    recordTrainingOutcome(model, stoppedRow(model, true), identity, user);
     return;
   }
   reportTrainedModel(model, *row, user);
   rows.push_back(rowWithLinesLeftOut(*row, leftOut));
+  recordTrainingOutcome(model, rows.back(), identity, user);
 }
 
 void runRetrainingWorker(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/filter/event_filter_clause.h"
+#include "analysis/store/run_outcome_record.h"
 #include "console/runs/cluster_generation.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/schema_training.h"
@@ -29,6 +30,10 @@ struct TrainResult {
   std::wstring details;
   // A run a Stop ended or came before (never successful): its status says so, not "Failed".
   bool stopped = false;
+  // An Analyze's mail step: asked for or not, and what it said (shown after the details). A
+  // successful row whose mail was not sent does not read "Successful".
+  MailStep mail = MailStep::NotAsked;
+  std::wstring mailText = {};
 };
 
 struct BaselineRun {
@@ -50,7 +55,11 @@ struct BaselineRun {
 // baseline it keeps (the one it had before the run, or none): the one whose training the stop
 // cut and every one after it (every cluster of the family, for a stop while the clusters were
 // generated). Failures propagate, after a row for the cluster whose training failed ("Train
-// failed: " and the reason as its details).
+// failed: " and the reason as its details). A family split by the combinations of its
+// clusterization columns whose data hold none (a first training over a file without events, or
+// a period without any) made no cluster: the run fails with "No data found" and a row named
+// after the family, and lists no "End training". Each cluster's row is kept as its last
+// training for its pages (run_outcomes.h), with one run id for the run.
 void trainBaseline(const BaselineRun& run);
 
 // What the worker runs: trainBaseline, a failure listed as "Train failed: " and its text, and
@@ -68,6 +77,7 @@ struct TrainingScope {
 // training source the notificator is told so and no row is added. A stop request (read at the
 // stop points of a full run) ends it without a row, with the line of a full run's stop, and the
 // cluster keeps its previous model and schemas' data. A null notificator: no lines, no stop.
+// However it ends (a failure too), the cluster's page keeps its outcome as a full run's row.
 void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::vector<TrainResult>& rows,
                         RunNotificator* notificator = nullptr);
 

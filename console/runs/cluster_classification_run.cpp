@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "analysis/datasource/data_source.h"
+#include "analysis/datasource/data_source_text.h"
 #include "analysis/datasource/source_factory.h"
 #include "analysis/filter/time_window_filter.h"
 #include "analysis/runs/cluster_classification.h"
@@ -176,6 +177,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   ModelFamily::config& config = family.configuration();
   DataSourceDescription description;
   config.loadDataSourceFor(description, false, &run.report);
+  result.source = dataSourceText(description);
   ClassificationSettings classification;
   config.loadClassificationSettings(classification, run.report, &model);
   const EventFilterClausePtr filter = sourceFilter(model, config, classification);
@@ -299,6 +301,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // they say so themselves (and what the run left out), wherever they are shown, until a whole
   // run replaces them.
   ResultsRunNotes notes;
+  notes.madeBy = ResultsMadeBy{run.runId.empty() ? newRunId() : run.runId, runClockNow(), result.source};
   notes.linesLeftOut = result.linesLeftOut;
   if (!ended) notes.stopped = stopNote(kept, left);
   writeResultsRunNotes(unfinished.path(), notes);
@@ -327,20 +330,53 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (mailing.exportAndMail) mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
+  if (mailing.exportAndMail) {
+    const MailStepOutcome mailed = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
+    result.mail = mailed.sent ? MailStep::Sent : MailStep::NotSent;
+    result.mailText = mailed.said;
+  }
   return result;
 }
 
-ClusterClassificationRunResult runClassificationWorker(const ClusterClassificationRun& run) {
-  ClusterClassificationRunResult result;
+AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIdentity& identity) {
+  AnalyzedCluster analyzed;
+  TrainResult& row = analyzed.row;
+  row.name = run.model.displayName();
+  ClusterClassificationRun identified = run;
+  identified.runId = identity.id;
   try {
-    result = classifyReportCluster(run);
+    analyzed.result = classifyReportCluster(identified);
+    const ClusterClassificationRunResult& result = analyzed.result;
+    if (result.stopped && run.notificator.isAborted()) {
+      // The row says what the stop cut of the cluster it ended.
+      row.stopped = true;
+      row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
+    } else {
+      // A run that read no event failed, whatever its source left out.
+      row.successful = result.classified > 0;
+      row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
+                                     result.linesLeftOut);
+      row.mail = result.mail;
+      row.mailText = result.mailText;
+    }
   } catch (...) {
-    run.notificator.notify(run_text::kClassificationFailed + runFailureText(std::current_exception()),
-                           LineKind::Progress);
+    analyzed.failed = true;
+    row.details = runFailureText(std::current_exception());
   }
+  RunIdentity kept = identity;
+  if (kept.source.empty()) kept.source = analyzed.result.source;
+  recordAnalyzeOutcome(run.report, run.model, row, kept, run.notificator);
+  return analyzed;
+}
+
+ClusterClassificationRunResult runClassificationWorker(const ClusterClassificationRun& run) {
+  ModelFamily* family = run.model.family();
+  const AnalyzedCluster analyzed =
+      analyzeCluster(run, {newRunId(), family ? analyzeSourceText(*family, run.report) : std::wstring()});
+  if (analyzed.failed)
+    run.notificator.notify(run_text::kClassificationFailed + analyzed.row.details, LineKind::Progress);
   run.notificator.finish();
-  return result;
+  return analyzed.result;
 }
 
 }  // namespace orvane

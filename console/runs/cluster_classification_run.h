@@ -9,7 +9,9 @@
 // analyses the stop cut (an analysis schema cut while it ran keeps none of its findings; those
 // of the schemas before it are all kept). The results of a stopped run replace the previous
 // ones and carry their notes (results_run_notes.h: the stop, the lines left out), which the
-// results views show until a whole run replaces them.
+// results views show until a whole run replaces them. Every results a run publishes carry the
+// run's id, when they were made and what it read, so that a view tells them from those of
+// another run; analyzeCluster keeps the cluster's outcome beside them (run_outcomes.h).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,10 @@
 #include <string>
 
 #include "analysis/datasource/lines_left_out.h"
+#include "console/runs/baseline_training.h"
 #include "console/runs/report_mail_out.h"
 #include "console/runs/run_notificator.h"
+#include "console/runs/run_outcomes.h"
 #include "console/runs/schema_training.h"
 
 class QWidget;
@@ -53,6 +57,8 @@ struct ClusterClassificationRun {
   // Set by a report's run over all its clusters, which opens and ends the listing itself: the
   // cluster's own "Start classification" and "End classification" lines would repeat its own.
   bool partOfReportRun = false;
+  // The id the results carry; empty: one of its own.
+  std::wstring runId = {};
 };
 
 struct ClusterClassificationRunResult {
@@ -64,13 +70,29 @@ struct ClusterClassificationRunResult {
   std::wstring stopDetails;
   // The lines of the source the run left out as damaged (listed as the reading ended).
   LinesLeftOut linesLeftOut;
+  // What the source the run read is (dataSourceText).
+  std::wstring source = {};
+  // The mail step after a completed run, when the report asks for it.
+  MailStep mail = MailStep::NotAsked;
+  std::wstring mailText = {};
 };
 
 // The run itself; failures propagate.
 ClusterClassificationRunResult classifyReportCluster(const ClusterClassificationRun& run);
 
-// What the worker runs: the run, a failure listed as "Classification failed: " and its text,
-// and always the end of the run.
+// A cluster's Analyze as the Status table's row: the run (run.runId is the identity's), its
+// outcome made a row (Successful with "Analysis Completed", or failed with "No data found" when
+// it read no event; "Stopped" with what the stop kept and cut when a Stop ended it; failed with
+// the failure's text), and the row kept as the cluster's last Analyze in the report.
+struct AnalyzedCluster {
+  ClusterClassificationRunResult result;
+  TrainResult row;
+  bool failed = false;  // the run failed: the row's details are the failure's text
+};
+AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIdentity& identity);
+
+// What the worker runs: analyzeCluster, a failure listed as "Classification failed: " and its
+// text, and always the end of the run.
 ClusterClassificationRunResult runClassificationWorker(const ClusterClassificationRun& run);
 
 }  // namespace orvane

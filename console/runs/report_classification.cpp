@@ -2,7 +2,6 @@
 
 #include "analysis/store/model_tree.h"
 #include "console/runs/run_failure.h"
-#include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "console/runs/schema_interruption_dialog.h"
 
@@ -23,38 +22,31 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
   RunNotificator& notificator = run.notificator;
   std::vector<TrainResult> rows;
   notificator.notify(run_text::kStartClassification, LineKind::Phase);
+  // One run for every cluster: each cluster's outcome and results name it.
+  const RunIdentity identity{newRunId(), analyzeSourceText(run.family, run.report)};
+  const auto add = [&](const ConcreteModel& model, TrainResult row) {
+    recordAnalyzeOutcome(run.report, model, row, identity, notificator);
+    rows.push_back(std::move(row));
+  };
   // Every cluster gets its row, the ones a stop came before too: a report whose second cluster
-  // was never reached must not read as complete.
+  // was never reached must not read as complete, now or on the cluster's page later.
   const auto stoppedBefore = [&](auto next) {
-    for (; next != run.family.modelsEnd(); ++next) rows.push_back(notAnalyzedRow(**next));
+    for (; next != run.family.modelsEnd(); ++next) add(**next, notAnalyzedRow(**next));
     return rows;
   };
   for (auto it = run.family.modelsBegin(); it != run.family.modelsEnd(); ++it) {
     if (notificator.isAborted()) return stoppedBefore(it);
     ConcreteModel& model = **it;
-    TrainResult row{model.displayName(), false, run_text::kClusterNotTrained};
-    if (model.isTrained()) {
-      try {
-        ClusterClassificationRun cluster{run.report, model, notificator, run.questionOwner,
-                                         run.askAboutUntrainedSchema, run.schemaServices, run.mailTimeouts,
-                                         true};
-        const ClusterClassificationRunResult result = classifyReportCluster(cluster);
-        if (result.stopped && notificator.isAborted()) {
-          // The table says what the stop cut of the cluster it ended.
-          row.stopped = true;
-          row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
-          rows.push_back(std::move(row));
-          return stoppedBefore(std::next(it));
-        }
-        // A run that read no event failed, whatever its source left out.
-        row.successful = result.classified > 0;
-        row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
-                                       result.linesLeftOut);
-      } catch (...) {
-        row.details = runFailureText(std::current_exception());
-      }
+    if (!model.isTrained()) {
+      add(model, {model.displayName(), false, run_text::kClusterNotTrained});
+      continue;
     }
-    rows.push_back(std::move(row));
+    ClusterClassificationRun cluster{run.report, model, notificator, run.questionOwner, run.askAboutUntrainedSchema,
+                                     run.schemaServices, run.mailTimeouts, true};
+    // A cluster's failure is its row's; the run goes on with the next.
+    AnalyzedCluster analyzed = analyzeCluster(cluster, identity);
+    rows.push_back(std::move(analyzed.row));
+    if (rows.back().stopped) return stoppedBefore(std::next(it));
   }
   notificator.notify(run_text::kEndClassification, LineKind::Progress);
   return rows;

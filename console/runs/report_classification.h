@@ -5,7 +5,8 @@
 // on with the next. A stop ends the run at once: the cluster it cut gets a row "Stopped" saying
 // what its results keep and which analyses the stop cut, each trained cluster after it a row
 // "Stopped" saying that it was not analyzed and its results are as they were, and the run
-// lists no closing line.
+// lists no closing line. Each row is kept as its cluster's last Analyze in the report
+// (run_outcomes.h), one run id for all of them, which the results it publishes carry too.
 #pragma once
 
 #include <vector>

@@ -111,16 +111,21 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   return fromQString(body);
 }
 
+// Lists the step's last line and gives the step's outcome.
+MailStepOutcome said(RunNotificator& notificator, const std::wstring& line, bool sent) {
+  notificator.notify(line, LineKind::Progress);
+  return {sent, line};
+}
+
 // The step's lines after the settings were found complete.
-void sendResults(const Classification& report, const ConcreteModel& model, const ClassificationSettings& settings,
-                 const MailConfig& mail, RunNotificator& notificator, const MailTimeouts& timeouts) {
+MailStepOutcome sendResults(const Classification& report, const ConcreteModel& model,
+                            const ClassificationSettings& settings, const MailConfig& mail, RunNotificator& notificator,
+                            const MailTimeouts& timeouts) {
   const PrivateAttachment attachment;
   ExportedRows rows;
   if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0,
-                            &rows)) {
-    notificator.notify(run_text::kExportFailed, LineKind::Progress);
-    return;
-  }
+                            &rows))
+    return said(notificator, run_text::kExportFailed, false);
   MailMessage message;
   message.from = mail.MailFrom;
   message.to = mail.MailTo;
@@ -137,33 +142,34 @@ void sendResults(const Classification& report, const ConcreteModel& model, const
   const SmtpResult result = sendMail(message, options);
   if (result.outcome == SmtpOutcome::CannotConnect)
     notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
-  if (result.outcome == SmtpOutcome::Sent) {
-    notificator.notify(run_text::kMailingOk, LineKind::Progress);
-    return;
-  }
+  if (result.outcome == SmtpOutcome::Sent) return said(notificator, run_text::kMailingOk, true);
   // Why it failed: the server's own answer, else what ended the conversation; a server never
   // reached has had its line above.
   std::wstring reason = result.serverAnswer;
   if (reason.empty() && result.outcome == SmtpOutcome::Stopped) reason = run_text::kMailingStopped;
   if (reason.empty() && result.outcome != SmtpOutcome::CannotConnect) reason = result.reason;
-  notificator.notify(reason.empty() ? std::wstring(run_text::kMailingFailed) : run_text::kMailingFailed + (L": " + reason),
-                     LineKind::Progress);
+  MailStepOutcome outcome = said(
+      notificator, reason.empty() ? std::wstring(run_text::kMailingFailed) : run_text::kMailingFailed + (L": " + reason),
+      false);
+  // Kept whole, the line of the server never reached included.
+  if (result.outcome == SmtpOutcome::CannotConnect) outcome.said = joinedSentences(run_text::kCantConnectToSmtp, outcome.said);
+  return outcome;
 }
 
 }  // namespace
 
-void mailClusterResults(const Classification& report, const ConcreteModel& model,
-                        const ClassificationSettings& settings, RunNotificator& notificator,
-                        const MailTimeouts& timeouts) {
+MailStepOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
+                                   const ClassificationSettings& settings, RunNotificator& notificator,
+                                   const MailTimeouts& timeouts) {
   notificator.showElapsedTime(true);
   notificator.notify(run_text::kSendingMail, LineKind::Phase);
   MailConfig mail;
   mail.loadFromIni();
-  if (mail.MailFrom.empty() || mail.MailTo.empty() || mail.MailSmtp.empty())
-    notificator.notify(run_text::kMailSettingsMissing, LineKind::Progress);
-  else
-    sendResults(report, model, settings, mail, notificator, timeouts);
+  const MailStepOutcome outcome = mail.MailFrom.empty() || mail.MailTo.empty() || mail.MailSmtp.empty()
+                                      ? said(notificator, run_text::kMailSettingsMissing, false)
+                                      : sendResults(report, model, settings, mail, notificator, timeouts);
   notificator.showElapsedTime(false);
+  return outcome;
 }
 
 }  // namespace orvane

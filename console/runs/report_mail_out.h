@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace orvane {
 
@@ -25,11 +26,18 @@ struct MailTimeouts {
   std::chrono::milliseconds transfer{120000};
 };
 
+// What the step ended with, as its lines said it: whether the message went, and the step's last
+// line, which the cluster's outcome keeps.
+struct MailStepOutcome {
+  bool sent = false;
+  std::wstring said;
+};
+
 // Lines: "Sending e-mail report", then one of "Please, specify all e-mail addresses and smtp
 // server.", "Export Failed", "Mailing OK", "Mailing Failed" (after "Can't connect to
 // smtp-server" when the server could not be reached; followed by ": " and the server's answer
 // when the server refused the message). Errors reading the results propagate.
-void mailClusterResults(const Classification& report, const ConcreteModel& model,
+MailStepOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
                         const ClassificationSettings& settings, RunNotificator& notificator,
                         const MailTimeouts& timeouts = {});
 

@@ -37,6 +37,12 @@ std::wstring joinedSentences(const std::wstring& first, const std::wstring& seco
   return first + (first.back() == L'.' ? L" " : run_text::kDetailsSeparator) + second;
 }
 
+std::wstring joinedLines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& line : lines) text += (text.empty() ? L"" : L"\n") + line;
+  return text;
+}
+
 std::wstring linesLeftOutText(const LinesLeftOut& left) {
   if (left.count == 0) return {};
   const InputPlace& first = left.first;

@@ -25,6 +25,8 @@ std::wstring joinedRunDetails(const std::wstring& kept, const std::vector<std::w
 // first and then second, as sentences of one text: ". " between them, or a blank alone when
 // first already ends with a full stop.
 std::wstring joinedSentences(const std::wstring& first, const std::wstring& second);
+// The lines one under the other, as a pane's title shows them.
+std::wstring joinedLines(const std::vector<std::wstring>& lines);
 
 // "N damaged lines of the source were left out, the first at line L of F" (a row of a stored
 // log instead, or without the place when it is not known); "" when none was.

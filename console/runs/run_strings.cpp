@@ -12,6 +12,7 @@ const wchar_t* const kTimeElapsed = L"Time elapsed : ";
 const wchar_t* const kTotalTimeElapsed = L"Total time elapsed: ";
 
 const wchar_t* const kSuccessful = L"Successful";
+const wchar_t* const kNotMailed = L"Not mailed";
 const wchar_t* const kFailed = L"Failed";
 const wchar_t* const kBaselineCreated = L"Baseline Created";
 const wchar_t* const kNoDataFound = L"Process failed. No data found.";
@@ -38,6 +39,9 @@ const wchar_t* const kClusterLine = L"Cluster ";
 const wchar_t* const kModelLine = L"Model ";
 const wchar_t* const kModelLineSeparator = L" : ";
 const wchar_t* const kTrainingModelFailed = L"Training model ";
+const wchar_t* const kRunWhenAndSource = L"%1, which read %2";
+const wchar_t* const kNoClusterMade = L"No cluster was made, and the baseline is as it was.";
+const wchar_t* const kOutcomeNotKept = L"The outcome of %1 could not be kept for its page: %2";
 const wchar_t* const kTrainingStoppedBaselineKept = L"Stopped; %1 keeps the baseline it had before this training";
 const wchar_t* const kTrainingStoppedNoBaseline = L"Stopped; %1 has no baseline yet: nothing was kept of this training";
 const wchar_t* const kTrainingCutBaselineKept =

@@ -14,6 +14,8 @@ extern const wchar_t* const kTotalTimeElapsed;
 
 extern const wchar_t* const kSuccessful;
 extern const wchar_t* const kFailed;
+// The status of an Analyze that completed while its e-mail report was not sent.
+extern const wchar_t* const kNotMailed;
 extern const wchar_t* const kBaselineCreated;
 extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;
@@ -44,6 +46,12 @@ extern const wchar_t* const kTrainingCutBaselineKept;
 extern const wchar_t* const kTrainingCutNoBaseline;
 extern const wchar_t* const kTrainingNotRunBaselineKept;
 extern const wchar_t* const kTrainingNotRunNoBaseline;
+// When a run's outcome was reached and what the run read: %1 when, %2 what.
+extern const wchar_t* const kRunWhenAndSource;
+// Follows kNoDataFound: a first training that read no event made no cluster.
+extern const wchar_t* const kNoClusterMade;
+// A run's outcome of a cluster could not be kept for its pages: %1 the cluster, %2 why.
+extern const wchar_t* const kOutcomeNotKept;
 extern const wchar_t* const kNoTrainingSource;
 extern const wchar_t* const kNoTrainingSourceCaption;
 extern const wchar_t* const kManyClustersQuestion;

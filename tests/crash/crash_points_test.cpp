@@ -59,19 +59,21 @@ const std::vector<std::string> kOperations{
     "delete-family-linked", "delete-report-linked", "delete-report-mounted",
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
-    "classify-report", "classify-report-again", "classify-report-stopped", "clean-model", "mark-events",
+    "classify-report", "classify-report-again", "classify-report-stopped", "analyze-report-stopped", "clean-model",
+    "mark-events",
     "retrain-cluster",
     "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",
 };
-// The operations a second start runs beside: those of the model tree and the trainings (the
-// classifications' results have their own test of publishing beside views and starts).
+// The operations a second start runs beside: those of the model tree, the trainings and the
+// report's Analyze that keeps each cluster's outcome (the publication of a classification's
+// results has its own test beside views and starts).
 const std::vector<std::string> kStartedBeside{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials", "delete-cluster",
     "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
     "delete-family-linked", "delete-report-linked", "delete-report-mounted",
-    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall",
+    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall", "analyze-report-stopped",
 };
 // The deletions a run starts beside.
 const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-family-linked",

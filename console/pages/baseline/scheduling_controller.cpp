@@ -7,7 +7,9 @@
 #include "console/pages/common/property_access.h"
 #include "console/pages/common/train_result_rows.h"
 #include "console/pages/common/training_source.h"
+#include "console/pages/baseline/last_training_lines.h"
 #include "console/pages/baseline/training_strings.h"
+#include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "analysis/engine/learning_memory.h"
 #include "analysis/engine/parallel_for.h"
@@ -85,6 +87,12 @@ void SchedulingController::PopulateSplitView(Dispatch& splitter) {
   BuildPageCategories(*dispatchOf(getProperty(*list_, L"categories")));
   callMethod(*list_, L"RefreshNow");
   lower_ = dispatchOf(getProperty(splitter, L"lowerControl"));
+  lowerDecorator_ = dispatchOf(getProperty(splitter, L"lowerDecorator"));
+  showLastTrainings();
+}
+
+void SchedulingController::showLastTrainings() {
+  if (lowerDecorator_) putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lastTrainingLines(*family_))));
 }
 
 void SchedulingController::InitResultsTable(Dispatch& splitter) {
@@ -275,6 +283,7 @@ void SchedulingController::onClick(std::wstring& out, const std::wstring& in, st
 void SchedulingController::onButtonClicked(std::int32_t, bool) {
   SaveBaselineSettings();
   results_ = train_(*family_);
+  showLastTrainings();
   if (!lower_) return;
   // The columns are set anew, so the list fits them to the new rows' texts: a run's rows
   // replace the last run's as many, and a list only fits its columns when they change.

@@ -3,7 +3,8 @@
 // PropertyList, writes every change into the family's configuration at once (the whole page is
 // read and checked first, so a period is never saved without its sampling), owns the upper
 // pane's title and its "Create Baseline" button, and shows the training results in the lower
-// list. Its items have the ids 64 to 2000 (DataAndAnalysisRouter). GUI thread only.
+// list, whose title says how the last training of each cluster ended, after a restart too. Its
+// items have the ids 64 to 2000 (DataAndAnalysisRouter). GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,8 @@ class SchedulingController final : public AbstractController,
   // Saves the page after a change; when it refuses, the sampling cells show the stored
   // settings again before the refusal propagates.
   void saveOrShowStored();
+  // The lower list's title: how the last training of each cluster ended (last_training_lines.h).
+  void showLastTrainings();
 
   ModelFamilyPtr family_;
   BaselineTrainer train_;
@@ -90,6 +93,7 @@ class SchedulingController final : public AbstractController,
   ComPtr<Dispatch> list_;
   ComPtr<Dispatch> categories_;
   ComPtr<Dispatch> lower_;
+  ComPtr<Dispatch> lowerDecorator_;
   ModelColumns columns_;
   float samplingCoefficient_ = 1.0f;
   float holdoutCoefficient_ = 0.0f;

@@ -69,6 +69,12 @@ const wchar_t* const kClusterName = L"Cluster Name";
 const wchar_t* const kAnalysisName = L"Analysis Name";
 const wchar_t* const kStatus = L"Status";
 const wchar_t* const kDetails = L"Details";
+const wchar_t* const kLastTrainingTitle = L"         Last training, %1: %2";
+const wchar_t* const kLastTrainingOfClustersTitle = L"         Last training, %1:";
+const wchar_t* const kClusterOutcomeLine = L"              %1: %2";
+const wchar_t* const kLastTrainingOfClusterTitle = L"         Last training of %1, %2: %3";
+const wchar_t* const kMoreClusterOutcomes =
+    L"         %1 more clusters: the page of each under \"Clusters\" says how its last training ended";
 
 const wchar_t* const kEnableSequenceAnalysis = L"Enable Sequence Analysis";
 const wchar_t* const kIncludeScanAnalysis = L"Include Scan Analysis Schema";

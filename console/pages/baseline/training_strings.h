@@ -72,6 +72,16 @@ extern const wchar_t* const kClusterName;
 extern const wchar_t* const kAnalysisName;
 extern const wchar_t* const kStatus;
 extern const wchar_t* const kDetails;
+// The lower list's title of how the last trainings ended (formatMessage): of the family's one
+// cluster (%1 when and what it read, %2 the outcome); of one run over several clusters (%1 when
+// and what it read), each cluster's outcome below it (%1 the cluster, %2 its outcome); of a
+// cluster whose last training was another run's (%1 the cluster, %2 when and what it read, %3 the
+// outcome); and the clusters beyond the lines shown (%1 how many).
+extern const wchar_t* const kLastTrainingTitle;
+extern const wchar_t* const kLastTrainingOfClustersTitle;
+extern const wchar_t* const kClusterOutcomeLine;
+extern const wchar_t* const kLastTrainingOfClusterTitle;
+extern const wchar_t* const kMoreClusterOutcomes;
 
 extern const wchar_t* const kEnableSequenceAnalysis;
 extern const wchar_t* const kIncludeScanAnalysis;

@@ -35,6 +35,9 @@ extern const wchar_t* const kEtta;
 extern const wchar_t* const kQuadraticForm;
 extern const wchar_t* const kBasisEventCount;
 extern const wchar_t* const kNotTrained;
+// The items of the cluster's last training: when (and what it read), and its outcome.
+extern const wchar_t* const kLastTraining;
+extern const wchar_t* const kLastTrainingOutcome;
 extern const wchar_t* const kNumberHeader;
 extern const wchar_t* const kMembershipHeader;
 extern const wchar_t* const kCleanModel;

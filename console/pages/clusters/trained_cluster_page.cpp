@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QWidget>
 #include <stdexcept>
+#include <tuple>
 
 #include "analysis/engine/event_accessor.h"
 #include "analysis/filter/time_window_filter.h"
@@ -15,7 +16,10 @@
 #include "console/pages/common/property_access.h"
 #include "console/pages/common/proxy_callback.h"
 #include "console/pages/common/training_source.h"
+#include "console/pages/baseline/last_training_lines.h"
 #include "console/pages/baseline/training_strings.h"
+#include "console/runs/run_notes_text.h"
+#include "console/runs/run_outcomes.h"
 #include "idl/orvane_dotfield.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
@@ -110,14 +114,33 @@ void TrainedClusterController::BuildClusterCategories(Dispatch& categories) {
   } else {
     addReadOnlyText(*results, nextId++, cluster_text::kNotTrained, L"");
   }
+  // However the last training of the cluster ended (stopped, failed, the baseline created), its
+  // page says so until the next one, whatever was clicked meanwhile: when and its status here,
+  // the whole of it in the lower pane's title, which wraps.
+  const ClusterTrainingOutcome last = lastTrainingOf(*model_);
+  if (last.record) {
+    addReadOnlyText(*results, nextId++, cluster_text::kLastTraining, runTimeText(last.record->at));
+    addReadOnlyText(*results, nextId++, cluster_text::kLastTrainingOutcome,
+                    statusText(last.record->status, last.record->mail));
+  }
+  showLastTraining(last);
 
   ModelFamily& family = *model_->family();
   TimePeriod period;
   std::wstring dateColumn;
-  family.configuration().loadTrainingDates(period, dateColumn);
+  if (keptPeriod_)
+    std::tie(period, dateColumn) = *keptPeriod_;
+  else
+    family.configuration().loadTrainingDates(period, dateColumn);
   period_.AddPeriodCategory(categories, trainingSourceFields(family), period, dateColumn,
                             {training_text::kTrainingPeriod, training_text::kFrom, training_text::kTo,
                              training_text::kLastDays});
+}
+
+void TrainedClusterController::showLastTraining(const ClusterTrainingOutcome& last) {
+  if (splitter_)
+    putProperty(*dispatchOf(getProperty(*splitter_, L"lowerDecorator")), L"titleText",
+                Variant(joinedLines(lastTrainingLines({last}))));
 }
 
 bool TrainedClusterController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
@@ -156,7 +179,13 @@ void TrainedClusterController::onButtonClicked(std::int32_t, bool) {
                             succeeded ? cluster_text::kTrainingSucceeded : cluster_text::kTrainingFailed,
                             rows.empty() ? std::wstring(cluster_text::kNoDetails) : rows.front().details,
                             Modality::Window);
-  if (succeeded) RebuildPage();
+  // The page shows the outcome, whichever it was, and a new baseline, with the period the user
+  // chose for the retraining still there.
+  TimePeriod period;
+  std::wstring timeColumn;
+  period_.ReadPeriod(*dispatchOf(getProperty(*propertyList_, L"categories")), period, timeColumn);
+  keptPeriod_.emplace(period, timeColumn);
+  RebuildPage();
 }
 
 void TrainedClusterController::RebuildPage() {

@@ -1,5 +1,6 @@
 // TrainedClusterController: the page of one cluster model. The upper pane shows what defines the
-// cluster, what its training found (etta, quadratic form, number of basis events) and a training
+// cluster, what its training found (etta, quadratic form, number of basis events), when and how
+// its last training ended (run_outcomes.h; the lower pane's title says it whole) and a training
 // period; its "Create Baseline" button retrains this cluster alone over that period. The lower
 // list holds the basis events; a double click opens "Event Properties" on one. The period is
 // never saved: it only feeds the next retraining. GUI thread only.
@@ -8,12 +9,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/engine/compiled_event.h"
 #include "analysis/engine/learning_results.h"
 #include "analysis/engine/model_statistics.h"
 #include "analysis/store/model_tree.h"
+#include "console/pages/baseline/last_training_lines.h"
 #include "console/pages/common/abstract_controller.h"
 #include "console/pages/common/time_period_controller.h"
 #include "console/runs/baseline_training.h"
@@ -50,8 +55,8 @@ class TrainedClusterController final : public AbstractController,
   void fetchRow(std::int32_t row, Variant& data) override;
   void cacheHint(std::int32_t, std::int32_t) override {}
   void onDblClick(std::int32_t row) override;
-  // "Create Baseline": retrains over the chosen period and tells the outcome; a success
-  // rebuilds the page.
+  // "Create Baseline": retrains over the chosen period and tells the outcome; the page is
+  // rebuilt with it (and a new baseline), keeping the chosen period.
   void onButtonClicked(std::int32_t buttonCode, bool upperPane) override;
 
   // Builds the categories and refills both panes; does nothing on a page never shown.
@@ -67,6 +72,8 @@ class TrainedClusterController final : public AbstractController,
   // The definition's items; answers the id of the next string item.
   std::int32_t addColumnValues(Dispatch& categories);
   void selectListRow(std::int32_t previous, std::int32_t current);
+  // The lower pane's title: the whole outcome of the cluster's last training.
+  void showLastTraining(const ClusterTrainingOutcome& last);
   QWidget* listWindow() const;
 
   ConcreteModelPtr model_;
@@ -80,6 +87,8 @@ class TrainedClusterController final : public AbstractController,
   LearningResults results_;
   CompiledEventList basisEvents_;
   TimePeriodController period_;
+  // The period the page shows after a retraining: the one chosen for it, not the family's.
+  std::optional<std::pair<TimePeriod, std::wstring>> keptPeriod_;
 };
 
 }  // namespace orvane

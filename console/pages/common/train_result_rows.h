@@ -1,5 +1,6 @@
 // The rows of a run's results table in a page's lower list: one per cluster (or analysis),
-// its name, "Successful", "Failed" or "Stopped", and the details.
+// its name, its status (run_outcomes.h: "Successful", "Not mailed", "Failed" or "Stopped"), and
+// the details with what the mail step said.
 #pragma once
 
 #include <vector>

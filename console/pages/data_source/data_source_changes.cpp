@@ -68,7 +68,17 @@ FieldDescriptors fieldsOf(const DataSource& source) {
 }  // namespace
 
 bool DataSourceController::hasStructure() const {
-  return structureView_ && dispatchOf(getProperty(*structureView_, L"dataSource"));
+  // While the list shows something else, a change clears what it would clear on a shown one.
+  if (!structureView_) return structureDetached_;
+  return static_cast<bool>(dispatchOf(getProperty(*structureView_, L"dataSource")));
+}
+
+void DataSourceController::showStructureRows(FieldDescriptors fields) {
+  if (structureView_) showStructure(*structureView_, std::move(fields));
+}
+
+void DataSourceController::clearStructureRows() {
+  if (structureView_) clearStructure(*structureView_);
 }
 
 bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
@@ -91,7 +101,7 @@ bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
 
 bool DataSourceController::changeKind(Dispatch& details, SourceKind kind) {
   showItemsOfKind(details, kind);
-  clearStructure(*structureView_);
+  clearStructureRows();
   if (const std::int32_t tableId = tableItemOfKind(kind)) changeTable(findChoiceItem(details, tableId));
   return true;
 }
@@ -106,7 +116,7 @@ bool DataSourceController::changeTable(const ComPtr<Dispatch>& item) {
   FieldDescriptors fields;
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
   if (!acceptFields(fields, table, item)) return false;
-  showStructure(*structureView_, fields);
+  showStructureRows(fields);
   SaveDatabaseSource(std::move(connection), table);
   acceptedValues_[id] = table;
   return false;
@@ -177,7 +187,7 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
     }
     if (!hasStructure()) return false;
     if (id == kItemAccessFile) setChoices(*findChoiceItem(*details, kItemAccessTable), {pageText(kStrChooseTable)}, 0);
-    clearStructure(*structureView_);
+    clearStructureRows();
     return true;
   }
   switch (id) {
@@ -186,7 +196,7 @@ bool DataSourceController::OnPathChanged(const ComPtr<Dispatch>& item) {
       for (std::wstring& table : listTables(*connectionFromPage(*details, SourceKind::Access), true))
         tables.push_back(std::move(table));
       setChoices(*findChoiceItem(*details, kItemAccessTable), tables, 0);
-      clearStructure(*structureView_);
+      clearStructureRows();
       acceptedValues_[id] = path;
       return true;
     }
@@ -227,7 +237,7 @@ bool DataSourceController::acceptTextFile(Dispatch& details, const ComPtr<Dispat
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
   if (!acceptFields(fields, table, item)) return false;
   SaveDatabaseSource(std::move(connection), table);
-  showStructure(*structureView_, std::move(fields));
+  showStructureRows(std::move(fields));
   acceptedValues_[uniqueIdOf(*item)] = toText(getProperty(*item, L"value"));
   return true;
 }
@@ -262,7 +272,7 @@ bool DataSourceController::acceptLogFile(Dispatch& details, const ComPtr<Dispatc
   SaveLogSource(path, format.sourceVariety);
   putProperty(*dispatchOf(callMethod(details, L"findPopupEditProperty", {Variant(format.page.namesItem)})), L"value",
               Variant(std::wstring()));
-  showStructure(*structureView_, std::move(fields));
+  showStructureRows(std::move(fields));
   acceptedValues_[uniqueIdOf(*item)] = path;
   return true;
 }
@@ -292,7 +302,7 @@ bool DataSourceController::changeCsvHeader(Dispatch& details, bool header) {
   const std::wstring table = jetTableNameOfFile(path);
   FieldDescriptors fields;
   getStoredLogFields(*connection, table, storedLogFormat_, columnMapping_, nullptr, fields);
-  showStructure(*structureView_, std::move(fields));
+  showStructureRows(std::move(fields));
   SaveDatabaseSource(std::move(connection), table);
   return false;
 }

@@ -56,7 +56,13 @@ void DataSourceController::Populate(const ComPtr<Dispatch>& control) {
 
 void DataSourceController::SetupTableStructureView(Dispatch& splitter, std::uint32_t widthId) {
   structureView_ = objectOf(getProperty(splitter, L"lowerControl"));
+  structureDetached_ = false;
   setStructureColumnHeaders(*structureView_, widthId);
+}
+
+void DataSourceController::DetachStructureView() {
+  structureView_ = nullptr;
+  structureDetached_ = true;
 }
 
 bool DataSourceController::loadStoredSource(DataSourceDescription& description) {
@@ -88,7 +94,7 @@ void DataSourceController::showStoredStructure(const DataSourceDescription& desc
   }
   FieldDescriptors fields;
   doneOrWarned(listWindow(), [&] { fields = getDataSourceFields(description); });
-  showStructure(*structureView_, std::move(fields));
+  showStructureRows(std::move(fields));
 }
 
 void DataSourceController::loadModelColumnTypes() {

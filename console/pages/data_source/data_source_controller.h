@@ -55,6 +55,9 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
 
   // The lower pane of splitter becomes the structure list, its first column widthId wide.
   void SetupTableStructureView(Dispatch& splitter, std::uint32_t widthId);
+  // The lower pane shows something else (a report's results), which no change of the source
+  // touches, until SetupTableStructureView makes it the structure list again.
+  void DetachStructureView();
   // Loads the stored source again and lists its columns.
   void ShowTableStructure();
 
@@ -96,6 +99,10 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
                      const std::wstring& path);
   void refusePath(const ComPtr<Dispatch>& item);
   bool hasStructure() const;
+  // The columns of the chosen table or file in the structure list, or none; nothing while the
+  // list is detached.
+  void showStructureRows(FieldDescriptors fields);
+  void clearStructureRows();
   // The copy of a W3C log the stored source reads; none when it reads no such copy.
   std::optional<std::wstring> storedW3CCopy();
 
@@ -110,6 +117,7 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   std::map<std::wstring, FieldType> modelColumnTypes_;
   ComPtr<Dispatch> propertyList_;
   ComPtr<Dispatch> structureView_;
+  bool structureDetached_ = false;
   // Internal and external interface names of each log kind.
   struct InterfaceNames {
     std::vector<std::wstring> internal, external;

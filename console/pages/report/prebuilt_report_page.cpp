@@ -71,7 +71,12 @@ void ClassifResultsControllerDS::showStructureUnlessResults() {
 }
 
 DataSourceController& ClassifResultsControllerDS::dataSource() {
-  SetUpStructureView();
+  // Results shown stay shown, with their own columns and title: a change of the source is
+  // saved and takes effect at the next Analyze.
+  if (hasResults())
+    dataSource_->DetachStructureView();
+  else
+    SetUpStructureView();
   return *dataSource_;
 }
 

@@ -64,7 +64,8 @@ class ClassifResultsControllerDS final : public AbstractController,
  private:
   enum class Part { DataSource, Results, Mail };
   static Part partOf(Dispatch& item);
-  // The data-source controller, its list's columns set up for the source structure first.
+  // The data-source controller, its list's columns set up for the source structure first;
+  // while the report's results are shown, kept from the list.
   DataSourceController& dataSource();
   bool hasResults() const { return results_ && results_->HasResults(); }
   void showStructureUnlessResults();

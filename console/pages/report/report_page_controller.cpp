@@ -221,12 +221,14 @@ void ClassificationController::onClick(std::wstring& out, const std::wstring& in
 void ClassificationController::onButtonClicked(std::int32_t, bool) {
   if (!splitter_) return;
   const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter_, L"lowerControl"));
+  results_ = analyze_ ? analyze_(*report_, *family_)
+                      : classifyReportWithProgress(windowOf(splitter_), *report_, *family_);
+  // The columns are set after the run, with its rows at hand: the list fits its columns to the
+  // rows' texts only when they are set, so the Details show whole as far as the pane allows.
   callMethod(*view, L"setColumnHeaders",
              {makeVariantArrayFromStrings({L"Cluster Name", L"Status", L"Details"}),
               makeVariantArrayFromStrings({L"150", L"80", L"300"})});
   tableStructureShown_ = false;
-  results_ = analyze_ ? analyze_(*report_, *family_)
-                      : classifyReportWithProgress(windowOf(splitter_), *report_, *family_);
   putProperty(*view, L"dataSource",
               Variant::fromDispatch(ComPtr<Unknown>(createTabularDataSource(std::make_shared<TrainResultRows>(results_)))));
   callMethod(*view, L"RefreshNow");

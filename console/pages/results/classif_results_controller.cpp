@@ -11,12 +11,14 @@
 #include "console/pages/results/results_charts.h"
 #include "console/pages/results/results_strings.h"
 #include "console/pages/common/severity_images.h"
+#include "console/pages/results/last_analyze_lines.h"
 #include "console/runs/run_notes_text.h"
 #include "idl/orvane_dotfield.h"
 #include "idl/orvane_gui.h"
 #include "platform/com/call_by_name.h"
 #include "platform/com/handle_table.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
 #include "platform/oleaut/safe_array_vector.h"
 #include "platform/oleaut/variant_arrays.h"
 #include "platform/ui/control.h"
@@ -140,9 +142,21 @@ void ClassifResultsController::setListSource(const std::shared_ptr<ShownClusterR
               rows ? Variant::fromDispatch(ComPtr<Unknown>(createTabularDataSource(rows))) : Variant::fromDispatch(nullptr));
 }
 
+std::vector<std::wstring> ClassifResultsController::lastRunLines(const std::optional<ResultsMadeBy>& made,
+                                                                 bool resultsShown) const {
+  try {
+    return lastAnalyzeLines(loadAnalyzeOutcome(*report_, *model_), made, resultsShown);
+  } catch (const std::exception& error) {
+    // A record that does not read says so in its place; the results are shown all the same.
+    return {text::kTitleIndent + fromUtf8(error.what())};
+  }
+}
+
 void ClassifResultsController::ShowResults() {
   if (!HasResults() || !services_.openResults) {
-    if (lowerDecorator_) putProperty(*lowerDecorator_, L"titleText", Variant(std::wstring()));
+    // Without results the title still says how the last Analyze ended (one that read no event
+    // makes none).
+    if (lowerDecorator_) putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lastRunLines({}, false))));
     return;
   }
   SequenceSettings sequence;
@@ -197,8 +211,8 @@ void ClassifResultsController::ShowResults() {
 
 void ClassifResultsController::ShowResultsTitle() {
   if (!lowerDecorator_ || !results_) return;
-  std::vector<std::wstring> lines;
   const ResultsRunNotes notes = results_->runNotes();
+  std::vector<std::wstring> lines = lastRunLines(notes.madeBy, true);
   if (const std::optional<StoppedRunNote>& stop = notes.stopped) {
     const std::wstring kept = stop->eventsKept > 0
                                   ? formatMessage(text::kStoppedRunTitle, {std::to_wstring(stop->eventsKept)})
@@ -218,9 +232,7 @@ void ClassifResultsController::ShowResultsTitle() {
   else if (found.unlistedRows > 0)
     lines.push_back(formatMessage(text::kUnlistedRowsTitle,
                                   {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows}));
-  std::wstring title;
-  for (const std::wstring& line : lines) title += (title.empty() ? L"" : L"\n") + line;
-  putProperty(*lowerDecorator_, L"titleText", Variant(title));
+  putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lines)));
 }
 
 void ClassifResultsController::ReleaseResults() {

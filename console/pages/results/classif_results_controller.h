@@ -104,11 +104,13 @@ class ClassifResultsController : public AbstractController,
   bool HasResults() const;
   void LoadModelColumns();
   void FillCharts(std::int32_t maximum);
-  // The list's title says, a line each, what the run that left the results told of them (that a
-  // stop cut it, what the results keep and which analyses it cut; the lines of the source it
-  // left out as damaged), and what the row limit leaves out, for every type of family: findings
-  // first (none of whose events is listed, then events of listed findings), else the rows beyond
-  // the limit; no title when there is nothing to say.
+  // The list's title says, a line each, how the last Analyze of the cluster ended and which run
+  // made the results (last_analyze_lines.h), what the run that left the results told of them
+  // (that a stop cut it, what the results keep and which analyses it cut; the lines of the
+  // source it left out as damaged), and what the row limit leaves out, for every type of family:
+  // findings first (none of whose events is listed, then events of listed findings), else the
+  // rows beyond the limit; no title when there is nothing to say. Without results the title says
+  // how the last Analyze ended, if one did.
   void ShowResultsTitle();
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
@@ -141,6 +143,8 @@ class ClassifResultsController : public AbstractController,
   bool includeOfSettings() const { return (settings_.topmostMode & kTopmostHidden) == 0; }
   void applyColumnsOfPage(bool include, bool refresh);
   void setListSource(const std::shared_ptr<ShownClusterResults>& rows);
+  // The title's lines of the last Analyze; made: the stamp of the results shown.
+  std::vector<std::wstring> lastRunLines(const std::optional<ResultsMadeBy>& made, bool resultsShown) const;
   ComPtr<Dispatch> popupAction();
 
   ClassificationPtr report_;

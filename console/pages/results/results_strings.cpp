@@ -17,6 +17,11 @@ const wchar_t* const kStoppedRunTitle =
     L"         Results of a stopped Analyze: they keep the %1 events classified before the stop";
 const wchar_t* const kStoppedRunNothingTitle =
     L"         Results of a stopped Analyze: the stop came before any event was classified";
+const wchar_t* const kLastAnalyzeTitle = L"         Last Analyze, %1: %2";
+const wchar_t* const kResultsOfAnalyzeTitle = L"         Results of the Analyze of %1";
+const wchar_t* const kResultsOfAnalyzeOutcomeTitle = L"         Results of the Analyze of %1: %2";
+const wchar_t* const kEarlierResultsTitle = L"         These results are of an earlier Analyze, of %1";
+const wchar_t* const kEarlierResultsUnknownTitle = L"         These results are of an earlier Analyze";
 const wchar_t* const kTitleIndent = L"         ";
 const wchar_t* const kReportColumns = L"Report Columns";
 const wchar_t* const kDoNotShow = L"do not show";

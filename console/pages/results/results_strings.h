@@ -20,6 +20,16 @@ extern const wchar_t* const kUnlistedEventsTitle;
 // a title.
 extern const wchar_t* const kStoppedRunTitle;
 extern const wchar_t* const kStoppedRunNothingTitle;
+// The lines of a title about the runs (formatMessage): the last Analyze of the cluster (%1 when
+// and what it read, %2 its outcome), the run that made the results when they are the last
+// one's or no outcome of a later run is known (%1 when and what it read, %2 its outcome), the
+// earlier run that made results a later run did not replace (%1 when and what it read; Unknown:
+// results made before runs named themselves).
+extern const wchar_t* const kLastAnalyzeTitle;
+extern const wchar_t* const kResultsOfAnalyzeTitle;
+extern const wchar_t* const kResultsOfAnalyzeOutcomeTitle;
+extern const wchar_t* const kEarlierResultsTitle;
+extern const wchar_t* const kEarlierResultsUnknownTitle;
 extern const wchar_t* const kTitleIndent;
 extern const wchar_t* const kReportColumns;
 extern const wchar_t* const kDoNotShow;

@@ -126,19 +126,22 @@ TEST_F(FamilyFixture, DeletingAClusterRemovesOnlyItsOwnFiles) {
   for (const std::wstring& g : {ga, gb}) {
     writeFile(familyFolder() / "Report1" / (L"cluster-" + g + L".mdb"), "db");
     writeFile(familyFolder() / "Report1" / (L"cluster-" + g + L".ldb"), "lock");
+    writeFile(familyFolder() / "Report1" / (L"cluster-" + g + L".outcome"), "last Analyze");
     writeFile(familyFolder() / (L"sequence-" + g + L".xmldata"), "data");
+    writeFile(familyFolder() / (L"cluster-" + g + L".outcome"), "last training");
   }
   family.deleteCluster(a);
   EXPECT_EQ(family.modelCount(), 1u);
-  for (const wchar_t* gone : {L".clu", L".xml"}) EXPECT_FALSE(exists(familyFolder() / (L"cluster-" + ga + gone)));
+  for (const wchar_t* gone : {L".clu", L".xml", L".outcome"})
+    EXPECT_FALSE(exists(familyFolder() / (L"cluster-" + ga + gone))) << gone;
   EXPECT_FALSE(exists(familyFolder() / (L"sequence-" + ga + L".xmldata")));
-  for (const wchar_t* gone : {L".clu", L".mdb", L".ldb"})
+  for (const wchar_t* gone : {L".clu", L".mdb", L".ldb", L".outcome"})
     EXPECT_FALSE(exists(familyFolder() / "Report1" / (L"cluster-" + ga + gone))) << gone;
   // The other cluster keeps everything.
-  for (const wchar_t* kept : {L".clu", L".mdb", L".ldb"})
+  for (const wchar_t* kept : {L".clu", L".mdb", L".ldb", L".outcome"})
     EXPECT_TRUE(exists(familyFolder() / "Report1" / (L"cluster-" + gb + kept))) << kept;
   EXPECT_TRUE(exists(familyFolder() / (L"sequence-" + gb + L".xmldata")));
-  EXPECT_TRUE(exists(familyFolder() / (L"cluster-" + gb + L".clu")));
+  for (const wchar_t* kept : {L".clu", L".outcome"}) EXPECT_TRUE(exists(familyFolder() / (L"cluster-" + gb + kept)));
 }
 
 TEST_F(FamilyFixture, DeletingAReportRemovesLeftoverMarkersOfClustersDeletedBefore) {

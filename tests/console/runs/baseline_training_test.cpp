@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/store/model_tree.h"
+#include "analysis/store/run_outcome_record.h"
 #include "analysis/store/settings_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/baseline_fixture.h"
@@ -199,6 +200,68 @@ TEST_F(BaselineFamily, AStoppedTrainingGivesEachClusterARowSayingWhichBaselineIt
     EXPECT_FALSE(results[cut].successful);
     EXPECT_EQ(results[cut].details, cutKept);
     EXPECT_FALSE(stopping.has(L"End training"));
+    // Each cluster keeps its row as its last training, one run for both.
+    std::vector<std::wstring> runs;
+    std::size_t i = 0;
+    for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it, ++i) {
+      const std::optional<RunOutcomeRecord> kept = loadTrainingOutcome(**it);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->status, results[i].successful ? RunStatus::Successful : RunStatus::Stopped);
+      EXPECT_EQ(kept->details, results[i].details);
+      EXPECT_EQ(kept->source, (root / "data" / "train.csv").wstring());
+      runs.push_back(kept->run);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+  }
+}
+
+// A first training of a family split by the values of a column that reads no event (a file of
+// a header alone, or a period that holds none of the file's events) fails with "No data found",
+// in the window and in the Status table, as an Analyze of such a source does, and makes no
+// cluster: the family's baseline is as it was.
+TEST_F(BaselineFamily, AFirstTrainingThatReadsNoEventFailsAndMakesNoCluster) {
+  const struct {
+    const char* name;
+    std::string csv;
+    bool lastWeek;  // the period: the last 7 days, before which every event lies
+  } cases[] = {
+      {"a header alone", "host,proto,port,bytes,when\n", false},
+      {"a period without events",
+       "host,proto,port,bytes,when\nh0,tcp,80,500,12/29/2009 10:00:00\nh1,udp,53,800,12/29/2009 10:00:05\n"
+       "h0,tcp,443,1100,12/29/2009 10:00:09\nh1,tcp,80,510,12/29/2009 10:00:12\n",
+       true},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = root / ("data-" + std::to_string(index));
+    writeFile(data / "train.csv", c.csv);
+    writeFile(data / "Schema.ini",
+              "[train.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
+              "Col3=port Long\nCol4=bytes Double\nCol5=when DateTime\n");
+    auto family = testing::openNet1Family(root / ("types-" + std::to_string(index++)), data);
+    Clusterization clusterization;
+    clusterization.columnNames = {L"host"};
+    family->configuration().saveClusterization(clusterization);
+    if (c.lastWeek) {
+      TimePeriod lastWeek;
+      lastWeek.setLastDays(7);
+      family->configuration().saveTrainingDates(lastWeek, L"when");
+    }
+    results.clear();
+    RecordingNotificator notificator;
+    runBaselineWorker(runOf(*family, notificator));
+
+    const std::wstring failed = L"Process failed. No data found. No cluster was made, and the baseline is as it was.";
+    ASSERT_EQ(results.size(), 1u) << toUtf8(notificator.lines.back());
+    EXPECT_EQ(results[0].name, L"Net1");
+    EXPECT_FALSE(results[0].successful);
+    EXPECT_FALSE(results[0].stopped);
+    EXPECT_EQ(results[0].details, failed);
+    EXPECT_TRUE(family->isEmpty()) << "no cluster made";
+    EXPECT_TRUE(notificator.has(L"Train failed: " + failed));
+    EXPECT_FALSE(notificator.has(L"End training")) << "a failed run does not end as a complete one";
+    EXPECT_EQ(notificator.finished, 1);
   }
 }
 

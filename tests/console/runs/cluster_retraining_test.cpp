@@ -19,11 +19,13 @@ namespace fs = std::filesystem;
 
 class Retraining : public BaselineFamily {
  protected:
-  // Every file of the family's folder by name, with its bytes.
+  // Every file of the family's folder by name, with its bytes, but the record of the last
+  // training's outcome, which every run replaces.
   std::map<std::string, std::string> familyFiles(const ModelFamily& family) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(toUtf8(family.folderPath())))
-      if (entry.is_regular_file()) files[entry.path().filename().string()] = readFile(entry.path());
+      if (entry.is_regular_file() && entry.path().extension() != ".outcome")
+        files[entry.path().filename().string()] = readFile(entry.path());
     return files;
   }
   static std::string readFile(const fs::path& path) {

@@ -9,6 +9,8 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/results_run_notes.h"
+#include "analysis/store/run_outcome_record.h"
+#include "console/runs/run_outcomes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
@@ -27,6 +29,19 @@ struct ReportOfThreeClusters : testing::TrainedReport {
     untrained = family->createCluster(nullptr, L"rest")->get();
     ASSERT_EQ(family->modelCount(), 3u);
     ASSERT_FALSE(untrained->isTrained());
+  }
+
+  // The report mails its results to `to` through `server` after each cluster's Analyze.
+  void mailReportTo(const std::wstring& server, const std::wstring& to) {
+    MailConfig mail;
+    mail.MailTo = to;
+    mail.MailFrom = L"orvane@sender.test";
+    mail.MailSmtp = server;
+    ASSERT_TRUE(mail.saveToIni());
+    ClassificationSettings settings;
+    family->configuration().loadClassificationSettings(settings, *report);
+    settings.exportAndMail = true;
+    family->configuration().saveClassificationSettings(settings, *report);
   }
 
   ConcreteModel* untrained = nullptr;
@@ -153,20 +168,83 @@ TEST_F(ReportOfTwoClusters, AStopBeforeInsideOrBetweenClustersGivesEachClusterIt
   }
 }
 
+// The report analyzed whole on one source, then on another and stopped as its first cluster is
+// done: each cluster keeps the outcome of that last run, and each cluster's results say which
+// run made them: the first cluster's the new run's, the second's the earlier run's, which read
+// the first source.
+TEST_F(ReportOfTwoClusters, AnAnalyzeOfAnotherSourceStoppedBetweenClustersSaysWhichRunMadeEachResults) {
+  const std::optional<RunOutcomeRecord> earlier = loadAnalyzeOutcome(*report, cluster(0));
+  ASSERT_TRUE(earlier);
+  ASSERT_TRUE(notesOf(0).madeBy);
+  EXPECT_EQ(notesOf(0).madeBy->run, earlier->run) << "the whole run's results carry its id";
+  EXPECT_EQ(loadAnalyzeOutcome(*report, cluster(1))->run, earlier->run) << "one run for both clusters";
+  const std::wstring firstSource = (root / "data" / "train.csv").wstring();
+  EXPECT_EQ(earlier->source, firstSource);
+  EXPECT_EQ(notesOf(1).madeBy->source, firstSource);
+
+  testing::writeTrafficCsv(root / "next", 180, 2);
+  DataSourceDescription next;
+  ASSERT_TRUE(family->configuration().loadDataSource(next, true, false));
+  const auto text = std::dynamic_pointer_cast<CsvConnString>(next.connection);
+  ASSERT_TRUE(text);
+  text->folder = (root / "next").wstring();
+  family->configuration().saveDataSource(next, false, true, report);
+  const std::wstring firstDone = L"Model " + cluster(0).displayName() + L" : Analysis Completed";
+  RecordingNotificator stopping;
+  stopping.stopWhen = [&] { return stopping.has(firstDone); };
+  const auto rows = classifyAllClusters({*report, *family, stopping});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].successful);
+  EXPECT_TRUE(rows[1].stopped);
+
+  const std::optional<RunOutcomeRecord> first = loadAnalyzeOutcome(*report, cluster(0));
+  const std::optional<RunOutcomeRecord> second = loadAnalyzeOutcome(*report, cluster(1));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->run, earlier->run);
+  EXPECT_EQ(second->run, first->run);
+  EXPECT_EQ(first->status, RunStatus::Successful);
+  EXPECT_EQ(first->details, L"Analysis Completed");
+  EXPECT_EQ(second->status, RunStatus::Stopped);
+  EXPECT_EQ(second->details, rows[1].details);
+  const std::wstring nextSource = (root / "next" / "train.csv").wstring();
+  EXPECT_EQ(first->source, nextSource);
+  EXPECT_GE(first->at, earlier->at);
+
+  // The results name their run: the first cluster's the new one, the second's the earlier one.
+  EXPECT_EQ(notesOf(0).madeBy->run, first->run);
+  EXPECT_EQ(notesOf(0).madeBy->source, nextSource);
+  EXPECT_EQ(notesOf(1).madeBy->run, earlier->run);
+  EXPECT_EQ(notesOf(1).madeBy->source, firstSource);
+}
+
+// A mail step that sends nothing leaves the analysis complete, and its row, status and kept
+// outcome say that the report was not mailed, with the step's own words.
+TEST_F(ReportOfThreeClusters, AReportWhoseMailFailsNeverReadsPlainSuccessful) {
+  // No server listens there: the connection is refused at once.
+  mailReportTo(L"127.0.0.1:1", L"analyst@example.org");
+  RecordingNotificator notificator;
+  const auto rows = classifyAllClusters({*report, *family, notificator});
+  ASSERT_EQ(rows.size(), 3u);
+  std::size_t row = 0;
+  for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it, ++row) {
+    if (it->get() == untrained) continue;
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(rows[row].successful) << "the analysis itself completed";
+    EXPECT_EQ(rows[row].mail, MailStep::NotSent);
+    EXPECT_EQ(statusText(rows[row]), L"Not mailed");
+    EXPECT_EQ(rows[row].mailText, L"Can't connect to smtp-server. Mailing Failed");
+    const std::optional<RunOutcomeRecord> kept = loadAnalyzeOutcome(*report, **it);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->mail, MailStep::NotSent);
+    EXPECT_EQ(outcomeText(*kept), L"Not mailed: Analysis Completed. Can't connect to smtp-server. Mailing Failed");
+  }
+}
+
 TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster) {
   const auto sink = test_services::smtpSink();
   ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("report");
-  MailConfig mail;
-  mail.MailTo = fromUtf8(to);
-  mail.MailFrom = L"orvane@sender.test";
-  mail.MailSmtp = fromUtf8(sink.server);
-  ASSERT_TRUE(mail.saveToIni());
-  ClassificationSettings settings;
-  family->configuration().loadClassificationSettings(settings, *report);
-  settings.exportAndMail = true;
-  family->configuration().saveClassificationSettings(settings, *report);
-
+  mailReportTo(fromUtf8(sink.server), fromUtf8(to));
   RecordingNotificator notificator;
   classifyAllClusters({*report, *family, notificator});
   EXPECT_EQ(std::count(notificator.lines.begin(), notificator.lines.end(), L"Mailing OK"), 2);

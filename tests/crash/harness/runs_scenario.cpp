@@ -21,10 +21,13 @@
 #include "analysis/store/builtin_schemas.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/results_run_notes.h"
+#include "analysis/store/run_outcome_record.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
+#include "console/runs/report_classification.h"
 #include "console/runs/run_strings.h"
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
@@ -45,6 +48,7 @@ constexpr int kTrainingEvents = 240;
 const std::vector<std::string> kRunOperations{"classify-report",
                                               "classify-report-again",
                                               "classify-report-stopped",
+                                              "analyze-report-stopped",
                                               "clean-model",
                                               "mark-events",
                                               "retrain-cluster",
@@ -63,6 +67,10 @@ fs::path untouchedList() { return modelsFolder().parent_path() / "untouched.txt"
 fs::path eventsBefore() { return modelsFolder().parent_path() / "events-before.txt"; }
 // h0's results database and its main table, one a line, for a check before the store is opened.
 fs::path viewedResults() { return modelsFolder().parent_path() / "viewed-results.txt"; }
+// The id of the whole Analyze before analyze-report-stopped.
+fs::path earlierRun() { return modelsFolder().parent_path() / "earlier-run.txt"; }
+// Events of h0 in the second source of analyze-report-stopped.
+constexpr int kSecondSourceEvents = 600;
 
 bool isCutViewWrite(const std::string& name) {
   return name == "sort-results-then-classify" || name == "mark-events-then-classify";
@@ -111,12 +119,12 @@ class QuietNotificator final : public RunNotificator {
   void showElapsedTime(bool) override {}
 };
 
-// Stops the run as it starts classifying the events: it publishes results that keep none, with
-// the note of the stop, in the place of those of the earlier run.
-class StopAsClassifyingStarts final : public RunNotificator {
+// Stops the run once it lists a line that isStopLine picks.
+class StopAtLine final : public RunNotificator {
  public:
+  explicit StopAtLine(std::function<bool(const std::wstring&)> isStopLine) : isStopLine_(std::move(isStopLine)) {}
   void notify(const std::wstring& text, LineKind) override {
-    if (text == run_text::kClassifyingEvents) stopped_ = true;
+    if (isStopLine_(text)) stopped_ = true;
   }
   void showMessage(const std::wstring&, const std::wstring&) override {}
   int runModal(const ModalQuestion&) override { return 0; }
@@ -125,6 +133,7 @@ class StopAsClassifyingStarts final : public RunNotificator {
   void showElapsedTime(bool) override {}
 
  private:
+  std::function<bool(const std::wstring&)> isStopLine_;
   std::atomic<bool> stopped_{false};
 };
 
@@ -161,8 +170,10 @@ std::shared_ptr<ClusterClassificationResults> classify(ModelFamily& family, Conc
   return result.results;
 }
 
+// Stops the run as it starts classifying the events: it publishes results that keep none, with
+// the note of the stop, in the place of those of the earlier run.
 void classifyStopped(ModelFamily& family, ConcreteModel& model) {
-  StopAsClassifyingStarts notificator;
+  StopAtLine notificator([](const std::wstring& line) { return line == run_text::kClassifyingEvents; });
   if (!classifyReportCluster(ClusterClassificationRun{daily(family), model, notificator}).stopped)
     throw std::runtime_error("the classification was not stopped");
 }
@@ -233,6 +244,13 @@ std::function<bool(const std::string&)> changeable(const std::string& name) {
   if (name == "create-family-initialised") return [](const std::string& p) { return contains(p, "Beta"); };
   if (name == "retrain-cluster")
     return [cluster](const std::string& p) { return contains(p, cluster) || contains(p, "Net1.xml"); };
+  if (name == "analyze-report-stopped") {
+    // Of h1 only the record of its last Analyze.
+    const std::string second = toUtf8((*std::next(net.modelsBegin()))->clusterGUID());
+    return [cluster, second](const std::string& p) {
+      return contains(p, cluster) || (contains(p, second) && p.ends_with(".outcome"));
+    };
+  }
   return [cluster](const std::string& p) { return contains(p, cluster); };
 }
 
@@ -387,6 +405,12 @@ std::string checkFirewallTraining() {
   const auto after = readGeneration(generations);
   const std::int64_t events = learntEvents(edgeFamily(tree));
   const std::map<std::string, std::string> data = componentData();
+  try {
+    const std::optional<RunOutcomeRecord> last = loadTrainingOutcome(firstCluster(edgeFamily(tree)));
+    if (!last || last->status != RunStatus::Successful) return "the cluster's last training is not kept as a success";
+  } catch (const std::exception& error) {
+    return std::string("the cluster's last training does not read: ") + error.what();
+  }
   if (events == before.first && data == before.second) return {};
   if (events == after.first && data == after.second) return {};
   std::string files;
@@ -437,6 +461,58 @@ std::string checkStoppedClassification(FileSystemSimpleModelTree& tree) {
          " before the run) and their note of a stop says " + std::to_string(kept);
 }
 
+// What the results of a cluster say of the run that made them, and the cluster's record of its
+// last Analyze ("" each when there is none); a record that does not read throws.
+struct AnalyzeState {
+  std::wstring resultsRun, recordRun;
+  std::optional<RunOutcomeRecord> record;
+};
+
+AnalyzeState analyzeStateOf(ModelFamily& family, ConcreteModel& model) {
+  AnalyzeState state;
+  ModelColumns columns;
+  model.serializer().loadModelColumns(columns);
+  ClusterClassificationResults results(daily(family), model, columns, true);
+  if (const std::optional<ResultsMadeBy> made = results.runNotes().madeBy) state.resultsRun = made->run;
+  results.releaseResults();
+  state.record = loadAnalyzeOutcome(daily(family), model);
+  if (state.record) state.recordRun = state.record->run;
+  return state;
+}
+
+// Each cluster's results and outcome are the earlier whole run's or the stopped one's: h0's
+// outcome never newer than its results, h1's results always the earlier run's, and a stopped
+// run's outcome of h1 (kept after h0's) saying that the run did not reach it.
+std::string checkStoppedAnalyze(FileSystemSimpleModelTree& tree) {
+  ModelFamily& net = familyOf(tree, L"Net1");
+  ConcreteModel& h0 = firstCluster(net);
+  ConcreteModel& h1 = **std::next(net.modelsBegin());
+  const std::wstring earlier = fromUtf8(readFile(earlierRun()));
+  AnalyzeState first, second;
+  try {
+    first = analyzeStateOf(net, h0);
+    second = analyzeStateOf(net, h1);
+  } catch (const std::exception& error) {
+    return std::string("an outcome does not read: ") + error.what();
+  }
+  if (!first.record || !second.record) return "a cluster lost the record of its last Analyze";
+  const std::int64_t events = storedEvents(net, h0);
+  const bool firstNew = first.resultsRun != earlier;
+  if (events != (firstNew ? kSecondSourceEvents : kClassifiedEvents))
+    return "h0's results hold " + std::to_string(events) + " events, not those of the run that made them";
+  if (first.recordRun != earlier && !firstNew) return "h0's outcome is of a run whose results it does not hold";
+  if (first.recordRun != earlier && first.record->status != RunStatus::Successful)
+    return "h0's outcome of the stopped run is not a success";
+  if (second.resultsRun != earlier || storedEvents(net, h1) != kClassifiedEvents)
+    return "h1's results are not those of the earlier run";
+  if (second.recordRun != earlier) {
+    if (first.recordRun != second.recordRun) return "h1's outcome is of the stopped run, h0's is not";
+    if (second.record->status != RunStatus::Stopped || second.record->details != run_text::kClusterNotAnalyzedByStop)
+      return "h1's outcome of the stopped run does not say that it was not analyzed";
+  }
+  return {};
+}
+
 std::string checkClean(FileSystemSimpleModelTree& tree) {
   ModelFamily& net = familyOf(tree, L"Net1");
   int trainedWithResults = 0, cleaned = 0;
@@ -473,6 +549,13 @@ std::string checkRetrain(FileSystemSimpleModelTree& tree) {
   ModelFamily& net = familyOf(tree, L"Net1");
   ConcreteModel& model = firstCluster(net);
   if (!model.isTrained()) return "the retrained cluster lost its training";
+  try {
+    // The first training's record, or the retraining's.
+    const std::optional<RunOutcomeRecord> last = loadTrainingOutcome(model);
+    if (!last || last->status != RunStatus::Successful) return "the cluster's last training is not kept as a success";
+  } catch (const std::exception& error) {
+    return std::string("the cluster's last training does not read: ") + error.what();
+  }
   const ClusterSettings settings = loadClusterSettings(model.serializer());
   loadTrainedCluster(model.serializer(), settings);
   return {};
@@ -500,9 +583,11 @@ void prepareRun(const std::string& name) {
   }
   writeFile(dataFolder() / "train.csv", trafficCsv(kTrainingEvents, 2));
   writeFile(dataFolder() / "classify.csv", trafficCsv(2 * kClassifiedEvents, 2));
+  writeFile(dataFolder() / "second.csv", trafficCsv(2 * kSecondSourceEvents, 2));
   const std::string columns = "ColNameHeader=True\nFormat=CSVDelimited\nCol1=host Text\nCol2=proto Text\n"
                               "Col3=port Long\nCol4=bytes Double\n";
-  writeFile(dataFolder() / "Schema.ini", "[train.csv]\n" + columns + "[classify.csv]\n" + columns);
+  writeFile(dataFolder() / "Schema.ini",
+            "[train.csv]\n" + columns + "[classify.csv]\n" + columns + "[second.csv]\n" + columns);
   writeFile(templateFile(), "<MiningModel typeName=\"Firewall Traffic\"/>");
 
   FileSystemSimpleModelTree tree(typeFolder().wstring());
@@ -546,6 +631,17 @@ void prepareRun(const std::string& name) {
                                             table + ")"))
       throw std::runtime_error("cannot take events out of the results");
     writeFile(eventsBefore(), std::to_string(storedEvents(net, model)));
+  } else if (name == "analyze-report-stopped") {
+    QuietNotificator whole;
+    for (const TrainResult& row : classifyAllClusters({report, net, whole}))
+      if (!row.successful) throw std::runtime_error("the earlier Analyze failed");
+    const std::optional<RunOutcomeRecord> record = loadAnalyzeOutcome(report, model);
+    if (!record) throw std::runtime_error("the earlier Analyze kept no outcome");
+    writeFile(earlierRun(), toUtf8(record->run));
+    // Opened once, as a view's first opening writes their index: the bytes kept are those the
+    // check's opening leaves.
+    for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) analyzeStateOf(net, **it);
+    net.configuration().saveDataSource(csvSource(L"second#csv"), false, true, &report);
   } else if (name == "clean-model") {
     for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) classify(net, **it)->releaseResults();
   } else if (name == "mark-events" || isCutViewWrite(name)) {
@@ -571,6 +667,12 @@ void runRun(const std::string& name, void (*arm)()) {
     classify(net, model);
   } else if (name == "classify-report-stopped") {
     classifyStopped(net, model);
+  } else if (name == "analyze-report-stopped") {
+    // Stopped once the first cluster's outcome is listed, before the second.
+    StopAtLine stopping([](const std::wstring& line) { return line.rfind(run_text::kModelLine, 0) == 0; });
+    const std::vector<TrainResult> rows = classifyAllClusters({daily(net), net, stopping});
+    if (rows.size() != 2 || !rows[0].successful || !rows[1].stopped)
+      throw std::runtime_error("the Analyze did not stop between its clusters");
   } else if (name == "clean-model") {
     net.resetTraining();
   } else if (name == "mark-events" || name == "mark-events-then-classify") {
@@ -643,6 +745,8 @@ std::string checkRun(const std::string& name) {
     problem = checkClassification(tree, name == "classify-report-again");
   else if (name == "classify-report-stopped")
     problem = checkStoppedClassification(tree);
+  else if (name == "analyze-report-stopped")
+    problem = checkStoppedAnalyze(tree);
   else if (name == "clean-model")
     problem = checkClean(tree);
   else if (name == "mark-events")

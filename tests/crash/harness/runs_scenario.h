@@ -9,6 +9,12 @@
 //                          event replaces nothing, so the earlier run's results stay (results
 //                          of a stop that kept some, with the note of the stop, would take
 //                          their place: the check takes either)
+//   analyze-report-stopped the report's Analyze of both clusters (each cluster's outcome kept
+//                          beside its results) over an earlier whole one of another source,
+//                          stopped once h0 is done: h0's results and outcome are each the
+//                          earlier run's or the new one's (an outcome never newer than its
+//                          results), h1 keeps the earlier results and says whether the new run
+//                          reached it
 //   clean-model            "Clean Model" of Net1, after both clusters were classified
 //   mark-events            two results rows of h0 marked Bad (the model file, then the database)
 //   sort-results-then-classify  h0's results opened in a view and sorted (an index written
@@ -22,7 +28,8 @@
 //   train-firewall         "Create Baseline" of the firewall family "Edge" (made from the
 //                          built-in type, with its analysis components) on a second log: its
 //                          model and every component's data must be of one training, the
-//                          first or the second
+//                          first or the second, and the cluster's record of its last training
+//                          one that reads
 //
 // Each check accepts the state before the run or after it, or one the next start repairs and
 // lists; and every file of the models folder outside what the run may change is as it was.

@@ -320,6 +320,13 @@ TEST_F(FirewallAnalyzeStop, AStopAsTheNewResultsAreMadeKeepsTheCompleteResultsUn
       EXPECT_EQ(lines.back(), L"Model Firewall1 : " + unchanged) << "no analysis is named: none of them ran";
       EXPECT_TRUE(familyFiles(reportFolder) == complete) << "the complete results stay, byte for byte";
       EXPECT_EQ(resultsTitle(), titleBefore);
+      // Above them the title says that the last Analyze stopped, and that they are an earlier one's.
+      const std::vector<std::wstring> runLines = testing::titleLinesOf(FirewallAnalysisRoad::resultsTitleWithRuns(report, cluster));
+      ASSERT_GE(runLines.size(), 2u);
+      EXPECT_TRUE(runLines[0].starts_with(L"         Last Analyze, ")) << toUtf8(runLines[0]);
+      EXPECT_TRUE(runLines[0].ends_with(L": Stopped: " + unchanged)) << toUtf8(runLines[0]);
+      EXPECT_TRUE(runLines[1].starts_with(L"         These results are of an earlier Analyze, of "))
+          << toUtf8(runLines[1]);
       if (keptNone == 1) saveStoppedProgressWindow(lines, "firewall_analyze_stopped_keeping_no_event.png");
     } else {
       EXPECT_EQ(storedEvents(), kept);

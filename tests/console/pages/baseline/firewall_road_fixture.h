@@ -32,6 +32,7 @@
 #include "platform/oleaut/utf8.h"
 #include "tests/analysis/store/results_database_query.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
+#include "tests/console/pages/results/title_lines.h"
 #include "tests/console/runs/baseline_fixture.h"
 #include "tests/modal_dialog_script.h"
 
@@ -251,9 +252,14 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
   }
 
   // The lower pane's title of the cluster's results view, as a view opened now shows it.
-  std::wstring resultsTitle(const ClassificationPtr& report, const ConcreteModelPtr& cluster) {
+  std::wstring resultsTitleWithRuns(const ClassificationPtr& report, const ConcreteModelPtr& cluster) {
     if (!showResults(report, cluster)) return L"(no results view)";
     return toText(getProperty(*dispatchOf(getProperty(*splitter, L"lowerDecorator")), L"titleText"));
+  }
+  // The same without its lines of the runs (which run made the results, how the last ended):
+  // what it says of the results themselves.
+  std::wstring resultsTitle(const ClassificationPtr& report, const ConcreteModelPtr& cluster) {
+    return titleBeyondRuns(resultsTitleWithRuns(report, cluster));
   }
 
   // The results view shown last, on its own at its size, saved under name beside the test program.

@@ -87,7 +87,9 @@ class PhaseStopNotificator final : public RunNotificator {
 inline std::map<std::string, std::string> familyFiles(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.is_regular_file()) {
+    // Each run keeps its outcome beside what it made ("cluster-<GUID>.outcome"): the record of
+    // the last run, which is no part of a baseline or of results.
+    if (entry.is_regular_file() && entry.path().extension() != ".outcome") {
       std::ifstream in(entry.path(), std::ios::binary);
       files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }

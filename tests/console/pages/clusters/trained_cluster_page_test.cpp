@@ -76,6 +76,8 @@ class TrainedClusterPage : public testing::ModelShapeTest {
   void pressCreateBaseline() {
     callMethod(*dispatchOf(getProperty(*splitter, L"callbacks")), L"onButtonClicked",
                {Variant(std::int32_t{1001}), Variant(std::int32_t{1})});
+    // The page is rebuilt with the outcome: its categories are new ones.
+    categories = dispatchOf(getProperty(*control, L"categories"));
   }
   std::string clusterFile(const ConcreteModel& model) {
     std::ifstream in(toUtf8(family->folderPath() + L"/cluster-" + model.clusterGUID() + L".xml"), std::ios::binary);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/pages/report/export_mail_controller.h"
 #include "console/pages/results/results_strings.h"
@@ -241,6 +242,43 @@ TEST_F(PrebuiltPage, ABuiltInFamilyWhoseClusterFilesAreGoneGetsAnEmptyResultsPar
   EXPECT_EQ(title.rfind(results_text::kUnreadableClusterTitle + cluster->displayName(), 0), 0u) << toUtf8(title);
   page->onButtonClicked(1002, true);
   EXPECT_EQ(classifications, 0);
+}
+
+// A path typed on the page while the report's results are shown becomes the report's source
+// for its next Analyze; the results stay shown as they were, under their own columns and title,
+// until then.
+TEST_F(PrebuiltPage, APathTypedWhileResultsAreShownLeavesTheResultsAsShown) {
+  model = trainedCluster();
+  show(ReportMailPart{}, realServices());
+  page->onButtonClicked(1002, true);
+  ASSERT_TRUE(page->results() && page->results()->results());
+  const auto headers = tableHeaders();
+  ASSERT_EQ(headers.front().first, "Membership");
+  const std::wstring title = decorator(L"lowerDecorator", L"titleText");
+  const auto shownRows = [this] {
+    const ComPtr<Dispatch> rows = dispatchOf(getProperty(*dispatchOf(getProperty(*splitter, L"lowerControl")), L"dataSource"));
+    return rows ? toInt32(getProperty(*rows, L"rowCount")) : -1;
+  };
+  const std::int32_t rows = shownRows();
+  ASSERT_EQ(rows, 60);
+
+  testing::writeTrafficCsv(scratch.path() / "next", 30, 1);
+  const ComPtr<Dispatch> path = item(kDetailsCategoryId, L"findPathProperty", kItemCsvFile);
+  putProperty(*path, L"value", Variant((scratch.path() / "next" / "train.csv").wstring()));
+  page->OnPathChanged(path);
+  EXPECT_EQ(tableHeaders(), headers) << "the results keep their columns";
+  EXPECT_EQ(shownRows(), rows) << "the results keep their rows";
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), title);
+  DataSourceDescription source;
+  ASSERT_TRUE(family->configuration().loadDataSourceFor(source, false, report.get()).first);
+  const auto text = std::dynamic_pointer_cast<CsvConnString>(source.connection);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->folder, (scratch.path() / "next").wstring()) << "the typed path is the report's source now";
+  screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/prebuilt_report_typed_path.png"))
+                 .toLocal8Bit()
+                 .constData(),
+             900);
+  page->ReleaseResults();
 }
 
 }  // namespace

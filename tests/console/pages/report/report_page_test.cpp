@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+
 #include "analysis/store/family_settings.h"
 #include "tests/console/pages/data_source/data_source_page_fixture.h"
 
@@ -31,6 +35,8 @@ struct ReportPage : testing::DataSourcePageTest {
         family, report, page,
         [this](Classification&, ModelFamily&) {
           ++analyzed;
+          if (duringRun) duringRun();
+          if (given) return *given;
           return std::vector<TrainResult>{
               {L"c1", true,
                L"Analysis Completed. 60 damaged lines of the source were left out, the first at line 101 of "
@@ -79,6 +85,9 @@ struct ReportPage : testing::DataSourcePageTest {
   std::shared_ptr<ClassificationController> controller;
   std::optional<EventFilterClausePtr> editorAnswer;
   int analyzed = 0;
+  // What the run does while it goes on, and the rows it gives (those above when none).
+  std::function<void()> duringRun;
+  std::optional<std::vector<TrainResult>> given;
 };
 
 using ReportController = ClassificationController;
@@ -249,6 +258,44 @@ TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   controller->OnDropdownRequest(item(kItemSqlServer));
   const ComPtr<Dispatch> shown = dispatchOf(getProperty(*view, L"dataSource"));
   EXPECT_EQ(shown ? toInt32(getProperty(*shown, L"rowCount")) : 0, 0);
+}
+
+// Each Analyze's Status table fits its columns to its own rows, though the page behind the
+// progress window was painted with the last run's rows while the run went on: Details show
+// whole as far as the pane allows.
+TEST_F(ReportPage, EachAnalyzesStatusTableIsFittedToItsOwnRows) {
+  openPage();
+  QWidget* pageWidget = controlOf(*splitter)->widget();
+  pageWidget->resize(1400, 620);
+  pageWidget->show();
+  const auto repaint = [pageWidget] {
+    QApplication::processEvents();
+    pageWidget->grab();  // paints every visible part of the page, the list's rows too
+  };
+  given = std::vector<TrainResult>{{L"c1", true, L"Analysis Completed"}};
+  controller->onButtonClicked(1, true);
+  repaint();
+  const std::wstring details =
+      L"Stopped; the results keep the 967 events classified before the stop. Analysis schemas cut by the stop: "
+      L"fw2-aggregate.wsc (stopped while it ran: none of its findings are kept)";
+  given = std::vector<TrainResult>{
+      {L"c1", false, details, true},
+      {L"c2", true, L"Analysis Completed", false, MailStep::NotSent, L"Can't connect to smtp-server. Mailing Failed"}};
+  duringRun = repaint;  // the progress window's loop paints the page with the first run's rows
+  controller->onButtonClicked(1, true);
+  repaint();
+  // An Analyze whose report was not mailed does not read "Successful".
+  const ComPtr<Dispatch> rows = dispatchOf(getProperty(*dispatchOf(getProperty(*splitter, L"lowerControl")), L"dataSource"));
+  const Variant notMailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{1})});
+  EXPECT_EQ(toText(notMailed.array().data()[1]), L"Not mailed");
+  EXPECT_EQ(toText(notMailed.array().data()[2]), L"Analysis Completed. Can't connect to smtp-server. Mailing Failed");
+  QWidget* list = controlOf(*dispatchOf(getProperty(*splitter, L"lowerControl")))->widget();
+  QHeaderView* header = list->findChild<QHeaderView*>();
+  ASSERT_TRUE(header);
+  ASSERT_EQ(header->count(), 3);
+  EXPECT_GE(header->sectionSize(2), QFontMetrics(list->font()).horizontalAdvance(QString::fromStdWString(details)))
+      << "the Details column cuts its text";
+  saveScreenshot("report_page_status_fitted.png");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/pages/results/results_view_fixture.h"
+#include "tests/console/pages/results/title_lines.h"
 
 namespace orvane {
 namespace {
@@ -337,7 +338,10 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   show(trainedCluster(), true);
   controller->onButtonClicked(1002, true);
   ASSERT_TRUE(controller->results());
-  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "nothing found, nothing to say";
+  // The title names the run that made the results, and says nothing else: nothing was found.
+  EXPECT_TRUE(testing::titleLinesOf(decorator(L"lowerDecorator", L"titleText")).at(0).starts_with(
+      L"         Results of the Analyze of "));
+  EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")), L"") << "nothing found, nothing to say";
   controller->ReleaseResults();
   {
     // As the components leave them, 30 events found and put first, one of them marked Good: a
@@ -358,13 +362,13 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
     connection->close();
   }
   show(model, true);
-  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold them all";
+  EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")), L"") << "the 500 rows hold them all";
   const auto listRows = [&](const wchar_t* rows) {
     const ComPtr<Dispatch> limit =
         item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
     putProperty(*limit, L"value", Variant(rows));
     EXPECT_TRUE(controller->OnStringChanged(limit));
-    return decorator(L"lowerDecorator", L"titleText");
+    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
   };
   // The first 10 rows hold events of the first scan, and event 5 of the burst too.
   EXPECT_EQ(listRows(L"10"),
@@ -398,10 +402,11 @@ TEST_F(ResultsView, ACutListSaysWhatLiesBeyondItsRowsForEveryTypeOfFamily) {
     const ComPtr<Dispatch> limit = item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
     putProperty(*limit, L"value", Variant(L"500"));
     EXPECT_TRUE(controller->OnStringChanged(limit));
-    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"), L"") << "the 500 rows hold all 60 events";
+    EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")), L"")
+        << "the 500 rows hold all 60 events";
     putProperty(*limit, L"value", Variant(L"25"));
     EXPECT_TRUE(controller->OnStringChanged(limit));
-    EXPECT_EQ(decorator(L"lowerDecorator", L"titleText"),
+    EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")),
               L"         35 of 60 events lie beyond the 25 rows listed (Maximum number of reported events)");
     screenshot((QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/results_view_cut_") +
                 QString::fromLatin1(builtIn ? "built_in" : "custom") + QStringLiteral(".png"))

@@ -1,0 +1,76 @@
+// What the last run on a cluster ended with, kept so that the cluster's pages say it after the
+// analyst clicked elsewhere and after a restart, until the next run on the cluster replaces it:
+//
+//   the last training of a cluster     "<family folder>/cluster-<GUID>.outcome"
+//   the last Analyze of it in a report "<report folder>/cluster-<GUID>.outcome"
+//
+// One small XML file per cluster and place, replaced whole by each save (atomic_save.h): a
+// kill -9 at any file-system call leaves the record before the save or after it, and processes
+// that save the same record side by side leave one of theirs whole. A record is written after
+// what it tells of (a baseline published, results published), so a cut between the two leaves
+// the older record beside the newer work: the results carry the stamp of the run that made them
+// (results_run_notes.h), which tells the two apart. The texts are data: read back, they are only
+// ever shown, as plain text.
+//
+// The record goes with what it tells of: with the cluster's results (deleteClusterResults) and
+// with its training (clearTraining, deleteCluster).
+//
+// Failures: saves throw std::runtime_error with the system's text (nothing changed then); a
+// record that cannot be read or understood throws std::runtime_error naming the file. One thread
+// at a time per record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+class Classification;
+class ConcreteModel;
+
+// The Status table's word for a cluster's outcome.
+enum class RunStatus { Successful, Failed, Stopped };
+
+// The mail step of an Analyze, as the run reported it.
+enum class MailStep { NotAsked, Sent, NotSent };
+
+struct RunOutcomeRecord {
+  std::wstring run;          // the run's id, shared by every cluster of one run
+  std::int64_t at = 0;       // when the cluster's outcome was reached: seconds since 1970, UTC
+  RunStatus status = RunStatus::Failed;
+  std::wstring details;      // as the Status table's row gave them
+  std::wstring source;       // what the run read; "" when it is not told
+  MailStep mail = MailStep::NotAsked;
+  std::wstring mailText;     // what the mail step said
+
+  bool operator==(const RunOutcomeRecord&) const = default;
+};
+
+// A new run's id.
+std::wstring newRunId();
+// The current time as RunOutcomeRecord::at holds it.
+std::int64_t runClockNow();
+
+// The record files; a model without a family has none ("").
+std::wstring trainingOutcomePath(const ConcreteModel& model);
+std::wstring analyzeOutcomePath(const Classification& report, const ConcreteModel& model);
+
+// Saves the record of the cluster's last training (its family's folder) or of its last Analyze
+// in the report (the report's folder), in place of the one there.
+void saveTrainingOutcome(const ConcreteModel& model, const RunOutcomeRecord& record);
+void saveAnalyzeOutcome(const Classification& report, const ConcreteModel& model, const RunOutcomeRecord& record);
+
+// The record there; none when there is no file.
+std::optional<RunOutcomeRecord> loadTrainingOutcome(const ConcreteModel& model);
+std::optional<RunOutcomeRecord> loadAnalyzeOutcome(const Classification& report, const ConcreteModel& model);
+
+// The record's file in folder, for the store's own removals; none there is no error.
+void removeRunOutcome(const std::wstring& folder, const ConcreteModel& model);
+
+// The record as a file holds it, and back (what the loads and saves use).
+std::string runOutcomeBytes(const RunOutcomeRecord& record);
+// what names the file in the error.
+RunOutcomeRecord runOutcomeOfBytes(const std::string& bytes, const std::wstring& what);
+
+}  // namespace orvane

@@ -1,0 +1,117 @@
+#include "console/runs/run_outcomes.h"
+
+#include <ctime>
+#include <exception>
+
+#include "analysis/base/date_time.h"
+#include "analysis/datasource/data_source_text.h"
+#include "analysis/store/model_tree.h"
+#include "console/runs/run_notes_text.h"
+#include "console/runs/run_strings.h"
+#include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/string_resources.h"
+
+namespace orvane {
+
+namespace {
+
+RunStatus statusOf(const TrainResult& row) {
+  return row.successful ? RunStatus::Successful : row.stopped ? RunStatus::Stopped : RunStatus::Failed;
+}
+
+template <class Save>
+void keep(const std::wstring& cluster, RunNotificator& notificator, Save save) {
+  try {
+    save();
+  } catch (const std::exception& error) {
+    notificator.notify(formatMessage(run_text::kOutcomeNotKept, {cluster, fromUtf8(error.what())}),
+                       LineKind::Progress);
+  }
+}
+
+std::wstring sourceText(ModelFamily& family, bool training, const Classification* report) {
+  try {
+    DataSourceDescription description;
+    if (!family.configuration().loadDataSourceFor(description, training, report).first) return {};
+    return dataSourceText(description);
+  } catch (const std::exception&) {
+    return {};  // the run says why the source cannot be read; the record goes without its name
+  }
+}
+
+}  // namespace
+
+RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run) {
+  RunOutcomeRecord record;
+  record.run = run.id;
+  record.at = runClockNow();
+  record.status = statusOf(row);
+  record.details = row.details;
+  record.source = run.source;
+  record.mail = row.mail;
+  record.mailText = row.mailText;
+  return record;
+}
+
+void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
+                           RunNotificator& notificator) {
+  keep(shownClusterName(model), notificator, [&] { saveTrainingOutcome(model, outcomeRecordOf(row, run)); });
+}
+
+void recordAnalyzeOutcome(const Classification& report, const ConcreteModel& model, const TrainResult& row,
+                          const RunIdentity& run, RunNotificator& notificator) {
+  keep(shownClusterName(model), notificator, [&] { saveAnalyzeOutcome(report, model, outcomeRecordOf(row, run)); });
+}
+
+std::wstring trainingSourceText(ModelFamily& family) { return sourceText(family, true, nullptr); }
+
+std::wstring analyzeSourceText(ModelFamily& family, const Classification& report) {
+  return sourceText(family, false, &report);
+}
+
+std::wstring statusText(RunStatus status, MailStep mail) {
+  switch (status) {
+    case RunStatus::Successful:
+      return mail == MailStep::NotSent ? run_text::kNotMailed : run_text::kSuccessful;
+    case RunStatus::Stopped:
+      return run_text::kStopped;
+    default:
+      return run_text::kFailed;
+  }
+}
+
+std::wstring statusText(const TrainResult& row) { return statusText(statusOf(row), row.mail); }
+
+std::wstring detailsWithMail(const std::wstring& details, const std::wstring& mailText) {
+  return mailText.empty() ? details : joinedSentences(details, mailText);
+}
+
+std::wstring runTimeText(std::int64_t at) {
+  const std::time_t seconds = static_cast<std::time_t>(at);
+  std::tm local{};
+  if (!::localtime_r(&seconds, &local)) return std::to_wstring(at);
+  SystemTime time;
+  time.year = local.tm_year + 1900;
+  time.month = local.tm_mon + 1;
+  time.day = local.tm_mday;
+  time.hour = local.tm_hour;
+  time.minute = local.tm_min;
+  time.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second, which SystemTime cannot hold
+  try {
+    return toText(DateTime::fromSystemTime(time).toVariant());
+  } catch (const std::exception&) {
+    return std::to_wstring(at);  // a time outside the dates an automation date holds
+  }
+}
+
+std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source) {
+  const std::wstring when = runTimeText(at);
+  return source.empty() ? when : formatMessage(run_text::kRunWhenAndSource, {when, source});
+}
+
+std::wstring outcomeText(const RunOutcomeRecord& record) {
+  return statusText(record.status, record.mail) + L": " + detailsWithMail(record.details, record.mailText);
+}
+
+}  // namespace orvane

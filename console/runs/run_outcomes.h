@@ -1,0 +1,55 @@
+// What the runs keep of each cluster's outcome for the cluster's pages (run_outcome_record.h),
+// and the words those pages say it in: a training's in the family's folder, an Analyze's in the
+// report's, each the cluster's row of the Status table with the run's id, when the cluster's
+// outcome was reached, and what the run read.
+//
+// A record that cannot be kept (a folder the user may not write) is said as a line of the run
+// and changes nothing else of it: the run's work is done by then.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/store/run_outcome_record.h"
+#include "console/runs/baseline_training.h"
+#include "console/runs/run_notificator.h"
+
+namespace orvane {
+
+class Classification;
+class ConcreteModel;
+class ModelFamily;
+
+// One run over one or more clusters.
+struct RunIdentity {
+  std::wstring id = newRunId();
+  std::wstring source;  // what the run reads, as dataSourceText says it
+};
+
+// The row as its record keeps it, reached now.
+RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run);
+
+void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
+                           RunNotificator& notificator);
+void recordAnalyzeOutcome(const Classification& report, const ConcreteModel& model, const TrainResult& row,
+                          const RunIdentity& run, RunNotificator& notificator);
+
+// What the family's training and the report's Analyze read now; "" when it cannot be told.
+std::wstring trainingSourceText(ModelFamily& family);
+std::wstring analyzeSourceText(ModelFamily& family, const Classification& report);
+
+// The Status table's word: "Successful", "Not mailed" (successful, its e-mail report not sent),
+// "Failed" or "Stopped".
+std::wstring statusText(RunStatus status, MailStep mail);
+std::wstring statusText(const TrainResult& row);
+// The details followed by what the mail step said, when it said anything.
+std::wstring detailsWithMail(const std::wstring& details, const std::wstring& mailText);
+// When a run's outcome was reached (RunOutcomeRecord::at), in the machine's local time and the
+// user locale's form of a date and time.
+std::wstring runTimeText(std::int64_t at);
+// "<when>, which read <source>", or "<when>" when the source is not told.
+std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source);
+// "<status>: <details>" of a record, the details followed by what its mail step said.
+std::wstring outcomeText(const RunOutcomeRecord& record);
+
+}  // namespace orvane
