@@ -68,6 +68,7 @@ std::optional<double> numberOf(const CellValue& value) {
 }
 
 std::atomic<std::size_t> mostIndexed{kMostIndexedRecords};
+std::atomic<std::uint64_t> indexesMade{0};
 
 }  // namespace
 
@@ -100,6 +101,8 @@ std::size_t replaceMostIndexedRecords(std::size_t most) noexcept {
 
 std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextLayout& layout, std::size_t column) {
   TextTableIndex index;
+  std::unique_ptr<TextIndexSpill> spill;
+  const auto sortEntries = [&index] { std::sort(index.entries_.begin(), index.entries_.end(), entryBefore); };
   RecordReader reader(file, layout.delimiter, layout.w3c);
   std::vector<std::wstring> record;
   if (layout.header) reader.next(record);
@@ -107,9 +110,27 @@ std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextL
   for (std::int64_t number = 1; reader.next(record); ++number) {
     textCellValue(record, column, layout, cell);
     const std::optional<std::uint64_t> key = textIndexKey(cell);
-    if (key && !index.add(*key, reader.lastRecord(number))) return std::nullopt;
+    if (!key) continue;
+    const TextRecordPosition at = reader.lastRecord(number);
+    if (index.add(*key, at)) continue;
+    // Memory holds no more: what it holds goes to the temporary file as one sorted run.
+    if (!spill) spill = TextIndexSpill::start();
+    if (!spill) return std::nullopt;
+    sortEntries();
+    if (!spill->addRun(index.entries_)) return std::nullopt;
+    index.entries_.clear();
+    index.add(*key, at);
   }
-  index.complete();
+  if (!spill) {
+    index.complete();
+    return index;
+  }
+  sortEntries();
+  if (!spill->addRun(index.entries_)) return std::nullopt;
+  std::vector<TextIndexEntry>().swap(index.entries_);
+  index.spilled_ = spill->finish();
+  if (!index.spilled_) return std::nullopt;
+  ++indexesMade;
   return index;
 }
 
@@ -119,28 +140,34 @@ bool TextTableIndex::add(std::uint64_t key, const TextRecordPosition& at) {
   // Grown by hand: doubling past the bound would take up to twice the memory it allows.
   if (entries_.size() == entries_.capacity())
     entries_.reserve(std::min(std::max<std::size_t>(2 * entries_.capacity(), 1024), most));
-  entries_.push_back(Entry{key, at});
+  entries_.push_back(TextIndexEntry{key, at.offset, at.number, at.length, 0});
   return true;
 }
 
 void TextTableIndex::complete() {
   // By number within a key, so each key's records stay in file order; a sort in place, as a
   // stable sort would take a buffer of half the index besides.
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.at.number < b.at.number;
-  });
+  std::sort(entries_.begin(), entries_.end(), entryBefore);
   entries_.shrink_to_fit();
+  ++indexesMade;
 }
 
-void TextTableIndex::clear() noexcept { std::vector<Entry>().swap(entries_); }
+std::uint64_t TextTableIndex::size() const noexcept { return spilled_ ? spilled_->size() : entries_.size(); }
 
 void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const {
   records.clear();
+  foundEntries_.clear();
   for (const std::uint64_t key : keys) {
+    if (spilled_) {
+      spilled_->find(key, foundEntries_);
+      continue;
+    }
     auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const Entry& entry, std::uint64_t wanted) { return entry.key < wanted; });
-    for (; at != entries_.end() && at->key == key; ++at) records.push_back(at->at);
+                               [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
+    for (; at != entries_.end() && at->key == key; ++at) foundEntries_.push_back(*at);
   }
+  for (const TextIndexEntry& entry : foundEntries_)
+    records.push_back(TextRecordPosition{entry.offset, entry.length, entry.number});
   if (keys.size() < 2) return;  // one key's records are in file order already
   std::sort(records.begin(), records.end(),
             [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number < b.number; });
@@ -148,5 +175,7 @@ void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<Te
                             [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number == b.number; }),
                 records.end());
 }
+
+std::uint64_t textTableIndexesMade() noexcept { return indexesMade.load(std::memory_order_relaxed); }
 
 }  // namespace orvane::ado
