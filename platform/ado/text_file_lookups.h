@@ -16,9 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/ado/text_table_file.h"
 #include "platform/ado/text_table_index.h"
@@ -47,7 +47,11 @@ class TextFileLookups {
   // A reading of the whole file, begun when changes() was since, found that many records.
   void counted(std::int64_t records, std::uint64_t since) noexcept;
 
-  Column& column(std::size_t c) { return columns_[c]; }
+  // The lookups of column c; the reference holds until the next call.
+  Column& column(std::size_t c) {
+    if (c >= columns_.size()) columns_.resize(c + 1);
+    return columns_[c];
+  }
   // No statement runs any more: the indexes are given back.
   void statementsEnded() noexcept { columns_.clear(); }
   // Counts the times the file was found changed: what a reading made of it before a change is
@@ -60,7 +64,7 @@ class TextFileLookups {
   std::uint64_t bytes_;                 // the file's size then
   std::int64_t counted_ = -1;
   std::uint64_t changes_ = 0;
-  std::map<std::size_t, Column> columns_;
+  std::vector<Column> columns_;  // by column
 };
 
 }  // namespace orvane::ado

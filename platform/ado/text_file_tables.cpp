@@ -205,7 +205,9 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   info->estimatedRows = static_cast<sqlite3_int64>(std::max(records, 1.0));
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& constraint = info->aConstraint[i];
+    // The hidden column of a file without columns is never looked up: it has no rows.
     if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ || constraint.iColumn < 0 ||
+        constraint.iColumn >= static_cast<int>(source.layout.names.size()) ||
         !indexedCollation(sqlite3_vtab_collation(info, i)))
       continue;
     info->aConstraintUsage[i].argvIndex = 1;
@@ -249,9 +251,12 @@ void cellOfArgument(sqlite3_value* value, CellValue& cell) {
 // conversions and the statement's value stays as it is.
 void addLookupKeys(sqlite3_value* value, Scan& scan) {
   cellOfArgument(value, scan.cell);
-  addTextIndexLookupKeys(scan.cell, scan.keys);
+  const bool number = addTextIndexLookupKeys(scan.cell, scan.keys);
   const int type = sqlite3_value_type(value);
   if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_TEXT) return;
+  // A text whose part up to a NUL is no number SQLite reads no number in either (nor in one
+  // with a NUL, sqlite_number_text.h): there is no conversion to look up, and no copy to make.
+  if (type == SQLITE_TEXT && !number) return;
   const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> converted(sqlite3_value_dup(value),
                                                                                &sqlite3_value_free);
   if (!converted) throw std::bad_alloc();

@@ -37,9 +37,13 @@ struct TextIndexEntry {
 static_assert(sizeof(TextIndexEntry) == 32);
 
 // The order of an index: by key, then by number, so that each key's records are in file order.
-inline bool entryBefore(const TextIndexEntry& a, const TextIndexEntry& b) noexcept {
-  return a.key != b.key ? a.key < b.key : a.number < b.number;
-}
+// A function object, which a sort inlines.
+struct EntryBefore {
+  bool operator()(const TextIndexEntry& a, const TextIndexEntry& b) const noexcept {
+    return a.key != b.key ? a.key < b.key : a.number < b.number;
+  }
+};
+inline constexpr EntryBefore entryBefore{};
 
 // A sorted file of index entries, searched by key.
 class SpilledTextIndex {

@@ -45,10 +45,9 @@ std::uint64_t bytesKey(std::string_view bytes, std::uint64_t kind) {
 // compares two texts of one length only up to a NUL, so nothing after one counts.
 std::string_view keyedPart(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-// A text that is no number: equal by NOCASE (ASCII letters) and by RTRIM (trailing spaces) means
-// equal folded.
+// A text that is no number (its keyed part): equal by NOCASE (ASCII letters) and by RTRIM
+// (trailing spaces) means equal folded.
 std::uint64_t textKey(std::string_view text) {
-  text = keyedPart(text);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   thread_local std::string folded;
   folded.assign(text);
@@ -57,13 +56,29 @@ std::uint64_t textKey(std::string_view text) {
   return bytesKey(folded, 0x74657874);
 }
 
-// The number value stands for, if it is or reads as one.
-std::optional<double> numberOf(const CellValue& value) {
+// How a value is keyed: by the run of the number it is or reads as, or by its bytes; not at all
+// when it is NULL or NaN, which SQLite makes NULL.
+struct Keyed {
+  enum class By { Nothing, Number, Bytes } by = By::Nothing;
+  std::uint64_t value = 0;  // the number's run, or the key
+};
+
+Keyed keyedByNumber(double number) {
+  if (std::isnan(number)) return {};
+  return {Keyed::By::Number, numberRun(number)};
+}
+
+Keyed keyed(const CellValue& value) {
   switch (value.kind) {
-    case CellValue::Kind::Integer: return static_cast<double>(value.integer);
-    case CellValue::Kind::Real: return value.real;
-    case CellValue::Kind::Text: return sqliteNumberInText(keyedPart(value.bytes));
-    default: return std::nullopt;
+    case CellValue::Kind::Integer: return keyedByNumber(static_cast<double>(value.integer));
+    case CellValue::Kind::Real: return keyedByNumber(value.real);
+    case CellValue::Kind::Bytes: return {Keyed::By::Bytes, bytesKey(value.bytes, 0x62797465)};
+    case CellValue::Kind::Text: {
+      const std::string_view part = keyedPart(value.bytes);
+      if (const std::optional<double> number = sqliteNumberInText(part)) return keyedByNumber(*number);
+      return {Keyed::By::Bytes, textKey(part)};
+    }
+    default: return {};
   }
 }
 
@@ -73,23 +88,20 @@ std::atomic<std::uint64_t> indexesMade{0};
 }  // namespace
 
 std::optional<std::uint64_t> textIndexKey(const CellValue& value) {
-  if (value.kind == CellValue::Kind::Null) return std::nullopt;
-  if (const std::optional<double> number = numberOf(value)) {
-    if (std::isnan(*number)) return std::nullopt;  // SQLite makes NaN NULL
-    return runKey(numberRun(*number));
+  const Keyed k = keyed(value);
+  switch (k.by) {
+    case Keyed::By::Number: return runKey(k.value);
+    case Keyed::By::Bytes: return k.value;
+    default: return std::nullopt;
   }
-  if (value.kind == CellValue::Kind::Bytes) return bytesKey(value.bytes, 0x62797465);
-  return textKey(value.bytes);
 }
 
-void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys) {
-  if (const std::optional<double> number = numberOf(value)) {
-    if (std::isnan(*number)) return;
-    const std::uint64_t run = numberRun(*number);
-    for (const std::uint64_t near : {run, run - 1, run + 1}) keys.push_back(runKey(near));
-  } else if (const std::optional<std::uint64_t> key = textIndexKey(value)) {
-    keys.push_back(*key);
-  }
+bool addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys) {
+  const Keyed k = keyed(value);
+  if (k.by == Keyed::By::Bytes) keys.push_back(k.value);
+  if (k.by != Keyed::By::Number) return false;
+  for (const std::uint64_t near : {k.value, k.value - 1, k.value + 1}) keys.push_back(runKey(near));
+  return true;
 }
 
 std::size_t mostIndexedRecords() noexcept { return mostIndexed.load(std::memory_order_relaxed); }

@@ -55,8 +55,9 @@ std::size_t replaceMostIndexedRecords(std::size_t most) noexcept;
 std::optional<std::uint64_t> textIndexKey(const CellValue& value);
 // Appends to keys those under which a value equal to value itself, compared by number or by text
 // as value is, may be indexed; none for NULL. The keys of what a comparison may convert value
-// to are those of the converted value.
-void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys);
+// to are those of the converted value. True when value was keyed as a number (for a text: its
+// part up to a NUL reads as one).
+bool addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys);
 
 class TextTableIndex {
  public:

@@ -348,6 +348,8 @@ TEST_F(TextBackendTest, AFileWithoutColumnsIsATableWithoutRows) {
     auto counted = c->execute(L"select count(*), max(rowid) from [" + table + L"]");
     EXPECT_EQ(toInt64(counted->value(std::int32_t{0})), 0);
     EXPECT_TRUE(counted->value(std::int32_t{1}).isNull());
+    // The one column SQLite's table needs is hidden, and looking it up finds nothing either.
+    EXPECT_EQ(toInt64(c->execute(L"select count(*) from [" + table + L"] where \"no columns\" = 1")->value(std::int32_t{0})), 0);
     for (const wchar_t* asked : {L"select * from [", L"select host from [", L"select count(host) from ["}) {
       try {
         c->execute(asked + table + L"]");
