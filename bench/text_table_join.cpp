@@ -6,9 +6,10 @@
 // of its order, not grow with the product of the files' lengths.
 //
 // The other shapes that look a text table up, each at three sizes so that a cost growing faster
-// than its input shows: an IN list (records and values growing together), a join with a file of
-// short records beyond the index's bound (outer rows growing), and an equality filter, as a
-// family's data filter is run, which looks up once.
+// than its input shows: an IN list (records and values growing together), a join and a LEFT
+// join with a file of short records beyond the index's bound (outer rows growing), correlated
+// subqueries (outer rows growing), and an equality filter, as a family's data filter is run,
+// which looks up once.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -57,7 +58,7 @@ std::filesystem::path joinFolder(std::int64_t rows) {
 const wchar_t kJoin[] =
     L"select e.Time, e.Source, h.Name, h.Zone from [events#csv] e inner join [hosts#csv] h on h.Address = e.Source";
 
-std::int64_t readAll(ado::Connection& connection, const std::wstring& sql) {
+[[gnu::noinline]] std::int64_t readAll(ado::Connection& connection, const std::wstring& sql) {
   const ComPtr<ado::Recordset> rows = connection.execute(sql);
   std::int64_t count = 0;
   for (; !rows->eof(); rows->moveNext()) {
@@ -113,10 +114,14 @@ std::filesystem::path folderOf(const std::string& name, const std::function<void
   return folder;
 }
 
-std::int64_t countOf(ado::Connection& connection, const std::wstring& sql) {
+// The value of a statement's first row in column (-1 without a row): the statement alone, which
+// callgrind counts (--toggle-collect on this function and readAll).
+[[gnu::noinline]] std::int64_t valueOf(ado::Connection& connection, const std::wstring& sql, std::int32_t column) {
   const ComPtr<ado::Recordset> rows = connection.execute(sql);
-  return rows->eof() ? -1 : toInt64(rows->value(0));
+  return rows->eof() ? -1 : toInt64(rows->value(column));
 }
+
+std::int64_t countOf(ado::Connection& connection, const std::wstring& sql) { return valueOf(connection, sql, 0); }
 
 ComPtr<ado::Connection> openFolder(const std::filesystem::path& folder) {
   auto connection = makeCom<ado::Connection>();
@@ -148,11 +153,10 @@ void BM_TextTableInList(benchmark::State& state) {
 BENCHMARK(BM_TextTableInList)->Arg(25000)->Arg(100000)->Arg(400000)->ArgName("records")->Unit(benchmark::kMillisecond);
 
 // A join of an outer table of few rows with a file of short records (7 bytes) beyond the index's
-// bound, where SQLite chooses the order: the long file should be read once, as the outer table,
-// not once for each row of the short one. records_ of 0: 100 000 records with the bound lowered
-// to 65 536 (outer rows growing, so that a read for each of them shows); otherwise that many
-// records under the real bound.
-void BM_TextTableJoinBeyondBound(benchmark::State& state) {
+// bound, counted by sql: records_ of 0: 100 000 records with the bound lowered to 65 536 (outer
+// rows growing, so that a read for each of them shows); otherwise that many records under the
+// real bound.
+void runJoinBeyondBound(benchmark::State& state, const wchar_t* sql) {
   const std::int64_t outerRows = state.range(0);
   const bool lowered = state.range(1) == 0;
   const std::int64_t records = lowered ? 100000 : state.range(1);
@@ -173,11 +177,16 @@ void BM_TextTableJoinBeyondBound(benchmark::State& state) {
   }
   const ComPtr<ado::Connection> connection = openFolder(folder);
   std::int64_t found = 0;
-  for (auto _ : state)
-    found = countOf(*connection, L"select count(*) from [outer#csv] o inner join [short#csv] s on s.Key = o.Key");
+  for (auto _ : state) found = countOf(*connection, sql);
   ado::replaceMostIndexedRecords(previousBound);
   if (found != expected) state.SkipWithError("the join did not find every record once");
   state.counters["short_MB"] = static_cast<double>(std::filesystem::file_size(folder / "short.csv")) / 1e6;
+}
+
+// Where SQLite chooses the order: the long file should be read once, as the outer table, not once
+// for each row of the short one.
+void BM_TextTableJoinBeyondBound(benchmark::State& state) {
+  runJoinBeyondBound(state, L"select count(*) from [outer#csv] o inner join [short#csv] s on s.Key = o.Key");
 }
 BENCHMARK(BM_TextTableJoinBeyondBound)
     ->Args({4, 0})
@@ -189,6 +198,59 @@ BENCHMARK(BM_TextTableJoinBeyondBound)
     ->Args({20, static_cast<std::int64_t>(ado::kMostIndexedRecords) + 1})
     ->ArgNames({"outer", "records_"})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A LEFT join: SQLite must look the long file up for each outer row. Each lookup should hand
+// SQLite only the records whose key may match, and the statement should not read the long file
+// once for each outer row.
+void BM_TextTableLeftJoinBeyondBound(benchmark::State& state) {
+  runJoinBeyondBound(state, L"select count(s.V) from [outer#csv] o left join [short#csv] s on s.Key = o.Key");
+}
+BENCHMARK(BM_TextTableLeftJoinBeyondBound)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({64, 0})
+    ->ArgNames({"outer", "records_"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTableLeftJoinBeyondBound)
+    ->Args({20, static_cast<std::int64_t>(ado::kMostIndexedRecords) + 1})
+    ->ArgNames({"outer", "records_"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A correlated subquery into a file of 100 000 records (keys k0..k9999, ten records each), for
+// outer outer rows: SQLite opens a cursor of the inner table for each outer row. shape 0: a
+// scalar subquery, 1: EXISTS, 2: the same rows as a LEFT join with GROUP BY (the yardstick). The
+// cost should grow with the outer rows as the join's does, not by a reading of the inner file
+// for each.
+void BM_TextTableCorrelatedSubquery(benchmark::State& state) {
+  const std::int64_t outerRows = state.range(0);
+  const std::int64_t shape = state.range(1);
+  const std::filesystem::path folder =
+      folderOf("correlated-" + std::to_string(outerRows), [&](const std::filesystem::path& at) {
+        std::ofstream inner(at / "p.csv", std::ios::binary);
+        inner << "k,v\n";
+        for (std::int64_t i = 0; i < 100000; ++i) inner << 'k' << i * 7919 % 10000 << ",v" << i << '\n';
+        std::ofstream outer(at / "q.csv", std::ios::binary);
+        outer << "id,k\n";
+        for (std::int64_t i = 0; i < outerRows; ++i) outer << i << ",k" << i * 37 % 20000 << '\n';
+      });
+  const wchar_t* const statements[] = {
+      L"select count(*), sum(c) from (select q.id, (select count(*) from [p#csv] p where p.k = q.k) c from [q#csv] q)",
+      L"select count(*), count(*) * 10 from [q#csv] q where exists (select 1 from [p#csv] p where p.k = q.k)",
+      L"select count(*), sum(c) from (select q.id, count(p.k) c from [q#csv] q left join [p#csv] p on p.k = q.k "
+      L"group by q.id)",
+  };
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  std::int64_t matched = 0;
+  for (auto _ : state) matched = valueOf(*connection, statements[shape], 1);
+  std::int64_t expected = 0;
+  for (std::int64_t i = 0; i < outerRows; ++i) expected += i * 37 % 20000 < 10000 ? 10 : 0;
+  if (matched != expected) state.SkipWithError("the subquery did not find the inner records");
+}
+BENCHMARK(BM_TextTableCorrelatedSubquery)
+    ->ArgsProduct({{100, 400, 1600}, {0, 1, 2}})
+    ->ArgNames({"outer", "shape"})
     ->Unit(benchmark::kMillisecond);
 
 // An equality filter on a column (one lookup, as a family's data filter is run), every matching

@@ -128,6 +128,8 @@ bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColu
   }
   // The file is read below with the options just written and without the stale list.
   save();
+  // A file without columns (empty, blank lines only) has no list to write.
+  if (ado::scanTextFileColumns(folder, fileName, hasHeaders).empty()) return wrote;
 
   FieldDescriptors fields;
   {

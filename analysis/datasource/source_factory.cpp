@@ -15,6 +15,7 @@
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/interruption.h"
 #include "platform/oleaut/text_case.h"
 
 namespace orvane {
@@ -31,20 +32,53 @@ const AdoConnectionString& connectionOf(const DataSourceDescription& d) {
   return *d.connection;
 }
 
+std::unique_ptr<AdoDbSource> openStatement(const AdoConnectionString& connection, const std::wstring& statement) {
+  return std::make_unique<AdoDbSource>(connection.connectionString(), statement, ado::adOpenForwardOnly,
+                                       std::wstring(), std::wstring());
+}
+
+// Whether table is a text file without columns (empty, blank lines only, a W3C log without a
+// #Fields line), which no statement can name a column of. Asked once a statement failed.
+bool isTextTableWithoutColumns(const AdoConnectionString& connection, const std::wstring& table) {
+  if (connection.kind != kProviderCsv && connection.kind != kProviderW3C) return false;
+  try {
+    auto session = makeCom<ado::Connection>();
+    session->open(connection.connectionString());
+    return getTableFields(session, table).size() == 0;
+  } catch (const ComError&) {
+    return false;  // the statement's own failure says what is wrong
+  }
+}
+
+// The rows of open(), a statement over table; or, where table is a text file without columns,
+// none, with the columns asked for (every column: none), as a file with its header alone gives:
+// a run over it finds no data, as over any other empty source.
+template <class Open>
+auto rowsOrNoneWithoutColumns(const AdoConnectionString& connection, const std::wstring& table,
+                              const std::vector<std::wstring>* columns, Open&& open) -> decltype(open()) {
+  try {
+    return open();
+  } catch (const ComError&) {
+    if (isInterruption(std::current_exception()) || !isTextTableWithoutColumns(connection, table)) throw;
+  }
+  FieldDescriptors fields;
+  if (columns != nullptr)
+    for (const std::wstring& name : *columns) fields.push_back(FieldDescriptor(name, FieldType::forText()));
+  return std::make_unique<STLBasedDataSource>(VariantRowSet(), fields);
+}
+
 // The interpreted source of a log description (without its filtered source).
 std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
   const std::vector<std::wstring> internal = variantsToStrings(d.interfaceNames.first);
   const std::vector<std::wstring> external = variantsToStrings(d.interfaceNames.second);
   const LogReaderSettings settings{internal, external, d.interfaceChecker, d.columnMapping, nullptr};
-  if (d.variety == kSourceDatabase)
-    return logFormatOfTable(d.formatVariety)
-        .interpretTable(openTableSource(connectionOf(d), d.tableOrView, 0), settings);
+  if (d.variety == kSourceDatabase) {
+    std::shared_ptr<DataSource> table = rowsOrNoneWithoutColumns(
+        connectionOf(d), d.tableOrView, nullptr,
+        [&]() -> std::unique_ptr<DataSource> { return openTableSource(connectionOf(d), d.tableOrView, 0); });
+    return logFormatOfTable(d.formatVariety).interpretTable(std::move(table), settings);
+  }
   return logFormatOfSource(d.variety).openFile(d.tableOrView, settings);
-}
-
-std::unique_ptr<AdoDbSource> openStatement(const AdoConnectionString& connection, const std::wstring& statement) {
-  return std::make_unique<AdoDbSource>(connection.connectionString(), statement, ado::adOpenForwardOnly,
-                                       std::wstring(), std::wstring());
 }
 
 SqlFilterSplit splitFor(const AdoConnectionString& connection, const EventFilterClausePtr& filter) {
@@ -181,12 +215,14 @@ std::shared_ptr<DataSource> openDataSource(const DataSourceDescription& descript
   if (description.variety != kSourceDatabase) return nullptr;
   const AdoConnectionString& connection = connectionOf(description);
   const SqlFilterSplit split = splitFor(connection, filter);
-  if (!split.memory) {
-    return openStatement(connection, buildSelectStatement(connection, description.tableOrView, columns, selectItems,
-                                                          split.database, order, rowLimit, false));
-  }
-  // Part of the filter is evaluated here, so the limit counts the rows that pass all of it.
-  return openWithMemoryFilter(connection, description.tableOrView, columns, selectItems, split, order, rowLimit);
+  return rowsOrNoneWithoutColumns(connection, description.tableOrView, columns, [&]() -> std::shared_ptr<DataSource> {
+    if (!split.memory) {
+      return openStatement(connection, buildSelectStatement(connection, description.tableOrView, columns, selectItems,
+                                                            split.database, order, rowLimit, false));
+    }
+    // Part of the filter is evaluated here, so the limit counts the rows that pass all of it.
+    return openWithMemoryFilter(connection, description.tableOrView, columns, selectItems, split, order, rowLimit);
+  });
 }
 
 std::shared_ptr<DataSource> distinctRowsInMemory(std::shared_ptr<DataSource> source,
@@ -220,14 +256,16 @@ std::shared_ptr<DataSource> openDistinctRows(const DataSourceDescription& descri
   if (description.variety != kSourceDatabase) return nullptr;
   const AdoConnectionString& connection = connectionOf(description);
   const SqlFilterSplit split = splitFor(connection, filter);
-  if (!split.memory) {
-    return openStatement(connection, buildSelectStatement(connection, description.tableOrView, &names, selectItems,
-                                                          split.database, order, 0, true));
-  }
-  // The distinct rows of the names (select items when given), as the database would make them.
-  std::shared_ptr<DataSource> rows =
-      openWithMemoryFilter(connection, description.tableOrView, &names, selectItems, split, nullptr, 0);
-  return distinctRowsInMemory(std::move(rows), names, nullptr, notificator);
+  return rowsOrNoneWithoutColumns(connection, description.tableOrView, &names, [&]() -> std::shared_ptr<DataSource> {
+    if (!split.memory) {
+      return openStatement(connection, buildSelectStatement(connection, description.tableOrView, &names, selectItems,
+                                                            split.database, order, 0, true));
+    }
+    // The distinct rows of the names (select items when given), as the database would make them.
+    std::shared_ptr<DataSource> rows =
+        openWithMemoryFilter(connection, description.tableOrView, &names, selectItems, split, nullptr, 0);
+    return distinctRowsInMemory(std::move(rows), names, nullptr, notificator);
+  });
 }
 
 std::int32_t countDataSourceRows(const DataSourceDescription& description, const std::wstring& countColumn,
@@ -242,9 +280,14 @@ std::int32_t countDataSourceRows(const DataSourceDescription& description, const
   if (description.variety != kSourceDatabase) return 0;
   const AdoConnectionString& connection = connectionOf(description);
   const SqlFilterSplit split = splitFor(connection, filter);
+  // Where the file has no columns, no rows with the column counted.
+  const std::vector<std::wstring> countedColumn = {countColumn};
+  const auto openRows = [&](const std::wstring& statement) -> std::unique_ptr<DataSource> {
+    return rowsOrNoneWithoutColumns(connection, description.tableOrView, &countedColumn,
+                                    [&]() -> std::unique_ptr<DataSource> { return openStatement(connection, statement); });
+  };
   if (split.memory) {
-    std::unique_ptr<DataSource> rows = openStatement(
-        connection,
+    std::unique_ptr<DataSource> rows = openRows(
         buildSelectStatement(connection, description.tableOrView, nullptr, nullptr, split.database, nullptr, 0, false));
     EventFilterClausePtr memory = split.memory;
     if (!countColumn.empty()) {
@@ -263,9 +306,8 @@ std::int32_t countDataSourceRows(const DataSourceDescription& description, const
   }
   const std::vector<std::wstring> columns = {L"countValue"};
   const std::vector<SelectItem> items = {SelectItem{2, countColumn}};
-  std::shared_ptr<DataSource> source = openStatement(
-      connection, buildSelectStatement(connection, description.tableOrView, &columns, &items, split.database,
-                                       nullptr, 0, false));
+  std::shared_ptr<DataSource> source = openRows(buildSelectStatement(connection, description.tableOrView, &columns,
+                                                                     &items, split.database, nullptr, 0, false));
   if (source->atEof()) return 0;
   return changeType(source->getValue(L"countValue"), VT_I4).i4();
 }

@@ -22,6 +22,9 @@
 // Errors of the readers (ComError of the database, the log sources' runtime errors, "Column
 // '<name>' is unknown" of a filter) pass to the caller; whatever was built is destroyed. A
 // variety outside 1 to 5 gives an empty column list, a null source or a count of 0.
+// A table of a text folder whose file has no columns (empty, blank lines only, a W3C log without
+// a #Fields line) has no rows: its sources are empty (with the columns asked for) and its count
+// is 0, as for a file with its header alone, so that a run over it finds no data.
 //
 // Stateless; every call builds its own readers on the calling thread.
 #pragma once

@@ -243,6 +243,12 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   bool storeMade = false;
   const bool ended = [&] {
     try {
+      // A source without a row holds no event, and may have no columns to make a store of (a
+      // text file without columns): it is a run over no events.
+      if (source->atEof()) {
+        tellLinesLeftOut();
+        return true;
+      }
       store = results->createEventStoreAt(unfinished.path(), &storeColumns, fields);
       storeMade = true;
       if (notificator.isAborted()) return false;

@@ -13,6 +13,7 @@
 #include "platform/ado/text_file_tables.h"
 #include "platform/ado/text_table_file.h"
 #include "platform/oleaut/char_classes.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/data_file_read.h"
 
@@ -41,8 +42,14 @@ class TextBackend final : public Backend {
     while (j < sql.size() && isAsciiLetter(sql[j])) ++j;
     const std::wstring first = sql.substr(i, j - i);
     if (!equalsAsciiNoCase(first, L"select") && !equalsAsciiNoCase(first, L"explain")) readOnly();
-    loadNamedTables(sql);
-    return tables_.guard([&] { return db_->execute(sql, params, affected); });
+    const std::vector<std::wstring> named = loadNamedTables(sql);
+    try {
+      return tables_.guard([&] { return db_->execute(sql, params, affected); });
+    } catch (const ComError& e) {
+      if (e.hr() == E_ABORT) throw;
+      sayWhenWithoutColumns(named, e);
+      throw;
+    }
   }
   std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool) override {
     load(table);
@@ -95,8 +102,19 @@ class TextBackend final : public Backend {
     return std::move(*names);
   }
 
-  // Loads every table the statement names whose file exists.
-  void loadNamedTables(const std::wstring& sql) {
+  // A statement that failed naming a file without columns fails saying so: SQLite's own words
+  // ("no tables specified" for `select *`, "no such column") do not say why.
+  void sayWhenWithoutColumns(const std::vector<std::wstring>& named, const ComError& failure) const {
+    for (const std::wstring& table : named)
+      if (tables_.hasNoColumns(table))
+        textError(L"The text file '" + textFileName(table) + L"' in '" + fromUtf8(folder_.string()) +
+                  L"' has no columns: it is empty or holds only blank lines, or it is a W3C log without a "
+                  L"#Fields line. " + failure.description());
+  }
+
+  // Loads every table the statement names whose file exists; returns the names of loaded tables
+  // it holds.
+  std::vector<std::wstring> loadNamedTables(const std::wstring& sql) {
     std::vector<std::wstring> candidates;
     for (std::size_t i = 0; i < sql.size(); ++i) {
       const wchar_t c = sql[i];
@@ -118,8 +136,12 @@ class TextBackend final : public Backend {
       }
     }
     const std::vector<std::wstring> files = fileNames();
-    for (const auto& name : candidates)
+    std::vector<std::wstring> named;
+    for (const auto& name : candidates) {
       if (!tables_.has(name) && !fileOfTable(name, files).empty()) load(name);
+      if (tables_.has(name)) named.push_back(name);
+    }
+    return named;
   }
 
   // The file whose table is table ('.' written '#', letters in any case); "" when none is. Two

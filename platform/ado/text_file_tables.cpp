@@ -17,6 +17,7 @@
 #include "platform/ado/sqlite_backend.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/ado/sqlite_vtab_cursor.h"
+#include "platform/ado/text_file_lookups.h"
 #include "platform/ado/text_table_index.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
@@ -25,15 +26,18 @@ namespace orvane::ado {
 
 struct TextFileTables::Shared {
   struct Source {
+    Source(std::unique_ptr<TextFile> file_p, TextLayout layout_p)
+        : file(std::move(file_p)), layout(std::move(layout_p)), lookups(*file) {}
     std::unique_ptr<TextFile> file;  // opened and checked once; every scan reads its descriptor
     TextLayout layout;
-    // The file's records as the last reading of it to its end counted them, for plans; -1 until
-    // one did.
-    mutable std::int64_t countedRecords = -1;
+    // Its records counted, and the indexes of the running statements' lookups.
+    mutable TextFileLookups lookups;
   };
   std::map<std::wstring, std::shared_ptr<const Source>> sources;  // by table name, ASCII lower case
   // What the module's last failed call met, until guard throws it.
   std::exception_ptr failure;
+  // Statements guard ran whose rows are still open.
+  int runningStatements = 0;
 };
 
 namespace {
@@ -59,22 +63,22 @@ struct Scan {
   CellValue cell;  // the last value handed out, its storage reused
 
   // An equality lookup of the plan (bestIndex): its column, -1 for a whole scan, and the keys of
-  // the value looked up (text_table_index.h).
+  // the value looked up (text_table_index.h), sorted.
   int column = -1;
   std::vector<std::uint64_t> keys;
-  // The index of the statement's lookups of one column, made at its second lookup. The first
-  // reads the file as a scan does and gives SQLite every record to compare, as it would without
-  // an index: a statement that looks up once (a filter's equality, an IN list) costs no more
-  // than its scan. A file with more records than an index may hold has none: each of its
-  // lookups reads it so.
-  int indexedColumn = -1;
-  int lookups = 0;
-  TextTableIndex index;
-  bool indexComplete = false;
-  bool beyondIndexBound = false;
-  std::vector<TextRecordPosition> found;  // the index's answer, read one after the other
+  // The column's index, which answers the lookup with the records found, read one after the
+  // other. Without one the lookup reads the file and hands SQLite only the records whose key
+  // may match (the statement compares each again).
+  std::shared_ptr<const TextTableIndex> index;
+  std::vector<TextRecordPosition> found;
   std::size_t nextFound = 0;
-  bool fromIndex = false;
+  // The statement's first lookup of the column indexes its reading in passing, up to
+  // kMostRecordsIndexedInPassing records, so that a join's second lookup need not read the file
+  // again; sorted only when a second lookup comes, so that a lookup made once (a filter's
+  // equality, an IN list) costs what its scan costs.
+  std::optional<TextTableIndex> passing;
+  // The file's changes() when the reading began: what it counts and indexes is of that state.
+  std::uint64_t readingOf = 0;
 };
 
 Table& tableOf(sqlite3_vtab* vtab) { return *reinterpret_cast<Table*>(vtab); }
@@ -108,8 +112,12 @@ int keepingFailure(sqlite3_vtab* vtab, Work&& work) {
   }
 }
 
-// The table's columns, each name quoted: no name from a file or Schema.ini is read as SQL.
+// The table's columns, each name quoted: no name from a file or Schema.ini is read as SQL. A
+// file without columns (empty, blank lines only, a W3C log without #Fields) is a table of no
+// rows and no columns but a hidden one, as a table needs one: a statement may count its rows,
+// and `select *` or a column named finds none.
 std::string declaration(const TextLayout& layout) {
+  if (layout.names.empty()) return "CREATE TABLE x(\"no columns\" HIDDEN)";
   std::wstring sql = L"CREATE TABLE x(";
   for (std::size_t c = 0; c < layout.names.size(); ++c)
     sql += (c ? L", " : L"") + quoteSqliteIdentifier(layout.names[c]) + L" " + declaredTextColumnType(layout.types[c]);
@@ -175,16 +183,6 @@ bool indexedCollation(const char* collation) {
 // rather than one lookup for each of its values.
 constexpr int kInListPlan = 1 << 16;
 
-// A file's records as a plan sees them: those the last reading of it to its end counted, or
-// before one did, the most its size may hold: a record takes two bytes at least (a character
-// and its line end; a blank line holds none). Never fewer than there are, so that a file of
-// short records is never taken for one within the index's bound, nor a short table a join
-// looks up for fewer rows than it has.
-double plannedRecords(const Source& source) {
-  if (source.countedRecords >= 0) return static_cast<double>(source.countedRecords);
-  return static_cast<double>(source.file->bytesWhenOpened() / 2 + 1);
-}
-
 // What a lookup answered from an index costs, in records read in order: the index's search and
 // a read call for the records found. A reading of the whole file costs as much besides its
 // records (a reader from the first byte, a read call), so that a short table a join looks up
@@ -200,14 +198,16 @@ constexpr double kLookupCost = 2;
 // wherever the table it would look up for each of its rows may have more than two.
 int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   const Source& source = *tableOf(vtab).source;
-  const double records = plannedRecords(source);
+  const double records = source.lookups.plannedRecords();
   const bool withinBound = records <= static_cast<double>(mostIndexedRecords());
   const double readWhole = records + kLookupCost;
   info->estimatedCost = readWhole;
   info->estimatedRows = static_cast<sqlite3_int64>(std::max(records, 1.0));
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& constraint = info->aConstraint[i];
+    // The hidden column of a file without columns is never looked up: it has no rows.
     if (!constraint.usable || constraint.op != SQLITE_INDEX_CONSTRAINT_EQ || constraint.iColumn < 0 ||
+        constraint.iColumn >= static_cast<int>(source.layout.names.size()) ||
         !indexedCollation(sqlite3_vtab_collation(info, i)))
       continue;
     info->aConstraintUsage[i].argvIndex = 1;
@@ -251,9 +251,12 @@ void cellOfArgument(sqlite3_value* value, CellValue& cell) {
 // conversions and the statement's value stays as it is.
 void addLookupKeys(sqlite3_value* value, Scan& scan) {
   cellOfArgument(value, scan.cell);
-  addTextIndexLookupKeys(scan.cell, scan.keys);
+  const bool number = addTextIndexLookupKeys(scan.cell, scan.keys);
   const int type = sqlite3_value_type(value);
   if (type != SQLITE_INTEGER && type != SQLITE_FLOAT && type != SQLITE_TEXT) return;
+  // A text whose part up to a NUL is no number SQLite reads no number in either (nor in one
+  // with a NUL, sqlite_number_text.h): there is no conversion to look up, and no copy to make.
+  if (type == SQLITE_TEXT && !number) return;
   const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> converted(sqlite3_value_dup(value),
                                                                                &sqlite3_value_free);
   if (!converted) throw std::bad_alloc();
@@ -284,8 +287,31 @@ void lookupKeys(sqlite3_value* argument, bool inList, Scan& scan) {
   scan.keys.erase(std::unique(scan.keys.begin(), scan.keys.end()), scan.keys.end());
 }
 
+// Whether the current record of a reading that looks a value up may hold it; indexes the record
+// in passing.
+bool mayMatch(Scan& scan, const TextLayout& layout) {
+  textCellValue(scan.record, static_cast<std::size_t>(scan.column), layout, scan.cell);
+  const std::optional<std::uint64_t> key = textIndexKey(scan.cell);
+  if (!key) return false;
+  if (scan.passing && (scan.passing->size() == kMostRecordsIndexedInPassing ||
+                       !scan.passing->add(*key, scan.reader->lastRecord(scan.number))))
+    scan.passing.reset();
+  return std::binary_search(scan.keys.begin(), scan.keys.end(), *key);
+}
+
+// A reading came to the file's end: its count is the file's, and what it indexed in passing
+// is the statement's for its next lookup of the column, unless another cursor made one
+// meanwhile.
+void readingEnded(Scan& scan, const Source& source) {
+  source.lookups.counted(scan.number, scan.readingOf);
+  if (!scan.passing || scan.readingOf != source.lookups.changes()) return;
+  TextFileLookups::Column& lookups = source.lookups.column(static_cast<std::size_t>(scan.column));
+  if (!lookups.index && !lookups.passing) lookups.passing = std::move(scan.passing);
+  scan.passing.reset();
+}
+
 void advance(Scan& scan, const Source& source) {
-  if (scan.fromIndex) {
+  if (scan.index) {
     scan.atEnd = scan.nextFound == scan.found.size();
     if (scan.atEnd) return;
     const TextRecordPosition& at = scan.found[scan.nextFound++];
@@ -294,11 +320,30 @@ void advance(Scan& scan, const Source& source) {
     scan.number = at.number;
     return;
   }
-  scan.atEnd = !scan.reader->next(scan.record);
-  if (scan.atEnd)
-    source.countedRecords = scan.number;
-  else
+  for (;;) {
+    scan.atEnd = !scan.reader->next(scan.record);
+    if (scan.atEnd) return readingEnded(scan, source);
     ++scan.number;
+    if (scan.column < 0 || mayMatch(scan, source.layout)) return;
+  }
+}
+
+// The index of a column the statement looks up again: the one its first lookup made in
+// passing, or one made now from a reading of its own (in memory within the bound, beyond it in
+// temporary files). None when that cannot be made: each lookup then reads the file.
+void makeIndex(Scan& scan, const Source& source, TextFileLookups::Column& lookups) {
+  if (lookups.passing) {
+    lookups.passing->complete();
+    lookups.index = std::make_shared<const TextTableIndex>(std::move(*lookups.passing));
+    lookups.passing.reset();
+    return;
+  }
+  if (lookups.unindexable) return;
+  if (std::optional<TextTableIndex> index =
+          TextTableIndex::ofFile(*scan.file, source.layout, static_cast<std::size_t>(scan.column)))
+    lookups.index = std::make_shared<const TextTableIndex>(std::move(*index));
+  else
+    lookups.unindexable = true;
 }
 
 int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlite3_value** argv) {
@@ -308,35 +353,26 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
     const TextLayout& layout = source.layout;
     scan.atEnd = true;
     scan.number = 0;
-    scan.fromIndex = false;
+    scan.index.reset();
+    scan.passing.reset();
+    scan.readingOf = source.lookups.changes();
+    if (layout.names.empty()) return;  // a file without columns has no rows
     // One file for all the statement's scans: a lookup reads a record or two.
     if (!scan.file) scan.file = source.file->anotherReader();
     scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~kInListPlan) - 1 : -1;
     if (scan.column >= 0) {
       lookupKeys(argv[0], (idxNum & kInListPlan) != 0, scan);
-      if (scan.indexedColumn != scan.column) {
-        scan.indexedColumn = scan.column;
-        scan.lookups = 0;
-        scan.indexComplete = false;
-        scan.beyondIndexBound = false;
-      }
       if (scan.keys.empty()) return;  // NULL equals nothing
-      if (!scan.indexComplete && !scan.beyondIndexBound && ++scan.lookups > 1) {
-        if (std::optional<TextTableIndex> index =
-                TextTableIndex::ofFile(*scan.file, layout, static_cast<std::size_t>(scan.column))) {
-          scan.index = std::move(*index);
-          scan.indexComplete = true;
-        } else {
-          scan.beyondIndexBound = true;
-        }
-      }
-      scan.fromIndex = scan.indexComplete;
+      TextFileLookups::Column& lookups = source.lookups.column(static_cast<std::size_t>(scan.column));
+      if (++lookups.lookups > 1 && !lookups.index) makeIndex(scan, source, lookups);
+      scan.index = lookups.index;
+      if (!scan.index && lookups.lookups == 1) scan.passing.emplace();
     }
     // Made after the index, whose making left the file where it stopped reading: a scan starts
     // at the first byte.
     scan.reader = std::make_unique<RecordReader>(*scan.file, layout.delimiter, layout.w3c);
-    if (scan.fromIndex) {
-      scan.index.find(scan.keys, scan.found);
+    if (scan.index) {
+      scan.index->find(scan.keys, scan.found);
       scan.nextFound = 0;
     } else if (layout.header) {
       scan.reader->next(scan.record);
@@ -395,10 +431,27 @@ auto rethrowingScanFailure(Shared& shared, Call&& call) -> decltype(call()) {
   }
 }
 
+// A statement guard ran, while its rows are open: the indexes its lookups made are kept for
+// every statement running, and given back when the last one ends.
+class RunningStatement {
+ public:
+  explicit RunningStatement(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) { ++shared_->runningStatements; }
+  ~RunningStatement() {
+    if (--shared_->runningStatements > 0) return;
+    for (const auto& [name, source] : shared_->sources) source->lookups.statementsEnded();
+  }
+  RunningStatement(const RunningStatement&) = delete;
+  RunningStatement& operator=(const RunningStatement&) = delete;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
 class GuardedCursor final : public RowCursor {
  public:
-  GuardedCursor(std::unique_ptr<RowCursor> rows, std::shared_ptr<Shared> shared)
-      : rows_(std::move(rows)), shared_(std::move(shared)) {}
+  GuardedCursor(std::unique_ptr<RowCursor> rows, std::shared_ptr<Shared> shared,
+                std::unique_ptr<RunningStatement> running)
+      : running_(std::move(running)), rows_(std::move(rows)), shared_(std::move(shared)) {}
   const std::vector<ColumnInfo>& columns() const override { return rows_->columns(); }
   bool next(std::vector<Variant>& row) override {
     return rethrowingScanFailure(*shared_, [&] { return rows_->next(row); });
@@ -406,6 +459,7 @@ class GuardedCursor final : public RowCursor {
   KeyedTable keyedTable() const override { return rows_->keyedTable(); }
 
  private:
+  std::unique_ptr<RunningStatement> running_;  // ends after the rows, which close its cursors
   std::unique_ptr<RowCursor> rows_;
   std::shared_ptr<Shared> shared_;
 };
@@ -428,7 +482,7 @@ bool TextFileTables::has(const std::wstring& table) const { return shared_->sour
 
 void TextFileTables::add(const std::wstring& table, std::unique_ptr<TextFile> file, TextLayout layout) {
   const std::wstring key = lowerAscii(table);
-  shared_->sources[key] = std::make_shared<const Source>(Source{std::move(file), std::move(layout)});
+  shared_->sources[key] = std::make_shared<const Source>(std::move(file), std::move(layout));
   try {
     db_.createVirtualTable(table, kModuleName);
   } catch (...) {
@@ -437,11 +491,19 @@ void TextFileTables::add(const std::wstring& table, std::unique_ptr<TextFile> fi
   }
 }
 
+bool TextFileTables::hasNoColumns(const std::wstring& table) const {
+  const auto found = shared_->sources.find(lowerAscii(table));
+  return found != shared_->sources.end() && found->second->layout.names.empty();
+}
+
 std::unique_ptr<RowCursor> TextFileTables::guard(const std::function<std::unique_ptr<RowCursor>()>& statement) {
   shared_->failure = nullptr;
+  // Before the plan: a file changed since a statement counted it is planned from its size.
+  for (const auto& [name, source] : shared_->sources) source->lookups.checkFile();
+  auto running = std::make_unique<RunningStatement>(shared_);
   std::unique_ptr<RowCursor> rows = rethrowingScanFailure(*shared_, statement);
   if (!rows) return rows;
-  return std::make_unique<GuardedCursor>(std::move(rows), shared_);
+  return std::make_unique<GuardedCursor>(std::move(rows), shared_, std::move(running));
 }
 
 }  // namespace orvane::ado

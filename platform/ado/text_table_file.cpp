@@ -1,19 +1,23 @@
 #include "platform/ado/text_table_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "platform/ado/connection_string.h"
 #include "platform/ado/jet_date.h"
+#include "platform/ado/sqlite_number_text.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/profile/profile_document.h"
+#include "platform/win32/data_file_read.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/text_line_bound.h"
@@ -79,24 +83,13 @@ bool parseDouble(std::wstring s, wchar_t decimal, double& v) {
   for (wchar_t ch : s)
     if (!((ch >= L'0' && ch <= L'9') || ch == L'.' || ch == L'-' || ch == L'+' || ch == L'e' || ch == L'E'))
       return false;
-  // Read without the C library's locale: a host program such as Qt sets LC_NUMERIC from the
-  // environment, and a German one would stop at the point of "1.5".
-  const std::string a(s.begin(), s.end());
-  const bool plus = a[0] == '+';
-  const char* first = a.data() + (plus ? 1 : 0);
-  const char* last = a.data() + a.size();
-  if (plus && first < last && *first == '-') return false;
-  const auto [end, error] = std::from_chars(first, last, v);
-  if (end != last) return false;
-  if (error == std::errc::result_out_of_range) {
-    // Beyond a double, as the C library reads it: infinite, or zero when its exponent is negative.
-    const std::size_t exponent = a.find_first_of("eE");
-    const bool tiny = exponent != std::string::npos && a.compare(exponent + 1, 1, "-") == 0;
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    v = *first == '-' ? -magnitude : magnitude;
-    return true;
-  }
-  return error == std::errc();
+  // The reading a lookup of the value makes (sqlite_number_text.h): correctly rounded, without
+  // the C library's locale, and a number beyond the double range by its size, not by the sign
+  // of its exponent, so that a value and its lookup agree.
+  const std::optional<double> number = sqliteNumberInText(std::string(s.begin(), s.end()));
+  if (!number) return false;
+  v = *number;
+  return true;
 }
 
 TextColumnType typeWord(const std::wstring& word) {
@@ -239,6 +232,23 @@ TextFile::TextFile(fs::path path, std::unique_ptr<TextLines> lines, std::uint64_
 std::unique_ptr<TextFile> TextFile::anotherReader() const {
   return std::unique_ptr<TextFile>(
       new TextFile(path_, std::make_unique<TextLines>(lines_->descriptor(), lines_->path()), bytes_));
+}
+
+std::optional<TextFileStamp> TextFile::stampNow() const {
+  // The call owns a descriptor of its own, so that a status call given up at a Stop may end
+  // after this file is closed.
+  const int copy = ::fcntl(lines_->descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return std::nullopt;
+  auto stamp = std::make_shared<std::optional<TextFileStamp>>();
+  callStoppably(
+      [copy, stamp] {
+        struct stat status {};
+        if (::fstat(copy, &status) == 0)
+          *stamp = TextFileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+        ::close(copy);
+      },
+      fromUtf8(path_.string()), L"checked");
+  return *stamp;
 }
 
 TextFile::~TextFile() {

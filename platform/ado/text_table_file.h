@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,14 @@ enum class TextColumnType { Unknown, Long, Double, Date, Text };
 // which is also the most columns a result may have). A wider file is refused when it is
 // described, so that it is never listed with fields no statement can read.
 inline constexpr std::size_t kMostTextColumns = 2000;
+
+// What a file's status says of its content: its size and the time it was last modified.
+struct TextFileStamp {
+  std::uint64_t bytes = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  friend bool operator==(const TextFileStamp&, const TextFileStamp&) = default;
+};
 
 // A text file opened once, as a regular file (a named pipe or a device would block the reader
 // or feed it without end), and read from that descriptor only: a file put at its name after the
@@ -64,8 +73,11 @@ class TextFile {
   // Another reader of this file's descriptor, from its first byte and at a position of its own
   // (this object must outlive it): every scan of a table reads the file that was checked.
   std::unique_ptr<TextFile> anotherReader() const;
-  // The size the file stated when it was opened: what plans guess its length from.
+  // The size the file stated when it was opened.
   std::uint64_t bytesWhenOpened() const noexcept { return bytes_; }
+  // The file's size and modification time now, from its descriptor (a status call given up at
+  // the run's Stop, as an open is: data_file_read.h); nothing when the system does not say.
+  std::optional<TextFileStamp> stampNow() const;
 
  private:
   TextFile(std::filesystem::path path, std::unique_ptr<TextLines> lines, std::uint64_t bytes);

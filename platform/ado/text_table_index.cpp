@@ -45,10 +45,9 @@ std::uint64_t bytesKey(std::string_view bytes, std::uint64_t kind) {
 // compares two texts of one length only up to a NUL, so nothing after one counts.
 std::string_view keyedPart(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-// A text that is no number: equal by NOCASE (ASCII letters) and by RTRIM (trailing spaces) means
-// equal folded.
+// A text that is no number (its keyed part): equal by NOCASE (ASCII letters) and by RTRIM
+// (trailing spaces) means equal folded.
 std::uint64_t textKey(std::string_view text) {
-  text = keyedPart(text);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   thread_local std::string folded;
   folded.assign(text);
@@ -57,38 +56,52 @@ std::uint64_t textKey(std::string_view text) {
   return bytesKey(folded, 0x74657874);
 }
 
-// The number value stands for, if it is or reads as one.
-std::optional<double> numberOf(const CellValue& value) {
+// How a value is keyed: by the run of the number it is or reads as, or by its bytes; not at all
+// when it is NULL or NaN, which SQLite makes NULL.
+struct Keyed {
+  enum class By { Nothing, Number, Bytes } by = By::Nothing;
+  std::uint64_t value = 0;  // the number's run, or the key
+};
+
+Keyed keyedByNumber(double number) {
+  if (std::isnan(number)) return {};
+  return {Keyed::By::Number, numberRun(number)};
+}
+
+Keyed keyed(const CellValue& value) {
   switch (value.kind) {
-    case CellValue::Kind::Integer: return static_cast<double>(value.integer);
-    case CellValue::Kind::Real: return value.real;
-    case CellValue::Kind::Text: return sqliteNumberInText(keyedPart(value.bytes));
-    default: return std::nullopt;
+    case CellValue::Kind::Integer: return keyedByNumber(static_cast<double>(value.integer));
+    case CellValue::Kind::Real: return keyedByNumber(value.real);
+    case CellValue::Kind::Bytes: return {Keyed::By::Bytes, bytesKey(value.bytes, 0x62797465)};
+    case CellValue::Kind::Text: {
+      const std::string_view part = keyedPart(value.bytes);
+      if (const std::optional<double> number = sqliteNumberInText(part)) return keyedByNumber(*number);
+      return {Keyed::By::Bytes, textKey(part)};
+    }
+    default: return {};
   }
 }
 
 std::atomic<std::size_t> mostIndexed{kMostIndexedRecords};
+std::atomic<std::uint64_t> indexesMade{0};
 
 }  // namespace
 
 std::optional<std::uint64_t> textIndexKey(const CellValue& value) {
-  if (value.kind == CellValue::Kind::Null) return std::nullopt;
-  if (const std::optional<double> number = numberOf(value)) {
-    if (std::isnan(*number)) return std::nullopt;  // SQLite makes NaN NULL
-    return runKey(numberRun(*number));
+  const Keyed k = keyed(value);
+  switch (k.by) {
+    case Keyed::By::Number: return runKey(k.value);
+    case Keyed::By::Bytes: return k.value;
+    default: return std::nullopt;
   }
-  if (value.kind == CellValue::Kind::Bytes) return bytesKey(value.bytes, 0x62797465);
-  return textKey(value.bytes);
 }
 
-void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys) {
-  if (const std::optional<double> number = numberOf(value)) {
-    if (std::isnan(*number)) return;
-    const std::uint64_t run = numberRun(*number);
-    for (const std::uint64_t near : {run, run - 1, run + 1}) keys.push_back(runKey(near));
-  } else if (const std::optional<std::uint64_t> key = textIndexKey(value)) {
-    keys.push_back(*key);
-  }
+bool addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys) {
+  const Keyed k = keyed(value);
+  if (k.by == Keyed::By::Bytes) keys.push_back(k.value);
+  if (k.by != Keyed::By::Number) return false;
+  for (const std::uint64_t near : {k.value, k.value - 1, k.value + 1}) keys.push_back(runKey(near));
+  return true;
 }
 
 std::size_t mostIndexedRecords() noexcept { return mostIndexed.load(std::memory_order_relaxed); }
@@ -100,6 +113,8 @@ std::size_t replaceMostIndexedRecords(std::size_t most) noexcept {
 
 std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextLayout& layout, std::size_t column) {
   TextTableIndex index;
+  std::unique_ptr<TextIndexSpill> spill;
+  const auto sortEntries = [&index] { std::sort(index.entries_.begin(), index.entries_.end(), entryBefore); };
   RecordReader reader(file, layout.delimiter, layout.w3c);
   std::vector<std::wstring> record;
   if (layout.header) reader.next(record);
@@ -107,9 +122,27 @@ std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextL
   for (std::int64_t number = 1; reader.next(record); ++number) {
     textCellValue(record, column, layout, cell);
     const std::optional<std::uint64_t> key = textIndexKey(cell);
-    if (key && !index.add(*key, reader.lastRecord(number))) return std::nullopt;
+    if (!key) continue;
+    const TextRecordPosition at = reader.lastRecord(number);
+    if (index.add(*key, at)) continue;
+    // Memory holds no more: what it holds goes to the temporary file as one sorted run.
+    if (!spill) spill = TextIndexSpill::start();
+    if (!spill) return std::nullopt;
+    sortEntries();
+    if (!spill->addRun(index.entries_)) return std::nullopt;
+    index.entries_.clear();
+    index.add(*key, at);
   }
-  index.complete();
+  if (!spill) {
+    index.complete();
+    return index;
+  }
+  sortEntries();
+  if (!spill->addRun(index.entries_)) return std::nullopt;
+  std::vector<TextIndexEntry>().swap(index.entries_);
+  index.spilled_ = spill->finish();
+  if (!index.spilled_) return std::nullopt;
+  ++indexesMade;
   return index;
 }
 
@@ -119,28 +152,34 @@ bool TextTableIndex::add(std::uint64_t key, const TextRecordPosition& at) {
   // Grown by hand: doubling past the bound would take up to twice the memory it allows.
   if (entries_.size() == entries_.capacity())
     entries_.reserve(std::min(std::max<std::size_t>(2 * entries_.capacity(), 1024), most));
-  entries_.push_back(Entry{key, at});
+  entries_.push_back(TextIndexEntry{key, at.offset, at.number, at.length, 0});
   return true;
 }
 
 void TextTableIndex::complete() {
   // By number within a key, so each key's records stay in file order; a sort in place, as a
   // stable sort would take a buffer of half the index besides.
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.at.number < b.at.number;
-  });
+  std::sort(entries_.begin(), entries_.end(), entryBefore);
   entries_.shrink_to_fit();
+  ++indexesMade;
 }
 
-void TextTableIndex::clear() noexcept { std::vector<Entry>().swap(entries_); }
+std::uint64_t TextTableIndex::size() const noexcept { return spilled_ ? spilled_->size() : entries_.size(); }
 
 void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const {
   records.clear();
+  foundEntries_.clear();
   for (const std::uint64_t key : keys) {
+    if (spilled_) {
+      spilled_->find(key, foundEntries_);
+      continue;
+    }
     auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const Entry& entry, std::uint64_t wanted) { return entry.key < wanted; });
-    for (; at != entries_.end() && at->key == key; ++at) records.push_back(at->at);
+                               [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
+    for (; at != entries_.end() && at->key == key; ++at) foundEntries_.push_back(*at);
   }
+  for (const TextIndexEntry& entry : foundEntries_)
+    records.push_back(TextRecordPosition{entry.offset, entry.length, entry.number});
   if (keys.size() < 2) return;  // one key's records are in file order already
   std::sort(records.begin(), records.end(),
             [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number < b.number; });
@@ -148,5 +187,7 @@ void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<Te
                             [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number == b.number; }),
                 records.end());
 }
+
+std::uint64_t textTableIndexesMade() noexcept { return indexesMade.load(std::memory_order_relaxed); }
 
 }  // namespace orvane::ado

@@ -6,9 +6,10 @@
 // An index keeps for each record a key of its value, where the record lies in the file and its
 // number: 32 bytes a record, whatever the record holds, so that a lookup reads only the bytes of
 // the records it finds. It is made by one reading of the file, a record at a time (add, then
-// complete), and holds at most mostIndexedRecords() records, so that no index takes more than
-// 128 MB: a file with more records to index has none, and its user reads the file for each
-// lookup instead, slowly but within the memory of one record.
+// complete, or ofFile), and holds at most mostIndexedRecords() records in memory, so that no
+// index takes more than 128 MB: ofFile keeps the entries of a longer file in temporary files
+// (text_index_spill.h), and only where those cannot be written has the file no index, its user
+// reading the file for each lookup instead, slowly but within the memory of one record.
 //
 // Lookups answer with every record SQLite could find equal to the value looked up, and possibly
 // some it does not: the statement compares each record it is given again. Equal there means by
@@ -28,16 +29,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/ado/cell_value.h"
+#include "platform/ado/text_index_spill.h"
 #include "platform/ado/text_table_file.h"
 
 namespace orvane::ado {
 
-// Records an index holds at most.
+// Records an index holds in memory at most.
 inline constexpr std::size_t kMostIndexedRecords = std::size_t{1} << 22;
+// Records a reading of the whole file that looks a value up indexes on the way, for the
+// statement's lookups to come, which may never come: 2 MB.
+inline constexpr std::size_t kMostRecordsIndexedInPassing = std::size_t{1} << 16;
 // The bound indexes are made under now: kMostIndexedRecords, or lower while a test replaced it.
 std::size_t mostIndexedRecords() noexcept;
 // Puts most (at most kMostIndexedRecords; 0: kMostIndexedRecords again) in place of the bound for
@@ -49,36 +55,41 @@ std::size_t replaceMostIndexedRecords(std::size_t most) noexcept;
 std::optional<std::uint64_t> textIndexKey(const CellValue& value);
 // Appends to keys those under which a value equal to value itself, compared by number or by text
 // as value is, may be indexed; none for NULL. The keys of what a comparison may convert value
-// to are those of the converted value.
-void addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys);
+// to are those of the converted value. True when value was keyed as a number (for a text: its
+// part up to a NUL reads as one).
+bool addTextIndexLookupKeys(const CellValue& value, std::vector<std::uint64_t>& keys);
 
 class TextTableIndex {
  public:
   // The index of column `column` of every record of file, as layout reads it, from a reading of
-  // its own (file is left at an unknown position); nothing when the file has more records to
-  // index than the bound, which the reading stops at.
+  // its own (file is left at an unknown position): in memory within the bound, its entries in
+  // temporary files beyond it; nothing when those cannot be written.
   static std::optional<TextTableIndex> ofFile(TextFile& file, const TextLayout& layout, std::size_t column);
 
   TextTableIndex() = default;
 
-  // While the index is made: the record at `at`, whose value has the key `key`, records in file
-  // order. False, adding nothing, when the index holds mostIndexedRecords() records already.
+  // While the index is made in memory: the record at `at`, whose value has the key `key`,
+  // records in file order. False, adding nothing, when the index holds mostIndexedRecords()
+  // records already.
   bool add(std::uint64_t key, const TextRecordPosition& at);
   // Ends the making: the index answers find from now on.
   void complete();
-  std::size_t size() const noexcept { return entries_.size(); }
-  // Empty again, its memory given back.
-  void clear() noexcept;
+  // The records it holds, in memory or in its temporary files.
+  std::uint64_t size() const noexcept;
+  // Whether its entries lie in temporary files.
+  bool spilled() const noexcept { return spilled_ != nullptr; }
 
   // The records whose value may equal a value of keys (addTextIndexLookupKeys), in file order.
   void find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const;
 
  private:
-  struct Entry {
-    std::uint64_t key;
-    TextRecordPosition at;
-  };
-  std::vector<Entry> entries_;  // by key, then number, once complete
+  std::vector<TextIndexEntry> entries_;  // by key, then number, once complete
+  std::unique_ptr<SpilledTextIndex> spilled_;
+  mutable std::vector<TextIndexEntry> foundEntries_;  // find's, its memory reused
 };
+
+// Indexes completed in this process so far (in memory or spilled), for tests: how many a
+// statement made.
+std::uint64_t textTableIndexesMade() noexcept;
 
 }  // namespace orvane::ado

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,6 +29,17 @@ TempFile createTempFile(const std::wstring& folder, const std::wstring& prefix) 
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throwSystemError(errno, "Cannot create a temporary file in '" + toUtf8(folder) + "'");
   return TempFile{fromUtf8(name), fd};
+}
+
+int createNamelessTempFile() {
+  const std::string folder = toUtf8(tempDirectory());
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    throwSystemError(errno, "Cannot create a temporary file in '" + folder + "'");
+  const TempFile named = createTempFile(L"", L"orvane-");
+  ::unlink(toUtf8(named.path).c_str());
+  return named.fd;
 }
 
 }  // namespace orvane

@@ -20,4 +20,10 @@ struct TempFile {
 // must not hold '/'. Throws std::runtime_error with the system's text when it cannot be created.
 TempFile createTempFile(const std::wstring& folder, const std::wstring& prefix);
 
+// A new, empty file in tempDirectory() that has no name, open for reading and writing
+// (close-on-exec, mode 0600): it is gone with its descriptor, also when the process is killed.
+// Where the file system makes no nameless files (O_TMPFILE), it is made with a name that is
+// removed at once. Throws std::runtime_error with the system's text when it cannot be made.
+int createNamelessTempFile();
+
 }  // namespace orvane

@@ -85,6 +85,42 @@ inline void writeTrafficCsv(const fs::path& folder, int events, int hosts = 8) {
             "Col3=port Long\nCol4=bytes Double\n");
 }
 
+// A text file of folder that holds no event: a CSV with its header alone (its Schema.ini
+// section kept), or without a section a CSV that is empty or holds blank lines only, a W3C log
+// that is empty or has no #Fields line.
+struct SourceWithoutEvents {
+  const char* name;
+  const char* file;
+  const char* content;
+  bool w3c;
+  bool keepsSection;  // of writeTrafficCsv's Schema.ini; else Schema.ini has no section
+};
+inline const SourceWithoutEvents kSourcesWithoutEvents[] = {
+    {"a CSV with its header alone", "train.csv", "host,proto,port,bytes\n", false, true},
+    {"an empty CSV", "train.csv", "", false, false},
+    {"a CSV of blank lines", "train.csv", "\n\r\n\n", false, false},
+    {"an empty W3C log", "train.log", "", true, false},
+    {"a W3C log without #Fields", "train.log", "#Software: Web server\n#Version: 1.0\n", true, false},
+};
+
+// Makes source the family's training source (which an Analyze falls back to).
+inline void useSourceWithoutEvents(ModelFamily& family, const fs::path& folder, const SourceWithoutEvents& source) {
+  store_testing::StoreFolderFixture::writeFile(folder / source.file, source.content);
+  if (!source.keepsSection) store_testing::StoreFolderFixture::writeFile(folder / "Schema.ini", "");
+  DataSourceDescription description;
+  description.variety = 1;
+  std::shared_ptr<TextConnString> text;
+  if (source.w3c)
+    text = std::make_shared<W3CConnString>();
+  else
+    text = std::make_shared<CsvConnString>();
+  text->folder = folder.wstring();
+  text->hasHeaders = true;
+  description.connection = text;
+  description.tableOrView = source.w3c ? L"train#log" : L"train#csv";
+  family.configuration().saveDataSource(description, true, false);
+}
+
 // The family "Net1" of typeFolder with its columns, every event taken, and, withSource, the
 // CSV of dataFolder as training source.
 inline std::unique_ptr<FileSystemModelFamily> openNet1Family(const fs::path& typeFolder, const fs::path& dataFolder,

@@ -283,6 +283,29 @@ TEST_F(BaselineFamily, OneClusterRetrainsOverTheScopesFilterOnly) {
   EXPECT_TRUE(model.isTrained()) << "a failed retraining keeps the model";
 }
 
+// A source file that holds no event (its header alone; empty, blank lines only, an empty W3C log
+// or one without #Fields, without a Schema.ini section) fails the cluster's training with "No
+// data found" in its Status row, as any empty source does, and the cluster keeps its baseline.
+TEST_F(BaselineFamily, ASourceFileWithoutEventsFailsTheTrainingWithNoDataFound) {
+  writeSource(300);
+  auto family = openFamily();
+  RecordingNotificator first;
+  runBaselineWorker(runOf(*family, first));
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0].successful);
+  for (const testing::SourceWithoutEvents& source : testing::kSourcesWithoutEvents) {
+    SCOPED_TRACE(source.name);
+    testing::useSourceWithoutEvents(*family, root / "data", source);
+    results.clear();
+    RecordingNotificator notificator;
+    runBaselineWorker(runOf(*family, notificator));
+    ASSERT_EQ(results.size(), 1u) << (notificator.lines.empty() ? "" : toUtf8(notificator.lines.back()));
+    EXPECT_FALSE(results[0].successful);
+    EXPECT_EQ(results[0].details, L"Process failed. No data found.");
+    EXPECT_TRUE((*family->modelsBegin())->isTrained()) << "a failed retraining keeps the baseline";
+  }
+}
+
 // The Net1 family with one analysis schema, a component file the stubs stand in for.
 struct BaselineFamilyWithSchema : BaselineFamily {
   std::unique_ptr<FileSystemModelFamily> openFamilyWithStubSchema() {

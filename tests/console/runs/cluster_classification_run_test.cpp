@@ -197,8 +197,9 @@ TEST_F(ReportClassification, AStopSaysHowManyEventsTheResultsKeep) {
   }
 }
 
-// A source that holds no event (an empty one here; a log whose every line is damaged reads as
-// one) fails the run, which says so, runs no analysis and leaves the results as they were.
+// A source that holds no event (a CSV with its header alone, an empty one, one of blank lines,
+// an empty W3C log or one without #Fields; a log whose every line is damaged reads as one)
+// fails the run, which says so, runs no analysis and leaves the results as they were.
 TEST_F(ReportClassification, ASourceWithoutEventsFailsAndLeavesTheResultsAsTheyWere) {
   addSchemas({L"trained"});
   RecordingNotificator first;
@@ -209,20 +210,23 @@ TEST_F(ReportClassification, ASourceWithoutEventsFailsAndLeavesTheResultsAsTheyW
   const std::string before = readFile(database);
   const std::size_t schemaRuns = std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify");
 
-  writeFile(root / "data" / "train.csv", "host,proto,port,bytes\n");
-  RecordingNotificator empty;
-  const auto result = runClassificationWorker(classificationOf(empty));
-  EXPECT_FALSE(result.stopped);
-  EXPECT_FALSE(result.results);
-  EXPECT_EQ(result.classified, 0);
-  EXPECT_TRUE(empty.has(L"Model " + model->displayName() +
-                        L" : Process failed. No data found. The results are as they were."))
-      << toUtf8(empty.lines.back());
-  EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), schemaRuns)
-      << "no analysis runs over no events";
-  EXPECT_TRUE(readFile(database) == before) << "the results changed";
-  for (const fs::directory_entry& entry : fs::directory_iterator(toUtf8(report->folderPath())))
-    EXPECT_EQ(entry.path().string().find("unfinished"), std::string::npos) << entry.path();
+  for (const testing::SourceWithoutEvents& source : testing::kSourcesWithoutEvents) {
+    SCOPED_TRACE(source.name);
+    testing::useSourceWithoutEvents(*family, root / "data", source);
+    RecordingNotificator empty;
+    const auto result = runClassificationWorker(classificationOf(empty));
+    EXPECT_FALSE(result.stopped);
+    EXPECT_FALSE(result.results);
+    EXPECT_EQ(result.classified, 0);
+    EXPECT_TRUE(empty.has(L"Model " + model->displayName() +
+                          L" : Process failed. No data found. The results are as they were."))
+        << toUtf8(empty.lines.back());
+    EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), schemaRuns)
+        << "no analysis runs over no events";
+    EXPECT_TRUE(readFile(database) == before) << "the results changed";
+    for (const fs::directory_entry& entry : fs::directory_iterator(toUtf8(report->folderPath())))
+      EXPECT_EQ(entry.path().string().find("unfinished"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(ReportClassification, ATrainedSchemaClassifiesThroughTheLentStoreAndExhaustiveSearchSummarisesAfterIt) {

@@ -322,5 +322,47 @@ TEST_F(TextBackendTest, AFileWiderThanATableIsRefusedWhenItsColumnsAreListed) {
   }
 }
 
+// A file without columns and without a Schema.ini section is a table without rows and columns,
+// never an SQL error of the table's making: its columns list nothing, its rows count 0, and a
+// statement that asks for its columns fails naming the file and why, whatever the file's kind
+// (CSV or W3C) and however it is empty.
+TEST_F(TextBackendTest, AFileWithoutColumnsIsATableWithoutRows) {
+  write("Schema.ini", "[other.csv]\nColNameHeader=True\n");
+  const struct {
+    const char* file;
+    const char* content;
+  } files[] = {
+      {"empty.csv", ""},
+      {"blank.csv", "\n\r\n\n"},
+      {"mark.csv", "\xEF\xBB\xBF"},
+      {"empty.log", ""},
+      {"directives.log", "#Software: Web server\n#Version: 1.0\n#Date: 2004-01-05 10:00:00\n"},
+  };
+  for (const auto& f : files) write(f.file, f.content);
+  auto c = makeCom<Connection>();
+  c->open(textString(true));
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::wstring table = textTableName(fromUtf8(f.file));
+    EXPECT_TRUE(Catalog(c).columns(table).empty());
+    auto counted = c->execute(L"select count(*), max(rowid) from [" + table + L"]");
+    EXPECT_EQ(toInt64(counted->value(std::int32_t{0})), 0);
+    EXPECT_TRUE(counted->value(std::int32_t{1}).isNull());
+    // The one column SQLite's table needs is hidden, and looking it up finds nothing either.
+    EXPECT_EQ(toInt64(c->execute(L"select count(*) from [" + table + L"] where \"no columns\" = 1")->value(std::int32_t{0})), 0);
+    for (const wchar_t* asked : {L"select * from [", L"select host from [", L"select count(host) from ["}) {
+      try {
+        c->execute(asked + table + L"]");
+        ADD_FAILURE() << "read " << toUtf8(asked);
+      } catch (const ComError& e) {
+        EXPECT_NE(e.description().find(L"The text file '" + fromUtf8(f.file) + L"' in '" + folder() +
+                                       L"' has no columns: it is empty or holds only blank lines"),
+                  std::wstring::npos)
+            << toUtf8(e.description());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::ado

@@ -1,14 +1,20 @@
 // A statement on text tables returns exactly the rows it returns on the same rows in stored
 // tables of the same declared types in the same SQLite, however the lookups of a column find
 // them: whatever form a value takes in the file (16-17-digit reals, texts beyond the double
-// range, nan/inf spellings, blanks, signs, case, integers beyond 2^53, -0, NULL) and whatever
-// the statement compares it with (a number, a text, a computed value, another column of any
-// affinity, by any collation, in an IN list, in a join of any shape). The statements are made
-// from value forms and statement shapes, and run with an index and beyond the index's bound.
+// range with or against the sign of their exponent, nan/inf spellings, blanks, signs, case,
+// integers beyond 2^53, -0, NULL) and whatever the statement compares it with (a number, a
+// text, a computed value, another column of any affinity, by any collation, in an IN list, in a
+// join of any shape, in a correlated subquery). The statements are made from value forms and
+// statement shapes, and run with an index and beyond the index's bound. The stored copies hold
+// the float column's texts as the C library reads them (correctly rounded, beyond the double
+// range 0 or an infinity by the number's size), not as the text tables do.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/oleaut/utf8.h"
@@ -21,7 +27,8 @@ namespace {
 // what NOCASE compares of two texts of one length.
 std::vector<std::string> fieldForms() {
   const std::string tiny = "0." + std::string(400, '0') + "1";
-  return {"1.0", "1", "1.00", " 1.0", "1.0 ", "+1", "1e0", "1E+0", "1.", "01",
+  const std::string huge = "1" + std::string(500, '0');
+  return {tiny + "e5", "-" + tiny + "e5", "-" + huge + "e-10", huge, huge + "e-500", tiny + "e450","1.0", "1", "1.00", " 1.0", "1.0 ", "+1", "1e0", "1E+0", "1.", "01",
           "0.1", ".1", "0.10", "1.0000000000000007", "1.0000000000000002", "0.1000000000000001",
           "0.30000000000000004", "0.3", "1.5e-07", "1.5E-7", "-0", "0", "0.0", "-0.0", "0e5",
           tiny, "-" + tiny, "1" + std::string(500, '0') + "e-10", "1e-400", "1e999", "-1e999",
@@ -60,17 +67,31 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 
 std::string csvField(const std::string& value) { return "\"" + replaced(value, "\"", "\"\"") + "\""; }
 
+// The form column c (0: k, 1: r, 2: n, 3: d) of record i holds in a file of forms turned by turn.
+std::string formOf(std::size_t i, std::size_t c, std::size_t turn) {
+  const std::vector<std::string> forms = fieldForms();
+  return forms[(i + c * turn) % forms.size()];
+}
+
 // A file whose record i holds form i in every column but the id (from first), the forms turned
 // by `turn` so that a join pairs different forms in different columns.
 std::string formsFile(int first, std::size_t turn) {
-  const std::vector<std::string> forms = fieldForms();
   std::string text = "id,k,r,n,d\n";
-  for (std::size_t i = 0; i < forms.size(); ++i) {
+  for (std::size_t i = 0; i < fieldForms().size(); ++i) {
     text += std::to_string(first + static_cast<int>(i));
-    for (std::size_t c = 0; c < 4; ++c) text += "," + csvField(forms[(i + c * turn) % forms.size()]);
+    for (std::size_t c = 0; c < 4; ++c) text += "," + csvField(formOf(i, c, turn));
     text += "\n";
   }
   return text;
+}
+
+// A number text's value as the C library reads it in its own locale: the nearest double, and
+// beyond the double range 0 or an infinity by the number's size.
+double libraryReading(const std::string& form) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+  std::string text = form;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+  return strtod_l(text.c_str(), nullptr, c);
 }
 
 // Statements that look a column up by a value: equality either way round, IN lists, collations.
@@ -94,8 +115,8 @@ std::vector<std::string> lookupsByValue() {
 }
 
 // Statements that look a column of one table up by a column of another: inner, LEFT, self and
-// three-way joins, a scalar subquery and an IN subquery, every pair of columns, every form of
-// the other side.
+// three-way joins, a scalar subquery, an IN subquery, EXISTS and an IN fed by a correlated
+// subquery, every pair of columns, every form of the other side.
 std::vector<std::string> lookupsByColumn() {
   struct Shape {
     const char* sql;    // {other}: the other side in one of kColumnForms
@@ -110,6 +131,9 @@ std::vector<std::string> lookupsByColumn() {
        "where a.{c1} = {other} and c.{c2} = a.{c1}",
        "b.{c2}"},
       {"select id from [a#csv] where {c1} in (select {other} from [b#csv] b)", "b.{c2}"},
+      {"select a.id from [a#csv] a where exists (select 1 from [b#csv] b where b.{c2} = {other})", "a.{c1}"},
+      {"select a.id from [a#csv] a where a.id in (select b.id - 1000 from [b#csv] b where b.{c2} = {other})",
+       "a.{c1}"},
   };
   std::vector<std::string> out;
   for (const Shape& shape : shapes)
@@ -132,6 +156,13 @@ class TextTableDifferential : public testing::TextTablesAndStoredCopies {
     write("a.csv", formsFile(1, 0));
     write("b.csv", formsFile(1001, 7));
     storeCopies({L"a#csv", L"b#csv"});
+    // The stored float columns hold each number as the library reads its text.
+    for (const auto& [table, first, turn] : {std::tuple{L"a#csv", 1, 0}, std::tuple{L"b#csv", 1001, 7}})
+      for (std::size_t i = 0; i < fieldForms().size(); ++i)
+        stored->execute(std::wstring(L"update [") + table + L"] set r = ? where id = ? and r is not null",
+                        {Variant(libraryReading(formOf(i, 1, static_cast<std::size_t>(turn)))),
+                         Variant(static_cast<std::int32_t>(first + static_cast<int>(i)))},
+                        nullptr);
   }
 
   // The statements whose rows differ between the text tables and the stored ones, each with both

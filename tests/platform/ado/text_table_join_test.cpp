@@ -1,12 +1,17 @@
 // A statement that looks a text table up again and again (the inner table of a join, a correlated
 // subquery, an IN list) answers from an index of the looked-up column: the plan names it, the
-// inner file is read about twice instead of once for each outer row, and the rows are those of
-// the same join over stored tables, whatever the values' case, blanks, types and affinities. A
-// file beyond the index's bound has none: each lookup reads it, and the rows are the same.
+// inner file is read about once or twice instead of once for each outer row, one index serves
+// every cursor of the statement on the file, and the rows are those of the same join over stored
+// tables, whatever the values' case, blanks, types and affinities. A file beyond the index's
+// bound of memory is indexed in temporary files; where those cannot be written it has no
+// index: each lookup reads it, and the rows are the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,26 @@ using testing::LoweredIndexBound;
 using testing::sortedRowTexts;
 
 class TextTableJoin : public testing::TextTablesAndStoredCopies {};
+
+// While it lives, temporary files are made in folder (TMPDIR).
+class TemporaryFilesIn {
+ public:
+  explicit TemporaryFilesIn(const std::string& folder) {
+    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFilesIn() {
+    if (previous_)
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  TemporaryFilesIn(const TemporaryFilesIn&) = delete;
+  TemporaryFilesIn& operator=(const TemporaryFilesIn&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 // Values that compare equal only by a rule of SQLite's: case (NOCASE), trailing blanks (RTRIM),
 // a text that is a number against a number column, a whole day against a date, blanks (NULL,
@@ -100,10 +125,11 @@ TEST_F(TextTableJoin, TheInnerFileIsReadOnceNotOnceForEachOuterRow) {
   EXPECT_LE(reads.bytes(), 3 * size);
 }
 
-// A file with more records than an index may hold has none: every lookup reads it whole, as a
-// scan, and the statement answers as over stored tables, whichever files are beyond the bound
-// (b's 200 records, a's 300, both).
-TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
+// A file with more records than an index may hold in memory is indexed in temporary files, and
+// the statement answers as over stored tables, whichever files are beyond the bound (b's 200
+// records, a's 300, both). Where no temporary file can be made the file has no index: every
+// lookup reads it whole, as a scan, and hands on only the records whose key may match.
+TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBound) {
   write("a.csv", joinLeftFile());
   write("b.csv", joinRightFile());
   storeCopies({L"a#csv", L"b#csv"});
@@ -117,15 +143,17 @@ TEST_F(TextTableJoin, JoinsOnFilesBeyondTheIndexBoundReadThemForEachLookup) {
     }
   }
 
-  // An outer table SQLite may not choose: each of its rows reads the long file whole (an index
-  // would have read it twice and then the records found), and no index of more records than the
-  // bound is made on the way.
+  // An outer table SQLite may not choose, and no temporary folder to keep an index beyond the
+  // bound in: each of its rows reads the long file whole (an index would have read it twice
+  // and then the records found), and no index of more records than the bound is made on the
+  // way.
   write("three.csv", "Key\n1\n2\n3\n");
   std::string big = "Key,Value\n";
   for (int i = 0; i < 20000; ++i) big += std::to_string(i % 7) + ",v" + std::to_string(i) + "\n";
   write("big.csv", big);
   const std::uint64_t size = std::filesystem::file_size(dir_ / "big.csv");
   const LoweredIndexBound bound(1000);
+  const TemporaryFilesIn nowhere((dir_ / "no such folder").string());
   const wchar_t* const join =
       L"select t.Key, count(*), min(b.rowid), max(b.Value) from [three#csv] t cross join [big#csv] b "
       L"where b.Key = t.Key group by t.Key";
@@ -204,6 +232,130 @@ TEST_F(TextTableJoin, AFileThatMayBeBeyondTheBoundIsPlannedAsTheOuterTable) {
   // The self-join read the file to its end: its 2 000 records are known now.
   EXPECT_NE(planLineOf(planOf(withinJoin), L"w").find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(withinJoin));
   EXPECT_EQ(sortedRowTexts(*streamed->execute(withinJoin, {}, nullptr)), (std::vector<std::string>{"3:3|"}));
+}
+
+// A file of keys k0..k<keys - 1>, each on records / keys records, with a value each.
+std::string keyedFile(int records, int keys) {
+  std::string text = "Key,Value\n";
+  for (int i = 0; i < records; ++i) text += "k" + std::to_string(i % keys) + ",v" + std::to_string(i) + "\n";
+  return text;
+}
+
+// A statement run whole: its rows, the bytes it read of one file, the indexes it made.
+struct StatementCost {
+  std::vector<std::string> rows;
+  std::uint64_t bytesRead = 0;
+  std::uint64_t indexesMade = 0;
+};
+
+StatementCost costOf(Backend& text, const std::wstring& sql, const std::filesystem::path& file) {
+  orvane::testing::CountedDataReads reads(file.string());
+  const std::uint64_t indexes = textTableIndexesMade();
+  StatementCost cost;
+  cost.rows = sortedRowTexts(*text.execute(sql, {}, nullptr));
+  cost.bytesRead = reads.bytes();
+  cost.indexesMade = textTableIndexesMade() - indexes;
+  return cost;
+}
+
+// A correlated subquery opens a cursor of the inner table for each outer row: the cursors share
+// the statement's one index of the looked-up column, so the inner file is read about once (its
+// first lookup, indexed in passing, or a first lookup cut short and the index's reading), not
+// once for each of the 400 outer rows, and the rows are those over stored tables.
+TEST_F(TextTableJoin, CorrelatedSubqueriesIndexTheInnerFileOnce) {
+  std::string outer = "Key,Name\n";
+  for (int i = 0; i < 400; ++i) outer += "k" + std::to_string(i * 7 % 2500) + ",n" + std::to_string(i) + "\n";
+  write("outer.csv", outer);
+  write("inner.csv", keyedFile(2000, 1000));
+  storeCopies({L"outer#csv", L"inner#csv"});
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "inner.csv");
+  const wchar_t* const statements[] = {
+      L"select o.Name, (select count(*) from [inner#csv] i where i.Key = o.Key) from [outer#csv] o",
+      L"select o.Name from [outer#csv] o where exists (select 1 from [inner#csv] i where i.Key = o.Key)",
+      L"select o.Name from [outer#csv] o where 'v1000' in (select i.Value from [inner#csv] i where i.Key = o.Key)",
+  };
+  for (const wchar_t* sql : statements) {
+    SCOPED_TRACE(toUtf8(sql));
+    EXPECT_NE(planOf(sql).find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(sql));
+    const StatementCost cost = costOf(*streamed, sql, dir_ / "inner.csv");
+    EXPECT_EQ(cost.rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
+    EXPECT_FALSE(cost.rows.empty());
+    EXPECT_LE(cost.bytesRead, 2 * size + size / 2);
+    EXPECT_EQ(cost.indexesMade, 1u);
+  }
+}
+
+// A self-join under four aliases looks the file up through three cursors: one index serves them.
+TEST_F(TextTableJoin, ASelfJoinUnderFourAliasesMakesOneIndex) {
+  write("p.csv", keyedFile(3000, 1000));
+  storeCopies({L"p#csv"});
+  const wchar_t* const sql =
+      L"select count(*), sum(d.rowid) from [p#csv] a cross join [p#csv] b cross join [p#csv] c cross join [p#csv] d "
+      L"where b.Key = a.Key and c.Key = b.Key and d.Key = c.Key";
+  const StatementCost cost = costOf(*streamed, sql, dir_ / "p.csv");
+  EXPECT_EQ(cost.rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
+  EXPECT_EQ(cost.rows, (std::vector<std::string>{"3:81000|3:121540500|"}));
+  EXPECT_EQ(cost.indexesMade, 1u);
+}
+
+// A file beyond the index's bound of memory is indexed all the same, its entries in temporary
+// files that have no name: a LEFT join into it and a correlated subquery read it about twice
+// (the first lookup, the index), not once for each of the 20 outer rows, and answer as over
+// stored tables; the temporary folder holds nothing, during the statement or after it.
+TEST_F(TextTableJoin, AFileBeyondTheBoundIsIndexedInTemporaryFiles) {
+  std::string twenty = "Key\n";
+  for (int i = 0; i < 20; ++i) twenty += "k" + std::to_string(i * 37 % 1000) + "\n";
+  write("twenty.csv", twenty);
+  write("big.csv", keyedFile(20000, 1000));
+  storeCopies({L"twenty#csv", L"big#csv"});
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "big.csv");
+  const std::filesystem::path temporary = dir_ / "temporary";
+  std::filesystem::create_directory(temporary);
+  const TemporaryFilesIn inFolder(temporary.string());
+  const LoweredIndexBound bound(1000);
+  const wchar_t* const statements[] = {
+      L"select t.Key, count(b.rowid), max(b.Value) from [twenty#csv] t left join [big#csv] b on b.Key = t.Key "
+      L"group by t.Key",
+      L"select t.Key, (select max(b.rowid) from [big#csv] b where b.Key = t.Key) from [twenty#csv] t",
+  };
+  for (const wchar_t* sql : statements) {
+    SCOPED_TRACE(toUtf8(sql));
+    orvane::testing::CountedDataReads reads((dir_ / "big.csv").string());
+    const std::uint64_t indexes = textTableIndexesMade();
+    const std::unique_ptr<RowCursor> rows = streamed->execute(sql, {}, nullptr);
+    std::vector<std::string> texts = sortedRowTexts(*rows);
+    EXPECT_EQ(texts, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
+    EXPECT_EQ(texts.size(), 20u);
+    EXPECT_LE(reads.bytes(), 2 * size + size / 4);
+    EXPECT_EQ(textTableIndexesMade() - indexes, 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "while the statement's rows are open";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+// A file that grows beyond the bound between two statements of one connection is planned from
+// its size again, not from the count an earlier reading took: SQLite reads it once as the outer
+// table rather than looking it up for each row of the other.
+TEST_F(TextTableJoin, AFileGrownBeyondTheBoundBetweenStatementsIsPlannedAsSuch) {
+  const LoweredIndexBound bound(3000);
+  write("three.csv", "Key\nk10\nk11\nk12\n");
+  std::string within = "Key\n";
+  for (int i = 0; i < 2000; ++i) within += "k" + std::to_string(10 + i) + "\n";
+  write("within.csv", within);
+  streamed = openTextBackend(folder(), true);
+  const std::wstring join = L"select count(*) from [three#csv] t join [within#csv] w on w.Key = t.Key";
+  EXPECT_EQ(sortedRowTexts(*streamed->execute(L"select count(*) from [within#csv]", {}, nullptr)),
+            (std::vector<std::string>{"3:2000|"}));
+  EXPECT_NE(planLineOf(planOf(join), L"w").find(L"Key=?"), std::wstring::npos) << toUtf8(planOf(join));
+
+  std::string grown;
+  for (int i = 0; i < 20000; ++i) grown += "k" + std::to_string(10 + i % 90) + "\n";
+  std::ofstream(dir_ / "within.csv", std::ios::binary | std::ios::app) << grown;
+  EXPECT_EQ(planLineOf(planOf(join), L"w").find(L"=?"), std::wstring::npos) << toUtf8(planOf(join));
+  const std::uint64_t size = std::filesystem::file_size(dir_ / "within.csv");
+  orvane::testing::CountedDataReads reads((dir_ / "within.csv").string());
+  EXPECT_EQ(sortedRowTexts(*streamed->execute(join, {}, nullptr)), (std::vector<std::string>{"3:672|"}));
+  EXPECT_LE(reads.bytes(), size + size / 2);
 }
 
 }  // namespace

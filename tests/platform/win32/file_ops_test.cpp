@@ -236,6 +236,26 @@ TEST(TempFile, TempDirectoryFollowsTmpdirAndEndsInSlash) {
   if (saved) ::setenv("TMPDIR", old.c_str(), 1); else ::unsetenv("TMPDIR");
 }
 
+// A nameless temporary file is read and written through its descriptor and leaves no name in
+// the temporary folder; a folder that does not exist makes none.
+TEST(TempFile, ANamelessFileLeavesNoNameInTheTemporaryFolder) {
+  ScratchFolder dir;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string old = saved ? saved : "";
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  const int fd = createNamelessTempFile();
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, "abc", 3, 0), 3);
+  char read[3] = {};
+  EXPECT_EQ(::pread(fd, read, 3, 0), 3);
+  EXPECT_EQ(std::string(read, 3), "abc");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  ::close(fd);
+  ::setenv("TMPDIR", (dir.path() / "missing").c_str(), 1);
+  EXPECT_THROW(createNamelessTempFile(), std::runtime_error);
+  if (saved) ::setenv("TMPDIR", old.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
 TEST(AtomicSave, ReplacesContentAndKeepsPermissions) {
   ScratchFolder dir;
   dir.write("doc.xml", "old");
