@@ -265,7 +265,7 @@ void CheckPointDataSource::requiredColumns(std::vector<std::wstring>& names,
 }
 
 void CheckPointDataSource::derivedColumns(std::vector<std::wstring>& names) const {
-  names = {L"DayWeek", L"Hours", L"TrafficType", L"evtDateTime", L"dstIPExists", L"Direction"};
+  names = {L"DayWeek", L"Hours", L"TrafficType", L"evtDateTime", L"dstIPExists", L"Direction", L"evtDateTimeUTC"};
 }
 
 FieldDescriptors CheckPointDataSource::fixedColumns() const {

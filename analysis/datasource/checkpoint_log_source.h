@@ -16,8 +16,8 @@
 //
 // Interpreted columns: evtDateTime, Interface, Type, Action, Service, Source, Destination,
 // Protocol, Source_Port (-1024 when empty), TrafficType, dstIPExists, Direction, DayWeek,
-// Hours, then the other input columns as text. Accepted rows: Protocol tcp or udp, Type Log,
-// Action Accept (ignoring case). A Date such as 29Dec2009 whose month is no month name, or an
+// Hours, evtDateTimeUTC, then the other input columns as text. Accepted rows: Protocol tcp or
+// udp, Type Log, Action Accept (ignoring case). A Date such as 29Dec2009 whose month is no month name, or an
 // impossible date, skips the row and counts it (badRowCount). Direction: the Interface trusted
 // (and not excluded) makes the row inbound (0, dstIPExists 1 unless Destination is an excluded
 // address), any other interface outbound (1).
@@ -88,7 +88,7 @@ class CheckPointDataSource final : public InterpretedLogSource {
   // Date, Time, Interface, Service, Source, Destination, Protocol, Source_Port, Type, Action.
   void requiredColumns(std::vector<std::wstring>& names,
                        std::vector<std::wstring>* optionalNames = nullptr) const override;
-  // DayWeek, Hours, TrafficType, evtDateTime, dstIPExists, Direction.
+  // DayWeek, Hours, TrafficType, evtDateTime, dstIPExists, Direction, evtDateTimeUTC.
   void derivedColumns(std::vector<std::wstring>& names) const override;
 
  protected:

@@ -19,7 +19,7 @@ namespace orvane {
 namespace {
 
 const char* const kInvalidIndex = "Invalid index of column specified for CiscoPIXDataSource";
-constexpr std::int32_t kColumnCount = 19;
+constexpr std::int32_t kColumnCount = 20;
 
 const FieldDescriptors& ciscoColumns() {
   static const FieldDescriptors columns = [] {
@@ -44,7 +44,8 @@ const FieldDescriptors& ciscoColumns() {
                             {L"Bytes", real},
                             {L"dstIPExists", number},
                             {L"DayWeek", number},
-                            {L"Hours", number}};
+                            {L"Hours", number},
+                            {L"evtDateTimeUTC", FieldType::forDate()}};
   }();
   return columns;
 }
@@ -76,7 +77,8 @@ Variant rowValue(const CiscoConnectionRow& r, std::int32_t index) {
     case 15: return r.bytes == CiscoConnection::kNoBytes ? Variant::null() : Variant(static_cast<double>(r.bytes));
     case 16: return Variant(r.dstIPExists);
     case 17: return Variant(static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()));
-    default: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+    case 18: return Variant(static_cast<std::int32_t>(DateTime(r.time).hour()));
+    default: return Variant::fromDate(r.instant);
   }
 }
 
@@ -94,6 +96,7 @@ bool rowNumber(const CiscoConnectionRow& r, std::int32_t index, double& out) {
     case 16: out = r.dstIPExists; return true;
     case 17: out = static_cast<std::int32_t>(DateTime(r.time).dayOfWeek()); return true;
     case 18: out = static_cast<std::int32_t>(DateTime(r.time).hour()); return true;
+    case 19: out = r.instant; return true;
     default: return false;
   }
 }
@@ -240,7 +243,7 @@ bool CiscoPIXDataSource::moveNext(bool first) {
   firstRow_.settle();
   bool readerFirst = first;
   if (first) dropRowsAhead();
-  if (first && messageReader_) messageReader_->forgetOpenConnections();
+  if (first && messageReader_) messageReader_->backToFirstMessage();
   if (first && lineReader_) {
     lineReader_->gotoBookmark(startBookmark_);
     readerFirst = false;

@@ -10,7 +10,10 @@
 //   9 LaddrPort (VT_I4)           10 GaddrIP                  11 GaddrPort (VT_I4)
 //  12 TrafficType (VT_I4)         13 ConnectionID (VT_R8)     14 Duration (VT_R8, seconds)
 //  15 Bytes (VT_R8)               16 dstIPExists (VT_I4)      17 DayWeek (0 Sunday .. 6)
-//  18 Hours (0 .. 23)
+//  18 Hours (0 .. 23)             19 evtDateTimeUTC (VT_DATE)
+// evtDateTime, DayWeek and Hours are the Teardown's stamp as written; evtDateTimeUTC is the
+// instant it stands for in the machine's zone, read in the log's order (log_clock.h), by which
+// the analyses order and space events.
 // Empty texts, absent ports, connection number 0 and an absent byte count read as VT_NULL.
 //
 // Direction and TrafficType always come from the word of the Built message. The reader puts the

@@ -239,6 +239,7 @@ bool isBlankLine(View<Char> line) {
 
 void CiscoConnection::reset() {
   time = 0.0;
+  instant = 0.0;
   messageCode.clear();
   messageId = 0;
   protocol.clear();
@@ -286,6 +287,7 @@ void CiscoConnectionRow::swapSides() {
 
 void CiscoConnectionRow::copyTo(CiscoConnection& record) const {
   record.time = time;
+  record.instant = instant;
   messageCode.decodeTo(record.messageCode);
   record.messageId = messageId;
   protocol.decodeTo(record.protocol);
@@ -389,6 +391,7 @@ bool CCiscoPIXLogReaderBase::readNextRow(CiscoConnectionRow& row, bool first) {
     return false;
   }
   row.time = heldRecord_.time;
+  row.instant = heldRecord_.instant;
   row.messageCode.set(std::wstring_view(heldRecord_.messageCode));
   row.messageId = heldRecord_.messageId;
   row.protocol.set(std::wstring_view(heldRecord_.protocol));
@@ -498,6 +501,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parseHeader(View<Char> li
     }
   }
   if (!readTime(line.substr(start, stampEnd - start), row.time)) return Parsed::Malformed;
+  row.instant = clock_.instantOf(row.time);
 
   const std::size_t severity = percent + tagLength;
   BasicFormatScanner<Char> scan(line.substr(severity));

@@ -23,9 +23,12 @@
 // message and a Teardown of an unknown connection are skipped (malformed ones are counted).
 // The table of open connections is bounded: when a log keeps opening connections that are never
 // torn down, the oldest entries are dropped (counted in evictedCount) instead of memory growing
-// for ever. Going back to the first message empties the table (forgetOpenConnections): a
+// for ever. Going back to the first message empties the table (backToFirstMessage): a
 // Teardown near the start of a log must not pair with a Built read at its end in the previous
 // pass, so every pass gives the same rows.
+//
+// Each message's stamp is also read as an instant (log_clock.h), in the order of the lines: a
+// record carries the Teardown's stamp as written and the instant it stands for.
 //
 // Lines of a file are parsed as bytes, the formats being ASCII: a text is decoded only when it
 // is handed out, and reads as it would in the line decoded whole, since every field ends at an
@@ -45,6 +48,7 @@
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/line_reader.h"
+#include "analysis/datasource/log_clock.h"
 #include "analysis/datasource/open_connection_table.h"
 
 namespace orvane {
@@ -55,6 +59,7 @@ struct CiscoConnection {
   static constexpr std::uint64_t kNoBytes = ~std::uint64_t{0};
 
   double time = 0.0;            // automation date of the Teardown message
+  double instant = 0.0;         // the instant its stamp stands for, an automation date in UTC
   std::wstring messageCode;     // ASA-6-302014
   std::int32_t messageId = 0;   // 302014
   std::wstring protocol;        // TCP or UDP
@@ -108,6 +113,7 @@ class CiscoText {
 // (valid until the reader reads again). CiscoConnection is the same record with its own texts.
 struct CiscoConnectionRow {
   double time = 0.0;
+  double instant = 0.0;
   CiscoText messageCode;
   std::int32_t messageId = 0;
   CiscoText protocol;
@@ -158,9 +164,12 @@ class CCiscoPIXLogReaderBase {
   const std::wstring& currentLine() const noexcept { return currentLine_; }
 
   const OpenConnectionTable& openConnections() const noexcept { return openConnections_; }
-  // Empties the table of open connections; called when reading starts again at the first
-  // message. reset() leaves the table as it is.
-  void forgetOpenConnections() { openConnections_.clear(); }
+  // Empties the table of open connections and reads the next stamp as a log's first; called
+  // when reading starts again at the first message. reset() leaves both as they are.
+  void backToFirstMessage() {
+    openConnections_.clear();
+    clock_.restart();
+  }
   // Lines that looked like messages but could not be read (bad header, time stamp or body).
   std::uint64_t malformedLineCount() const noexcept { return malformed_.count; }
   // Those lines, with where the first lies.
@@ -210,6 +219,7 @@ class CCiscoPIXLogReaderBase {
 
   std::vector<std::wstring> internalInterfaces_;  // sorted ignoring case
   OpenConnectionTable openConnections_;
+  LogClock clock_;
   LinesLeftOut malformed_;
   // Consecutive messages mostly share their time stamp: its text is converted once.
   template <class Char>

@@ -217,6 +217,7 @@ bool InterpretedLogSource::parseRow(bool first) {
   if (first) {
     input_->moveNext(true);
     inputRow_ = 0;
+    clock_.restart();
   } else if (advance) {
     input_->moveNext(false);
   }
@@ -227,6 +228,7 @@ bool InterpretedLogSource::parseRow(bool first) {
     ++inputRow_;
     const RowResult result = readCurrentRow();
     if (result == RowResult::Accepted) {
+      eventInstant_ = clock_.instantOf(eventTime_.value());
       advancePending_ = true;
       return true;
     }
@@ -323,6 +325,7 @@ Variant InterpretedLogSource::derivedValue(Derived which) const {
     }
     case Derived::DayWeek: return Variant(static_cast<std::int32_t>(eventTime_.dayOfWeek()));
     case Derived::Hours: return Variant(static_cast<std::int32_t>(eventTime_.hour()));
+    case Derived::EventInstant: return Variant::fromDate(eventInstant_);
   }
   return Variant();
 }
@@ -334,11 +337,13 @@ void InterpretedLogSource::appendDerivedTail(FieldDescriptors& columns) {
   columns.push_back(FieldDescriptor(L"Direction", FieldType::forText()));
   columns.push_back(FieldDescriptor(L"DayWeek", number));
   columns.push_back(FieldDescriptor(L"Hours", number));
+  columns.push_back(FieldDescriptor(L"evtDateTimeUTC", FieldType::forDate()));
 }
 
 Variant InterpretedLogSource::derivedTailValue(std::int32_t offset) const {
   static constexpr Derived kTail[kDerivedTailCount] = {Derived::TrafficType, Derived::DstIPExists,
-                                                       Derived::Direction, Derived::DayWeek, Derived::Hours};
+                                                       Derived::Direction,   Derived::DayWeek,
+                                                       Derived::Hours,       Derived::EventInstant};
   return derivedValue(kTail[offset]);
 }
 

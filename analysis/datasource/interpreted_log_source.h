@@ -5,7 +5,9 @@
 // log file, or a database table into which such a log was stored. It keeps only the records
 // of completed or permitted TCP and UDP connections, turns their fields into typed columns,
 // passes the other input columns through as text, and adds the derived columns evtDateTime,
-// TrafficType, dstIPExists, Direction, DayWeek and Hours.
+// TrafficType, dstIPExists, Direction, DayWeek, Hours and evtDateTimeUTC: evtDateTime, DayWeek
+// and Hours give the row's stamp as written, evtDateTimeUTC the instant it stands for in the
+// machine's zone, the accepted rows' stamps read in their order (log_clock.h).
 //
 // Binding (at construction): every input column name goes through spacesToUnderscores and the
 // `second` list of the column mapping; the product's required fields must all be there and no
@@ -28,8 +30,9 @@
 // row in silence.
 //
 // Values: text columns VT_BSTR ("" for a field the record lacks), long columns VT_I4,
-// evtDateTime VT_DATE. A value read at the end throws the product's end-of-log message, a
-// bad index its index message, an unknown name "Column '<name>' is unknown".
+// evtDateTime and evtDateTimeUTC VT_DATE. A value read at the end throws the product's
+// end-of-log message, a bad index its index message, an unknown name "Column '<name>' is
+// unknown".
 //
 // Fields are parsed from their UTF-8 bytes (a raw log source's bytes as read, a table's texts
 // encoded), and text is decoded only for the values handed out.
@@ -52,6 +55,7 @@
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/first_row_on_demand.h"
 #include "analysis/datasource/interface_checker.h"
+#include "analysis/datasource/log_clock.h"
 #include "analysis/datasource/log_field_bytes.h"
 #include "analysis/datasource/raw_log_source.h"
 #include "platform/oleaut/text_case.h"
@@ -120,7 +124,7 @@ class InterpretedLogSource : public DataSource {
   enum class FieldResult { Ok, Rejected, Malformed };
   enum class RowResult { Accepted, Dropped, Malformed };
   // The derived columns every product computes.
-  enum class Derived { EventTime, TrafficType, DstIPExists, Direction, DayWeek, Hours };
+  enum class Derived { EventTime, TrafficType, DstIPExists, Direction, DayWeek, Hours, EventInstant };
 
   InterpretedLogSource(std::shared_ptr<DataSource> input, const CInterfaceChecker& checker,
                        const ColumnMappingData& mapping, LogSourceMessages messages);
@@ -180,9 +184,9 @@ class InterpretedLogSource : public DataSource {
   DateTime eventTimeOf(const SystemTime& time) { return eventTimes_.convert(time); }
 
   Variant derivedValue(Derived which) const;
-  // The five derived columns every product ends its fixed columns with: TrafficType,
-  // dstIPExists, Direction, DayWeek, Hours.
-  static constexpr std::int32_t kDerivedTailCount = 5;
+  // The derived columns every product ends its fixed columns with: TrafficType, dstIPExists,
+  // Direction, DayWeek, Hours, evtDateTimeUTC.
+  static constexpr std::int32_t kDerivedTailCount = 6;
   static void appendDerivedTail(FieldDescriptors& columns);
   // The value of the derived tail column at offset (0 .. kDerivedTailCount-1).
   Variant derivedTailValue(std::int32_t offset) const;
@@ -287,6 +291,9 @@ class InterpretedLogSource : public DataSource {
   mutable std::size_t trustAnswersFilled_ = 0;
   mutable std::size_t nextTrustAnswer_ = 0;  // the one replaced by the next new text
   EventTimeConverter eventTimes_;
+  // The instants of the accepted rows' stamps, in their order.
+  LogClock clock_;
+  double eventInstant_ = 0.0;
   // The row handed out is still the input's current one: the input moves on when the next row
   // is asked for, so that the row's bytes stay where the input put them.
   bool advancePending_ = false;

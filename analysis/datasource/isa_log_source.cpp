@@ -351,7 +351,7 @@ void IsaDataSource::requiredColumns(std::vector<std::wstring>& names,
 
 void IsaDataSource::derivedColumns(std::vector<std::wstring>& names) const {
   names = {L"DayWeek", L"Hours", L"destination_port", L"source_port", L"TrafficType",
-           L"evtDateTime", L"dstIPExists", L"Direction"};
+           L"evtDateTime", L"dstIPExists", L"Direction", L"evtDateTimeUTC"};
 }
 
 FieldDescriptors IsaDataSource::fixedColumns() const {

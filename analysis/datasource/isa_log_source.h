@@ -16,8 +16,9 @@
 //
 // Interpreted columns: evtDateTime, IP_protocol, source, source_port, destination,
 // destination_port, source_network, destination_network, action, bytes_sent, bytes_received,
-// connection_time, TrafficType, dstIPExists, Direction, DayWeek, Hours, then the other input
-// columns as text. Accepted rows: IP_protocol tcp or udp and action Terminate (ignoring case).
+// connection_time, TrafficType, dstIPExists, Direction, DayWeek, Hours, evtDateTimeUTC, then the
+// other input columns as text. Accepted rows: IP_protocol tcp or udp and action Terminate
+// (ignoring case).
 // source and destination are "address:port"; an IPv6 address is read whole, written
 // "[2001:db8::1]:80" or bare ("2001:db8::1", then without a port: 0). A field without ':', or
 // whose address is none (address_field.h), makes the row malformed.
@@ -88,7 +89,7 @@ class IsaDataSource final : public InterpretedLogSource {
   void requiredColumns(std::vector<std::wstring>& names,
                        std::vector<std::wstring>* optionalNames = nullptr) const override;
   // DayWeek, Hours, destination_port, source_port, TrafficType, evtDateTime, dstIPExists,
-  // Direction.
+  // Direction, evtDateTimeUTC.
   void derivedColumns(std::vector<std::wstring>& names) const override;
 
  protected:

@@ -240,7 +240,7 @@ void NetScreenDataSource::requiredColumns(std::vector<std::wstring>& names,
 }
 
 void NetScreenDataSource::derivedColumns(std::vector<std::wstring>& names) const {
-  names = {L"DayWeek", L"Hours", L"TrafficType", L"evtDateTime", L"dstIPExists", L"Direction"};
+  names = {L"DayWeek", L"Hours", L"TrafficType", L"evtDateTime", L"dstIPExists", L"Direction", L"evtDateTimeUTC"};
 }
 
 FieldDescriptors NetScreenDataSource::fixedColumns() const {

@@ -74,7 +74,7 @@ class NetScreenDataSource final : public InterpretedLogSource {
   // dst, src_port, dst_port; optionalNames (when given) receives "message".
   void requiredColumns(std::vector<std::wstring>& names,
                        std::vector<std::wstring>* optionalNames = nullptr) const override;
-  // DayWeek, Hours, TrafficType, evtDateTime, dstIPExists, Direction.
+  // DayWeek, Hours, TrafficType, evtDateTime, dstIPExists, Direction, evtDateTimeUTC.
   void derivedColumns(std::vector<std::wstring>& names) const override;
 
   // The input column that holds the messages.

@@ -42,6 +42,10 @@ QString qtDisplayFormat(const std::wstring& pattern) {
   return out;
 }
 
+// What the picker holds without a date, as a civil time: midnight, so that a day picked from
+// the calendar (which keeps the time) is that day's midnight.
+QDateTime noDate() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC); }
+
 std::wstring pickerPattern() {
   const LocaleInfo& locale = localeInfo(LOCALE_USER_DEFAULT);
   return std::wstring(locale.shortDatePattern) + L" " + locale.timePattern;
@@ -113,8 +117,11 @@ DateTimeEditor::DateTimeEditor(QWidget* parent)
   hasDate_->setAccessibleName(QStringLiteral("Has a date"));
   edit_->setLocale(QLocale::c());
   // The picker shows the stored civil time as it is: in the local zone a time that a change to
-  // daylight saving skips (2:30 on a spring morning) would move an hour on.
+  // daylight saving skips (2:30 on a spring morning) would move an hour on. Its value starts as
+  // local midnight, which the change of spec turns into the instant's UTC time (11 PM the day
+  // before in Berlin): it is set anew as civil midnight.
   edit_->setTimeSpec(Qt::UTC);
+  edit_->setDateTime(noDate());
   edit_->setDisplayFormat(qtDisplayFormat(pickerPattern()));
   edit_->setFrame(false);
   edit_->setCalendarPopup(true);
@@ -136,6 +143,7 @@ void DateTimeEditor::load(const std::wstring& text) {
   FlagScope loading(loading_);
   edit_->setDisplayFormat(qtDisplayFormat(pickerPattern()));
   if (text.empty()) {
+    edit_->setDateTime(noDate());
     hasDate_->setChecked(false);
     edit_->setEnabled(false);
     return;

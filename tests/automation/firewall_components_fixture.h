@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datasource/source_factory.h"
 #include "automation/classification_target.h"
 #include "automation/model_object.h"
 #include "platform/oleaut/utf8.h"
@@ -119,8 +120,23 @@ class FirewallComponentRig {
   FirewallComponentRig() { context.allowedRoots = {store.modelFolder()}; }
 
   // The family's rows, copied into a fresh target as training and classification find them.
-  void useRows(std::vector<Connection> connections) {
-    store.families = {firewallFamily(std::move(connections))};
+  void useRows(std::vector<Connection> connections) { useFamily(firewallFamily(std::move(connections))); }
+
+  // The rows of a Cisco log file, read as a family of the firewall type reads its log (the
+  // source factory over the family's description), copied into a fresh target.
+  void useCiscoLog(const std::wstring& path) {
+    FakeFamily family = firewallFamily({});
+    family.openSource = [path] {
+      DataSourceDescription description;
+      description.variety = kSourceCiscoPix;
+      description.tableOrView = path;
+      return openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
+    };
+    useFamily(std::move(family));
+  }
+
+  void useFamily(FakeFamily family) {
+    store.families = {std::move(family)};
     model = makeCom<CModel>();
     putProperty(*model, L"modelFolder", Variant(store.modelFolder()));
     putProperty(*model, L"name", Variant(L"Firewall"));

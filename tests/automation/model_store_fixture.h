@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ struct FakeFamily {
   FieldDescriptors fields;
   std::vector<FakeCluster> clusters;
   bool hasTrainingSource = true;
+  // When set, the training source in place of the clusters' rows: a log read as a family of
+  // the store reads it (the source factory over its description).
+  std::function<std::shared_ptr<DataSource>()> openSource;
 };
 
 class FakeFamilyAccess : public ModelFamilyAccess {
@@ -51,6 +55,7 @@ class FakeFamilyAccess : public ModelFamilyAccess {
   }
   std::shared_ptr<DataSource> openTrainingSource(const std::optional<std::wstring>& guid) override {
     if (!family_.hasTrainingSource) return nullptr;
+    if (family_.openSource) return family_.openSource();
     std::vector<VariantRow> rows;
     for (const FakeCluster& c : family_.clusters) {
       if (guid && !equalNoCase(c.guid, *guid)) continue;

@@ -32,6 +32,25 @@ std::wstring generalText(double value, int precision) {
   return fromUtf8(std::string(buffer, end));
 }
 
+// A user who writes a comma before the fraction learns that the pages want a point: the note
+// for a text that is a number with its one comma read as a point; empty for any other.
+std::wstring pointWanted(const std::wstring& text) {
+  const std::size_t comma = text.find(L',');
+  if (comma == std::wstring::npos || text.find(L',', comma + 1) != std::wstring::npos) return {};
+  std::wstring pointed = text;
+  pointed[comma] = L'.';
+  if (!parseDecimalNumber(pointed)) return {};
+  const auto first = pointed.find_first_not_of(L" \t");
+  const auto last = pointed.find_last_not_of(L" \t");
+  return L" (a point comes before the fraction here: " + pointed.substr(first, last - first + 1) + L")";
+}
+
+// The refusal of a whole number: no fraction to be written after a point.
+[[noreturn]] void refuseWholeNumber(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason) {
+  throw ComError(E_INVALIDARG, refusalText(itemCaption, text, parseDecimalNumber(text).has_value(), reason, false),
+                 kInvalidEntryCaption);
+}
+
 std::wstring rangeText(double min, double max) {
   return summaryNumberText(min) + L" to " + summaryNumberText(max);
 }
@@ -66,24 +85,26 @@ std::wstring floatText(float value) { return generalText(value, 7); }
 
 std::wstring summaryNumberText(double value) { return generalText(value, 6); }
 
-void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason) {
+std::wstring refusalText(const std::wstring& itemCaption, const std::wstring& text, bool isNumber,
+                         const std::wstring& reason, bool fractions) {
   // An empty cell and a text that is no number are told so first, since the range alone would
   // not tell "1,5" or "abc" apart from a number out of range.
-  std::wstring what;
-  if (text.find_first_not_of(L" \t") == std::wstring::npos)
-    what = L"\"" + itemCaption + L"\" is empty: ";
-  else if (!parseDecimalNumber(text))
-    what = L"\"" + text + L"\" is not a number: for \"" + itemCaption + L"\", ";
-  else
-    what = L"\"" + text + L"\" is not a valid \"" + itemCaption + L"\": ";
-  throw ComError(E_INVALIDARG, what + reason, kInvalidEntryCaption);
+  if (text.find_first_not_of(L" \t") == std::wstring::npos) return L"\"" + itemCaption + L"\" is empty: " + reason;
+  if (isNumber) return L"\"" + text + L"\" is not a valid \"" + itemCaption + L"\": " + reason;
+  return L"\"" + text + L"\" is not a number" + (fractions ? pointWanted(text) : std::wstring()) + L": for \"" +
+         itemCaption + L"\", " + reason;
+}
+
+void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason) {
+  throw ComError(E_INVALIDARG, refusalText(itemCaption, text, parseDecimalNumber(text).has_value(), reason),
+                 kInvalidEntryCaption);
 }
 
 std::int32_t readWholeNumber(const std::wstring& text, const std::wstring& itemCaption, std::int32_t min,
                              std::int32_t max) {
   const auto value = parseWholeNumber(text);
   if (!value || *value < min || *value > max)
-    refuseEntry(itemCaption, text,
+    refuseWholeNumber(itemCaption, text,
                 L"enter a whole number from " + std::to_wstring(min) + L" to " + std::to_wstring(max) + L".");
   return *value;
 }
@@ -91,7 +112,7 @@ std::int32_t readWholeNumber(const std::wstring& text, const std::wstring& itemC
 std::int32_t readCountLimit(const std::wstring& text, const std::wstring& itemCaption, const std::wstring& zeroTakes) {
   const auto value = parseWholeNumber(text);
   if (!value || *value < 0)
-    refuseEntry(itemCaption, text,
+    refuseWholeNumber(itemCaption, text,
                 L"enter a whole number from 1 to " + std::to_wstring(std::numeric_limits<std::int32_t>::max()) +
                     L", or 0 for " + zeroTakes + L".");
   return *value;

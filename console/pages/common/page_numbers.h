@@ -43,7 +43,14 @@ std::int32_t readCountLimit(const std::wstring& text, const std::wstring& itemCa
 
 // The refusal the readers raise, for checks of the pages' own (reason: what the item takes,
 // "enter a number above 0."): "\"abc\" is not a number: for \"High\", <reason>", "\"High\" is
-// empty: <reason>", or for a number "\"1.5\" is not a valid \"High\": <reason>".
+// empty: <reason>", or for a number "\"1.5\" is not a valid \"High\": <reason>". A text that
+// would be a number with its comma read as a point ("0,005") is told that a point is wanted:
+// "\"0,005\" is not a number (a point comes before the fraction here: 0.005): for ...".
 [[noreturn]] void refuseEntry(const std::wstring& itemCaption, const std::wstring& text, const std::wstring& reason);
+// The words of such a refusal, for an item that reads numbers in forms of its own: isNumber
+// says whether text is a number in them (then it lies outside what the item takes); without
+// fractions (whole numbers) a comma is not told of.
+std::wstring refusalText(const std::wstring& itemCaption, const std::wstring& text, bool isNumber,
+                         const std::wstring& reason, bool fractions = true);
 
 }  // namespace orvane

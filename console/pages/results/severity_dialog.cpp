@@ -1,5 +1,4 @@
 #include "console/pages/results/severity_dialog.h"
-#include "platform/ui/plain_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,9 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "console/pages/common/page_numbers.h"
+#include "platform/ui/plain_text.h"
+#include "platform/ui/qt_text.h"
+#include "platform/ui/user_dialogs.h"
 
 namespace orvane {
 
@@ -18,8 +21,23 @@ namespace {
 
 constexpr int kLow = 3;
 constexpr float kProposalFactor = 0.9f;
+constexpr const wchar_t* kMembershipCaption = L"Membership Value";
 
-QString membershipText(float value) { return QLocale().toString(static_cast<double>(value), 'g', 6); }
+QString membershipText(float value, const QLocale& locale) {
+  return locale.toString(static_cast<double>(value), 'g', 6);
+}
+
+// One half in the user's number format, where it differs from the point form.
+QString ownHalf(const QLocale& locale) {
+  const QString own = locale.toString(0.5);
+  return own == QStringLiteral("0.5") ? QString() : own;
+}
+
+// The forms the dialog takes, as its label and its refusal name them: "0,5 or 0.5".
+QString formsTaken(const QLocale& locale) {
+  const QString own = ownHalf(locale);
+  return own.isEmpty() ? QStringLiteral("0.5") : own + QStringLiteral(" or 0.5");
+}
 
 }  // namespace
 
@@ -29,6 +47,24 @@ float proposedMembership(const std::array<float, 3>& thresholds, int level) {
   const float lower = level == 0 ? 0.0f : thresholds[static_cast<std::size_t>(level - 1)];
   const float proposal = kProposalFactor * upper;
   return proposal >= lower ? proposal : (lower + upper) / 2.0f;
+}
+
+std::optional<double> readTypedNumber(const QString& text, const QLocale& locale) {
+  if (const auto pointed = parseDecimalNumber(fromQString(text))) return pointed;
+  // The locale's form as the point form: its digits as 0-9, its decimal mark as a point. Its
+  // zero digit may lie beyond one UTF-16 unit, so the text is compared by code points.
+  const QList<uint> zero = locale.zeroDigit().toUcs4();
+  if (zero.size() != 1) return std::nullopt;
+  const QString mark = locale.decimalPoint();
+  std::wstring plain;
+  const QString marked = QString(text).replace(mark, QStringLiteral("."));
+  for (const uint c : marked.toUcs4()) {
+    if (c >= zero.front() && c <= zero.front() + 9)
+      plain += static_cast<wchar_t>(L'0' + (c - zero.front()));
+    else
+      plain += static_cast<wchar_t>(c);
+  }
+  return parseDecimalNumber(plain);
 }
 
 CAssignSeverityDlg::CAssignSeverityDlg(const std::array<float, 3>& thresholds, QWidget* parent)
@@ -42,13 +78,18 @@ CAssignSeverityDlg::CAssignSeverityDlg(const std::array<float, 3>& thresholds, Q
   level_->addItems({QStringLiteral("Critical"), QStringLiteral("High"), QStringLiteral("Medium"), QStringLiteral("Low")});
   auto* levelLabel = newPlainLabel(QStringLiteral("Severity &Level:"));
   levelLabel->setBuddy(level_);
-  auto* membershipLabel = newPlainLabel(QStringLiteral("&Membership Value:"));
+  auto* membershipLabel = newPlainLabel(toQString(kMembershipCaption).prepend(QLatin1Char('&')) + QLatin1Char(':'));
   membershipLabel->setBuddy(membership_);
   grid->addWidget(levelLabel, 0, 0);
   grid->addWidget(level_, 0, 1);
   grid->addWidget(membershipLabel, 1, 0);
   grid->addWidget(membership_, 1, 1);
-  grid->addWidget(newPlainLabel(QStringLiteral("(between 0 and 1)")), 1, 2);
+  const QString own = ownHalf(locale_);
+  formNote_ = newPlainLabel(own.isEmpty() ? QStringLiteral("(between 0 and 1, as 0.5)")
+                                          : QStringLiteral("(between 0 and 1, in your number format as %1; 0.5 is "
+                                                           "taken too)")
+                                                .arg(own));
+  grid->addWidget(formNote_, 1, 2);
   layout->addWidget(group);
   retraining_ = new QCheckBox(QStringLiteral("&Account for this event during retraining"));
   retraining_->setChecked(true);
@@ -57,28 +98,39 @@ CAssignSeverityDlg::CAssignSeverityDlg(const std::array<float, 3>& thresholds, Q
   ok_ = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
 
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CAssignSeverityDlg::tryAccept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(level_, &QComboBox::currentIndexChanged, this, &CAssignSeverityDlg::levelChosen);
-  connect(membership_, &QLineEdit::textChanged, this, &CAssignSeverityDlg::membershipEdited);
   level_->setCurrentIndex(0);
   levelChosen(0);
 }
 
 std::optional<float> CAssignSeverityDlg::membership() const {
-  bool ok = false;
-  const double value = QLocale().toDouble(membership_->text(), &ok);
-  if (!ok || !(value >= 0.0 && value <= 1.0)) return std::nullopt;
-  return static_cast<float>(value);
+  const std::optional<double> value = readTypedNumber(membership_->text(), locale_);
+  if (!value || !(*value >= 0.0 && *value <= 1.0)) return std::nullopt;
+  return static_cast<float>(*value);
 }
 
 bool CAssignSeverityDlg::accountForRetraining() const { return retraining_->isChecked(); }
 
 void CAssignSeverityDlg::levelChosen(int level) {
   if (level < 0) return;
-  membership_->setText(membershipText(proposedMembership(thresholds_, level)));
+  membership_->setText(membershipText(proposedMembership(thresholds_, level), locale_));
 }
 
-void CAssignSeverityDlg::membershipEdited() { ok_->setEnabled(membership().has_value()); }
+void CAssignSeverityDlg::tryAccept() {
+  if (membership()) {
+    accept();
+    return;
+  }
+  const QString text = membership_->text();
+  // The forms are named in the reason itself: no note on a comma, which this dialog may take.
+  userDialogs().showMessage(
+      this, MessageIcon::Warning, kInvalidEntryCaption,
+      refusalText(kMembershipCaption, fromQString(text), readTypedNumber(text, locale_).has_value(),
+                  L"enter a number between 0 and 1, as " + fromQString(formsTaken(locale_)) + L".", false));
+  membership_->setFocus();
+  membership_->selectAll();
+}
 
 }  // namespace orvane

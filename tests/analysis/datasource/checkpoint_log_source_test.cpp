@@ -62,15 +62,16 @@ TEST(CheckPointLogSource, QuotedExportGivesFixedColumnsAndPassThrough) {
                          quoted({"29Dec2009", "10:05:00", "eth1", "http", "10.0.0.5", "192.0.2.7", "tcp", "1034", "Log", "Accept", "7"}) +
                          quoted({"29Dec2009", "10:05:00", "eth1", "http"}) +  // too few values: skipped
                          quoted({"30Dec2009", "11:00:00", "eth0", "53", "192.0.2.7", "10.0.0.5", "UDP", "", "log", "accept", "8", "extra"}));
-  ASSERT_EQ(cp->fieldCount(), 15);
+  ASSERT_EQ(cp->fieldCount(), 16);
   EXPECT_EQ(cp->fieldName(8), L"Source_Port");
-  EXPECT_EQ(cp->fieldName(14), L"Rule");
+  EXPECT_EQ(cp->fieldName(14), L"evtDateTimeUTC");
+  EXPECT_EQ(cp->fieldName(15), L"Rule");
   ASSERT_FALSE(cp->atEof());
   EXPECT_EQ(cp->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
   EXPECT_EQ(cp->getValue(L"Direction").bstr(), L"outbound");
   EXPECT_EQ(cp->getValue(L"TrafficType").i4(), 1);
   EXPECT_EQ(cp->getValue(L"Source_Port").i4(), 1034);
-  EXPECT_EQ(cp->getValueAt(14).bstr(), L"7");
+  EXPECT_EQ(cp->getValueAt(15).bstr(), L"7");
   ASSERT_TRUE(cp->moveNext(false));
   EXPECT_EQ(cp->getValue(L"Direction").bstr(), L"inbound");
   EXPECT_EQ(cp->getValue(L"dstIPExists").i4(), 1);

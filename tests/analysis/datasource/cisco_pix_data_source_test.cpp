@@ -46,9 +46,10 @@ std::unique_ptr<CiscoPIXDataSource> fromFile(ScratchFolder& folder, const std::s
 TEST(CiscoPIXDataSource, OutboundConnectionGivesOneRowWithAllColumns) {
   ScratchFolder folder;
   auto cisco = fromFile(folder, built(1, "outbound") + teardown(1));
-  ASSERT_EQ(cisco->fieldCount(), 19);
+  ASSERT_EQ(cisco->fieldCount(), 20);
   EXPECT_EQ(cisco->fieldName(0), L"evtDateTime");
   EXPECT_EQ(cisco->fieldName(18), L"Hours");
+  EXPECT_EQ(cisco->fieldName(19), L"evtDateTimeUTC");
   ASSERT_FALSE(cisco->atEof());
   EXPECT_EQ(cisco->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 22, 5, 3));
   EXPECT_EQ(cisco->getValue(L"PixID").bstr(), L"ASA-6-302014");
@@ -68,7 +69,8 @@ TEST(CiscoPIXDataSource, OutboundConnectionGivesOneRowWithAllColumns) {
   EXPECT_EQ(cisco->getValue(L"DayWeek").i4(), 2);
   EXPECT_EQ(cisco->getValue(L"Hours").i4(), 22);
   EXPECT_THROW(cisco->getValue(L"Bogus"), std::runtime_error);
-  EXPECT_EQ(errorText([&] { cisco->getValueAt(19); }),
+  EXPECT_EQ(cisco->getValue(L"evtDateTimeUTC").vt(), VT_DATE);
+  EXPECT_EQ(errorText([&] { cisco->getValueAt(20); }),
             "Invalid index of column specified for CiscoPIXDataSource");
   EXPECT_FALSE(cisco->moveNext(false));
   // Back to the first message: the same row again.
@@ -330,9 +332,9 @@ void expectKeptRowsGiveTheirValues(DataSource& source, const std::vector<std::ve
   }
   EXPECT_EQ(i, expected.size());
   for (std::size_t k = i > kPlaces ? i - kPlaces : 0; k < i; ++k) expectRow(k);
-  EXPECT_EQ(errorText([&] { kept->valueAt(0, 19); }), "Invalid index of column specified for CiscoPIXDataSource");
+  EXPECT_EQ(errorText([&] { kept->valueAt(0, 20); }), "Invalid index of column specified for CiscoPIXDataSource");
   double number = 0.0;
-  EXPECT_EQ(errorText([&] { kept->numberAt(0, 19, number); }), "Invalid index of column specified for CiscoPIXDataSource");
+  EXPECT_EQ(errorText([&] { kept->numberAt(0, 20, number); }), "Invalid index of column specified for CiscoPIXDataSource");
 }
 
 // Rows kept for other threads: lines of bytes, a line decoded whole for the bytes of its host, an

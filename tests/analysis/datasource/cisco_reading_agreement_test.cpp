@@ -243,10 +243,14 @@ std::string valueText(const Variant& value) {
   }
 }
 
+// The columns the recording holds: those before evtDateTimeUTC, whose instants depend on the zone
+// the test runs in (firewall_log_daylight_saving_test.cpp and log_clock_test.cpp check them).
+constexpr std::int32_t kRecordedColumns = 19;
+
 std::string sourceRows(DataSource& source) {
   std::string out;
   for (; !source.atEof(); source.moveNext(false)) {
-    for (std::int32_t c = 0; c < source.fieldCount(); ++c) out += (c ? "|" : "") + valueText(source.getValueAt(c));
+    for (std::int32_t c = 0; c < kRecordedColumns; ++c) out += (c ? "|" : "") + valueText(source.getValueAt(c));
     out += "\n";
   }
   return out;

@@ -1,43 +1,111 @@
-// A firewall log's stamps carry no zone: they are read as the civil time they show, under every
-// time zone of the process. A beacon that calls every 300 s through the night New York's clocks
-// go forward (no 2:00 to 2:59) and the night they go back (1:00 to 1:59 twice) stays one
-// periodic sequence with every call, its events in the log's order 300 s apart.
+// A firewall log's stamps carry no zone: a device on local time writes the civil time of its
+// zone, which the system takes to be the machine's. Through a night whose clocks go forward it
+// writes no stamp of the hour they skip; through one whose clocks go back it writes the repeated
+// hour twice, in the log's order. Every reader shows each stamp as written (evtDateTime, DayWeek,
+// Hours) and gives the instant it stands for (evtDateTimeUTC), the stamp a device on UTC writes:
+// a beacon calling every 300 s through such a night is 300 s apart call after call, and one
+// periodic sequence with every call.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "analysis/base/date_time.h"
-#include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/source_factory.h"
 #include "analysis/streams/periodic_sequence_search.h"
 #include "platform/oleaut/conversion.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
 #include "tests/platform/win32/scratch_folder.h"
+#include "tests/support/device_clock.h"
 #include "tests/support/scoped_locale.h"
 
 namespace orvane {
 namespace {
 
-constexpr int kCalls = 60;  // five hours at 300 s
+constexpr int kCalls = 60;  // five hours at 300 s, from two hours before the change
 
-// A beacon's connections from midnight of day ("Mar 8 2026"), each built and torn down at once.
-std::string beaconLog(const std::string& day) {
-  std::string log;
-  for (int i = 0; i < kCalls; ++i) {
-    const int minutes = i * 5;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:00", minutes / 60, minutes % 60);
-    const std::string at = day + " " + stamp;
-    const std::string id = std::to_string(i + 1);
-    log += at + ": %ASA-6-302013: Built outbound TCP connection " + id +
-           " for outside:203.0.113.50/443 (203.0.113.50/443) to inside:10.0.0.9/" + std::to_string(40000 + i) +
-           " (198.51.100.1/" + std::to_string(40000 + i) + ")\n";
-    log += at + ": %ASA-6-302014: Teardown TCP connection " + id + " for outside:203.0.113.50/443 to inside:10.0.0.9/" +
-           std::to_string(40000 + i) + " duration 0:00:00 bytes 300 TCP FINs\n";
+using testing::deviceClock;
+
+double dateOfCivil(const std::tm& c) {
+  return testing::dateOf(c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour, c.tm_min, c.tm_sec);
+}
+
+// Formats a civil time: %Y %m %d %H %M %S as numbers, %b as the English month.
+std::string civilText(const char* format, const std::tm& c) {
+  std::string out;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%' || !p[1]) {
+      out += *p;
+      continue;
+    }
+    char number[8];
+    switch (*++p) {
+      case 'Y': std::snprintf(number, sizeof number, "%04d", c.tm_year + 1900); break;
+      case 'm': std::snprintf(number, sizeof number, "%02d", c.tm_mon + 1); break;
+      case 'd': std::snprintf(number, sizeof number, "%02d", c.tm_mday); break;
+      case 'H': std::snprintf(number, sizeof number, "%02d", c.tm_hour); break;
+      case 'M': std::snprintf(number, sizeof number, "%02d", c.tm_min); break;
+      case 'S': std::snprintf(number, sizeof number, "%02d", c.tm_sec); break;
+      case 'b': std::snprintf(number, sizeof number, "%s", testing::englishMonth(c.tm_mon)); break;
+      default: number[0] = '\0';
+    }
+    out += number;
   }
-  return log;
+  return out;
+}
+
+// One log format: its first lines, the lines of call i (to 203.0.113.50 port 443 from
+// 10.0.0.9 port 40000 + i) stamped with the civil time, and its variety for the source factory.
+struct Format {
+  const char* name;
+  std::int32_t variety;
+  std::string header;
+  std::function<std::string(int i, const std::tm& civil)> call;
+};
+
+std::vector<Format> formats() {
+  return {
+      {"Cisco", kSourceCiscoPix, "",
+       [](int i, const std::tm& c) {
+         const std::string at = civilText("%b %d %Y %H:%M:%S", c), id = std::to_string(i + 1),
+                           port = std::to_string(40000 + i);
+         return at + ": %ASA-6-302013: Built outbound TCP connection " + id +
+                " for outside:203.0.113.50/443 (203.0.113.50/443) to inside:10.0.0.9/" + port + " (198.51.100.1/" +
+                port + ")\n" + at + ": %ASA-6-302014: Teardown TCP connection " + id +
+                " for outside:203.0.113.50/443 to inside:10.0.0.9/" + port + " duration 0:00:00 bytes 300 TCP FINs\n";
+       }},
+      {"Check Point", kSourceCheckPoint,
+       "\"Date\" \"Time\" \"Interface\" \"Service\" \"Source\" \"Destination\" \"Protocol\" \"Source Port\" \"Type\" "
+       "\"Action\"\n",
+       [](int i, const std::tm& c) {
+         return civilText("\"%d%b%Y\" \"%H:%M:%S\"", c) + " \"eth1\" \"443\" \"10.0.0.9\" \"203.0.113.50\" \"tcp\" \"" +
+                std::to_string(40000 + i) + "\" \"Log\" \"Accept\"\n";
+       }},
+      {"NetScreen", kSourceNetScreen, "",
+       [](int i, const std::tm& c) {
+         return civilText("%b %d %H:%M:%S ns: [Root]system-notification-00257(traffic): start_time=\"%Y-%m-%d %H:%M:%S\"",
+                          c) +
+                " duration=0 service=https proto=6 src zone=Trust dst zone=Untrust action=Permit sent=120 rcvd=240 "
+                "src=10.0.0.9 dst=203.0.113.50 src_port=" +
+                std::to_string(40000 + i) + " dst_port=443\n";
+       }},
+      {"ISA Server", kSourceIsaServer,
+       "#Fields: date\ttime\tIP protocol\tsource\tdestination\tsource network\tdestination network\taction\t"
+       "bytes sent\tbytes received\tconnection time\n",
+       [](int i, const std::tm& c) {
+         return civilText("%Y-%m-%d\t%H:%M:%S", c) + "\ttcp\t10.0.0.9:" + std::to_string(40000 + i) +
+                "\t203.0.113.50:443\tInternal\tExternal\tTerminate\t120\t240\t0\n";
+       }},
+  };
+}
+
+std::shared_ptr<DataSource> openLog(const Format& format, const std::wstring& path) {
+  DataSourceDescription description;
+  description.variety = format.variety;
+  description.tableOrView = path;
+  return openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
 class RecordedSequences : public PeriodicSequenceDumper {
@@ -51,56 +119,85 @@ class RecordedSequences : public PeriodicSequenceDumper {
   std::vector<double> periods;
 };
 
-std::unique_ptr<CiscoPIXDataSource> openLog(testing::ScratchFolder& folder) {
-  return std::make_unique<CiscoPIXDataSource>(folder.wide("asa.log"), std::vector<std::wstring>{},
-                                              std::vector<std::wstring>{}, CInterfaceChecker{}, ColumnMappingData{},
-                                              nullptr);
+struct ClocksChange {
+  const char* zone;
+  const char* night;
+  std::int64_t change;  // UTC seconds
+};
+
+constexpr ClocksChange kNights[] = {
+    {"America/New_York", "spring, 8 Mar 2026", 1772953200},
+    {"America/New_York", "autumn, 1 Nov 2026", 1793512800},
+    {"Europe/Berlin", "spring, 29 Mar 2026", 1774746000},
+    {"Europe/Berlin", "autumn, 25 Oct 2026", 1792890000},
+    {"Australia/Lord_Howe", "spring, 4 Oct 2026 (half an hour)", 1791041400},
+    {"Australia/Lord_Howe", "autumn, 5 Apr 2026 (half an hour)", 1775314800},
+};
+
+// Runs check for each night, in its zone.
+void inEachNight(const std::function<void(const ClocksChange&)>& check) {
+  for (const ClocksChange& night : kNights) {
+    SCOPED_TRACE(std::string(night.zone) + ", " + night.night);
+    orvane::testing::ScopedTimeZone zone(night.zone);
+    if (zone.available())
+      check(night);
+    else
+      ADD_FAILURE() << "tzdata has no " << night.zone << " (scripts/install-deps installs it)";
+  }
+}
+
+TEST(FirewallLogAcrossDaylightSaving, EachReaderShowsTheStampsAsWrittenAndGivesTheInstantsTheyStandFor) {
+  inEachNight([](const ClocksChange& night) {
+    const std::int64_t start = night.change - 2 * 3600;
+    for (const Format& format : formats()) {
+      SCOPED_TRACE(format.name);
+      testing::ScratchFolder folder;
+      std::string log = format.header;
+      for (int i = 0; i < kCalls; ++i) log += format.call(i, deviceClock(start + 300 * i, true));
+      folder.write("night.log", log);
+      auto rows = openLog(format, folder.wide("night.log"));
+      int i = 0;
+      for (; !rows->atEof(); rows->moveNext(false), ++i) {
+        if (i >= kCalls) break;
+        const std::tm written = deviceClock(start + 300 * i, true);
+        EXPECT_EQ(rows->getValue(L"evtDateTime").date(), dateOfCivil(written)) << "call " << i;
+        EXPECT_EQ(toInt32(rows->getValue(L"Hours")), written.tm_hour) << "call " << i;
+        EXPECT_EQ(toInt32(rows->getValue(L"DayWeek")), written.tm_wday) << "call " << i;
+        EXPECT_EQ(rows->getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(start + 300 * i, false)))
+            << "call " << i;
+      }
+      EXPECT_EQ(i, kCalls);
+    }
+  });
 }
 
 TEST(FirewallLogAcrossDaylightSaving, ABeaconThroughTheNightTheClocksChangeIsOnePeriodicSequenceInOrder) {
-  orvane::testing::ScopedTimeZone newYork("America/New_York");
-  if (!newYork.available()) GTEST_SKIP() << "tzdata has no America/New_York (scripts/install-deps installs it)";
-  struct Night {
-    const char* day;
-    int month, date;
-  };
-  for (const Night& night : {Night{"Mar 8 2026", 3, 8}, Night{"Nov 1 2026", 11, 1}}) {
-    SCOPED_TRACE(night.day);
+  const Format cisco = formats().front();
+  inEachNight([&cisco](const ClocksChange& night) {
     testing::ScratchFolder folder;
-    folder.write("asa.log", beaconLog(night.day));
+    std::string log;
+    for (int i = 0; i < kCalls; ++i) log += cisco.call(i, deviceClock(night.change - 2 * 3600 + 300 * i, true));
+    folder.write("asa.log", log);
 
-    auto rows = openLog(folder);
+    auto rows = openLog(cisco, folder.wide("asa.log"));
     std::vector<std::int32_t> ids;
-    std::vector<double> stamps;
-    for (; !rows->atEof(); rows->moveNext(false)) {
-      ids.push_back(toInt32(rows->getValue(L"ConnectionID")));
-      stamps.push_back(rows->getValue(L"evtDateTime").date());
-    }
+    for (; !rows->atEof(); rows->moveNext(false)) ids.push_back(toInt32(rows->getValue(L"ConnectionID")));
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kCalls));
-    EXPECT_EQ(stamps.front(), testing::dateOf(2026, night.month, night.date, 0, 0, 0));
-    EXPECT_EQ(stamps.back(), testing::dateOf(2026, night.month, night.date, 4, 55, 0));
-    for (std::size_t i = 1; i < ids.size(); ++i) {
-      EXPECT_EQ(ids[i], ids[i - 1] + 1) << "the events keep the log's order";
-      EXPECT_EQ(DateDiff(kIntervalSeconds, DateTime(Variant::fromDate(stamps[i - 1])),
-                         DateTime(Variant::fromDate(stamps[i]))),
-                300)
-          << "call " << ids[i];
-    }
 
     PeriodicSequenceSettings settings;
     settings.recordIdColumn = L"ConnectionID";
-    settings.timestampColumn = L"evtDateTime";
+    settings.timestampColumn = L"evtDateTimeUTC";
     settings.groupingColumns = {L"FaddrIP", L"FaddrPort", L"LaddrIP"};
     settings.shortestSeconds = 60;
     settings.longestSeconds = 600;
     settings.shortestSequenceLength = 20;
     RecordedSequences found;
-    auto search = openLog(folder);
+    auto search = openLog(cisco, folder.wide("asa.log"));
     findPeriodicSequences(*search, settings, found);
     ASSERT_FALSE(found.sequences.empty());
     EXPECT_EQ(found.sequences.front(), ids) << "one sequence holds every call";
     EXPECT_EQ(found.periods.front(), 300.0);
-  }
+  });
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
   ASSERT_EQ(raw->fieldCount(), 13);
   EXPECT_EQ(raw->fieldName(3), L"IP_protocol");
   auto isa = interpret(raw);
-  ASSERT_EQ(isa->fieldCount(), 19);
+  ASSERT_EQ(isa->fieldCount(), 20);
   const std::vector<std::wstring> fixed = {
       L"evtDateTime", L"IP_protocol", L"source", L"source_port", L"destination",
       L"destination_port", L"source_network", L"destination_network", L"action", L"bytes_sent",
       L"bytes_received", L"connection_time", L"TrafficType", L"dstIPExists", L"Direction",
-      L"DayWeek", L"Hours", L"computer", L"rule"};
-  for (int i = 0; i < 19; ++i) EXPECT_EQ(isa->fieldName(i), fixed[static_cast<std::size_t>(i)]) << i;
+      L"DayWeek", L"Hours", L"evtDateTimeUTC", L"computer", L"rule"};
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(isa->fieldName(i), fixed[static_cast<std::size_t>(i)]) << i;
 
   ASSERT_FALSE(isa->atEof());
   EXPECT_EQ(isa->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
@@ -63,9 +63,10 @@ TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
   EXPECT_EQ(isa->getValue(L"Direction").bstr(), L"outbound");
   EXPECT_EQ(isa->getValue(L"DayWeek").i4(), 2);
   EXPECT_EQ(isa->getValue(L"Hours").i4(), 10);
-  EXPECT_EQ(isa->getValueAt(17).bstr(), L"FW01");
-  EXPECT_EQ(isa->getValueAt(18).bstr(), L"Allow web");
-  EXPECT_THROW(isa->getValueAt(19), std::runtime_error);
+  EXPECT_EQ(isa->getValueAt(17).vt(), VT_DATE);
+  EXPECT_EQ(isa->getValueAt(18).bstr(), L"FW01");
+  EXPECT_EQ(isa->getValueAt(19).bstr(), L"Allow web");
+  EXPECT_THROW(isa->getValueAt(20), std::runtime_error);
   EXPECT_THROW(isa->getValue(L"Bogus"), std::runtime_error);
   EXPECT_FALSE(isa->moveNext(false));
   EXPECT_EQ(errorText([&] { isa->getValueAt(0); }), "attempt to read past the end of IsaIIS log");
@@ -77,7 +78,7 @@ TEST(IsaLogSource, W3CLogGivesFixedColumnsThenPassThroughColumns) {
   for (std::int32_t c = 0; c < isa->fieldCount(); ++c) expected.push_back(isa->getValueAt(c));
   const Variant block = isa->getRows(-1);
   ASSERT_TRUE(block.isArray());
-  EXPECT_EQ(block.array().elementCount(1), 19);
+  EXPECT_EQ(block.array().elementCount(1), 20);
   EXPECT_EQ(block.array().elementCount(2), 1);
   EXPECT_EQ(block.array().data(), expected);
   EXPECT_TRUE(isa->atEof());
@@ -431,7 +432,7 @@ TEST(IsaLogSource, MappingToolOffersTheMappingThatBinds) {
   std::wstring message = L"x";
   EXPECT_TRUE(isa.checkErrors(message));
   EXPECT_EQ(message, L"");
-  EXPECT_EQ(isa.fieldCount(), 17);
+  EXPECT_EQ(isa.fieldCount(), 18);
   EXPECT_TRUE(isa.atEof());
 }
 

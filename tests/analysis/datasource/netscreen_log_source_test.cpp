@@ -77,9 +77,10 @@ TEST(NetScreenLogSource, PermittedTrafficMessageGivesTypedAndDerivedColumns) {
                               "Dec 29 10:00:03 ns5gt: still nothing\n" +
                                   traffic(kPermit));
   EXPECT_EQ(ns->messageColumn(), L"message");
-  ASSERT_EQ(ns->fieldCount(), 19);
-  EXPECT_EQ(ns->fieldName(17), L"duration");
-  EXPECT_EQ(ns->fieldName(18), L"policy_id");
+  ASSERT_EQ(ns->fieldCount(), 20);
+  EXPECT_EQ(ns->fieldName(17), L"evtDateTimeUTC");
+  EXPECT_EQ(ns->fieldName(18), L"duration");
+  EXPECT_EQ(ns->fieldName(19), L"policy_id");
   ASSERT_FALSE(ns->atEof());
   EXPECT_EQ(ns->getValue(L"evtDateTime").date(), dateOf(2009, 12, 29, 10, 5, 0));
   EXPECT_EQ(ns->getValue(L"DayWeek").i4(), 2);
@@ -95,7 +96,7 @@ TEST(NetScreenLogSource, PermittedTrafficMessageGivesTypedAndDerivedColumns) {
   EXPECT_EQ(ns->getValue(L"Direction").bstr(), L"outbound");
   EXPECT_EQ(ns->getValue(L"TrafficType").i4(), 1);
   EXPECT_EQ(ns->getValue(L"duration").bstr(), L"5");
-  EXPECT_EQ(ns->getValueAt(18).bstr(), L"2");
+  EXPECT_EQ(ns->getValueAt(19).bstr(), L"2");
   EXPECT_FALSE(ns->moveNext(false));
   EXPECT_EQ(errorText([&] { ns->getValue(L"Proto"); }),
             "attempt to read past the end of NetScreen log");

@@ -108,7 +108,7 @@ TEST_F(SourceFactoryTest, IsaFileWithRowLimitAndFilterOnDirection) {
   for (const auto& row : rows) EXPECT_EQ(row[0], L"outbound");
   EXPECT_EQ(rows[0][1], L"1");
   EXPECT_EQ(countDataSourceRows(d, L"", filterOf(L"Direction = 'inbound'"), nullptr), 10);
-  EXPECT_EQ(getDataSourceFields(d).size(), 17u);
+  EXPECT_EQ(getDataSourceFields(d).size(), 18u);
   EXPECT_TRUE(isDataSourceAvailable(d));
   std::filesystem::remove(folder_.path() / "isa.log");
   EXPECT_FALSE(isDataSourceAvailable(d));
@@ -178,7 +178,7 @@ TEST_F(SourceFactoryTest, StoredLogTablesOfEveryFormat) {
             (Rows{{L"10.0.0.5", L"outbound"}}));
   FieldDescriptors fields;
   getStoredLogFields(*netscreen.connection, L"ns", kTableFormatNetScreen, {}, nullptr, fields);
-  EXPECT_EQ(fields.size(), 17u);
+  EXPECT_EQ(fields.size(), 18u);
 
   const auto checkpoint = tableDescription(
       L"cp", kTableFormatCheckPoint,
@@ -200,7 +200,7 @@ TEST_F(SourceFactoryTest, StoredLogTablesOfEveryFormat) {
        L"'External', 'Terminate', 5, NULL, 1)"});
   EXPECT_EQ(readRows(*openDataSource(isa, nullptr, nullptr, nullptr, nullptr, 0), {L"Direction", L"bytes_sent"}),
             (Rows{{L"outbound", L"5"}}));
-  EXPECT_EQ(getDataSourceFields(isa).size(), 17u);
+  EXPECT_EQ(getDataSourceFields(isa).size(), 18u);
 }
 
 TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {

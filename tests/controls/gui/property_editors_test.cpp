@@ -3,7 +3,9 @@
 // and undo.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDir>
 #include <QScrollBar>
 
 #include "controls/gui/property_row_painter.h"
@@ -21,7 +23,9 @@ using testing::Heard;
 
 class PropertyEditors : public testing::GridTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { openPage(); }
+  // A new grid with the page's rows, as the page opens (again).
+  void openPage() {
     GridTest::SetUp();
     cat = category(1000, L"Settings");
     host = cat->addStringProperty(1, L"Host", L"db1");
@@ -154,6 +158,54 @@ TEST_F(PropertyEditors, ADateTimeThatDaylightSavingSkipsIsShownAndCommittedAsSto
   EXPECT_EQ(picker->text(), L"3/8/2026 2:30:00 AM");
   picker->picker()->setDate(QDate(2026, 3, 9));
   EXPECT_EQ(since->value(), L"3/9/2026 2:30:00 AM");
+}
+
+TEST_F(PropertyEditors, ADayPickedFromTheCalendarIsThatDaysMidnightInEveryZone) {
+  // The picker holds civil times: ticked without a date it shows midnight, a day clicked in its
+  // calendar is that day's midnight (also one whose midnight the zone skips: Sao Paulo went to
+  // summer time at midnight), and a loaded time shows as stored, in every zone.
+  struct Pick {
+    const char* zone;
+    QDate day;
+    const wchar_t* midnight;
+  };
+  for (const Pick& pick : {Pick{"Europe/Berlin", QDate(2026, 3, 29), L"3/29/2026 12:00:00 AM"},
+                           Pick{"America/Sao_Paulo", QDate(2018, 11, 4), L"11/4/2018 12:00:00 AM"},
+                           Pick{"Pacific/Chatham", QDate(2026, 9, 27), L"9/27/2026 12:00:00 AM"},
+                           Pick{"Australia/Lord_Howe", QDate(2026, 10, 4), L"10/4/2026 12:00:00 AM"}}) {
+    SCOPED_TRACE(pick.zone);
+    orvane::testing::ScopedTimeZone zone(pick.zone);
+    if (!zone.available()) {
+      ADD_FAILURE() << "tzdata has no " << pick.zone << " (scripts/install-deps installs it)";
+      continue;
+    }
+    // The page opens in the zone: its date editor is made there.
+    openPage();
+    list->selectRow(row(L"Since"));
+    DateTimeEditor* picker = list->dateTimeEditor();
+    ASSERT_EQ(list->currentEditor(), static_cast<InPlaceEditor*>(picker));
+    picker->dateBox()->setChecked(true);
+    EXPECT_EQ(since->value(), L"1/1/2000 12:00:00 AM");
+    QCalendarWidget* calendar = picker->picker()->calendarWidget();
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(pick.day);
+    emit calendar->clicked(pick.day);
+    EXPECT_EQ(since->value(), pick.midnight);
+    if (std::string(pick.zone) == "Pacific/Chatham") {
+      const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+      QDir().mkpath(folder);
+      EXPECT_TRUE(list->grab().save(folder + QStringLiteral("/property_list_date_picked.png")));
+    }
+
+    since->setValue(L"3/8/2026 2:30:00 AM");
+    list->refreshNow();
+    EXPECT_EQ(picker->text(), L"3/8/2026 2:30:00 AM");
+    // Emptied again, it is midnight again once ticked.
+    since->setValue(L"");
+    list->refreshNow();
+    picker->dateBox()->setChecked(true);
+    EXPECT_EQ(since->value(), L"1/1/2000 12:00:00 AM");
+  }
 }
 
 TEST_F(PropertyEditors, AFailingObserverThatTakesTheFocusIsCalledOnce) {

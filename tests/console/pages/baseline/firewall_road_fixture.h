@@ -35,6 +35,7 @@
 #include "tests/console/pages/results/title_lines.h"
 #include "tests/console/runs/baseline_fixture.h"
 #include "tests/modal_dialog_script.h"
+#include "tests/support/device_clock.h"
 
 namespace orvane::testing {
 
@@ -53,24 +54,19 @@ struct Connection {
   int foreignPort;
 };
 
-// The log of the connections, each opened and torn down a second later, from 29 Dec 2009 10:00
-// on plus `day` days.
-inline void writeAsaLog(const fs::path& path, std::vector<Connection> connections, int day) {
+// The log of the connections, each opened and torn down a second later, from `base` (seconds
+// from 1970 UTC) on, as a firewall writes it whose clock keeps UTC or, with localClock, the
+// process's zone: line after line, stamped as the clock shows each moment.
+inline void writeAsaLogFrom(const fs::path& path, std::vector<Connection> connections, std::time_t base,
+                            bool localClock) {
   std::stable_sort(connections.begin(), connections.end(),
                    [](const Connection& a, const Connection& b) { return a.second < b.second; });
   std::ofstream log(path, std::ios::binary);
-  std::tm start{};
-  start.tm_year = 109;
-  start.tm_mon = 11;
-  start.tm_mday = 29 + day;
-  start.tm_hour = 10;
-  const std::time_t base = ::timegm(&start);
-  auto stamp = [base](std::int64_t second) {
-    const std::time_t at = base + static_cast<std::time_t>(second);
-    std::tm parts{};
-    ::gmtime_r(&at, &parts);
+  auto stamp = [base, localClock](std::int64_t second) {
+    const std::tm parts = deviceClock(static_cast<std::int64_t>(base) + second, localClock);
     char text[32];
-    std::strftime(text, sizeof text, "%b %d %Y %H:%M:%S", &parts);
+    std::snprintf(text, sizeof text, "%s %02d %04d %02d:%02d:%02d", englishMonth(parts.tm_mon), parts.tm_mday,
+                  parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return std::string(text);
   };
   int id = 0;
@@ -84,6 +80,16 @@ inline void writeAsaLog(const fs::path& path, std::vector<Connection> connection
     log << stamp(c.second + 1) << ": %ASA-6-302014: Teardown TCP connection " << id << " for " << foreign << " to "
         << local << " duration 0:00:01 bytes " << 400 + c.foreignPort % 7 * 60 << "\n";
   }
+}
+
+// The log of the connections from 29 Dec 2009 10:00 UTC on plus `day` days.
+inline void writeAsaLog(const fs::path& path, std::vector<Connection> connections, int day) {
+  std::tm start{};
+  start.tm_year = 109;
+  start.tm_mon = 11;
+  start.tm_mday = 29 + day;
+  start.tm_hour = 10;
+  writeAsaLogFrom(path, std::move(connections), ::timegm(&start), false);
 }
 
 // Six hours of visitors of the web and mail servers, at random moments from random addresses.
@@ -229,6 +235,11 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
   ClassificationPtr reportOn(ModelFamily& family, const std::vector<Connection>& connections) {
     const fs::path log = scratch.path() / "tuesday.log";
     writeAsaLog(log, connections, 1);
+    return reportOnLog(family, log);
+  }
+
+  // The report "Tuesday" over a log written already, its source chosen on its page.
+  ClassificationPtr reportOnLog(ModelFamily& family, const fs::path& log) {
     const ClassificationPtr report = family.createClassification(L"Tuesday")->second;
     openReport(family, report);
     EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();

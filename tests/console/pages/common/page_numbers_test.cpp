@@ -48,8 +48,12 @@ TEST(PageNumbers, EachReaderRefusesInThePagesWordsNamingTheCellAndWhatItTakes) {
       {"a fraction for a count", limit(L"2.5"), L"\"2.5\" is not a valid \"Maximum training events number\""},
       {"beyond 32 bits", limit(L"99999999999"), L"\"99999999999\" is not a valid"},
       {"an empty cell", limit(L""), L"\"Maximum training events number\" is empty: enter a whole number"},
-      {"a comma for the point", fraction(L"0,5"), L"\"0,5\" is not a number: for \"Holdout coefficient\", enter a "
-                                                   L"number from 0, below 1."},
+      {"a comma for the point", fraction(L" 0,5"),
+       L"\" 0,5\" is not a number (a point comes before the fraction here: 0.5): for \"Holdout coefficient\", enter a "
+       L"number from 0, below 1."},
+      // Whole numbers have no fraction to write after a point, and a word no number in it.
+      {"a comma in a whole number", days(L"1,5"), L"\"1,5\" is not a number: for \"Last X days\", enter"},
+      {"two commas", fraction(L"0,5,1"), L"\"0,5,1\" is not a number: for \"Holdout coefficient\""},
       {"the excluded end", fraction(L"1"),
        L"\"1\" is not a valid \"Holdout coefficient\": enter a number from 0, below 1."},
       {"a share", fraction(L"0.25"), L""},

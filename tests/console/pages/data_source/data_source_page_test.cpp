@@ -289,7 +289,9 @@ TEST_F(DataSourcePage, LogFilesTheReaderCannotParseAreRefusedAndGoodOnesSaved) {
   const DataSourceDescription d = storedTraining(family);
   EXPECT_EQ(d.variety, kSourceCiscoPix);
   EXPECT_EQ(d.tableOrView, good);
-  EXPECT_EQ(structureRows().size(), 19u);
+  const auto rows = structureRows();
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.back()[1], L"evtDateTimeUTC") << "the instant of each stamp, after the stamp's own columns";
 
   // A later bad file returns the item to the accepted one.
   EXPECT_FALSE(choosePath(kItemCiscoFile, bad));

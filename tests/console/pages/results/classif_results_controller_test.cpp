@@ -204,6 +204,9 @@ TEST_F(ResultsView, EveryThresholdAndLimitTypedIsOneTheResultsCanUse) {
       {"0.01", "0", L"\"0\" is not a valid \"High\": enter a number above 0, at most 1"},
       {"0.5", "-0.2", L"\"-0.2\" is not a valid \"Low\""},
       {"0.01", "abc", L"\"abc\" is not a number: for \"High\", enter a number above 0, at most 1"},
+      // A user whose numbers take a comma learns that the page wants a point.
+      {"0.01", "0,005", L"\"0,005\" is not a number (a point comes before the fraction here: 0.005): for \"High\", "
+                        L"enter a number above 0, at most 1"},
       {"0.01", "0.3",
        L"\"High\" (0.3) must be below \"Medium\" (0.25): the severity thresholds rise from High to Medium to Low, "
        L"each above 0 and at most 1."},

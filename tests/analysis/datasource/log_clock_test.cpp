@@ -1,0 +1,113 @@
+// The instants of a log's stamps: a device on local time writes no stamp of the hour a spring
+// night skips and the hour an autumn night repeats twice; read in the log's order, each stamp
+// is the instant it stands for, the same date (to the last bit) a device on UTC writes for it.
+#include "analysis/datasource/log_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/support/scoped_locale.h"
+
+namespace orvane {
+namespace {
+
+using testing::dateOf;
+
+struct Civil {
+  int year, month, day, hour, minute, second;
+  double date() const { return dateOf(year, month, day, hour, minute, second); }
+};
+
+std::string textOf(const Civil& c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                c.second);
+  return text;
+}
+
+struct StampRead {
+  Civil stamp;  // as the device wrote it, in the log's order
+  Civil utc;    // the instant it stands for
+};
+
+struct Night {
+  const char* zone;
+  const char* what;
+  std::vector<StampRead> log;
+};
+
+TEST(LogClock, StampsOfANightWhoseClocksChangeAreTheInstantsTheyStandForInTheLogsOrder) {
+  const std::vector<Night> nights = {
+      {"Europe/Berlin", "autumn: 2:00-2:59 twice, clocks back at 01:00 UTC",
+       {{{2026, 10, 25, 2, 58, 0}, {2026, 10, 25, 0, 58, 0}},
+        {{2026, 10, 25, 2, 59, 59}, {2026, 10, 25, 0, 59, 59}},
+        // A line a second behind the one before stays in the first pass.
+        {{2026, 10, 25, 2, 59, 58}, {2026, 10, 25, 0, 59, 58}},
+        // The log steps back across the change: the second pass, and the stamps after it.
+        {{2026, 10, 25, 2, 0, 1}, {2026, 10, 25, 1, 0, 1}},
+        {{2026, 10, 25, 2, 20, 0}, {2026, 10, 25, 1, 20, 0}},
+        // A connection's line stamped when it began, long before the change, leaves the log
+        // where it was: the line after it is still in the second pass.
+        {{2026, 10, 25, 1, 30, 0}, {2026, 10, 24, 23, 30, 0}},
+        {{2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 1, 30, 0}},
+        {{2026, 10, 25, 2, 59, 59}, {2026, 10, 25, 1, 59, 59}},
+        {{2026, 10, 25, 3, 0, 0}, {2026, 10, 25, 2, 0, 0}}}},
+      {"Europe/Berlin", "spring: no 2:00-2:59, clocks forward at 01:00 UTC",
+       {{{2026, 3, 29, 1, 59, 59}, {2026, 3, 29, 0, 59, 59}},
+        {{2026, 3, 29, 3, 0, 0}, {2026, 3, 29, 1, 0, 0}},
+        // No clock on local time writes 2:30 that night: read as the clocks before the change.
+        {{2026, 3, 29, 2, 30, 0}, {2026, 3, 29, 1, 30, 0}},
+        {{2026, 3, 29, 3, 30, 0}, {2026, 3, 29, 1, 30, 0}}}},
+      {"America/New_York", "autumn: 1:00-1:59 twice, clocks back at 06:00 UTC",
+       {{{2026, 11, 1, 0, 59, 0}, {2026, 11, 1, 4, 59, 0}},
+        {{2026, 11, 1, 1, 59, 0}, {2026, 11, 1, 5, 59, 0}},
+        {{2026, 11, 1, 1, 0, 30}, {2026, 11, 1, 6, 0, 30}},
+        {{2026, 11, 1, 1, 30, 0}, {2026, 11, 1, 6, 30, 0}},
+        {{2026, 11, 1, 2, 0, 0}, {2026, 11, 1, 7, 0, 0}}}},
+      {"Australia/Lord_Howe", "autumn: 1:30-1:59 twice, clocks back half an hour at 15:00 UTC",
+       {{{2026, 4, 5, 1, 45, 0}, {2026, 4, 4, 14, 45, 0}},
+        {{2026, 4, 5, 1, 59, 30}, {2026, 4, 4, 14, 59, 30}},
+        {{2026, 4, 5, 1, 30, 10}, {2026, 4, 4, 15, 0, 10}},
+        {{2026, 4, 5, 1, 44, 0}, {2026, 4, 4, 15, 14, 0}},
+        {{2026, 4, 5, 1, 58, 0}, {2026, 4, 4, 15, 28, 0}},
+        {{2026, 4, 5, 2, 0, 0}, {2026, 4, 4, 15, 30, 0}}}},
+      {"Australia/Lord_Howe", "spring: no 2:00-2:29, clocks forward half an hour at 15:30 UTC",
+       {{{2026, 10, 4, 1, 59, 59}, {2026, 10, 3, 15, 29, 59}},
+        {{2026, 10, 4, 2, 30, 0}, {2026, 10, 3, 15, 30, 0}}}},
+      {"UTC", "no change: the stamp itself", {{{2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 2, 30, 0}}}},
+  };
+  for (const Night& night : nights) {
+    SCOPED_TRACE(std::string(night.zone) + ", " + night.what);
+    orvane::testing::ScopedTimeZone zone(night.zone);
+    if (!zone.available()) {
+      ADD_FAILURE() << "tzdata has no " << night.zone << " (scripts/install-deps installs it)";
+      continue;
+    }
+    LogClock clock;
+    for (const StampRead& read : night.log)
+      EXPECT_EQ(clock.instantOf(read.stamp.date()), read.utc.date()) << textOf(read.stamp);
+  }
+}
+
+TEST(LogClock, ALogReadAgainStartsInTheFirstPassAndNoDateComesBackAsItIs) {
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.available()) << "tzdata has no Europe/Berlin (scripts/install-deps installs it)";
+  LogClock clock;
+  const double late = Civil{2026, 10, 25, 2, 59, 0}.date(), early = Civil{2026, 10, 25, 2, 1, 0}.date();
+  clock.instantOf(late);
+  EXPECT_EQ(clock.instantOf(early), (Civil{2026, 10, 25, 1, 1, 0}.date())) << "the second pass";
+  clock.restart();
+  EXPECT_EQ(clock.instantOf(early), (Civil{2026, 10, 25, 0, 1, 0}.date())) << "a log's first stamp: the first pass";
+  for (const double invalid : {std::numeric_limits<double>::quiet_NaN(), 1e9, -1e9}) {
+    const double read = clock.instantOf(invalid);
+    EXPECT_TRUE(read == invalid || (std::isnan(read) && std::isnan(invalid)));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
