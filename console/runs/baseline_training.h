@@ -15,6 +15,7 @@
 
 #include "analysis/filter/event_filter_clause.h"
 #include "console/runs/cluster_generation.h"
+#include "console/runs/mail_outcome.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/schema_training.h"
 
@@ -29,6 +30,9 @@ struct TrainResult {
   std::wstring details;
   // A run a Stop ended or came before (never successful): its status says so, not "Failed".
   bool stopped = false;
+  // An Analyze's report mail (None for a training, or a report that does not mail): a successful
+  // analysis whose mail failed says so in its status, and its details say what became of it.
+  MailOutcome mail;
 };
 
 struct BaselineRun {

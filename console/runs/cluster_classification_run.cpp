@@ -218,10 +218,11 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
   ClusterClassificationOptions options;
   options.topmost = classificationTopmostSettings(classification.topmostMode);
-  // The schemas leave an analyst's mark and a rule's verdict standing, so they must find in the
-  // results which events a precedent or a rule decided, whether or not principal variables are
-  // shown there.
-  if (!schemas.empty()) options.topmost.withReasons = 1;
+  // The results say which events a precedent (an analyst's mark) or a rule decided, whether or
+  // not principal variables are shown there: the list's Mark column and the Export show the
+  // marks through every later run, and the schemas leave a mark and a rule's verdict standing.
+  // Handing the decision's reason on costs nothing: the decision is made either way.
+  options.topmost.withReasons = 1;
   options.exhaustiveSearch = classification.useExhaustiveSearch;
   options.schemasFollow = !schemas.empty();
   options.maxEvents = classification.maxEvents;
@@ -327,7 +328,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (mailing.exportAndMail) mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
+  if (mailing.exportAndMail) result.mail = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
   return result;
 }
 

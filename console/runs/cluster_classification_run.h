@@ -64,6 +64,8 @@ struct ClusterClassificationRunResult {
   std::wstring stopDetails;
   // The lines of the source the run left out as damaged (listed as the reading ended).
   LinesLeftOut linesLeftOut;
+  // The report mail that followed a completed analysis (None when the report does not mail).
+  MailOutcome mail;
 };
 
 // The run itself; failures propagate.

@@ -50,6 +50,8 @@ std::vector<TrainResult> classifyAllClusters(const ReportClassificationRun& run)
         row.successful = result.classified > 0;
         row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
                                        result.linesLeftOut);
+        row.mail = result.mail;
+        if (row.mail.kind != MailOutcome::Kind::None) row.details = joinedSentences(row.details, mailOutcomeText(row.mail));
       } catch (...) {
         row.details = runFailureText(std::current_exception());
       }

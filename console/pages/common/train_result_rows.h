@@ -1,5 +1,6 @@
 // The rows of a run's results table in a page's lower list: one per cluster (or analysis),
-// its name, "Successful", "Failed" or "Stopped", and the details.
+// its name, "Successful", "Failed" or "Stopped" ("Mailing Failed" or "Mailing Unconfirmed" for a
+// successful analysis whose report mail failed or was never answered), and the details.
 #pragma once
 
 #include <vector>

@@ -13,6 +13,7 @@
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
+#include "tests/support/stalling_smtp_server.h"
 
 namespace orvane {
 namespace {
@@ -168,8 +169,15 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   family->configuration().saveClassificationSettings(settings, *report);
 
   RecordingNotificator notificator;
-  classifyAllClusters({*report, *family, notificator});
+  const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, notificator});
   EXPECT_EQ(std::count(notificator.lines.begin(), notificator.lines.end(), L"Mailing OK"), 2);
+  // Each classified cluster's row says its mail went, to whom and when.
+  for (const TrainResult& row : rows) {
+    SCOPED_TRACE(toUtf8(row.name));
+    if (!row.successful) continue;
+    EXPECT_EQ(row.mail.kind, MailOutcome::Kind::Sent);
+    EXPECT_EQ(row.details, L"Analysis Completed. " + mailOutcomeText(row.mail));
+  }
   const auto mails = test_services::receivedMails(sink, to);
   ASSERT_EQ(mails.size(), 2u);
   // The cluster each body's "Cluster: " line names.
@@ -188,6 +196,18 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   std::sort(bodies.begin(), bodies.end());
   std::sort(trained.begin(), trained.end());
   EXPECT_EQ(bodies, trained) << "each message names its cluster";
+
+  // A mail that fails is its row's too: the analysis is complete, its report was not sent.
+  mail.MailSmtp = test_support::StallingSmtpServer::closedPort();
+  ASSERT_TRUE(mail.saveToIni());
+  RecordingNotificator failing;
+  for (const TrainResult& row : classifyAllClusters({*report, *family, failing})) {
+    SCOPED_TRACE(toUtf8(row.name));
+    if (row.name == untrained->displayName()) continue;
+    EXPECT_TRUE(row.successful);
+    EXPECT_EQ(row.mail.kind, MailOutcome::Kind::NotSent);
+    EXPECT_EQ(row.details, L"Analysis Completed. Mailing Failed: Can't connect to smtp-server");
+  }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ReportPage : testing::DataSourcePageTest {
         family, report, page,
         [this](Classification&, ModelFamily&) {
           ++analyzed;
-          return std::vector<TrainResult>{
+          std::vector<TrainResult> rows{
               {L"c1", true,
                L"Analysis Completed. 60 damaged lines of the source were left out, the first at line 101 of "
                L"/var/log/asa/tuesday.log"},
@@ -45,6 +45,8 @@ struct ReportPage : testing::DataSourcePageTest {
                true},
               {L"c5", false, L"Not analyzed: the Analyze was stopped before this cluster, and its results are as they were",
                true}};
+          rows.insert(rows.end(), alsoAnalyzed.begin(), alsoAnalyzed.end());
+          return rows;
         },
         [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });
     controller->Populate(splitter);
@@ -79,6 +81,8 @@ struct ReportPage : testing::DataSourcePageTest {
   std::shared_ptr<ClassificationController> controller;
   std::optional<EventFilterClausePtr> editorAnswer;
   int analyzed = 0;
+  // Rows the Analyze lists after the five above.
+  std::vector<TrainResult> alsoAnalyzed;
 };
 
 using ReportController = ClassificationController;
@@ -249,6 +253,31 @@ TEST_F(ReportPage, AnalyzeListsARowPerClusterInTheLowerPane) {
   controller->OnDropdownRequest(item(kItemSqlServer));
   const ComPtr<Dispatch> shown = dispatchOf(getProperty(*view, L"dataSource"));
   EXPECT_EQ(shown ? toInt32(getProperty(*shown, L"rowCount")) : 0, 0);
+}
+
+// A cluster whose analysis completed and whose report mail failed says so in its status; one
+// whose mail went says to whom and when.
+TEST_F(ReportPage, AClusterWhoseReportMailFailedDoesNotReadSuccessful) {
+  MailOutcome sent;
+  sent.kind = MailOutcome::Kind::Sent;
+  sent.to = L"soc@example.test";
+  sent.acceptedAt = std::chrono::system_clock::now();
+  MailOutcome failed;
+  failed.kind = MailOutcome::Kind::NotSent;
+  failed.reason = L"Can't connect to smtp-server";
+  alsoAnalyzed = {{L"c6", true, L"Analysis Completed. " + mailOutcomeText(sent), false, sent},
+                  {L"c7", true, L"Analysis Completed. " + mailOutcomeText(failed), false, failed}};
+  openPage();
+  controller->onButtonClicked(1, true);
+  const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter, L"lowerControl"));
+  const ComPtr<Dispatch> rows = dispatchOf(getProperty(*view, L"dataSource"));
+  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 7);
+  const Variant mailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{5})});
+  EXPECT_EQ(toText(mailed.array().data()[1]), L"Successful");
+  const Variant notMailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{6})});
+  EXPECT_EQ(toText(notMailed.array().data()[1]), L"Mailing Failed");
+  EXPECT_EQ(toText(notMailed.array().data()[2]), L"Analysis Completed. Mailing Failed: Can't connect to smtp-server");
+  saveScreenshot("report_page_mail_rows.png");
 }
 
 }  // namespace
