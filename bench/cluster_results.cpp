@@ -1,15 +1,17 @@
 // A report cluster's classification run and its results list: 1 000 000 events classified with
 // a trained cluster into its results database (events/s, against the classifier-and-store
 // figure of bench_classification), then the results opened as the list opens them and sorted
-// by membership (time to the first screen of rows).
+// by membership (time to the first screen of rows), and the report's Export of every event.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <random>
 
+#include "analysis/datasource/ado_connection_string.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
@@ -18,6 +20,7 @@
 #include "analysis/store/file_system_model_family.h"
 #include "analysis/store/xml_serializer.h"
 #include "bench/model_column.h"
+#include "console/runs/cluster_results_export.h"
 #include "platform/oleaut/utf8.h"
 
 namespace orvane {
@@ -110,8 +113,22 @@ struct Scene {
     // What training returns points into its options' columns: the run reads the model back
     // over the scene's own, as the console's run does.
     if (trainingOutcome == TrainingOutcome::Trained) trained = loadTrainedCluster(cluster, settings);
-    results = std::make_unique<ClusterClassificationResults>(*family->classificationsBegin()->second, *model,
-                                                             settings.columns, true);
+    Classification& report = *family->classificationsBegin()->second;
+    results = std::make_unique<ClusterClassificationResults>(report, *model, settings.columns, true);
+    // The report's source, a file of the events' columns: what the Export's columns follow.
+    fs::create_directories(folder / "data");
+    std::ofstream(folder / "data" / "traffic.csv") << "id,proto,port,bytes\n0,tcp,80,500.5\n";
+    std::ofstream(folder / "data" / "Schema.ini")
+        << "[traffic.csv]\nColNameHeader=True\nFormat=CSVDelimited\nCol1=id Long\nCol2=proto Text\n"
+           "Col3=port Long\nCol4=bytes Double\n";
+    DataSourceDescription description;
+    description.variety = 1;
+    auto text = std::make_shared<CsvConnString>();
+    text->folder = fromUtf8((folder / "data").string());
+    text->hasHeaders = true;
+    description.connection = text;
+    description.tableOrView = L"traffic#csv";
+    family->configuration().saveDataSource(description, false, true, &report);
   }
   ~Scene() {
     results.reset();
@@ -234,6 +251,20 @@ void BM_ClusterResultsScrollPages(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kScreenRows);
 }
 BENCHMARK(BM_ClusterResultsScrollPages)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The report's Export of every event of the cluster (exportClusterResults without a limit): the
+// rows read in membership order and written as CSV into a file that takes its name once whole.
+void BM_ClusterResultsExport(benchmark::State& state) {
+  Scene& s = scene();
+  if (!s.results->hasResults()) s.classify(kEvents);
+  const std::wstring file = fromUtf8((s.folder / "export.csv").string());
+  ExportedRows written;
+  for (auto _ : state)
+    if (!exportClusterResults(*s.family->classificationsBegin()->second, *s.model, file, 0, &written))
+      return state.SkipWithError("the export was not written");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * written.written);
+}
+BENCHMARK(BM_ClusterResultsExport)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace orvane

@@ -60,6 +60,7 @@ struct DotfieldViewSpec {
         .method(L"GetCenter", 33, &T::getCenter)
         .method(L"SetScale", 34, &T::setScale)
         .method(L"GetScale", 35, &T::getScale)
+        .method(L"AddPoints3D", 36, &T::addPoints3D)
         .put(L"DisplayAxis", 40, &T::setDisplayAxis)
         .put(L"DisplayNumbers", 41, &T::setDisplayNumbers);
   }

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "analysis/engine/event_accessor.h"
+#include "analysis/runs/analyst_marks.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_results_object.h"
 #include "analysis/store/classified_events_in_jet_db.h"
@@ -135,8 +136,10 @@ Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
   }
   for (const std::wstring& column : shownColumns_) {
     const Variant value = results.field(column);
-    cells.push_back(value.isEmpty() ? Variant(kNotAvailable) : value);
+    if (value.isEmpty()) cells.emplace_back(kNotAvailable);
+    else cells.push_back(holdsModelNumbers(columns_, column) ? shownModelNumber(value) : value);
   }
+  cells.emplace_back(markText(results.markMembership()));
   return makeVariantArray(std::move(cells));
 }
 

@@ -92,7 +92,8 @@ class ClusterClassificationResults {
   std::int32_t rowCount();
   // VT_NULL for a row not offered; otherwise an array of the cells: the membership ("%9.7f", "n/a"
   // for a negative one, empty for NULL), the verdict when shown, then each shown column's value
-  // ("n/a" for a column the table lacks).
+  // ("n/a" for a column the table lacks; a model column's number as shownModelNumber gives it),
+  // then the analyst's mark (markText, analyst_marks.h: "" for an event not marked).
   Variant fetchRow(std::int32_t row);
   // The severity level (0 Critical .. 3 Low) of the row last fetched; -1 for any other row and
   // for a NULL membership.

@@ -115,8 +115,10 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
     Transaction transaction(*connection_);
     const std::wstring update = L"update " + bracketed(owner_.mainTable()) + L" set " + rc::kMembership + L"=?, " +
                                 rc::kTopmostVariety + L"=? where " + rc::kEventId + L"=?";
-    // The model's own result among the agents' (an empty agent name): "Event Properties" shows
-    // it, and it is to show the mark as the list does.
+    // The model's own result among the agents' (an empty agent name) takes the mark's own
+    // membership, as every later run the mark decides gives it: "Event Properties" shows it
+    // first, and the list's Mark column shows the same value (analyst_marks.h), also where the
+    // list keeps a finding's lower membership.
     const std::wstring updateOwnResult = L"update " + bracketed(owner_.mainTable() + rc::kAspectsSuffix) + L" set " +
                                          rc::kMembership + L"=? where " + rc::kEventId + L"=? and (" +
                                          rc::kClassifiedByAgent + L"='' or " + rc::kClassifiedByAgent + L" is null)";
@@ -142,7 +144,7 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
       }
       const Variant id(ids_[static_cast<std::size_t>(row)]);
       connection_->execute(update, {shown, Variant(names.reclassifiedEvent), id}, nullptr);
-      connection_->execute(updateOwnResult, {shown, id}, nullptr);
+      connection_->execute(updateOwnResult, {Variant(membershipValue), id}, nullptr);
     }
     try {
       if (grew && trained_) serializer_.saveModelStatistics(statistics);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/engine/raw_column_set.h"
+#include "analysis/runs/analyst_marks.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
 #include "analysis/store/classified_events_in_jet_db.h"
@@ -21,6 +23,9 @@ namespace rc = resultColumns;
 namespace {
 
 std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
+
+// The agent code the store gives an event a precedent (a mark) decided.
+constexpr std::int32_t kPrecedentAgent = 4;
 
 double asDouble(const Variant& value) { return value.isEmptyOrNull() ? 0.0 : toDouble(value, kLocaleEnglishUS); }
 
@@ -50,6 +55,24 @@ void parseNumberList(const Variant& text, float* out, std::size_t count) {
 }
 
 float numericModelValue(const Variant& stored) { return static_cast<float>(toDouble(stored, kLocaleEnglishUS)); }
+
+bool holdsModelNumbers(const ModelColumns& columns, const std::wstring& column) {
+  for (const ColumnDefinition& definition : columns)
+    if (ado::equalsAsciiNoCase(definition.name, column)) return !definition.isDiscrete();
+  return false;
+}
+
+Variant shownModelNumber(const Variant& stored) {
+  if (stored.vt() != VT_R8) return stored;
+  const double value = stored.r8();
+  const auto single = static_cast<float>(value);
+  if (!std::isfinite(value) || static_cast<double>(single) != value) return stored;
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, single);
+  double shortest = value;
+  if (written.ec != std::errc() || std::from_chars(text, written.ptr, shortest).ec != std::errc()) return stored;
+  return Variant(shortest);
+}
 
 std::wstring shownVerdict(const std::wstring& storedVerdict) {
   if (storedVerdict.empty() || storedVerdict.back() != L'}') return storedVerdict;
@@ -152,6 +175,24 @@ std::optional<float> ClusterClassificationResults::impl::membership() const {
   const Variant value = field(rc::kMembership);
   if (value.isEmptyOrNull()) return std::nullopt;
   return static_cast<float>(toDouble(value, kLocaleEnglishUS));
+}
+
+std::optional<double> ClusterClassificationResults::impl::markMembership() {
+  if (!current_) return std::nullopt;
+  // Few events are marked: the database is asked only of one that is.
+  const Variant variety = field(rc::kTopmostVariety);
+  const Variant agent = field(rc::kClassifiedByAgent);
+  const bool marked = (!variety.isEmptyOrNull() && toText(variety) == names.reclassifiedEvent) ||
+                      (!agent.isEmptyOrNull() && toInt32(agent) == kPrecedentAgent);
+  if (!marked) return std::nullopt;
+  const ResultsDatabaseUse reading = use();
+  const std::wstring sql = L"select " + markMembershipSql(owner_.mainTable(), L"e", names.reclassifiedEvent) +
+                           L" from " + bracketed(owner_.mainTable()) + L" e where e." + rc::kEventId + L"=?";
+  const ComPtr<ado::Recordset> rows = connection_->execute(sql, {field(rc::kEventId)}, nullptr);
+  if (!rows || rows->eof()) return std::nullopt;
+  const Variant mark = rows->value(0);
+  if (mark.isEmptyOrNull()) return std::nullopt;
+  return toDouble(mark, kLocaleEnglishUS);
 }
 
 std::vector<std::vector<std::int32_t>> ClusterClassificationResults::impl::analysesFindings() {

@@ -55,6 +55,15 @@ void parseNumberList(const Variant& text, float* out, std::size_t count);
 // row keeps in that column (not NULL).
 float numericModelValue(const Variant& stored);
 
+// Whether a results column holds a model column's numbers: one of columns that is not discrete.
+bool holdsModelNumbers(const ModelColumns& columns, const std::wstring& column);
+// Such a column's value as the results list shows it and the Export writes it. Its event held
+// the number in single precision, and the results keep that float's exact double, whose digits
+// ("1185.94897460938" of a source's 1185.949) no source gave: a double that is exactly a float
+// is given as the double nearest the float's shortest text (1185.949), which reads back as the
+// same float. Any other value is given as it is.
+Variant shownModelNumber(const Variant& stored);
+
 // What a results list shows for a stored verdict: the text without a trailing part in braces
 // (the rule name after "Classified by Rule ").
 std::wstring shownVerdict(const std::wstring& storedVerdict);
@@ -87,6 +96,9 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   Variant field(const std::wstring& name) const;
   // The membership of the current row; empty for NULL or no current row.
   std::optional<float> membership() const;
+  // The membership the analyst marked the current event with (analyst_marks.h); empty for an
+  // event not marked, or no current row.
+  std::optional<double> markMembership();
 
   // What the analyses found (aspects rows with an agent's name) among the events whose verdict
   // the analyst or a rule did not decide: one entry per finding (an agent and its summary text,
@@ -106,8 +118,9 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // event is updated). With neverLessSevere (a Bad mark), an event the results already rate
   // more severe (a membership from 0 up to below membership, such as an analysis finding's)
   // keeps its own membership in the results, and so its place in the list, the Export and the
-  // mailed report; its precedent still takes membership. Rows out of range are skipped. All or
-  // nothing (see above); failures propagate after the rollback.
+  // mailed report; its precedent and the model's own result among its aspects (what "Event
+  // Properties" and the list's Mark column show) still take membership. Rows out of range are
+  // skipped. All or nothing (see above); failures propagate after the rollback.
   void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain,
                   bool neverLessSevere = false);
   const PrecedentSet& precedents() const noexcept { return precedents_; }

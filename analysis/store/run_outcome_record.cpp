@@ -35,7 +35,8 @@ constexpr Word kStatusWords[] = {{"successful", static_cast<int>(RunStatus::Succ
                                  {"stopped", static_cast<int>(RunStatus::Stopped)}};
 constexpr Word kMailWords[] = {{"notAsked", static_cast<int>(MailStep::NotAsked)},
                                {"sent", static_cast<int>(MailStep::Sent)},
-                               {"notSent", static_cast<int>(MailStep::NotSent)}};
+                               {"notSent", static_cast<int>(MailStep::NotSent)},
+                               {"unconfirmed", static_cast<int>(MailStep::Unconfirmed)}};
 
 template <std::size_t N>
 const char* wordOf(const Word (&words)[N], int value) {

@@ -32,8 +32,9 @@ class ConcreteModel;
 // The Status table's word for a cluster's outcome.
 enum class RunStatus { Successful, Failed, Stopped };
 
-// The mail step of an Analyze, as the run reported it.
-enum class MailStep { NotAsked, Sent, NotSent };
+// The mail step of an Analyze, as the run reported it: Unconfirmed for a message the server had
+// whole but never answered.
+enum class MailStep { NotAsked, Sent, NotSent, Unconfirmed };
 
 struct RunOutcomeRecord {
   std::wstring run;          // the run's id, shared by every cluster of one run

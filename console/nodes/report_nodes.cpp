@@ -1,5 +1,7 @@
 #include "console/nodes/report_nodes.h"
 
+#include <QApplication>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/base/diagnostic_log.h"
@@ -9,6 +11,8 @@
 #include "console/shell/folder_chooser.h"
 #include "console/nodes/report_cluster_nodes.h"
 #include "console/runs/report_export.h"
+#include "console/runs/report_export_with_progress.h"
+#include "console/shell/export_to_csv.h"
 #include "platform/com/guid.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/user_dialogs.h"
@@ -211,7 +215,9 @@ HRESULT ClassificationGroup::OnMenuCommand(IConsole2* console, IConsoleNameSpace
   CYABFFW chooser(L"Please, select a folder");
   chooser.setWindowCaption(L"Please, select folder to export");
   if (chooser.DoModal() != CYABFFW::kChosen) return S_FALSE;
-  const ReportExportOutcome outcome = exportReportClusters(*family_, *report_, chooser.chosenPath());
+  // Behind the progress window: a cluster listing every event writes millions of rows.
+  const ReportExportOutcome outcome =
+      exportReportWithProgress(QApplication::activeWindow(), *family_, *report_, chooser.chosenPath());
   std::vector<std::wstring> cuts;
   for (const ExportedCluster& exported : outcome.exported) cuts.push_back(exportCutText(exported.cluster, exported.rows));
   showExportCuts(cuts);
@@ -287,10 +293,12 @@ HRESULT ClassificationGroupPreBuilt::OnMenuCommand(IConsole2* console, IConsoleN
     return S_FALSE;
   }
   const ConcreteModel& first = **family_->modelsBegin();
-  // An empty file name: the export asks where to write.
-  ExportedRows exported;
-  if (!exportReportedEvents(*report_, first, L"", &exported)) return S_FALSE;
-  showExportCuts({exportCutText(shownClusterName(first), exported)});
+  // Asked before the window opens; the rows are written behind it.
+  const std::optional<std::wstring> file = chooseCsvFile();
+  if (!file) return S_FALSE;
+  const ClusterExportEnd end = exportClusterWithProgress(QApplication::activeWindow(), *report_, first, *file);
+  if (end.kind != ClusterExportEnd::Kind::Written) return S_FALSE;
+  showExportCuts({exportCutText(shownClusterName(first), end.rows)});
   return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "analysis/store/run_outcome_record.h"
 #include "console/runs/cluster_generation.h"
+#include "console/runs/mail_outcome.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/schema_training.h"
 
@@ -30,10 +31,10 @@ struct TrainResult {
   std::wstring details;
   // A run a Stop ended or came before (never successful): its status says so, not "Failed".
   bool stopped = false;
-  // An Analyze's mail step: asked for or not, and what it said (shown after the details). A
-  // successful row whose mail was not sent does not read "Successful".
-  MailStep mail = MailStep::NotAsked;
-  std::wstring mailText = {};
+  // An Analyze's report mail (None for a training, or a report that does not mail): a successful
+  // analysis whose mail failed says so in its status, and the details are followed by what
+  // became of it.
+  MailOutcome mail;
 };
 
 struct BaselineRun {

@@ -220,10 +220,11 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
   ClusterClassificationOptions options;
   options.topmost = classificationTopmostSettings(classification.topmostMode);
-  // The schemas leave an analyst's mark and a rule's verdict standing, so they must find in the
-  // results which events a precedent or a rule decided, whether or not principal variables are
-  // shown there.
-  if (!schemas.empty()) options.topmost.withReasons = 1;
+  // The results say which events a precedent (an analyst's mark) or a rule decided, whether or
+  // not principal variables are shown there: the list's Mark column and the Export show the
+  // marks through every later run, and the schemas leave a mark and a rule's verdict standing.
+  // Handing the decision's reason on costs nothing: the decision is made either way.
+  options.topmost.withReasons = 1;
   options.exhaustiveSearch = classification.useExhaustiveSearch;
   options.schemasFollow = !schemas.empty();
   options.maxEvents = classification.maxEvents;
@@ -336,11 +337,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (mailing.exportAndMail) {
-    const MailStepOutcome mailed = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
-    result.mail = mailed.sent ? MailStep::Sent : MailStep::NotSent;
-    result.mailText = mailed.said;
-  }
+  if (mailing.exportAndMail) result.mail = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
   return result;
 }
 
@@ -363,7 +360,6 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
       row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
                                      result.linesLeftOut);
       row.mail = result.mail;
-      row.mailText = result.mailText;
     }
   } catch (...) {
     analyzed.failed = true;

@@ -72,9 +72,8 @@ struct ClusterClassificationRunResult {
   LinesLeftOut linesLeftOut;
   // What the source the run read is (dataSourceText).
   std::wstring source = {};
-  // The mail step after a completed run, when the report asks for it.
-  MailStep mail = MailStep::NotAsked;
-  std::wstring mailText = {};
+  // The report mail that followed a completed analysis (None when the report does not mail).
+  MailOutcome mail;
 };
 
 // The run itself; failures propagate.

@@ -2,10 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 #include "analysis/datasource/source_factory.h"
+#include "analysis/runs/analyst_marks.h"
+#include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_classification_results.h"
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
@@ -16,6 +20,9 @@
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/locale.h"
+#include "platform/win32/atomic_save.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
 
@@ -78,9 +85,15 @@ std::wstring exportedVerdict(const Variant& variety, const Variant& summary) {
 
 namespace {
 
+// How often the writing asks whether the user stopped it: a few hundred rows are well under a
+// millisecond of its work.
+constexpr std::size_t kRowsBetweenStopChecks = 256;
+constexpr std::int32_t kRowsBetweenProgress = 16384;
+constexpr const wchar_t* kMarkColumn = L"orvane_MarkMembership";
+
 // The export; without maxRows, the limit of the report's results list.
 bool exportRows(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                std::optional<std::int32_t> limit, ExportedRows* counted) {
+                std::optional<std::int32_t> limit, ExportedRows* counted, const ExportProgress& progress) {
   const ClusterSettings cluster = loadClusterSettings(model.serializer());
   const bool singleEvent = cluster.sequence.isTrivial || cluster.sequence.maxLength < 2;
   const ClusterClassificationResults results(report, model, cluster.columns, singleEvent);
@@ -99,9 +112,11 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
     if (!settings.useExhaustiveSearch || cluster.columns.hasColumn(fields[i].name)) columns.push_back(fields[i].name);
   const bool withVerdict = (settings.topmostMode & kPrincipalVariablesHidden) == 0;
 
+  // The analyst's marks come last: users' tools read the columns before them by their places.
   std::vector<std::wstring> header{kMembershipHeader};
   if (withVerdict) header.push_back(kVerdictHeader);
   header.insert(header.end(), columns.begin(), columns.end());
+  header.push_back(kMarkHeader);
 
   // The user chooses before the results are read: a run publishing meanwhile waits for the
   // reading (analysis/store/results_database_lock.h), and must not wait for the user.
@@ -122,27 +137,77 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
   exported.limit = maxRows;
   if (const ComPtr<ado::Recordset> count = connection->execute(L"select count(*) from [" + table + L"]"))
     exported.events = toInt64(count->value(0));
-  rows->open(L"select * from [" + table + L"] order by " + resultColumns::kMembership, connection);
+  rows->open(L"select e.*, " + markMembershipSql(table, L"e", classificationVerdictNames().reclassifiedEvent) +
+                 L" as " + kMarkColumn + L" from [" + table + L"] e order by e." + resultColumns::kMembership,
+             connection);
   const RowReader reader(*rows);
   const std::int32_t membership = reader.indexOf(resultColumns::kMembership);
   const std::int32_t variety = reader.indexOf(resultColumns::kTopmostVariety);
   const std::int32_t summary = reader.indexOf(resultColumns::kTopmostSummary);
-  std::vector<std::int32_t> columnIndexes;
-  for (const std::wstring& column : columns) columnIndexes.push_back(reader.indexOf(column));
+  const std::int32_t mark = reader.indexOf(kMarkColumn);
+  struct Column {
+    std::int32_t index;
+    bool modelNumbers;
+  };
+  std::vector<Column> columnIndexes;
+  for (const std::wstring& column : columns)
+    columnIndexes.push_back({reader.indexOf(column), holdsModelNumbers(cluster.columns, column)});
 
-  Export2Csv csv;
-  if (!csv.open(file, maxRows, header, L",")) return false;
-  std::vector<std::wstring> cells;
-  for (std::int32_t row = 0; !rows->eof() && (maxRows < 1 || row < maxRows); ++row, rows->moveNext()) {
-    cells.clear();
-    cells.push_back(exportedMembership(reader.value(membership)));
-    if (withVerdict) cells.push_back(exportedVerdict(reader.value(variety), reader.value(summary)));
-    for (const std::int32_t index : columnIndexes)
-      cells.push_back(index < 0 ? std::wstring(kNotAvailable) : exportedValue(reader.value(index)));
-    if (!csv.writeRow(row, cells)) return false;
-    ++exported.written;
+  const auto writeRows = [&](const ContentSink& append) {
+    Export2Csv csv;
+    csv.openOnto(append, header, L",");
+    InterruptionPace stopChecks(kRowsBetweenStopChecks);
+    const std::int64_t toWrite = maxRows > 0 && maxRows < exported.events ? maxRows : exported.events;
+    std::vector<std::wstring> cells;
+    for (std::int32_t row = 0; !rows->eof() && (maxRows < 1 || row < maxRows); ++row, rows->moveNext()) {
+      stopChecks.step();
+      if (progress && row % kRowsBetweenProgress == 0) progress(row, toWrite);
+      cells.clear();
+      cells.push_back(exportedMembership(reader.value(membership)));
+      if (withVerdict) cells.push_back(exportedVerdict(reader.value(variety), reader.value(summary)));
+      for (const Column& column : columnIndexes) {
+        if (column.index < 0) {
+          cells.emplace_back(kNotAvailable);
+          continue;
+        }
+        const Variant value = reader.value(column.index);
+        cells.push_back(exportedValue(column.modelNumbers ? shownModelNumber(value) : value));
+      }
+      const Variant marked = reader.value(mark);
+      cells.push_back(markText(marked.isEmptyOrNull() ? std::nullopt
+                                                      : std::optional<double>(toDouble(marked, kLocaleEnglishUS))));
+      csv.writeRow(row, cells);
+      ++exported.written;
+    }
+    csv.finish();
+    if (progress) progress(exported.written, toWrite);
+  };
+  // The rows go to a file beside the chosen one, which takes its name once it is whole: a Stop
+  // or a failure on the way leaves what stood under the name as it was. What the reading throws
+  // goes on; a file that cannot be made or written is this export's false.
+  std::exception_ptr readingFailed;
+  // Where the file system makes no nameless files, an Export killed on the way left its
+  // temporary beside the name; the next Export of that name takes it away.
+  removeCutSaves(file);
+  try {
+    saveFileAtomically(file, [&](const ContentSink& append) {
+      bool appending = false;
+      const ContentSink appended = [&](std::string_view piece) {
+        appending = true;
+        append(piece);
+        appending = false;
+      };
+      try {
+        writeRows(appended);
+      } catch (...) {
+        if (!appending) readingFailed = std::current_exception();
+        throw;
+      }
+    });
+  } catch (...) {
+    if (readingFailed) std::rethrow_exception(readingFailed);
+    return false;
   }
-  if (!csv.finish()) return false;
   if (counted) *counted = exported;
   return true;
 }
@@ -150,13 +215,13 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
 }  // namespace
 
 bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          std::int32_t maxRows, ExportedRows* counted) {
-  return exportRows(report, model, path, maxRows, counted);
+                          std::int32_t maxRows, ExportedRows* counted, const ExportProgress& progress) {
+  return exportRows(report, model, path, maxRows, counted, progress);
 }
 
 bool exportReportedEvents(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          ExportedRows* counted) {
-  return exportRows(report, model, path, std::nullopt, counted);
+                          ExportedRows* counted, const ExportProgress& progress) {
+  return exportRows(report, model, path, std::nullopt, counted, progress);
 }
 
 }  // namespace orvane

@@ -1,7 +1,14 @@
 // A cluster's classified events of a report as a CSV file (Export2Csv): the membership, the
 // verdict when the report includes principal variables, then the report's source columns (with
-// exhaustive search only those the model has), the least typical event first. The file serves
-// the report's export and the mail attachment.
+// exhaustive search only those the model has; a model column's numbers as the results list
+// shows them, shownModelNumber), then the analyst's mark of the event ("Mark", markText of
+// analyst_marks.h, empty for an event not marked), the least typical event first. The file
+// serves the report's export and the mail attachment.
+//
+// The rows are written to a temporary file beside the file named, which takes the name only
+// once it is whole (atomic_save.h): a Stop or a failure leaves what stood under the name as it
+// was. The writing hears the Stop of its thread's StopRequestScope (notificator.h) in its
+// statement and every few hundred rows, and then ends with ComError E_ABORT.
 //
 // Reads the results database on a connection of its own; one thread at a time per report
 // (a path must be given off the GUI thread: an empty one asks the user, before the results are
@@ -9,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,16 +43,19 @@ struct ExportedRows {
   std::int32_t limit = 0;
 };
 
+// Told now and then while an export writes: the rows written so far and the rows it will write.
+using ExportProgress = std::function<void(std::int64_t written, std::int64_t rows)>;
+
 // Writes the file at path (maxRows below 1: every row); counted, when given, gets what was
 // written. False when the cluster has no results database, the report has no classification
 // source, or the file cannot be created or written; database errors propagate (ComError).
 bool exportClusterResults(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          std::int32_t maxRows, ExportedRows* counted = nullptr);
+                          std::int32_t maxRows, ExportedRows* counted = nullptr, const ExportProgress& progress = {});
 
 // A report's "Export" of a cluster, for every type of family: exportClusterResults limited to
 // the report's "Maximum number of reported events" for the cluster, the rows its results list
 // shows.
 bool exportReportedEvents(const Classification& report, const ConcreteModel& model, const std::wstring& path,
-                          ExportedRows* counted = nullptr);
+                          ExportedRows* counted = nullptr, const ExportProgress& progress = {});
 
 }  // namespace orvane

@@ -1,7 +1,8 @@
 // A report's "Export": every cluster's results to a CSV file of its own in one folder, named
 // after the cluster, each holding the rows the report's results list shows of it
 // (exportReportedEvents); and the one sentence that tells the user what that limit left out,
-// for every type of family. GUI thread only (it reads the results the pages read).
+// for every type of family. One thread at a time (it reads the results the pages read; the
+// console runs it behind the progress window, report_export_with_progress.h).
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ namespace orvane {
 
 class Classification;
 class ModelFamily;
+class RunNotificator;
 
 // What the user is told of a cluster's export the report's row limit cut (written fewer rows
 // than the results hold): how much it holds, which limit cut it and where that is set. Empty
@@ -23,6 +25,11 @@ std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& expo
 // every control character replaced by '_', then ".csv". A name that is empty or only dots
 // becomes "_" first, so that the file never names the folder or its parent.
 std::wstring clusterExportFileName(const std::wstring& displayName);
+
+// The line an export lists as a cluster's file starts.
+std::wstring exportStartText(const std::wstring& cluster, const std::wstring& path);
+// Lists, through notificator, a line at each tenth of the rows of a file of many rows.
+ExportProgress exportProgressLines(RunNotificator& notificator);
 
 struct ClusterExportFailure {
   std::wstring cluster;
@@ -39,6 +46,9 @@ struct ExportedCluster {
 struct ReportExportOutcome {
   std::vector<ExportedCluster> exported;
   std::vector<ClusterExportFailure> failures;
+  // The clusters a Stop left without their file: the one whose writing it cut, then each after
+  // it. Nothing of theirs is under their file's name that was not there before.
+  std::vector<ClusterExportFailure> notExported;
 };
 
 // Writes one file per cluster model of family, in the models order, into folder (created with
@@ -46,6 +56,10 @@ struct ReportExportOutcome {
 // cluster of the same export took (ignoring case) gets " (2)", " (3)", ... before ".csv". A
 // cluster that cannot be exported is listed with its reason and the next one follows. A folder
 // that cannot be created throws std::runtime_error.
-ReportExportOutcome exportReportClusters(ModelFamily& family, const Classification& report, const std::wstring& folder);
+// With a notificator, each cluster's file is listed as it starts, with a line at each tenth of
+// a large one's rows, and its Stop ends the export within a second (in the file being written
+// too): the files written before stay, and the rest are notExported.
+ReportExportOutcome exportReportClusters(ModelFamily& family, const Classification& report, const std::wstring& folder,
+                                         RunNotificator* notificator = nullptr);
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "analysis/base/notificator.h"
 #include "analysis/store/family_settings.h"
 #include "analysis/base/date_time.h"
 #include "analysis/runs/cluster_classification_results.h"
@@ -20,6 +21,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/qt_text.h"
+#include "platform/win32/interruption.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/temp_file.h"
 
@@ -111,26 +113,73 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   return fromQString(body);
 }
 
-// Lists the step's last line and gives the step's outcome.
-MailStepOutcome said(RunNotificator& notificator, const std::wstring& line, bool sent) {
-  notificator.notify(line, LineKind::Progress);
-  return {sent, line};
+// What the mail library's result says of the message.
+MailOutcome outcomeOf(const SmtpResult& result, const std::wstring& to, bool stopped) {
+  MailOutcome mail;
+  mail.to = to;
+  switch (result.outcome) {
+    case SmtpOutcome::Sent:
+      mail.kind = MailOutcome::Kind::Sent;
+      mail.acceptedAt = result.acceptedAt;
+      mail.stoppedAfterSending = stopped;
+      return mail;
+    case SmtpOutcome::Unconfirmed:
+      mail.kind = MailOutcome::Kind::Unconfirmed;
+      mail.reason = result.timedOut ? std::wstring(run_text::kMailWaitTimedOut)
+                    : stopped       ? std::wstring(run_text::kMailWaitStopped)
+                                    : fromQString(toQString(run_text::kMailWaitBrokenOff).arg(toQString(result.reason)));
+      return mail;
+    default:
+      break;
+  }
+  mail.kind = MailOutcome::Kind::NotSent;
+  // Why it failed: the server's own answer, else what ended the conversation.
+  mail.reason = result.serverAnswer;
+  if (mail.reason.empty() && result.outcome == SmtpOutcome::Stopped) mail.reason = run_text::kMailingStopped;
+  if (mail.reason.empty() && result.outcome == SmtpOutcome::CannotConnect) mail.reason = run_text::kCantConnectToSmtp;
+  if (mail.reason.empty()) mail.reason = result.reason;
+  return mail;
+}
+
+MailOutcome notSent(const std::wstring& reason) {
+  MailOutcome mail;
+  mail.kind = MailOutcome::Kind::NotSent;
+  mail.reason = reason;
+  return mail;
+}
+
+// The mail's outcome, said as the step's last line.
+MailOutcome said(RunNotificator& notificator, const MailOutcome& outcome) {
+  notificator.notify(mailOutcomeText(outcome), LineKind::Progress);
+  return outcome;
 }
 
 // The step's lines after the settings were found complete.
-MailStepOutcome sendResults(const Classification& report, const ConcreteModel& model,
-                            const ClassificationSettings& settings, const MailConfig& mail, RunNotificator& notificator,
-                            const MailTimeouts& timeouts) {
+MailOutcome sendResults(const Classification& report, const ConcreteModel& model,
+                        const ClassificationSettings& settings, const MailConfig& mail, RunNotificator& notificator,
+                        const MailTimeouts& timeouts) {
   const PrivateAttachment attachment;
   ExportedRows rows;
-  if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0,
-                            &rows))
-    return said(notificator, run_text::kExportFailed, false);
+  std::wstring body;
+  try {
+    // The attachment's statement and rows, and the summary's statements, hear the Stop.
+    const StopRequestScope stoppable(&notificator);
+    if (notificator.isAborted()) return said(notificator, notSent(run_text::kMailingStopped));
+    if (!exportClusterResults(report, model, attachment.path(), settings.maxRow2Export > 0 ? settings.maxRow2Export : 0,
+                              &rows)) {
+      notificator.notify(run_text::kExportFailed, LineKind::Progress);
+      return notSent(run_text::kExportFailed);
+    }
+    body = mailBody(report, model, rows, resultsSummary(report, model));
+  } catch (...) {
+    if (!notificator.isAborted() || !isInterruption(std::current_exception())) throw;
+    return said(notificator, notSent(run_text::kMailingStopped));
+  }
   MailMessage message;
   message.from = mail.MailFrom;
   message.to = mail.MailTo;
   message.subject = run_text::kMailSubject;
-  message.body = mailBody(report, model, rows, resultsSummary(report, model));
+  message.body = body;
   message.attachmentPath = attachment.path();
   message.attachmentName = run_text::kMailAttachmentName;
   message.attachmentType = L"text/csv";  // what exportClusterResults writes
@@ -140,34 +189,34 @@ MailStepOutcome sendResults(const Classification& report, const ConcreteModel& m
   options.transferTimeout = timeouts.transfer;
   options.stopRequested = [&notificator] { return notificator.isAborted(); };
   const SmtpResult result = sendMail(message, options);
-  if (result.outcome == SmtpOutcome::CannotConnect)
+  const MailOutcome outcome = outcomeOf(result, mail.MailTo, notificator.isAborted());
+  if (result.outcome == SmtpOutcome::CannotConnect) {
+    // Said in two lines, the reason first.
     notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
-  if (result.outcome == SmtpOutcome::Sent) return said(notificator, run_text::kMailingOk, true);
-  // Why it failed: the server's own answer, else what ended the conversation; a server never
-  // reached has had its line above.
-  std::wstring reason = result.serverAnswer;
-  if (reason.empty() && result.outcome == SmtpOutcome::Stopped) reason = run_text::kMailingStopped;
-  if (reason.empty() && result.outcome != SmtpOutcome::CannotConnect) reason = result.reason;
-  MailStepOutcome outcome = said(
-      notificator, reason.empty() ? std::wstring(run_text::kMailingFailed) : run_text::kMailingFailed + (L": " + reason),
-      false);
-  // Kept whole, the line of the server never reached included.
-  if (result.outcome == SmtpOutcome::CannotConnect) outcome.said = joinedSentences(run_text::kCantConnectToSmtp, outcome.said);
+    notificator.notify(run_text::kMailingFailed, LineKind::Progress);
+    return outcome;
+  }
+  if (result.outcome == SmtpOutcome::Sent) notificator.notify(run_text::kMailingOk, LineKind::Progress);
+  notificator.notify(mailOutcomeText(outcome), LineKind::Progress);
   return outcome;
 }
 
 }  // namespace
 
-MailStepOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
-                                   const ClassificationSettings& settings, RunNotificator& notificator,
-                                   const MailTimeouts& timeouts) {
+MailOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
+                               const ClassificationSettings& settings, RunNotificator& notificator,
+                               const MailTimeouts& timeouts) {
   notificator.showElapsedTime(true);
   notificator.notify(run_text::kSendingMail, LineKind::Phase);
   MailConfig mail;
   mail.loadFromIni();
-  const MailStepOutcome outcome = mail.MailFrom.empty() || mail.MailTo.empty() || mail.MailSmtp.empty()
-                                      ? said(notificator, run_text::kMailSettingsMissing, false)
-                                      : sendResults(report, model, settings, mail, notificator, timeouts);
+  MailOutcome outcome;
+  if (mail.MailFrom.empty() || mail.MailTo.empty() || mail.MailSmtp.empty()) {
+    notificator.notify(run_text::kMailSettingsMissing, LineKind::Progress);
+    outcome = notSent(run_text::kMailSettingsMissing);
+  } else {
+    outcome = sendResults(report, model, settings, mail, notificator, timeouts);
+  }
   notificator.showElapsedTime(false);
   return outcome;
 }

@@ -7,11 +7,15 @@
 // with the limit when it cut them. The attachment is a file
 // of its own in a private temporary folder, removed with the folder on every path.
 //
-// Runs on the classification's thread; the notificator's stop flag ends the conversation.
+// Runs on the classification's thread. The notificator's Stop is heard within a second in every
+// step: before anything is written, in the writing of the attachment (its statement and its
+// rows), and in the conversation with the server (smtp_mail.h says how a message the server
+// has whole is waited for).
 #pragma once
 
 #include <chrono>
-#include <string>
+
+#include "console/runs/mail_outcome.h"
 
 namespace orvane {
 
@@ -26,19 +30,16 @@ struct MailTimeouts {
   std::chrono::milliseconds transfer{120000};
 };
 
-// What the step ended with, as its lines said it: whether the message went, and the step's last
-// line, which the cluster's outcome keeps.
-struct MailStepOutcome {
-  bool sent = false;
-  std::wstring said;
-};
-
 // Lines: "Sending e-mail report", then one of "Please, specify all e-mail addresses and smtp
-// server.", "Export Failed", "Mailing OK", "Mailing Failed" (after "Can't connect to
-// smtp-server" when the server could not be reached; followed by ": " and the server's answer
-// when the server refused the message). Errors reading the results propagate.
-MailStepOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
-                        const ClassificationSettings& settings, RunNotificator& notificator,
-                        const MailTimeouts& timeouts = {});
+// server.", "Export Failed", "Mailing OK" followed by what mailOutcomeText says of it (to whom,
+// when the server accepted it), "Mailing Failed" (after "Can't connect to smtp-server" when the
+// server could not be reached; followed by ": " and the server's answer when the server refused
+// the message, or that the run was stopped before the report was sent), or what
+// mailOutcomeText says of a message the server had whole but never answered. Returns the same
+// as the typed outcome (None never). Errors reading the results propagate, but for the
+// interruption of a Stop, which is a NotSent.
+MailOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
+                               const ClassificationSettings& settings, RunNotificator& notificator,
+                               const MailTimeouts& timeouts = {});
 
 }  // namespace orvane

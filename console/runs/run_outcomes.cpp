@@ -49,8 +49,8 @@ RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run)
   record.status = statusOf(row);
   record.details = row.details;
   record.source = run.source;
-  record.mail = row.mail;
-  record.mailText = row.mailText;
+  record.mail = mailStepOf(row.mail);
+  record.mailText = mailOutcomeText(row.mail);
   return record;
 }
 
@@ -70,10 +70,21 @@ std::wstring analyzeSourceText(ModelFamily& family, const Classification& report
   return sourceText(family, false, &report);
 }
 
+MailStep mailStepOf(const MailOutcome& mail) {
+  switch (mail.kind) {
+    case MailOutcome::Kind::Sent: return MailStep::Sent;
+    case MailOutcome::Kind::NotSent: return MailStep::NotSent;
+    case MailOutcome::Kind::Unconfirmed: return MailStep::Unconfirmed;
+    default: return MailStep::NotAsked;
+  }
+}
+
 std::wstring statusText(RunStatus status, MailStep mail) {
   switch (status) {
     case RunStatus::Successful:
-      return mail == MailStep::NotSent ? run_text::kNotMailed : run_text::kSuccessful;
+      return mail == MailStep::NotSent       ? run_text::kNotMailed
+             : mail == MailStep::Unconfirmed ? run_text::kMailingUnconfirmedStatus
+                                             : run_text::kSuccessful;
     case RunStatus::Stopped:
       return run_text::kStopped;
     default:
@@ -81,7 +92,7 @@ std::wstring statusText(RunStatus status, MailStep mail) {
   }
 }
 
-std::wstring statusText(const TrainResult& row) { return statusText(statusOf(row), row.mail); }
+std::wstring statusText(const TrainResult& row) { return statusText(statusOf(row), mailStepOf(row.mail)); }
 
 std::wstring detailsWithMail(const std::wstring& details, const std::wstring& mailText) {
   return mailText.empty() ? details : joinedSentences(details, mailText);

@@ -38,8 +38,10 @@ void recordAnalyzeOutcome(const Classification& report, const ConcreteModel& mod
 std::wstring trainingSourceText(ModelFamily& family);
 std::wstring analyzeSourceText(ModelFamily& family, const Classification& report);
 
-// The Status table's word: "Successful", "Not mailed" (successful, its e-mail report not sent),
-// "Failed" or "Stopped".
+// The mail step as the record keeps it.
+MailStep mailStepOf(const MailOutcome& mail);
+// The Status table's word: "Successful", "Not mailed" or "Mailing Unconfirmed" (successful, its
+// e-mail report not sent, or sent whole and never answered), "Failed" or "Stopped".
 std::wstring statusText(RunStatus status, MailStep mail);
 std::wstring statusText(const TrainResult& row);
 // The details followed by what the mail step said, when it said anything.

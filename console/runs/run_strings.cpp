@@ -76,6 +76,17 @@ const wchar_t* const kSkipSchema = L"Skip Schema ";
 const wchar_t* const kTrustedNetworksMissing = L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'";
 const wchar_t* const kTrustedNetworksMissingCaption = L"internal interfaces";
 
+const wchar_t* const kExportStarts = L"Export";
+const wchar_t* const kExportingCluster = L"Exporting '%1' to %2";
+const wchar_t* const kExportRowsWritten = L"%1 of %2 rows written (%3%)";
+const wchar_t* const kExportCutByStop = L"the Export was stopped while its file was written";
+const wchar_t* const kExportNotReachedByStop = L"the Export was stopped before it";
+const wchar_t* const kExportFileStopped =
+    L"Stopped: %1 was not written; a file that was there before is as it was.";
+const wchar_t* const kExportFolderStopped =
+    L"Stopped: %1 of the %2 clusters' files were written. These clusters have none (a file that was there before "
+    L"under the name is as it was):";
+const wchar_t* const kExportNotWritten = L"Export Failed: the cluster has no results, or its file could not be written.";
 const wchar_t* const kSendingMail = L"Sending e-mail report";
 const wchar_t* const kMailSettingsMissing = L"Please, specify all e-mail addresses and smtp server.";
 const wchar_t* const kExportFailed = L"Export Failed";
@@ -83,6 +94,15 @@ const wchar_t* const kCantConnectToSmtp = L"Can't connect to smtp-server";
 const wchar_t* const kMailingOk = L"Mailing OK";
 const wchar_t* const kMailingFailed = L"Mailing Failed";
 const wchar_t* const kMailingStopped = L"the run was stopped before the report was sent";
+const wchar_t* const kMailSentTo = L"Sent to %1: the smtp-server accepted the report at %2.";
+const wchar_t* const kMailSentBeforeStop = L"The Stop came once the smtp-server had the whole report: a sent report cannot be called back.";
+const wchar_t* const kMailingUnconfirmed =
+    L"Mailing not confirmed: the smtp-server had the whole report for %1 but had not answered when %2, so it may "
+    L"have been delivered.";
+const wchar_t* const kMailWaitStopped = L"the run was stopped";
+const wchar_t* const kMailWaitTimedOut = L"the time to wait for its answer was up";
+const wchar_t* const kMailWaitBrokenOff = L"the connection broke off (%1)";
+const wchar_t* const kMailingUnconfirmedStatus = L"Mailing Unconfirmed";
 const wchar_t* const kMailSubject = L"Orvane Report";
 const wchar_t* const kMailAttachmentName = L"orvane2export.csv";
 const wchar_t* const kMailBodyReport = L"Report: %1";

@@ -13,9 +13,9 @@ extern const wchar_t* const kTimeElapsed;
 extern const wchar_t* const kTotalTimeElapsed;
 
 extern const wchar_t* const kSuccessful;
+extern const wchar_t* const kNotMailed;
 extern const wchar_t* const kFailed;
 // The status of an Analyze that completed while its e-mail report was not sent.
-extern const wchar_t* const kNotMailed;
 extern const wchar_t* const kBaselineCreated;
 extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;
@@ -73,6 +73,19 @@ extern const wchar_t* const kStoppingClassification;
 extern const wchar_t* const kSkipSchema;
 extern const wchar_t* const kTrustedNetworksMissing;
 extern const wchar_t* const kTrustedNetworksMissingCaption;
+// The report's Export behind the progress window: its first line; each cluster's file as it
+// starts (%1 the cluster, %2 the file); a line at each tenth of a large file (%1 of %2 rows,
+// %3 per cent); why a cluster has no file after a Stop (it cut its writing, or came before it).
+extern const wchar_t* const kExportStarts;
+extern const wchar_t* const kExportingCluster;
+extern const wchar_t* const kExportRowsWritten;
+extern const wchar_t* const kExportCutByStop;
+extern const wchar_t* const kExportNotReachedByStop;
+// The last lines of a stopped Export: of one file (%1), and of a folder's files (%1 the files
+// written of %2, the clusters without one named after it).
+extern const wchar_t* const kExportFileStopped;
+extern const wchar_t* const kExportFolderStopped;
+extern const wchar_t* const kExportNotWritten;
 extern const wchar_t* const kSendingMail;
 extern const wchar_t* const kMailSettingsMissing;
 extern const wchar_t* const kExportFailed;
@@ -80,6 +93,18 @@ extern const wchar_t* const kCantConnectToSmtp;
 extern const wchar_t* const kMailingOk;
 extern const wchar_t* const kMailingFailed;
 extern const wchar_t* const kMailingStopped;
+// %1 the recipient, %2 when the server accepted the report.
+extern const wchar_t* const kMailSentTo;
+// Follows kMailSentTo when the run was stopped once the server had the whole report.
+extern const wchar_t* const kMailSentBeforeStop;
+// %1 the recipient, %2 what ended the wait for the server's answer (one of the three below).
+extern const wchar_t* const kMailingUnconfirmed;
+extern const wchar_t* const kMailWaitStopped;
+extern const wchar_t* const kMailWaitTimedOut;
+// %1 the mail library's reason.
+extern const wchar_t* const kMailWaitBrokenOff;
+// The Status column of an Analyze whose mail failed, or may not have been delivered.
+extern const wchar_t* const kMailingUnconfirmedStatus;
 extern const wchar_t* const kMailSubject;
 extern const wchar_t* const kMailAttachmentName;
 // The lines of the mailed report's body; %1 (and %2) as each says.

@@ -8,6 +8,9 @@
 namespace orvane {
 namespace {
 
+// What an export onto a sink hands it at once.
+constexpr std::size_t kSinkPiece = 1 << 20;
+
 // The characters a spreadsheet may split a line into cells on, or the file into lines, whatever
 // separator the file was written with: one that splits on its own list separator (';' where the
 // decimal mark is a comma) opens a comma file so.
@@ -114,18 +117,36 @@ bool Export2Csv::open(const std::wstring& fileName, std::int32_t rowCount,
   return true;
 }
 
+void Export2Csv::openOnto(const ContentSink& sink, const std::vector<std::wstring>& headerFields,
+                          const std::wstring& separator) {
+  close();
+  separator_ = separator;
+  lineEnd_ = L"\r\n";
+  sink_ = &sink;
+  writeLine(headerFields);
+}
+
 bool Export2Csv::writeRow(std::int32_t, const std::vector<std::wstring>& fields) {
-  if (!file_) return false;
+  if (!file_ && !sink_) return false;
   return writeLine(fields);
 }
 
 void Export2Csv::close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  sink_ = nullptr;
+  pending_.clear();
   fileName_.clear();
 }
 
 bool Export2Csv::finish() {
+  if (sink_) {
+    const ContentSink& sink = *sink_;
+    const std::string rest = std::move(pending_);
+    close();
+    sink(rest);
+    return true;
+  }
   if (!file_) return false;
   const bool written = std::ferror(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
@@ -142,6 +163,14 @@ bool Export2Csv::writeLine(const std::vector<std::wstring>& fields) {
   }
   // A line counts as written when all of it, its end included, reached the file.
   line += toUtf8(lineEnd_);
+  if (sink_) {
+    pending_ += line;
+    if (pending_.size() >= kSinkPiece) {
+      (*sink_)(pending_);
+      pending_.clear();
+    }
+    return true;
+  }
   return std::fwrite(line.data(), 1, line.size(), file_) == line.size();
 }
 

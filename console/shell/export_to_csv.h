@@ -18,7 +18,8 @@
 // makes starts a formula.
 //
 // With an empty file name, open asks through the dialog service (save chooser, "*.csv"
-// preselected, ".csv" added to a name without an extension). GUI thread only.
+// preselected, ".csv" added to a name without an extension). GUI thread only; writing onto a
+// content sink (openOnto, a file saved whole or not at all) from any one thread.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "console/shell/exporter.h"
+#include "platform/win32/atomic_save.h"
 
 namespace orvane {
 
@@ -46,6 +48,9 @@ class Export2Csv : public Exporter {
 
   bool open(const std::wstring& fileName, std::int32_t rowCount,
             const std::vector<std::wstring>& headerFields, const std::wstring& separator) override;
+  // Starts an export whose lines go to sink (a save's content, atomic_save.h) in pieces of about
+  // a megabyte, the rest at finish; what sink throws reaches the caller of writeRow or finish.
+  void openOnto(const ContentSink& sink, const std::vector<std::wstring>& headerFields, const std::wstring& separator);
   bool writeRow(std::int32_t rowIndex, const std::vector<std::wstring>& fields) override;
   void close() override;
   // Ends the export as close does; false when the file is not complete (nothing open, or a
@@ -63,6 +68,8 @@ class Export2Csv : public Exporter {
   std::wstring lineEnd_;
   std::int32_t rowCount_ = 0;  // kept for exporters that size their output; CSV needs none
   std::FILE* file_ = nullptr;
+  const ContentSink* sink_ = nullptr;
+  std::string pending_;  // the lines not handed to sink_ yet
 };
 
 }  // namespace orvane

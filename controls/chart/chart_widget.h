@@ -66,7 +66,19 @@ class ChartWidget : public QWidget {
   std::int32_t addPoint(double x, double y, std::int32_t group);
   // -1 unless in 3D mode; a new point makes the next paint project again.
   std::int32_t addPoint3D(double x, double y, double z, std::int32_t group);
+  // As addPoint3D for each of points in turn, as toChartPoint gives it (those past the capacity
+  // are left out), projected and drawn once: no copy of a million points is made on the way.
+  template <class Points, class ToChartPoint>
+  void addPoints3D(const Points& points, ToChartPoint toChartPoint) {
+    if (!mode3D_) return;
+    bool added = false;
+    for (const auto& point : points) added = points3D_.add(toChartPoint(point)) >= 0 || added;
+    if (!added) return;
+    projectionValid_ = false;
+    changed();
+  }
   const BoundedList<ChartPoint>& points() const { return points_; }
+  const BoundedList<ChartPoint3D>& points3D() const { return points3D_; }
 
   void setGroupCapacity(std::int32_t n);
   std::int32_t groupCapacity() const { return static_cast<std::int32_t>(groups_.capacity()); }

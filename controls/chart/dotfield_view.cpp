@@ -2,6 +2,7 @@
 
 #include "controls/gui/tabular_viewer.h"
 #include "controls/gui/virtual_list_view.h"
+#include "idl/chart_points.h"
 #include "platform/com/handle_table.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/image_list.h"
@@ -186,6 +187,12 @@ void DotfieldView::setGraphMode(std::int32_t mode) {
 }
 void DotfieldView::addPoint3D(double x, double y, double z, std::int32_t group) {
   if (ChartWidget* g = graph()) g->addPoint3D(x, y, z, group);
+}
+void DotfieldView::addPoints3D(Variant points) {
+  const ComPtr<ChartPoints3D> list = queryObject<ChartPoints3D>(dispatchOf(points.deref()));
+  if (!list) throw ComError(DISP_E_TYPEMISMATCH, L"AddPoints3D takes a list of chart points.");
+  if (ChartWidget* g = graph())
+    g->addPoints3D(list->points, [](const ChartPoints3D::Point& p) { return ChartPoint3D{p.x, p.y, p.z, p.group}; });
 }
 void DotfieldView::setDynamic(std::int32_t on) {
   if (ChartWidget* g = graph()) g->setDynamic(on != 0);

@@ -13,6 +13,9 @@
 //                Get members with one result return it; GetAngle, GetCenter and GetScale write
 //                their results through by-reference arguments (DISP_E_TYPEMISMATCH otherwise).
 //                Colour and shape arguments of AddGroup are bytes (DISP_E_OVERFLOW outside).
+//                AddPoints3D takes a ChartPoints3D (idl/chart_points.h) and appends its points
+//                as AddPoint3D each in turn, in one call (DISP_E_TYPEMISMATCH for anything
+//                else).
 //
 // A double click on a chart point and a chart's tooltip request go to the data source
 // (onDblClick, onGetTipStrings) when one is set, else to the event sinks (ChartDblClick,
@@ -78,6 +81,7 @@ class DotfieldView final : public ControlObject<DotfieldView, DotfieldViewSpec> 
   void addAxisPoint(double x, double y);
   void setGraphMode(std::int32_t mode);
   void addPoint3D(double x, double y, double z, std::int32_t group);
+  void addPoints3D(Variant points);
   void setDynamic(std::int32_t on);
   void setAngle(std::int32_t x, std::int32_t y, std::int32_t z);
   void getAngle(Variant x, Variant y, Variant z);

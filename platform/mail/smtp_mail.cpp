@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -94,9 +96,21 @@ using CurlPtr = std::unique_ptr<T, CurlDeleter>;
 // so the watch shuts the socket down, which ends any wait on it at once. shutdown() leaves the
 // descriptor open, and libcurl closes it through closeSocket only under the same lock, so the
 // watch never touches a descriptor that was reused.
+//
+// It also keeps where the message stands, as the conversation's callbacks tell it: a Stop heard
+// while the whole message awaits the server's answer waits a while for that answer (the server
+// may deliver what it has whole), and what a cut conversation left of the message is known.
 class ConversationWatch {
  public:
   enum class Cause { None, Stop, Timeout };
+  struct Message {
+    bool dataAsked = false;   // DATA was sent
+    bool sending = false;     // the server asked for the message (354)
+    bool handedOver = false;  // every byte of it went out
+    bool answered = false;    // the server answered its end
+    bool accepted = false;    // ... with a 2xx code
+    std::chrono::system_clock::time_point answeredAt{};
+  };
 
   explicit ConversationWatch(const SmtpOptions& options)
       : stop_(options.stopRequested), deadline_(std::chrono::steady_clock::now() + options.transferTimeout) {
@@ -117,6 +131,38 @@ class ConversationWatch {
     const std::lock_guard lock(mutex_);
     return cause_;
   }
+  Message message() const {
+    const std::lock_guard lock(mutex_);
+    return message_;
+  }
+
+  // A command line libcurl sent.
+  void commandSent(std::string_view line) {
+    const std::lock_guard lock(mutex_);
+    if (line.size() >= 4 && (line.substr(0, 4) == "DATA" || line.substr(0, 4) == "data")) message_.dataAsked = true;
+  }
+  // A reply line of the server (each line of a multi-line reply comes on its own).
+  void replyReceived(std::string_view line) {
+    if (line.size() < 3) return;
+    const bool last = line.size() == 3 || line[3] != '-';
+    if (!last) return;
+    {
+      const std::lock_guard lock(mutex_);
+      if (message_.sending && !message_.answered) {
+        message_.answered = true;
+        message_.accepted = line[0] == '2';
+        message_.answeredAt = std::chrono::system_clock::now();
+      } else if (message_.dataAsked && !message_.sending && line.substr(0, 3) == "354") {
+        message_.sending = true;
+      }
+    }
+    wake_.notify_all();  // a Stop that waits for this answer need wait no longer
+  }
+  // How much of the message went out: all of it once uploaded reaches total.
+  void uploaded(curl_off_t total, curl_off_t uploaded) {
+    const std::lock_guard lock(mutex_);
+    if (message_.sending && total > 0 && uploaded >= total) message_.handedOver = true;
+  }
 
   static curl_socket_t openSocket(void* watch, curlsocktype, curl_sockaddr* address) {
     auto& self = *static_cast<ConversationWatch*>(watch);
@@ -136,14 +182,22 @@ class ConversationWatch {
  private:
   void watch() {
     std::unique_lock lock(mutex_);
+    std::optional<std::chrono::steady_clock::time_point> stopHeard;
     while (!done_) {
       wake_.wait_for(lock, std::chrono::milliseconds(50));
       if (done_ || cause_ != Cause::None) continue;
-      lock.unlock();
-      const bool stop = stop_ && stop_();
-      lock.lock();
-      if (stop) cause_ = Cause::Stop;
-      else if (std::chrono::steady_clock::now() >= deadline_) cause_ = Cause::Timeout;
+      if (!stopHeard) {
+        lock.unlock();
+        const bool stop = stop_ && stop_();
+        lock.lock();
+        if (stop) stopHeard = std::chrono::steady_clock::now();
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (stopHeard) {
+        const bool awaitingAnswer = message_.handedOver && !message_.answered;
+        if (!awaitingAnswer || now - *stopHeard >= kAnswerWaitAfterStop) cause_ = Cause::Stop;
+      }
+      if (cause_ == Cause::None && now >= deadline_) cause_ = Cause::Timeout;
       if (cause_ != Cause::None)
         for (const curl_socket_t s : sockets_) ::shutdown(s, SHUT_RDWR);
     }
@@ -155,6 +209,7 @@ class ConversationWatch {
   std::condition_variable wake_;
   std::vector<curl_socket_t> sockets_;
   Cause cause_ = Cause::None;
+  Message message_;
   bool done_ = false;
   std::thread thread_;
 };
@@ -162,14 +217,7 @@ class ConversationWatch {
 // Keeps the server's last refusal: libcurl's own error text names only the command and the code.
 class RefusalRecorder {
  public:
-  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* recorder) {
-    if (type == CURLINFO_HEADER_IN) static_cast<RefusalRecorder*>(recorder)->take(std::string(data, size));
-    return 0;
-  }
   const std::string& lastRefusal() const noexcept { return lastRefusal_; }
-
- private:
-  static constexpr std::size_t kLongestAnswer = 300;
 
   void take(const std::string& reply) {
     if (reply.empty()) return;
@@ -188,7 +236,32 @@ class RefusalRecorder {
     lastRefusal_ = line;
   }
 
+ private:
+  static constexpr std::size_t kLongestAnswer = 300;
+
   std::string lastRefusal_;
+};
+
+// What libcurl tells of the conversation goes to the watch and the recorder (with a debug
+// function nothing is printed).
+struct ConversationListener {
+  ConversationWatch& watch;
+  RefusalRecorder& refusals;
+
+  static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* listener) {
+    auto& self = *static_cast<ConversationListener*>(listener);
+    if (type == CURLINFO_HEADER_OUT) self.watch.commandSent(std::string_view(data, size));
+    if (type == CURLINFO_HEADER_IN) {
+      const std::string reply(data, size);
+      self.refusals.take(reply);
+      self.watch.replyReceived(reply);
+    }
+    return 0;
+  }
+  static int onProgress(void* listener, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
+    static_cast<ConversationListener*>(listener)->watch.uploaded(uploadTotal, uploaded);
+    return 0;
+  }
 };
 
 void check(CURLcode code) {
@@ -203,7 +276,7 @@ struct Prepared {
 };
 
 Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url, const SmtpOptions& options,
-                 ConversationWatch& watch, RefusalRecorder& refusals) {
+                 ConversationWatch& watch, ConversationListener& listener) {
   checkAddress(message.from, "sender");
   checkAddress(message.to, "recipient");
   refuseLineBreaks(message.subject, "subject");
@@ -233,7 +306,9 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   const std::string body = toUtf8(message.body);
   check(curl_mime_data(text, body.c_str(), body.size()));
   check(curl_mime_type(text, "text/plain; charset=UTF-8"));
-  check(curl_mime_encoder(text, "quoted-printable"));
+  // base64, as the attachment: libcurl then knows the message's size before sending it, which is
+  // how the watch knows when all of it went out (quoted-printable's size is known only once read).
+  check(curl_mime_encoder(text, "base64"));
   if (!message.attachmentPath.empty()) {
     curl_mimepart* file = curl_mime_addpart(prepared.mime.get());
     if (curl_mime_filedata(file, toUtf8(message.attachmentPath).c_str()) != CURLE_OK)
@@ -258,10 +333,12 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   check(curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &watch));
   // Only SMTP, also where a server answers with a redirect.
   check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp"));
-  // The server's replies reach the recorder only (with a debug function nothing is printed).
-  check(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &RefusalRecorder::onDebug));
-  check(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &refusals));
+  check(curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &ConversationListener::onDebug));
+  check(curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &listener));
   check(curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L));
+  check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ConversationListener::onProgress));
+  check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &listener));
+  check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
   return prepared;
 }
 
@@ -318,19 +395,34 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     // The watch outlives the handle: closing the connection says QUIT and waits for the answer.
     ConversationWatch watch(options);
     RefusalRecorder refusals;
+    ConversationListener listener{watch, refusals};
     CurlPtr<CURL> curl(curl_easy_init());
     if (!curl) throw std::runtime_error("The mail library cannot be started");
-    const Prepared prepared = prepare(curl.get(), message, url, options, watch, refusals);
+    const Prepared prepared = prepare(curl.get(), message, url, options, watch, listener);
     check(curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error.data()));
+    // The watch first asks after a while, when a near server may have the message already.
+    if (options.stopRequested && options.stopRequested()) {
+      result.outcome = SmtpOutcome::Stopped;
+      result.reason = L"Stopped";
+      return result;
+    }
     const CURLcode code = curl_easy_perform(curl.get());
     const ConversationWatch::Cause cause = watch.cause();
-    if (code == CURLE_OK) {
+    const ConversationWatch::Message sent = watch.message();
+    // Accepted is sent, whatever cut the conversation after that.
+    if (sent.accepted || code == CURLE_OK) {
       result.outcome = SmtpOutcome::Sent;
+      result.acceptedAt = sent.accepted ? sent.answeredAt : std::chrono::system_clock::now();
       return result;
     }
     result.reason = fromUtf8(error[0] ? error.data() : curl_easy_strerror(code));
     result.serverAnswer = fromUtf8(refusals.lastRefusal());
-    if (cause == ConversationWatch::Cause::Stop) {
+    result.timedOut = cause == ConversationWatch::Cause::Timeout;
+    if (sent.handedOver && !sent.answered) {
+      result.outcome = SmtpOutcome::Unconfirmed;
+      if (cause == ConversationWatch::Cause::Stop) result.reason = L"Stopped";
+      if (cause == ConversationWatch::Cause::Timeout) result.reason = L"The smtp-server did not answer in time";
+    } else if (cause == ConversationWatch::Cause::Stop) {
       result.outcome = SmtpOutcome::Stopped;
       result.reason = L"Stopped";
     } else if (cause == ConversationWatch::Cause::Timeout) {

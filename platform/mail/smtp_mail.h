@@ -8,8 +8,16 @@
 // may not hold CR or LF (no header can be smuggled in). Nothing of the conversation is logged.
 //
 // Blocking; safe to call from any thread (every call has its own handle). The stop callback
-// is asked from a thread of the call's own, every 50 ms while the conversation lasts, so it
-// must be thread-safe (an atomic flag).
+// is asked before anything is sent, then from a thread of the call's own, every 50 ms while the
+// conversation lasts, so it must be thread-safe (an atomic flag).
+//
+// What became of the message is told as the server told it. Once the server has accepted it
+// (its answer to the message's end), it is sent, whatever cuts the conversation after that (a
+// Stop, a time-out, the QUIT unanswered): a Stop cannot call it back. Once the whole message has
+// gone out but before the server has answered, it may be delivered even if the conversation is
+// cut then, so a Stop heard in that wait gives the server up to kAnswerWaitAfterStop to answer
+// before the conversation is cut, and a message that is cut unanswered there is Unconfirmed,
+// never "not sent". Cut any earlier, the server has no end of the message and delivers nothing.
 #pragma once
 
 #include <chrono>
@@ -40,9 +48,12 @@ struct SmtpOptions {
   // The whole conversation, connecting included: a server that accepts and stalls ends here,
   // also while the message's end waits for the server's answer.
   std::chrono::milliseconds transferTimeout{120000};
-  // True ends the conversation at its next check.
+  // True ends the conversation at its next check (see above for a message awaiting its answer).
   std::function<bool()> stopRequested;
 };
+
+// How long a Stop heard after the whole message went out waits for the server's answer to it.
+inline constexpr std::chrono::milliseconds kAnswerWaitAfterStop{600};
 
 enum class SmtpOutcome {
   Sent,
@@ -50,13 +61,22 @@ enum class SmtpOutcome {
   CannotConnect,
   // Refused, broken off, timed out after connecting, or a bad setting or attachment.
   Failed,
+  // Stopped before the server had the whole message: nothing was delivered.
   Stopped,
+  // The whole message went out, and the conversation ended (Stop, time-out, broken off) before
+  // the server answered it: the server may have delivered it.
+  Unconfirmed,
 };
 
 struct SmtpResult {
   SmtpOutcome outcome = SmtpOutcome::Failed;
-  // What went wrong, for the user (never holds a password: the server text has none).
+  // Sent: when the server's acceptance arrived.
+  std::chrono::system_clock::time_point acceptedAt{};
+  // What went wrong (or, Unconfirmed, what ended the wait for the answer), for the user (never
+  // holds a password: the server text has none).
   std::wstring reason;
+  // The conversation was cut because its overall time (transferTimeout) ran out.
+  bool timedOut = false;
   // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),
   // printable characters only; empty when it refused nothing.
   std::wstring serverAnswer;

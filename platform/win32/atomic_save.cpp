@@ -197,10 +197,25 @@ ContentWriter writerOf(std::string_view bytes) {
   return [bytes](int fd) { return writeAll(fd, bytes); };
 }
 
+// A writer of content made as it is written; a piece that does not go throws.
+ContentWriter writerOf(const SaveContent& content, const std::string& shown) {
+  return [&content, shown](int fd) {
+    content([&](std::string_view piece) {
+      if (!writeAll(fd, piece)) throwSystemError(errno, "Cannot save '" + shown + "'");
+    });
+    return true;
+  };
+}
+
 }  // namespace
 
 void saveFileAtomically(const std::wstring& path, std::string_view bytes, std::optional<unsigned> mode) {
   writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(bytes), mode, Placing::OverAnyFile);
+}
+
+void saveFileAtomically(const std::wstring& path, const SaveContent& content) {
+  writeThenRename(resolveTarget(toUtf8(path)), path, writerOf(content, toUtf8(path)), std::nullopt,
+                  Placing::OverAnyFile);
 }
 
 HeldFile saveFileAtomicallyAndHold(const std::wstring& path, std::string_view bytes) {
@@ -220,15 +235,7 @@ void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& c
   const std::string target = toUtf8(path);
   // Judged before anything is written too, so a refused file leaves no temporary behind.
   if (const std::string refused = whyNotOwnRegular(target); !refused.empty()) refuseNotOwnRegular(path, refused);
-  writeThenRename(
-      target, path,
-      [&](int fd) {
-        content([&](std::string_view piece) {
-          if (!writeAll(fd, piece)) throwSystemError(errno, "Cannot save '" + target + "'");
-        });
-        return true;
-      },
-      std::nullopt, Placing::OverOwnRegularFile);
+  writeThenRename(target, path, writerOf(content, target), std::nullopt, Placing::OverOwnRegularFile);
 }
 
 std::string whyNotOwnRegularFile(const std::wstring& path) { return whyNotOwnRegular(toUtf8(path)); }

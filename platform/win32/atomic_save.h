@@ -20,6 +20,9 @@
 
 namespace orvane {
 
+using ContentSink = std::function<void(std::string_view piece)>;
+using SaveContent = std::function<void(const ContentSink& append)>;
+
 // Writes bytes to path atomically. With a mode, the file gets exactly that mode (so a file of
 // secrets saved with 0600 is 0600 even if the file it replaces was not); without one it keeps
 // the permission bits of the file it replaces, and a new file gets 0666 less the umask. A symbolic link at path is
@@ -27,6 +30,12 @@ namespace orvane {
 // "Cannot save '<path>': <system text>" on failure (missing folder, no permission, disk full).
 void saveFileAtomically(const std::wstring& path, std::string_view bytes,
                         std::optional<unsigned> mode = std::nullopt);
+
+// As saveFileAtomically without a mode, for a file too large to be held in memory (an export the
+// user asked for): content calls append with each piece in turn. What content throws (a Stop, a
+// failed read) ends the save: nothing is at path that was not there before, and a file that
+// was there stays as it was.
+void saveFileAtomically(const std::wstring& path, const SaveContent& content);
 
 // As saveFileAtomically (keeping the permission bits), and the saved file stays locked until
 // the returned object lets it go: for a record that marks work in progress for as long as its
@@ -47,8 +56,6 @@ void saveOwnRegularFileAtomically(const std::wstring& path, std::string_view byt
 // The same save of content made as it is written, for a copy too large to be held in memory:
 // content calls append with each piece in turn (appended to what came before). What content
 // throws ends the save, and the old file stays as it was.
-using ContentSink = std::function<void(std::string_view piece)>;
-using SaveContent = std::function<void(const ContentSink& append)>;
 void saveOwnRegularFileAtomically(const std::wstring& path, const SaveContent& content);
 // Why saveOwnRegularFileAtomically would refuse path as it stands now: "it is a symbolic link",
 // "it is not a regular file" or "it belongs to another user"; "" when path is missing or a

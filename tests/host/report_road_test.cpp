@@ -164,8 +164,10 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   callMethod(*rows(), L"handleMenuCommand", {Variant(kMarkAsBadCommand), Variant(bad)});
   const std::vector<std::wstring> after = row(bad);
   EXPECT_EQ(after.at(0), L"0.0100000");
-  EXPECT_EQ(std::vector<std::wstring>(after.begin() + 1, after.end()),
-            std::vector<std::wstring>(marked.begin() + 1, marked.end()));
+  EXPECT_EQ(std::vector<std::wstring>(after.begin() + 1, after.end() - 1),
+            std::vector<std::wstring>(marked.begin() + 1, marked.end() - 1));
+  EXPECT_EQ(marked.back(), L"");
+  EXPECT_EQ(after.back(), L"Bad (0.0100000)") << "the last column says the mark";
   controlOf(*splitter)->widget()->grab().save(screenshotPath(QStringLiteral("report-road-results.png")));
 
   // The report exported into a folder the user chooses: a file per cluster with every event.
@@ -176,6 +178,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   const std::string exported = readFile(folder / (toUtf8(cluster) + ".csv"));
   EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 1) << "a header and a line per row";
   EXPECT_NE(exported.find("\"0.0100000\""), std::string::npos);
+  EXPECT_NE(exported.find(",\"Bad (0.0100000)\"\r\n"), std::string::npos) << "the Export says the mark";
 
   // Analyzed again with the mail-out on: the message carries the export of the new results, the
   // marked event still marked.
@@ -194,6 +197,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   const auto* attachment = mails[0].attachment("orvane2export.csv");
   ASSERT_NE(attachment, nullptr);
   EXPECT_NE(attachment->body.find("\"0.0100000\""), std::string::npos) << "the marked event stays marked";
+  EXPECT_NE(attachment->body.find(",\"Bad (0.0100000)\"\r\n"), std::string::npos) << "and says so";
   dialogs_.paths = {fromUtf8((folder / "again").string())};
   ASSERT_EQ(host_.command(report, kExportCommand), S_OK);
   EXPECT_TRUE(attachment->body == readFile(folder / "again" / (toUtf8(cluster) + ".csv")))

@@ -1,7 +1,10 @@
 // An SMTP server on loopback that stalls: it accepts connections and then answers nothing
 // (silent), or plays the conversation up to DATA and never answers the message's end
-// (afterData); or one that refuses every recipient with kRefusal (refusesRecipient). Runs on a
-// thread of its own until destroyed; port() is chosen by the system.
+// (afterData), or stops reading once it has asked for the message (stopsReading: a large message
+// then waits in the sockets' buffers, never ended); or one that refuses every recipient with
+// kRefusal (refusesRecipient); or one that accepts the message kLateAnswer after its end, then
+// answers QUIT (answersLate). Runs on a thread of its own until destroyed; port() is chosen by
+// the system.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -21,8 +25,9 @@ namespace orvane::test_support {
 
 class StallingSmtpServer {
  public:
-  enum class Mode { silent, afterData, refusesRecipient };
+  enum class Mode { silent, afterData, stopsReading, refusesRecipient, answersLate };
   static constexpr const char* kRefusal = "550 5.1.1 Recipient address rejected: user unknown";
+  static constexpr std::chrono::milliseconds kLateAnswer{300};
 
   explicit StallingSmtpServer(Mode mode) : mode_(mode) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -47,6 +52,8 @@ class StallingSmtpServer {
   StallingSmtpServer& operator=(const StallingSmtpServer&) = delete;
 
   std::wstring server() const { return L"127.0.0.1:" + std::to_wstring(port_); }
+  // Whether a message's end (the line ".") arrived.
+  bool messageEnded() const { return messageEnded_; }
 
   // A loopback port nothing listens on (bound, then closed again).
   static std::wstring closedPort() {
@@ -64,12 +71,21 @@ class StallingSmtpServer {
  private:
   void send(int client, const std::string& line) { (void)!::write(client, line.data(), line.size()); }
 
-  // Answers each command line of a client until DATA; after that it reads and stays silent.
+  // Answers each command line of a client until DATA; after that it reads and stays silent, but
+  // for the message's end answersLate accepts (once kLateAnswer has passed: serve answers it).
   void answer(int client, std::string& pending) {
     for (auto end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
       const std::string command = pending.substr(0, end);
       pending.erase(0, end + 2);
-      if (inData_) continue;
+      if (inData_) {
+        if (command != ".") continue;
+        messageEnded_ = true;
+        if (mode_ != Mode::answersLate) continue;
+        inData_ = false;
+        lateClient_ = client;
+        lateAt_ = std::chrono::steady_clock::now() + kLateAnswer;
+        continue;
+      }
       if (command.rfind("EHLO", 0) == 0 || command.rfind("HELO", 0) == 0) send(client, "250 stall.test\r\n");
       else if (command.rfind("QUIT", 0) == 0) send(client, "221 Bye\r\n");
       else if (command.rfind("RCPT", 0) == 0 && mode_ == Mode::refusesRecipient)
@@ -84,15 +100,28 @@ class StallingSmtpServer {
   void serve() {
     std::string pending;
     while (!done_) {
+      // A client whose message stopsReading holds back is not polled: its unread data would wake
+      // the loop at once, again and again.
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-      for (const int client : clients_) fds.push_back({client, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      std::vector<std::size_t> polled;
+      for (std::size_t k = 0; k < clients_.size(); ++k) {
+        if (clients_[k] < 0 || (mode_ == Mode::stopsReading && inData_)) continue;
+        fds.push_back({clients_[k], POLLIN, 0});
+        polled.push_back(k);
+      }
+      ::poll(fds.data(), fds.size(), 20);
       if (fds[0].revents & POLLIN) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
           clients_.push_back(client);
+          pending.clear();
+          inData_ = false;
           if (mode_ != Mode::silent) send(client, "220 stall.test ESMTP\r\n");
         }
+      }
+      if (lateClient_ >= 0 && std::chrono::steady_clock::now() >= lateAt_) {
+        send(lateClient_, "250 accepted late\r\n");
+        lateClient_ = -1;
       }
       for (std::size_t i = 1; i < fds.size(); ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -100,7 +129,7 @@ class StallingSmtpServer {
         const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
         if (n <= 0) {
           ::close(fds[i].fd);
-          clients_[i - 1] = -1;  // poll skips it from now on
+          clients_[polled[i - 1]] = -1;
           continue;
         }
         if (mode_ == Mode::silent) continue;
@@ -115,6 +144,9 @@ class StallingSmtpServer {
   std::uint16_t port_ = 0;
   std::vector<int> clients_;
   bool inData_ = false;
+  std::atomic<bool> messageEnded_{false};
+  int lateClient_ = -1;
+  std::chrono::steady_clock::time_point lateAt_{};
   std::atomic<bool> done_{false};
   std::thread thread_;
 };

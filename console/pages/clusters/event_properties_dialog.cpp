@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "analysis/engine/model_statistics.h"
+#include "analysis/runs/cluster_results_object.h"
 #include "analysis/engine/raw_column_set.h"
 #include "analysis/engine/sequence_settings.h"
 #include "console/pages/clusters/cluster_strings.h"
@@ -211,7 +212,13 @@ void CEventPropsDlg::showValueList(bool agentResult) {
       const std::wstring& name = shown.columnName(c);
       item->setText(0, toQString(name));
       const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
-      item->setText(1, r < eventRows && at < columnValues_.size() ? cellText(columnValues_[at]) : nullText);
+      // A number of a continuous column reads as the results list shows it (shownModelNumber).
+      const ModelStatistics& model = callback_.modelStatistics();
+      const auto column = static_cast<std::size_t>(c);
+      const bool modelNumber = column < model.size() && model[column].column && !model[column].column->isDiscrete();
+      item->setText(1, r < eventRows && at < columnValues_.size()
+                           ? cellText(modelNumber ? shownModelNumber(columnValues_[at]) : columnValues_[at])
+                           : nullText);
       if (basisEventLayout_ || agentResult) continue;
       if (compared)
         item->setText(2, r < compared->rowCount() ? cellText(compared->value(r, c)) : nullText);

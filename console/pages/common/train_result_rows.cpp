@@ -7,7 +7,7 @@ namespace orvane {
 
 void TrainResultRows::fetchRow(std::int32_t row, Variant& data) {
   const TrainResult& r = rows_.at(static_cast<std::size_t>(row));
-  data = makeBstrArray({r.name, statusText(r), detailsWithMail(r.details, r.mailText)});
+  data = makeBstrArray({r.name, statusText(r), detailsWithMail(r.details, mailOutcomeText(r.mail))});
 }
 
 }  // namespace orvane

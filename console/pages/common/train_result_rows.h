@@ -1,6 +1,7 @@
 // The rows of a run's results table in a page's lower list: one per cluster (or analysis),
-// its name, its status (run_outcomes.h: "Successful", "Not mailed", "Failed" or "Stopped"), and
-// the details with what the mail step said.
+// its name, its status (run_outcomes.h: "Successful", "Failed" or "Stopped"; "Not mailed" or
+// "Mailing Unconfirmed" for a successful analysis whose report mail failed or was never
+// answered), and the details followed by what became of the mail.
 #pragma once
 
 #include <vector>

@@ -10,13 +10,14 @@ namespace orvane {
 
 namespace text = results_text;
 
-std::vector<ListedEventPoint> readChartPointsWithProgress(QWidget* parent, CEventPropsDlg_callback& results,
-                                                          long rows, SteadyClock clock) {
+ResultChartPoints readChartPointsWithProgress(QWidget* parent, CEventPropsDlg_callback& results, long rows,
+                                              SteadyClock clock) {
   std::vector<ListedEventPoint> points;
   if (rows <= kChartRowsReadInPlace) {
     results.listedPoints(rows, points, {});
-    return points;
+    return resultChartPoints(points);
   }
+  ResultChartPoints charted;
   CNotificatorDlg dialog(parent, std::move(clock));
   dialog.setClosesAtEnd(true);
   std::exception_ptr failure;
@@ -38,6 +39,8 @@ std::vector<ListedEventPoint> readChartPointsWithProgress(QWidget* parent, CEven
     } catch (...) {
       failure = std::current_exception();
     }
+    // Made here, off the GUI thread: the page hands them to its charts in one step each.
+    if (!failure) charted = resultChartPoints(points);
     if (!failure && static_cast<long>(points.size()) < rows) {
       // The charts show less than the list: the user learns it here before the window goes.
       notificator.notify(
@@ -48,7 +51,7 @@ std::vector<ListedEventPoint> readChartPointsWithProgress(QWidget* parent, CEven
     notificator.finish();
   });
   if (failure) std::rethrow_exception(failure);
-  return points;
+  return charted;
 }
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/runs/event_properties_feeder.h"
+#include "console/pages/results/results_charts.h"
 #include "console/runs/progress_dialog.h"
 
 class QWidget;
@@ -20,9 +21,10 @@ namespace orvane {
 // Up to this many rows are read on the calling thread, without a window: a second's work at most.
 inline constexpr long kChartRowsReadInPlace = 20000;
 
-// The points of the first `rows` rows of results (fewer when the user stopped the reading). What
-// the reading throws, other than the interruption of a Stop, is thrown once the window has closed.
-std::vector<ListedEventPoint> readChartPointsWithProgress(QWidget* parent, CEventPropsDlg_callback& results,
-                                                          long rows, SteadyClock clock = {});
+// The points of the first `rows` rows of results (fewer when the user stopped the reading), made
+// into the charts' point lists behind the window too. What the reading throws, other than the
+// interruption of a Stop, is thrown once the window has closed.
+ResultChartPoints readChartPointsWithProgress(QWidget* parent, CEventPropsDlg_callback& results, long rows,
+                                              SteadyClock clock = {});
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analysis/engine/sequence_settings.h"
+#include "analysis/runs/analyst_marks.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "console/pages/common/page_items.h"
@@ -119,6 +120,8 @@ void ClassifResultsController::ApplyColumns(Dispatch& category, bool include, bo
       names.push_back(name);
       widths.emplace_back(text::kColumnWidth);
     }
+    names.push_back(kMarkHeader);
+    widths.emplace_back(text::kColumnWidth);
     callMethod(*list_, L"setColumnHeaders", {makeVariantArrayFromStrings(names), makeVariantArray(widths)});
   }
   if (refresh) ShowResults();
@@ -232,6 +235,10 @@ void ClassifResultsController::ShowResultsTitle() {
   else if (found.unlistedRows > 0)
     lines.push_back(formatMessage(text::kUnlistedRowsTitle,
                                   {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows}));
+  // The progress window said it as the reading stopped; the page says it as long as it is so.
+  if (chartsCut_)
+    lines.push_back(formatMessage(text::kChartsCutTitle,
+                                  {std::to_wstring(chartsCut_->first), std::to_wstring(chartsCut_->second)}));
   putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lines)));
 }
 
@@ -246,8 +253,10 @@ void ClassifResultsController::ReleaseResults() {
 void ClassifResultsController::FillCharts(std::int32_t maximum) {
   if (!results_ || !list_) return;
   CEventPropsDlg_callback& feeder = results_->chartFeeder();
-  const std::vector<ListedEventPoint> points =
-      readChartPointsWithProgress(listWindow(), feeder, chartedRows(feeder, maximum));
+  const long rows = chartedRows(feeder, maximum);
+  chartsCut_.reset();
+  const ResultChartPoints points = readChartPointsWithProgress(listWindow(), feeder, rows);
+  if (points.rows() < rows) chartsCut_.emplace(points.rows(), rows);
   fillResultCharts(*list_, feeder, model_->serializer(), points);
 }
 

@@ -109,8 +109,9 @@ class ClassifResultsController : public AbstractController,
   // (that a stop cut it, what the results keep and which analyses it cut; the lines of the
   // source it left out as damaged), and what the row limit leaves out, for every type of family:
   // findings first (none of whose events is listed, then events of listed findings), else the
-  // rows beyond the limit; no title when there is nothing to say. Without results the title says
-  // how the last Analyze ended, if one did.
+  // rows beyond the limit; and, after a reading of the charts' points that the user stopped,
+  // that the charts show only the first rows; no title when there is nothing to say. Without
+  // results the title says how the last Analyze ended, if one did.
   void ShowResultsTitle();
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
@@ -161,6 +162,9 @@ class ClassifResultsController : public AbstractController,
   TimePeriodController period_;
   ComPtr<ImageList> rowImages_;
   ComPtr<ImageList> headerImages_;
+  // Of the last filling of the charts: the rows charted and the rows listed, when a Stop left
+  // the charts fewer than the list.
+  std::optional<std::pair<long, long>> chartsCut_;
 };
 
 }  // namespace orvane

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/runs/analyst_marks.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "console/pages/results/shown_cluster_results.h"
 
@@ -53,8 +54,8 @@ inline constexpr std::int32_t kPropertiesCommand = 10004;
 
 class ClusterResultsRows final : public ShownClusterResults {
  public:
-  static constexpr float kGoodMembership = 0.95f;
-  static constexpr float kBadMembership = 0.01f;
+  static constexpr float kGoodMembership = kGoodMarkMembership;
+  static constexpr float kBadMembership = kBadMarkMembership;
 
   // Also makes the results' properties requests (from the charts) open the dialog here.
   ClusterResultsRows(std::shared_ptr<ClusterClassificationResults> results, QWidget* owner,

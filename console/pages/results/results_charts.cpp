@@ -39,7 +39,7 @@ struct BasisPoints {
   std::vector<int> levels;
 };
 
-void fillChart(Dispatch& list, const std::vector<ListedEventPoint>& points, Serializer& model, std::int32_t chart,
+void fillChart(Dispatch& list, const ComPtr<ChartPoints3D>& points, Serializer& model, std::int32_t chart,
                const BasisPoints& basis) {
   const bool scaled = chart == kScaledChart;
   callMethod(list, L"SetCurrentGraph", {i4(chart)});
@@ -47,14 +47,11 @@ void fillChart(Dispatch& list, const std::vector<ListedEventPoint>& points, Seri
   callMethod(list, L"SetGraphMode", {i4(k3DMode)});
   callMethod(list, L"ClearPoints");
   callMethod(list, L"ClearGroups");
-  callMethod(list, L"SetPointsSize", {i4(static_cast<std::int32_t>(basis.coordinates.size() + points.size()))});
+  callMethod(list, L"SetPointsSize", {i4(static_cast<std::int32_t>(basis.coordinates.size() + points->points.size()))});
   addGroups(list);
-  // Looked up once: a list of every event adds hundreds of thousands of points.
-  const NamedMember addPoint(ComPtr<Dispatch>(&list), L"AddPoint3D");
-  for (const ListedEventPoint& point : points) {
-    const double* at = scaled ? point.polar : point.chart;
-    addPoint.call({Variant(at[0]), Variant(at[1]), Variant(at[2]), i4(point.level)});
-  }
+  // In one call: a list of every event charts hundreds of thousands of points, and a call each
+  // would keep the window from its events for seconds.
+  callMethod(list, L"AddPoints3D", {Variant::fromDispatch(ComPtr<Unknown>(points))});
   for (std::size_t j = 0; j < basis.coordinates.size(); ++j) {
     const double* at = scaled ? basis.coordinates[j].polar : basis.coordinates[j].chart;
     callMethod(list, L"AddPoint3D", {Variant(at[0]), Variant(at[1]), Variant(at[2]), i4(basis.levels.at(j) + kBasisEventGroupOffset)});
@@ -76,20 +73,31 @@ long chartedRows(CEventPropsDlg_callback& results, std::int32_t maximum) {
   return maximum > 0 && rows > maximum ? maximum : rows;
 }
 
+ResultChartPoints resultChartPoints(const std::vector<ListedEventPoint>& points) {
+  ResultChartPoints made{makeCom<ChartPoints3D>(), makeCom<ChartPoints3D>()};
+  made.standard->points.reserve(points.size());
+  made.scaled->points.reserve(points.size());
+  for (const ListedEventPoint& point : points) {
+    made.standard->points.push_back({point.chart[0], point.chart[1], point.chart[2], point.level});
+    made.scaled->points.push_back({point.polar[0], point.polar[1], point.polar[2], point.level});
+  }
+  return made;
+}
+
 void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model, std::int32_t maximum) {
   std::vector<ListedEventPoint> points;
   results.listedPoints(chartedRows(results, maximum), points, {});
-  fillResultCharts(list, results, model, points);
+  fillResultCharts(list, results, model, resultChartPoints(points));
 }
 
 void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model,
-                      const std::vector<ListedEventPoint>& points) {
+                      const ResultChartPoints& points) {
   BasisPoints basis;
   std::vector<const CompiledEvent*> basisEvents;
   results.basisEventPoints(basisEvents, basis.coordinates, basis.levels);
   basis.levels.resize(basis.coordinates.size(), 0);
-  fillChart(list, points, model, kStandardChart, basis);
-  fillChart(list, points, model, kScaledChart, basis);
+  fillChart(list, points.standard, model, kStandardChart, basis);
+  fillChart(list, points.scaled, model, kScaledChart, basis);
   callMethod(list, L"SetDynamic", {i4(1)});
 }
 

@@ -17,6 +17,7 @@
 
 #include "analysis/runs/event_properties_feeder.h"
 #include "analysis/store/serializer.h"
+#include "idl/chart_points.h"
 #include "platform/com/dispatch.h"
 
 namespace orvane {
@@ -33,6 +34,17 @@ inline constexpr std::int32_t kBasisEventGroupOffset = 4;
 // scaled to the window.
 Properties3D automaticChartView();
 
+// The listed rows' points of both charts, each chart's in one piece that the list takes in one
+// call (ChartPoints3D): made where the points were read, off the GUI thread for a long reading,
+// so that filling the charts keeps the window from its events for milliseconds, not seconds.
+struct ResultChartPoints {
+  ComPtr<ChartPoints3D> standard;  // each row's chart point and level, in the list's order
+  ComPtr<ChartPoints3D> scaled;    // its polar point and level
+  long rows() const { return standard ? static_cast<long>(standard->points.size()) : 0; }
+};
+// Any thread.
+ResultChartPoints resultChartPoints(const std::vector<ListedEventPoint>& points);
+
 // Fills both charts: the first `maximum` rows of results (every row when maximum is 0 or less),
 // then the basis events, each chart in its stored view. Chart 1 is the current graph afterwards
 // and follows the window (dynamic).
@@ -42,7 +54,7 @@ long chartedRows(CEventPropsDlg_callback& results, std::int32_t maximum);
 // The same with the rows' points read before (CEventPropsDlg_callback::listedPoints): as many
 // rows as points are charted.
 void fillResultCharts(Dispatch& list, CEventPropsDlg_callback& results, Serializer& model,
-                      const std::vector<ListedEventPoint>& points);
+                      const ResultChartPoints& points);
 // Puts the stored view of chart into the list's current graph (automaticChartView when the model
 // keeps none or it cannot be read).
 void loadChartView(Dispatch& list, Serializer& model, std::int32_t chart);

@@ -13,6 +13,8 @@ const wchar_t* const kUnlistedEventsTitle =
     L"         Every finding is listed; %1 of their %2 events are not (Maximum number of reported events)";
 const wchar_t* const kUnlistedRowsTitle =
     L"         %1 of %2 events lie beyond the %3 rows listed (Maximum number of reported events)";
+const wchar_t* const kChartsCutTitle =
+    L"         The charts show the first %1 of the %2 listed events: their reading was stopped";
 const wchar_t* const kStoppedRunTitle =
     L"         Results of a stopped Analyze: they keep the %1 events classified before the stop";
 const wchar_t* const kStoppedRunNothingTitle =

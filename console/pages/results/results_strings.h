@@ -19,6 +19,8 @@ extern const wchar_t* const kUnlistedEventsTitle;
 // they keep), a line of each else the stop cut following it; and the start of any other line of
 // a title.
 extern const wchar_t* const kStoppedRunTitle;
+// After a stopped reading of the charts' points: %1 the rows charted, %2 the rows listed.
+extern const wchar_t* const kChartsCutTitle;
 extern const wchar_t* const kStoppedRunNothingTitle;
 // The lines of a title about the runs (formatMessage): the last Analyze of the cluster (%1 when
 // and what it read, %2 its outcome), the run that made the results when they are the last

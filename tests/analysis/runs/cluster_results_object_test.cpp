@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/locale.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/win32/folder_lock.h"
 #include "tests/analysis/runs/classified_cluster_fixture.h"
@@ -58,12 +61,13 @@ TEST_F(ClusterResultsObject, CellsShowMembershipVerdictAndColumnsWithTheirMissin
   results->releaseResults();
 
   std::vector<Variant> first = cellsOf(results->fetchRow(0));
-  ASSERT_EQ(first.size(), 5u);
+  ASSERT_EQ(first.size(), 6u);
   EXPECT_EQ(toText(first[0]), L"n/a");
   EXPECT_EQ(toText(first[1]), L"Classified by Rule ");
   EXPECT_EQ(toText(first[2]), L"tcp");
   EXPECT_EQ(toInt32(first[3]), 3);
   EXPECT_EQ(toText(first[4]), L"n/a");
+  EXPECT_EQ(toText(first[5]), L"") << "a rule's verdict is no mark of the analyst";
   EXPECT_EQ(results->imageIndex(0), 0);
 
   const std::vector<Variant> second = cellsOf(results->fetchRow(1));
@@ -81,6 +85,35 @@ TEST_F(ClusterResultsObject, CellsShowMembershipVerdictAndColumnsWithTheirMissin
   first = cellsOf(results->fetchRow(0));
   EXPECT_TRUE(first[0].isEmpty());
   EXPECT_EQ(results->imageIndex(0), -1);
+}
+
+// A model column's number was a float in its event, and the results keep that float's exact
+// double: shown, it reads as the float's shortest text, which reads back as the same float.
+TEST(ShownModelNumber, IsTheShortestTextOfTheFloatTheEventHeld) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Variant stored;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {"a source's 1185.949", Variant(static_cast<double>(1185.949f)), L"1185.949"},
+      {"a tenth", Variant(static_cast<double>(0.1f)), L"0.1"},
+      {"a whole number", Variant(static_cast<double>(16777216.0f)), L"16777216"},
+      {"negative", Variant(static_cast<double>(-612.3457f)), L"-612.3457"},
+      {"no float: the double as it is", Variant(0.1), L"0.1"},
+      {"no float, many digits", Variant(1185.9489746), L"1185.9489746"},
+      {"an integer column's value", Variant(std::int32_t{42}), L"42"},
+      {"text", Variant(L"1185.94897460938"), L"1185.94897460938"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Variant shown = shownModelNumber(c.stored);
+    EXPECT_EQ(toText(shown, kLocaleEnglishUS), c.shown);
+    if (c.stored.vt() == VT_R8)
+      EXPECT_EQ(static_cast<float>(toDouble(shown)), static_cast<float>(c.stored.r8())) << "reads back as the float";
+  }
+  EXPECT_TRUE(std::isnan(shownModelNumber(Variant(nan)).r8()));
 }
 
 TEST_F(ClusterResultsObject, SortingFollowsClicksAndRefusesWhatIsNoShownTableColumn) {

@@ -352,14 +352,14 @@ TEST_F(ReportClassification, AMarkedEventKeepsItsNewMembershipInTheNextRun) {
   EXPECT_LT(before, 0.95f);
   EXPECT_NE(toDouble(rows.front()[0]), toDouble(leastTypical)) << "the event left the least typical place";
 
-  // The report's default leaves principal variables out of the results: the run passes no
-  // reasons on, so the stored row names no verdict (and the list shows no verdict column),
-  // while the event's tip, which explains it again, names the precedent. With principal
-  // variables included the stored verdict names it as well.
+  // The report's default leaves principal variables out of the results (the list shows no verdict
+  // column), but the stored row still names the precedent that decided it, with principal
+  // variables included or not: the list's Mark column and the Export read the mark there through
+  // every later run. The event's tip, which explains it again, names the precedent too.
   const struct {
     std::int32_t topmostMode;
     const wchar_t* storedVerdict;
-  } modes[] = {{0x101, L"NULL"}, {0x001, L"Reclassified Event"}, {0x002, L"Reclassified Event"}};
+  } modes[] = {{0x101, L"Reclassified Event"}, {0x001, L"Reclassified Event"}, {0x002, L"Reclassified Event"}};
   for (const auto& mode : modes) {
     SCOPED_TRACE(mode.topmostMode);
     setTopmostMode(mode.topmostMode);

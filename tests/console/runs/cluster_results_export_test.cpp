@@ -62,9 +62,9 @@ TEST_F(ClusterResultsExport, ColumnsFollowPrincipalVariablesAndExhaustiveSearch)
     const char* header;
   };
   const Case cases[] = {
-      {"included", 0x002, false, "Membership,Principal Variables,host,proto,port,bytes"},
-      {"excluded", 0x102, false, "Membership,host,proto,port,bytes"},
-      {"exhaustive: model columns only", 0x001, true, "Membership,Principal Variables,proto,port,bytes"},
+      {"included", 0x002, false, "Membership,Principal Variables,host,proto,port,bytes,Mark"},
+      {"excluded", 0x102, false, "Membership,host,proto,port,bytes,Mark"},
+      {"exhaustive: model columns only", 0x001, true, "Membership,Principal Variables,proto,port,bytes,Mark"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +168,27 @@ TEST_F(ClusterResultsExport, NoCellOfEventDataStartsAFormula) {
     EXPECT_NE(text.find("," + written + "," + written + ",-3,\"-2.5\""), std::string::npos) << text;
     EXPECT_EQ(text.find("," + cell), std::string::npos) << text;
   }
+}
+
+// A continuous column's value goes through the event as a float: the table and the Export show
+// the float's shortest text, which reads back as it (the source's own 1185.949 here), not the
+// double digits of its copy (1185.94897460938).
+TEST_F(ClusterResultsExport, AContinuousValueIsShownAndExportedAsTheSourceGaveIt) {
+  const fs::path csv = root / "data" / "train.csv";
+  writeFile(csv, readFile(csv) + "h0,tcp,8080,1185.949\n");
+  testing::RecordingNotificator notificator;
+  const auto run = runClassificationWorker(ClusterClassificationRun{*report, *model, notificator});
+  ASSERT_TRUE(run.results);
+  run.results->setColumns({L"port", L"bytes"}, false);
+  std::wstring shown;
+  for (std::int32_t row = 0; row < run.results->rowCount() && shown.empty(); ++row) {
+    const Variant cells = run.results->fetchRow(row);
+    if (toText(cells.array().data()[1]) == L"8080") shown = toText(cells.array().data()[2]);
+  }
+  EXPECT_EQ(shown, L"1185.949");
+  run.results->releaseResults();
+  const std::string text = exported(0);
+  EXPECT_NE(text.find(",h0,tcp,8080,\"1185.949\","), std::string::npos) << text;
 }
 
 TEST(ExportedCells, FollowTheResultRules) {

@@ -70,6 +70,20 @@ struct ClassifiedReport : TrainedReport {
            Variant(100.0 + i), Variant(L"Inverse {x}"), Variant(L"")});
   }
 
+  // The results grown to at least `rows` events, copies of those there (a cluster whose
+  // attachment or Export takes seconds to write).
+  void growResults(std::int64_t rows) {
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(results->databasePath()));
+    const std::wstring table = L"[" + results->mainTable() + L"]";
+    const auto count = [&] { return toInt64(connection->execute(L"select count(*) from " + table)->value(0)); };
+    for (std::int64_t now = count(); now < rows; now = count())
+      connection->execute(L"insert into " + table + L" (membership, host, proto, port, bytes) select membership, host, "
+                          L"proto, port, bytes from " + table + L" limit " + std::to_wstring(rows - now));
+    connection->close();
+    results->releaseResults();
+  }
+
   void changeSettings(const std::function<void(ClassificationSettings&)>& change) {
     ClassificationSettings settings;
     family->configuration().loadClassificationSettings(settings, *report, model);

@@ -15,6 +15,7 @@
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
+#include "tests/support/stalling_smtp_server.h"
 
 namespace orvane {
 namespace {
@@ -230,13 +231,13 @@ TEST_F(ReportOfThreeClusters, AReportWhoseMailFailsNeverReadsPlainSuccessful) {
     if (it->get() == untrained) continue;
     SCOPED_TRACE(row);
     EXPECT_TRUE(rows[row].successful) << "the analysis itself completed";
-    EXPECT_EQ(rows[row].mail, MailStep::NotSent);
+    EXPECT_EQ(mailStepOf(rows[row].mail), MailStep::NotSent);
     EXPECT_EQ(statusText(rows[row]), L"Not mailed");
-    EXPECT_EQ(rows[row].mailText, L"Can't connect to smtp-server. Mailing Failed");
+    EXPECT_EQ(mailOutcomeText(rows[row].mail), L"Mailing Failed: Can't connect to smtp-server");
     const std::optional<RunOutcomeRecord> kept = loadAnalyzeOutcome(*report, **it);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->mail, MailStep::NotSent);
-    EXPECT_EQ(outcomeText(*kept), L"Not mailed: Analysis Completed. Can't connect to smtp-server. Mailing Failed");
+    EXPECT_EQ(outcomeText(*kept), L"Not mailed: Analysis Completed. Mailing Failed: Can't connect to smtp-server");
   }
 }
 
@@ -246,8 +247,16 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   const std::string to = test_services::uniqueRecipient("report");
   mailReportTo(fromUtf8(sink.server), fromUtf8(to));
   RecordingNotificator notificator;
-  classifyAllClusters({*report, *family, notificator});
+  const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, notificator});
   EXPECT_EQ(std::count(notificator.lines.begin(), notificator.lines.end(), L"Mailing OK"), 2);
+  // Each classified cluster's row says its mail went, to whom and when.
+  for (const TrainResult& row : rows) {
+    SCOPED_TRACE(toUtf8(row.name));
+    if (!row.successful) continue;
+    EXPECT_EQ(row.mail.kind, MailOutcome::Kind::Sent);
+    EXPECT_EQ(row.details, L"Analysis Completed");
+    EXPECT_NE(mailOutcomeText(row.mail).find(L"Sent to " + fromUtf8(to)), std::wstring::npos) << toUtf8(mailOutcomeText(row.mail));
+  }
   const auto mails = test_services::receivedMails(sink, to);
   ASSERT_EQ(mails.size(), 2u);
   // The cluster each body's "Cluster: " line names.
@@ -266,6 +275,17 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   std::sort(bodies.begin(), bodies.end());
   std::sort(trained.begin(), trained.end());
   EXPECT_EQ(bodies, trained) << "each message names its cluster";
+
+  // A mail that fails is its row's too: the analysis is complete, its report was not sent.
+  mailReportTo(test_support::StallingSmtpServer::closedPort(), fromUtf8(to));
+  RecordingNotificator failing;
+  for (const TrainResult& row : classifyAllClusters({*report, *family, failing})) {
+    SCOPED_TRACE(toUtf8(row.name));
+    if (row.name == untrained->displayName()) continue;
+    EXPECT_TRUE(row.successful);
+    EXPECT_EQ(row.mail.kind, MailOutcome::Kind::NotSent);
+    EXPECT_EQ(mailOutcomeText(row.mail), L"Mailing Failed: Can't connect to smtp-server");
+  }
 }
 
 }  // namespace

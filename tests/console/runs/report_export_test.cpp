@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cwctype>
+#include <memory>
 
 #include "console/nodes/report_nodes.h"
+#include "console/runs/report_export_with_progress.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/runs/cluster_results_fixture.h"
@@ -89,6 +97,118 @@ TEST_F(ReportExport, TheReportedEventsLimitCutsACustomFamilysExportAndTheUserIsT
   EXPECT_EQ(node.OnMenuCommand(nullptr, nullptr, ClassificationGroup::kExportCommand, nullptr), S_OK);
   EXPECT_EQ(lines(), 5);
   EXPECT_EQ(dialogs.messageTexts(), std::vector<std::wstring>{exportCutText(model->displayName(), outcome.exported[0].rows)});
+}
+
+// What the progress window did during an Export: seen up, its lines once ended, and how long a
+// Stop took to end the Export.
+struct ExportWindowWatch {
+  bool seen = false;
+  bool stopped = false;
+  std::vector<std::wstring> lines;
+  std::chrono::steady_clock::duration stopTook{};
+  std::unique_ptr<QTimer> timer;
+};
+
+// Watches the window from the GUI thread's event loop; with stop, presses Stop once the window
+// lists the first file's line, and OK once the stopped Export has ended (a screenshot of it).
+void watchExportWindow(ExportWindowWatch& watch, bool stop) {
+  watch.timer = std::make_unique<QTimer>();
+  QTimer* timer = watch.timer.get();
+  auto stoppedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+  QObject::connect(timer, &QTimer::timeout, [&watch, timer, stop, stoppedAt] {
+    auto* window = dynamic_cast<CNotificatorDlg*>(QApplication::activeModalWidget());
+    if (!window) return;
+    watch.seen = true;
+    if (!stop) return;
+    if (!watch.stopped) {
+      const std::vector<std::wstring>& lines = window->lines();
+      if (std::none_of(lines.begin(), lines.end(), [](const std::wstring& line) { return line.rfind(L"Exporting", 0) == 0; }))
+        return;  // not writing a file yet
+      *stoppedAt = std::chrono::steady_clock::now();
+      window->button()->click();
+      watch.stopped = true;
+      return;
+    }
+    if (window->state() == ProgressLog::State::Finished && watch.lines.empty()) {
+      watch.stopTook = std::chrono::steady_clock::now() - *stoppedAt;
+      watch.lines = window->lines();
+      QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+      window->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/export_stopped.png"));
+      window->button()->click();
+      timer->stop();
+    }
+  });
+  timer->start(5);
+}
+
+// A cluster that lists every one of its many events.
+struct LargeReportExport : testing::ClassifiedReport {
+  static constexpr std::int64_t kEvents = 150000;
+  void SetUp() override {
+    ClassifiedReport::SetUp();
+    growResults(kEvents);
+    changeSettings([](ClassificationSettings& s) { s.maxEvents2Show = 0; });
+    folder = root / "export";
+    fs::create_directories(folder);
+  }
+  std::vector<std::string> filesInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path folder;
+};
+
+// The Export writes behind the progress window, which closes by itself at its end; a Stop ends
+// it within a second and leaves under the chosen name only what was there before.
+TEST_F(LargeReportExport, WritesBehindTheProgressWindowAndAStopLeavesNothingUnderTheName) {
+  const fs::path file = folder / "report.csv";
+  {
+    SCOPED_TRACE("whole");
+    ExportWindowWatch whole;
+    watchExportWindow(whole, false);
+    const ClusterExportEnd end = exportClusterWithProgress(nullptr, *report, *model, file.wstring());
+    EXPECT_TRUE(whole.seen) << "written behind the progress window";
+    ASSERT_EQ(end.kind, ClusterExportEnd::Kind::Written);
+    EXPECT_EQ(end.rows.written, kEvents);
+    const std::string text = readFile(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kEvents + 1);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"report.csv"});
+  }
+  {
+    SCOPED_TRACE("stopped over a file of that name");
+    writeFile(file, "what was there before\r\n");
+    ExportWindowWatch stopped;
+    watchExportWindow(stopped, true);
+    const ClusterExportEnd end = exportClusterWithProgress(nullptr, *report, *model, file.wstring());
+    ASSERT_TRUE(stopped.stopped);
+    EXPECT_EQ(end.kind, ClusterExportEnd::Kind::Stopped);
+    EXPECT_LT(stopped.stopTook, std::chrono::seconds(1));
+    EXPECT_EQ(readFile(file), "what was there before\r\n");
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"report.csv"}) << "no part of the Export is left";
+    const std::wstring said = L"Stopped: " + file.wstring() + L" was not written; a file that was there before is as it was.";
+    EXPECT_NE(std::find(stopped.lines.begin(), stopped.lines.end(), said), stopped.lines.end())
+        << ::testing::PrintToString(stopped.lines);
+  }
+  {
+    SCOPED_TRACE("a custom family's Export into a folder, stopped");
+    fs::remove(file);
+    ExportWindowWatch stopped;
+    watchExportWindow(stopped, true);
+    const ReportExportOutcome outcome = exportReportWithProgress(nullptr, *family, *report, folder.wstring());
+    ASSERT_TRUE(stopped.stopped);
+    EXPECT_LT(stopped.stopTook, std::chrono::seconds(1));
+    EXPECT_TRUE(outcome.exported.empty());
+    ASSERT_EQ(outcome.notExported.size(), 1u);
+    EXPECT_EQ(outcome.notExported[0].cluster, model->displayName());
+    EXPECT_EQ(outcome.notExported[0].reason, L"the Export was stopped while its file was written");
+    EXPECT_TRUE(filesInFolder().empty());
+    const std::wstring said = model->displayName() + L" (" + outcome.notExported[0].fileName +
+                              L"): the Export was stopped while its file was written";
+    EXPECT_NE(std::find(stopped.lines.begin(), stopped.lines.end(), said), stopped.lines.end())
+        << ::testing::PrintToString(stopped.lines);
+  }
 }
 
 }  // namespace

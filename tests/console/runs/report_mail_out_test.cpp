@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <optional>
 
 #include "analysis/store/results_run_notes.h"
@@ -35,6 +40,71 @@ class StoppableNotificator final : public RunNotificator {
   void showElapsedTime(bool) override {}
   std::vector<std::wstring> lines;
   std::atomic<bool> stop{false};
+};
+
+// Presses Stop once `when` first says so, asked every few milliseconds on a thread of its own
+// (as a user presses it, whether or not the run asks), noting when.
+class StopWhen final : public RunNotificator {
+ public:
+  explicit StopWhen(std::function<bool()> when) {
+    presser_ = std::thread([this, when = std::move(when)] {
+      while (!done_ && !stop_) {
+        if (when()) {
+          stoppedAt_ = std::chrono::steady_clock::now();
+          stop_ = true;
+        }
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+  }
+  ~StopWhen() override {
+    done_ = true;
+    presser_.join();
+  }
+  void notify(const std::wstring& text, LineKind) override { lines.push_back(text); }
+  void showMessage(const std::wstring& text, const std::wstring&) override { lines.push_back(text); }
+  int runModal(const ModalQuestion&) override { return 0; }
+  bool isAborted() const override { return stop_; }
+  void finish() override {}
+  void showElapsedTime(bool) override {}
+  // When Stop was pressed; read once the run has ended.
+  std::optional<std::chrono::steady_clock::time_point> stoppedAt() const {
+    if (!stop_) return std::nullopt;
+    return stoppedAt_;
+  }
+  std::vector<std::wstring> lines;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> done_{false};
+  std::chrono::steady_clock::time_point stoppedAt_{};
+  std::thread presser_;
+};
+
+// Whether a message to a recipient reached the sink since this was made: asked again and again
+// while other tests fill the sink with large messages, it reads only the headers of new ones.
+class SinkArrivals {
+ public:
+  explicit SinkArrivals(const test_services::SmtpSink& sink) : folder_(sink.maildir / "new") {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) before_.insert(entry.path().filename().string());
+  }
+  bool holdsMailTo(const std::string& to) const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+      if (before_.count(entry.path().filename().string())) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string head(4096, '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<std::size_t>(in.gcount()));
+      if (head.find("<" + to + ">") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  fs::path folder_;
+  std::set<std::string> before_;
 };
 
 struct ReportMailOut : testing::ClassifiedReport {
@@ -83,8 +153,16 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   const std::string to = test_services::uniqueRecipient("mailout");
   mailSettings(fromUtf8(to), L"orvane@sender.test", fromUtf8(sink.server));
   RecordingNotificator notificator;
-  mailClusterResults(*report, *model, settings(10), notificator);
-  EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{kSending, L"Mailing OK"}));
+  const auto before = std::chrono::system_clock::now();
+  const MailOutcome sent = mailClusterResults(*report, *model, settings(10), notificator);
+  EXPECT_EQ(sent.kind, MailOutcome::Kind::Sent);
+  EXPECT_EQ(sent.to, fromUtf8(to));
+  EXPECT_GE(sent.acceptedAt, before - 1s);
+  EXPECT_LE(sent.acceptedAt, std::chrono::system_clock::now());
+  EXPECT_FALSE(sent.stoppedAfterSending);
+  EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{kSending, L"Mailing OK", mailOutcomeText(sent)}));
+  EXPECT_EQ(mailOutcomeText(sent), L"Sent to " + fromUtf8(to) + L": the smtp-server accepted the report at " +
+                                       localTimeText(sent.acceptedAt) + L".");
   EXPECT_TRUE(tmpIsEmpty());
 
   const auto mails = test_services::receivedMails(sink, to);
@@ -147,7 +225,12 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
 TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
   fillResults(5);
   StallingSmtpServer stalling(StallingSmtpServer::Mode::afterData);
+  StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
   StallingSmtpServer refusing(StallingSmtpServer::Mode::refusesRecipient);
+  const auto unconfirmed = [](const wchar_t* ended) {
+    return L"Mailing not confirmed: the smtp-server had the whole report for to@sink.test but had not answered when " +
+           std::wstring(ended) + L", so it may have been delivered.";
+  };
   struct Case {
     const char* name;
     std::wstring server;
@@ -164,10 +247,13 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
       {"closed port", StallingSmtpServer::closedPort(), L"to@sink.test", false, true,
        {kSending, L"Can't connect to smtp-server", L"Mailing Failed"}},
       // Each failure says why; a server never reached has said so on the line before.
-      {"server stalls until the time-out", stalling.server(), L"to@sink.test", false, true,
-       {kSending, L"Mailing Failed: The smtp-server did not answer in time"}},
-      {"server stalls until Stop", stalling.server(), L"to@sink.test", true, true,
+      {"server never greets until Stop", silent.server(), L"to@sink.test", true, true,
        {kSending, L"Mailing Failed: the run was stopped before the report was sent"}},
+      // A server that had the whole report and never answered may have delivered it.
+      {"server stalls after the report until the time-out", stalling.server(), L"to@sink.test", false, true,
+       {kSending, unconfirmed(L"the time to wait for its answer was up")}},
+      {"server stalls after the report until Stop", stalling.server(), L"to@sink.test", true, true,
+       {kSending, unconfirmed(L"the run was stopped")}},
       {"server refuses the recipient", refusing.server(), L"to@sink.test", false, true,
        {kSending, L"Mailing Failed: " + fromUtf8(StallingSmtpServer::kRefusal)}},
       {"no results", stalling.server(), L"to@sink.test", false, false, {kSending, L"Export Failed"}},
@@ -178,8 +264,9 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     if (!c.withResults) fs::remove(toUtf8(results->databasePath()));
     StoppableNotificator notificator;
     MailTimeouts timeouts;
-    // Stop comes long before the time-out; without Stop the time-out ends the stall.
+    // Stop comes long before the time-outs; without Stop the time-out ends the stall.
     timeouts.transfer = c.stop ? 60s : 1500ms;
+    timeouts.connect = c.stop ? 30s : 1000ms;
     std::thread stopper;
     if (c.stop) stopper = std::thread([&] {
       std::this_thread::sleep_for(300ms);
@@ -211,14 +298,79 @@ TEST_F(ReportMailOut, AClassificationMailsAfterItsEndOnlyWhenTheReportAsksAndEve
   mailing.exportAndMail = true;
   family->configuration().saveClassificationSettings(mailing, *report);
   const auto lines = classify();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(std::vector<std::wstring>(lines.end() - 3, lines.end()),
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::wstring>(lines.end() - 4, lines.end() - 1),
             (std::vector<std::wstring>{L"End classification", kSending, L"Mailing OK"}));
+  EXPECT_EQ(lines.back().rfind(L"Sent to " + fromUtf8(to) + L": the smtp-server accepted the report at ", 0), 0u)
+      << toUtf8(lines.back());
   EXPECT_EQ(test_services::receivedMails(sink, to).size(), 1u);
   // A source that holds no event: nothing to mail.
   writeFile(root / "data" / "train.csv", "host,proto,port,bytes\n");
   EXPECT_FALSE(hasLine(classify(), kSending));
   EXPECT_EQ(test_services::receivedMails(sink, to).size(), 1u);
+}
+
+// Stop in the mail step is heard within a second wherever it comes, and the step says truly
+// what the server has: before it accepted the report (here, while the attachment of a large
+// cluster is written), nothing was sent; after it accepted it, the report is sent, to whom and
+// when, and the Stop could not call it back.
+TEST_F(ReportMailOut, AStopIsHeardWithinASecondAndTheStepSaysWhetherTheServerTookTheReport) {
+  const auto sink = test_services::smtpSink();
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
+  StallingSmtpServer late(StallingSmtpServer::Mode::answersLate);
+  struct Case {
+    const char* name;
+    std::int64_t events;  // the results grown to as many
+    bool sinkTakesIt;     // else the server that accepts late, kLateAnswer after the report's end
+    bool stopAfterAcceptance;
+    MailOutcome::Kind kind;
+  };
+  const Case cases[] = {
+      {"once the sink has the report", 120000, true, true, MailOutcome::Kind::Sent},
+      {"between the report's end and the server's acceptance", 120000, false, true, MailOutcome::Kind::Sent},
+      // An attachment that takes seconds to write.
+      {"in the attachment's writing", 600000, true, false, MailOutcome::Kind::NotSent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    growResults(c.events);
+    const std::string to = test_services::uniqueRecipient("stopped");
+    mailSettings(fromUtf8(to), L"orvane@sender.test", c.sinkTakesIt ? fromUtf8(sink.server) : late.server());
+    const auto start = std::chrono::steady_clock::now();
+    const SinkArrivals arrivals(sink);
+    StopWhen notificator([&] {
+      if (!c.stopAfterAcceptance) return std::chrono::steady_clock::now() - start > 300ms;
+      return c.sinkTakesIt ? arrivals.holdsMailTo(to) : late.messageEnded();
+    });
+    const MailOutcome outcome = mailClusterResults(*report, *model, settings(0), notificator);
+    const auto end = std::chrono::steady_clock::now();
+    if (c.stopAfterAcceptance) {
+      // The server had it before the step ended: Stop is pressed, after the step if not before.
+      for (int wait = 0; wait < 500 && !notificator.stoppedAt(); ++wait) std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(notificator.stoppedAt());
+    EXPECT_LT(end - std::min(end, *notificator.stoppedAt()), 1s) << "the Stop was heard late";
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_TRUE(tmpIsEmpty());
+    if (c.kind == MailOutcome::Kind::NotSent) {
+      EXPECT_EQ(notificator.lines,
+                (std::vector<std::wstring>{kSending, L"Mailing Failed: the run was stopped before the report was sent"}));
+      EXPECT_TRUE(test_services::receivedMails(sink, to).empty());
+      continue;
+    }
+    EXPECT_EQ(outcome.to, fromUtf8(to));
+    // The sink ends the conversation within milliseconds of taking the report, which a Stop
+    // pressed then may come after; the late server's is pressed before it answers.
+    if (!c.sinkTakesIt) EXPECT_TRUE(outcome.stoppedAfterSending);
+    const std::wstring said = L"Sent to " + fromUtf8(to) + L": the smtp-server accepted the report at " +
+                              localTimeText(outcome.acceptedAt) + L"." +
+                              (outcome.stoppedAfterSending
+                                   ? L" The Stop came once the smtp-server had the whole report: a sent report cannot be called back."
+                                   : L"");
+    EXPECT_EQ(mailOutcomeText(outcome), said);
+    EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{kSending, L"Mailing OK", said}));
+    if (c.sinkTakesIt) EXPECT_EQ(test_services::receivedMails(sink, to).size(), 1u);
+  }
 }
 
 }  // namespace

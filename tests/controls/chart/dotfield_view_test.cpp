@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "controls/gui/virtual_list_view.h"
+#include "idl/chart_points.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -182,6 +183,28 @@ TEST_F(DotfieldViewTest, SettingsRoundTripThroughByReferenceResults) {
               call(L"AddGroup", {i4(300), i4(0), i4(0), i4(5), i4(0), Variant::fromBool(false), i4(255)});
             }),
             DISP_E_OVERFLOW);
+}
+
+// A list of points handed over in one call is appended as AddPoint3D would append each: in
+// order, after those there, up to the capacity.
+TEST_F(DotfieldViewTest, AddPoints3DAppendsAListAsAddPoint3DDoesEachPoint) {
+  call(L"SetCurrentGraph", {i4(0)});
+  call(L"SetGraphMode", {i4(1)});
+  call(L"SetPointsSize", {i4(4)});
+  call(L"AddPoint3D", {Variant(1.0), Variant(2.0), Variant(3.0), i4(1)});
+  auto list = makeCom<ChartPoints3D>();
+  list->points = {{4, 5, 6, 2}, {7, 8, 9, 3}, {10, 11, 12, 0}, {13, 14, 15, 1}};
+  call(L"AddPoints3D", {Variant::fromDispatch(ComPtr<Unknown>(list))});
+  const auto& kept = view().currentGraph()->points3D();
+  ASSERT_EQ(kept.size(), 4u) << "the last one is past the capacity";
+  EXPECT_EQ(kept[0].x, 1.0);
+  EXPECT_EQ(kept[1].y, 5.0);
+  EXPECT_EQ(kept[3].z, 12.0);
+  EXPECT_EQ(kept[3].group, 0);
+  EXPECT_FALSE(view().currentGraph()->render().isNull());
+  EXPECT_EQ(failureOf([&] { call(L"AddPoints3D", {i4(5)}); }), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(failureOf([&] { call(L"AddPoints3D", {Variant::fromDispatch(ComPtr<Unknown>(makeCom<NamedObject>()))}); }),
+            DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(DotfieldViewTest, DoubleClickGoesToTheSourceOrElseToTheEvent) {

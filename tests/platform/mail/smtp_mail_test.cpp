@@ -169,7 +169,8 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   const Case cases[] = {
       {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::CannotConnect, ""},
       {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::CannotConnect, ""},
-      {"stalls after DATA", afterData.server(), 10s, 1500ms, SmtpOutcome::Failed, ""},
+      // The server has the whole message and never says whether it took it: it may deliver it.
+      {"stalls after the message", afterData.server(), 10s, 1500ms, SmtpOutcome::Unconfirmed, ""},
       {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::Failed, ""},
       {"refuses the recipient", refusing.server(), 10s, 120s, SmtpOutcome::Failed, StallingSmtpServer::kRefusal},
   };
@@ -188,16 +189,55 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   }
 }
 
-TEST_F(SmtpMail, StopEndsAStalledConversation) {
-  StallingSmtpServer afterData(StallingSmtpServer::Mode::afterData);
-  SmtpOptions options;
-  options.server = afterData.server();
-  const auto start = std::chrono::steady_clock::now();
-  options.stopRequested = [&] { return std::chrono::steady_clock::now() - start > 200ms; };
-  const SmtpResult result = sendMail(message("nobody@sink.test"), options);
-  EXPECT_EQ(result.outcome, SmtpOutcome::Stopped);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+// A Stop ends the conversation within a second wherever it comes, and the outcome says what the
+// server has: nothing whole before the message's end went out; after it, the server's answer,
+// waited for a while, decides (a message it accepted is sent, whatever the Stop cut after it).
+TEST_F(SmtpMail, StopEndsTheConversationAndTheOutcomeSaysWhatTheServerHas) {
+  // Larger than what the sockets' buffers hold, so that a server that stops reading holds its
+  // sender in the middle of the message.
+  std::ofstream(attachment_, std::ios::binary) << std::string(24 << 20, 'x');
+  struct Case {
+    const char* name;
+    StallingSmtpServer::Mode mode;
+    bool stopAtMessageEnd;  // else 300 ms after the start
+    SmtpOutcome outcome;
+    bool messageEnded;
+  };
+  const Case cases[] = {
+      {"before the greeting", StallingSmtpServer::Mode::silent, false, SmtpOutcome::Stopped, false},
+      {"while the message goes out", StallingSmtpServer::Mode::stopsReading, false, SmtpOutcome::Stopped, false},
+      {"after its end, the answer never coming", StallingSmtpServer::Mode::afterData, true, SmtpOutcome::Unconfirmed,
+       true},
+      {"after its end, the server accepting it then", StallingSmtpServer::Mode::answersLate, true, SmtpOutcome::Sent,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StallingSmtpServer server(c.mode);
+    SmtpOptions options;
+    options.server = server.server();
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt;
+    options.stopRequested = [&] {
+      const bool stop = c.stopAtMessageEnd ? server.messageEnded() : std::chrono::steady_clock::now() - start > 300ms;
+      if (stop && !stoppedAt) stoppedAt = std::chrono::steady_clock::now();
+      return stop;
+    };
+    const SmtpResult result = sendMail(message("nobody@sink.test"), options);
+    const auto end = std::chrono::steady_clock::now();
+    EXPECT_EQ(result.outcome, c.outcome) << toUtf8(result.reason);
+    EXPECT_EQ(server.messageEnded(), c.messageEnded);
+    ASSERT_TRUE(stoppedAt);
+    EXPECT_LT(end - *stoppedAt, 1s) << "the Stop was heard late";
+    if (c.outcome == SmtpOutcome::Sent) {
+      EXPECT_GE(result.acceptedAt, std::chrono::system_clock::now() - 10s);
+      EXPECT_LE(result.acceptedAt, std::chrono::system_clock::now());
+    }
+  }
   // A stop that comes before the conversation ends it before connecting.
+  StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
+  SmtpOptions options;
+  options.server = silent.server();
   options.stopRequested = [] { return true; };
   EXPECT_EQ(sendMail(message("nobody@sink.test"), options).outcome, SmtpOutcome::Stopped);
 }

@@ -309,6 +309,32 @@ TEST(AtomicSave, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
 }
 
+// Content made as it is written (an export the user stopped): what the content throws ends the
+// save, the file under the name stays as it was, and no part of the new one is left beside it.
+TEST(AtomicSave, ContentMadeAsItIsWrittenIsSavedWholeOrNotAtAll) {
+  ScratchFolder dir;
+  dir.write("export.csv", "what was there");
+  ::chmod((dir.path() / "export.csv").c_str(), 0640);
+  EXPECT_THROW(saveFileAtomically(dir.wide("export.csv"),
+                                  [](const ContentSink& append) {
+                                    append("header\r\n");
+                                    append(std::string(1 << 20, 'x'));
+                                    throw std::runtime_error("stopped");
+                                  }),
+               std::runtime_error);
+  EXPECT_EQ(dir.read("export.csv"), "what was there");
+  EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
+  saveFileAtomically(dir.wide("export.csv"), [](const ContentSink& append) {
+    append("header\r\n");
+    append("row\r\n");
+  });
+  EXPECT_EQ(dir.read("export.csv"), "header\r\nrow\r\n");
+  struct stat st {};
+  ::stat((dir.path() / "export.csv").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the mode of the file it replaced";
+  EXPECT_EQ(listFiles(dir.wide()).size(), 1u);
+}
+
 TEST(AtomicSave, MissingFolderIsAnError) {
   ScratchFolder dir;
   EXPECT_THROW(saveFileAtomically(dir.wide("missing/settings.ini"), "x"), std::runtime_error);

@@ -37,7 +37,7 @@ struct ReportPage : testing::DataSourcePageTest {
           ++analyzed;
           if (duringRun) duringRun();
           if (given) return *given;
-          return std::vector<TrainResult>{
+          std::vector<TrainResult> rows{
               {L"c1", true,
                L"Analysis Completed. 60 damaged lines of the source were left out, the first at line 101 of "
                L"/var/log/asa/tuesday.log"},
@@ -51,6 +51,8 @@ struct ReportPage : testing::DataSourcePageTest {
                true},
               {L"c5", false, L"Not analyzed: the Analyze was stopped before this cluster, and its results are as they were",
                true}};
+          rows.insert(rows.end(), alsoAnalyzed.begin(), alsoAnalyzed.end());
+          return rows;
         },
         [this](const std::wstring&, const ModelColumns&, ModelFamilyConfig&) { return editorAnswer; });
     controller->Populate(splitter);
@@ -88,9 +90,18 @@ struct ReportPage : testing::DataSourcePageTest {
   // What the run does while it goes on, and the rows it gives (those above when none).
   std::function<void()> duringRun;
   std::optional<std::vector<TrainResult>> given;
+  // Rows the Analyze lists after the five above.
+  std::vector<TrainResult> alsoAnalyzed;
 };
 
 using ReportController = ClassificationController;
+
+MailOutcome notSentMail(const std::wstring& reason) {
+  MailOutcome mail;
+  mail.kind = MailOutcome::Kind::NotSent;
+  mail.reason = reason;
+  return mail;
+}
 
 TEST_F(ReportPage, ShowsTheStoredTopmostModeAndSavesItUnchanged) {
   for (const std::int32_t mode : {0x102, 0x101, 0x002, 0x001}) {
@@ -280,15 +291,15 @@ TEST_F(ReportPage, EachAnalyzesStatusTableIsFittedToItsOwnRows) {
       L"fw2-aggregate.wsc (stopped while it ran: none of its findings are kept)";
   given = std::vector<TrainResult>{
       {L"c1", false, details, true},
-      {L"c2", true, L"Analysis Completed", false, MailStep::NotSent, L"Can't connect to smtp-server. Mailing Failed"}};
+      {L"c2", true, L"Analysis Completed", false, notSentMail(L"Can't connect to smtp-server")}};
   duringRun = repaint;  // the progress window's loop paints the page with the first run's rows
   controller->onButtonClicked(1, true);
   repaint();
-  // An Analyze whose report was not mailed does not read "Successful".
+  // An Analyze whose report mail failed does not read "Successful".
   const ComPtr<Dispatch> rows = dispatchOf(getProperty(*dispatchOf(getProperty(*splitter, L"lowerControl")), L"dataSource"));
   const Variant notMailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{1})});
   EXPECT_EQ(toText(notMailed.array().data()[1]), L"Not mailed");
-  EXPECT_EQ(toText(notMailed.array().data()[2]), L"Analysis Completed. Can't connect to smtp-server. Mailing Failed");
+  EXPECT_EQ(toText(notMailed.array().data()[2]), L"Analysis Completed. Mailing Failed: Can't connect to smtp-server");
   QWidget* list = controlOf(*dispatchOf(getProperty(*splitter, L"lowerControl")))->widget();
   QHeaderView* header = list->findChild<QHeaderView*>();
   ASSERT_TRUE(header);
@@ -296,6 +307,29 @@ TEST_F(ReportPage, EachAnalyzesStatusTableIsFittedToItsOwnRows) {
   EXPECT_GE(header->sectionSize(2), QFontMetrics(list->font()).horizontalAdvance(QString::fromStdWString(details)))
       << "the Details column cuts its text";
   saveScreenshot("report_page_status_fitted.png");
+}
+
+// A cluster whose analysis completed and whose report mail failed says so in its status; one
+// whose mail went says to whom and when.
+TEST_F(ReportPage, AClusterWhoseReportMailFailedDoesNotReadSuccessful) {
+  MailOutcome sent;
+  sent.kind = MailOutcome::Kind::Sent;
+  sent.to = L"soc@example.test";
+  sent.acceptedAt = std::chrono::system_clock::now();
+  alsoAnalyzed = {{L"c6", true, L"Analysis Completed", false, sent},
+                  {L"c7", true, L"Analysis Completed", false, notSentMail(L"Can't connect to smtp-server")}};
+  openPage();
+  controller->onButtonClicked(1, true);
+  const ComPtr<Dispatch> view = dispatchOf(getProperty(*splitter, L"lowerControl"));
+  const ComPtr<Dispatch> rows = dispatchOf(getProperty(*view, L"dataSource"));
+  ASSERT_EQ(toInt32(getProperty(*rows, L"rowCount")), 7);
+  const Variant mailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{5})});
+  EXPECT_EQ(toText(mailed.array().data()[1]), L"Successful");
+  EXPECT_EQ(toText(mailed.array().data()[2]), L"Analysis Completed. " + mailOutcomeText(sent));
+  const Variant notMailed = callMethod(*rows, L"fetchRow", {Variant(std::int32_t{6})});
+  EXPECT_EQ(toText(notMailed.array().data()[1]), L"Not mailed");
+  EXPECT_EQ(toText(notMailed.array().data()[2]), L"Analysis Completed. Mailing Failed: Can't connect to smtp-server");
+  saveScreenshot("report_page_mail_rows.png");
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   show(model);
   ASSERT_EQ(opened.size(), 1u);
   using Headers = std::vector<std::pair<QString, int>>;
-  const Headers withoutVerdict{{"Membership", 150}, {"proto", 150}, {"port", 150}, {"bytes", 150}};
+  // The analyst's marks come last, whatever else the table shows.
+  const Headers withoutVerdict{{"Membership", 150}, {"proto", 150}, {"port", 150}, {"bytes", 150}, {"Mark", 150}};
   EXPECT_EQ(tableHeaders(), withoutVerdict) << "principal variables are left out by default";
   EXPECT_FALSE(opened.back()->includeVerdict);
 
@@ -134,7 +135,7 @@ TEST_F(ResultsView, PrincipalVariablesChoicesAreStoredInTopmostModeAndShapeTheTa
   putProperty(*include, L"value", Variant(std::int32_t{1}));
   controller->OnBoolChanged(include);
   EXPECT_EQ(tableHeaders(), (Headers{{"Membership", 150}, {"Principal Variables", 225}, {"proto", 150},
-                                     {"port", 150}, {"bytes", 150}}));
+                                     {"port", 150}, {"bytes", 150}, {"Mark", 150}}));
   EXPECT_TRUE(opened.back()->includeVerdict);
   EXPECT_EQ(stored().topmostMode, 0x001);
 
@@ -547,8 +548,10 @@ TEST_F(ResultsView, AMarkOnAnEventWithAnUnseenValueHoldsAndTheOtherEventsStayRat
   std::int32_t marked = rowOfUnseen();
   ASSERT_GE(marked, 0);
 
+  EXPECT_EQ(cells(marked).back(), L"") << "no mark yet";
   rows->handleMenuCommand(kMarkAsBadCommand, marked);
   EXPECT_EQ(cells(marked).front(), L"0.0100000");
+  EXPECT_EQ(cells(marked).back(), L"Bad (0.0100000)") << "the table's Mark column";
   EXPECT_EQ(rows->getImageIndex(marked), 0) << "a Bad mark shows the critical image";
   EXPECT_TRUE(model->isTrained()) << "the mark keeps what the cluster learnt";
   std::wstring dialogMembership;
@@ -572,6 +575,7 @@ TEST_F(ResultsView, AMarkOnAnEventWithAnUnseenValueHoldsAndTheOtherEventsStayRat
   marked = rowOfUnseen();
   ASSERT_GE(marked, 0);
   EXPECT_EQ(cells(marked).front(), L"0.0100000") << "the mark holds";
+  EXPECT_EQ(cells(marked).back(), L"Bad (0.0100000)") << "the mark holds in the Mark column";
   EXPECT_EQ(rows->getImageIndex(marked), 0);
   screenshot("/tmp/orvane-results-view-mark-held.png");
   controller->ReleaseResults();

@@ -187,6 +187,18 @@ TEST_F(EveryEventList, EveryEventIsListedAndChartedBehindTheProgressWindowAndSto
   EXPECT_NE(std::find(stopped.lines.begin(), stopped.lines.end(), said), stopped.lines.end())
       << toUtf8(said) << "\n" << ::testing::PrintToString(stopped.lines);
   EXPECT_EQ(controller->results()->rowCount(), kEvents);
+  // The page goes on saying it once the window is gone, and no longer once the charts hold every
+  // listed event again.
+  const std::wstring cut = L"The charts show the first " + std::to_wstring(charted) + L" of the " +
+                           std::to_wstring(kEvents) + L" listed events: their reading was stopped";
+  EXPECT_NE(decorator(L"lowerDecorator", L"titleText").find(cut), std::wstring::npos)
+      << toUtf8(decorator(L"lowerDecorator", L"titleText"));
+  splitterWidget()->resize(820, 760);
+  splitterWidget()->grab().save(screenshotPath("every_event_charts_cut_title.png"));
+  WindowWatch again;
+  watchWindow(again, false);
+  typeLimit(L"0");
+  EXPECT_EQ(decorator(L"lowerDecorator", L"titleText").find(L"The charts show"), std::wstring::npos);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(LastAnalyzeTitle, TheLastAnalyzeOfTheClusterIsSaidAfterAnotherNodeAndARes
          settings.exportAndMail = true;
          family->configuration().saveClassificationSettings(settings, *report);
        },
-       true, false, L"Not mailed: Can't connect to smtp-server. Mailing Failed"},
+       true, false, L"Not mailed: Mailing Failed: Can't connect to smtp-server"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

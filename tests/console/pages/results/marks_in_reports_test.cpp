@@ -4,6 +4,7 @@
 // the event out, as meant.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <stdlib.h>
 
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "analysis/runs/cluster_results_object.h"
+#include "console/pages/clusters/event_properties_dialog.h"
 #include "console/pages/results/cluster_results_rows.h"
 #include "console/runs/cluster_results_export.h"
 #include "console/runs/report_mail_out.h"
@@ -65,6 +67,12 @@ struct MarksInReports : KeptEnvironment, testing::ClassifiedReport {
     for (int i = 0; i < 20; ++i)
       connection->execute(insert, {Variant(0.3 + i * 0.01), Variant(L"p" + std::to_wstring(i)), Variant(2000 + i)},
                           nullptr);
+    // Each event's own result among its aspects, as a classification leaves it.
+    const std::wstring aspects = L"[" + results->mainTable() + L"_Aspects]";
+    connection->execute(L"delete from " + aspects);
+    connection->execute(L"insert into " + aspects +
+                        L" (orvane_EventID, membership, orvane_ClassifiedByAgent) select orvane_EventID, membership, '' "
+                        L"from " + table);
     connection->close();
     changeSettings([](ClassificationSettings& s) { s.topmostMode = 0x102; });  // no verdict column
 
@@ -138,6 +146,55 @@ TEST_F(MarksInReports, ABadMarkKeepsAFindingInTheExportAndAGoodMarkMovesItOut) {
   std::multiset<float> precedents;
   for (const Precedent& p : results->openResults().precedents()) precedents.insert(p.membership);
   EXPECT_EQ(precedents, (std::multiset<float>{0.01f, 0.01f, 0.01f, 0.95f}));
+}
+
+// Each marked event says its mark in the table's last column as "Event Properties" gives it, and
+// the Export's last column says the same of each marked event: a Bad mark on a finding at 0
+// (which keeps its place) reads the mark, not the 0.
+TEST_F(MarksInReports, AMarkedEventShowsItsMarkInTheTableInEventPropertiesAndInTheExport) {
+  const std::map<std::string, std::string> marks = {
+      {"f0", "Bad (0.0100000)"}, {"f3", "Bad (0.0100000)"}, {"p10", "Bad (0.0100000)"}, {"f5", "Good (0.9500000)"}};
+  const auto markOf = [&](const std::string& host) {
+    const auto found = marks.find(host);
+    return found == marks.end() ? std::string() : found->second;
+  };
+
+  results->setColumns({L"host", L"port"}, false);
+  ClusterClassificationResults::impl& listed = results->openResults();
+  std::size_t checked = 0;
+  for (std::int32_t row = 0; row < results->rowCount(); ++row) {
+    const Variant cells = results->fetchRow(row);
+    const std::vector<Variant>& values = cells.array().data();
+    ASSERT_EQ(values.size(), 4u) << "membership, host, port, mark";
+    const std::string host = toUtf8(toText(values[1]));
+    SCOPED_TRACE(host);
+    EXPECT_EQ(toUtf8(toText(values[3])), markOf(host));
+    if (markOf(host).empty()) continue;
+    ++checked;
+    // "Event Properties" opens on the mark, with the value the table's Mark cell gives.
+    listed.moveTo(row);
+    listed.setDialogRow(row);
+    CEventPropsDlg dialog(listed, false, nullptr);
+    const std::string shown = dialog.membershipLabel()->text().trimmed().toStdString();
+    EXPECT_NE(markOf(host).find("(" + shown + ")"), std::string::npos) << shown;
+  }
+  EXPECT_EQ(checked, marks.size());
+  results->releaseResults();
+
+  const fs::path file = root / "out" / "marked.csv";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(exportClusterResults(*report, *model, file.wstring(), 0));
+  const std::string text = readFile(file);
+  ASSERT_EQ(text.substr(0, text.find("\r\n")), "Membership,host,proto,port,bytes,Mark");
+  std::size_t rows = 0;
+  for (std::size_t at = text.find("\r\n") + 2; at < text.size(); at = text.find("\r\n", at) + 2, ++rows) {
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    const std::string host = line.substr(line.find(',') + 1, line.find(',', line.find(',') + 1) - line.find(',') - 1);
+    const std::string mark = markOf(host);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), mark.empty() ? std::string() : "\"" + mark + "\"");
+  }
+  EXPECT_EQ(rows, 26u);
 }
 
 TEST_F(MarksInReports, TheMailedAttachmentHoldsTheBadMarkedFindings) {

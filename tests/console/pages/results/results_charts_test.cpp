@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "analysis/runs/event_properties_feeder.h"
 #include "analysis/store/xml_serializer.h"
+#include "idl/chart_points.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
@@ -80,6 +82,9 @@ class RecordingList final : public Dispatch {
     else if (name == L"SetPointsSize") g.capacity = i(0);
     else if (name == L"AddGroup") g.groups.push_back({i(0), i(1), i(2), i(3), i(4), toBool(a[5]), i(6)});
     else if (name == L"AddPoint3D") g.points.push_back({d(0), d(1), d(2), i(3)});
+    else if (name == L"AddPoints3D")
+      for (const ChartPoints3D::Point& p : queryObject<ChartPoints3D>(dispatchOf(a[0]))->points)
+        g.points.push_back({p.x, p.y, p.z, p.group});
     else if (name == L"SetDynamic") g.dynamic = i(0) != 0;
     else if (name == L"SetCenter") g.view.xCenter = d(0), g.view.yCenter = d(1), g.view.zCenter = d(2);
     else if (name == L"SetAngle") g.view.xAngle = i(0), g.view.yAngle = i(1), g.view.zAngle = i(2);
@@ -98,7 +103,7 @@ class RecordingList final : public Dispatch {
   static inline const std::vector<std::wstring> kNames{
       L"SetCurrentGraph", L"SetGraphTitle", L"SetGraphMode", L"ClearPoints", L"ClearGroups", L"SetPointsSize",
       L"SetGroupsSize",   L"AddGroup",      L"AddPoint3D",   L"SetDynamic",  L"SetCenter",   L"SetAngle",
-      L"SetScale",        L"GetCenter",     L"GetAngle",     L"GetScale"};
+      L"SetScale",        L"GetCenter",     L"GetAngle",     L"GetScale",    L"AddPoints3D"};
 };
 
 class ResultsCharts : public testing::PageTest {
@@ -166,6 +171,22 @@ TEST_F(ResultsCharts, NoLimitShowsEveryRowAndAnUntrainedClusterOnlyItsEvents) {
   list->calls.clear();
   fillResultCharts(*list, results, *model, 0);
   EXPECT_EQ(list->graphs.at(0).points.size(), 25u) << "filling again replaces the points";
+}
+
+// A list of every event charts hundreds of thousands of points: each chart gets them in one call,
+// which keeps the window's events waiting milliseconds, not a call a point, which kept them
+// waiting seconds.
+TEST_F(ResultsCharts, EachChartGetsItsPointsInOneCall) {
+  testing::FakeChartPoints results(100000, {0, 1});
+  fillResultCharts(*list, results, *model, 0);
+  EXPECT_EQ(std::count(list->calls.begin(), list->calls.end(), L"AddPoints3D"), 2) << "the rows' points, per chart";
+  EXPECT_EQ(std::count(list->calls.begin(), list->calls.end(), L"AddPoint3D"), 2 * 2) << "the two basis events";
+  for (const auto& [number, graph] : list->graphs) {
+    SCOPED_TRACE(number);
+    ASSERT_EQ(graph.points.size(), 100002u);
+    EXPECT_EQ(graph.points[99999].group, 99999 % 4);
+    EXPECT_GE(graph.points[100001].group, kBasisEventGroupOffset);
+  }
 }
 
 TEST_F(ResultsCharts, AViewNeverStoredFitsTheWindowAndAStoredOneComesBackAfterReopening) {

@@ -1,0 +1,46 @@
+// What became of the report mail that follows a cluster's Analyze, as the progress window, the
+// Status row and whatever keeps a run's outcome say it. Told as the smtp-server told it: a
+// message the server accepted is sent (a Stop after that cannot call it back), one it never had
+// whole is not, and one it had whole but never answered may have been delivered.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace orvane {
+
+struct MailOutcome {
+  enum class Kind {
+    None,         // no mail was asked for, or the run never came to it
+    NotSent,      // nothing was delivered; reason says why
+    Sent,         // the server accepted it for `to` at acceptedAt
+    Unconfirmed,  // the server had it whole but had not answered when `reason` ended the wait
+  };
+  Kind kind = Kind::None;
+  // The recipient the message was addressed to (Sent, Unconfirmed).
+  std::wstring to;
+  // When the server's acceptance arrived (Sent): an instant, shown in the local time.
+  std::chrono::system_clock::time_point acceptedAt{};
+  // NotSent: why (a whole sentence or the window's own line); Unconfirmed: what ended the wait.
+  std::wstring reason;
+  // Sent: the run was stopped once the server had the whole message (which it then accepted).
+  bool stoppedAfterSending = false;
+
+  friend bool operator==(const MailOutcome&, const MailOutcome&) = default;
+};
+
+// Whether a mail was asked for and did not certainly reach the server.
+inline bool mailFailed(const MailOutcome& mail) {
+  return mail.kind == MailOutcome::Kind::NotSent || mail.kind == MailOutcome::Kind::Unconfirmed;
+}
+
+// The sentence that says it: "Sent to x: the smtp-server accepted the report at 2024-05-02
+// 14:03:07." (and that a Stop that came once the server had it could not call it back),
+// "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None.
+std::wstring mailOutcomeText(const MailOutcome& mail);
+
+// A time as the Status rows show it: the local date and time, "YYYY-MM-DD HH:MM:SS", with the
+// same digits under every locale.
+std::wstring localTimeText(std::chrono::system_clock::time_point at);
+
+}  // namespace orvane
