@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QRadioButton>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -68,8 +69,12 @@ inline void writeAsaLog(const fs::path& path, std::vector<Connection> connection
     const std::time_t at = base + static_cast<std::time_t>(second);
     std::tm parts{};
     ::gmtime_r(&at, &parts);
+    // A device writes its months in English, whatever the locale the test runs in.
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char text[32];
-    std::strftime(text, sizeof text, "%b %d %Y %H:%M:%S", &parts);
+    std::snprintf(text, sizeof text, "%s %02d %04d %02d:%02d:%02d", months[parts.tm_mon], parts.tm_mday,
+                  parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return std::string(text);
   };
   int id = 0;
