@@ -10,6 +10,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/module_path.h"
 #include "platform/win32/path.h"
+#include "platform/win32/path_below_folder.h"
 
 namespace orvane {
 namespace {
@@ -47,23 +48,8 @@ std::wstring getModelsFolder() {
 }
 
 bool isInModelsFolder(const std::wstring& path) {
-  namespace fs = std::filesystem;
-  const fs::path wanted(toUtf8(path));
-  const fs::path models(toUtf8(getModelsFolder()));
-  if (!wanted.is_absolute() || !models.is_absolute()) return false;
-  std::error_code ec;
-  const fs::path realWanted = fs::weakly_canonical(wanted, ec);
-  if (ec) return false;
-  const fs::path realModels = fs::weakly_canonical(models, ec);
-  if (ec) return false;
-  // Compared part by part, so that "Models2" is not taken for a folder inside "Models".
-  auto part = realWanted.begin();
-  for (const fs::path& modelsPart : realModels) {
-    if (modelsPart.empty()) continue;  // a trailing separator
-    if (part == realWanted.end() || *part != modelsPart) return false;
-    ++part;
-  }
-  return true;
+  return pathBelowFolder(std::filesystem::path(toUtf8(path)), std::filesystem::path(toUtf8(getModelsFolder())))
+      .has_value();
 }
 
 std::wstring getBuiltinModelTypesFolder() {

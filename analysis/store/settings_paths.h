@@ -23,9 +23,11 @@ namespace orvane {
 constexpr std::size_t kMaxModelsFolderLength = 519;
 
 std::wstring getModelsFolder();
-// Whether path is the models folder or lies inside it, once "." and "..", repeated separators
-// and the symbolic links of the parts that exist are resolved. Folders that scripts and
-// documents name are used only there. A relative path or an empty one is not inside.
+// Whether path is the models folder or lies inside it, judged by its own components
+// (platform/win32/path_below_folder.h): the links and mount points an administrator placed in
+// the tree (a model's folder on another disk) are followed as the tree's own; a path holding
+// "..", a relative or empty one, or one that reaches the models folder only through a link from
+// outside is not inside. Folders that scripts and documents name are used only there.
 bool isInModelsFolder(const std::wstring& path);
 std::wstring getBuiltinModelTypesFolder();
 std::wstring getSettingsFolder();

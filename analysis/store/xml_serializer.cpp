@@ -11,6 +11,7 @@
 #include "platform/win32/path.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/script/component_file_name.h"
+#include "platform/win32/path_below_folder.h"
 #include "platform/xml/variant_element.h"
 #include "platform/xml/xml_element.h"
 
@@ -23,24 +24,13 @@ bool startsWithIgnoringCase(const std::wstring& text, std::wstring_view prefix) 
 
 namespace fs = std::filesystem;
 
-// The path below folder that path names (after links and ".." are resolved), or nothing when
-// it lies elsewhere.
+// The path below folder that path names (a relative one taken from folder), judged by its own
+// components as the script host judges it, or nothing when it lies elsewhere or climbs.
 std::optional<fs::path> pathInside(const std::wstring& folder, const fs::path& path) {
-  std::error_code error;
-  const fs::path base = fs::weakly_canonical(fs::path(toUtf8(folder)), error);
-  if (error) return std::nullopt;
-  const fs::path full = fs::weakly_canonical(path.is_absolute() ? path : base / path, error);
-  if (error) return std::nullopt;
-  auto b = base.begin();
-  auto f = full.begin();
-  for (; b != base.end(); ++b, ++f) {
-    if (b->empty()) continue;  // the empty last component of a folder written with a final '/'
-    if (f == full.end() || *b != *f) return std::nullopt;
-  }
-  if (f == full.end()) return std::nullopt;
-  fs::path rest;
-  for (; f != full.end(); ++f) rest /= *f;
-  return rest;
+  const fs::path base(toUtf8(folder));
+  std::optional<fs::path> inside = pathBelowFolder(path.is_absolute() ? path : base / path, base);
+  if (inside && inside->empty()) return std::nullopt;
+  return inside;
 }
 
 // The stored form of a schema moniker: its script path relative to the model folder when it
@@ -60,13 +50,15 @@ std::wstring resolveSchemaScript(const std::wstring& modelFolder, const std::wst
   if (relative.empty() || relative[0] == L'/' || (relative.size() > 1 && relative[1] == L':')) return {};
   const auto inside = pathInside(modelFolder, fs::path(toUtf8(relative)));
   if (!inside) return {};
+  // Named through the folder as the caller spells it, so that the script host finds it inside
+  // its roots also where a link of the tree leads to another disk.
+  const fs::path script = fs::path(toUtf8(modelFolder)) / *inside;
   std::error_code error;
-  const fs::path script = fs::weakly_canonical(fs::path(toUtf8(modelFolder)), error) / *inside;
-  if (error || !fs::is_regular_file(script, error)) return {};
+  const fs::path real = fs::canonical(script, error);
+  if (error || !fs::is_regular_file(real, error)) return {};
   // The document may come from someone else: it names code only in a component file, never
-  // in one of the folder's data files.
-  const std::wstring found = fromUtf8(script.string());
-  return isScriptComponentFileName(found) ? found : std::wstring();
+  // in one of the folder's data files (judged on the file itself, after links).
+  return isScriptComponentFileName(fromUtf8(real.string())) ? fromUtf8(script.string()) : std::wstring();
 }
 
 XmlSerializer::XmlSerializer(const std::wstring& path, bool create, bool failIfExists)

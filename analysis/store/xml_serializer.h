@@ -111,8 +111,9 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   std::vector<std::wstring> skippedSchemas_;
 };
 
-// The script a stored progId names inside modelFolder, or "" when it is absolute, climbs out of
-// the folder (also through links) or names no file.
+// The script a stored progId names inside modelFolder (modelFolder joined with it), or "" when
+// it is absolute, holds "..", or names no component file. The links of the folder's tree are
+// its own (a model's folder on another disk).
 std::wstring resolveSchemaScript(const std::wstring& modelFolder, const std::wstring& progId);
 
 }  // namespace orvane

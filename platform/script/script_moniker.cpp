@@ -1,12 +1,14 @@
 #include "platform/script/script_moniker.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/script/component_file_name.h"
 #include "platform/script/wsc_file.h"
+#include "platform/win32/path_below_folder.h"
 
 namespace orvane {
 namespace {
@@ -14,15 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::wstring_view kPrefix = L"script:";
-
-bool isInside(const fs::path& file, const fs::path& root) {
-  auto f = file.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++f) {
-    if (r->empty()) continue;  // a trailing separator
-    if (f == file.end() || *f != *r) return false;
-  }
-  return f != file.end();
-}
 
 }  // namespace
 
@@ -47,10 +40,12 @@ std::wstring resolveScriptMoniker(const std::wstring& displayName, const std::ve
                    L"'" + path + L"' is not a script component file (" + std::wstring(kScriptComponentExtension) +
                        L"): only component files are run, never data files.",
                    kScriptComponentSource);
+  // Judged on the path as named: the links of the roots' trees are their own, and a path that
+  // climbs with ".." or comes in through a link from elsewhere is outside.
   for (const std::wstring& root : allowedRoots) {
     if (root.empty()) continue;
-    const fs::path realRoot = fs::canonical(fs::path(toUtf8(root)), ec);
-    if (!ec && isInside(real, realRoot)) return fromUtf8(real.string());
+    const std::optional<fs::path> below = pathBelowFolder(fs::path(toUtf8(path)), fs::path(toUtf8(root)));
+    if (below && !below->empty()) return fromUtf8(real.string());
   }
   throw ComError(E_ACCESSDENIED,
                  L"The script component '" + path +

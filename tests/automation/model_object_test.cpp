@@ -57,14 +57,16 @@ class ModelObject : public ::testing::Test {
 };
 
 TEST_F(ModelObject, FoldersOutsideTheModelsFolderAreRefusedAndNothingIsMadeThere) {
-  // A folder beside the models folder, and a link inside it that leads out.
+  // A folder beside the models folder, and a link inside it that leads out: the path is judged by
+  // its text, so ".." is refused wherever it would lead.
   testing::ScratchFolder outside;
   std::filesystem::create_directory_symlink(outside.path(), store.scratch.path() / "link");
   const std::wstring inside = store.modelFolder();
+  const std::wstring outsideName = fromUtf8(outside.path().filename().string());
   auto target = makeCom<CClassificationTarget>();
   for (const std::wstring& folder :
-       {outside.wide("made/here"), inside + L"/../" + fromUtf8(outside.path().filename().string()) + L"/made", inside + L"/link/made",
-        std::wstring(L"relative/made"), inside + L"2"}) {
+       {outside.wide("made/here"), inside + L"/../" + outsideName + L"/made", inside + L"/link/../" + outsideName + L"/made",
+        inside + L"/types/../types", std::wstring(L"relative/made"), inside + L"2"}) {
     SCOPED_TRACE(toUtf8(folder));
     EXPECT_EQ(failureOf([&] { putProperty(*model, L"modelFolder", Variant(folder)); }), E_INVALIDARG);
     EXPECT_EQ(failureOf([&] { putProperty(*target, L"modelFolder", Variant(folder)); }), E_INVALIDARG);
@@ -72,9 +74,12 @@ TEST_F(ModelObject, FoldersOutsideTheModelsFolderAreRefusedAndNothingIsMadeThere
   }
   EXPECT_EQ(getProperty(*model, L"modelFolder"), Variant(inside));
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
-  // The models folder itself and any folder inside it are taken.
-  putProperty(*model, L"modelFolder", Variant(inside + L"/types/../types"));
+  // The models folder itself and any folder inside it are taken, also one an administrator
+  // linked into it (a model kept on another disk).
+  putProperty(*model, L"modelFolder", Variant(inside + L"/types/./types"));
   putProperty(*target, L"targetFolder", Variant(inside));
+  putProperty(*target, L"targetFolder", Variant(inside + L"/link/made"));
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(ModelObject, NameFindsTheFamilyIgnoringCaseAndAFailedPutKeepsIt) {

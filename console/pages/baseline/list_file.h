@@ -32,8 +32,9 @@ std::optional<ListFile> readListFile(const std::wstring& path, std::wstring* why
 // Why the list file at path may not be written ("it lies outside the models folder", "it is a
 // symbolic link", "it is not a regular file", "it belongs to another user"); "" when it may.
 // The path comes from the family's file, which someone else may have written: a list is written
-// only as the user's own regular file inside the models folder (links of the path resolved as
-// the system resolves them), never through a link or over a file elsewhere.
+// only as the user's own regular file inside the models folder (isInModelsFolder: the folders an
+// administrator linked into the tree are its own, a path with ".." never is), never as a link
+// itself or over a file the path names elsewhere.
 std::wstring whyListFileIsReadOnly(const std::wstring& path);
 
 // Replaces the file atomically: the header, then "\r\n" and each value as quoteListValue gives

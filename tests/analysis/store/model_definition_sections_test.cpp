@@ -214,8 +214,10 @@ TEST_F(DefinitionSections, SchemaScriptsAreStoredRelativeAndConfinedToTheModelFo
     s.saveCustomSchemas(modelFolder, schemas);
     // Hostile entries written by hand.
     XmlNode section = childElement(s.documentElement(), L"CustomSchemas");
-    for (const char* progId : {"../outside.wsc", "/etc/passwd", "link.wsc", "Schemas/../../outside.wsc"})
+    for (const char* progId : {"../outside.wsc", "/etc/passwd", "Schemas/../../outside.wsc", "Schemas/../Schemas/a.wsc"})
       section.append_child("CustomSchema").append_attribute("progId") = progId;
+    // A link the model's folder holds is its own, as a folder an administrator linked there.
+    section.append_child("CustomSchema").append_attribute("progId") = "link.wsc";
     s.commit();
   }
   fs::remove(models / "Schemas" / "gone.wsc");
@@ -229,9 +231,10 @@ TEST_F(DefinitionSections, SchemaScriptsAreStoredRelativeAndConfinedToTheModelFo
   CustomSchemaMap back;
   back[L"script:stale"] = {};
   loaded.loadCustomSchemas(modelFolder, back);
-  ASSERT_EQ(back.size(), 1u);
-  const auto& [moniker, properties] = *back.begin();
-  EXPECT_EQ(moniker, inside);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back.count(L"script:" + modelFolder + L"/link.wsc"), 1u);
+  ASSERT_EQ(back.count(inside), 1u);
+  const SchemaProperties& properties = back.at(inside);
   ASSERT_EQ(properties.size(), 3u);
   EXPECT_EQ(properties[0].second.r8(), 0.1 + 0.2);
   EXPECT_TRUE(properties[2].second.isNull());
@@ -245,7 +248,7 @@ TEST_F(DefinitionSections, SchemaScriptsAreStoredRelativeAndConfinedToTheModelFo
   EXPECT_NE(std::find(kept.begin(), kept.end(), "Schemas/gone.wsc"), kept.end());
   folder.write("Web/Schemas/gone.wsc", "<component/>");
   loaded.loadCustomSchemas(modelFolder, back);
-  EXPECT_EQ(back.size(), 2u);
+  EXPECT_EQ(back.size(), 3u);
 }
 
 }  // namespace

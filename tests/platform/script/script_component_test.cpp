@@ -251,10 +251,14 @@ TEST_F(ScriptComponentTest, EveryCallIntoHostObjectsChecksTheStopFlag) {
   EXPECT_EQ(counter->count(), 5);  // the sixth call never ran
 }
 
+// Judged by the path the moniker names: what lies below a root's name is inside, the links an
+// administrator placed in its tree followed as its own (a model's folder on another disk); a
+// path that climbs with ".." or comes in through a link from elsewhere is not.
 TEST_F(ScriptComponentTest, OnlyScriptMonikersInsideTheRootsAreBound) {
   write(dir_ / "elsewhere" / "evil.wsc", "<component/>");
   fs::create_symlink(dir_ / "elsewhere" / "evil.wsc", dir_ / "models" / "link.wsc");
   fs::create_symlink(dir_ / "elsewhere", dir_ / "builtin" / "linked-folder");
+  fs::create_symlink(dir_ / "models", dir_ / "elsewhere" / "door");
   // Data files of the models folder holding a component's document: a family file, a list.
   write(dir_ / "models" / "Web" / "Net1.xml", "<component/>");
   write(dir_ / "models" / "Web" / "ports.csv", "<component/>");
@@ -271,8 +275,12 @@ TEST_F(ScriptComponentTest, OnlyScriptMonikersInsideTheRootsAreBound) {
       {moniker(models / "Web"), MK_E_CANTOPENFILE},  // a folder
       {moniker(dir_ / "elsewhere" / "evil.wsc"), E_ACCESSDENIED},
       {moniker(models / ".." / "elsewhere" / "evil.wsc"), E_ACCESSDENIED},
-      {moniker(models / "link.wsc"), E_ACCESSDENIED},
-      {moniker(dir_ / "builtin" / "linked-folder" / "evil.wsc"), E_ACCESSDENIED},
+      {moniker(models / "Web" / ".." / "Web" / "sample.wsc"), E_ACCESSDENIED},
+      {moniker(dir_ / "builtin" / "linked-folder" / ".." / "elsewhere" / "evil.wsc"), E_ACCESSDENIED},
+      {moniker(dir_ / "elsewhere" / "door" / "Web" / "sample.wsc"), E_ACCESSDENIED},
+      {moniker(models / "link.wsc"), S_OK},
+      {moniker(dir_ / "builtin" / "linked-folder" / "evil.wsc"), S_OK},
+      {moniker(models / "." / "Web" / "sample.wsc"), S_OK},
       {moniker(dir_ / "models-other.wsc"), MK_E_CANTOPENFILE},
       {moniker(models / "Web" / "Net1.xml"), E_ACCESSDENIED},
       {moniker(models / "Web" / "ports.csv"), E_ACCESSDENIED},

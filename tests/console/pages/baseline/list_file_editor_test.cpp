@@ -317,7 +317,7 @@ TEST_F(Editor, AFileOutsideTheModelsFolderOrALinkIsShownReadOnlyAndNeverWritten)
   };
   const Case cases[] = {
       {outside.path() / "bashrc", {L"80"}, L"it lies outside the models folder"},
-      {folder / "to-outside.txt", {L"80"}, L"it lies outside the models folder"},
+      {folder / "to-outside.txt", {L"80"}, L"it is a symbolic link"},
       {folder / "to-inside.txt", {L"80", L"443"}, L"it is a symbolic link"},
   };
   for (const Case& c : cases) {

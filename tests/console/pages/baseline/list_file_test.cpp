@@ -71,7 +71,9 @@ TEST_F(ListFolder, AFailedWriteIsReportedAndLeavesWhatWasThere) {
 
 // The path of a list comes from the family's file, which someone else may have written: it may
 // name any file of the user's, or a link to one. A list is written only as the user's own
-// regular file inside the models folder, the path's links resolved as the system resolves them.
+// regular file inside the models folder, judged by the path's own text: a path that climbs
+// with ".." (also out of a folder linked into the tree) or comes in through a link from outside
+// is outside, and the file itself may not be a link.
 TEST_F(ListFolder, AListIsWrittenOnlyAsARegularFileInsideTheModelsFolder) {
   const testing::ScratchFolder outside;
   const std::string startup = "echo started\n";
@@ -80,6 +82,7 @@ TEST_F(ListFolder, AListIsWrittenOnlyAsARegularFileInsideTheModelsFolder) {
   fs::create_symlink(outside.path() / "bashrc", folder / "to-outside.txt");
   fs::create_symlink(folder / "real.txt", folder / "to-inside.txt");
   fs::create_directory_symlink(outside.path(), folder / "linked-folder");
+  fs::create_directory_symlink(folder, outside.path() / "door");
   struct Case {
     fs::path path;
     const wchar_t* why;
@@ -87,8 +90,9 @@ TEST_F(ListFolder, AListIsWrittenOnlyAsARegularFileInsideTheModelsFolder) {
   const Case cases[] = {
       {outside.path() / "bashrc", L"it lies outside the models folder"},
       {folder / ".." / outside.path().filename() / "bashrc", L"it lies outside the models folder"},
-      {folder / "to-outside.txt", L"it lies outside the models folder"},
-      {folder / "linked-folder" / "bashrc", L"it lies outside the models folder"},
+      {folder / "linked-folder" / ".." / outside.path().filename() / "bashrc", L"it lies outside the models folder"},
+      {outside.path() / "door" / "real.txt", L"it lies outside the models folder"},
+      {folder / "to-outside.txt", L"it is a symbolic link"},
       {folder / "to-inside.txt", L"it is a symbolic link"},
   };
   for (const Case& c : cases) {
@@ -110,6 +114,12 @@ TEST_F(ListFolder, AListIsWrittenOnlyAsARegularFileInsideTheModelsFolder) {
   EXPECT_EQ(whyListFileIsReadOnly(fromUtf8((folder / "real.txt").string())), L"");
   writeListFile(fromUtf8((folder / "real.txt").string()), ListFile{L"Port", {L"443"}}, ListKind::Ports);
   EXPECT_EQ(read("real.txt"), "Port\r\n443");
+  // A folder linked into the models folder (an administrator's model on another disk) is the
+  // tree's own: its lists are saved where the link leads.
+  const std::wstring linked = fromUtf8((folder / "linked-folder" / "ports.txt").string());
+  EXPECT_EQ(whyListFileIsReadOnly(linked), L"");
+  writeListFile(linked, ListFile{L"Port", {L"8080"}}, ListKind::Ports);
+  EXPECT_EQ(outside.read("ports.txt"), "Port\r\n8080");
 }
 
 TEST(ListValues, PortsAndAddressesAreCheckedNotWrapped) {
