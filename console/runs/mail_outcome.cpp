@@ -1,22 +1,14 @@
 #include "console/runs/mail_outcome.h"
 
-#include <cstdio>
-#include <ctime>
-
 #include "console/runs/run_notes_text.h"
+#include "console/runs/run_outcomes.h"
 #include "console/runs/run_strings.h"
 #include "platform/ui/qt_text.h"
 
 namespace orvane {
 
 std::wstring localTimeText(std::chrono::system_clock::time_point at) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return std::wstring(text, text + std::char_traits<char>::length(text));
+  return runTimeText(static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(at)));
 }
 
 std::wstring mailOutcomeText(const MailOutcome& mail) {

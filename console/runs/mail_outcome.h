@@ -34,13 +34,13 @@ inline bool mailFailed(const MailOutcome& mail) {
   return mail.kind == MailOutcome::Kind::NotSent || mail.kind == MailOutcome::Kind::Unconfirmed;
 }
 
-// The sentence that says it: "Sent to x: the smtp-server accepted the report at 2024-05-02
-// 14:03:07." (and that a Stop that came once the server had it could not call it back),
+// The sentence that says it: "Sent to x: the smtp-server accepted the report at 5/2/2024
+// 2:03:07 PM." (and that a Stop that came once the server had it could not call it back),
 // "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None.
 std::wstring mailOutcomeText(const MailOutcome& mail);
 
-// A time as the Status rows show it: the local date and time, "YYYY-MM-DD HH:MM:SS", with the
-// same digits under every locale.
+// A time as the Status rows and the results' titles show it (runTimeText): the machine's local
+// date and time.
 std::wstring localTimeText(std::chrono::system_clock::time_point at);
 
 }  // namespace orvane

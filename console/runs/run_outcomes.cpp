@@ -1,6 +1,5 @@
 #include "console/runs/run_outcomes.h"
 
-#include <ctime>
 #include <exception>
 
 #include "analysis/base/date_time.h"
@@ -11,6 +10,7 @@
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/string_resources.h"
+#include "platform/win32/system_time.h"
 
 namespace orvane {
 
@@ -99,16 +99,8 @@ std::wstring detailsWithMail(const std::wstring& details, const std::wstring& ma
 }
 
 std::wstring runTimeText(std::int64_t at) {
-  const std::time_t seconds = static_cast<std::time_t>(at);
-  std::tm local{};
-  if (!::localtime_r(&seconds, &local)) return std::to_wstring(at);
   SystemTime time;
-  time.year = local.tm_year + 1900;
-  time.month = local.tm_mon + 1;
-  time.day = local.tm_mday;
-  time.hour = local.tm_hour;
-  time.minute = local.tm_min;
-  time.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second, which SystemTime cannot hold
+  if (!localTimeAt(at, time)) return std::to_wstring(at);
   try {
     return toText(DateTime::fromSystemTime(time).toVariant());
   } catch (const std::exception&) {

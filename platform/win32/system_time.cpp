@@ -6,15 +6,7 @@ namespace orvane {
 
 namespace {
 
-SystemTime now(bool utc) {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  if (utc) {
-    ::gmtime_r(&ts.tv_sec, &parts);
-  } else {
-    ::localtime_r(&ts.tv_sec, &parts);
-  }
+SystemTime fromParts(const tm& parts) {
   SystemTime t;
   t.year = parts.tm_year + 1900;
   t.month = parts.tm_mon + 1;
@@ -24,6 +16,19 @@ SystemTime now(bool utc) {
   t.minute = parts.tm_min;
   // A leap second is reported as second 60, which SystemTime cannot hold.
   t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
+  return t;
+}
+
+SystemTime now(bool utc) {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  if (utc) {
+    ::gmtime_r(&ts.tv_sec, &parts);
+  } else {
+    ::localtime_r(&ts.tv_sec, &parts);
+  }
+  SystemTime t = fromParts(parts);
   t.milliseconds = static_cast<int>(ts.tv_nsec / 1000000);
   return t;
 }
@@ -32,5 +37,13 @@ SystemTime now(bool utc) {
 
 SystemTime utcTime() { return now(true); }
 SystemTime localTime() { return now(false); }
+
+bool localTimeAt(std::int64_t secondsSince1970, SystemTime& out) {
+  const time_t seconds = static_cast<time_t>(secondsSince1970);
+  tm parts{};
+  if (::localtime_r(&seconds, &parts) == nullptr) return false;
+  out = fromParts(parts);
+  return true;
+}
 
 }  // namespace orvane
