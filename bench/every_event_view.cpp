@@ -10,7 +10,8 @@
 // a counter (milliseconds).
 //
 // The window goes to the platform QT_QPA_PLATFORM names (offscreen when unset), so the same
-// figures can be taken under an X server (xvfb-run).
+// figures can be taken under an X server (xvfb-run). ORVANE_BENCH_SCREENSHOTS=<folder> saves the
+// table and both charts as shown.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractScrollArea>
@@ -112,6 +113,16 @@ class GapProbe {
   std::map<std::string, double> largest_;
 };
 
+// With ORVANE_BENCH_SCREENSHOTS naming a folder, the view as the user sees it after a step.
+void shoot(QWidget& window, const char* name, const benchmark::State& state) {
+  const QByteArray folder = qgetenv("ORVANE_BENCH_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  window.grab().save(QString::fromUtf8(folder) + QStringLiteral("/every_event_%1_%2_%3.png")
+                                                      .arg(state.range(0))
+                                                      .arg(state.range(1))
+                                                      .arg(QString::fromLatin1(name)));
+}
+
 void registerModule(const char* module) {
   const std::string command = std::string(ORVANE_REGSVR_PROGRAM) + " " + module + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("could not register " + std::string(module));
@@ -153,8 +164,11 @@ void BM_EveryEventViewGaps(benchmark::State& state) {
       QKeyEvent event(QEvent::KeyPress, pressed, Qt::NoModifier);
       QApplication::sendEvent(table, &event);
     };
+    shoot(window, "table", state);
     probe.step("tab Standard Chart", [&] { tabs->setCurrentIndex(1); }, 500ms);
+    shoot(window, "standard_chart", state);
     probe.step("tab Scaled Chart", [&] { tabs->setCurrentIndex(2); }, 500ms);
+    shoot(window, "scaled_chart", state);
     probe.step("resize a chart", [&] { resize(1100, 850); }, 500ms);
     probe.step("tab Table", [&] { tabs->setCurrentIndex(0); }, 500ms);
     probe.step("resize the table", [&] { resize(1000, 800); }, 500ms);
