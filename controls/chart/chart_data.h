@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -38,6 +39,13 @@ class BoundedList {
     return static_cast<std::int32_t>(items_.size() - 1);
   }
   void clear() noexcept { items_.clear(); }
+  // Puts items in the list's place in one step (the first `capacity` of them), and hands the
+  // list's own over, its memory for reuse.
+  std::vector<T> replace(std::vector<T>&& items) {
+    if (items.size() > capacity_) items.resize(capacity_);
+    std::swap(items_, items);
+    return std::move(items);
+  }
 
  private:
   std::vector<T> items_;

@@ -101,10 +101,12 @@ ProjectionRows projectionRows(int angleX, int angleY, int angleZ) noexcept {
           sa * cc + ca * sc * cb, -sa * sc + ca * cc * cb, -ca * sb};
 }
 
-Projection project(std::span<const ChartPoint3D> points, const RotationSettings& s) {
+Projection project(std::span<const ChartPoint3D> points, const RotationSettings& s, std::vector<ChartPoint> storage) {
   const ProjectionRows m = projectionRows(s.angleX, s.angleY, s.angleZ);
   const double cx = s.centerX, cy = s.centerY, cz = s.centerZ;
   Projection out{};
+  out.points = std::move(storage);
+  out.points.clear();
   out.points.reserve(points.size());
   double maxX = -1e300, maxY = -1e300, maxZ = -1e300;
   double lowX = 1e300, highX = -1e300, lowY = 1e300, highY = -1e300;

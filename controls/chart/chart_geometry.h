@@ -100,7 +100,10 @@ struct Projection {
 };
 // The axes start at the projected rotation centre and run along each world axis by the
 // largest coordinate on it (1 when that is 0).
-Projection project(std::span<const ChartPoint3D> points, const RotationSettings& settings);
+// storage: a list whose memory the projected points reuse (a chart's earlier projection), so
+// that a million points projected again touch no fresh memory.
+Projection project(std::span<const ChartPoint3D> points, const RotationSettings& settings,
+                   std::vector<ChartPoint> storage = {});
 
 // The index of the point drawn under pixel (x, y), -1 when none. A hit is a pixel inside a
 // mark's drawn footprint widened by one pixel; points outside the view or of unknown groups are

@@ -131,7 +131,12 @@ void drawAxisLabels(QPainter& p, const std::vector<QRect>& boxes) {
   }
 }
 
-void drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
+// A mark of a plain group is opaque, and the same at every point of the group: drawn again at
+// the same pixel it covers the earlier one whole, whatever was drawn between them. Of the points
+// of a plain group that fall on one pixel only the last is drawn, so the picture is the one every
+// point would give, and a chart of a million points draws at most a mark per pixel and group.
+// Smooth groups blend, so each of their points is drawn.
+std::size_t drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& plot, const QSize& image) {
   std::vector<QImage> marks;
   std::vector<MarkExtent> extents;
   for (const ChartGroup& g : scene.groups) {
@@ -139,12 +144,35 @@ void drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& plot) {
     extents.push_back(markExtent(std::max(1, g.size)));
   }
   const auto groupCount = static_cast<std::int32_t>(scene.groups.size());
-  for (const ChartPoint& point : scene.points) {
+  // Found from the last point back: a point is drawn unless of no group, out of the view, or
+  // covered by a later point of its plain group at its pixel.
+  std::vector<bool> drawn(scene.points.size(), false);
+  std::vector<std::vector<bool>> covered(scene.groups.size());  // by group, a flag a pixel
+  const int width = image.width(), height = image.height();
+  for (std::size_t i = scene.points.size(); i-- > 0;) {
+    const ChartPoint& point = scene.points[i];
     if (point.group < 0 || point.group >= groupCount || !scene.view.shows(point.x, point.y)) continue;
     const auto g = static_cast<std::size_t>(point.group);
     const Pixel at = pixelOf(scene.view, plot, scene.scale, point.x, point.y);
-    p.drawImage(at.x - extents[g].h1 - 1, at.y - extents[g].h1 - 1, marks[g]);
+    if (!scene.groups[g].smooth && at.x >= 0 && at.x < width && at.y >= 0 && at.y < height) {
+      std::vector<bool>& seen = covered[g];
+      if (seen.empty()) seen.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      const std::size_t pixel = static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
+      if (seen[pixel]) continue;
+      seen[pixel] = true;
+    }
+    drawn[i] = true;
   }
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < scene.points.size(); ++i) {
+    if (!drawn[i]) continue;
+    const ChartPoint& point = scene.points[i];
+    const auto g = static_cast<std::size_t>(point.group);
+    const Pixel at = pixelOf(scene.view, plot, scene.scale, point.x, point.y);
+    p.drawImage(at.x - extents[g].h1 - 1, at.y - extents[g].h1 - 1, marks[g]);
+    ++count;
+  }
+  return count;
 }
 
 // Groups are told apart by shape as well as colour, so the legend shows each group's mark.
@@ -211,8 +239,9 @@ PixelRect plotRectOf(const PixelRect& client, const ChartScene& scene) {
                       kTickRoom + metrics.height() + 2);
 }
 
-PixelRect paintChart(QImage& image, const ChartScene& scene) {
+PixelRect paintChart(QImage& image, const ChartScene& scene, std::size_t* marksDrawn) {
   const PixelRect client{0, 0, image.width(), image.height()};
+  if (marksDrawn) *marksDrawn = 0;
   QPainter p(&image);
   p.fillRect(image.rect(), Qt::white);
   p.setFont(chartFont());
@@ -228,7 +257,8 @@ PixelRect paintChart(QImage& image, const ChartScene& scene) {
   } else {
     drawAxes(p, scene, plot);
   }
-  drawPoints(p, scene, plot);
+  const std::size_t marks = drawPoints(p, scene, plot, image.size());
+  if (marksDrawn) *marksDrawn = marks;
   const std::vector<QRect> labels = axisLabelBoxes(scene, plot);
   drawLegend(p, scene, plot, labels);
   drawAxisLabels(p, labels);

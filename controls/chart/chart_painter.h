@@ -39,6 +39,9 @@ std::vector<std::wstring> bottomAxisNumbers(const ChartViewport& view);
 PixelRect plotRectOf(const PixelRect& client, const ChartScene& scene);
 
 // Paints the scene over the whole image (ARGB32 premultiplied) and returns the plot rectangle.
-PixelRect paintChart(QImage& image, const ChartScene& scene);
+// The picture is the one every point drawn in order gives, but a plain (opaque) group's points
+// that fall on one pixel are drawn once, the last of them: marksDrawn, when given, gets how many
+// marks were drawn, at most a pixel's worth a plain group however many points the chart holds.
+PixelRect paintChart(QImage& image, const ChartScene& scene, std::size_t* marksDrawn = nullptr);
 
 }  // namespace orvane

@@ -202,9 +202,10 @@ void ChartWidget::project() {
     if (!scalingRestored_) dialog_->setScaling(1, 0, width(), 1, 0, height());
     dialog_->markPushed();
   }
-  const Projection projection = orvane::project(points3D_.items(), settings());
-  points_.clear();
-  for (const ChartPoint& p : projection.points) points_.add(p);
+  // Into the memory of the last projection, handed to the list in one step: a million points
+  // are projected again at each turn of the chart.
+  Projection projection = orvane::project(points3D_.items(), settings(), points_.replace({}));
+  points_.replace(std::move(projection.points));
   axes_.assign(std::begin(projection.axes), std::end(projection.axes));
   projectionValid_ = true;
   applyArea(projection.areaX, projection.areaY, projection.areaWidth, projection.areaHeight, view_.dynamic);
@@ -226,7 +227,7 @@ QImage ChartWidget::render() {
   if (dirty_ || picture_.size() != size()) {
     if (mode3D_ && !projectionValid_) project();
     QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    plot_ = paintChart(image, scene());
+    plot_ = paintChart(image, scene(), &marksDrawn_);
     picture_ = std::move(image);
     dirty_ = false;
   }

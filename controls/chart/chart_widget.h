@@ -118,8 +118,12 @@ class ChartWidget : public QWidget {
 
   // Runs a menu command.
   void runCommand(int command);
-  // The picture as the next paint shows it.
+  // The picture as the next paint shows it: kept and shown again until something it shows
+  // changes.
   QImage render();
+  // The marks the last drawing of the picture drew: a plain group's points on one pixel are
+  // drawn once (chart_painter.h).
+  std::size_t marksDrawn() const { return marksDrawn_; }
 
   RotationSettingsDialog* settingsDialog() const { return dialog_; }
   RotationPad* rotationPad() const { return pad_; }
@@ -161,6 +165,7 @@ class ChartWidget : public QWidget {
   RotationSettings settings_;
   PixelRect plot_;
   QImage picture_;
+  std::size_t marksDrawn_ = 0;
   bool dirty_ = true;
   bool panning_ = false;
   QPoint lastCursor_;

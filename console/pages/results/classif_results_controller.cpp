@@ -8,8 +8,8 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "console/pages/common/page_items.h"
 #include "console/pages/common/property_access.h"
-#include "console/pages/results/chart_points_with_progress.h"
 #include "console/pages/results/results_charts.h"
+#include "console/pages/results/results_reading_with_progress.h"
 #include "console/pages/results/results_strings.h"
 #include "console/pages/common/severity_images.h"
 #include "console/pages/results/last_analyze_lines.h"
@@ -172,6 +172,7 @@ void ClassifResultsController::ShowResults() {
   loadSettings(settings_);
   if (results_ && results_ != shown) results_->releaseResults();
   results_.reset();  // the headers are set below without touching the results about to go
+  findings_.reset();
   applyColumnsOfPage(includeOfSettings(), false);
   shown->setColumns(shownColumnsNow(), IncludePrincipalVariables());
   shown->setThresholds(settings_.thresholds);
@@ -224,7 +225,10 @@ void ClassifResultsController::ShowResultsTitle() {
     for (const std::wstring& cut : cutByStopLines(*stop)) lines.push_back(text::kTitleIndent + cut);
   }
   if (notes.linesLeftOut.count > 0) lines.push_back(text::kTitleIndent + linesLeftOutText(notes.linesLeftOut));
-  const ClusterClassificationResults::Findings found = results_->findings();
+  // Counted with the charts' reading (behind the progress window for a long list); counted here
+  // when the title is asked for without it.
+  if (!findings_) findings_ = results_->findings();
+  const ClusterClassificationResults::Findings found = *findings_;
   const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
   if (found.unlistedFindings > 0)
     lines.push_back(formatMessage(text::kUnlistedFindingsTitle,
@@ -252,12 +256,12 @@ void ClassifResultsController::ReleaseResults() {
 
 void ClassifResultsController::FillCharts(std::int32_t maximum) {
   if (!results_ || !list_) return;
-  CEventPropsDlg_callback& feeder = results_->chartFeeder();
-  const long rows = chartedRows(feeder, maximum);
   chartsCut_.reset();
-  const ResultChartPoints points = readChartPointsWithProgress(listWindow(), feeder, rows);
-  if (points.rows() < rows) chartsCut_.emplace(points.rows(), rows);
-  fillResultCharts(*list_, feeder, model_->serializer(), points);
+  findings_.reset();
+  const ResultsViewReading read = readResultsViewWithProgress(listWindow(), *results_, maximum);
+  if (read.points.rows() < read.rows) chartsCut_.emplace(read.points.rows(), read.rows);
+  findings_ = read.findings;
+  fillResultCharts(*list_, results_->chartFeeder(), model_->serializer(), read.points);
 }
 
 void ClassifResultsController::LoadChartView(std::int32_t chart) {

@@ -165,6 +165,8 @@ class ClassifResultsController : public AbstractController,
   // Of the last filling of the charts: the rows charted and the rows listed, when a Stop left
   // the charts fewer than the list.
   std::optional<std::pair<long, long>> chartsCut_;
+  // The title's count of the analyses' findings in the results shown, made as they were read.
+  std::optional<ClusterClassificationResults::Findings> findings_;
 };
 
 }  // namespace orvane

@@ -60,9 +60,11 @@ const wchar_t* const kMembership = L"Membership";
 const wchar_t* const kPrincipalVariables = L"Principal Variables";
 const wchar_t* const kColumnWidth = L"150";
 
+const wchar_t* const kOpeningResults = L"Opening the results and sorting their events by membership";
 const wchar_t* const kReadingChartPoints = L"Reading where the %1 events lie on the charts";
 const wchar_t* const kChartPointsRead = L"%1 of %2 events read (%3%)";
 const wchar_t* const kChartPointsStopped =
     L"Stopped: the charts show the first %1 of the %2 events; the table lists every event.";
+const wchar_t* const kCountingFindings = L"Counting the events the analyses found";
 
 }  // namespace orvane::results_text

@@ -71,8 +71,10 @@ extern const wchar_t* const kColumnWidth;
 // The progress window of a long reading of the charts' points: its first line (%1 events), a
 // line each tenth (%1 of %2 events read, %3 per cent), and the last line of a stopped one (the
 // charts show the first %1 of the %2 events).
+extern const wchar_t* const kOpeningResults;
 extern const wchar_t* const kReadingChartPoints;
 extern const wchar_t* const kChartPointsRead;
 extern const wchar_t* const kChartPointsStopped;
+extern const wchar_t* const kCountingFindings;
 
 }  // namespace orvane::results_text

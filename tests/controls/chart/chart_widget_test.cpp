@@ -112,6 +112,45 @@ TEST_F(ChartWidgetTest, TwoDimensionalScreenshotShowsClustersWhereTheyBelong) {
   EXPECT_GT(chart.plotRect().left, 40);
 }
 
+// A chart of a million points draws a plain group's mark once a pixel, the last point's there:
+// the picture every point drawn in order gives, at a pixel's worth of marks. Smooth groups blend,
+// so each of their points is drawn.
+TEST_F(ChartWidgetTest, APlainGroupDrawsTheLastMarkAPixelAndSmoothGroupsEveryPoint) {
+  const ChartGroup red{.red = 255, .green = 0, .blue = 0, .alpha = 255, .size = 5, .shape = MarkShape::Square, .smooth = false};
+  const ChartGroup blue{.red = 0, .green = 0, .blue = 255, .alpha = 255, .size = 5, .shape = MarkShape::Square, .smooth = false};
+  const ChartGroup haze{.red = 0, .green = 0, .blue = 0, .alpha = 60, .size = 9, .shape = MarkShape::Ellipse, .smooth = true};
+  chart.clearGroups();
+  for (const ChartGroup& g : {red, blue, haze}) chart.addGroup(g);
+  constexpr int kCrowd = 1000000;
+  chart.setPointCapacity(kCrowd + 9);
+  // The crowd: both plain groups in turn over a small corner of the area.
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> corner(0, 10);
+  for (int i = 0; i < kCrowd; ++i) chart.addPoint(corner(random), corner(random), i % 2);
+  // On one pixel each: red, blue, red (red on top); blue, red, blue (blue on top).
+  for (const int g : {0, 1, 0}) chart.addPoint(30, 50, g);
+  for (const int g : {1, 0, 1}) chart.addPoint(60, 50, g);
+  // Haze once, and twice on one pixel (darker).
+  chart.addPoint(45, 20, 2);
+  chart.addPoint(45, 80, 2);
+  chart.addPoint(45, 80, 2);
+  chart.setArea(0, 0, 100, 100);
+  const QImage picture = chart.render();
+  chart.grab().save(screenshotPath(QStringLiteral("chart_crowd.png")));
+
+  const PixelRect plot = chart.plotRect();
+  EXPECT_LE(chart.marksDrawn(), static_cast<std::size_t>(2 * plot.width() * plot.height() + 9));
+  EXPECT_LT(chart.marksDrawn(), static_cast<std::size_t>(kCrowd / 10)) << "the crowd covers a few hundred pixels";
+  const auto colourAt = [&](double x, double y) {
+    const Pixel at = pixelOfData(x, y);
+    return picture.pixelColor(at.x, at.y);
+  };
+  EXPECT_EQ(colourAt(30, 50), QColor(255, 0, 0)) << "the last of the points on a pixel is on top";
+  EXPECT_EQ(colourAt(60, 50), QColor(0, 0, 255));
+  EXPECT_LT(colourAt(45, 80).lightness(), colourAt(45, 20).lightness()) << "a smooth group blends every point";
+  EXPECT_LT(colourAt(45, 20).lightness(), 255);
+}
+
 TEST_F(ChartWidgetTest, RotatedThreeDimensionalScreenshot) {
   chart.setMode(1);
   chart.setPointCapacity(300);

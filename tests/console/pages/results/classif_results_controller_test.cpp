@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <thread>
 
 #include "analysis/engine/precedent_set.h"
 #include "analysis/filter/event_filter_clause.h"
@@ -314,6 +315,36 @@ TEST_F(ResultsView, AnalyzeRefillsTableAndChartsEveryTimeAndHidingKeepsTheChartV
   Variant angle[3] = {Variant(std::int32_t{0}), Variant(std::int32_t{0}), Variant(std::int32_t{0})};
   callMethod(*controller->list(), L"GetAngle", {Variant::byRef(&angle[0]), Variant::byRef(&angle[1]), Variant::byRef(&angle[2])});
   EXPECT_EQ(toInt32(angle[0]), 75) << "shown again in the rotation it was left in";
+}
+
+// Opening the stored results sorts every event, and the title counts every finding's events: for
+// a list of every event (or a limit above what the page reads at once) both run on the progress
+// window's worker with the charts' reading, and the GUI thread only turns the window's event
+// loop; a small limit is read in place, without a window.
+TEST_F(ResultsView, AListOfEveryEventIsOpenedReadAndCountedOffTheGuiThread) {
+  show(trainedCluster());
+  rowsOnDisk = 30000;
+  const struct {
+    std::int32_t limit;
+    bool behindTheWindow;
+  } cases[] = {{0, true}, {25000, true}, {500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ClassificationSettings settings = stored();
+    settings.maxEvents2Show = c.limit;
+    family->configuration().saveClassificationSettings(settings, *report, model.get());
+    const std::size_t before = opened.size();
+    controller->onButtonClicked(1002, true);
+    ASSERT_EQ(opened.size(), before + 1);
+    const testing::FakeShownResults& shown = *opened.back();
+    ASSERT_FALSE(shown.feederThreads.empty());
+    ASSERT_FALSE(shown.findingsThreads.empty());
+    const std::thread::id gui = std::this_thread::get_id();
+    EXPECT_EQ(shown.feederThreads.front() != gui, c.behindTheWindow) << "where the results were opened";
+    for (const std::thread::id& counted : shown.findingsThreads)
+      EXPECT_EQ(counted != gui, c.behindTheWindow) << "where the findings were counted";
+    EXPECT_EQ(shown.points().rowsRead, 2 * (c.limit > 0 ? c.limit : 30000)) << "both charts hold every listed row";
+  }
 }
 
 TEST_F(ResultsView, AnalyzeShowsTheClassifiedEventsOfTheReportsSource) {

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <memory>
 
-#include "console/pages/results/chart_points_with_progress.h"
+#include "console/pages/results/results_reading_with_progress.h"
 #include "console/pages/results/classif_results_controller.h"
 #include "console/runs/progress_dialog.h"
 #include "platform/ado/connection.h"

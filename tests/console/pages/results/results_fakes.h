@@ -7,6 +7,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/runs/event_properties_feeder.h"
@@ -89,9 +90,21 @@ class FakeShownResults final : public ShownClusterResults {
   }
   void setThresholds(const std::array<float, 3>& t) override { thresholds = t; }
   void setMaxRows(std::int32_t rows) override { maxRows = rows; }
-  CEventPropsDlg_callback& chartFeeder() override { return points_; }
+  // The first call opens the results (the stored ones sort every event there).
+  CEventPropsDlg_callback& chartFeeder() override {
+    feederThreads.push_back(std::this_thread::get_id());
+    return points_;
+  }
+  ClusterClassificationResults::Findings findings() override {
+    findingsThreads.push_back(std::this_thread::get_id());
+    return {};
+  }
   const FakeChartPoints& points() const { return points_; }
   void releaseResults() override { ++released; }
+
+  // The threads that asked for the chart feeder and for the findings, in turn.
+  std::vector<std::thread::id> feederThreads;
+  std::vector<std::thread::id> findingsThreads;
 
   std::vector<std::wstring> columns;
   bool includeVerdict = false;
