@@ -34,7 +34,7 @@ struct TrainResult {
   // An Analyze's report mail (None for a training, or a report that does not mail): a successful
   // analysis whose mail failed says so in its status, and the details are followed by what
   // became of it.
-  MailOutcome mail;
+  MailOutcome mail = {};
 };
 
 struct BaselineRun {

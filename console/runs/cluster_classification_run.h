@@ -73,7 +73,7 @@ struct ClusterClassificationRunResult {
   // What the source the run read is (dataSourceText).
   std::wstring source = {};
   // The report mail that followed a completed analysis (None when the report does not mail).
-  MailOutcome mail;
+  MailOutcome mail = {};
 };
 
 // The run itself; failures propagate.

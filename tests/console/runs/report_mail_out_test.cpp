@@ -361,7 +361,9 @@ TEST_F(ReportMailOut, AStopIsHeardWithinASecondAndTheStepSaysWhetherTheServerToo
     EXPECT_EQ(outcome.to, fromUtf8(to));
     // The sink ends the conversation within milliseconds of taking the report, which a Stop
     // pressed then may come after; the late server's is pressed before it answers.
-    if (!c.sinkTakesIt) EXPECT_TRUE(outcome.stoppedAfterSending);
+    if (!c.sinkTakesIt) {
+      EXPECT_TRUE(outcome.stoppedAfterSending);
+    }
     const std::wstring said = L"Sent to " + fromUtf8(to) + L": the smtp-server accepted the report at " +
                               localTimeText(outcome.acceptedAt) + L"." +
                               (outcome.stoppedAfterSending
@@ -369,7 +371,9 @@ TEST_F(ReportMailOut, AStopIsHeardWithinASecondAndTheStepSaysWhetherTheServerToo
                                    : L"");
     EXPECT_EQ(mailOutcomeText(outcome), said);
     EXPECT_EQ(notificator.lines, (std::vector<std::wstring>{kSending, L"Mailing OK", said}));
-    if (c.sinkTakesIt) EXPECT_EQ(test_services::receivedMails(sink, to).size(), 1u);
+    if (c.sinkTakesIt) {
+      EXPECT_EQ(test_services::receivedMails(sink, to).size(), 1u);
+    }
   }
 }
 
