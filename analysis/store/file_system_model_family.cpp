@@ -150,16 +150,18 @@ bool folderHasEntryNoCase(const std::wstring& folder, const std::wstring& name) 
 
 FileSystemClassification::FileSystemClassification(std::wstring name, FileSystemModelFamily* family,
                                                    std::wstring dataFolder)
-    : Classification(std::move(name), family), owner_(family), dataFolder_(std::move(dataFolder)) {}
-
-std::wstring FileSystemClassification::folderPath() const {
-  const std::wstring own = concatPath(owner_->folderPath(), checkStoreName(name(), "report"));
-  return dataFolder_.empty() ? own : dataFolder_;
+    : Classification(std::move(name), family), owner_(family), dataFolder_(std::move(dataFolder)) {
+  // The own folder is kept by name, not by path: it follows a rename of the report or the model.
+  if (dataFolder_ == ownFolder()) dataFolder_.clear();
 }
 
-std::wstring FileSystemClassification::descriptorPath() const {
-  return concatPath(owner_->folderPath(), checkStoreName(name(), "report")) + L".cln";
+std::wstring FileSystemClassification::ownFolder() const {
+  return concatPath(owner_->folderPath(), checkStoreName(name(), "report"));
 }
+
+std::wstring FileSystemClassification::folderPath() const { return dataFolder_.empty() ? ownFolder() : dataFolder_; }
+
+std::wstring FileSystemClassification::descriptorPath() const { return ownFolder() + L".cln"; }
 
 std::wstring FileSystemClassification::markerPath(const ConcreteModel& model) const {
   return concatPath(folderPath(), clusterFileName(model.clusterGUID(), L"clu"));

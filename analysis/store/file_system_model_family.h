@@ -72,8 +72,11 @@ class FileSystemClassification final : public Classification {
   std::wstring markerPath(const ConcreteModel& model) const;
 
  private:
+  // <family folder>/<name>
+  std::wstring ownFolder() const;
+
   FileSystemModelFamily* owner_;
-  std::wstring dataFolder_;
+  std::wstring dataFolder_;  // "" for the own folder
 };
 
 class FileSystemModelFamily final : public ModelFamily {

@@ -207,6 +207,9 @@ TEST_F(FamilyFixture, RenamingAReportMovesItsFolderAndDescriptor) {
   EXPECT_FALSE(exists(familyFolder() / "Weekly.cln"));
   EXPECT_EQ(std::distance(store_testing::fs::directory_iterator(familyFolder() / "Monthly"), {}), 1);
   EXPECT_NE(family.findClassification(L"Monthly"), family.classificationsEnd());
+  // The open report follows its new name: its results and markers go to the moved folder.
+  EXPECT_EQ(store_testing::fs::path(family.findClassification(L"Monthly")->second->folderPath()),
+            familyFolder() / "Monthly");
 
   // A descriptor gone behind the store's back: the folder is moved back and nothing changes.
   auto monthly = family.findClassification(L"Monthly");
@@ -234,12 +237,14 @@ TEST_F(FamilyFixture, ARenamedFamilyWorksOnItsNewFiles) {
   FileSystemModelFamily family(familyFile());
   const auto misc = family.createCluster(nullptr, L"Other");
   const auto tcp = family.createCluster(clusterDefinition({{L"proto", Variant(L"tcp")}}), L"");
+  const auto weekly = family.createClassification(L"Weekly");
   store_testing::fs::rename(familyFolder(), root / "types" / "Net2");
   store_testing::fs::rename(root / "types" / "Net1.xml", root / "types" / "Net2.xml");
   family.rename(L"Net2");
   EXPECT_EQ(family.familyFile(), typeFolder + L"/Net2.xml");
   EXPECT_EQ((*misc)->displayName(), L"Other");
   EXPECT_FALSE((*tcp)->isTrained());  // reads the cluster document in the new folder
+  EXPECT_EQ(store_testing::fs::path(weekly->second->folderPath()), root / "types" / "Net2" / "Weekly");
   EXPECT_EQ(family.configuration().document(), family.familySerializer());
   TrafficTypeConfig traffic;
   traffic.type = TrafficTypeConfig::kOutbound;
