@@ -11,9 +11,6 @@ namespace rc = resultColumns;
 
 namespace {
 
-// The agent code the store gives an event a precedent decided.
-constexpr int kPrecedentAgent = 4;
-
 std::wstring sevenDecimals(double value) {
   char text[64];
   const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7).ptr;

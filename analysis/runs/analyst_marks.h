@@ -10,11 +10,14 @@
 // without such a row (results made before aspects were kept) shows its listed membership.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace orvane {
 
+// The agent code the store gives an event a precedent decided.
+inline constexpr std::int32_t kPrecedentAgent = 4;
 inline constexpr float kBadMarkMembership = 0.01f;
 // The header of the marks' column, last in the results list and in the Export.
 inline constexpr const wchar_t* kMarkHeader = L"Mark";

@@ -85,6 +85,8 @@ std::unique_ptr<ClassifiedEventsInJetDB> ClusterClassificationResults::makeStore
 
 void ClusterClassificationResults::setColumns(std::vector<std::wstring> names, bool showVerdict) {
   shownColumns_ = std::move(names);
+  shownModelNumbers_.clear();
+  for (const std::wstring& column : shownColumns_) shownModelNumbers_.push_back(holdsModelNumbers(columns_, column));
   showVerdict_ = showVerdict;
 }
 
@@ -119,7 +121,7 @@ Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
   impl& results = openResults();
   if (!results.moveTo(row)) return Variant::null();
   std::vector<Variant> cells;
-  cells.reserve(shownColumns_.size() + 2);
+  cells.reserve(shownColumns_.size() + 3);
   const std::optional<float> membership = results.membership();
   cells.push_back(membership ? Variant(membershipText(*membership)) : Variant());
   if (showVerdict_) {
@@ -134,10 +136,10 @@ Variant ClusterClassificationResults::fetchRow(std::int32_t row) {
       cells.emplace_back();
     }
   }
-  for (const std::wstring& column : shownColumns_) {
-    const Variant value = results.field(column);
+  for (std::size_t c = 0; c < shownColumns_.size(); ++c) {
+    const Variant value = results.field(shownColumns_[c]);
     if (value.isEmpty()) cells.emplace_back(kNotAvailable);
-    else cells.push_back(holdsModelNumbers(columns_, column) ? shownModelNumber(value) : value);
+    else cells.push_back(shownModelNumbers_[c] ? shownModelNumber(value) : value);
   }
   cells.emplace_back(markText(results.markMembership()));
   return makeVariantArray(std::move(cells));

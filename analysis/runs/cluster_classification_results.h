@@ -146,6 +146,7 @@ class ClusterClassificationResults {
   ModelColumns columns_;
   bool singleEvent_;
   std::vector<std::wstring> shownColumns_;
+  std::vector<bool> shownModelNumbers_;  // by shown column: whether it holds the model's numbers
   bool showVerdict_ = false;
   std::array<float, 3> thresholds_{0.1f, 0.3f, 0.5f};
   std::int32_t maxRows_ = -1;

@@ -24,9 +24,6 @@ namespace {
 
 std::wstring bracketed(const std::wstring& name) { return L"[" + name + L"]"; }
 
-// The agent code the store gives an event a precedent (a mark) decided.
-constexpr std::int32_t kPrecedentAgent = 4;
-
 double asDouble(const Variant& value) { return value.isEmptyOrNull() ? 0.0 : toDouble(value, kLocaleEnglishUS); }
 
 // The decimal number a float threshold was typed as (its shortest text). Memberships are

@@ -29,11 +29,6 @@ struct MailOutcome {
   friend bool operator==(const MailOutcome&, const MailOutcome&) = default;
 };
 
-// Whether a mail was asked for and did not certainly reach the server.
-inline bool mailFailed(const MailOutcome& mail) {
-  return mail.kind == MailOutcome::Kind::NotSent || mail.kind == MailOutcome::Kind::Unconfirmed;
-}
-
 // The sentence that says it: "Sent to x: the smtp-server accepted the report at 5/2/2024
 // 2:03:07 PM." (and that a Stop that came once the server had it could not call it back),
 // "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None.

@@ -168,18 +168,19 @@ std::uint64_t TextTableIndex::size() const noexcept { return spilled_ ? spilled_
 
 void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const {
   records.clear();
-  foundEntries_.clear();
-  for (const std::uint64_t key : keys) {
-    if (spilled_) {
-      spilled_->find(key, foundEntries_);
-      continue;
+  if (spilled_) {
+    foundEntries_.clear();
+    for (const std::uint64_t key : keys) spilled_->find(key, foundEntries_);
+    for (const TextIndexEntry& entry : foundEntries_)
+      records.push_back(TextRecordPosition{entry.offset, entry.length, entry.number});
+  } else {
+    for (const std::uint64_t key : keys) {
+      auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                 [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
+      for (; at != entries_.end() && at->key == key; ++at)
+        records.push_back(TextRecordPosition{at->offset, at->length, at->number});
     }
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
-    for (; at != entries_.end() && at->key == key; ++at) foundEntries_.push_back(*at);
   }
-  for (const TextIndexEntry& entry : foundEntries_)
-    records.push_back(TextRecordPosition{entry.offset, entry.length, entry.number});
   if (keys.size() < 2) return;  // one key's records are in file order already
   std::sort(records.begin(), records.end(),
             [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number < b.number; });

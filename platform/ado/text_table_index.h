@@ -76,8 +76,6 @@ class TextTableIndex {
   void complete();
   // The records it holds, in memory or in its temporary files.
   std::uint64_t size() const noexcept;
-  // Whether its entries lie in temporary files.
-  bool spilled() const noexcept { return spilled_ != nullptr; }
 
   // The records whose value may equal a value of keys (addTextIndexLookupKeys), in file order.
   void find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const;
@@ -85,7 +83,7 @@ class TextTableIndex {
  private:
   std::vector<TextIndexEntry> entries_;  // by key, then number, once complete
   std::unique_ptr<SpilledTextIndex> spilled_;
-  mutable std::vector<TextIndexEntry> foundEntries_;  // find's, its memory reused
+  mutable std::vector<TextIndexEntry> foundEntries_;  // find's from the temporary files, its memory reused
 };
 
 // Indexes completed in this process so far (in memory or spilled), for tests: how many a

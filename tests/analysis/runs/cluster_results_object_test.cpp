@@ -110,8 +110,9 @@ TEST(ShownModelNumber, IsTheShortestTextOfTheFloatTheEventHeld) {
     SCOPED_TRACE(c.name);
     const Variant shown = shownModelNumber(c.stored);
     EXPECT_EQ(toText(shown, kLocaleEnglishUS), c.shown);
-    if (c.stored.vt() == VT_R8)
+    if (c.stored.vt() == VT_R8) {
       EXPECT_EQ(static_cast<float>(toDouble(shown)), static_cast<float>(c.stored.r8())) << "reads back as the float";
+    }
   }
   EXPECT_TRUE(std::isnan(shownModelNumber(Variant(nan)).r8()));
 }

@@ -255,7 +255,9 @@ TEST_F(CsvExport, NoSplitOfTheFileMakesAFormulaCell) {
         EXPECT_FALSE(runs(cell)) << "split on " << int(splitter) << ": " << cell;
     EXPECT_EQ(cellsSplitOn(text, toUtf8(separator)[0]).size(), 2 * row.size() + 1)
         << "the header, the row, and the empty last line";
-    if (separator == L",") EXPECT_NO_THROW(readStrictCsv(text));
+    if (separator == L",") {
+      EXPECT_NO_THROW(readStrictCsv(text));
+    }
   }
 }
 
