@@ -73,9 +73,9 @@ std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
   const std::vector<std::wstring> external = variantsToStrings(d.interfaceNames.second);
   const LogReaderSettings settings{internal, external, d.interfaceChecker, d.columnMapping, nullptr};
   if (d.variety == kSourceDatabase) {
-    std::shared_ptr<DataSource> table = rowsOrNoneWithoutColumns(
-        connectionOf(d), d.tableOrView, nullptr,
-        [&]() -> std::unique_ptr<DataSource> { return openTableSource(connectionOf(d), d.tableOrView, 0); });
+    // A log table that is a text file without columns is refused by the backend naming the file
+    // and why: no rows without columns would pass for a log, whose reading needs its fields.
+    std::shared_ptr<DataSource> table = openTableSource(connectionOf(d), d.tableOrView, 0);
     return logFormatOfTable(d.formatVariety).interpretTable(std::move(table), settings);
   }
   return logFormatOfSource(d.variety).openFile(d.tableOrView, settings);

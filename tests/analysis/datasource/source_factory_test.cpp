@@ -203,6 +203,28 @@ TEST_F(SourceFactoryTest, StoredLogTablesOfEveryFormat) {
   EXPECT_EQ(getDataSourceFields(isa).size(), 18u);
 }
 
+// A stored log whose table is a text file without columns cannot be read as the log: it is
+// refused naming the file and why, not with the log's missing fields.
+TEST_F(SourceFactoryTest, AStoredLogInATextFileWithoutColumnsIsRefusedNamingTheFile) {
+  folder_.write("asa.csv", "\r\n\r\n");
+  auto csv = std::make_shared<CsvConnString>();
+  csv->folder = folder_.wide();
+  DataSourceDescription d;
+  d.variety = kSourceDatabase;
+  d.connection = csv;
+  d.tableOrView = L"asa#csv";
+  d.formatVariety = kTableFormatCiscoPix;
+  d.interfaceChecker = makeChecker({L"Trust", L"eth0"});
+  try {
+    openDataSource(d, nullptr, nullptr, nullptr, nullptr, 0);
+    ADD_FAILURE() << "opened";
+  } catch (const std::exception& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find("asa.csv"), std::string::npos) << said;
+    EXPECT_NE(said.find("has no columns"), std::string::npos) << said;
+  }
+}
+
 TEST_F(SourceFactoryTest, PlainTablesGoThroughSql) {
   const auto d = tableDescription(L"ev", 0,
                                   {L"create table ev (id int, name varchar(20), score float)",
