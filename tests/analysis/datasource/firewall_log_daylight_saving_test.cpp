@@ -40,7 +40,7 @@ std::string civilText(const char* format, const std::tm& c) {
       out += *p;
       continue;
     }
-    char number[8];
+    char number[16];  // room for any int the format may be given
     switch (*++p) {
       case 'Y': std::snprintf(number, sizeof number, "%04d", c.tm_year + 1900); break;
       case 'm': std::snprintf(number, sizeof number, "%02d", c.tm_mon + 1); break;

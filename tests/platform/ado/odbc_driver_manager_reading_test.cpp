@@ -107,7 +107,9 @@ TEST_F(DriverManagerReading, TheModelReadsDriverWhereTheDriverManagerDoes) {
     EXPECT_EQ(loaded, modelReads(form, driver)) << "the model reads DRIVER as '" << driver << "'";
     // The driver manager compares keys by the C library's case rules: under a Turkish locale
     // "driver" is no DRIVER to it. So it may read fewer keys than the model, never more.
-    if (driverManagerLoads(form)) EXPECT_TRUE(modelReads(form, driver)) << "in the locale of the run";
+    if (driverManagerLoads(form)) {
+      EXPECT_TRUE(modelReads(form, driver)) << "in the locale of the run";
+    }
   }
 }
 

@@ -43,7 +43,9 @@ TEST(PathBelowFolder, JudgesThePathsOwnComponentsAgainstEitherSpellingOfTheFolde
     SCOPED_TRACE(c.path.string());
     const std::optional<fs::path> below = pathBelowFolder(c.path, models);
     ASSERT_EQ(below.has_value(), c.below != nullptr);
-    if (below) EXPECT_EQ(below->string(), c.below);
+    if (below) {
+      EXPECT_EQ(below->string(), c.below);
+    }
   }
   EXPECT_FALSE(pathBelowFolder(models / "x", fs::path("spelled/Models")));  // a relative folder
   // A folder written with ".." counts only resolved.
