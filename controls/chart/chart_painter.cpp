@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "platform/ui/qt_text.h"
 
@@ -145,8 +146,13 @@ std::size_t drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& pl
   }
   const auto groupCount = static_cast<std::int32_t>(scene.groups.size());
   // Found from the last point back: a point is drawn unless of no group, out of the view, or
-  // covered by a later point of its plain group at its pixel.
-  std::vector<bool> drawn(scene.points.size(), false);
+  // covered by a later point of its plain group at its pixel. Kept last point first, with where
+  // its mark goes, and drawn from the end so that later points cover earlier ones.
+  struct Drawn {
+    int left, top;
+    std::uint32_t group;
+  };
+  std::vector<Drawn> drawn;
   std::vector<std::vector<bool>> covered(scene.groups.size());  // by group, a flag a pixel
   const int width = image.width(), height = image.height();
   for (std::size_t i = scene.points.size(); i-- > 0;) {
@@ -161,18 +167,10 @@ std::size_t drawPoints(QPainter& p, const ChartScene& scene, const PixelRect& pl
       if (seen[pixel]) continue;
       seen[pixel] = true;
     }
-    drawn[i] = true;
+    drawn.push_back({at.x - extents[g].h1 - 1, at.y - extents[g].h1 - 1, static_cast<std::uint32_t>(g)});
   }
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < scene.points.size(); ++i) {
-    if (!drawn[i]) continue;
-    const ChartPoint& point = scene.points[i];
-    const auto g = static_cast<std::size_t>(point.group);
-    const Pixel at = pixelOf(scene.view, plot, scene.scale, point.x, point.y);
-    p.drawImage(at.x - extents[g].h1 - 1, at.y - extents[g].h1 - 1, marks[g]);
-    ++count;
-  }
-  return count;
+  for (auto mark = drawn.rbegin(); mark != drawn.rend(); ++mark) p.drawImage(mark->left, mark->top, marks[mark->group]);
+  return drawn.size();
 }
 
 // Groups are told apart by shape as well as colour, so the legend shows each group's mark.

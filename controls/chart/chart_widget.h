@@ -71,9 +71,10 @@ class ChartWidget : public QWidget {
   template <class Points, class ToChartPoint>
   void addPoints3D(const Points& points, ToChartPoint toChartPoint) {
     if (!mode3D_) return;
-    bool added = false;
-    for (const auto& point : points) added = points3D_.add(toChartPoint(point)) >= 0 || added;
-    if (!added) return;
+    const std::size_t before = points3D_.size();
+    for (const auto& point : points)
+      if (points3D_.add(toChartPoint(point)) < 0) break;  // full: the rest are refused as well
+    if (points3D_.size() == before) return;
     projectionValid_ = false;
     changed();
   }

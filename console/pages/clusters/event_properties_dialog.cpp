@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 #include "analysis/engine/model_statistics.h"
 #include "analysis/runs/cluster_results_object.h"
@@ -195,9 +196,14 @@ void CEventPropsDlg::addSeparator() {
 
 void CEventPropsDlg::showValueList(bool agentResult) {
   const SequenceSettings& sequence = callback_.sequenceSettings();
-  const EventAccessor shown(event_, callback_.modelStatistics(), callback_.rawColumns());
+  const ModelStatistics& model = callback_.modelStatistics();
+  const EventAccessor shown(event_, model, callback_.rawColumns());
   const std::int32_t eventRows = shown.rowCount();
   const std::int32_t columns = shown.columnCount();
+  // A number of a continuous column reads as the results list shows it (shownModelNumber).
+  std::vector<bool> modelNumbers(static_cast<std::size_t>(std::max(columns, 0)), false);
+  for (std::size_t column = 0; column < modelNumbers.size() && column < model.size(); ++column)
+    modelNumbers[column] = model[column].column && !model[column].column->isDiscrete();
   const std::int32_t rows = sequence.isTrivial ? eventRows : std::max(sequence.maxLength, eventRows);
   const EventAccessor* compared =
       explained_ && &explained_->event() != &event_ ? explained_.get() : nullptr;
@@ -212,12 +218,9 @@ void CEventPropsDlg::showValueList(bool agentResult) {
       const std::wstring& name = shown.columnName(c);
       item->setText(0, toQString(name));
       const auto at = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c);
-      // A number of a continuous column reads as the results list shows it (shownModelNumber).
-      const ModelStatistics& model = callback_.modelStatistics();
-      const auto column = static_cast<std::size_t>(c);
-      const bool modelNumber = column < model.size() && model[column].column && !model[column].column->isDiscrete();
       item->setText(1, r < eventRows && at < columnValues_.size()
-                           ? cellText(modelNumber ? shownModelNumber(columnValues_[at]) : columnValues_[at])
+                           ? cellText(modelNumbers[static_cast<std::size_t>(c)] ? shownModelNumber(columnValues_[at])
+                                                                                : columnValues_[at])
                            : nullText);
       if (basisEventLayout_ || agentResult) continue;
       if (compared)

@@ -160,20 +160,19 @@ void TrainedClusterController::fetchRow(std::int32_t row, Variant& data) {
   data = makeVariantArray(std::move(cells));
 }
 
-TrainingScope TrainedClusterController::trainingScope() const {
+TrainingScope TrainedClusterController::trainingScope(const TimePeriod& period, const std::wstring& timeColumn) const {
   TrainingScope scope;
   scope.family = model_->family();
-  TimePeriod period;
-  std::wstring timeColumn;
-  period_.ReadPeriod(*dispatchOf(getProperty(*propertyList_, L"categories")), period, timeColumn);
   if (period_.IsDateFilterColumn(timeColumn)) scope.filter = createFilter(period, timeColumn);
   return scope;
 }
 
 void TrainedClusterController::onButtonClicked(std::int32_t, bool) {
   if (!propertyList_ || !retrain_) return;
-  const TrainingScope scope = trainingScope();
-  const std::vector<TrainResult> rows = retrain_(listWindow(), scope, *model_);
+  TimePeriod period;
+  std::wstring timeColumn;
+  period_.ReadPeriod(*dispatchOf(getProperty(*propertyList_, L"categories")), period, timeColumn);
+  const std::vector<TrainResult> rows = retrain_(listWindow(), trainingScope(period, timeColumn), *model_);
   const bool succeeded = !rows.empty() && rows.front().successful;
   userDialogs().showMessage(listWindow(), succeeded ? MessageIcon::Information : MessageIcon::Warning,
                             succeeded ? cluster_text::kTrainingSucceeded : cluster_text::kTrainingFailed,
@@ -181,9 +180,6 @@ void TrainedClusterController::onButtonClicked(std::int32_t, bool) {
                             Modality::Window);
   // The page shows the outcome, whichever it was, and a new baseline, with the period the user
   // chose for the retraining still there.
-  TimePeriod period;
-  std::wstring timeColumn;
-  period_.ReadPeriod(*dispatchOf(getProperty(*propertyList_, L"categories")), period, timeColumn);
   keptPeriod_.emplace(period, timeColumn);
   RebuildPage();
 }

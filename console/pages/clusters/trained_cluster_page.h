@@ -64,10 +64,11 @@ class TrainedClusterController final : public AbstractController,
 
   const ComPtr<Dispatch>& propertyList() const noexcept { return propertyList_; }
   const ComPtr<Dispatch>& list() const noexcept { return list_; }
-  // The scope of the next retraining as the page's period gives it.
-  TrainingScope trainingScope() const;
 
  private:
+  // The scope of a retraining over the period read from the page (no filter unless timeColumn
+  // is a date column).
+  TrainingScope trainingScope(const TimePeriod& period, const std::wstring& timeColumn) const;
   void BuildClusterCategories(Dispatch& categories);
   // The definition's items; answers the id of the next string item.
   std::int32_t addColumnValues(Dispatch& categories);

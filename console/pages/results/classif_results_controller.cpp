@@ -172,7 +172,6 @@ void ClassifResultsController::ShowResults() {
   loadSettings(settings_);
   if (results_ && results_ != shown) results_->releaseResults();
   results_.reset();  // the headers are set below without touching the results about to go
-  findings_.reset();
   applyColumnsOfPage(includeOfSettings(), false);
   shown->setColumns(shownColumnsNow(), IncludePrincipalVariables());
   shown->setThresholds(settings_.thresholds);
@@ -203,17 +202,18 @@ void ClassifResultsController::ShowResults() {
   // progress window's worker, and nothing else may use them meanwhile.
   setListSource(nullptr);
   results_ = std::move(shown);
+  std::optional<ResultsViewReading> read;
   try {
-    FillCharts(settings_.maxEvents2Show);
+    read = FillCharts(settings_.maxEvents2Show);
   } catch (...) {
     setListSource(results_);  // the table still lists the rows the charts failed to read
     throw;
   }
   setListSource(results_);
-  ShowResultsTitle();
+  ShowResultsTitle(read);
 }
 
-void ClassifResultsController::ShowResultsTitle() {
+void ClassifResultsController::ShowResultsTitle(const std::optional<ResultsViewReading>& read) {
   if (!lowerDecorator_ || !results_) return;
   const ResultsRunNotes notes = results_->runNotes();
   std::vector<std::wstring> lines = lastRunLines(notes.madeBy, true);
@@ -227,8 +227,7 @@ void ClassifResultsController::ShowResultsTitle() {
   if (notes.linesLeftOut.count > 0) lines.push_back(text::kTitleIndent + linesLeftOutText(notes.linesLeftOut));
   // Counted with the charts' reading (behind the progress window for a long list); counted here
   // when the title is asked for without it.
-  if (!findings_) findings_ = results_->findings();
-  const ClusterClassificationResults::Findings found = *findings_;
+  const ClusterClassificationResults::Findings found = read ? read->findings : results_->findings();
   const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
   if (found.unlistedFindings > 0)
     lines.push_back(formatMessage(text::kUnlistedFindingsTitle,
@@ -240,9 +239,9 @@ void ClassifResultsController::ShowResultsTitle() {
     lines.push_back(formatMessage(text::kUnlistedRowsTitle,
                                   {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows}));
   // The progress window said it as the reading stopped; the page says it as long as it is so.
-  if (chartsCut_)
+  if (read && read->points.rows() < read->rows)
     lines.push_back(formatMessage(text::kChartsCutTitle,
-                                  {std::to_wstring(chartsCut_->first), std::to_wstring(chartsCut_->second)}));
+                                  {std::to_wstring(read->points.rows()), std::to_wstring(read->rows)}));
   putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lines)));
 }
 
@@ -254,14 +253,11 @@ void ClassifResultsController::ReleaseResults() {
   setListSource(nullptr);
 }
 
-void ClassifResultsController::FillCharts(std::int32_t maximum) {
-  if (!results_ || !list_) return;
-  chartsCut_.reset();
-  findings_.reset();
-  const ResultsViewReading read = readResultsViewWithProgress(listWindow(), *results_, maximum);
-  if (read.points.rows() < read.rows) chartsCut_.emplace(read.points.rows(), read.rows);
-  findings_ = read.findings;
+std::optional<ResultsViewReading> ClassifResultsController::FillCharts(std::int32_t maximum) {
+  if (!results_ || !list_) return std::nullopt;
+  ResultsViewReading read = readResultsViewWithProgress(listWindow(), *results_, maximum);
   fillResultCharts(*list_, results_->chartFeeder(), model_->serializer(), read.points);
+  return read;
 }
 
 void ClassifResultsController::LoadChartView(std::int32_t chart) {

@@ -28,6 +28,7 @@
 #include "analysis/store/family_settings.h"
 #include "analysis/store/model_tree.h"
 #include "console/pages/common/abstract_controller.h"
+#include "console/pages/results/results_reading_with_progress.h"
 #include "console/pages/results/shown_cluster_results.h"
 #include "console/pages/common/time_period_controller.h"
 #include "console/runs/cluster_classification_run.h"
@@ -103,7 +104,9 @@ class ClassifResultsController : public AbstractController,
   // The cluster's results database exists.
   bool HasResults() const;
   void LoadModelColumns();
-  void FillCharts(std::int32_t maximum);
+  // Fills the charts with the points of the listed rows; answers what it read (none without a
+  // list to fill).
+  std::optional<ResultsViewReading> FillCharts(std::int32_t maximum);
   // The list's title says, a line each, how the last Analyze of the cluster ended and which run
   // made the results (last_analyze_lines.h), what the run that left the results told of them
   // (that a stop cut it, what the results keep and which analyses it cut; the lines of the
@@ -111,8 +114,9 @@ class ClassifResultsController : public AbstractController,
   // findings first (none of whose events is listed, then events of listed findings), else the
   // rows beyond the limit; and, after a reading of the charts' points that the user stopped,
   // that the charts show only the first rows; no title when there is nothing to say. Without
-  // results the title says how the last Analyze ended, if one did.
-  void ShowResultsTitle();
+  // results the title says how the last Analyze ended, if one did. read: the charts' reading
+  // just made, whose count of findings the title gives; without it the title counts them itself.
+  void ShowResultsTitle(const std::optional<ResultsViewReading>& read);
   void LoadChartView(std::int32_t chart);
   void SaveChartViews();
 
@@ -162,11 +166,6 @@ class ClassifResultsController : public AbstractController,
   TimePeriodController period_;
   ComPtr<ImageList> rowImages_;
   ComPtr<ImageList> headerImages_;
-  // Of the last filling of the charts: the rows charted and the rows listed, when a Stop left
-  // the charts fewer than the list.
-  std::optional<std::pair<long, long>> chartsCut_;
-  // The title's count of the analyses' findings in the results shown, made as they were read.
-  std::optional<ClusterClassificationResults::Findings> findings_;
 };
 
 }  // namespace orvane
