@@ -96,9 +96,7 @@ void addStoppedRows(const BaselineRun& run, const RunIdentity& identity, Iterato
 // A training whose clusters come from the combinations of the clusterization columns in its
 // data, where the data held none: it read no event, so it made no cluster.
 bool foundNoCombination(const ModelFamily& family, const Clusterization& clusterization) {
-  const bool fromData =
-      !clusterization.columnNames.empty() && !clusterization.noMissedClusters && !clusterization.createMiscCluster;
-  return fromData && family.isEmpty();
+  return clustersFromData(clusterization) && family.isEmpty();
 }
 
 // The analysis schemas of a trained cluster learn from it.

@@ -76,6 +76,10 @@ bool generateFromData(const ClusterGeneration& run, const Clusterization& cluste
 
 }  // namespace
 
+bool clustersFromData(const Clusterization& clusterization) {
+  return !clusterization.columnNames.empty() && !clusterization.noMissedClusters && !clusterization.createMiscCluster;
+}
+
 bool generateClusters(const ClusterGeneration& run, const Clusterization& clusterization,
                       const EventFilterClausePtr& timeFilter) {
   if (clusterization.columnNames.empty()) {
@@ -83,13 +87,13 @@ bool generateClusters(const ClusterGeneration& run, const Clusterization& cluste
     return true;
   }
   run.notificator.notify(run_text::kGenerateClusters, LineKind::Progress);
-  if (clusterization.noMissedClusters || clusterization.createMiscCluster) {
+  if (clustersFromData(clusterization)) {
+    if (!generateFromData(run, clusterization, timeFilter)) return false;
+  } else {
     for (const SingleClusterPtr& definition : clusterization.clusters) {
       if (run.notificator.isAborted()) return false;
       if (definition) createUnlessPresent(run, definition);
     }
-  } else if (!generateFromData(run, clusterization, timeFilter)) {
-    return false;
   }
   if (!clusterization.noMissedClusters && clusterization.createMiscCluster && !run.family.hasMiscCluster())
     run.createCluster(nullptr, clusterization.miscClusterName);

@@ -30,6 +30,10 @@ struct ClusterGeneration {
   ClusterCreator createCluster;
 };
 
+// Whether the family's clusters are the combinations of the clusterization columns found in the
+// training period (rather than none, or the configured definitions).
+bool clustersFromData(const Clusterization& clusterization);
+
 // False when the run is to end: stopped, no training source, or the user did not want that
 // many clusters.
 bool generateClusters(const ClusterGeneration& run, const Clusterization& clusterization,

@@ -7,10 +7,6 @@
 
 namespace orvane {
 
-std::wstring localTimeText(std::chrono::system_clock::time_point at) {
-  return runTimeText(static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(at)));
-}
-
 std::wstring mailOutcomeText(const MailOutcome& mail) {
   switch (mail.kind) {
     case MailOutcome::Kind::None:

@@ -34,8 +34,4 @@ struct MailOutcome {
 // "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None.
 std::wstring mailOutcomeText(const MailOutcome& mail);
 
-// A time as the Status rows and the results' titles show it (runTimeText): the machine's local
-// date and time.
-std::wstring localTimeText(std::chrono::system_clock::time_point at);
-
 }  // namespace orvane

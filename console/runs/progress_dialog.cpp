@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <exception>
 #include <stdexcept>
 
 #include "console/runs/run_strings.h"
@@ -162,6 +163,23 @@ void CNotificatorDlg::showLines() {
     }
   }
   list_->scrollToBottom();
+}
+
+void runBehindWindow(QWidget* parent, SteadyClock clock, const std::function<bool(RunNotificator&)>& work) {
+  CNotificatorDlg dialog(parent, std::move(clock));
+  dialog.setClosesAtEnd(true);
+  std::exception_ptr failure;
+  dialog.run([&](RunNotificator& notificator) {
+    bool keepOpen = false;
+    try {
+      keepOpen = work(notificator);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (keepOpen) dialog.callOnGuiThread([&dialog] { dialog.setClosesAtEnd(false); });
+    notificator.finish();
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace orvane

@@ -81,4 +81,11 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   bool closesAtEnd_ = false;
 };
 
+// Runs work behind the window for work that is one step of something the user does elsewhere
+// (the page that asked for it says how it ended): the window closes by itself at the end,
+// unless work returns true, its last lines being for the user to read (the window then waits
+// for OK). What work throws is not listed but thrown here once the window has closed; work
+// catches itself what is no failure (the end of a Stop). GUI thread only.
+void runBehindWindow(QWidget* parent, SteadyClock clock, const std::function<bool(RunNotificator&)>& work);
+
 }  // namespace orvane

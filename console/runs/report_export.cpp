@@ -1,8 +1,6 @@
 #include "console/runs/report_export.h"
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -30,6 +28,25 @@ std::wstring withSuffix(const std::wstring& fileName, int number) {
   return stem + L" (" + std::to_wstring(number) + L").csv";
 }
 
+std::wstring exportStartText(const std::wstring& cluster, const std::wstring& path) {
+  return fromQString(toQString(run_text::kExportingCluster).arg(toQString(cluster), toQString(path)));
+}
+
+ExportProgress exportProgressLines(RunNotificator& notificator) {
+  // listed: the tenths listed so far. The writing calls this one function object, never a copy.
+  return [&notificator, listed = std::int64_t{0}](std::int64_t written, std::int64_t rows) mutable {
+    if (rows < kRowsWorthListing) return;
+    const std::int64_t tenths = written * 10 / rows;
+    if (tenths <= listed) return;
+    listed = tenths;
+    notificator.notify(fromQString(toQString(run_text::kExportRowsWritten)
+                                       .arg(written)
+                                       .arg(rows)
+                                       .arg(std::min<std::int64_t>(100, written * 100 / rows))),
+                       LineKind::Progress);
+  };
+}
+
 }  // namespace
 
 std::wstring clusterExportFileName(const std::wstring& displayName) {
@@ -47,23 +64,20 @@ std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& expo
          std::to_wstring(exported.limit) + L". Set a larger number on the report's page to export more of them.";
 }
 
-std::wstring exportStartText(const std::wstring& cluster, const std::wstring& path) {
-  return fromQString(toQString(run_text::kExportingCluster).arg(toQString(cluster), toQString(path)));
-}
-
-ExportProgress exportProgressLines(RunNotificator& notificator) {
-  auto listed = std::make_shared<std::int64_t>(0);  // the tenths listed so far
-  return [&notificator, listed](std::int64_t written, std::int64_t rows) {
-    if (rows < kRowsWorthListing) return;
-    const std::int64_t tenths = written * 10 / rows;
-    if (tenths <= *listed) return;
-    *listed = tenths;
-    notificator.notify(fromQString(toQString(run_text::kExportRowsWritten)
-                                       .arg(written)
-                                       .arg(rows)
-                                       .arg(std::min<std::int64_t>(100, written * 100 / rows))),
-                       LineKind::Progress);
-  };
+ClusterExportKind exportCluster(const Classification& report, const ConcreteModel& model, const std::wstring& shownName,
+                                const std::wstring& path, ExportedRows* rows, RunNotificator* notificator) {
+  // The statements and rows of the writing hear the Stop.
+  const StopRequestScope stoppable(notificator);
+  if (notificator) notificator->notify(exportStartText(shownName, path), LineKind::Progress);
+  try {
+    const ExportProgress progress = notificator ? exportProgressLines(*notificator) : ExportProgress{};
+    return exportReportedEvents(report, model, path, rows, progress) ? ClusterExportKind::Written
+                                                                     : ClusterExportKind::NotWritten;
+  } catch (...) {
+    if (notificator && notificator->isAborted() && isInterruption(std::current_exception()))
+      return ClusterExportKind::Stopped;
+    throw;
+  }
 }
 
 ReportExportOutcome exportReportClusters(ModelFamily& family, const Classification& report, const std::wstring& folder,
@@ -72,33 +86,32 @@ ReportExportOutcome exportReportClusters(ModelFamily& family, const Classificati
   ReportExportOutcome outcome;
   std::vector<ClusterExportFailure>& failures = outcome.failures;
   std::set<std::wstring> taken;
-  // The statements and rows of each cluster's writing hear the Stop.
-  std::optional<StopRequestScope> stoppable;
-  if (notificator) stoppable.emplace(notificator);
-  const auto stopped = [notificator] { return notificator && notificator->isAborted(); };
   for (auto it = family.modelsBegin(); it != family.modelsEnd(); ++it) {
     const ConcreteModel& model = **it;
     const std::wstring wanted = clusterExportFileName(model.displayName());
     std::wstring fileName = wanted;
     for (int number = 2; taken.count(foldCase(fileName)) > 0; ++number) fileName = withSuffix(wanted, number);
     taken.insert(foldCase(fileName));
-    if (stopped()) {
+    if (notificator && notificator->isAborted()) {
       outcome.notExported.push_back({model.displayName(), fileName, run_text::kExportNotReachedByStop});
       continue;
     }
     const std::wstring path = concatPath(folder, fileName);
-    if (notificator) notificator->notify(exportStartText(model.displayName(), path), LineKind::Progress);
     try {
       ExportedRows rows;
-      if (exportReportedEvents(report, model, path, &rows, notificator ? exportProgressLines(*notificator) : ExportProgress{}))
-        outcome.exported.push_back({model.displayName(), fileName, rows});
-      else
-        failures.push_back({model.displayName(), fileName, kNotExported});
+      switch (exportCluster(report, model, model.displayName(), path, &rows, notificator)) {
+        case ClusterExportKind::Written:
+          outcome.exported.push_back({model.displayName(), fileName, rows});
+          break;
+        case ClusterExportKind::NotWritten:
+          failures.push_back({model.displayName(), fileName, kNotExported});
+          break;
+        case ClusterExportKind::Stopped:
+          outcome.notExported.push_back({model.displayName(), fileName, run_text::kExportCutByStop});
+          break;
+      }
     } catch (const std::exception& error) {
-      if (stopped() && isInterruption(std::current_exception()))
-        outcome.notExported.push_back({model.displayName(), fileName, run_text::kExportCutByStop});
-      else
-        failures.push_back({model.displayName(), fileName, fromUtf8(error.what())});
+      failures.push_back({model.displayName(), fileName, fromUtf8(error.what())});
     }
   }
   return outcome;

@@ -13,6 +13,7 @@
 namespace orvane {
 
 class Classification;
+class ConcreteModel;
 class ModelFamily;
 class RunNotificator;
 
@@ -26,10 +27,16 @@ std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& expo
 // becomes "_" first, so that the file never names the folder or its parent.
 std::wstring clusterExportFileName(const std::wstring& displayName);
 
-// The line an export lists as a cluster's file starts.
-std::wstring exportStartText(const std::wstring& cluster, const std::wstring& path);
-// Lists, through notificator, a line at each tenth of the rows of a file of many rows.
-ExportProgress exportProgressLines(RunNotificator& notificator);
+// How the export of one cluster into one file ended.
+enum class ClusterExportKind { Written, NotWritten, Stopped };
+
+// Writes into path the rows the report lists of model (exportReportedEvents), what the file
+// holds in *rows when Written; NotWritten: no results, or a file that cannot be made. With a
+// notificator, the file is listed as it starts (as shownName), with a line at each tenth of a
+// large one's rows, and its Stop ends the writing within a second: Stopped. Anything else the
+// writing throws is thrown.
+ClusterExportKind exportCluster(const Classification& report, const ConcreteModel& model, const std::wstring& shownName,
+                                const std::wstring& path, ExportedRows* rows, RunNotificator* notificator);
 
 struct ClusterExportFailure {
   std::wstring cluster;

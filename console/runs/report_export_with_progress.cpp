@@ -12,27 +12,23 @@ namespace orvane {
 
 namespace {
 
-// Runs work behind the window, which closes by itself at the end unless work's last word asks
-// the user to read it (keepOpen); what work throws, but for a Stop's interruption, is thrown
-// once the window has closed.
-void runBehindWindow(QWidget* parent, SteadyClock clock, const std::function<bool(RunNotificator&)>& work) {
-  CNotificatorDlg dialog(parent, std::move(clock));
-  dialog.setClosesAtEnd(true);
-  std::exception_ptr failure;
-  dialog.run([&](RunNotificator& notificator) {
+// Runs an Export behind the window (runBehindWindow) with its elapsed time and first line; the
+// interruption of a Stop is no failure.
+void exportBehindWindow(QWidget* parent, SteadyClock clock, const std::function<bool(RunNotificator&)>& work) {
+  runBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
     notificator.showElapsedTime(true);
     notificator.notify(run_text::kExportStarts, LineKind::Phase);
     bool keepOpen = false;
+    std::exception_ptr failure;
     try {
       keepOpen = work(notificator);
     } catch (...) {
       if (!notificator.isAborted() || !isInterruption(std::current_exception())) failure = std::current_exception();
     }
     notificator.showElapsedTime(false);
-    if (keepOpen) dialog.callOnGuiThread([&dialog] { dialog.setClosesAtEnd(false); });
-    notificator.finish();
+    if (failure) std::rethrow_exception(failure);
+    return keepOpen;
   });
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ void runBehindWindow(QWidget* parent, SteadyClock clock, const std::function<boo
 ReportExportOutcome exportReportWithProgress(QWidget* parent, ModelFamily& family, const Classification& report,
                                              const std::wstring& folder, SteadyClock clock) {
   ReportExportOutcome outcome;
-  runBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
+  exportBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
     outcome = exportReportClusters(family, report, folder, &notificator);
     if (outcome.notExported.empty()) return false;
     const std::size_t clusters = outcome.exported.size() + outcome.failures.size() + outcome.notExported.size();
@@ -57,18 +53,8 @@ ReportExportOutcome exportReportWithProgress(QWidget* parent, ModelFamily& famil
 ClusterExportEnd exportClusterWithProgress(QWidget* parent, const Classification& report, const ConcreteModel& model,
                                            const std::wstring& file, SteadyClock clock) {
   ClusterExportEnd end;
-  runBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
-    // The statement and the rows hear the Stop.
-    const StopRequestScope stoppable(&notificator);
-    notificator.notify(exportStartText(shownClusterName(model), file), LineKind::Progress);
-    try {
-      end.kind = exportReportedEvents(report, model, file, &end.rows, exportProgressLines(notificator))
-                     ? ClusterExportEnd::Kind::Written
-                     : ClusterExportEnd::Kind::NotWritten;
-    } catch (...) {
-      if (!notificator.isAborted() || !isInterruption(std::current_exception())) throw;
-      end.kind = ClusterExportEnd::Kind::Stopped;
-    }
+  exportBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
+    end.kind = exportCluster(report, model, shownClusterName(model), file, &end.rows, &notificator);
     if (end.kind == ClusterExportEnd::Kind::Written) return false;
     notificator.notify(end.kind == ClusterExportEnd::Kind::Stopped
                            ? fromQString(toQString(run_text::kExportFileStopped).arg(toQString(file)))

@@ -30,7 +30,7 @@ ReportExportOutcome exportReportWithProgress(QWidget* parent, ModelFamily& famil
 
 // How the Export of one cluster into one file ended.
 struct ClusterExportEnd {
-  enum class Kind { Written, NotWritten, Stopped };
+  using Kind = ClusterExportKind;
   Kind kind = Kind::NotWritten;
   ExportedRows rows;  // Written: what the file holds
 };

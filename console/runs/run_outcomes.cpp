@@ -40,8 +40,7 @@ std::wstring sourceText(ModelFamily& family, bool training, const Classification
   }
 }
 
-}  // namespace
-
+// The row as its record keeps it, reached now.
 RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run) {
   RunOutcomeRecord record;
   record.run = run.id;
@@ -53,6 +52,8 @@ RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run)
   record.mailText = mailOutcomeText(row.mail);
   return record;
 }
+
+}  // namespace
 
 void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
                            RunNotificator& notificator) {
@@ -106,6 +107,10 @@ std::wstring runTimeText(std::int64_t at) {
   } catch (const std::exception&) {
     return std::to_wstring(at);  // a time outside the dates an automation date holds
   }
+}
+
+std::wstring localTimeText(std::chrono::system_clock::time_point at) {
+  return runTimeText(static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(at)));
 }
 
 std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source) {

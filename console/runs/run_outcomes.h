@@ -7,6 +7,7 @@
 // and changes nothing else of it: the run's work is done by then.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,12 +23,9 @@ class ModelFamily;
 
 // One run over one or more clusters.
 struct RunIdentity {
-  std::wstring id = newRunId();
+  std::wstring id;  // one newRunId() for the whole run
   std::wstring source;  // what the run reads, as dataSourceText says it
 };
-
-// The row as its record keeps it, reached now.
-RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run);
 
 void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
                            RunNotificator& notificator);
@@ -49,6 +47,9 @@ std::wstring detailsWithMail(const std::wstring& details, const std::wstring& ma
 // When a run's outcome was reached (RunOutcomeRecord::at), in the machine's local time and the
 // user locale's form of a date and time.
 std::wstring runTimeText(std::int64_t at);
+// An instant as the Status rows and the results' titles show it (runTimeText): the machine's
+// local date and time.
+std::wstring localTimeText(std::chrono::system_clock::time_point at);
 // "<when>, which read <source>", or "<when>" when the source is not told.
 std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source);
 // "<status>: <details>" of a record, the details followed by what its mail step said.

@@ -13,9 +13,9 @@ extern const wchar_t* const kTimeElapsed;
 extern const wchar_t* const kTotalTimeElapsed;
 
 extern const wchar_t* const kSuccessful;
+// The status of an Analyze that completed while its e-mail report was not sent.
 extern const wchar_t* const kNotMailed;
 extern const wchar_t* const kFailed;
-// The status of an Analyze that completed while its e-mail report was not sent.
 extern const wchar_t* const kBaselineCreated;
 extern const wchar_t* const kNoDataFound;
 extern const wchar_t* const kInsufficientData;

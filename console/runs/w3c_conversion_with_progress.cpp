@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 
 #include "analysis/datasource/w3c_log_conversion.h"
 #include "console/runs/run_strings.h"
@@ -44,29 +43,23 @@ std::wstring convertW3CLogInRun(const std::wstring& logPath, RunNotificator& not
 
 std::optional<std::wstring> convertW3CLogWithProgress(QWidget* parent, const std::wstring& logPath,
                                                       const std::optional<std::wstring>& keptCopy, SteadyClock clock) {
-  CNotificatorDlg dialog(parent, std::move(clock));
-  dialog.setClosesAtEnd(true);
   std::optional<std::wstring> copy;
-  std::exception_ptr failure;
-  dialog.run([&](RunNotificator& notificator) {
+  runBehindWindow(parent, std::move(clock), [&](RunNotificator& notificator) {
     try {
       copy = convertW3CLogInRun(logPath, notificator);
     } catch (...) {
       // A stop heard in a read ends the conversion with an error: it is no failure.
-      if (!notificator.isAborted()) failure = std::current_exception();
+      if (!notificator.isAborted()) throw;
     }
-    if (!copy && !failure) {
-      // The page goes on reading what it read before, which the user learns here before the
-      // window goes: it waits for OK.
-      const QString log = toQString(logPath);
-      const QString kept = keptCopy ? toQString(run_text::kW3CStoppedKeepsCopy).arg(log, toQString(*keptCopy))
-                                    : toQString(run_text::kW3CStoppedKeepsSource).arg(log);
-      notificator.notify(fromQString(kept), LineKind::Progress);
-      dialog.callOnGuiThread([&dialog] { dialog.setClosesAtEnd(false); });
-    }
-    notificator.finish();
+    if (copy) return false;
+    // The page goes on reading what it read before, which the user learns here before the
+    // window goes: it waits for OK.
+    const QString log = toQString(logPath);
+    const QString kept = keptCopy ? toQString(run_text::kW3CStoppedKeepsCopy).arg(log, toQString(*keptCopy))
+                                  : toQString(run_text::kW3CStoppedKeepsSource).arg(log);
+    notificator.notify(fromQString(kept), LineKind::Progress);
+    return true;
   });
-  if (failure) std::rethrow_exception(failure);
   // A conversion that ended before the Stop was heard has made its copy: the stop came too late.
   return copy;
 }

@@ -23,6 +23,10 @@ namespace orvane {
 
 namespace {
 
+// The reasons of a conversation the user's Stop or the server's silence ended.
+constexpr const wchar_t* kStoppedReason = L"Stopped";
+constexpr const wchar_t* kNoAnswerInTime = L"The smtp-server did not answer in time";
+
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string base64(const std::string& bytes) {
@@ -403,7 +407,7 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     // The watch first asks after a while, when a near server may have the message already.
     if (options.stopRequested && options.stopRequested()) {
       result.outcome = SmtpOutcome::Stopped;
-      result.reason = L"Stopped";
+      result.reason = kStoppedReason;
       return result;
     }
     const CURLcode code = curl_easy_perform(curl.get());
@@ -420,13 +424,13 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     result.timedOut = cause == ConversationWatch::Cause::Timeout;
     if (sent.handedOver && !sent.answered) {
       result.outcome = SmtpOutcome::Unconfirmed;
-      if (cause == ConversationWatch::Cause::Stop) result.reason = L"Stopped";
-      if (cause == ConversationWatch::Cause::Timeout) result.reason = L"The smtp-server did not answer in time";
+      if (cause == ConversationWatch::Cause::Stop) result.reason = kStoppedReason;
+      if (cause == ConversationWatch::Cause::Timeout) result.reason = kNoAnswerInTime;
     } else if (cause == ConversationWatch::Cause::Stop) {
       result.outcome = SmtpOutcome::Stopped;
-      result.reason = L"Stopped";
+      result.reason = kStoppedReason;
     } else if (cause == ConversationWatch::Cause::Timeout) {
-      result.reason = L"The smtp-server did not answer in time";
+      result.reason = kNoAnswerInTime;
       if (neverConnected(curl.get(), CURLE_OPERATION_TIMEDOUT)) result.outcome = SmtpOutcome::CannotConnect;
     } else if (neverConnected(curl.get(), code)) {
       result.outcome = SmtpOutcome::CannotConnect;

@@ -15,6 +15,7 @@
 #include "analysis/store/results_run_notes.h"
 #include "analysis/store/settings_paths.h"
 #include "console/runs/cluster_results_export.h"
+#include "console/runs/run_outcomes.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
