@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/oleaut/ole_date.h"
-#include "platform/win32/zone_offset.h"
+#include "platform/win32/system_time.h"
 
 namespace orvane {
 

@@ -51,6 +51,10 @@ bool DeletionPlaces::beforeMove() const { return isBeforeMove(current()); }
 
 bool DeletionPlaces::leftTheTree() const { return hasLeftTheTree(current()); }
 
+// Not before the move (no name there) and not left the tree (only the moved name there) is
+// exactly: the moving name is there.
+bool DeletionPlaces::takenApart() const { return isThere(current().moving); }
+
 DeletionPlaces deletionPlacesOf(const std::wstring& recordPath, const StoreIntent& intent) {
   DeletionPlaces places{deletionFoldersOf(recordPath), std::nullopt};
   // The record's model name is checked as a store name when the record is read: the place
@@ -79,6 +83,10 @@ std::wstring modelOfDeletionFolder(const std::wstring& name) {
 bool isBeforeMove(const DeletionFolders& folders) { return !isThere(folders.moving) && !isThere(folders.moved); }
 
 bool hasLeftTheTree(const DeletionFolders& folders) { return !isThere(folders.moving) && isThere(folders.moved); }
+
+std::optional<FolderIdentity> linkedFolderOf(const std::wstring& path) {
+  return entryKindNoFollow(path) == EntryKind::Link ? folderIdentity(path) : std::nullopt;
+}
 
 DeletionFolders moveOutOfTree(const std::wstring& folder, const DeletionPlaces& places) {
   if (!isThere(folder)) return places.besideRecord;

@@ -27,6 +27,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/folder_identity.h"
+
 namespace orvane {
 
 struct StoreIntent;
@@ -53,8 +55,9 @@ struct DeletionPlaces {
   bool beforeMove() const;
   // True once the model file or the descriptor is out of the tree too: only a moved name is there.
   bool leftTheTree() const;
-  // True between the two: the folder is out of the tree, the model file or descriptor not yet.
-  bool takenApart() const { return !beforeMove() && !leftTheTree(); }
+  // True between the two: the folder is out of the tree, the model file or descriptor not yet
+  // (the moving name is there).
+  bool takenApart() const;
 };
 DeletionPlaces deletionPlacesOf(const std::wstring& recordPath, const StoreIntent& intent);
 
@@ -69,6 +72,10 @@ std::wstring modelOfDeletionFolder(const std::wstring& name);
 bool isBeforeMove(const DeletionFolders& folders);
 // True once the model file or the descriptor is out of the tree too: only the moved name is there.
 bool hasLeftTheTree(const DeletionFolders& folders);
+
+// The folder that the folder to delete at path stands for when path is a symbolic link (one an
+// administrator laid to another disk), which the intent record keeps; nothing otherwise.
+std::optional<FolderIdentity> linkedFolderOf(const std::wstring& path);
 
 // Moves folder (or whatever entry is there; nothing when nothing is) to the moving name of the
 // first place that takes it in one rename, beside the record, else beside the folder, and

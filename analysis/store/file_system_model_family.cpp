@@ -23,7 +23,6 @@
 #include "analysis/store/unfinished_results.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
-#include "platform/win32/folder_identity.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/last_error.h"
 #include "platform/oleaut/text_case.h"
@@ -267,9 +266,7 @@ void FileSystemModelFamily::openFolder(Opening opening) {
       const std::wstring reportName = fileNameWithoutExtension(file);
       // A report being deleted (by a live process, or by a deletion that a start could not
       // finish, whose record says what stays where) shows no more.
-      if (std::find(recorded.deletedReports.begin(), recorded.deletedReports.end(), reportName) !=
-          recorded.deletedReports.end())
-        continue;
+      if (recorded.isDeleted(reportName)) continue;
       const std::wstring dataFolder = dataFolderOfUnfinishedRename(recorded, reportName);
       if (repairCutWork) repairReportFolder(dataFolder);
       try {
@@ -352,9 +349,7 @@ void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorde
     const std::wstring reportFolder = concatPath(folder_, report);
     if (entryKindNoFollow(reportFolder) != EntryKind::Missing) continue;
     // A report being deleted: its deletion's record says where its folder is.
-    if (std::find(recorded.deletedReports.begin(), recorded.deletedReports.end(), report) !=
-        recorded.deletedReports.end())
-      continue;
+    if (recorded.isDeleted(report)) continue;
     if (const std::wstring dataFolder = dataFolderOfUnfinishedRename(recorded, report); dataFolder != reportFolder) {
       problems_.push_back(concatPath(folder_, file) + L": The report '" + report + L"' shows its results from '" +
                           dataFolder + L"', where the unfinished renaming of its intent record left its folder; " +
@@ -574,8 +569,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   const std::wstring reportName = position->first, reportFolder = concatPath(folder_, reportName);
   // Its folder and descriptor may be apart, under two names: only the rename's completion puts
   // them together again, and a deletion would take one and leave the other.
-  if (const std::wstring refusal = renameInTheWay(parentFolder(), name(), reportName, L"deleted"); !refusal.empty())
-    throw std::runtime_error(toUtf8(refusal) + "; nothing was deleted");
+  refuseDeletionDuringRename(parentFolder(), name(), reportName);
   // Refused before anything changes when the folder holds a file of the user's.
   checkReportFolderRemovable(reportFolder);
   // From the folder's move on, the descriptor looks like one whose folder is missing (see
@@ -583,7 +577,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   const FolderLock working(folder_, FolderLock::Mode::Shared);
   StoreIntent intent{IntentOperation::DeleteReport, name(), reportName, L"", L"", {}};
   // A report an administrator keeps on another disk: what is deleted is what the link leads to.
-  if (entryKindNoFollow(reportFolder) == EntryKind::Link) intent.linkedFolder = folderIdentity(reportFolder);
+  intent.linkedFolder = linkedFolderOf(reportFolder);
   IntentRecord record = writeIntent(parentFolder(), intent);
   DeletionFolders out;
   try {

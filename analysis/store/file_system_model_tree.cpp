@@ -15,7 +15,6 @@
 #include "analysis/store/store_names.h"
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
-#include "platform/win32/folder_identity.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -272,13 +271,12 @@ void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
   const std::wstring familyFolder = concatPath(folder_, name);
   // Its folder and model file may be apart, under two names: only the rename's completion puts
   // them together again, and a deletion would take one and leave the other.
-  if (const std::wstring refusal = renameInTheWay(folder_, name, L"", L"deleted"); !refusal.empty())
-    throw std::runtime_error(toUtf8(refusal) + "; nothing was deleted");
+  refuseDeletionDuringRename(folder_, name, L"");
   // Refused before anything changes when the folder holds a file of the user's.
   checkFolderRemovable(familyFolder);
   StoreIntent intent{IntentOperation::DeleteFamily, name, L"", L"", L"", {}};
   // A model an administrator keeps on another disk: what is deleted is what the link leads to.
-  if (entryKindNoFollow(familyFolder) == EntryKind::Link) intent.linkedFolder = folderIdentity(familyFolder);
+  intent.linkedFolder = linkedFolderOf(familyFolder);
   IntentRecord record = writeIntent(folder_, intent);
   try {
     // With the record in place no run starts into the family's reports any more

@@ -67,7 +67,7 @@ std::wstring whatStays(const std::wstring& file, const wchar_t* what, const std:
                        const DeletionPlaces& places) {
   const auto there = [](const std::wstring& path) { return entryKindNoFollow(path) != EntryKind::Missing; };
   const DeletionFolders& out = places.current();
-  const std::wstring folderNow = places.beforeMove() ? folder : there(out.moving) ? out.moving : out.moved;
+  const std::wstring folderNow = isBeforeMove(out) ? folder : there(out.moving) ? out.moving : out.moved;
   const std::wstring fileText = there(file) ? L"its " + std::wstring(what) + L" '" + file + L"'" : L"";
   const std::wstring folderText = there(folderNow) ? L"its folder '" + folderNow + L"'" : L"";
   if (!fileText.empty() && !folderText.empty()) return fileText + L" and " + folderText + L" stay there";
@@ -75,12 +75,12 @@ std::wstring whatStays(const std::wstring& file, const wchar_t* what, const std:
   return fileText + folderText + L" stays there";
 }
 
-// A recorded deletion that this start could not finish (what: "the model 'M'" or "the report 'R'
-// of the model 'M'"): the line says what stays where and why. Once its folder has moved out of the
-// tree the model or report does not show; before, nothing of it has gone, and it shows.
-std::runtime_error unfinishedDeletion(const std::wstring& what, const std::exception& why, const std::wstring& stays,
-                                      const DeletionPlaces& places) {
-  const std::wstring kind = what.rfind(L"the model", 0) == 0 ? L"model" : L"report";
+// A recorded deletion that this start could not finish (kind: "model" or "report"; what: "the
+// model 'M'" or "the report 'R' of the model 'M'"): the line says what stays where and why. Once
+// its folder has moved out of the tree the model or report does not show; before, nothing of it
+// has gone, and it shows.
+std::runtime_error unfinishedDeletion(const std::wstring& kind, const std::wstring& what, const std::exception& why,
+                                      const std::wstring& stays, const DeletionPlaces& places) {
   const std::wstring shown = places.beforeMove() ? L" and has not begun, and the " + kind + L" shows as it is: "
                                                  : L", and the " + kind + L" is not shown: ";
   return std::runtime_error(toUtf8(L"The deletion of " + what + L" is unfinished" + shown + stays +
@@ -172,7 +172,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         }
         kept = finishDeletion(intent, record);
       } catch (const std::exception& e) {
-        throw unfinishedDeletion(L"the model '" + intent.family + L"'", e,
+        throw unfinishedDeletion(L"model", L"the model '" + intent.family + L"'", e,
                                  whatStays(familyFolder + L".xml", L"model file", familyFolder, places), places);
       }
       if (kept) throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The model '" + intent.family + L"'", *kept)));
@@ -272,8 +272,8 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         }
         kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder);
       } catch (const std::exception& e) {
-        throw unfinishedDeletion(L"the " + report, e, whatStays(reportFolder + L".cln", L"descriptor", reportFolder, places),
-                                 places);
+        throw unfinishedDeletion(L"report", L"the " + report, e,
+                                 whatStays(reportFolder + L".cln", L"descriptor", reportFolder, places), places);
       }
       if (kept) throw std::runtime_error(toUtf8(keptAfterDeletionText(L"The " + report, *kept)));
       break;

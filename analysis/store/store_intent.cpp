@@ -162,6 +162,15 @@ std::wstring renameInTheWay(const std::wstring& folder, const std::wstring& fami
   return {};
 }
 
+void refuseDeletionDuringRename(const std::wstring& folder, const std::wstring& family, const std::wstring& report) {
+  if (const std::wstring refusal = renameInTheWay(folder, family, report, L"deleted"); !refusal.empty())
+    throw std::runtime_error(toUtf8(refusal) + "; nothing was deleted");
+}
+
+bool FamilyIntents::isDeleted(const std::wstring& report) const {
+  return std::find(deletedReports.begin(), deletedReports.end(), report) != deletedReports.end();
+}
+
 FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family) {
   FamilyIntents named;
   std::vector<std::wstring> records;

@@ -96,6 +96,10 @@ bool isDeletionRecorded(const std::wstring& folder, const std::wstring& family, 
 // together. "" when none does; records that do not read name nothing.
 std::wstring renameInTheWay(const std::wstring& folder, const std::wstring& family, const std::wstring& report,
                             const std::wstring& what);
+// Refuses a deletion of the model family, or of its report of that name when report is not empty,
+// while renameInTheWay names a rename of it: throws std::runtime_error with its sentence and
+// "; nothing was deleted".
+void refuseDeletionDuringRename(const std::wstring& folder, const std::wstring& family, const std::wstring& report);
 // What the intent records of family in folder (live or cut) name of it: the reports of its
 // report operations (a rename's both names), each with its record's path, and the records that
 // do not read (damaged, or of an operation this version does not know), which may name any of
@@ -111,6 +115,9 @@ struct FamilyIntents {
   std::vector<std::wstring> unreadable;                         // record paths (or the folder)
   std::vector<RecordedReportRename> renames;
   std::vector<std::wstring> deletedReports;
+
+  // True when report is among deletedReports.
+  bool isDeleted(const std::wstring& report) const;
 };
 FamilyIntents intentsOfFamily(const std::wstring& folder, const std::wstring& family);
 // The record at path; a damaged or hostile record throws ParseError.

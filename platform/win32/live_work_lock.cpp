@@ -13,6 +13,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
+#include "platform/win32/temp_file.h"
 
 namespace orvane {
 namespace {
@@ -154,11 +155,8 @@ std::optional<HeldFile> makeHeldNamelessFile(const std::string& folder, unsigned
   // Naming a nameless file goes through its descriptor's entry in /proc.
   static const bool namable = ::access("/proc/self/fd", X_OK) == 0;
   if (!namable || namelessRefused.load()) return std::nullopt;
-  HeldFile file(::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode));
-  if (!file.held()) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
-    throwSystemError(errno, failureText);
-  }
+  HeldFile file(openNamelessFile(folder, mode, failureText));
+  if (!file.held()) return std::nullopt;
   // Nobody else can reach a nameless file, so this never waits.
   if (lockRetrying(file.descriptor(), LOCK_EX | LOCK_NB) != 0) throwSystemError(errno, failureText);
   return file;

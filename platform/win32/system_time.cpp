@@ -46,4 +46,11 @@ bool localTimeAt(std::int64_t secondsSince1970, SystemTime& out) {
   return true;
 }
 
+std::int64_t localZoneOffsetAt(std::int64_t utcSeconds) noexcept {
+  const time_t at = static_cast<time_t>(utcSeconds);
+  tm parts{};
+  if (::localtime_r(&at, &parts) == nullptr) return 0;
+  return parts.tm_gmtoff;
+}
+
 }  // namespace orvane

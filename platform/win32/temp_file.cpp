@@ -33,13 +33,19 @@ TempFile createTempFile(const std::wstring& folder, const std::wstring& prefix) 
 
 int createNamelessTempFile() {
   const std::string folder = toUtf8(tempDirectory());
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int fd = openNamelessFile(folder, 0600, "Cannot create a temporary file in '" + folder + "'");
   if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    throwSystemError(errno, "Cannot create a temporary file in '" + folder + "'");
   const TempFile named = createTempFile(L"", L"orvane-");
   ::unlink(toUtf8(named.path).c_str());
   return named.fd;
+}
+
+int openNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, mode);
+  // A file system without nameless files says so in one of these (EISDIR: a kernel older than
+  // O_TMPFILE takes it for O_DIRECTORY).
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throwSystemError(errno, failureText);
+  return fd;
 }
 
 }  // namespace orvane

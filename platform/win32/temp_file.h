@@ -26,4 +26,10 @@ TempFile createTempFile(const std::wstring& folder, const std::wstring& prefix);
 // removed at once. Throws std::runtime_error with the system's text when it cannot be made.
 int createNamelessTempFile();
 
+// A new, empty file without a name in folder (UTF-8; "" is the current folder), opened with
+// open(O_TMPFILE) for reading and writing (close-on-exec, mode less the umask). -1 (errno set)
+// when the file system makes no nameless files; any other failure throws std::runtime_error
+// "<failureText>: <system text>".
+int openNamelessFile(const std::string& folder, unsigned mode, const std::string& failureText);
+
 }  // namespace orvane
