@@ -1,6 +1,5 @@
 #include "analysis/datasource/ado_connection_string.h"
 
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -111,17 +110,12 @@ bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColu
     return wrote;
   }
 
-  // The file's columns as read with the options written above. The stale-list check's reading is
-  // kept when it came after them (none was written): a reading takes Schema.ini's options but not
-  // its column list, so removing the list changes nothing it read.
-  std::optional<std::vector<ado::ColumnInfo>> scanned;
   const std::wstring col1 = schema.getString(fileName, L"Col1", L"!#!#");
   if (!ado::equalsAsciiNoCase(col1, L"!#!#")) {
     // A list written for an earlier version of the file would be read stale: compare it with
     // the file's own columns and rewrite it when they differ.
     const std::vector<std::wstring> stored = storedColumnNames(schema, fileName);
-    const bool optionsSaved = !unsaved;
-    std::vector<ado::ColumnInfo> actual = ado::scanTextFileColumns(folder, fileName, hasHeaders);
+    const std::vector<ado::ColumnInfo> actual = ado::scanTextFileColumns(folder, fileName, hasHeaders);
     bool same = stored.size() == actual.size();
     for (std::size_t i = 0; same && hasHeaders && i < stored.size(); ++i)
       same = ado::equalsAsciiNoCase(stored[i], schemaSafeName(actual[i].name));
@@ -131,13 +125,11 @@ bool TextConnString::updateSchemaIni(const std::wstring& fileName, bool skipColu
     }
     for (std::size_t i = 1; i <= stored.size(); ++i) schema.deleteKey(fileName, L"Col" + std::to_wstring(i));
     wrote = unsaved = true;
-    if (optionsSaved) scanned = std::move(actual);
   }
   // The file is read below with the options just written and without the stale list.
   save();
-  if (!scanned) scanned = ado::scanTextFileColumns(folder, fileName, hasHeaders);
   // A file without columns (empty, blank lines only) has no list to write.
-  if (scanned->empty()) return wrote;
+  if (ado::scanTextFileColumns(folder, fileName, hasHeaders).empty()) return wrote;
 
   FieldDescriptors fields;
   {
