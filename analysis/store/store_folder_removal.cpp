@@ -129,13 +129,6 @@ std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder, Folder
   return kept;
 }
 
-// The folder a symbolic link at path leads to, which the checks of a deletion look into: a
-// model or report kept on another disk is what lies there. path itself for anything else.
-std::wstring behindLink(const std::wstring& path) {
-  if (entryKindNoFollow(path) != EntryKind::Link) return path;
-  return realFolderPath(path).value_or(path);
-}
-
 // Removes a moved-out folder (at its own path, not behind a link) as removeMovedOutFolder says.
 std::optional<std::wstring> removeStoreFolder(const std::wstring& folder, StoreFolder kind, FolderEnd end) {
   // A file a user put there since the deletion's check stays with the folder.
@@ -163,6 +156,27 @@ void refuseFilesInUse(const std::wstring& folder) {
   if (const auto kept = fileKeptOpen(folder, true)) refuseFileInUse(folder, *kept, "nothing was deleted");
 }
 
+// The checks of a family folder's entries at familyFolder (a link there is not followed).
+void checkFamilyEntries(const std::wstring& familyFolder) {
+  if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
+  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
+  refuseFilesInUse(familyFolder);
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
+    refuseFilesInUse(path);
+    checkNoRunIn(path);
+  }
+}
+
+// The checks of a report folder's entries at reportFolder (a link there is not followed).
+void checkReportEntries(const std::wstring& reportFolder) {
+  if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
+  if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
+  refuseFilesInUse(reportFolder);
+  checkNoRunIn(reportFolder);
+}
+
 }  // namespace
 
 std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
@@ -185,25 +199,14 @@ std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
   return std::nullopt;
 }
 
-void checkFolderRemovable(const std::wstring& linkOrFolder) {
-  const std::wstring familyFolder = behindLink(linkOrFolder);
-  if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
-  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
-  refuseFilesInUse(familyFolder);
-  for (const std::wstring& name : listEntries(familyFolder)) {
-    const std::wstring path = concatPath(familyFolder, name);
-    if (entryKindNoFollow(path) != EntryKind::Folder) continue;
-    refuseFilesInUse(path);
-    checkNoRunIn(path);
-  }
+void checkFolderRemovable(const DeletionTarget& target) {
+  checkThrough(target, checkFamilyEntries);
+  target.checkRemovable(true);
 }
 
-void checkReportFolderRemovable(const std::wstring& linkOrFolder) {
-  const std::wstring reportFolder = behindLink(linkOrFolder);
-  if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
-  if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
-  refuseFilesInUse(reportFolder);
-  checkNoRunIn(reportFolder);
+void checkReportFolderRemovable(const DeletionTarget& target) {
+  checkThrough(target, checkReportEntries);
+  target.checkRemovable(false);
 }
 
 void removeFamilyFolder(const std::wstring& familyFolder) {
@@ -215,7 +218,7 @@ void removeFamilyFolder(const std::wstring& familyFolder) {
     syncFolder(parentFolder(familyFolder));
     return;
   }
-  checkFolderRemovable(familyFolder);
+  checkFamilyEntries(familyFolder);
   if (const auto kept = emptyFamily(familyFolder))
     refuseFileInUse(parentFolder(*kept), fileName(*kept), "it stays");
   syncFolder(parentFolder(familyFolder));
@@ -227,7 +230,7 @@ void removeReportFolder(const std::wstring& reportFolder) {
   if (kind != EntryKind::Folder) {
     deleteFile(reportFolder);
   } else {
-    checkReportFolderRemovable(reportFolder);
+    checkReportEntries(reportFolder);
     const std::vector<FileClaim> runsLeft = claimUnfinishedResults(reportFolder);
     removeCheckedReport(reportFolder);
   }
