@@ -32,9 +32,14 @@
 
 namespace orvane {
 
+// How an entry is told to be the model's: by the names the program gives its files, or, in a
+// folder a link leads to (another disk, where the user may keep files of any name), only when it
+// is what the model's documents are as well: a cluster's file names a GUID as the program writes
+// them, and a report's descriptor reads as one. A deletion through a followed link checks so.
+enum class Naming { ByName, ByDocument };
 // The path of the first entry below familyFolder that the program does not make; nothing when
 // there is none or the folder is missing.
-std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder);
+std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder, Naming naming = Naming::ByName);
 // The checks of a deletion of the family folder at target's place, before anything changes:
 // the folder a followed link leads to (deletion_target.h) is looked into through what target
 // holds; a link not followed has nothing behind it checked. Throws "The folder '<folder>' holds

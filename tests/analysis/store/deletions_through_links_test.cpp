@@ -268,6 +268,43 @@ TEST_F(DeletionsThroughLinks, AReportFolderOfAnotherUserRefusesTheDeletionHaving
   }
 }
 
+// On the other disk a link leads to, the user may keep files named as the program names its own:
+// those are not the model's when they are not what its documents are, and refuse its deletion
+// (or its report's) before anything changes, named.
+TEST_F(DeletionsThroughLinks, AUsersFilesNamedLikeTheProgramsBehindALinkRefuseTheDeletion) {
+  const struct {
+    const char* file;
+    const wchar_t* report;  // nullptr: Delete model
+  } cases[] = {
+      {"cluster-notes.clu", nullptr},
+      {"holiday.cln", nullptr},
+      {"Weekly/cluster-budget.mdb", L"Weekly"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(types());
+    fs::remove_all(root / "far");
+    fs::create_directories(types());
+    makeModel(L"Net1");
+    orvane::testing::keepBehindALink(types() / "Net1", root / "far" / "Net1");
+    writeFile(root / "far" / "Net1" / c.file, "the user's own");
+    std::map<std::string, std::string> far, before;
+    std::string said;
+    {
+      FileSystemSimpleModelTree tree(typeFolder);
+      far = everythingBelow(root / "far");
+      before = everythingBelow(types());
+      said = deleteIn(tree, L"Net1", c.report);
+    }
+    // Named where the deletion looked: behind the model's link, or through it for a report.
+    const fs::path named = (c.report ? types() : root / "far") / "Net1" / c.file;
+    EXPECT_TRUE(says(said, "holds '" + named.string() + "', which this program did not make")) << said;
+    EXPECT_TRUE(says(said, "nothing was deleted")) << said;
+    EXPECT_EQ(everythingBelow(root / "far"), far);
+    EXPECT_EQ(everythingBelow(types()), before);
+  }
+}
+
 // A model kept behind a link on another disk shares that folder with what the user keeps there:
 // a start removes no empty folder of the user's in it (it may be no cut report creation's).
 TEST_F(DeletionsThroughLinks, AStartKeepsAnEmptyFolderInALinkedModelFolder) {
