@@ -307,23 +307,33 @@ void BM_TextTableEqualityFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_TextTableEqualityFilter)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
 
-// An equality filter on a text column, as a family's data filter on a method or an action column
-// is run: shape 0 the filter (a lookup of a constant), 1 the same filter as a scan that no lookup
-// answers (`+Source`), the yardstick it should cost no more than.
+// An equality filter on a text column of few values, as a family's data filter on a web log's
+// method is run (`where Method = 'GET'`, which most records match): shape 0 the filter (a lookup of
+// a constant), 1 the same filter as a scan that no lookup answers (`+Method`), the yardstick it
+// should cost no more than.
 void BM_TextTableTextEqualityFilter(benchmark::State& state) {
-  const std::filesystem::path folder = joinFolder(state.range(0));
+  const std::int64_t records = state.range(0);
+  const std::filesystem::path folder = folderOf("methods" + std::to_string(records), [&](const std::filesystem::path& at) {
+    std::ofstream file(at / "web.csv", std::ios::binary);
+    file << "Time,Method,Url,Status,Bytes\r\n";
+    const char* const methods[] = {"GET", "GET", "GET", "GET", "GET", "GET", "POST", "GET", "HEAD", "GET"};
+    for (std::int64_t i = 0; i < records; ++i)
+      file << "2009-01-01 10:" << 10 + i % 50 << ":00," << methods[i % 10] << ",/page/" << i % 977 << ".html,"
+           << (i % 13 ? 200 : 404) << "," << i * 37 % 100000 << "\r\n";
+  });
   const ComPtr<ado::Connection> connection = openFolder(folder);
   const wchar_t* const statements[] = {
-      L"select Time, Source, Bytes from [events#csv] where Source = '10.0.1.44'",
-      L"select Time, Source, Bytes from [events#csv] where +Source = '10.0.1.44'",
+      L"select Time, Url, Bytes from [web#csv] where Method = 'GET'",
+      L"select Time, Url, Bytes from [web#csv] where +Method = 'GET'",
   };
   std::int64_t rows = 0;
   for (auto _ : state) rows = readAll(*connection, statements[state.range(1)]);
-  if (rows != 1) state.SkipWithError("the filter found the wrong rows");
+  if (rows != records / 10 * 8) state.SkipWithError("the filter found the wrong rows");
+  state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_TextTableTextEqualityFilter)
     ->ArgsProduct({{50000}, {0, 1}})
-    ->ArgNames({"rows", "shape"})
+    ->ArgNames({"records", "shape"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
