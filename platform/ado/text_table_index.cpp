@@ -178,6 +178,7 @@ void TextIndexMatches::start(const TextTableIndex& index, const std::vector<std:
   bufferEntries_ = std::max<std::size_t>(kMostMatchesHeld / std::max<std::size_t>(keys.size(), 1), 16);
   keys_.resize(keys.size());
   heap_.clear();
+  held_ = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {
     KeyEntries& entries = keys_[k];
     entries.key = keys[k];
@@ -205,6 +206,7 @@ void TextIndexMatches::start(const TextTableIndex& index, const std::vector<std:
 bool TextIndexMatches::refill(KeyEntries& entries) {
   entries.at = entries.end = nullptr;
   if (!entries.more) return false;
+  held_ -= entries.buffer.size();
   spilled_->read(entries.following, bufferEntries_, entries.buffer);
   entries.following += entries.buffer.size();
   // The key's entries end where another key's begin, or at the file's end.
@@ -212,10 +214,9 @@ bool TextIndexMatches::refill(KeyEntries& entries) {
   while (own < entries.buffer.size() && entries.buffer[own].key == entries.key) ++own;
   entries.more = own == entries.buffer.size() && own > 0;
   entries.buffer.resize(own);
-  std::size_t held = 0;
-  for (const KeyEntries& k : keys_) held += k.buffer.size();
+  held_ += own;
   std::size_t most = mostHeld.load(std::memory_order_relaxed);
-  while (held > most && !mostHeld.compare_exchange_weak(most, held, std::memory_order_relaxed)) {
+  while (held_ > most && !mostHeld.compare_exchange_weak(most, held_, std::memory_order_relaxed)) {
   }
   if (own == 0) return false;
   entries.at = entries.buffer.data();

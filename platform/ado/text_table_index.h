@@ -118,6 +118,7 @@ class TextIndexMatches {
   std::size_t bufferEntries_ = 0;  // a refill's entries
   std::vector<KeyEntries> keys_;
   std::vector<std::size_t> heap_;  // the keys with entries left, the least record number on top
+  std::size_t held_ = 0;           // entries in the buffers
 };
 
 // The most entries a lookup held at once since the last reset, for tests: a lookup's memory does
