@@ -84,10 +84,6 @@ bool isBeforeMove(const DeletionFolders& folders) { return !isThere(folders.movi
 
 bool hasLeftTheTree(const DeletionFolders& folders) { return !isThere(folders.moving) && isThere(folders.moved); }
 
-std::optional<FolderIdentity> linkedFolderOf(const std::wstring& path) {
-  return entryKindNoFollow(path) == EntryKind::Link ? folderIdentity(path) : std::nullopt;
-}
-
 DeletionFolders moveOutOfTree(const std::wstring& folder, const DeletionPlaces& places) {
   if (!isThere(folder)) return places.besideRecord;
   DeletionFolders to = places.besideRecord;

@@ -73,10 +73,6 @@ bool isBeforeMove(const DeletionFolders& folders);
 // True once the model file or the descriptor is out of the tree too: only the moved name is there.
 bool hasLeftTheTree(const DeletionFolders& folders);
 
-// The folder that the folder to delete at path stands for when path is a symbolic link (one an
-// administrator laid to another disk), which the intent record keeps; nothing otherwise.
-std::optional<FolderIdentity> linkedFolderOf(const std::wstring& path);
-
 // Moves folder (or whatever entry is there; nothing when nothing is) to the moving name of the
 // first place that takes it in one rename, beside the record, else beside the folder, and
 // flushes both folders; the place it went to. A move that cannot be made throws "The folder

@@ -12,6 +12,7 @@
 #include "analysis/base/guid_string.h"
 #include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/deletion_folder.h"
+#include "analysis/store/deletion_target.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/results_database_lock.h"
 #include "analysis/store/run_outcome_record.h"
@@ -84,14 +85,18 @@ std::optional<std::wstring> firstResultsFile(const std::wstring& folder) {
 
 }  // namespace
 
-bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
-  bool moved = false;
-  if (renamePath(oldPath, newPath) == 0) {
-    moved = renamePath(oldPath + extension, newPath + extension) == 0;
-    if (!moved) renamePath(newPath, oldPath);
+MoveFailure moveFolderAndFileSaying(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
+  MoveFailure failed{renamePath(oldPath, newPath), oldPath};
+  if (failed.error == 0) {
+    failed = {renamePath(oldPath + extension, newPath + extension), oldPath + extension};
+    if (failed.error != 0) renamePath(newPath, oldPath);
   }
   syncFolder(orvane::parentFolder(newPath));
-  return moved;
+  return failed;
+}
+
+bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension) {
+  return moveFolderAndFileSaying(oldPath, newPath, extension).error == 0;
 }
 
 MoveCompletion completeFolderAndFileMove(const std::wstring& oldPath, const std::wstring& newPath,
@@ -225,8 +230,16 @@ bool FileSystemModelFamily::makeFolderIfMissing() {
                           unreadable.front() + L"' records cannot be read: it may name it.");
       return false;
     }
+    // Listed just before another process began to delete or rename the model, whose folder has
+    // moved since: the records say so, or the model file has gone too. Nothing is made.
+    if (isBeingMovedAway()) throw FamilyChangedMeanwhile(familyFile_);
     try {
       createDirectory(folder_);
+      // A deletion or rename that began meanwhile finds no folder to move: what was made goes.
+      if (isBeingMovedAway()) {
+        removeDirectory(folder_);
+        throw FamilyChangedMeanwhile(familyFile_);
+      }
       problems_.push_back(folder_ + L": The model folder was missing; an empty one was made.");
     } catch (const std::system_error& e) {
       // A folder this process may not write: the family shows what its file holds. Anything
@@ -238,6 +251,26 @@ bool FileSystemModelFamily::makeFolderIfMissing() {
   }
   return true;
 }
+
+bool FileSystemModelFamily::isBeingMovedAway() const {
+  for (const std::wstring& path : intentRecords(parentFolder())) {
+    try {
+      const StoreIntent intent = readIntent(path);
+      if (intent.family != name()) continue;
+      if (intent.operation == IntentOperation::RenameFamily) return true;
+      // Once a deletion has left the tree, a model of the name is a new one.
+      if (intent.operation == IntentOperation::DeleteFamily && !hasLeftTheTree(deletionFoldersOf(path))) return true;
+    } catch (const std::exception&) {
+      // Gone since it was listed: its operation has ended, and the model file says how.
+    }
+  }
+  // Records are written before and cleared after the model file moves or goes.
+  return !fileExists(familyFile_);
+}
+
+FamilyChangedMeanwhile::FamilyChangedMeanwhile(const std::wstring& familyFile)
+    : std::runtime_error("The model of '" + toUtf8(familyFile) +
+                         "' is being deleted or renamed by another process; it is not opened") {}
 
 void FileSystemModelFamily::openFolder(Opening opening) {
   const bool repairCutWork = opening == Opening::Repair;
@@ -317,6 +350,7 @@ void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorde
         if (report != entry && dataFolderOfUnfinishedRename(recorded, report) == concatPath(folder_, entry)) return true;
     return false;
   };
+  const bool modelFolderIsLink = entryKindNoFollow(folder_) == EntryKind::Link;
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
@@ -330,6 +364,14 @@ void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorde
     if (isDataFolderOfRename(entry)) continue;
     if (const std::wstring kept = whyReportPairStays(recorded, entry, true); !kept.empty()) {
       problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln'; " + kept);
+      continue;
+    }
+    // In a model kept on another disk behind a link, an empty folder may be the user's own
+    // there rather than what a cut creation of a report left.
+    if (modelFolderIsLink && listEntries(path).empty()) {
+      problems_.push_back(path + L": An empty folder without a report descriptor '" + entry +
+                          L".cln' in the model's folder, which is a link; it is kept, as it may be a folder of the "
+                          L"user's there, and is not shown.");
       continue;
     }
     if (const std::optional<std::wstring> results = firstResultsFile(path)) {
@@ -570,20 +612,27 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   // Its folder and descriptor may be apart, under two names: only the rename's completion puts
   // them together again, and a deletion would take one and leave the other.
   refuseDeletionDuringRename(parentFolder(), name(), reportName);
-  // Refused before anything changes when the folder holds a file of the user's.
-  checkReportFolderRemovable(reportFolder);
   // From the folder's move on, the descriptor looks like one whose folder is missing (see
-  // repairReportFolderPairs); the record says the deletion is this process's.
+  // repairReportFolderPairs); the record says the deletion is this process's. Held from before
+  // the checks: a rename of the model (which takes the folder alone) comes before or after it.
   const FolderLock working(folder_, FolderLock::Mode::Shared);
+  refuseIfMovedAway("deleted");
+  lastDeletionNote_.clear();
+  // What a link there leads to is decided and taken first: the checks look into that folder.
+  const DeletionTarget target(reportFolder, parentFolder());
+  // Refused before anything changes when the folder holds a file of the user's, or holds what
+  // this process cannot remove.
+  checkReportFolderRemovable(target);
   StoreIntent intent{IntentOperation::DeleteReport, name(), reportName, L"", L"", {}};
   // A report an administrator keeps on another disk: what is deleted is what the link leads to.
-  intent.linkedFolder = linkedFolderOf(reportFolder);
+  intent.linkedFolder = target.linkedFolder();
   IntentRecord record = writeIntent(parentFolder(), intent);
   DeletionFolders out;
   try {
     // With the record in place no run starts into the report any more (unfinished_results.h):
     // one that started since the check above refuses the deletion here, before anything changed.
-    checkReportFolderRemovable(reportFolder);
+    checkReportFolderRemovable(target);
+    target.checkStillLeadsThere();
     // Out of the tree in one step, whatever process holds a file of it: the report is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
     out = moveOutOfTree(reportFolder, deletionPlacesOf(record.path(), intent));
@@ -604,12 +653,21 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
                  fromUtf8(e.what()));
   }
   // The report is gone; what a holder keeps of its folder goes at a start after it let go.
+  lastDeletionNote_ = target.notFollowed();
   if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder)) {
     debugLogText(L"Model tree: " +
                  keptAfterDeletionText(L"The report '" + reportName + L"' of the model '" + name() + L"'", *kept));
     return;
   }
   clearIntent(record);
+}
+
+void FileSystemModelFamily::refuseIfMovedAway(const char* what) const {
+  // Another process renamed or deleted the model since this one opened it: its paths lead
+  // nowhere, and an operation through them would answer for what it did not do.
+  if (directoryExists(folder_) && fileExists(familyFile_)) return;
+  throw std::runtime_error("The model '" + toUtf8(name()) +
+                           "' was renamed or deleted by another process since it was opened; nothing was " + what);
 }
 
 bool FileSystemModelFamily::renameClassification(ClassificationIterator position, const std::wstring& newName) {
@@ -619,12 +677,18 @@ bool FileSystemModelFamily::renameClassification(ClassificationIterator position
   if (oldName == newName) return true;
   if (!equalNoCase(oldName, newName) && !isClassificationNameFree(newName)) return false;
   // Between the moves of folder and descriptor, neither name has both (see
-  // repairReportFolderPairs).
+  // repairReportFolderPairs). Held from before anything is looked at: a rename of the model
+  // (which takes the folder alone) comes before or after it.
   const FolderLock working(folder_, FolderLock::Mode::Shared);
+  refuseIfMovedAway("renamed");
   IntentRecord record = writeIntent(parentFolder(), {IntentOperation::RenameReport, name(), oldName, newName, L"", {}});
-  const bool moved = moveFolderAndFile(concatPath(folder_, oldName), concatPath(folder_, newName), L".cln");
+  const std::wstring oldPath = concatPath(folder_, oldName), newPath = concatPath(folder_, newName);
+  const MoveFailure failed = moveFolderAndFileSaying(oldPath, newPath, L".cln");
   clearIntent(record);
-  if (!moved) return false;
+  if (failed.error != 0)
+    throw std::runtime_error("The report '" + toUtf8(oldName) + "' of the model '" + toUtf8(name()) +
+                             "' cannot be renamed to '" + toUtf8(newName) + "': '" + toUtf8(failed.path) +
+                             "' cannot be moved (" + systemErrorText(failed.error) + "); nothing was renamed");
   moveClassification(position, newName);
   return true;
 }

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ namespace orvane {
 
 class XmlFamilyConfig;
 class FileSystemModelFamily;
+
+// Thrown by opening a family whose folder is missing because another process is deleting or
+// renaming it (its intent record says so, or its model file has gone since): nothing was made.
+struct FamilyChangedMeanwhile : std::runtime_error {
+  explicit FamilyChangedMeanwhile(const std::wstring& familyFile);
+};
 
 class FileSystemClassification final : public Classification {
  public:
@@ -114,9 +121,14 @@ class FileSystemModelFamily final : public ModelFamily {
   // the moved folder; throws before anything changes for a file of a user's there, a run writing
   // there, a folder that cannot move, or an unfinished rename of the report.
   void deleteClassification(ClassificationIterator position) override;
-  // False for an empty or taken name, or when the folder or descriptor cannot be renamed (then
-  // nothing has changed); an invalid name throws.
+  // False for an empty or taken name; an invalid name throws, and so does a folder or descriptor
+  // that cannot be renamed, saying which and why (then nothing has changed). Deleting and
+  // renaming a report hold the model folder's lock shared all along, and a rename of the model
+  // takes it alone: one comes after the other, and one that finds the model renamed or deleted
+  // by another process since it was opened is refused, saying so.
   bool renameClassification(ClassificationIterator position, const std::wstring& newName) override;
+  // What the last deleteClassification left as it was (deletion_target.h); "" otherwise.
+  std::wstring lastDeletionNote() const override { return lastDeletionNote_; }
   bool isClassificationNameFree(const std::wstring& name) const override;
 
   const std::wstring& familyFile() const noexcept { return familyFile_; }
@@ -135,6 +147,9 @@ class FileSystemModelFamily final : public ModelFamily {
   // False when the family folder is missing and cannot be made (a folder this process may not
   // write): the family then shows what its file holds, and the problem says why.
   bool makeFolderIfMissing();
+  // True while an intent record names a deletion or rename of this family (the folder moves
+  // away), or once its model file has gone.
+  bool isBeingMovedAway() const;
   // Reads (and repairs, for Opening::Repair) the family folder: clusters, reports.
   void openFolder(Opening opening);
   void loadCluster(const std::wstring& descriptorPath);
@@ -156,6 +171,10 @@ class FileSystemModelFamily final : public ModelFamily {
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
   bool readTypeName() const;
+  // Refuses an operation on a report (what it would have done: "deleted", "renamed") when the
+  // model's folder or file is no longer where this process opened them (another process renamed
+  // or deleted the model); the caller holds the model folder's lock shared.
+  void refuseIfMovedAway(const char* what) const;
 
   std::wstring familyFile_;
   std::wstring folder_;
@@ -166,12 +185,20 @@ class FileSystemModelFamily final : public ModelFamily {
   std::wstring miscName_;
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
+  std::wstring lastDeletionNote_;
 };
 
 // Renames the folder oldPath to newPath, then the file oldPath+extension beside it, never over
 // an existing target; when the file cannot follow, the folder is moved back. True when both moved.
 // The folder holding them is flushed to disk.
 bool moveFolderAndFile(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
+// moveFolderAndFile saying what failed: the system's code (0 when both moved) and the path that
+// did not move.
+struct MoveFailure {
+  int error = 0;
+  std::wstring path;
+};
+MoveFailure moveFolderAndFileSaying(const std::wstring& oldPath, const std::wstring& newPath, const wchar_t* extension);
 // How completeFolderAndFileMove left a pair.
 struct MoveCompletion {
   enum class Outcome {

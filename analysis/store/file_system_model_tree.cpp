@@ -1,13 +1,16 @@
 #include "analysis/store/file_system_model_tree.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/store/deletion_folder.h"
+#include "analysis/store/deletion_target.h"
 #include "analysis/store/load_failure.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
@@ -20,6 +23,8 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_identity.h"
+#include "platform/win32/folder_lock.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/path_utilities.h"
 
@@ -59,6 +64,19 @@ void syncSchemaPorts(CustomSchemaMap& schemas) {
   Variant* used = findProperty(first->second, L"impl__isUsed");
   setProperty(second->second, L"knownServicePorts", ports ? *ports : Variant());
   setProperty(second->second, L"impl__isUsed", used ? changeType(*used, VT_I2) : Variant(std::int16_t{0}));
+}
+
+// Takes the folder's lock alone into alone, waiting a short while for operations that hold it
+// shared; false while one still does. A folder that is not there is nobody else's either.
+bool holdFolderAlone(const std::wstring& folder, std::optional<FolderLock>& alone) {
+  constexpr int kTries = 30;
+  for (int attempt = 1;; ++attempt) {
+    alone.emplace(folder, FolderLock::Mode::ExclusiveIfFree);
+    if (alone->held() || !directoryExists(folder)) return true;
+    alone.reset();
+    if (attempt == kTries) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 }  // namespace
@@ -118,6 +136,9 @@ void FileSystemSimpleModelTree::openFamily(const std::wstring& fileName) {
     const auto position = insertFamily(name);
     const auto& family = static_cast<const FileSystemModelFamily&>(*position->second);
     repairs_.insert(repairs_.end(), family.repairs().begin(), family.repairs().end());
+  } catch (const FamilyChangedMeanwhile&) {
+    // Another process's live deletion or rename: none of this start's business.
+    return;
   } catch (const std::exception& e) {
     // A stop of the work that opens the folder says nothing of the file.
     if (isInterruption(std::current_exception())) throw;
@@ -257,6 +278,7 @@ void FileSystemSimpleModelTree::copyPortLists(FileSystemModelFamily& family) {
 }
 
 void FileSystemSimpleModelTree::deleteModel(FamilyIterator position) {
+  lastDeletionNote_.clear();
   const std::wstring familyFile = concatPath(folder_, position->first + L".xml");
   try {
     deleteFamilyFiles(position->first);
@@ -272,17 +294,21 @@ void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
   // Its folder and model file may be apart, under two names: only the rename's completion puts
   // them together again, and a deletion would take one and leave the other.
   refuseDeletionDuringRename(folder_, name, L"");
-  // Refused before anything changes when the folder holds a file of the user's.
-  checkFolderRemovable(familyFolder);
+  // What a link there leads to is decided and taken first: the checks look into that folder.
+  const DeletionTarget target(familyFolder, folder_);
+  // Refused before anything changes when the folder holds a file of the user's, or holds what
+  // this process cannot remove.
+  checkFolderRemovable(target);
   StoreIntent intent{IntentOperation::DeleteFamily, name, L"", L"", L"", {}};
   // A model an administrator keeps on another disk: what is deleted is what the link leads to.
-  intent.linkedFolder = linkedFolderOf(familyFolder);
+  intent.linkedFolder = target.linkedFolder();
   IntentRecord record = writeIntent(folder_, intent);
   try {
     // With the record in place no run starts into the family's reports any more
     // (unfinished_results.h): one that started since the check above refuses the deletion here,
     // before anything changed.
-    checkFolderRemovable(familyFolder);
+    checkFolderRemovable(target);
+    target.checkStillLeadsThere();
     // Out of the tree in one step, whatever process holds a file of it: the model is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
     moveOutOfTree(familyFolder, deletionPlacesOf(record.path(), intent));
@@ -294,6 +320,7 @@ void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
   // gone; what a holder keeps of its folder goes at a start after it let go.
   if (const auto kept = finishDeletion(intent, record))
     debugLogText(L"Model tree: " + keptAfterDeletionText(L"The model '" + name + L"'", *kept));
+  lastDeletionNote_ = target.notFollowed();
 }
 
 std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const StoreIntent& intent, IntentRecord& record) {
@@ -355,6 +382,19 @@ RenameResult FileSystemSimpleModelTree::renameModel(FamilyIterator position, con
     return {RenameResult::Outcome::NotMoved, L"The model '" + oldName + L"' cannot be renamed while the deletion of "
                                              L"one of its reports is unfinished (its folder is '" + *pending +
                                              L"'); nothing was renamed."};
+  // No rename can move a mount point: refused before its record, which no start could complete.
+  if (isMountPoint(oldFolder))
+    return {RenameResult::Outcome::NotMoved, L"The folder '" + oldFolder + L"' of the model '" + oldName +
+                                             L"' is the mount point of another file system, which cannot be "
+                                             L"renamed; nothing was renamed."};
+  // An operation on one of its reports (or a training) holds the model's folder shared all
+  // along: the rename takes it alone, so that the two end as one after the other would.
+  std::optional<FolderLock> alone;
+  if (!holdFolderAlone(oldFolder, alone))
+    return {RenameResult::Outcome::NotMoved,
+            L"The model '" + oldName + L"' cannot be renamed while another operation uses it (a report being "
+            L"renamed or deleted, or a training, in this or another console); nothing was renamed. Try again once "
+            L"it has ended."};
   IntentRecord record = writeIntent(folder_, {IntentOperation::RenameFamily, oldName, L"", newName, L"", {}});
   if (!moveFolderAndFile(oldFolder, concatPath(folder_, newName), L".xml")) {
     clearIntent(record);

@@ -78,6 +78,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // names, when they cannot: nothing changes) and the family's port lists follow it.
   RenameResult renameModel(FamilyIterator position, const std::wstring& newName) override;
   bool isNameFree(const std::wstring& name) const override;
+  // What the last deleteModel left as it was: the folder a link at the model's folder led to,
+  // when the deletion did not follow it (deletion_target.h); "" otherwise.
+  std::wstring lastDeletionNote() const override { return lastDeletionNote_; }
 
   std::vector<DamagedFamily> damagedFamilies() const override { return damaged_; }
   // Deletes the family's folder and file as deleteModel does (a file of the user's left in the
@@ -132,6 +135,9 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Completes or undoes the cut operation of the held record and clears it; the line for the
   // list of repairs.
   std::wstring completeIntent(IntentRecord& record, const StoreIntent& intent);
+  // Gives up a cut deletion or rename of the family whose folder, a mount point, it never moved
+  // and cannot move (as the operation itself was refused): the record goes; the repair's line.
+  std::wstring givenUp(IntentRecord& record, const StoreIntent& intent, const std::wstring& familyFolder);
   // Adds to the list of repairs what opening the family repaired, when a completion opened it.
   void keepRepairsOf(const FileSystemModelFamily& family);
   // Names in the list of repairs the side files of documents in folder (before: their names then)
@@ -159,6 +165,7 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   std::vector<std::wstring> problems_;
   std::vector<std::wstring> repairs_;
   std::vector<DamagedFamily> damaged_;
+  std::wstring lastDeletionNote_;
   // The cut renames of families this start could not complete: old and new name.
   std::vector<std::pair<std::wstring, std::wstring>> unfinishedRenames_;
 };

@@ -12,9 +12,11 @@
 #include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/deletion_folder.h"
+#include "analysis/store/deletion_target.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/forwarding_serializers.h"
 #include "platform/win32/file_ops.h"
+#include "platform/win32/folder_identity.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/live_work_lock.h"
 #include "analysis/store/settings_paths.h"
@@ -167,7 +169,10 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         // Cut before its folder moved out: with the model file there nothing changed yet, and
         // the checks refuse as the deletion did.
         if (places.beforeMove()) {
-          if (fileExists(familyFolder + L".xml")) checkFolderRemovable(familyFolder);
+          if (fileExists(familyFolder + L".xml")) {
+            if (isMountPoint(familyFolder)) return givenUp(record, intent, familyFolder);
+            checkFolderRemovable(DeletionTarget(familyFolder, folder_, &intent.linkedFolder));
+          }
           moveOutOfTree(familyFolder, places);
         }
         kept = finishDeletion(intent, record);
@@ -180,6 +185,8 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
     }
     case IntentOperation::RenameFamily: {
       const std::wstring newFolder = concatPath(folder_, intent.to);
+      // The folder moves first: at its old name still, it has not moved, nor has the file.
+      if (isMountPoint(familyFolder) && fileExists(familyFolder + L".xml")) return givenUp(record, intent, familyFolder);
       const MoveCompletion moved = completeFolderAndFileMove(familyFolder, newFolder, L".xml");
       if (moved.outcome == MoveCompletion::Outcome::Unfinished) {
         // The family opens from where its folder is, and nothing is made in the other's place.
@@ -261,7 +268,8 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         // Cut before its folder moved out: with the descriptor there nothing changed yet.
         DeletionFolders out = places.current();
         if (places.beforeMove()) {
-          if (fileExists(reportFolder + L".cln")) checkReportFolderRemovable(reportFolder);
+          if (fileExists(reportFolder + L".cln"))
+            checkReportFolderRemovable(DeletionTarget(reportFolder, folder_, &intent.linkedFolder));
           out = moveOutOfTree(reportFolder, places);
         }
         // Once the descriptor is gone a report of the name is a new one, and stays.
@@ -281,6 +289,17 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
   }
   clearIntent(record);
   return describeIntent(intent, clusterName);
+}
+
+std::wstring FileSystemSimpleModelTree::givenUp(IntentRecord& record, const StoreIntent& intent,
+                                               const std::wstring& familyFolder) {
+  clearIntent(record);
+  const bool deletion = intent.operation == IntentOperation::DeleteFamily;
+  return std::wstring(deletion ? L"the deletion of the model '" + intent.family + L"'"
+                               : L"the renaming of " + renamed(intent)) +
+         L" was cut before it changed anything, and cannot be made: the model's folder '" + familyFolder +
+         L"' is the mount point of another file system, which can be neither moved nor removed; it has been given "
+         L"up, and the model stays as it was";
 }
 
 std::vector<std::wstring> FileSystemSimpleModelTree::namesInPendingIntents() const {

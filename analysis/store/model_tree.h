@@ -59,6 +59,8 @@ class ModelFamily {
   virtual std::wstring parentFolder() const = 0;
   virtual ClassificationIterator createClassification(const std::wstring& name) = 0;
   virtual void deleteClassification(ClassificationIterator position) = 0;
+  // As SimpleModelTree::lastDeletionNote, for the last deleteClassification.
+  virtual std::wstring lastDeletionNote() const { return {}; }
   // False when newName differs from the name ignoring case and is not free.
   virtual bool renameClassification(ClassificationIterator position, const std::wstring& newName);
   // prefix followed by the first number from 1 on that gives a free name; "" when none is free
@@ -139,6 +141,9 @@ class SimpleModelTree {
     return createModelFromFile(name, sourceFile, {});
   }
   virtual void deleteModel(FamilyIterator position) = 0;
+  // What the last deletion (of a model, or of a report for a family) left as it was although
+  // it stood in the deleted folder's place, as a sentence for the answer; "" when nothing.
+  virtual std::wstring lastDeletionNote() const { return {}; }
   // Renames the family at position, after checkRename's verdict: only kRenamed changes
   // anything. Storage failures other than a move that could not be made pass through.
   virtual RenameResult renameModel(FamilyIterator position, const std::wstring& newName);

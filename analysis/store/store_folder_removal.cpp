@@ -1,9 +1,12 @@
 #include "analysis/store/store_folder_removal.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
+#include "analysis/base/guid_string.h"
 #include "platform/win32/path_utilities.h"
+#include "platform/xml/xml_document.h"
 #include "analysis/store/store_work_files.h"
 #include "analysis/store/unfinished_results.h"
 #include "platform/win32/file_claim.h"
@@ -29,12 +32,42 @@ EntryKind listedEntryKind(const std::wstring& path, const std::wstring& name) {
   return kind;
 }
 
+// True when the file of folder named name, which has the name of a file the program makes, is
+// what the model's documents are: a cluster's file names its cluster by a GUID as the program
+// writes them, and a report's descriptor reads as one.
+bool isModelsDocument(const std::wstring& folder, const std::wstring& name) {
+  const std::wstring_view prefix = L"cluster-";
+  constexpr std::size_t kGuidLength = 36;
+  if (matchesWildcard(name, L"cluster-*")) {
+    const std::wstring_view rest = std::wstring_view(name).substr(prefix.size());
+    return rest.size() >= kGuidLength && isGuidString(rest.substr(0, kGuidLength)) &&
+           (rest.size() == kGuidLength || rest[kGuidLength] == L'.');
+  }
+  if (matchesWildcard(name, L"*.cln")) {
+    try {
+      const XmlDocument descriptor(concatPath(folder, name), false, false, L"");
+      return std::basic_string_view(descriptor.documentElement().name()) == PUGIXML_TEXT("Classification");
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether an entry is the model's by its name alone (Naming::ByName), or, in a folder a link
+// leads to (another disk, where the user keeps files of any name), only when it is what the
+// model's documents are too (Naming::ByDocument).
+bool isOwnEntry(StoreFolder kind, const std::wstring& folder, const std::wstring& name, Naming naming) {
+  return isStoreEntry(kind, name) && (naming == Naming::ByName || isModelsDocument(folder, name));
+}
+
 // The first entry of reportFolder that the store does not make there.
-std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder) {
+std::optional<std::wstring> foreignInReport(const std::wstring& reportFolder, Naming naming = Naming::ByName) {
   for (const std::wstring& name : listEntries(reportFolder)) {
     const std::wstring path = concatPath(reportFolder, name);
     const EntryKind kind = listedEntryKind(path, name);
-    if (kind != EntryKind::Missing && (kind != EntryKind::File || !isStoreEntry(StoreFolder::Report, name)))
+    if (kind != EntryKind::Missing &&
+        (kind != EntryKind::File || !isOwnEntry(StoreFolder::Report, reportFolder, name, naming)))
       return path;
   }
   return std::nullopt;
@@ -129,13 +162,6 @@ std::optional<std::wstring> emptyFamily(const std::wstring& familyFolder, Folder
   return kept;
 }
 
-// The folder a symbolic link at path leads to, which the checks of a deletion look into: a
-// model or report kept on another disk is what lies there. path itself for anything else.
-std::wstring behindLink(const std::wstring& path) {
-  if (entryKindNoFollow(path) != EntryKind::Link) return path;
-  return realFolderPath(path).value_or(path);
-}
-
 // Removes a moved-out folder (at its own path, not behind a link) as removeMovedOutFolder says.
 std::optional<std::wstring> removeStoreFolder(const std::wstring& folder, StoreFolder kind, FolderEnd end) {
   // A file a user put there since the deletion's check stays with the folder.
@@ -163,31 +189,9 @@ void refuseFilesInUse(const std::wstring& folder) {
   if (const auto kept = fileKeptOpen(folder, true)) refuseFileInUse(folder, *kept, "nothing was deleted");
 }
 
-}  // namespace
-
-std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder) {
-  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return std::nullopt;
-  for (const std::wstring& name : listEntries(familyFolder)) {
-    const std::wstring path = concatPath(familyFolder, name);
-    switch (listedEntryKind(path, name)) {
-      case EntryKind::File:
-        if (!isStoreEntry(StoreFolder::Family, name)) return path;
-        break;
-      case EntryKind::Folder:
-        if (auto foreign = foreignInReport(path)) return foreign;
-        break;
-      case EntryKind::Missing:
-        break;
-      default:
-        return path;
-    }
-  }
-  return std::nullopt;
-}
-
-void checkFolderRemovable(const std::wstring& linkOrFolder) {
-  const std::wstring familyFolder = behindLink(linkOrFolder);
-  if (auto foreign = findForeignEntry(familyFolder)) refuse(familyFolder, *foreign);
+// The checks of a family folder's entries at familyFolder (a link there is not followed).
+void checkFamilyEntries(const std::wstring& familyFolder, Naming naming = Naming::ByName) {
+  if (auto foreign = findForeignEntry(familyFolder, naming)) refuse(familyFolder, *foreign);
   if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return;
   refuseFilesInUse(familyFolder);
   for (const std::wstring& name : listEntries(familyFolder)) {
@@ -198,12 +202,48 @@ void checkFolderRemovable(const std::wstring& linkOrFolder) {
   }
 }
 
-void checkReportFolderRemovable(const std::wstring& linkOrFolder) {
-  const std::wstring reportFolder = behindLink(linkOrFolder);
+// The checks of a report folder's entries at reportFolder (a link there is not followed).
+void checkReportEntries(const std::wstring& reportFolder, Naming naming = Naming::ByName) {
   if (entryKindNoFollow(reportFolder) != EntryKind::Folder) return;
-  if (auto foreign = foreignInReport(reportFolder)) refuse(reportFolder, *foreign);
+  if (auto foreign = foreignInReport(reportFolder, naming)) refuse(reportFolder, *foreign);
   refuseFilesInUse(reportFolder);
   checkNoRunIn(reportFolder);
+}
+
+}  // namespace
+
+std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder, Naming naming) {
+  if (entryKindNoFollow(familyFolder) != EntryKind::Folder) return std::nullopt;
+  for (const std::wstring& name : listEntries(familyFolder)) {
+    const std::wstring path = concatPath(familyFolder, name);
+    switch (listedEntryKind(path, name)) {
+      case EntryKind::File:
+        if (!isOwnEntry(StoreFolder::Family, familyFolder, name, naming)) return path;
+        break;
+      case EntryKind::Folder:
+        if (auto foreign = foreignInReport(path, naming)) return foreign;
+        break;
+      case EntryKind::Missing:
+        break;
+      default:
+        return path;
+    }
+  }
+  return std::nullopt;
+}
+
+void checkFolderRemovable(const DeletionTarget& target) {
+  const Naming naming = target.isLink() ? Naming::ByDocument : Naming::ByName;
+  checkThrough(target, [naming](const std::wstring& folder) { checkFamilyEntries(folder, naming); });
+  target.checkRemovable(true);
+}
+
+void checkReportFolderRemovable(const DeletionTarget& target) {
+  // A report of a model kept behind a link lies on that disk too.
+  const bool linked = target.isLink() || entryKindNoFollow(parentFolder(target.place())) == EntryKind::Link;
+  const Naming naming = linked ? Naming::ByDocument : Naming::ByName;
+  checkThrough(target, [naming](const std::wstring& folder) { checkReportEntries(folder, naming); });
+  target.checkRemovable(false);
 }
 
 void removeFamilyFolder(const std::wstring& familyFolder) {
@@ -215,7 +255,7 @@ void removeFamilyFolder(const std::wstring& familyFolder) {
     syncFolder(parentFolder(familyFolder));
     return;
   }
-  checkFolderRemovable(familyFolder);
+  checkFamilyEntries(familyFolder);
   if (const auto kept = emptyFamily(familyFolder))
     refuseFileInUse(parentFolder(*kept), fileName(*kept), "it stays");
   syncFolder(parentFolder(familyFolder));
@@ -227,7 +267,7 @@ void removeReportFolder(const std::wstring& reportFolder) {
   if (kind != EntryKind::Folder) {
     deleteFile(reportFolder);
   } else {
-    checkReportFolderRemovable(reportFolder);
+    checkReportEntries(reportFolder);
     const std::vector<FileClaim> runsLeft = claimUnfinishedResults(reportFolder);
     removeCheckedReport(reportFolder);
   }

@@ -6,7 +6,8 @@
 // folder (the store's files, the work files of their saves), and report folders. A link inside
 // a folder counts as a user's entry and is never followed. A link at the folder's own place (a
 // model or report an administrator keeps on another disk) has the folder it leads to checked by
-// a deletion, and only a deletion that recorded that folder removes it (removeMovedOutFolder);
+// a deletion that follows it (deletion_target.h), through the folder it took when it began, and
+// only a deletion that recorded that folder removes it (removeMovedOutFolder);
 // removeFamilyFolder and removeReportFolder remove such a link itself. An entry the file system keeps of a removed file while it is open (FUSE,
 // NFS) is no user's: it goes with the folder, unless a process of this machine is seen to hold
 // it, which refuses the removal ("A process still uses a file of the folder ...") before anything
@@ -25,23 +26,33 @@
 #include <optional>
 #include <string>
 
+#include "analysis/store/deletion_target.h"
 #include "analysis/store/store_work_files.h"
 #include "platform/win32/folder_identity.h"
 
 namespace orvane {
 
+// How an entry is told to be the model's: by the names the program gives its files, or, in a
+// folder a link leads to (another disk, where the user may keep files of any name), only when it
+// is what the model's documents are as well: a cluster's file names a GUID as the program writes
+// them, and a report's descriptor reads as one. A deletion through a followed link checks so.
+enum class Naming { ByName, ByDocument };
 // The path of the first entry below familyFolder that the program does not make; nothing when
 // there is none or the folder is missing.
-std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder);
-// A symbolic link at familyFolder's place to a folder has that folder checked (a model kept on
-// another disk). Throws "The folder '<folder>' holds '<entry>', which this program did not make;
-// nothing was deleted" when findForeignEntry finds one, "A process still uses a file of the folder ..." for
-// a file the file system keeps open there (see above), and "A classification is writing its
-// results to '<path>' now; nothing was deleted" while a run goes on in one of its report folders.
-void checkFolderRemovable(const std::wstring& familyFolder);
-// The same check for one report folder (a link at its place to a folder followed too).
-void checkReportFolderRemovable(const std::wstring& reportFolder);
-// checkFolderRemovable, then removes the folder; a missing folder is no error.
+std::optional<std::wstring> findForeignEntry(const std::wstring& familyFolder, Naming naming = Naming::ByName);
+// The checks of a deletion of the family folder at target's place, before anything changes:
+// the folder a followed link leads to (deletion_target.h) is looked into through what target
+// holds; a link not followed has nothing behind it checked. Throws "The folder '<folder>' holds
+// '<entry>', which this program did not make; nothing was deleted" when findForeignEntry finds
+// one, "A process still uses a file of the folder ..." for a file the file system keeps open
+// there (see above), "A classification is writing its results to '<path>' now; nothing was
+// deleted" while a run goes on in one of its report folders, and what
+// DeletionTarget::checkRemovable refuses (a folder this process cannot change, a mount point).
+void checkFolderRemovable(const DeletionTarget& target);
+// The same checks for one report folder.
+void checkReportFolderRemovable(const DeletionTarget& target);
+// The checks of checkFolderRemovable for a plain folder, then removes it; a link there goes
+// itself; a missing folder is no error.
 void removeFamilyFolder(const std::wstring& familyFolder);
 // The same for one report folder (its entries are checked as a report folder's).
 void removeReportFolder(const std::wstring& reportFolder);

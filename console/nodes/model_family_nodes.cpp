@@ -290,9 +290,14 @@ HRESULT ModelFamilyNode::OnDelete(IConsole2* console) {
                                           QuestionButtons::YesNo);
   if (answer != Answer::Yes) return S_FALSE;
   selectOwnItem(console);
-  group().tree().deleteModel(position());
+  SimpleModelTree& tree = group().tree();
+  tree.deleteModel(position());
+  // What stood in the model's place but was not its own stays, and the answer says so.
+  const std::wstring note = tree.lastDeletionNote();
   // The caller holds this node until its handler returns; the group only lets go of it.
   group().removeChild(this);
+  if (!note.empty())
+    userDialogs().showMessage(nullptr, MessageIcon::Information, L"Delete model", note, Modality::Application);
   return S_OK;
 }
 

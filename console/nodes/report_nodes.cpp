@@ -162,7 +162,13 @@ HRESULT ClassificationGroupBase::OnRename(const std::wstring& newName) {
       throw;
     }
     ReloadResults();
-    return renamed ? S_OK : E_FAIL;
+    if (renamed) return S_OK;
+    // Unchanged: the answer says why.
+    userDialogs().showMessage(nullptr, MessageIcon::Information, L"Rename report",
+                              newName.empty() ? std::wstring(L"A report needs a name; the report keeps its name.")
+                                              : replaceInsert(L"Report with the name '%1' already exists.", newName),
+                              Modality::Application);
+    return S_FALSE;
   } catch (const std::exception& failed) {
     userDialogs().showMessage(nullptr, MessageIcon::Warning, L"Rename report", fromUtf8(failed.what()),
                               Modality::Application);
@@ -180,8 +186,12 @@ HRESULT ClassificationGroupBase::OnDelete(IConsole2* console) {
   if (position == family_->classificationsEnd()) throw std::runtime_error("The report is no longer in its model.");
   ReleaseResults();
   family_->deleteClassification(position);
+  // What stood in the report's place but was not its own stays, and the answer says so.
+  const std::wstring note = family_->lastDeletionNote();
   // The caller holds this node until its handler returns; the group only lets go of it.
   reportsGroup().RemoveChild(this);
+  if (!note.empty())
+    userDialogs().showMessage(nullptr, MessageIcon::Information, L"Delete report", note, Modality::Application);
   return S_OK;
 }
 

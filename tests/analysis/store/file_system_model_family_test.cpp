@@ -211,10 +211,18 @@ TEST_F(FamilyFixture, RenamingAReportMovesItsFolderAndDescriptor) {
   EXPECT_EQ(store_testing::fs::path(family.findClassification(L"Monthly")->second->folderPath()),
             familyFolder() / "Monthly");
 
-  // A descriptor gone behind the store's back: the folder is moved back and nothing changes.
+  // A descriptor gone behind the store's back: the folder is moved back, nothing changes, and
+  // the answer says which could not move and why.
   auto monthly = family.findClassification(L"Monthly");
   store_testing::fs::remove(familyFolder() / "Monthly.cln");
-  EXPECT_FALSE(family.renameClassification(monthly, L"Yearly"));
+  try {
+    family.renameClassification(monthly, L"Yearly");
+    ADD_FAILURE() << "a rename that moved nothing answered without a reason";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Monthly.cln' cannot be moved (No such file or directory); nothing was renamed"),
+              std::string::npos)
+        << e.what();
+  }
   EXPECT_TRUE(exists(familyFolder() / "Monthly"));
   EXPECT_FALSE(exists(familyFolder() / "Yearly"));
   EXPECT_EQ(monthly->second->name(), L"Monthly");

@@ -152,12 +152,16 @@ TEST_F(UnfinishedRename, ARenameWhoseNewNameWasTakenGoesBackAndSaysWhatWentBack)
 // A rename a crash cut before it moved anything, whose model or report folder will not move (a
 // mount point, an immutable folder): the start leaves the folder and its file together under the
 // old name, and Delete of the model or report shown is refused, naming the rename, with every file
-// as it was, start after start, until a start that can move the folder completes the rename.
+// as it was, start after start, until a start that can move the folder completes the rename. A
+// model's folder on a mount point has its rename given up instead.
 enum class Renamed { Model, Report };
 struct UnmovableCase {
   const char* name;
   Renamed renamed;
   store_testing::UnmovableFolder::How how;
+  // A model's folder that is a mount point never moves (unmounted, it would be another, empty
+  // folder): the start gives the rename up instead of keeping it.
+  bool givenUp = false;
 };
 
 struct UnfinishedRenameOfAnUnmovableFolder : UnfinishedRename, ::testing::WithParamInterface<UnmovableCase> {
@@ -179,6 +183,16 @@ TEST_P(UnfinishedRenameOfAnUnmovableFolder, DeleteIsRefusedNamingTheRenameAndNoS
   std::optional<store_testing::UnmovableFolder> unmovable;
   unmovable.emplace(model ? net1() : net1() / "Report1", GetParam().how);
   if (!unmovable->held()) GTEST_SKIP() << "no folder can be made unmovable here (no root, or no mounts or flags)";
+  if (GetParam().givenUp) {
+    const std::string said = shownByStart(typeFolder);
+    SCOPED_TRACE(said);
+    EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Report1;"));
+    EXPECT_TRUE(says(said, "repaired: the renaming of the model 'Net1' to 'Net9' was cut before it changed anything"));
+    EXPECT_FALSE(says(said, "problem:"));
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(shownByStart(typeFolder), "family Net1 clusters=1 reports=Report1;\n");
+    return;
+  }
   const std::string renaming = model ? "The renaming of the model 'Net1' to 'Net9'"
                                      : "The renaming of the report 'Report1' of the model 'Net1' to 'Daily'";
   std::map<std::string, std::string> before;
@@ -229,10 +243,10 @@ TEST_P(UnfinishedRenameOfAnUnmovableFolder, DeleteIsRefusedNamingTheRenameAndNoS
 }
 
 constexpr UnmovableCase kUnmovableCases[] = {
-    {"ModelOnAMountPoint", Renamed::Model, store_testing::UnmovableFolder::How::BindMounted},
-    {"ImmutableModelFolder", Renamed::Model, store_testing::UnmovableFolder::How::Immutable},
-    {"ReportOnAMountPoint", Renamed::Report, store_testing::UnmovableFolder::How::BindMounted},
-    {"ImmutableReportFolder", Renamed::Report, store_testing::UnmovableFolder::How::Immutable},
+    {"ModelOnAMountPoint", Renamed::Model, store_testing::UnmovableFolder::How::BindMounted, true},
+    {"ImmutableModelFolder", Renamed::Model, store_testing::UnmovableFolder::How::Immutable, false},
+    {"ReportOnAMountPoint", Renamed::Report, store_testing::UnmovableFolder::How::BindMounted, false},
+    {"ImmutableReportFolder", Renamed::Report, store_testing::UnmovableFolder::How::Immutable, false},
 };
 INSTANTIATE_TEST_SUITE_P(Folders, UnfinishedRenameOfAnUnmovableFolder, ::testing::ValuesIn(kUnmovableCases),
                          [](const ::testing::TestParamInfo<UnmovableCase>& info) { return std::string(info.param.name); });
