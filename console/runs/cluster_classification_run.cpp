@@ -195,7 +195,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   CustomSchemaMap schemas;
   serializer.loadCustomSchemas(getModelsFolder(), schemas);
   // From the start every analysis is left: a stop heard anywhere cuts what is left then.
-  AnalysesLeft left{L"", schemasFrom(schemas, 0), classification.useExhaustiveSearch && !schemas.empty()};
+  AnalysesLeft left{L"", schemasFrom(schemas, 0), classification.useExhaustiveSearch && !schemas.empty(), {}};
 
   // Every step up to the results' publication hears the Stop, also inside long reads, SQL
   // statements and scripts without a stop check of their own, which then end with an error.

@@ -155,9 +155,9 @@ MailOutcome outcomeOf(const SmtpResult& result, const std::wstring& to, const st
       break;
   }
   mail.kind = MailOutcome::Kind::NotSent;
-  // Why it failed: the server's own answer (to each recipient when it took none), else what
-  // ended the conversation.
-  if (result.acceptedRecipients.empty() && !mail.refused.empty()) {
+  // Why it failed: the server's own answer (to each recipient of a list when it took none), else
+  // what ended the conversation.
+  if (result.acceptedRecipients.empty() && mail.refused.size() > 1) {
     mail.reason = formatMessage(run_text::kMailAllRecipientsRefused, {refusedRecipientsText(mail.refused)});
     mail.refused.clear();  // said in the reason
     return mail;

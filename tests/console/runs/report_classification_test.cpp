@@ -31,6 +31,19 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingNotificator;
 
+// The report mails its results to `to` through `server` after each cluster's Analyze.
+void mailAfterAnalyze(ModelFamily& family, Classification& report, const std::wstring& server, const std::wstring& to) {
+  MailConfig mail;
+  mail.MailTo = to;
+  mail.MailFrom = L"orvane@sender.test";
+  mail.MailSmtp = server;
+  ASSERT_TRUE(mail.saveToIni());
+  ClassificationSettings settings;
+  family.configuration().loadClassificationSettings(settings, report);
+  settings.exportAndMail = true;
+  family.configuration().saveClassificationSettings(settings, report);
+}
+
 // Two trained clusters (one per host) and a third that was never trained.
 struct ReportOfThreeClusters : testing::TrainedReport {
   void SetUp() override {
@@ -40,17 +53,8 @@ struct ReportOfThreeClusters : testing::TrainedReport {
     ASSERT_FALSE(untrained->isTrained());
   }
 
-  // The report mails its results to `to` through `server` after each cluster's Analyze.
   void mailReportTo(const std::wstring& server, const std::wstring& to) {
-    MailConfig mail;
-    mail.MailTo = to;
-    mail.MailFrom = L"orvane@sender.test";
-    mail.MailSmtp = server;
-    ASSERT_TRUE(mail.saveToIni());
-    ClassificationSettings settings;
-    family->configuration().loadClassificationSettings(settings, *report);
-    settings.exportAndMail = true;
-    family->configuration().saveClassificationSettings(settings, *report);
+    mailAfterAnalyze(*family, *report, server, to);
   }
 
   ConcreteModel* untrained = nullptr;
@@ -283,15 +287,7 @@ TEST_F(ReportOfTwoClusters, TheMailsOfTwoRunsOverTwoLogsNameEachRun) {
   const auto sink = test_services::smtpSink();
   ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string to = test_services::uniqueRecipient("named");
-  MailConfig mail;
-  mail.MailTo = fromUtf8(to);
-  mail.MailFrom = L"orvane@sender.test";
-  mail.MailSmtp = fromUtf8(sink.server);
-  ASSERT_TRUE(mail.saveToIni());
-  ClassificationSettings settings;
-  family->configuration().loadClassificationSettings(settings, *report);
-  settings.exportAndMail = true;
-  family->configuration().saveClassificationSettings(settings, *report);
+  mailAfterAnalyze(*family, *report, fromUtf8(sink.server), fromUtf8(to));
 
   std::vector<std::wstring> named;
   for (const char* day : {"data", "next"}) {

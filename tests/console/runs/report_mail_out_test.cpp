@@ -245,6 +245,8 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     bool stop;
     bool withResults;
     std::vector<std::wstring> lines;
+    // The last line when it tells the time the server accepted the report.
+    std::function<std::wstring(const MailOutcome&)> sentLine = {};
   };
   const std::vector<Case> cases = {
       {"no server set", L"", L"to@sink.test", false, true,
@@ -268,8 +270,11 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
       // takes, and the outcome names each it refused.
       {"server refuses one recipient of three", refusingSome.server(), L"a@sink.test, refused@sink.test; c@sink.test",
        false, true,
-       {kSending, L"Mailing OK",
-        L"__SENT__ The smtp-server refused refused@sink.test (" + refusal + L")."}},
+       {kSending, L"Mailing OK"},
+       [&refusal](const MailOutcome& sent) {
+         return L"Sent to a@sink.test, c@sink.test: the smtp-server accepted the report at " +
+                localTimeText(sent.acceptedAt) + L". The smtp-server refused refused@sink.test (" + refusal + L").";
+       }},
       {"server refuses every recipient of two", refusingSome.server(), L"refused1@sink.test;refused2@sink.test", false,
        true,
        {kSending, L"Mailing Failed: the smtp-server refused every recipient: refused1@sink.test (" + refusal +
@@ -294,14 +299,7 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     const MailOutcome outcome = mailClusterResults(*report, *model, settings(0), notificator, timeouts);
     if (stopper.joinable()) stopper.join();
     std::vector<std::wstring> lines = c.lines;
-    // The time of the acceptance is the server's: what the sentence starts with is checked.
-    if (!lines.empty() && lines.back().rfind(L"__SENT__", 0) == 0) {
-      EXPECT_EQ(outcome.to, L"a@sink.test, c@sink.test");
-      lines.back() = mailOutcomeText(outcome);
-      EXPECT_EQ(lines.back().rfind(L"Sent to a@sink.test, c@sink.test: the smtp-server accepted the report at ", 0), 0u)
-          << toUtf8(lines.back());
-      EXPECT_NE(lines.back().find(c.lines.back().substr(9)), std::wstring::npos) << toUtf8(lines.back());
-    }
+    if (c.sentLine) lines.push_back(c.sentLine(outcome));
     EXPECT_EQ(notificator.lines, lines);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(tmpIsEmpty());

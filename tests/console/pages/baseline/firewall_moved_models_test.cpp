@@ -17,26 +17,14 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Connection;
+using testing::dayWithFindings;
 using testing::FirewallAnalysisRoad;
 using testing::joined;
 using testing::RecordingNotificator;
 using testing::schemaFailures;
-using testing::visitors;
-
-// Tuesday's visitors with a slow scan of a host that serves nobody, a burst of 40 connections to
-// the web server in a minute and a program calling home every 300 s: a finding for each
-// component.
-std::vector<Connection> dayWithFindings() {
-  std::vector<Connection> day = visitors(2);
-  for (int i = 0; i < 5; ++i) day.push_back({1800 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
-  for (int i = 0; i < 40; ++i) day.push_back({7200 + i, true, "10.0.0.80", 80, "203.0.113.66", 40000 + i});
-  for (int i = 0; i < 20; ++i) day.push_back({600 + 300 * i, false, "10.0.0.7", 41000 + 7 * i, "203.0.113.50", 443});
-  return day;
-}
 
 // Every finding of the cluster's results in the report: "agent|local:port|foreign", sorted.
-std::vector<std::wstring> findingsOf(const Classification& report, const ConcreteModel& cluster) {
+std::vector<std::wstring> agentFindings(const Classification& report, const ConcreteModel& cluster) {
   const std::wstring main = clusterMainTableName(cluster);
   std::vector<std::wstring> found;
   for (const auto& row : testing::queryResults(
@@ -50,12 +38,12 @@ std::vector<std::wstring> findingsOf(const Classification& report, const Concret
   return found;
 }
 
-std::string readFile(const fs::path& path) {
+std::string familyFileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool hasAgent(const std::vector<std::wstring>& findings, const std::wstring& agent) {
+bool foundBy(const std::vector<std::wstring>& findings, const std::wstring& agent) {
   return std::any_of(findings.begin(), findings.end(),
                      [&agent](const std::wstring& f) { return f.rfind(agent + L"|", 0) == 0; });
 }
@@ -70,16 +58,16 @@ TEST_F(FirewallAnalysisRoad, AFamilyWhoseModelsFolderWasRestoredElsewhereFindsWh
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(rows[0].successful) << toUtf8(joined(run.lines));
   }
-  const std::vector<std::wstring> before = findingsOf(*report, **family->modelsBegin());
+  const std::vector<std::wstring> before = agentFindings(*report, **family->modelsBegin());
   for (const wchar_t* agent : {L"Slow scan recognition", L"Connection aggregation", L"Periodic sequences"})
-    ASSERT_TRUE(hasAgent(before, agent)) << toUtf8(agent);
+    ASSERT_TRUE(foundBy(before, agent)) << toUtf8(agent);
 
   // The data folder restored under another path on another machine: the old place is gone.
   const fs::path made = scratch.path() / "data";
   const fs::path restored = scratch.path() / "restored" / "data";
   fs::create_directories(restored.parent_path());
   fs::copy(made, restored, fs::copy_options::recursive);
-  const std::string familyFileBefore = readFile(restored / "orvane" / "Models" / "Firewall Traffic" / "Firewall1.xml");
+  const std::string familyFileBefore = familyFileText(restored / "orvane" / "Models" / "Firewall Traffic" / "Firewall1.xml");
   fs::remove_all(made);
   ::setenv("XDG_DATA_HOME", restored.c_str(), 1);
 
@@ -91,10 +79,10 @@ TEST_F(FirewallAnalysisRoad, AFamilyWhoseModelsFolderWasRestoredElsewhereFindsWh
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(schemaFailures(run.lines), std::vector<std::wstring>{});
   EXPECT_TRUE(rows[0].successful) << toUtf8(rows[0].details);
-  EXPECT_EQ(findingsOf(*movedReport, **moved->modelsBegin()), before);
+  EXPECT_EQ(agentFindings(*movedReport, **moved->modelsBegin()), before);
   // The family file keeps the paths as it stored them: a console still at the old place reads
   // them as it always did.
-  EXPECT_EQ(readFile(restored / "orvane" / "Models" / "Firewall Traffic" / "Firewall1.xml"), familyFileBefore);
+  EXPECT_EQ(familyFileText(restored / "orvane" / "Models" / "Firewall Traffic" / "Firewall1.xml"), familyFileBefore);
 }
 
 TEST_F(FirewallAnalysisRoad, ARunWhoseAnalysisComponentFailedIsNoCompletedAnalysis) {
@@ -122,9 +110,9 @@ TEST_F(FirewallAnalysisRoad, ARunWhoseAnalysisComponentFailedIsNoCompletedAnalys
   EXPECT_NE(title.find(L"Failed: " + failure), std::wstring::npos) << toUtf8(title);
   saveResultsView("firewall-failed-component-title.png", 1000, 420);
   // The results of the kernel and of the components that ran are published all the same.
-  const std::vector<std::wstring> found = findingsOf(*report, *cluster);
-  EXPECT_TRUE(hasAgent(found, L"Periodic sequences"));
-  EXPECT_FALSE(hasAgent(found, L"Slow scan recognition"));
+  const std::vector<std::wstring> found = agentFindings(*report, *cluster);
+  EXPECT_TRUE(foundBy(found, L"Periodic sequences"));
+  EXPECT_FALSE(foundBy(found, L"Slow scan recognition"));
 }
 
 }  // namespace
