@@ -445,6 +445,7 @@ bool CCiscoPIXLogReaderBase::parseCounted(View<Char> line, CiscoConnectionRow& r
     }
   }
   if (result == Parsed::Malformed) malformed_.countLine([this] { return placeOfLine(); });
+  if (result == Parsed::OtherMessage) ++malformed_.otherMessages;
   return result == Parsed::Record;
 }
 
@@ -460,7 +461,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parse(View<Char> line, Ci
     case 302002: return pixTeardown(body, row);
     case 302014: return teardown(body, row, false);
     case 302016: return teardown(body, row, true);
-    default: return Parsed::NoRecord;
+    default: return Parsed::OtherMessage;
   }
 }
 

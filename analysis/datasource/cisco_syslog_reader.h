@@ -20,7 +20,8 @@
 // the mapped address and any text after the "to" endpoint are passed over.
 //
 // Damaged input never stops reading: a line that is not a connection message, a malformed
-// message and a Teardown of an unknown connection are skipped (malformed ones are counted).
+// message and a Teardown of an unknown connection are skipped (malformed ones are counted, and
+// so are messages of other numbers, which this type does not read: malformedLines()).
 // The table of open connections is bounded: when a log keeps opening connections that are never
 // torn down, the oldest entries are dropped (counted in evictedCount) instead of memory growing
 // for ever. Going back to the first message empties the table (backToFirstMessage): a
@@ -172,7 +173,8 @@ class CCiscoPIXLogReaderBase {
   }
   // Lines that looked like messages but could not be read (bad header, time stamp or body).
   std::uint64_t malformedLineCount() const noexcept { return malformed_.count; }
-  // Those lines, with where the first lies.
+  // Those lines, with where the first lies, and the count of the messages that are not connection
+  // messages (otherMessages).
   const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
   bool isInternalInterface(std::wstring_view name) const;
 
@@ -192,7 +194,9 @@ class CCiscoPIXLogReaderBase {
   std::wstring currentLine_;
 
  private:
-  enum class Parsed { Record, NoRecord, Malformed, Undecided };
+  // OtherMessage: a message read whole that is not a connection message (a denied connection,
+  // say), counted beside the malformed lines.
+  enum class Parsed { Record, NoRecord, Malformed, Undecided, OtherMessage };
   template <class Char>
   bool parseCounted(std::basic_string_view<Char> line, CiscoConnectionRow& row);
   template <class Char>

@@ -1,7 +1,9 @@
 // What a reader of a log left out as damaged: the lines (or the rows of a stored log) that gave
 // no record because they could not be read, and where the first of them lies, so that a run can
 // say what it did not see instead of dropping it without a word. Lines a reader passes over by
-// design (other messages, records of traffic it does not keep) are not left out in this sense.
+// design (records of traffic it does not keep) are not left out in this sense; whole messages of
+// other kinds than the type reads (a firewall's denied connections beside its connections) are
+// counted apart, so that a run can say that part of its source never became events.
 //
 // Plain values; a reader keeps its own and hands out copies.
 #pragma once
@@ -21,6 +23,12 @@ struct InputPlace {
 struct LinesLeftOut {
   std::uint64_t count = 0;
   InputPlace first;  // of the first line left out, when count > 0
+  // Lines that are messages of other kinds than the events the type reads: read whole, they are
+  // not damaged, and not events either.
+  std::uint64_t otherMessages = 0;
+
+  // Anything to tell: damaged lines or other messages.
+  bool any() const noexcept { return count > 0 || otherMessages > 0; }
 
   // One more line left out; placeOfLine() (the line's InputPlace) is asked for the first only,
   // so counting costs nothing more on the lines after it.

@@ -16,12 +16,15 @@ constexpr wchar_t kNotesTable[] = L"orvane_RunNotes";
 // The kinds of notes, one row each (the schemas not run, one row per schema, in their order).
 constexpr wchar_t kMadeBy[] = L"madeBy";                    // name: the run's id; number: when
 constexpr wchar_t kSource[] = L"source";                    // name: what the run read
+constexpr wchar_t kPeriod[] = L"period";                    // name: the period the run applied
+constexpr wchar_t kFilter[] = L"filter";                    // name: the report's filter it applied
 constexpr wchar_t kStopped[] = L"stopped";                  // number: the events kept
 constexpr wchar_t kSchemaCut[] = L"schemaCut";              // name: the schema's file name
 constexpr wchar_t kSchemaNotRun[] = L"schemaNotRun";        // name: the schema's file name
 constexpr wchar_t kLeastTypical[] = L"leastTypicalNotChosen";
 constexpr wchar_t kLinesLeftOut[] = L"linesLeftOut";        // number: the lines
 constexpr wchar_t kFirstLeftOut[] = L"firstLineLeftOut";    // name: the file ("" a table); number: the line
+constexpr wchar_t kOtherMessages[] = L"otherMessages";      // number: the lines
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
 
@@ -45,6 +48,8 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
   if (const std::optional<ResultsMadeBy>& made = notes.madeBy) {
     note(kMadeBy, Variant(made->run), Variant(made->at));
     if (!made->source.empty()) note(kSource, Variant(made->source), Variant::null());
+    if (!made->period.empty()) note(kPeriod, Variant(made->period), Variant::null());
+    if (!made->filter.empty()) note(kFilter, Variant(made->filter), Variant::null());
   }
   if (const std::optional<StoppedRunNote>& stop = notes.stopped) {
     note(kStopped, Variant::null(), Variant(stop->eventsKept));
@@ -56,6 +61,8 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
     note(kLinesLeftOut, Variant::null(), Variant(static_cast<std::int64_t>(left.count)));
     note(kFirstLeftOut, Variant(left.first.file), Variant(static_cast<std::int64_t>(left.first.line)));
   }
+  if (const std::uint64_t other = notes.linesLeftOut.otherMessages; other > 0)
+    note(kOtherMessages, Variant::null(), Variant(static_cast<std::int64_t>(other)));
 
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(databasePath));
@@ -93,6 +100,10 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       made.at = number;
     } else if (kind == kSource) {
       made.source = textOf(row.at(1));
+    } else if (kind == kPeriod) {
+      made.period = textOf(row.at(1));
+    } else if (kind == kFilter) {
+      made.filter = textOf(row.at(1));
     } else if (kind == kStopped) {
       stopped = true;
       stop.eventsKept = number;
@@ -106,6 +117,8 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       notes.linesLeftOut.count = number > 0 ? static_cast<std::uint64_t>(number) : 0;
     } else if (kind == kFirstLeftOut) {
       notes.linesLeftOut.first = {textOf(row.at(1)), number > 0 ? static_cast<std::uint64_t>(number) : 0};
+    } else if (kind == kOtherMessages) {
+      notes.linesLeftOut.otherMessages = number > 0 ? static_cast<std::uint64_t>(number) : 0;
     }
   }
   if (stopped) notes.stopped = std::move(stop);

@@ -2,8 +2,8 @@
 // database (table orvane_RunNotes, one row per note), so that whatever shows the results says
 // it, after a restart too: which run made them (its id, when, from which source), a Stop that
 // cut the run (the events the results keep, the analysis it cut while it ran, those it left
-// unrun, the least typical events not chosen), and the lines of the source it left out as
-// damaged.
+// unrun, the least typical events not chosen), the lines of the source it left out as damaged,
+// and how many were messages of other kinds than the type reads.
 //
 // A run writes its notes into its unfinished results before it publishes them
 // (unfinished_results.h), so the notes are put in place together with the results, by the one
@@ -42,6 +42,10 @@ struct ResultsMadeBy {
   std::wstring run;
   std::int64_t at = 0;  // seconds since 1970, UTC
   std::wstring source;
+  // The report's period and its own filter as the run applied them, in words; "" when the run
+  // did not tell them (results made before they were kept), and the filter "" when none was set.
+  std::wstring period = {};
+  std::wstring filter = {};
 
   bool operator==(const ResultsMadeBy&) const = default;
 };
@@ -51,7 +55,7 @@ struct ResultsRunNotes {
   std::optional<StoppedRunNote> stopped;
   LinesLeftOut linesLeftOut;
 
-  bool empty() const noexcept { return !madeBy && !stopped && linesLeftOut.count == 0; }
+  bool empty() const noexcept { return !madeBy && !stopped && !linesLeftOut.any(); }
 };
 
 // Writes the notes into the results database at databasePath (no store may hold it in a

@@ -128,6 +128,11 @@ std::string runOutcomeBytes(const RunOutcomeRecord& record) {
   addText(root, "Details", record.details);
   addText(root, "Source", record.source);
   addText(root, "MailStep", record.mailText);
+  if (record.mailAcceptedAt != 0) {
+    pugi::xml_node accepted = root.append_child("MailAccepted");
+    accepted.append_attribute("at") = std::to_string(record.mailAcceptedAt).c_str();
+    accepted.text().set(xmlEscapedUtf8(record.mailAcceptedText).c_str());
+  }
   std::ostringstream out;
   document.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);
   return out.str();
@@ -155,6 +160,15 @@ RunOutcomeRecord runOutcomeOfBytes(const std::string& bytes, const std::wstring&
   record.details = textOf(root, "Details", what);
   record.source = textOf(root, "Source", what);
   record.mailText = textOf(root, "MailStep", what);
+  // Records written before the instant was kept have none: their sentence is shown as written.
+  if (const pugi::xml_node accepted = root.child("MailAccepted")) {
+    const std::string_view instant = accepted.attribute("at").value();
+    if (instant.empty() ||
+        std::from_chars(instant.data(), instant.data() + instant.size(), record.mailAcceptedAt).ptr !=
+            instant.data() + instant.size())
+      unreadable(what, "the time its report was accepted is no number");
+    record.mailAcceptedText = textOf(root, "MailAccepted", what);
+  }
   return record;
 }
 

@@ -44,6 +44,11 @@ struct RunOutcomeRecord {
   std::wstring source;       // what the run read; "" when it is not told
   MailStep mail = MailStep::NotAsked;
   std::wstring mailText;     // what the mail step said
+  // Sent: when the server accepted the report (seconds since 1970, UTC; 0 not kept), and the
+  // text mailText shows that time in, in the clock of the console that ran: a console in
+  // another zone shows the instant in its own.
+  std::int64_t mailAcceptedAt = 0;
+  std::wstring mailAcceptedText;
 
   bool operator==(const RunOutcomeRecord&) const = default;
 };

@@ -7,6 +7,7 @@
 
 #include "analysis/filter/filter_xml.h"
 #include "analysis/store/model_column_binder.h"
+#include "analysis/store/own_folder_paths.h"
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path.h"
 #include "platform/oleaut/text_case.h"
@@ -250,6 +251,10 @@ void XmlSerializer::loadCustomSchemas(const std::wstring& modelFolder, CustomSch
   CustomSchemaMap loaded;
   std::vector<std::wstring> skipped;
   const XmlNode section = childElement(root(), L"CustomSchemas");
+  // A family file's own folder is beside it under its name: the port lists its schemas read.
+  const std::wstring& file = path();
+  const std::wstring ownFolder =
+      file.size() > 4 && file.compare(file.size() - 4, 4, L".xml") == 0 ? file.substr(0, file.size() - 4) : L"";
   for (const XmlNode& node : descendantElements(section, L"CustomSchema")) {
     const XmlElement schema(node);
     const std::wstring progId = schema.attribute(L"progId").getString();
@@ -259,8 +264,14 @@ void XmlSerializer::loadCustomSchemas(const std::wstring& modelFolder, CustomSch
       continue;
     }
     SchemaProperties& properties = loaded[L"script:" + script];
-    for (const XmlNode& property : descendantElements(node, L"Properties"))
-      properties.emplace_back(XmlElement(property).attribute(L"name").getString(), readVariantValue(property));
+    for (const XmlNode& property : descendantElements(node, L"Properties")) {
+      Variant value = readVariantValue(property);
+      if (value.vt() == VT_BSTR && !ownFolder.empty()) {
+        const std::wstring place = pathInOwnFolder(value.bstr(), ownFolder);
+        if (place != value.bstr()) value = Variant(place);
+      }
+      properties.emplace_back(XmlElement(property).attribute(L"name").getString(), std::move(value));
+    }
   }
   schemas = std::move(loaded);
   skippedSchemas_ = std::move(skipped);

@@ -96,7 +96,9 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   void loadProperties3D(std::int32_t chart, Properties3D& view) override;
   // A progId that is absolute, climbs out with "..", or leads outside the folder through a
   // link, and one whose file is missing, is left out of schemas and listed in
-  // skippedSchemas(); it stays in the document.
+  // skippedSchemas(); it stays in the document. A property that names a place in the family's
+  // own folder as it was when written (before the models folder moved) is read as that place in
+  // the folder beside this file now (own_folder_paths.h).
   void loadCustomSchemas(const std::wstring& modelFolder, CustomSchemaMap& schemas) override;
   bool hasLearningResults() override;
   void clearLearningResults() override;

@@ -229,7 +229,10 @@ HRESULT ClassificationGroup::OnMenuCommand(IConsole2* console, IConsoleNameSpace
   const ReportExportOutcome outcome =
       exportReportWithProgress(QApplication::activeWindow(), *family_, *report_, chooser.chosenPath());
   std::vector<std::wstring> cuts;
-  for (const ExportedCluster& exported : outcome.exported) cuts.push_back(exportCutText(exported.cluster, exported.rows));
+  for (const ExportedCluster& exported : outcome.exported) {
+    cuts.push_back(exportOfEarlierAnalyzeText(exported.cluster, exported.rows));
+    cuts.push_back(exportCutText(exported.cluster, exported.rows));
+  }
   showExportCuts(cuts);
   showExportFailures(outcome.failures);
   return S_OK;
@@ -308,7 +311,8 @@ HRESULT ClassificationGroupPreBuilt::OnMenuCommand(IConsole2* console, IConsoleN
   if (!file) return S_FALSE;
   const ClusterExportEnd end = exportClusterWithProgress(QApplication::activeWindow(), *report_, first, *file);
   if (end.kind != ClusterExportEnd::Kind::Written) return S_FALSE;
-  showExportCuts({exportCutText(shownClusterName(first), end.rows)});
+  showExportCuts({exportOfEarlierAnalyzeText(shownClusterName(first), end.rows),
+                  exportCutText(shownClusterName(first), end.rows)});
   return S_OK;
 }
 

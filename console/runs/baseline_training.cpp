@@ -155,7 +155,7 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
     // Closing ends a reading ahead, whose counts are then the source's.
     source->close();
     leftOut = source->linesLeftOut();
-    if (leftOut.count > 0) user.notify(linesLeftOutText(leftOut), LineKind::Progress);
+    if (leftOut.any()) user.notify(linesLeftOutText(leftOut), LineKind::Progress);
     if (trained->outcome == TrainingOutcome::Trained) {
       publication.emplace(*model.family(), model);
       schemas(model);

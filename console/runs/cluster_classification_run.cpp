@@ -17,11 +17,13 @@
 #include "analysis/store/store_loan.h"
 #include "analysis/store/unfinished_results.h"
 #include "console/runs/run_failure.h"
+#include "console/runs/run_naming.h"
 #include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/qt_text.h"
+#include "platform/win32/string_resources.h"
 
 namespace orvane {
 
@@ -46,6 +48,9 @@ struct AnalysesLeft {
   std::wstring running;              // the schema whose classify runs now
   std::vector<std::wstring> notRun;  // the schemas not started yet, by file name
   bool leastTypical = false;         // exhaustive search's choice of the least typical events
+  // The schemas that failed, each as "Analysis schema <file> failed: <why>": the run is then no
+  // completed analysis, whatever the others found.
+  std::vector<std::wstring> failed;
 };
 
 std::vector<std::wstring> schemasFrom(const CustomSchemaMap& schemas, std::size_t first) {
@@ -108,8 +113,9 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
         if (notificator.isAborted()) return true;
         // A schema's own failure does not end the run: the kernel's results stand, and the
         // line says which analysis is missing from them.
-        notificator.notify(run_text::kSchemaFailed + name + L": " + runFailureText(std::current_exception()),
-                           LineKind::Progress);
+        const std::wstring why = runFailureText(std::current_exception());
+        notificator.notify(run_text::kSchemaFailed + name + L": " + why, LineKind::Progress);
+        left.failed.push_back(formatMessage(run_text::kSchemaRunFailed, {file, why}));
       } catch (...) {
         store.discardUncommitted();  // the run ends: what the schema wrote goes with it
         throw;
@@ -181,11 +187,15 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   ClassificationSettings classification;
   config.loadClassificationSettings(classification, run.report, &model);
   const EventFilterClausePtr filter = sourceFilter(model, config, classification);
+  // The period and the report's filter as this reading applies them, named with its results.
+  const std::wstring periodApplied =
+      classification.timeColumn.empty() ? std::wstring(run_text::kPeriodAllData) : periodText(classification.period);
+  const std::wstring filterApplied = reportFilterText(classification.filter);
   const std::vector<OrderItem> order = clusterSourceOrder(settings.sequence);
   CustomSchemaMap schemas;
   serializer.loadCustomSchemas(getModelsFolder(), schemas);
   // From the start every analysis is left: a stop heard anywhere cuts what is left then.
-  AnalysesLeft left{L"", schemasFrom(schemas, 0), classification.useExhaustiveSearch && !schemas.empty()};
+  AnalysesLeft left{L"", schemasFrom(schemas, 0), classification.useExhaustiveSearch && !schemas.empty(), {}};
 
   // Every step up to the results' publication hears the Stop, also inside long reads, SQL
   // statements and scripts without a stop check of their own, which then end with an error.
@@ -207,7 +217,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     sourceRead = true;
     source->close();
     result.linesLeftOut = source->linesLeftOut();
-    if (result.linesLeftOut.count > 0) notificator.notify(linesLeftOutText(result.linesLeftOut), LineKind::Progress);
+    if (result.linesLeftOut.any()) notificator.notify(linesLeftOutText(result.linesLeftOut), LineKind::Progress);
   };
 
   PrecedentSet precedents;
@@ -308,7 +318,9 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // they say so themselves (and what the run left out), wherever they are shown, until a whole
   // run replaces them.
   ResultsRunNotes notes;
-  notes.madeBy = ResultsMadeBy{run.runId.empty() ? newRunId() : run.runId, runClockNow(), result.source};
+  notes.madeBy = ResultsMadeBy{run.runId.empty() ? newRunId() : run.runId,
+                               run.runStartedAt != 0 ? run.runStartedAt : runClockNow(), result.source,
+                               periodApplied, filterApplied};
   notes.linesLeftOut = result.linesLeftOut;
   if (!ended) notes.stopped = stopNote(kept, left);
   writeResultsRunNotes(unfinished.path(), notes);
@@ -322,9 +334,12 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   result.stopped = false;
   result.results = results;
   notificator.showElapsedTime(false);
-  // Events that are all "n/a" are no completed analysis.
-  const bool completed = !nothingRated;
-  const std::wstring outcome = completed ? run_text::kAnalysisCompleted : run_text::kNothingRated;
+  // Events that are all "n/a" are no completed analysis, nor is one whose analysis schema failed.
+  result.schemaFailures = left.failed;
+  const bool completed = !nothingRated && left.failed.empty();
+  const std::wstring outcome = nothingRated    ? std::wstring(run_text::kNothingRated)
+                               : completed     ? std::wstring(run_text::kAnalysisCompleted)
+                                               : joinedRunDetails(L"", left.failed);
   // The line names the cluster, as training's does: a report's runs over several clusters stay
   // distinguishable.
   notificator.notify(run_text::kModelLine + shownClusterName(model) + run_text::kModelLineSeparator + outcome,
@@ -337,7 +352,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   // settings) hold only a copy taken when they were made.
   ClassificationSettings mailing;
   config.loadClassificationSettings(mailing, run.report);
-  if (mailing.exportAndMail) result.mail = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts);
+  if (mailing.exportAndMail)
+    result.mail = mailClusterResults(run.report, model, mailing, notificator, run.mailTimeouts, notes.madeBy->run);
   return result;
 }
 
@@ -347,6 +363,7 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
   row.name = run.model.displayName();
   ClusterClassificationRun identified = run;
   identified.runId = identity.id;
+  identified.runStartedAt = identity.startedAt;
   try {
     analyzed.result = classifyReportCluster(identified);
     const ClusterClassificationRunResult& result = analyzed.result;
@@ -355,10 +372,13 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
       row.stopped = true;
       row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
     } else {
-      // A run that read no event failed, whatever its source left out.
-      row.successful = result.classified > 0;
-      row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
-                                     result.linesLeftOut);
+      // A run that read no event failed, whatever its source left out, and so did one whose
+      // analysis schema failed: its results lack that analysis.
+      row.successful = result.classified > 0 && result.schemaFailures.empty();
+      const std::wstring outcome = result.classified == 0 ? noEventsText()
+                                   : row.successful     ? std::wstring(run_text::kAnalysisCompleted)
+                                                        : joinedRunDetails(L"", result.schemaFailures);
+      row.details = withLinesLeftOut(outcome, result.linesLeftOut);
       row.mail = result.mail;
     }
   } catch (...) {

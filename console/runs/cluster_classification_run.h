@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/datasource/lines_left_out.h"
 #include "console/runs/baseline_training.h"
@@ -59,6 +60,9 @@ struct ClusterClassificationRun {
   bool partOfReportRun = false;
   // The id the results carry; empty: one of its own.
   std::wstring runId = {};
+  // When the run started (seconds since 1970, UTC): the time its results carry, the same for
+  // every cluster of one run; 0: when they are published.
+  std::int64_t runStartedAt = 0;
 };
 
 struct ClusterClassificationRunResult {
@@ -74,6 +78,9 @@ struct ClusterClassificationRunResult {
   std::wstring source = {};
   // The report mail that followed a completed analysis (None when the report does not mail).
   MailOutcome mail = {};
+  // The analysis schemas that failed, each as "Analysis schema <file> failed: <why>"; a run with
+  // any is no completed analysis (and sends no mail), though its results are published.
+  std::vector<std::wstring> schemaFailures = {};
 };
 
 // The run itself; failures propagate.
@@ -81,7 +88,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
 
 // A cluster's Analyze as the Status table's row: the run (run.runId is the identity's), its
 // outcome made a row (Successful with "Analysis Completed", or failed with "No data found" when
-// it read no event; "Stopped" with what the stop kept and cut when a Stop ended it; failed with
+// it read no event, or with the failures of its analysis schemas; "Stopped" with what the stop
+// kept and cut when a Stop ended it; failed with
 // the failure's text), and the row kept as the cluster's last Analyze in the report.
 struct AnalyzedCluster {
   ClusterClassificationRunResult result;

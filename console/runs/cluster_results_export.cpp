@@ -14,6 +14,8 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/results_database_lock.h"
+#include "console/runs/run_naming.h"
+#include "console/runs/run_strings.h"
 #include "console/shell/export_to_csv.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
@@ -23,6 +25,7 @@
 #include "platform/oleaut/locale.h"
 #include "platform/win32/atomic_save.h"
 #include "platform/win32/interruption.h"
+#include "platform/win32/string_resources.h"
 
 namespace orvane {
 
@@ -135,6 +138,8 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
   const std::wstring table = storedMainTable(*connection, results.mainTable());
   ExportedRows exported;
   exported.limit = maxRows;
+  // The run that made the rows read here: read on the same connection, under the same use.
+  exported.madeBy = readResultsRunNotes(*connection).madeBy;
   if (const ComPtr<ado::Recordset> count = connection->execute(L"select count(*) from [" + table + L"]"))
     exported.events = toInt64(count->value(0));
   rows->open(L"select e.*, " + markMembershipSql(table, L"e", classificationVerdictNames().reclassifiedEvent) +
@@ -154,6 +159,9 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
     columnIndexes.push_back({reader.indexOf(column), holdsModelNumbers(cluster.columns, column)});
 
   const auto writeRows = [&](const ContentSink& append) {
+    // Files of one report made on several days hold which run each is of.
+    if (exported.madeBy)
+      append(csvField(formatMessage(run_text::kExportedRunLine, {runNameText(*exported.madeBy)})) + "\r\n");
     Export2Csv csv;
     csv.openOnto(append, header, L",");
     InterruptionPace stopChecks(kRowsBetweenStopChecks);

@@ -1,4 +1,6 @@
-// A cluster's classified events of a report as a CSV file (Export2Csv): the membership, the
+// A cluster's classified events of a report as a CSV file (Export2Csv): when the results tell
+// which run made them, a first line naming it ("Results of the Analyze of <time> (<zone>), which
+// read <source>; period: ...; filter: ...", run_naming.h); then the membership, the
 // verdict when the report includes principal variables, then the report's source columns (with
 // exhaustive search only those the model has; a model column's numbers as the results list
 // shows them, shownModelNumber), then the analyst's mark of the event ("Mark", markText of
@@ -17,9 +19,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/store/results_run_notes.h"
 #include "platform/oleaut/variant.h"
 
 namespace orvane {
@@ -41,6 +45,10 @@ struct ExportedRows {
   std::int64_t written = 0;
   std::int64_t events = 0;
   std::int32_t limit = 0;
+  // The run the results are of, as their notes tell it (none for results without notes), and
+  // whether they are of an earlier Analyze than the cluster's last (report_export.h sets it).
+  std::optional<ResultsMadeBy> madeBy = {};
+  bool ofEarlierAnalyze = false;
 };
 
 // Told now and then while an export writes: the rows written so far and the rows it will write.

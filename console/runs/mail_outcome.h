@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -17,8 +18,16 @@ struct MailOutcome {
     Unconfirmed,  // the server had it whole but had not answered when `reason` ended the wait
   };
   Kind kind = Kind::None;
-  // The recipient the message was addressed to (Sent, Unconfirmed).
+  // The recipients the message went to: those the server accepted (Sent, Unconfirmed), as a
+  // list of the settings' form.
   std::wstring to;
+  // The recipients the server refused, each with its answer (any kind but None).
+  struct Refusal {
+    std::wstring address;
+    std::wstring answer;
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+  };
+  std::vector<Refusal> refused;
   // When the server's acceptance arrived (Sent): an instant, shown in the local time.
   std::chrono::system_clock::time_point acceptedAt{};
   // NotSent: why (a whole sentence or the window's own line); Unconfirmed: what ended the wait.
@@ -31,7 +40,11 @@ struct MailOutcome {
 
 // The sentence that says it: "Sent to x: the smtp-server accepted the report at 5/2/2024
 // 2:03:07 PM." (and that a Stop that came once the server had it could not call it back),
-// "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None.
+// "Mailing Failed: <reason>", "Mailing not confirmed: ..."; "" for None. A sent or unconfirmed
+// mail some of whose recipients the server refused is followed by "The smtp-server refused
+// b@site (550 ...)."
 std::wstring mailOutcomeText(const MailOutcome& mail);
+// "a@site (550 ...), b@site (550 ...)".
+std::wstring refusedRecipientsText(const std::vector<MailOutcome::Refusal>& refused);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "analysis/base/notificator.h"
 #include "analysis/store/model_tree.h"
 #include "console/runs/cluster_results_export.h"
+#include "console/runs/run_naming.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/run_strings.h"
 #include "platform/oleaut/text_case.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/path_utilities.h"
+#include "platform/win32/string_resources.h"
 
 namespace orvane {
 
@@ -57,6 +59,11 @@ std::wstring clusterExportFileName(const std::wstring& displayName) {
   return name + L".csv";
 }
 
+std::wstring exportOfEarlierAnalyzeText(const std::wstring& cluster, const ExportedRows& exported) {
+  if (!exported.ofEarlierAnalyze || !exported.madeBy) return {};
+  return formatMessage(run_text::kExportOfEarlierAnalyze, {cluster, runNameText(*exported.madeBy)});
+}
+
 std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& exported) {
   if (exported.written >= exported.events) return {};
   return L"The export of '" + cluster + L"' holds the " + std::to_wstring(exported.written) + L" least typical of its " +
@@ -71,8 +78,9 @@ ClusterExportKind exportCluster(const Classification& report, const ConcreteMode
   if (notificator) notificator->notify(exportStartText(shownName, path), LineKind::Progress);
   try {
     const ExportProgress progress = notificator ? exportProgressLines(*notificator) : ExportProgress{};
-    return exportReportedEvents(report, model, path, rows, progress) ? ClusterExportKind::Written
-                                                                     : ClusterExportKind::NotWritten;
+    if (!exportReportedEvents(report, model, path, rows, progress)) return ClusterExportKind::NotWritten;
+    if (rows && rows->madeBy) rows->ofEarlierAnalyze = resultsOfEarlierAnalyze(report, model, *rows->madeBy);
+    return ClusterExportKind::Written;
   } catch (...) {
     if (notificator && notificator->isAborted() && isInterruption(std::current_exception()))
       return ClusterExportKind::Stopped;
@@ -114,6 +122,15 @@ ReportExportOutcome exportReportClusters(ModelFamily& family, const Classificati
       failures.push_back({model.displayName(), fileName, fromUtf8(error.what())});
     }
   }
+  // Results older than another cluster's in the same export are of an earlier Analyze too
+  // (one that did not reach them, or whose record is gone).
+  const ResultsMadeBy* newest = nullptr;
+  for (const ExportedCluster& cluster : outcome.exported)
+    if (cluster.rows.madeBy && (!newest || cluster.rows.madeBy->at > newest->at)) newest = &*cluster.rows.madeBy;
+  for (ExportedCluster& cluster : outcome.exported)
+    if (newest && cluster.rows.madeBy && cluster.rows.madeBy->run != newest->run &&
+        cluster.rows.madeBy->at < newest->at)
+      cluster.rows.ofEarlierAnalyze = true;
   return outcome;
 }
 

@@ -21,6 +21,10 @@ class RunNotificator;
 // than the results hold): how much it holds, which limit cut it and where that is set. Empty
 // when nothing was cut.
 std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& exported);
+// What the user is told of a cluster's export whose results are of an earlier Analyze than its
+// last one or than another cluster's of the same export (ofEarlierAnalyze): which run they are
+// of. Empty otherwise.
+std::wstring exportOfEarlierAnalyzeText(const std::wstring& cluster, const ExportedRows& exported);
 
 // The file name of a cluster's export: its display name with each of \ / : * ? " < > | and
 // every control character replaced by '_', then ".csv". A name that is empty or only dots
@@ -31,7 +35,8 @@ std::wstring clusterExportFileName(const std::wstring& displayName);
 enum class ClusterExportKind { Written, NotWritten, Stopped };
 
 // Writes into path the rows the report lists of model (exportReportedEvents), what the file
-// holds in *rows when Written; NotWritten: no results, or a file that cannot be made. With a
+// holds in *rows when Written (with whether its results are of an earlier Analyze than the
+// cluster's last); NotWritten: no results, or a file that cannot be made. With a
 // notificator, the file is listed as it starts (as shownName), with a line at each tenth of a
 // large one's rows, and its Stop ends the writing within a second: Stopped. Anything else the
 // writing throws is thrown.
@@ -61,7 +66,9 @@ struct ReportExportOutcome {
 // Writes one file per cluster model of family, in the models order, into folder (created with
 // its parents), each with the rows the report lists of the cluster. A name that an earlier
 // cluster of the same export took (ignoring case) gets " (2)", " (3)", ... before ".csv". A
-// cluster that cannot be exported is listed with its reason and the next one follows. A folder
+// cluster that cannot be exported is listed with its reason and the next one follows. Results
+// older than those of another cluster of the export, of another run, are marked
+// ofEarlierAnalyze, as are those older than their cluster's last Analyze. A folder
 // that cannot be created throws std::runtime_error.
 // With a notificator, each cluster's file is listed as it starts, with a line at each tenth of
 // a large one's rows, and its Stop ends the export within a second (in the file being written

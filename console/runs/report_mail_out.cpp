@@ -8,13 +8,14 @@
 
 #include "analysis/base/notificator.h"
 #include "analysis/store/family_settings.h"
-#include "analysis/base/date_time.h"
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/settings_paths.h"
 #include "console/runs/cluster_results_export.h"
+#include "console/runs/run_naming.h"
 #include "console/runs/run_notes_text.h"
+#include "console/runs/run_outcomes.h"
 #include "console/runs/run_notificator.h"
 #include "console/runs/run_strings.h"
 #include "platform/mail/smtp_mail.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/win32/interruption.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/string_resources.h"
 #include "platform/win32/temp_file.h"
 
 namespace orvane {
@@ -88,7 +90,7 @@ ResultsSummary resultsSummary(const Classification& report, const ConcreteModel&
 // holds with the limit that cut it, so that a reader who also exported the report (with a limit
 // of its own) knows why the two files differ.
 std::wstring mailBody(const Classification& report, const ConcreteModel& model, const ExportedRows& rows,
-                      const ResultsSummary& summary) {
+                      const ResultsSummary& summary, const std::wstring& runId) {
   const auto line = [](const wchar_t* format, const QString& a, const QString& b = {}) {
     QString text = toQString(format).arg(a);
     if (!b.isNull()) text = text.arg(b);
@@ -99,24 +101,44 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   QString body = line(run_text::kMailBodyReport, toQString(report.name()));
   body += line(run_text::kMailBodyModel, toQString(family));
   if (cluster != family) body += line(run_text::kMailBodyCluster, toQString(cluster));
-  body += line(run_text::kMailBodyAnalyzed, toQString(toText(DateTime::now(true).toVariant())));
+  // The run the attached rows are of, as their file's first line names it; results without
+  // notes tell nothing of theirs, and the mail-out ends the run: just now.
+  body += line(run_text::kMailBodyAnalyzed,
+               toQString(rows.madeBy ? runNameText(*rows.madeBy) : runTimeText(runClockNow())));
+  if (rows.madeBy && !runId.empty() && rows.madeBy->run != runId)
+    body += line(run_text::kMailResultsOfAnotherAnalyze, toQString(runNameText(*rows.madeBy)));
   body += line(run_text::kMailBodyEvents, QString::number(rows.events));
   if (summary.withSchemas || summary.findings.findings > 0)
     body += line(run_text::kMailBodyFindings, QString::number(summary.findings.findings),
                  QString::number(summary.findings.events));
   body += summary.linesLeftOut.count > 0
-              ? line(run_text::kMailBodyLinesLeftOut, toQString(linesLeftOutText(summary.linesLeftOut)))
+              ? line(run_text::kMailBodyLinesLeftOut, toQString(damagedLinesText(summary.linesLeftOut)))
               : toQString(run_text::kMailBodyNoLineLeftOut) + QStringLiteral("\r\n");
+  if (summary.linesLeftOut.otherMessages > 0)
+    body += line(run_text::kMailBodyLinesLeftOut, toQString(otherMessagesText(summary.linesLeftOut)));
   body += rows.written < rows.events
               ? line(run_text::kMailBodyAttachmentCut, QString::number(rows.written), QString::number(rows.limit))
               : line(run_text::kMailBodyAttachmentWhole, QString::number(rows.written));
   return fromQString(body);
 }
 
-// What the mail library's result says of the message.
-MailOutcome outcomeOf(const SmtpResult& result, const std::wstring& to, bool stopped) {
+// "Can't connect to smtp-server <server>, port <port>".
+std::wstring cantConnectText(const std::wstring& server) {
+  return formatMessage(run_text::kCantConnectToSmtp, {smtpServerAndPort(server)});
+}
+
+// What the mail library's result says of the message sent to the recipients `to` through server.
+MailOutcome outcomeOf(const SmtpResult& result, const std::wstring& to, const std::wstring& server, bool stopped) {
   MailOutcome mail;
+  // The message went to those the server took, not to the whole list.
   mail.to = to;
+  if (!result.refusedRecipients.empty()) {
+    mail.to.clear();
+    for (const std::wstring& address : result.acceptedRecipients)
+      mail.to += (mail.to.empty() ? L"" : run_text::kListSeparator) + address;
+  }
+  for (const SmtpResult::Refusal& refusal : result.refusedRecipients)
+    mail.refused.push_back({refusal.address, refusal.answer});
   switch (result.outcome) {
     case SmtpOutcome::Sent:
       mail.kind = MailOutcome::Kind::Sent;
@@ -133,10 +155,16 @@ MailOutcome outcomeOf(const SmtpResult& result, const std::wstring& to, bool sto
       break;
   }
   mail.kind = MailOutcome::Kind::NotSent;
-  // Why it failed: the server's own answer, else what ended the conversation.
+  // Why it failed: the server's own answer (to each recipient of a list when it took none), else
+  // what ended the conversation.
+  if (result.acceptedRecipients.empty() && mail.refused.size() > 1) {
+    mail.reason = formatMessage(run_text::kMailAllRecipientsRefused, {refusedRecipientsText(mail.refused)});
+    mail.refused.clear();  // said in the reason
+    return mail;
+  }
   mail.reason = result.serverAnswer;
   if (mail.reason.empty() && result.outcome == SmtpOutcome::Stopped) mail.reason = run_text::kMailingStopped;
-  if (mail.reason.empty() && result.outcome == SmtpOutcome::CannotConnect) mail.reason = run_text::kCantConnectToSmtp;
+  if (mail.reason.empty() && result.outcome == SmtpOutcome::CannotConnect) mail.reason = cantConnectText(server);
   if (mail.reason.empty()) mail.reason = result.reason;
   return mail;
 }
@@ -157,7 +185,7 @@ MailOutcome said(RunNotificator& notificator, const MailOutcome& outcome) {
 // The step's lines after the settings were found complete.
 MailOutcome sendResults(const Classification& report, const ConcreteModel& model,
                         const ClassificationSettings& settings, const MailConfig& mail, RunNotificator& notificator,
-                        const MailTimeouts& timeouts) {
+                        const MailTimeouts& timeouts, const std::wstring& runId) {
   const PrivateAttachment attachment;
   ExportedRows rows;
   std::wstring body;
@@ -170,7 +198,7 @@ MailOutcome sendResults(const Classification& report, const ConcreteModel& model
       notificator.notify(run_text::kExportFailed, LineKind::Progress);
       return notSent(run_text::kExportFailed);
     }
-    body = mailBody(report, model, rows, resultsSummary(report, model));
+    body = mailBody(report, model, rows, resultsSummary(report, model), runId);
   } catch (...) {
     if (!notificator.isAborted() || !isInterruption(std::current_exception())) throw;
     return said(notificator, notSent(run_text::kMailingStopped));
@@ -189,10 +217,10 @@ MailOutcome sendResults(const Classification& report, const ConcreteModel& model
   options.transferTimeout = timeouts.transfer;
   options.stopRequested = [&notificator] { return notificator.isAborted(); };
   const SmtpResult result = sendMail(message, options);
-  const MailOutcome outcome = outcomeOf(result, mail.MailTo, notificator.isAborted());
+  const MailOutcome outcome = outcomeOf(result, mail.MailTo, mail.MailSmtp, notificator.isAborted());
   if (result.outcome == SmtpOutcome::CannotConnect) {
     // Said in two lines, the reason first.
-    notificator.notify(run_text::kCantConnectToSmtp, LineKind::Progress);
+    notificator.notify(cantConnectText(mail.MailSmtp), LineKind::Progress);
     notificator.notify(run_text::kMailingFailed, LineKind::Progress);
     return outcome;
   }
@@ -205,7 +233,7 @@ MailOutcome sendResults(const Classification& report, const ConcreteModel& model
 
 MailOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
                                const ClassificationSettings& settings, RunNotificator& notificator,
-                               const MailTimeouts& timeouts) {
+                               const MailTimeouts& timeouts, const std::wstring& runId) {
   notificator.showElapsedTime(true);
   notificator.notify(run_text::kSendingMail, LineKind::Phase);
   MailConfig mail;
@@ -215,7 +243,7 @@ MailOutcome mailClusterResults(const Classification& report, const ConcreteModel
     notificator.notify(run_text::kMailSettingsMissing, LineKind::Progress);
     outcome = notSent(run_text::kMailSettingsMissing);
   } else {
-    outcome = sendResults(report, model, settings, mail, notificator, timeouts);
+    outcome = sendResults(report, model, settings, mail, notificator, timeouts, runId);
   }
   notificator.showElapsedTime(false);
   return outcome;

@@ -1,7 +1,10 @@
 // The mail-out at the end of a cluster's classification: the cluster's results as CSV (at most
-// the report's maxRow2Export rows) attached to a message from MailFrom to MailTo through
-// MailSmtp (mailsettings.ini), each step listed as a progress line. The message's body names the
-// report, the model (and cluster), when it was analyzed, the events the results hold, the
+// the report's maxRow2Export rows) attached to a message from MailFrom to the recipients of
+// MailTo (a list: smtp_mail.h) through MailSmtp (mailsettings.ini), each step listed as a
+// progress line. The message's body names the report, the model (and cluster), the run the
+// results are of as the attachment's first line does (run_naming.h: its time with the zone, what
+// it read, its period and filter), that they are of another Analyze when another run than
+// runId made them (another process's replaced them), the events the results hold, the
 // findings of the analysis schemas among them (when the cluster has schemas), how many lines
 // of the source the run left out as damaged, and how many of the events the attachment holds,
 // with the limit when it cut them. The attachment is a file
@@ -32,7 +35,7 @@ struct MailTimeouts {
 
 // Lines: "Sending e-mail report", then one of "Please, specify all e-mail addresses and smtp
 // server.", "Export Failed", "Mailing OK" followed by what mailOutcomeText says of it (to whom,
-// when the server accepted it), "Mailing Failed" (after "Can't connect to smtp-server" when the
+// when the server accepted it), "Mailing Failed" (after "Can't connect to smtp-server <server>, port <n>" when the
 // server could not be reached; followed by ": " and the server's answer when the server refused
 // the message, or that the run was stopped before the report was sent), or what
 // mailOutcomeText says of a message the server had whole but never answered. Returns the same
@@ -40,6 +43,6 @@ struct MailTimeouts {
 // interruption of a Stop, which is a NotSent.
 MailOutcome mailClusterResults(const Classification& report, const ConcreteModel& model,
                                const ClassificationSettings& settings, RunNotificator& notificator,
-                               const MailTimeouts& timeouts = {});
+                               const MailTimeouts& timeouts = {}, const std::wstring& runId = {});
 
 }  // namespace orvane

@@ -44,6 +44,20 @@ std::wstring joinedLines(const std::vector<std::wstring>& lines) {
 }
 
 std::wstring linesLeftOutText(const LinesLeftOut& left) {
+  const std::wstring damaged = damagedLinesText(left);
+  const std::wstring others = otherMessagesText(left);
+  if (damaged.empty() || others.empty()) return damaged + others;
+  return damaged + run_text::kDetailsSeparator + others;
+}
+
+std::wstring otherMessagesText(const LinesLeftOut& left) {
+  if (left.otherMessages == 0) return {};
+  return left.otherMessages == 1
+             ? std::wstring(run_text::kOtherMessageNotRead)
+             : formatMessage(run_text::kOtherMessagesNotRead, {std::to_wstring(left.otherMessages)});
+}
+
+std::wstring damagedLinesText(const LinesLeftOut& left) {
   if (left.count == 0) return {};
   const InputPlace& first = left.first;
   std::wstring place;
@@ -59,7 +73,7 @@ std::wstring linesLeftOutText(const LinesLeftOut& left) {
 }
 
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left) {
-  return left.count == 0 ? details : joinedSentences(details, linesLeftOutText(left));
+  return left.any() ? joinedSentences(details, linesLeftOutText(left)) : details;
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "console/runs/run_outcomes.h"
 
+#include <cwchar>
 #include <exception>
 
 #include "analysis/base/date_time.h"
@@ -44,12 +45,18 @@ std::wstring sourceText(ModelFamily& family, bool training, const Classification
 RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run) {
   RunOutcomeRecord record;
   record.run = run.id;
-  record.at = runClockNow();
+  record.at = run.startedAt;
   record.status = statusOf(row);
   record.details = row.details;
   record.source = run.source;
   record.mail = mailStepOf(row.mail);
   record.mailText = mailOutcomeText(row.mail);
+  if (row.mail.kind == MailOutcome::Kind::Sent) {
+    // The sentence holds the time in this console's clock: kept with its instant, so that a
+    // console in another zone shows it in its own.
+    record.mailAcceptedAt = static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(row.mail.acceptedAt));
+    record.mailAcceptedText = localTimeText(row.mail.acceptedAt);
+  }
   return record;
 }
 
@@ -103,10 +110,20 @@ std::wstring runTimeText(std::int64_t at) {
   SystemTime time;
   if (!localTimeAt(at, time)) return std::to_wstring(at);
   try {
-    return toText(DateTime::fromSystemTime(time).toVariant());
+    return toText(DateTime::fromSystemTime(time).toVariant()) + L" (" + zoneText(at) + L")";
   } catch (const std::exception&) {
     return std::to_wstring(at);  // a time outside the dates an automation date holds
   }
+}
+
+std::wstring zoneText(std::int64_t at) {
+  const std::int64_t offset = localZoneOffsetAt(at);
+  if (offset == 0) return L"UTC";
+  const std::int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  wchar_t text[32];
+  std::swprintf(text, 32, L"UTC%lc%02lld:%02lld", offset < 0 ? L'-' : L'+', static_cast<long long>(minutes / 60),
+                static_cast<long long>(minutes % 60));
+  return text;
 }
 
 std::wstring localTimeText(std::chrono::system_clock::time_point at) {
@@ -119,7 +136,15 @@ std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source) {
 }
 
 std::wstring outcomeText(const RunOutcomeRecord& record) {
-  return statusText(record.status, record.mail) + L": " + detailsWithMail(record.details, record.mailText);
+  return statusText(record.status, record.mail) + L": " + detailsWithMail(record.details, shownMailText(record));
+}
+
+std::wstring shownMailText(const RunOutcomeRecord& record) {
+  std::wstring text = record.mailText;
+  if (record.mailAcceptedAt == 0 || record.mailAcceptedText.empty()) return text;
+  const std::size_t at = text.find(record.mailAcceptedText);
+  if (at != std::wstring::npos) text.replace(at, record.mailAcceptedText.size(), runTimeText(record.mailAcceptedAt));
+  return text;
 }
 
 }  // namespace orvane

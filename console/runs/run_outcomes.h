@@ -25,6 +25,8 @@ class ModelFamily;
 struct RunIdentity {
   std::wstring id;  // one newRunId() for the whole run
   std::wstring source;  // what the run reads, as dataSourceText says it
+  // When the run started: what names it on every cluster's page, and in its results.
+  std::int64_t startedAt = runClockNow();
 };
 
 void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
@@ -44,15 +46,21 @@ std::wstring statusText(RunStatus status, MailStep mail);
 std::wstring statusText(const TrainResult& row);
 // The details followed by what the mail step said, when it said anything.
 std::wstring detailsWithMail(const std::wstring& details, const std::wstring& mailText);
-// When a run's outcome was reached (RunOutcomeRecord::at), in the machine's local time and the
-// user locale's form of a date and time.
+// A run's time (RunOutcomeRecord::at), in the machine's local time and the user locale's form
+// of a date and time, followed by the zone in parentheses ("(UTC+01:00)"): consoles in other
+// zones on one models folder each show an instant in their own clock, and say which.
 std::wstring runTimeText(std::int64_t at);
-// An instant as the Status rows and the results' titles show it (runTimeText): the machine's
-// local date and time.
+// An instant as the Status rows and the results' titles show it (runTimeText).
 std::wstring localTimeText(std::chrono::system_clock::time_point at);
+// The zone runTimeText shows a time in, by its offset from UTC at that instant: "UTC+01:00",
+// "UTC-03:30", "UTC" (the names of zones differ between machines; the offset does not).
+std::wstring zoneText(std::int64_t at);
 // "<when>, which read <source>", or "<when>" when the source is not told.
 std::wstring runWhenAndSource(std::int64_t at, const std::wstring& source);
 // "<status>: <details>" of a record, the details followed by what its mail step said.
 std::wstring outcomeText(const RunOutcomeRecord& record);
+// What the record's mail step said, the time the server accepted the report shown in this
+// console's clock (runTimeText), whichever zone the console that ran it was in.
+std::wstring shownMailText(const RunOutcomeRecord& record);
 
 }  // namespace orvane

@@ -48,6 +48,23 @@ extern const wchar_t* const kTrainingNotRunBaselineKept;
 extern const wchar_t* const kTrainingNotRunNoBaseline;
 // When a run's outcome was reached and what the run read: %1 when, %2 what.
 extern const wchar_t* const kRunWhenAndSource;
+// What names a run beside its time and source (run_naming.h): the period it applied and the
+// report's filter.
+extern const wchar_t* const kRunPeriod;
+extern const wchar_t* const kRunFilter;
+extern const wchar_t* const kPeriodAllData;
+extern const wchar_t* const kPeriodFromTo;
+extern const wchar_t* const kPeriodFrom;
+extern const wchar_t* const kPeriodUpTo;
+// %1 the days, %2 and %3 the dates they run from and to.
+extern const wchar_t* const kPeriodLastDays;
+extern const wchar_t* const kFilterWithoutText;
+// The first line of an exported cluster's file: %1 the run's name (run_naming.h).
+extern const wchar_t* const kExportedRunLine;
+// In the mail of results another run made (another process replaced them): %1 that run's name.
+extern const wchar_t* const kMailResultsOfAnotherAnalyze;
+// In the Export's box: %1 the cluster, %2 the name of the run its results are of.
+extern const wchar_t* const kExportOfEarlierAnalyze;
 // Follows kNoDataFound: a first training that read no event made no cluster.
 extern const wchar_t* const kNoClusterMade;
 // A run's outcome of a cluster could not be kept for its pages: %1 the cluster, %2 why.
@@ -59,6 +76,8 @@ extern const wchar_t* const kManyClustersCaption;
 extern const wchar_t* const kSchemaFailed;
 extern const wchar_t* const kStartClassification;
 extern const wchar_t* const kClassificationFailed;
+// A classification's analysis schema that failed: %1 its file, %2 why.
+extern const wchar_t* const kSchemaRunFailed;
 extern const wchar_t* const kAnalysisCompleted;
 // An untrained cluster whose precedents and rules rated none of its events.
 extern const wchar_t* const kNothingRated;
@@ -89,7 +108,14 @@ extern const wchar_t* const kExportNotWritten;
 extern const wchar_t* const kSendingMail;
 extern const wchar_t* const kMailSettingsMissing;
 extern const wchar_t* const kExportFailed;
+// %1 the server and its port ("mail.site.example, port 25").
 extern const wchar_t* const kCantConnectToSmtp;
+// After kMailSentTo when the server refused some of the recipients; %1 the refused, each as
+// kRefusedRecipient (%1 the address, %2 the server's answer), kListSeparator between them.
+extern const wchar_t* const kMailRecipientsRefused;
+// The reason of a mail the server refused every recipient of; %1 as above.
+extern const wchar_t* const kMailAllRecipientsRefused;
+extern const wchar_t* const kRefusedRecipient;
 extern const wchar_t* const kMailingOk;
 extern const wchar_t* const kMailingFailed;
 extern const wchar_t* const kMailingStopped;
@@ -157,6 +183,10 @@ extern const wchar_t* const kStopped;
 extern const wchar_t* const kLinesLeftOut;
 extern const wchar_t* const kLineLeftOut;
 extern const wchar_t* const kLinesLeftOutNowhere;
+// Messages of the source that are not events of the type (a firewall's denied connections beside
+// its connections); %1 the lines.
+extern const wchar_t* const kOtherMessagesNotRead;
+extern const wchar_t* const kOtherMessageNotRead;
 extern const wchar_t* const kLineOfFile;
 extern const wchar_t* const kRowOfStoredLog;
 extern const wchar_t* const kSomeLineOfFile;

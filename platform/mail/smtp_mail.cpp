@@ -246,18 +246,59 @@ class RefusalRecorder {
   std::string lastRefusal_;
 };
 
-// What libcurl tells of the conversation goes to the watch and the recorder (with a debug
+// The server's answer to each recipient: libcurl sends one RCPT TO at a time and reads its
+// answer before the next, so each answer is the one of the recipient sent last.
+class RecipientAnswers {
+ public:
+  void commandSent(std::string_view line) {
+    static constexpr std::string_view kRcpt = "RCPT TO:<";
+    if (line.size() <= kRcpt.size() || !std::equal(kRcpt.begin(), kRcpt.end(), line.begin(), [](char a, char b) {
+          return a == (b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : b);
+        }))
+      return;
+    const std::string_view rest = line.substr(kRcpt.size());
+    pending_ = std::string(rest.substr(0, rest.find('>')));
+  }
+  void replyReceived(std::string_view line) {
+    if (!pending_ || line.size() < 3 || (line.size() > 3 && line[3] == '-')) return;
+    if (line[0] == '2') {
+      accepted_.push_back(fromUtf8(*pending_));
+    } else {
+      std::string answer;
+      for (const char c : line) {
+        if (c == '\r' || c == '\n') break;
+        answer += c >= ' ' && c <= '~' ? c : '?';
+      }
+      refused_.push_back({fromUtf8(*pending_), fromUtf8(answer)});
+    }
+    pending_.reset();
+  }
+  const std::vector<std::wstring>& accepted() const noexcept { return accepted_; }
+  const std::vector<SmtpResult::Refusal>& refused() const noexcept { return refused_; }
+
+ private:
+  std::optional<std::string> pending_;
+  std::vector<std::wstring> accepted_;
+  std::vector<SmtpResult::Refusal> refused_;
+};
+
+// What libcurl tells of the conversation goes to the watch and the recorders (with a debug
 // function nothing is printed).
 struct ConversationListener {
   ConversationWatch& watch;
   RefusalRecorder& refusals;
+  RecipientAnswers& recipients;
 
   static int onDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* listener) {
     auto& self = *static_cast<ConversationListener*>(listener);
-    if (type == CURLINFO_HEADER_OUT) self.watch.commandSent(std::string_view(data, size));
+    if (type == CURLINFO_HEADER_OUT) {
+      self.watch.commandSent(std::string_view(data, size));
+      self.recipients.commandSent(std::string_view(data, size));
+    }
     if (type == CURLINFO_HEADER_IN) {
       const std::string reply(data, size);
       self.refusals.take(reply);
+      self.recipients.replyReceived(reply);
       self.watch.replyReceived(reply);
     }
     return 0;
@@ -282,18 +323,31 @@ struct Prepared {
 Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url, const SmtpOptions& options,
                  ConversationWatch& watch, ConversationListener& listener) {
   checkAddress(message.from, "sender");
-  checkAddress(message.to, "recipient");
+  refuseLineBreaks(message.to, "recipient");
+  const std::vector<std::wstring> recipients = mailRecipients(message.to);
+  if (recipients.empty()) throw std::invalid_argument("The mail has no recipient address");
+  for (const std::wstring& recipient : recipients) checkAddress(recipient, "recipient");
   refuseLineBreaks(message.subject, "subject");
   refuseLineBreaks(message.attachmentName, "attachment name");
   refuseLineBreaks(message.attachmentType, "attachment type");
 
   Prepared prepared;
   const std::string from = "<" + toUtf8(message.from) + ">";
-  const std::string to = "<" + toUtf8(message.to) + ">";
+  std::string to;
   check(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
   check(curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str()));
-  prepared.recipients.reset(curl_slist_append(nullptr, to.c_str()));
+  for (const std::wstring& recipient : recipients) {
+    const std::string address = "<" + toUtf8(recipient) + ">";
+    to += (to.empty() ? "" : ", ") + address;
+    curl_slist* list = curl_slist_append(prepared.recipients.get(), address.c_str());
+    if (!list) throw std::bad_alloc();
+    prepared.recipients.release();
+    prepared.recipients.reset(list);
+  }
   check(curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, prepared.recipients.get()));
+  // A recipient the server refuses leaves the others theirs (the result names the refused).
+  // Spelt so by the libcurl of this system; later ones keep the name beside the corrected one.
+  check(curl_easy_setopt(curl, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L));
 
   for (const std::string& header :
        {"Date: " + mailDate(), "From: " + from, "To: " + to, "Subject: " + headerText(message.subject),
@@ -356,7 +410,14 @@ bool neverConnected(CURL* curl, CURLcode code) {
 
 }  // namespace
 
-std::string smtpUrl(const std::wstring& server) {
+namespace {
+
+struct ServerPlace {
+  std::wstring host;  // an IPv6 address in brackets
+  std::wstring port;  // "" when the text names none
+};
+
+ServerPlace serverPlace(const std::wstring& server) {
   std::wstring host = server;
   std::wstring port;
   if (!host.empty() && host.front() == L'[') {
@@ -385,9 +446,39 @@ std::string smtpUrl(const std::wstring& server) {
     if (port.size() > 5 || port.find_first_not_of(L"0123456789") != std::wstring::npos || std::stoi(port) < 1 ||
         std::stoi(port) > 65535)
       throw std::invalid_argument("The smtp-server's port is no number from 1 to 65535");
-    host += L":" + port;
   }
-  return "smtp://" + toUtf8(host);
+  return {host, port};
+}
+
+}  // namespace
+
+std::vector<std::wstring> mailRecipients(const std::wstring& to) {
+  std::vector<std::wstring> addresses;
+  std::size_t start = 0;
+  while (start <= to.size()) {
+    const std::size_t end = std::min(to.find_first_of(L",;", start), to.size());
+    const std::size_t first = to.find_first_not_of(L" \t", start);
+    if (first != std::wstring::npos && first < end) {
+      const std::size_t last = to.find_last_not_of(L" \t", end - 1);
+      addresses.push_back(to.substr(first, last + 1 - first));
+    }
+    start = end + 1;
+  }
+  return addresses;
+}
+
+std::string smtpUrl(const std::wstring& server) {
+  const ServerPlace place = serverPlace(server);
+  return "smtp://" + toUtf8(place.port.empty() ? place.host : place.host + L":" + place.port);
+}
+
+std::wstring smtpServerAndPort(const std::wstring& server) {
+  try {
+    const ServerPlace place = serverPlace(server);
+    return place.host + L", port " + (place.port.empty() ? std::wstring(L"25") : place.port);
+  } catch (const std::invalid_argument&) {
+    return server;
+  }
 }
 
 SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
@@ -399,7 +490,8 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     // The watch outlives the handle: closing the connection says QUIT and waits for the answer.
     ConversationWatch watch(options);
     RefusalRecorder refusals;
-    ConversationListener listener{watch, refusals};
+    RecipientAnswers recipients;
+    ConversationListener listener{watch, refusals, recipients};
     CurlPtr<CURL> curl(curl_easy_init());
     if (!curl) throw std::runtime_error("The mail library cannot be started");
     const Prepared prepared = prepare(curl.get(), message, url, options, watch, listener);
@@ -413,6 +505,8 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     const CURLcode code = curl_easy_perform(curl.get());
     const ConversationWatch::Cause cause = watch.cause();
     const ConversationWatch::Message sent = watch.message();
+    result.acceptedRecipients = recipients.accepted();
+    result.refusedRecipients = recipients.refused();
     // Accepted is sent, whatever cut the conversation after that.
     if (sent.accepted || code == CURLE_OK) {
       result.outcome = SmtpOutcome::Sent;

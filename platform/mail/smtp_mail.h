@@ -1,6 +1,7 @@
-// Sending one message with one attachment through an SMTP server (libcurl): the sender, one
-// recipient, a subject, a plain-text body and a file attached in base64 under a name and a type
-// of our choosing. STARTTLS is used when the server offers it; the message goes in clear otherwise.
+// Sending one message with one attachment through an SMTP server (libcurl): the sender, the
+// recipients (a list, each its own RCPT TO), a subject, a plain-text body and a file attached
+// in base64 under a name and a type of our choosing. STARTTLS is used when the server offers
+// it; the message goes in clear otherwise.
 //
 // The server text is a host name or address, optionally followed by ":port" (an IPv6 address
 // in brackets); it is refused before anything is sent when it could name anything else (user
@@ -23,12 +24,14 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
 struct MailMessage {
   std::wstring from;
-  // One address text, handed to the server as it is (a list in it is not split).
+  // The recipients: one address, or a list with ',' or ';' between them (blanks around each
+  // address are passed over). Each is handed to the server as a recipient of its own.
   std::wstring to;
   std::wstring subject;
   std::wstring body;
@@ -80,7 +83,20 @@ struct SmtpResult {
   // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),
   // printable characters only; empty when it refused nothing.
   std::wstring serverAnswer;
+  // The recipients the server accepted (Sent: those the message went to) and those it refused,
+  // each with its answer, in the list's order. A message is sent when the server accepted at
+  // least one recipient and then the message.
+  std::vector<std::wstring> acceptedRecipients;
+  struct Refusal {
+    std::wstring address;
+    std::wstring answer;
+    bool operator==(const Refusal&) const = default;
+  };
+  std::vector<Refusal> refusedRecipients;
 };
+
+// The addresses of a recipients text (MailMessage::to), in its order, without empty items.
+std::vector<std::wstring> mailRecipients(const std::wstring& to);
 
 // Sends message through options.server; never throws for a network or server failure.
 SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options);
@@ -88,5 +104,9 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options);
 // The server text as a URL "smtp://host[:port]"; std::invalid_argument when it is empty or
 // holds anything but a host and a port.
 std::string smtpUrl(const std::wstring& server);
+
+// The server and the port a conversation goes to, as a user reads them: "mail.example.org, port
+// 25" (the SMTP port when the text names none); the text as it stands when it is no server text.
+std::wstring smtpServerAndPort(const std::wstring& server);
 
 }  // namespace orvane

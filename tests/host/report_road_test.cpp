@@ -176,7 +176,8 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   ASSERT_EQ(host_.command(report, kExportCommand), S_OK);
   EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
   const std::string exported = readFile(folder / (toUtf8(cluster) + ".csv"));
-  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 1) << "a header and a line per row";
+  EXPECT_EQ(exported.rfind("\"Results of the Analyze of ", 0), 0u) << "the first line names the run";
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 2) << "the run, a header and a line per row";
   EXPECT_NE(exported.find("\"0.0100000\""), std::string::npos);
   EXPECT_NE(exported.find(",\"Bad (0.0100000)\"\r\n"), std::string::npos) << "the Export says the mark";
 

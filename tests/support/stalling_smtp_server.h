@@ -2,7 +2,8 @@
 // (silent), or plays the conversation up to DATA and never answers the message's end
 // (afterData), or stops reading once it has asked for the message (stopsReading: a large message
 // then waits in the sockets' buffers, never ended); or one that refuses every recipient with
-// kRefusal (refusesRecipient); or one that accepts the message kLateAnswer after its end, then
+// kRefusal (refusesRecipient), or only those whose address holds "refused" (refusesMarked,
+// which takes the message from the others); or one that accepts the message kLateAnswer after its end, then
 // answers QUIT (answersLate). Runs on a thread of its own until destroyed; port() is chosen by
 // the system.
 #pragma once
@@ -25,7 +26,7 @@ namespace orvane::test_support {
 
 class StallingSmtpServer {
  public:
-  enum class Mode { silent, afterData, stopsReading, refusesRecipient, answersLate };
+  enum class Mode { silent, afterData, stopsReading, refusesRecipient, refusesMarked, answersLate };
   static constexpr const char* kRefusal = "550 5.1.1 Recipient address rejected: user unknown";
   static constexpr std::chrono::milliseconds kLateAnswer{300};
 
@@ -80,6 +81,11 @@ class StallingSmtpServer {
       if (inData_) {
         if (command != ".") continue;
         messageEnded_ = true;
+        if (acceptsMessage_) {
+          inData_ = false;
+          send(client, "250 queued\r\n");
+          continue;
+        }
         if (mode_ != Mode::answersLate) continue;
         inData_ = false;
         lateClient_ = client;
@@ -88,11 +94,14 @@ class StallingSmtpServer {
       }
       if (command.rfind("EHLO", 0) == 0 || command.rfind("HELO", 0) == 0) send(client, "250 stall.test\r\n");
       else if (command.rfind("QUIT", 0) == 0) send(client, "221 Bye\r\n");
-      else if (command.rfind("RCPT", 0) == 0 && mode_ == Mode::refusesRecipient)
+      else if (command.rfind("RCPT", 0) == 0 &&
+               (mode_ == Mode::refusesRecipient ||
+                (mode_ == Mode::refusesMarked && command.find("refused") != std::string::npos)))
         send(client, std::string(kRefusal) + "\r\n");
       else if (command.rfind("DATA", 0) == 0) {
         send(client, "354 go ahead\r\n");
         inData_ = true;
+        if (mode_ == Mode::refusesMarked) acceptsMessage_ = true;
       } else send(client, "250 OK\r\n");
     }
   }
@@ -144,6 +153,7 @@ class StallingSmtpServer {
   std::uint16_t port_ = 0;
   std::vector<int> clients_;
   bool inData_ = false;
+  bool acceptsMessage_ = false;
   std::atomic<bool> messageEnded_{false};
   int lateClient_ = -1;
   std::chrono::steady_clock::time_point lateAt_{};

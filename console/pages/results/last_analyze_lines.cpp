@@ -16,8 +16,8 @@ namespace text = results_text;
 std::wstring outcomeOfResults(const RunOutcomeRecord& record) {
   if (record.status == RunStatus::Stopped) return {};
   std::wstring outcome = statusText(record.status, record.mail);
-  const std::wstring more =
-      record.status == RunStatus::Failed ? detailsWithMail(record.details, record.mailText) : record.mailText;
+  const std::wstring mail = shownMailText(record);
+  const std::wstring more = record.status == RunStatus::Failed ? detailsWithMail(record.details, mail) : mail;
   return more.empty() ? outcome : outcome + L": " + more;
 }
 

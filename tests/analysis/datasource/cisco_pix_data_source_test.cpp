@@ -225,6 +225,25 @@ TEST(CiscoPIXDataSource, IdentityGroupsBehindTheToEndpointReadAlikeInBuiltAndTea
   }
 }
 
+// A day whose log holds denied connections beside its connections: the lines of those other
+// messages are counted (not as damaged), by every reading, and still after the close.
+TEST(CiscoPIXDataSource, MessagesThatAreNotConnectionsAreCounted) {
+  const std::string deny = "Dec 29 2009 10:05:01: %ASA-4-106023: Deny tcp src outside:203.0.113.9/4431 dst "
+                           "inside:10.0.0.5/22 by access-group \"outside_in\"\n";
+  std::string log = built(1, "outbound") + teardown(1);
+  for (int i = 0; i < 5; ++i) log += deny;
+  log += "Dec 29 2009 10:05:02: %ASA-6-305011: Built dynamic TCP translation from inside:10.0.0.5/1 to "
+         "outside:1.1.1.1/2\n";
+  log += "Dec 29 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:192.0.2.7/x to inside\n";
+  ScratchFolder folder;
+  auto cisco = fromFile(folder, log);
+  EXPECT_EQ(readRows(*cisco, {L"LaddrIP"}).size(), 1u);
+  EXPECT_EQ(cisco->linesLeftOut().count, 1u);
+  EXPECT_EQ(cisco->linesLeftOut().otherMessages, 6u);
+  cisco->close();
+  EXPECT_EQ(cisco->linesLeftOut().otherMessages, 6u);
+}
+
 // A malformed IPv6 address damages its line, also where the text it would stand for is a trusted
 // host (0:0:0:0:0:ffff:a00:9 is 10.0.0.9).
 TEST(CiscoPIXDataSource, AMalformedIPv6AddressDamagesItsLine) {

@@ -150,18 +150,27 @@ TEST(CiscoSyslogReader, PixMessagesHaveNoInterfaceNamesAndNoGlobalAddress) {
   EXPECT_EQ(record.bytes, 99u);
 }
 
-// Lines that are skipped: counted when they looked like messages but could not be read.
+// Lines that are skipped: counted as malformed when they looked like messages but could not be
+// read, as other messages when they are whole messages of numbers the type does not read.
 TEST(CiscoSyslogReader, SkippedLinesTable) {
   struct Case {
     std::wstring line;
     bool malformed;
+    bool other = false;
   };
   const std::wstring body = L"Teardown TCP connection 1 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1";
   const Case cases[] = {
       {L"", false},
       {L"# comment %ASA-6-302014: " + body, false},
       {L"   \t ", false},
-      {L"Dec 31 2009 10:05:03: %ASA-6-106023: Deny tcp src outside:1.2.3.4/1 dst inside:10.0.0.5/2", false},
+      {L"Dec 31 2009 10:05:03: %ASA-6-106023: Deny tcp src outside:1.2.3.4/1 dst inside:10.0.0.5/2", false, true},
+      {L"<164>Dec 31 2009 10:05:03: %ASA-4-106023: Deny udp src outside:[2001:db8::1]/53 dst inside:10.0.0.5/2",
+       false, true},
+      {L"Dec 31 2009 10:05:03: %PIX-3-710003: TCP access denied by ACL from 1.2.3.4/1 to outside:5.6.7.8/22", false,
+       true},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 2 for outside:1.2.3.4/80 (1.2.3.4/80) "
+       L"to inside:10.0.0.5/1 (5.6.7.8/1)",
+       false, false},
       {L"Dec 31 2009 10:05:03: %FOO-6-302014: " + body, true},
       {L"Dec 31 2009 10:05:03: no tag at all", true},
       {L"<166 Dec 31 2009 10:05:03: %ASA-6-302014: " + body, true},
@@ -183,7 +192,9 @@ TEST(CiscoSyslogReader, SkippedLinesTable) {
     SCOPED_TRACE(c.line.substr(0, 120));
     EXPECT_FALSE(reader.feed(c.line, record));
     EXPECT_EQ(reader.malformedLineCount(), c.malformed ? 1u : 0u);
-    EXPECT_EQ(reader.openConnections().size(), 1u);  // the Built is still waiting
+    EXPECT_EQ(reader.malformedLines().otherMessages, c.other ? 1u : 0u);
+    if (c.line.find(L"Built") == std::wstring::npos)
+      EXPECT_EQ(reader.openConnections().size(), 1u);  // the Built is still waiting
   }
 }
 

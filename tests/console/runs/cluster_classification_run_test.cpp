@@ -252,7 +252,13 @@ TEST_F(ReportClassification, AFailingSchemaIsNamedWithItsReasonAndASchemaNoteIsL
   EXPECT_TRUE(notificator.has(L"Analysis schema trained-broken: classify refused")) << toUtf8(notificator.lines.back());
   EXPECT_TRUE(notificator.has(L"note of trained-noting"));
   EXPECT_EQ(std::count(stubs.log->begin(), stubs.log->end(), L"schema.classify"), 3);
-  EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
+  // The results lack that analysis: the run is no completed one, and its last line says why.
+  EXPECT_FALSE(notificator.has(L"Model " + model->displayName() + L" : Analysis Completed"));
+  ASSERT_EQ(result.schemaFailures.size(), 1u);
+  EXPECT_EQ(result.schemaFailures[0].rfind(L"Analysis schema ", 0), 0u) << toUtf8(result.schemaFailures[0]);
+  EXPECT_NE(result.schemaFailures[0].find(L" failed: classify refused"), std::wstring::npos)
+      << toUtf8(result.schemaFailures[0]);
+  EXPECT_TRUE(notificator.has(L"Model " + model->displayName() + L" : " + result.schemaFailures[0]));
 }
 
 TEST_F(ReportClassification, AnUntrainedClusterThatRatesNoEventSaysSoAndOneMarkMakesItComplete) {

@@ -25,7 +25,7 @@ struct ClusterResultsExport : testing::ClassifiedReport {
     const fs::path file = root / "out" / "cluster.csv";
     fs::create_directories(file.parent_path());
     EXPECT_TRUE(exportClusterResults(*report, *model, file.wstring(), maxRows, &counted));
-    return readFile(file);
+    return testing::belowRunLine(readFile(file));
   }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -139,7 +139,7 @@ TEST_F(ClusterResultsExport, TheUserChoosesTheFileWhileNoRunWouldWaitForTheChoic
   EXPECT_TRUE(chooser.asked);
   EXPECT_TRUE(chooser.folderFree) << "the results' folder was held while the user chose";
   EXPECT_EQ(counted.written, 10);
-  EXPECT_EQ(lines(readFile(file)).size(), 11u);
+  EXPECT_EQ(lines(testing::belowRunLine(readFile(file))).size(), 11u);
 }
 
 // The export is the attachment of the mailed report too: a value a log put into an event never

@@ -94,4 +94,12 @@ struct ClassifiedReport : TrainedReport {
   std::shared_ptr<ClusterClassificationResults> results;
 };
 
+// The text of an exported file below its first line, which names the Analyze its results are of
+// (a classification made them); a file without that line fails the test.
+inline std::string belowRunLine(const std::string& text) {
+  EXPECT_EQ(text.rfind("\"Results of the Analyze of ", 0), 0u) << text.substr(0, 200);
+  const auto end = text.find("\r\n");
+  return end == std::string::npos ? std::string() : text.substr(end + 2);
+}
+
 }  // namespace orvane::testing

@@ -4,17 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "analysis/runs/cluster_training.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/results_run_notes.h"
 #include "analysis/store/run_outcome_record.h"
+#include "analysis/filter/filter_grammar.h"
+#include "console/pages/results/last_analyze_lines.h"
+#include "console/runs/report_export.h"
+#include "console/runs/run_naming.h"
 #include "console/runs/run_outcomes.h"
+#include "console/shell/export_to_csv.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 #include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
+#include "tests/support/scoped_locale.h"
 #include "tests/support/stalling_smtp_server.h"
 
 namespace orvane {
@@ -22,6 +30,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingNotificator;
+
+// The report mails its results to `to` through `server` after each cluster's Analyze.
+void mailAfterAnalyze(ModelFamily& family, Classification& report, const std::wstring& server, const std::wstring& to) {
+  MailConfig mail;
+  mail.MailTo = to;
+  mail.MailFrom = L"orvane@sender.test";
+  mail.MailSmtp = server;
+  ASSERT_TRUE(mail.saveToIni());
+  ClassificationSettings settings;
+  family.configuration().loadClassificationSettings(settings, report);
+  settings.exportAndMail = true;
+  family.configuration().saveClassificationSettings(settings, report);
+}
 
 // Two trained clusters (one per host) and a third that was never trained.
 struct ReportOfThreeClusters : testing::TrainedReport {
@@ -32,17 +53,8 @@ struct ReportOfThreeClusters : testing::TrainedReport {
     ASSERT_FALSE(untrained->isTrained());
   }
 
-  // The report mails its results to `to` through `server` after each cluster's Analyze.
   void mailReportTo(const std::wstring& server, const std::wstring& to) {
-    MailConfig mail;
-    mail.MailTo = to;
-    mail.MailFrom = L"orvane@sender.test";
-    mail.MailSmtp = server;
-    ASSERT_TRUE(mail.saveToIni());
-    ClassificationSettings settings;
-    family->configuration().loadClassificationSettings(settings, *report);
-    settings.exportAndMail = true;
-    family->configuration().saveClassificationSettings(settings, *report);
+    mailAfterAnalyze(*family, *report, server, to);
   }
 
   ConcreteModel* untrained = nullptr;
@@ -105,6 +117,16 @@ struct ReportOfTwoClusters : testing::TrainedReport {
   ConcreteModel& cluster(std::size_t index) const { return **std::next(family->modelsBegin(), index); }
   std::string resultsBytes(std::size_t index) const {
     return readFile(fs::path(toUtf8(clusterDatabasePath(report->folderPath(), cluster(index)))));
+  }
+  // The report pointed at the next day's log: "train.csv" of the folder "next".
+  void readNextDay() {
+    testing::writeTrafficCsv(root / "next", 180, 2);
+    DataSourceDescription next;
+    ASSERT_TRUE(family->configuration().loadDataSource(next, true, false));
+    const auto text = std::dynamic_pointer_cast<CsvConnString>(next.connection);
+    ASSERT_TRUE(text);
+    text->folder = (root / "next").wstring();
+    family->configuration().saveDataSource(next, false, true, report);
   }
   ResultsRunNotes notesOf(std::size_t index) const {
     const ClusterSettings settings = loadClusterSettings(cluster(index).serializer());
@@ -183,13 +205,7 @@ TEST_F(ReportOfTwoClusters, AnAnalyzeOfAnotherSourceStoppedBetweenClustersSaysWh
   EXPECT_EQ(earlier->source, firstSource);
   EXPECT_EQ(notesOf(1).madeBy->source, firstSource);
 
-  testing::writeTrafficCsv(root / "next", 180, 2);
-  DataSourceDescription next;
-  ASSERT_TRUE(family->configuration().loadDataSource(next, true, false));
-  const auto text = std::dynamic_pointer_cast<CsvConnString>(next.connection);
-  ASSERT_TRUE(text);
-  text->folder = (root / "next").wstring();
-  family->configuration().saveDataSource(next, false, true, report);
+  readNextDay();
   const std::wstring firstDone = L"Model " + cluster(0).displayName() + L" : Analysis Completed";
   RecordingNotificator stopping;
   stopping.stopWhen = [&] { return stopping.has(firstDone); };
@@ -218,6 +234,150 @@ TEST_F(ReportOfTwoClusters, AnAnalyzeOfAnotherSourceStoppedBetweenClustersSaysWh
   EXPECT_EQ(notesOf(1).madeBy->source, firstSource);
 }
 
+// The report's Analyze of another day's log, its own filter set, stopped between its clusters:
+// each cluster's exported file names the run its results are of (time with its zone, the log,
+// the period and the filter), and the Export's box says which cluster's results are of an
+// earlier Analyze.
+TEST_F(ReportOfTwoClusters, TheExportOfTwoRunsOverTwoLogsNamesEachFilesRun) {
+  const std::optional<RunOutcomeRecord> earlier = loadAnalyzeOutcome(*report, cluster(0));
+  ASSERT_TRUE(earlier);
+  readNextDay();
+  ClassificationSettings settings;
+  family->configuration().loadClassificationSettings(settings, *report);
+  settings.filter = parseFilterText(L"port <> 53", nullptr).filter;
+  ASSERT_TRUE(settings.filter);
+  family->configuration().saveClassificationSettings(settings, *report);
+  const std::wstring firstDone = L"Model " + cluster(0).displayName() + L" : Analysis Completed";
+  RecordingNotificator stopping;
+  stopping.stopWhen = [&] { return stopping.has(firstDone); };
+  classifyAllClusters({*report, *family, stopping});
+  const std::optional<RunOutcomeRecord> latest = loadAnalyzeOutcome(*report, cluster(0));
+  ASSERT_TRUE(latest);
+  ASSERT_NE(latest->run, earlier->run);
+
+  const fs::path folder = root / "export";
+  const ReportExportOutcome outcome = exportReportClusters(*family, *report, folder.wstring());
+  ASSERT_EQ(outcome.exported.size(), 2u);
+  const auto firstLine = [&](std::size_t index) {
+    const std::string file = readFile(folder / toUtf8(outcome.exported[index].fileName));
+    return file.substr(0, file.find("\r\n"));
+  };
+  const std::wstring today = L"Results of the Analyze of " + runTimeText(latest->at) + L", which read " +
+                             (root / "next" / "train.csv").wstring() + L"; period: all data; filter: " +
+                             reportFilterText(settings.filter);
+  const std::wstring yesterday = L"Results of the Analyze of " + runTimeText(earlier->at) + L", which read " +
+                                 (root / "data" / "train.csv").wstring() + L"; period: all data";
+  EXPECT_EQ(firstLine(0), csvField(today));
+  EXPECT_EQ(firstLine(1), csvField(yesterday));
+  EXPECT_NE(today.find(L" (UTC"), std::wstring::npos) << "the time names its zone";
+  // The rows follow under their header, as before.
+  EXPECT_EQ(readFile(folder / toUtf8(outcome.exported[0].fileName)).find("\r\nMembership,"), firstLine(0).size());
+
+  EXPECT_FALSE(outcome.exported[0].rows.ofEarlierAnalyze);
+  EXPECT_TRUE(outcome.exported[1].rows.ofEarlierAnalyze);
+  EXPECT_EQ(exportOfEarlierAnalyzeText(outcome.exported[0].cluster, outcome.exported[0].rows), L"");
+  EXPECT_EQ(exportOfEarlierAnalyzeText(outcome.exported[1].cluster, outcome.exported[1].rows),
+            L"The export of '" + cluster(1).displayName() + L"' holds results of an earlier Analyze than its last one: "
+            L"of " + yesterday.substr(std::wstring(L"Results of the Analyze of ").size()) + L".");
+}
+
+// The mails of one report analysed on two days over each day's log: each body names its run as
+// the results do (the time with its zone, the log, the period), and so does its attachment.
+TEST_F(ReportOfTwoClusters, TheMailsOfTwoRunsOverTwoLogsNameEachRun) {
+  const auto sink = test_services::smtpSink();
+  ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
+  const std::string to = test_services::uniqueRecipient("named");
+  mailAfterAnalyze(*family, *report, fromUtf8(sink.server), fromUtf8(to));
+
+  std::vector<std::wstring> named;
+  for (const char* day : {"data", "next"}) {
+    if (std::string(day) == "next") readNextDay();
+    RecordingNotificator run;
+    classifyAllClusters({*report, *family, run});
+    const std::optional<RunOutcomeRecord> last = loadAnalyzeOutcome(*report, cluster(0));
+    ASSERT_TRUE(last);
+    named.push_back(runTimeText(last->at) + L", which read " + (root / day / "train.csv").wstring() +
+                    L"; period: all data");
+  }
+  const auto mails = test_services::receivedMails(sink, to);
+  ASSERT_EQ(mails.size(), 4u);
+  for (std::size_t i = 0; i < mails.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::wstring run = named[i / 2];
+    const std::string body = mails[i].parts.at(0).body;
+    EXPECT_NE(body.find("\r\nAnalyzed: " + toUtf8(run) + "\r\n"), std::string::npos) << body;
+    const auto* attachment = mails[i].attachment("orvane2export.csv");
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(attachment->body.substr(0, attachment->body.find("\r\n")), csvField(L"Results of the Analyze of " + run));
+  }
+  EXPECT_NE(named[0], named[1]);
+}
+
+// One run is named by its start on every cluster's page, however long its clusters take, and
+// a console in another zone than the one that ran it shows every time of the run, the mail's
+// too, in its own clock, naming the zone.
+TEST_F(ReportOfTwoClusters, ARunIsNamedByItsStartAlikeOnEveryPageAndInTheViewersZone) {
+  const std::wstring firstDone = L"Model " + cluster(0).displayName() + L" : Analysis Completed";
+  RecordingNotificator slow;
+  bool waited = false;
+  // The second cluster is published more than a second after the first.
+  slow.stopWhen = [&] {
+    if (!waited && slow.has(firstDone)) {
+      waited = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    return false;
+  };
+  const std::int64_t before = runClockNow();
+  classifyAllClusters({*report, *family, slow});
+  ASSERT_TRUE(waited);
+  std::vector<std::wstring> titles;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::optional<RunOutcomeRecord> last = loadAnalyzeOutcome(*report, cluster(i));
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->at, before + 1) << "named by when it started";
+    const std::vector<std::wstring> lines = lastAnalyzeLines(last, notesOf(i).madeBy, true);
+    ASSERT_EQ(lines.size(), 1u);
+    titles.push_back(lines[0]);
+  }
+  EXPECT_EQ(titles[0], titles[1]);
+
+  // A mail the server accepted at a known instant, kept by a console in Tokyo ...
+  const std::int64_t accepted = 1'700'000'000;  // 2023-11-14 22:13:20 UTC
+  TrainResult row;
+  row.name = cluster(0).displayName();
+  row.successful = true;
+  row.details = L"Analysis Completed";
+  row.mail.kind = MailOutcome::Kind::Sent;
+  row.mail.to = L"analyst@site.example";
+  row.mail.acceptedAt = std::chrono::system_clock::from_time_t(accepted);
+  const RunIdentity run{L"run-in-tokyo", L"/logs/d4.log", accepted - 5};
+  std::wstring tokyoText;
+  {
+    testing::ScopedTimeZone tokyo("Asia/Tokyo");
+    ASSERT_TRUE(tokyo.available());
+    RecordingNotificator keeping;
+    recordAnalyzeOutcome(*report, cluster(0), row, run, keeping);
+    tokyoText = runTimeText(accepted);
+  }
+  // ... read by a console in New York: one clock, named.
+  testing::ScopedTimeZone newYork("America/New_York");
+  ASSERT_TRUE(newYork.available());
+  const std::optional<RunOutcomeRecord> kept = loadAnalyzeOutcome(*report, cluster(0));
+  ASSERT_TRUE(kept);
+  const std::wstring shown = outcomeText(*kept);
+  EXPECT_NE(shown.find(L"accepted the report at " + runTimeText(accepted) + L"."), std::wstring::npos)
+      << toUtf8(shown);
+  EXPECT_EQ(shown.find(tokyoText), std::wstring::npos) << toUtf8(shown);
+  EXPECT_NE(runTimeText(accepted).find(L"(UTC-05:00)"), std::wstring::npos) << toUtf8(runTimeText(accepted));
+  EXPECT_NE(tokyoText.find(L"(UTC+09:00)"), std::wstring::npos) << toUtf8(tokyoText);
+  const std::vector<std::wstring> title = lastAnalyzeLines(kept, std::nullopt, false);
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_NE(title[0].find(runTimeText(accepted - 5) + L", which read /logs/d4.log"), std::wstring::npos)
+      << toUtf8(title[0]);
+  EXPECT_EQ(title[0].find(L"+09:00"), std::wstring::npos) << toUtf8(title[0]);
+}
+
 // A mail step that sends nothing leaves the analysis complete, and its row, status and kept
 // outcome say that the report was not mailed, with the step's own words.
 TEST_F(ReportOfThreeClusters, AReportWhoseMailFailsNeverReadsPlainSuccessful) {
@@ -233,11 +393,12 @@ TEST_F(ReportOfThreeClusters, AReportWhoseMailFailsNeverReadsPlainSuccessful) {
     EXPECT_TRUE(rows[row].successful) << "the analysis itself completed";
     EXPECT_EQ(mailStepOf(rows[row].mail), MailStep::NotSent);
     EXPECT_EQ(statusText(rows[row]), L"Not mailed");
-    EXPECT_EQ(mailOutcomeText(rows[row].mail), L"Mailing Failed: Can't connect to smtp-server");
+    EXPECT_EQ(mailOutcomeText(rows[row].mail), L"Mailing Failed: Can't connect to smtp-server 127.0.0.1, port 1");
     const std::optional<RunOutcomeRecord> kept = loadAnalyzeOutcome(*report, **it);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->mail, MailStep::NotSent);
-    EXPECT_EQ(outcomeText(*kept), L"Not mailed: Analysis Completed. Mailing Failed: Can't connect to smtp-server");
+    EXPECT_EQ(outcomeText(*kept),
+              L"Not mailed: Analysis Completed. Mailing Failed: Can't connect to smtp-server 127.0.0.1, port 1");
   }
 }
 
@@ -277,14 +438,16 @@ TEST_F(ReportOfThreeClusters, AReportThatMailsSendsAMessagePerClassifiedCluster)
   EXPECT_EQ(bodies, trained) << "each message names its cluster";
 
   // A mail that fails is its row's too: the analysis is complete, its report was not sent.
-  mailReportTo(test_support::StallingSmtpServer::closedPort(), fromUtf8(to));
+  const std::wstring closed = test_support::StallingSmtpServer::closedPort();
+  mailReportTo(closed, fromUtf8(to));
   RecordingNotificator failing;
   for (const TrainResult& row : classifyAllClusters({*report, *family, failing})) {
     SCOPED_TRACE(toUtf8(row.name));
     if (row.name == untrained->displayName()) continue;
     EXPECT_TRUE(row.successful);
     EXPECT_EQ(row.mail.kind, MailOutcome::Kind::NotSent);
-    EXPECT_EQ(mailOutcomeText(row.mail), L"Mailing Failed: Can't connect to smtp-server");
+    EXPECT_EQ(mailOutcomeText(row.mail),
+              L"Mailing Failed: Can't connect to smtp-server 127.0.0.1, port " + closed.substr(closed.find(L':') + 1));
   }
 }
 

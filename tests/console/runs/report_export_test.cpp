@@ -59,7 +59,7 @@ TEST_F(ReportExport, ClashingNamesGetASuffixAndAClusterWithoutResultsIsListed) {
                                      (classifiedFirst ? L" (2).csv" : L".csv"));
   ASSERT_TRUE(fs::exists(written));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_EQ(readFile(written).substr(0, 11), "Membership,");
+  EXPECT_EQ(testing::belowRunLine(readFile(written)).substr(0, 11), "Membership,");
 }
 
 // A report's Export holds the rows its results list shows of each cluster, for a custom family
@@ -80,7 +80,7 @@ TEST_F(ReportExport, TheReportedEventsLimitCutsACustomFamilysExportAndTheUserIsT
   EXPECT_EQ(outcome.exported[0].rows.events, 13);
   EXPECT_EQ(outcome.exported[0].rows.limit, 4);
   const auto lines = [&file] {
-    const std::string text = readFile(file);
+    const std::string text = testing::belowRunLine(readFile(file));
     return std::count(text.begin(), text.end(), '\n');
   };
   EXPECT_EQ(lines(), 5) << "a header and the 4 rows";
@@ -172,7 +172,7 @@ TEST_F(LargeReportExport, WritesBehindTheProgressWindowAndAStopLeavesNothingUnde
     EXPECT_TRUE(whole.seen) << "written behind the progress window";
     ASSERT_EQ(end.kind, ClusterExportEnd::Kind::Written);
     EXPECT_EQ(end.rows.written, kEvents);
-    const std::string text = readFile(file);
+    const std::string text = testing::belowRunLine(readFile(file));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kEvents + 1);
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"report.csv"});
   }

@@ -199,10 +199,11 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
       << wholeMails[0].parts[0].body;
   EXPECT_EQ(wholeMails[0].parts[0].body.find("Findings"), std::string::npos) << "a cluster without analysis schemas";
 
-  // Results whose run left lines out, of a cluster with analysis schemas: the body says how many
-  // lines, and what the schemas found.
+  // Results whose run left lines out and passed over messages of other kinds (kept with the
+  // results), of a cluster with analysis schemas: the body says how many lines, and what the
+  // schemas found.
   ResultsRunNotes notes;
-  notes.linesLeftOut = {60, {L"/logs/a.log", 101}};
+  notes.linesLeftOut = {60, {L"/logs/a.log", 101}, 11137};
   results->releaseResults();
   writeResultsRunNotes(results->databasePath(), notes);
   CustomSchemaMap schemas;
@@ -219,7 +220,8 @@ TEST_F(ReportMailOut, SendsTheExportAsTheAttachment) {
   const std::string notedBody = notedMails[0].parts.at(0).body;
   for (const std::string& line :
        {std::string("Findings of the analysis schemas: 0, flagging 0 of the events"),
-        std::string("60 damaged lines of the source were left out, the first at line 101 of /logs/a.log.")})
+        std::string("60 damaged lines of the source were left out, the first at line 101 of /logs/a.log."),
+        std::string("11137 lines of other messages (denied connections, \u2026) are not read by this type.")})
     EXPECT_NE(notedBody.find(line), std::string::npos) << line << "\n" << notedBody;
 }
 
@@ -228,6 +230,10 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
   StallingSmtpServer stalling(StallingSmtpServer::Mode::afterData);
   StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
   StallingSmtpServer refusing(StallingSmtpServer::Mode::refusesRecipient);
+  StallingSmtpServer refusingSome(StallingSmtpServer::Mode::refusesMarked);
+  const std::wstring closed = StallingSmtpServer::closedPort();
+  const std::wstring closedPort = closed.substr(closed.find(L':') + 1);
+  const std::wstring refusal = fromUtf8(StallingSmtpServer::kRefusal);
   const auto unconfirmed = [](const wchar_t* ended) {
     return L"Mailing not confirmed: the smtp-server had the whole report for to@sink.test but had not answered when " +
            std::wstring(ended) + L", so it may have been delivered.";
@@ -239,14 +245,17 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     bool stop;
     bool withResults;
     std::vector<std::wstring> lines;
+    // The last line when it tells the time the server accepted the report.
+    std::function<std::wstring(const MailOutcome&)> sentLine = {};
   };
   const std::vector<Case> cases = {
       {"no server set", L"", L"to@sink.test", false, true,
        {kSending, L"Please, specify all e-mail addresses and smtp server."}},
       {"no recipient set", stalling.server(), L"", false, true,
        {kSending, L"Please, specify all e-mail addresses and smtp server."}},
-      {"closed port", StallingSmtpServer::closedPort(), L"to@sink.test", false, true,
-       {kSending, L"Can't connect to smtp-server", L"Mailing Failed"}},
+      // The line names where the run tried to connect.
+      {"closed port", closed, L"to@sink.test", false, true,
+       {kSending, L"Can't connect to smtp-server 127.0.0.1, port " + closedPort, L"Mailing Failed"}},
       // Each failure says why; a server never reached has said so on the line before.
       {"server never greets until Stop", silent.server(), L"to@sink.test", true, true,
        {kSending, L"Mailing Failed: the run was stopped before the report was sent"}},
@@ -256,7 +265,20 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
       {"server stalls after the report until Stop", stalling.server(), L"to@sink.test", true, true,
        {kSending, unconfirmed(L"the run was stopped")}},
       {"server refuses the recipient", refusing.server(), L"to@sink.test", false, true,
-       {kSending, L"Mailing Failed: " + fromUtf8(StallingSmtpServer::kRefusal)}},
+       {kSending, L"Mailing Failed: " + refusal}},
+      // Each address of a list is a recipient of its own: the report goes to those the server
+      // takes, and the outcome names each it refused.
+      {"server refuses one recipient of three", refusingSome.server(), L"a@sink.test, refused@sink.test; c@sink.test",
+       false, true,
+       {kSending, L"Mailing OK"},
+       [&refusal](const MailOutcome& sent) {
+         return L"Sent to a@sink.test, c@sink.test: the smtp-server accepted the report at " +
+                localTimeText(sent.acceptedAt) + L". The smtp-server refused refused@sink.test (" + refusal + L").";
+       }},
+      {"server refuses every recipient of two", refusingSome.server(), L"refused1@sink.test;refused2@sink.test", false,
+       true,
+       {kSending, L"Mailing Failed: the smtp-server refused every recipient: refused1@sink.test (" + refusal +
+                      L"), refused2@sink.test (" + refusal + L")"}},
       {"no results", stalling.server(), L"to@sink.test", false, false, {kSending, L"Export Failed"}},
   };
   for (const Case& c : cases) {
@@ -274,9 +296,11 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
       notificator.stop = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    mailClusterResults(*report, *model, settings(0), notificator, timeouts);
+    const MailOutcome outcome = mailClusterResults(*report, *model, settings(0), notificator, timeouts);
     if (stopper.joinable()) stopper.join();
-    EXPECT_EQ(notificator.lines, c.lines);
+    std::vector<std::wstring> lines = c.lines;
+    if (c.sentLine) lines.push_back(c.sentLine(outcome));
+    EXPECT_EQ(notificator.lines, lines);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(tmpIsEmpty());
   }

@@ -27,6 +27,25 @@ TEST(RunNotesText, LinesLeftOutSayHowManyAndWhereTheFirstLies) {
   }
 }
 
+// Whole messages of other kinds than the type reads (a firewall's denied connections) are said
+// beside the damaged lines, also when no line was damaged: the run never says it read them.
+TEST(RunNotesText, LinesOfOtherMessagesAreSaidBesideTheDamagedOnes) {
+  const struct {
+    LinesLeftOut left;
+    const wchar_t* text;
+  } cases[] = {
+      {{0, {}, 11137}, L"11137 lines of other messages (denied connections, \u2026) are not read by this type"},
+      {{0, {}, 1}, L"1 line of another message (a denied connection, \u2026) is not read by this type"},
+      {{2, {L"/logs/a.log", 9}, 40},
+       L"2 damaged lines of the source were left out, the first at line 9 of /logs/a.log. 40 lines of other messages "
+       L"(denied connections, \u2026) are not read by this type"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linesLeftOutText(c.left), c.text);
+    EXPECT_EQ(withLinesLeftOut(L"Analysis Completed", c.left), L"Analysis Completed. " + std::wstring(c.text));
+  }
+}
+
 TEST(RunNotesText, AStopSaysWhatTheResultsKeepAndWhatItCut) {
   const StoppedRunNote cut{967, L"fw2-aggregate.wsc", {L"fw3-periodic.wsc"}, true};
   EXPECT_EQ(keptByStopText(cut), L"Stopped; the results keep the 967 events classified before the stop");

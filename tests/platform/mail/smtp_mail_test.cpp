@@ -142,16 +142,61 @@ TEST_F(SmtpMail, SendsTheMessageWithItsAttachmentToTheSink) {
   EXPECT_EQ(file->headers.at("content-type"), "text/csv");
 }
 
-TEST_F(SmtpMail, AListOfRecipientsIsOneAddressThatTheServerMayRefuse) {
+TEST_F(SmtpMail, EachAddressOfAListIsARecipientOfItsOwn) {
   const auto sink = smtpSink();
   ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
   const std::string first = test_services::uniqueRecipient("list");
+  const std::string second = test_services::uniqueRecipient("list");
+  const std::string third = test_services::uniqueRecipient("list");
   SmtpOptions options;
   options.server = fromUtf8(sink.server);
-  const SmtpResult result = sendMail(message(first + ";other@sink.test"), options);
-  EXPECT_EQ(result.outcome, SmtpOutcome::Failed);
-  EXPECT_NE(result.reason.find(L"RCPT"), std::wstring::npos) << toUtf8(result.reason);
-  EXPECT_TRUE(test_services::receivedMails(sink, first).empty());
+  const SmtpResult result = sendMail(message(first + ", " + second + ";" + third + " ;"), options);
+  ASSERT_EQ(result.outcome, SmtpOutcome::Sent) << toUtf8(result.reason);
+  EXPECT_EQ(result.acceptedRecipients,
+            (std::vector<std::wstring>{fromUtf8(first), fromUtf8(second), fromUtf8(third)}));
+  EXPECT_TRUE(result.refusedRecipients.empty());
+  const auto mails = test_services::receivedMails(sink, first);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails.front().headers.at("to"), "<" + first + ">, <" + second + ">, <" + third + ">");
+}
+
+// The server refuses one address of three: the message goes to the two it took, and the result
+// names the one it refused with the server's answer; refused all, nothing is sent.
+TEST_F(SmtpMail, ARefusedRecipientLeavesTheOthersTheirMessage) {
+  StallingSmtpServer server(StallingSmtpServer::Mode::refusesMarked);
+  SmtpOptions options;
+  options.server = server.server();
+  const SmtpResult result = sendMail(message("a@site.test, refused@site.test; c@site.test"), options);
+  ASSERT_EQ(result.outcome, SmtpOutcome::Sent) << toUtf8(result.reason);
+  EXPECT_TRUE(server.messageEnded());
+  EXPECT_EQ(result.acceptedRecipients, (std::vector<std::wstring>{L"a@site.test", L"c@site.test"}));
+  ASSERT_EQ(result.refusedRecipients.size(), 1u);
+  EXPECT_EQ(result.refusedRecipients[0].address, L"refused@site.test");
+  EXPECT_EQ(toUtf8(result.refusedRecipients[0].answer), StallingSmtpServer::kRefusal);
+
+  StallingSmtpServer refusingAll(StallingSmtpServer::Mode::refusesMarked);
+  options.server = refusingAll.server();
+  const SmtpResult none = sendMail(message("refused1@site.test;refused2@site.test"), options);
+  EXPECT_EQ(none.outcome, SmtpOutcome::Failed);
+  EXPECT_FALSE(refusingAll.messageEnded());
+  EXPECT_TRUE(none.acceptedRecipients.empty());
+  EXPECT_EQ(none.refusedRecipients.size(), 2u);
+}
+
+TEST(MailRecipients, SplitsAtCommasAndSemicolons) {
+  const std::pair<std::wstring, std::vector<std::wstring>> cases[] = {
+      {L"a@x.test", {L"a@x.test"}},
+      {L" a@x.test , b@y.test;c@z.test ", {L"a@x.test", L"b@y.test", L"c@z.test"}},
+      {L"a@x.test;; ,", {L"a@x.test"}},
+      {L" ; ", {}},
+  };
+  for (const auto& [text, addresses] : cases) EXPECT_EQ(mailRecipients(text), addresses) << toUtf8(text);
+}
+
+TEST(SmtpServerAndPort, NamesTheServerAndThePortUsed) {
+  EXPECT_EQ(smtpServerAndPort(L"mail.site.test"), L"mail.site.test, port 25");
+  EXPECT_EQ(smtpServerAndPort(L"127.0.0.1:2525"), L"127.0.0.1, port 2525");
+  EXPECT_EQ(smtpServerAndPort(L"[::1]:587"), L"[::1], port 587");
 }
 
 TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
@@ -249,6 +294,8 @@ TEST_F(SmtpMail, LineBreaksInHeadersAreRefusedBeforeConnecting) {
       {"sender", [](MailMessage& m) { m.from = L"a@b.test\nRCPT TO:<x@y>"; }},
       {"recipient", [](MailMessage& m) { m.to = L"a@b.test>\r\nDATA"; }},
       {"empty recipient", [](MailMessage& m) { m.to.clear(); }},
+      {"a list of separators only", [](MailMessage& m) { m.to = L" ; , "; }},
+      {"a bracket in the list's second address", [](MailMessage& m) { m.to = L"a@b.test, c@d.test>"; }},
   };
   for (const auto& [name, spoil] : cases) {
     SCOPED_TRACE(name);

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Connection;
+using testing::dayWithFindings;
 using testing::familyFiles;
 using testing::FirewallAnalysisRoad;
 using testing::joined;
@@ -45,17 +46,6 @@ std::size_t stepOfAgent(const std::wstring& agent) {
 std::int64_t keptOfLine(const std::wstring& line) {
   std::wsmatch number;
   return std::regex_search(line, number, std::wregex(L"keep the (\\d+) events")) ? std::stoll(number[1].str()) : 0;
-}
-
-// Tuesday's visitors with something for each component to find: a slow scan of a host that
-// serves nobody (fw1), a burst of 40 connections to the web server in a minute (fw2) and a
-// program calling home every 300 s (fw3).
-std::vector<Connection> dayWithFindings() {
-  std::vector<Connection> day = visitors(2);
-  for (int i = 0; i < 5; ++i) day.push_back({1800 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
-  for (int i = 0; i < 40; ++i) day.push_back({7200 + i, true, "10.0.0.80", 80, "203.0.113.66", 40000 + i});
-  for (int i = 0; i < 20; ++i) day.push_back({600 + 300 * i, false, "10.0.0.7", 41000 + 7 * i, "203.0.113.50", 443});
-  return day;
 }
 
 // One finding's event as stored: the step of its component, its agent, its text and its event.

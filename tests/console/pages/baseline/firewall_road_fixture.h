@@ -105,6 +105,17 @@ inline std::vector<Connection> visitors(std::uint32_t seed) {
   return rows;
 }
 
+// Tuesday's visitors with something for each component to find: a slow scan of a host that
+// serves nobody (fw1), a burst of 40 connections to the web server in a minute (fw2) and a
+// program calling home every 300 s (fw3).
+inline std::vector<Connection> dayWithFindings() {
+  std::vector<Connection> day = visitors(2);
+  for (int i = 0; i < 5; ++i) day.push_back({1800 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
+  for (int i = 0; i < 40; ++i) day.push_back({7200 + i, true, "10.0.0.80", 80, "203.0.113.66", 40000 + i});
+  for (int i = 0; i < 20; ++i) day.push_back({600 + 300 * i, false, "10.0.0.7", 41000 + 7 * i, "203.0.113.50", 443});
+  return day;
+}
+
 inline std::wstring joined(const std::vector<std::wstring>& lines) {
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\n";

@@ -175,7 +175,7 @@ TEST_F(LastAnalyzeTitle, TheLastAnalyzeOfTheClusterIsSaidAfterAnotherNodeAndARes
          settings.exportAndMail = true;
          family->configuration().saveClassificationSettings(settings, *report);
        },
-       true, false, L"Not mailed: Mailing Failed: Can't connect to smtp-server"},
+       true, false, L"Not mailed: Mailing Failed: Can't connect to smtp-server 127.0.0.1, port 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
