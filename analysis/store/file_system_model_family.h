@@ -155,6 +155,8 @@ class FileSystemModelFamily final : public ModelFamily {
   void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
+  // The files of clusters whose descriptor is gone (a cut deletion's).
+  void removeLeftoversOfDeletedClusters();
   bool readTypeName() const;
 
   std::wstring familyFile_;

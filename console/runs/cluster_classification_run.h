@@ -74,6 +74,8 @@ struct ClusterClassificationRunResult {
   std::wstring source = {};
   // The report mail that followed a completed analysis (None when the report does not mail).
   MailOutcome mail = {};
+  // The run put its results in place (a whole run's, or what a stopped one kept).
+  bool published = false;
 };
 
 // The run itself; failures propagate.
