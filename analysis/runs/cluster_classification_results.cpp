@@ -97,9 +97,27 @@ void ClusterClassificationResults::releaseResults() noexcept { results_.reset();
 ClusterClassificationResults::impl& ClusterClassificationResults::openResults() {
   // A run that put new results over the file, or a clean that removed it, leaves the object
   // open on a file that is no longer the results.
-  if (results_ && results_->fileReplaced()) releaseResults();
-  if (!results_) results_ = std::make_unique<impl>(*this);
+  if (results_ && results_->fileReplaced()) {
+    releaseResults();
+    changedUnderView_ = true;
+  }
+  if (!results_) {
+    results_ = std::make_unique<impl>(*this);
+    noteRunOpened();
+  }
   return *results_;
+}
+
+void ClusterClassificationResults::noteRunOpened() {
+  std::wstring run;
+  try {
+    if (const std::optional<ResultsMadeBy> made = results_->runNotes().madeBy) run = made->run;
+  } catch (const std::exception&) {
+    // Notes that do not read name no run; the rows say what else is wrong with the file.
+  }
+  if (!firstRun_) firstRun_ = run;
+  else if (*firstRun_ != run) changedUnderView_ = true;
+  if (changedUnderView_) tellChanged();
 }
 
 std::int32_t ClusterClassificationResults::rowCount() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,17 @@ class ClusterClassificationResults {
   // the object then stays unopened.
   impl& openResults();
   bool resultsOpen() const noexcept { return results_ != nullptr; }
+  // True once the results opened are of another run than those this object first opened, or
+  // the file it had open was replaced (another console's or process's run): what shows them
+  // must read its title, rows and settings again before it acts on a row (a mark on a row of
+  // the new run would land under the old run's title). The listener is told each time it is
+  // noticed (inside a row operation: it must not end this object there and then).
+  bool changedUnderView() const noexcept { return changedUnderView_; }
+  void setChangedListener(std::function<void()> listener) { changedListener_ = std::move(listener); }
+  // Tells the listener again (a row operation refused for the change).
+  void tellChanged() const {
+    if (changedListener_) changedListener_();
+  }
 
   // The row operations of the results list. Each opens the results object when needed, and
   // each that reads the database holds the report folder's lock meanwhile
@@ -152,8 +164,14 @@ class ClusterClassificationResults {
   std::int32_t maxRows_ = -1;
   std::int32_t sortColumn_ = -1;
   bool ascending_ = true;
+  // Notes the run of the results just opened against the first ones'.
+  void noteRunOpened();
+
   std::unique_ptr<impl> results_;
   std::function<void(std::int32_t)> propertiesOpener_;
+  std::optional<std::wstring> firstRun_;  // the run of the results first opened ("" none told)
+  bool changedUnderView_ = false;
+  std::function<void()> changedListener_;
 };
 
 }  // namespace orvane

@@ -59,9 +59,9 @@ std::int32_t sourceEventLimit(std::int32_t maxTrainingEvents, const PrecedentSet
 }  // namespace
 
 void saveTrainedCluster(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
-                        const std::wstring& publication) {
+                        const std::wstring& publication, const TrainingStamp& stamp) {
   cluster.saveTrainingSettings(training);
-  cluster.saveTraining(trained.statistics, trained.results, trained.basis, trained.precedents, publication);
+  cluster.saveTraining(trained.statistics, trained.results, trained.basis, trained.precedents, publication, stamp);
 }
 
 LearningTooLarge::LearningTooLarge(std::int64_t events_p, std::uint64_t neededBytes_p, std::uint64_t availableBytes_p,

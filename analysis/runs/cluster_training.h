@@ -101,9 +101,9 @@ struct TrainedCluster {
 TrainedCluster trainCluster(DataSource& source, Serializer& cluster, const ClusterTrainingOptions& options);
 
 // Saves what trainCluster learnt with deferSave, as it saves it otherwise, with the mark of the
-// publication it belongs to (Serializer::saveTraining). training: the settings the training ran
-// with. What the serializer throws propagates.
+// publication it belongs to and the stamp of the run that saves it (Serializer::saveTraining).
+// training: the settings the training ran with. What the serializer throws propagates.
 void saveTrainedCluster(Serializer& cluster, const TrainedCluster& trained, const TrainingSettings& training,
-                        const std::wstring& publication);
+                        const std::wstring& publication, const TrainingStamp& stamp = {});
 
 }  // namespace orvane

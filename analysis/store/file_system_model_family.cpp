@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -179,11 +180,12 @@ void FileSystemClassification::addCluster(const ConcreteModel& model) {
 
 void FileSystemClassification::deleteClusterResults(const ConcreteModel& model, bool alsoMarker) {
   const std::wstring folder = folderPath();
+  // What the last Analyze said of the results goes before them: a cut in between leaves results
+  // without a record, never a record beside no results.
+  removeRunOutcome(folder, model);
   // The results' journal goes with them, or the next results at their name would get it.
   removeResultsDatabase(concatPath(folder, clusterFileName(model.clusterGUID(), L"mdb")));
   deleteIfPresent(concatPath(folder, clusterFileName(model.clusterGUID(), L"ldb")));
-  // What the last Analyze said of the results goes with them.
-  removeRunOutcome(folder, model);
   if (alsoMarker) deleteIfPresent(markerPath(model));
 }
 
@@ -293,7 +295,10 @@ void FileSystemModelFamily::openFolder(Opening opening) {
     // folder can be held alone at once, and otherwise left to it (and to a later opening).
     const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
     const FamilyIntents recorded = intentsOfFamily(parentFolder(), name());
-    if (repairCutWork && alone.held()) repairReportFolderPairs(recorded);
+    if (repairCutWork && alone.held()) {
+      repairReportFolderPairs(recorded);
+      removeLeftoversOfDeletedClusters();
+    }
     for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
       anyReport = true;
       const std::wstring reportName = fileNameWithoutExtension(file);
@@ -430,6 +435,32 @@ void FileSystemModelFamily::removeCutTrainings() {
   }
 }
 
+void FileSystemModelFamily::removeLeftoversOfDeletedClusters() {
+  // The descriptor is what makes a cluster exist: a deletion cut after it went leaves the rest of
+  // the cluster's files, which no cluster owns any more (a creation, which writes its document
+  // before its descriptor, and a deletion hold the folder meanwhile: the caller holds it alone).
+  std::set<std::wstring> gone;
+  for (const wchar_t* pattern : {L"cluster-*.xml", L"cluster-*.outcome"})
+    for (const std::wstring& file : sortedMatches(folder_, pattern)) {
+      const std::wstring guid = guidOfDescriptor(file);
+      if (!fileExists(concatPath(folder_, kClusterPrefix + guid + L".clu"))) gone.insert(guid);
+    }
+  for (const std::wstring& guid : gone) {
+    try {
+      checkStoreName(guid, "cluster");
+      for (const std::wstring& pattern : {kClusterPrefix + guid + L".outcome", kClusterPrefix + guid + L".xml",
+                                          kClusterPrefix + guid + L".xml.*", L"*-" + guid + L".xmldata",
+                                          L"*-" + guid + L".xmldata.*"})
+        deleteMatchingFiles(folder_, pattern);
+      syncFolder(folder_);
+      repairs_.push_back(L"removed the files of the cluster '" + guid + L"' in '" + folder_ +
+                         L"', left by a deletion of the cluster that was cut");
+    } catch (const std::exception& e) {
+      problems_.push_back(folder_ + L": " + fromUtf8(e.what()));
+    }
+  }
+}
+
 FileSystemModelFamily::~FileSystemModelFamily() = default;
 
 ModelFamily::config& FileSystemModelFamily::configuration() { return *config_; }
@@ -502,7 +533,9 @@ ModelFamily::ModelIterator FileSystemModelFamily::createCluster(const SingleClus
   const std::wstring document = clusterFilePath(*model, L"xml");
   const std::wstring descriptorPath = clusterFilePath(*model, L"clu");
 
-  // The model document first: the descriptor is what makes the cluster exist on disk.
+  // The model document first: the descriptor is what makes the cluster exist on disk. A start
+  // meanwhile would take the document alone for one a cut deletion left: the folder is held.
+  const FolderLock creating(folder_, FolderLock::Mode::Shared);
   XmlSerializer(document, true, true).commit();
   try {
     XmlDocument descriptor(descriptorPath, true, true, L"ClusterDescriptor");
@@ -553,11 +586,16 @@ void FileSystemModelFamily::writeMarkersOfNewCluster(const ConcreteModel& model)
 
 void FileSystemModelFamily::deleteCluster(ModelIterator position) {
   const ConcreteModelPtr model = *position;
+  // Held until the last file went: a start meanwhile leaves the cluster's files to this deletion
+  // (removeLeftoversOfDeletedClusters takes those a cut one left).
+  const FolderLock deleting(folder_, FolderLock::Mode::Shared);
+  // The record of its last training first: a cut leaves the cluster without it, never it
+  // without the cluster.
+  removeRunOutcome(folder_, *model);
   for (auto& [reportName, report] : classifications_) report->deleteClusterResults(*model, true);
   deleteFile(clusterFilePath(*model, L"clu"));
   models_.erase(position);
   deleteFile(clusterFilePath(*model, L"xml"));
-  removeRunOutcome(folder_, *model);
   // Side files too: "<document>.<GUID>" of the model document and of each trained data file.
   const std::wstring& guid = model->clusterGUID();
   for (const std::wstring& pattern :

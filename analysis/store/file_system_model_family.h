@@ -170,6 +170,8 @@ class FileSystemModelFamily final : public ModelFamily {
   void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
+  // The files of clusters whose descriptor is gone (a cut deletion's).
+  void removeLeftoversOfDeletedClusters();
   bool readTypeName() const;
   // Refuses an operation on a report (what it would have done: "deleted", "renamed") when the
   // model's folder or file is no longer where this process opened them (another process renamed

@@ -52,11 +52,16 @@ void DisconnectedXmlSerializer::savePrecedents(const PrecedentSet& p) {
 }
 void DisconnectedXmlSerializer::saveTraining(const ModelStatistics& statistics, const LearningResults& results,
                                              const CompiledEventList& basisEvents, const PrecedentSet& precedents,
-                                             const std::wstring& publication) {
-  saving([&](XmlSerializer& d) { d.saveTrainedSections(statistics, results, basisEvents, precedents, publication); });
+                                             const std::wstring& publication, const TrainingStamp& stamp) {
+  saving([&](XmlSerializer& d) {
+    d.saveTrainedSections(statistics, results, basisEvents, precedents, publication, stamp);
+  });
 }
 void DisconnectedXmlSerializer::saveTrainingPublication(const std::wstring& mark) {
   saving([&](XmlSerializer& d) { d.saveTrainingPublication(mark); });
+}
+void DisconnectedXmlSerializer::saveTrainingStamp(const TrainingStamp& stamp) {
+  saving([&](XmlSerializer& d) { d.saveTrainingStamp(stamp); });
 }
 void DisconnectedXmlSerializer::saveProperties3D(std::int32_t chart, const Properties3D& v) {
   saving([&](XmlSerializer& d) { d.saveProperties3D(chart, v); });
@@ -110,6 +115,9 @@ void DisconnectedXmlSerializer::loadCustomSchemas(const std::wstring& folder, Cu
 }
 std::wstring DisconnectedXmlSerializer::loadTrainingPublication() {
   return loading([](XmlSerializer& d) { return d.loadTrainingPublication(); });
+}
+TrainingStamp DisconnectedXmlSerializer::loadTrainingStamp() {
+  return loading([](XmlSerializer& d) { return d.loadTrainingStamp(); });
 }
 bool DisconnectedXmlSerializer::hasLearningResults() {
   return loading([](XmlSerializer& d) { return d.hasLearningResults(); });

@@ -49,8 +49,9 @@ class DisconnectedXmlSerializer final : public Serializer {
   // One save of the document.
   void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
                     const CompiledEventList& basisEvents, const PrecedentSet& precedents,
-                    const std::wstring& publication) override;
+                    const std::wstring& publication, const TrainingStamp& stamp = {}) override;
   void saveTrainingPublication(const std::wstring& mark) override;
+  void saveTrainingStamp(const TrainingStamp& stamp) override;
   void saveProperties3D(std::int32_t chart, const Properties3D& view) override;
   void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) override;
   void commit() override {}
@@ -74,6 +75,7 @@ class DisconnectedXmlSerializer final : public Serializer {
   bool hasLearningResults() override;
   void clearLearningResults() override;
   std::wstring loadTrainingPublication() override;
+  TrainingStamp loadTrainingStamp() override;
 
   // A document on the kept path opened with these flags, for the caller to read, change and
   // save (XmlDocument::save) itself.
@@ -110,11 +112,12 @@ class CompoundXMLSerializer final : public Serializer {
   void saveTrainingRules(const EventRuleList& r) override { family_->saveTrainingRules(r); }
   void savePrecedents(const PrecedentSet& p) override { cluster_.savePrecedents(p); }
   void saveTraining(const ModelStatistics& s, const LearningResults& r, const CompiledEventList& b,
-                    const PrecedentSet& p, const std::wstring& publication) override {
-    cluster_.saveTraining(s, r, b, p, publication);
+                    const PrecedentSet& p, const std::wstring& publication, const TrainingStamp& stamp = {}) override {
+    cluster_.saveTraining(s, r, b, p, publication, stamp);
     family_->commit();
   }
   void saveTrainingPublication(const std::wstring& mark) override { cluster_.saveTrainingPublication(mark); }
+  void saveTrainingStamp(const TrainingStamp& stamp) override { cluster_.saveTrainingStamp(stamp); }
   void saveProperties3D(std::int32_t chart, const Properties3D& v) override { cluster_.saveProperties3D(chart, v); }
   void saveCustomSchemas(const std::wstring& folder, const CustomSchemaMap& s) override {
     family_->saveCustomSchemas(folder, s);
@@ -153,6 +156,7 @@ class CompoundXMLSerializer final : public Serializer {
   bool hasLearningResults() override { return cluster_.hasLearningResults(); }
   void clearLearningResults() override { cluster_.clearLearningResults(); }
   std::wstring loadTrainingPublication() override { return cluster_.loadTrainingPublication(); }
+  TrainingStamp loadTrainingStamp() override { return cluster_.loadTrainingStamp(); }
 
  private:
   SerializerPtr family_;

@@ -52,11 +52,12 @@ void ConcreteModel::resetTraining() {
 }
 
 void ConcreteModel::clearTraining() {
+  // The outcome of the last training tells of the baseline about to go: it goes first, so that a
+  // cut anywhere below leaves no record speaking of what is gone.
+  if (family_) removeRunOutcome(family_->folderPath(), *this);
   removeFromClassifications();
   serializer().clearLearningResults();
   serializer().commit();
-  // The outcome of the last training told of the baseline that is gone now.
-  if (family_) removeRunOutcome(family_->folderPath(), *this);
 }
 
 void ConcreteModel::removeFromClassifications() {

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "analysis/store/results_database_lock.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/win32/file_ops.h"
 
 namespace orvane {
 
@@ -124,6 +126,16 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
   if (stopped) notes.stopped = std::move(stop);
   if (madeBy) notes.madeBy = std::move(made);
   return notes;
+}
+
+std::wstring resultsRunAt(const std::wstring& databasePath) {
+  const ResultsDatabaseUse use(databasePath);
+  if (!fileExists(databasePath)) return {};
+  auto connection = makeCom<ado::Connection>();
+  connection->open(ado::makeJetConnectionString(databasePath));
+  const std::optional<ResultsMadeBy> made = readResultsRunNotes(*connection).madeBy;
+  connection->close();
+  return made ? made->run : std::wstring();
 }
 
 }  // namespace orvane

@@ -65,4 +65,8 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
 // The notes of the results open on connection; none when the database has no notes.
 ResultsRunNotes readResultsRunNotes(ado::Connection& connection);
 
+// The run that made the results database at databasePath, read while nobody replaces it
+// (results_database_lock.h); "" when there is no such file or its notes name no run.
+std::wstring resultsRunAt(const std::wstring& databasePath);
+
 }  // namespace orvane

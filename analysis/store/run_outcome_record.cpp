@@ -83,6 +83,11 @@ void saveRecord(const std::wstring& path, const RunOutcomeRecord& record) {
 
 }  // namespace
 
+bool speaksBeside(const RunOutcomeRecord& record, const std::wstring& inPlace) {
+  if (record.work) return *record.work == inPlace;
+  return inPlace.empty() || record.run == inPlace;
+}
+
 std::wstring newRunId() { return createGuidString(kGuidWithoutBraces); }
 
 std::int64_t runClockNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -125,6 +130,7 @@ std::string runOutcomeBytes(const RunOutcomeRecord& record) {
   root.append_attribute("at") = std::to_string(record.at).c_str();
   root.append_attribute("status") = wordOf(kStatusWords, static_cast<int>(record.status));
   root.append_attribute("mail") = wordOf(kMailWords, static_cast<int>(record.mail));
+  if (record.work) root.append_attribute("work") = xmlEscapedUtf8(*record.work).c_str();
   addText(root, "Details", record.details);
   addText(root, "Source", record.source);
   addText(root, "MailStep", record.mailText);
@@ -157,6 +163,11 @@ RunOutcomeRecord runOutcomeOfBytes(const std::string& bytes, const std::wstring&
   const std::optional<int> mail = valueOf(kMailWords, root.attribute("mail").value());
   if (!mail) unreadable(what, "its mail step is none this program writes");
   record.mail = static_cast<MailStep>(*mail);
+  if (const pugi::xml_attribute work = root.attribute("work")) {
+    const std::optional<std::wstring> run = xmlUnescapedText(work.value());
+    if (!run) unreadable(what, "its work is not a text this program wrote");
+    record.work = *run;
+  }
   record.details = textOf(root, "Details", what);
   record.source = textOf(root, "Source", what);
   record.mailText = textOf(root, "MailStep", what);

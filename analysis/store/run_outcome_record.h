@@ -7,13 +7,17 @@
 // One small XML file per cluster and place, replaced whole by each save (atomic_save.h): a
 // kill -9 at any file-system call leaves the record before the save or after it, and processes
 // that save the same record side by side leave one of theirs whole. A record is written after
-// what it tells of (a baseline published, results published), so a cut between the two leaves
-// the older record beside the newer work: the results carry the stamp of the run that made them
-// (results_run_notes.h), which tells the two apart. The texts are data: read back, they are only
-// ever shown, as plain text.
+// what it tells of (a baseline published, results published), so a cut between the two, or
+// another process publishing in between, leaves a record beside work of another run. So each
+// record names the run whose work it was kept beside (work): its own run when that run put the
+// baseline or the results in place, else the run of those it left there. The baseline carries
+// its run (Serializer::loadTrainingStamp), the results theirs (results_run_notes.h), and a record
+// is shown only beside work of the run it names (speaksBeside); otherwise the work's own stamp
+// is all there is to say. The texts are data: read back, they are only ever shown, as plain
+// text.
 //
-// The record goes with what it tells of: with the cluster's results (deleteClusterResults) and
-// with its training (clearTraining, deleteCluster).
+// The record goes with what it tells of, before it: with the cluster's results
+// (deleteClusterResults) and with its training (clearTraining, deleteCluster).
 //
 // Failures: saves throw std::runtime_error with the system's text (nothing changed then); a
 // record that cannot be read or understood throws std::runtime_error naming the file. One thread
@@ -49,9 +53,17 @@ struct RunOutcomeRecord {
   // another zone shows the instant in its own.
   std::int64_t mailAcceptedAt = 0;
   std::wstring mailAcceptedText;
+  // The run of the baseline or results in place when the record was kept ("" for none, or work
+  // that names no run); none in a record kept before records named it.
+  std::optional<std::wstring> work;
 
   bool operator==(const RunOutcomeRecord&) const = default;
 };
+
+// Whether the record speaks of the work in place, made by run inPlace ("" when there is none or
+// it names no run): it was kept beside that work; an older record that names no work, when the
+// work names no run or is its own run's.
+bool speaksBeside(const RunOutcomeRecord& record, const std::wstring& inPlace);
 
 // A new run's id.
 std::wstring newRunId();

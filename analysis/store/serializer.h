@@ -46,6 +46,16 @@ struct TrainingSettings {
   float holdoutPercentage = 0.0f;
 };
 
+// Which training run saved a cluster's baseline, and when (seconds since 1970, UTC): what the
+// cluster's record of its last training is matched against (run_outcome_record.h). An empty run:
+// none is told (a baseline saved before baselines carried their run).
+struct TrainingStamp {
+  std::wstring run;
+  std::int64_t at = 0;
+
+  bool operator==(const TrainingStamp&) const = default;
+};
+
 // The saved view of one 3D chart of a cluster's results (centre, rotation, scale).
 struct Properties3D {
   double xCenter = 0.0, yCenter = 0.0, zCenter = 0.0;
@@ -80,28 +90,32 @@ class Serializer {
   virtual void saveTrainingRules(const EventRuleList& rules) = 0;
   virtual void savePrecedents(const PrecedentSet& precedents) = 0;
   // A new training's sections (statistics, basis events and learning results with their
-  // weights, precedents) and the mark of the publication it belongs to (empty: none; see
-  // cluster_training_publication.h), then commit(). A serializer that writes each save to disk
+  // weights, precedents), the mark of the publication it belongs to (empty: none; see
+  // cluster_training_publication.h) and the run that saves it (stamp), then commit(). A serializer that writes each save to disk
   // on its own writes these in one: a crash leaves the old training or the new one, never the
   // cluster without any, and the mark tells which.
   virtual void saveTraining(const ModelStatistics& statistics, const LearningResults& results,
                             const CompiledEventList& basisEvents, const PrecedentSet& precedents,
-                            const std::wstring& publication) {
-    saveTrainedSections(statistics, results, basisEvents, precedents, publication);
+                            const std::wstring& publication, const TrainingStamp& stamp = {}) {
+    saveTrainedSections(statistics, results, basisEvents, precedents, publication, stamp);
     commit();
   }
   // The saves of saveTraining, without the commit.
   void saveTrainedSections(const ModelStatistics& statistics, const LearningResults& results,
                            const CompiledEventList& basisEvents, const PrecedentSet& precedents,
-                           const std::wstring& publication) {
+                           const std::wstring& publication, const TrainingStamp& stamp = {}) {
     saveModelStatistics(statistics);
     saveBasisEventsList(results, basisEvents, statistics, results.xweights, results.yweights, results.zweights);
     savePrecedents(precedents);
     saveTrainingPublication(publication);
+    saveTrainingStamp(stamp);
   }
   // Keeps the mark with the learning results, which must be there (ComError E_POINTER
   // otherwise); an empty mark removes one.
   virtual void saveTrainingPublication(const std::wstring& mark) = 0;
+  // Keeps the stamp with the learning results, which must be there (ComError E_POINTER
+  // otherwise); an empty run removes one.
+  virtual void saveTrainingStamp(const TrainingStamp& stamp) = 0;
   virtual void saveProperties3D(std::int32_t chart, const Properties3D& view) = 0;
   virtual void saveCustomSchemas(const std::wstring& modelFolder, const CustomSchemaMap& schemas) = 0;
   // Makes the saves so far durable.
@@ -143,6 +157,9 @@ class Serializer {
   // The publication mark kept with the learning results; empty when there is none (also for an
   // untrained model).
   virtual std::wstring loadTrainingPublication() = 0;
+  // The stamp kept with the learning results; an empty one when there is none (also for an
+  // untrained model).
+  virtual TrainingStamp loadTrainingStamp() = 0;
   // Removes the basis events and the learning results.
   virtual void clearLearningResults() = 0;
 };

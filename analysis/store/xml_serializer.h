@@ -104,6 +104,8 @@ class XmlSerializer final : public Serializer, public XmlDocument {
   void clearLearningResults() override;
   void saveTrainingPublication(const std::wstring& mark) override;
   std::wstring loadTrainingPublication() override;
+  void saveTrainingStamp(const TrainingStamp& stamp) override;
+  TrainingStamp loadTrainingStamp() override;
 
   // The progIds the last loadCustomSchemas left out.
   const std::vector<std::wstring>& skippedSchemas() const noexcept { return skippedSchemas_; }

@@ -1,5 +1,6 @@
 // XmlSerializer: the trained-cluster sections.
 #include <cmath>
+#include <cwchar>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -325,6 +326,34 @@ std::wstring XmlSerializer::loadTrainingPublication() {
   if (!results) return {};
   const XmlElement e(results);
   return e.isAttributeMissing(L"trainingPublication") ? std::wstring() : e.attribute(L"trainingPublication").getString();
+}
+
+void XmlSerializer::saveTrainingStamp(const TrainingStamp& stamp) {
+  XmlElement results(requireChildElement(root(), L"LearningResults"));
+  if (stamp.run.empty()) {
+    results.removeAttribute(L"trainingRun");
+    results.removeAttribute(L"trainedAt");
+    return;
+  }
+  results.ensureAttribute(L"trainingRun").setString(stamp.run);
+  results.ensureAttribute(L"trainedAt").setString(std::to_wstring(stamp.at));
+}
+
+TrainingStamp XmlSerializer::loadTrainingStamp() {
+  TrainingStamp stamp;
+  const XmlNode results = childElement(root(), L"LearningResults");
+  if (!results) return stamp;
+  const XmlElement e(results);
+  if (e.isAttributeMissing(L"trainingRun")) return stamp;
+  stamp.run = e.attribute(L"trainingRun").getString();
+  if (!e.isAttributeMissing(L"trainedAt")) {
+    // A time that does not read leaves the stamp without one: the run still tells the baseline.
+    const std::wstring at = e.attribute(L"trainedAt").getString();
+    wchar_t* end = nullptr;
+    const long long seconds = std::wcstoll(at.c_str(), &end, 10);
+    if (!at.empty() && end && *end == L'\0') stamp.at = seconds;
+  }
+  return stamp;
 }
 
 void XmlSerializer::clearLearningResults() {

@@ -18,6 +18,7 @@
 #include "console/runs/trusted_networks.h"
 #include "console/shell/failure_rule.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/string_resources.h"
 #include "platform/ui/qt_text.h"
 
 namespace orvane {
@@ -79,6 +80,14 @@ TrainResult stoppedRow(const ConcreteModel& model, bool cut) {
   return {model.displayName(), false, details, true};
 }
 
+// The Status table's row of a cluster after the one whose training failed (failed): the run
+// ended there, and the cluster keeps the baseline it had, if any.
+TrainResult notRunAfterFailureRow(const ConcreteModel& model, const std::wstring& failed) {
+  const wchar_t* details =
+      model.isTrained() ? run_text::kTrainingEndedByFailureBaselineKept : run_text::kTrainingEndedByFailureNoBaseline;
+  return {model.displayName(), false, formatMessage(details, {failed})};
+}
+
 // A cluster's row of the Status table, kept as its last training for its pages.
 void addRow(const BaselineRun& run, const RunIdentity& identity, const ConcreteModel& model, TrainResult row) {
   recordTrainingOutcome(model, row, identity, run.notificator);
@@ -115,7 +124,7 @@ void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t even
 // stopped, at a stop check or by the error a stop raises in a read, statement or script below.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
                                       const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
-                                      const SchemaStep& schemas, LinesLeftOut& leftOut) {
+                                      const SchemaStep& schemas, LinesLeftOut& leftOut, const RunIdentity& run) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
   options.settings = loadClusterSettings(serializer);
@@ -169,7 +178,8 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
   // fails now is a failure, whenever Stop was pressed.
   if (publication)
     publication->publish([&](const std::wstring& mark) {
-      saveTrainedCluster(serializer, *trained, options.settings.training, mark);
+      // The baseline names its run, which its record of the outcome is matched against.
+      saveTrainedCluster(serializer, *trained, options.settings.training, mark, trainingStampOf(run));
     });
   return resultOf(model.displayName(), trained->outcome);
 }
@@ -211,21 +221,23 @@ void trainBaseline(const BaselineRun& run) {
     notificator.notify(run_text::kTrainFailed + details, LineKind::Progress);
     return;
   }
+  // A refused run says why in the Status table too, after its message box has gone: the family
+  // stands for its clusters, which are as they were.
+  const auto refuse = [&](const wchar_t* text, const wchar_t* caption) {
+    notificator.showMessage(text, caption);
+    run.results.push_back({run.family.name(), false, run_text::kTrainFailed + std::wstring(text)});
+  };
   DataSourceDescription description;
-  if (!config.loadDataSource(description, true, false)) {
-    notificator.showMessage(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
-    return;
-  }
+  if (!config.loadDataSource(description, true, false))
+    return refuse(run_text::kNoTrainingSource, run_text::kNoTrainingSourceCaption);
   CustomSchemaMap schemaList;
   config.document()->loadCustomSchemas(getModelsFolder(), schemaList);
   const bool builtIn = run.family.hasTypeName();
   if (builtIn) {
     CInterfaceChecker networks;
     config.loadAddressLists(networks);
-    if (trustedNetworksMissing(networks.trusted, schemaList)) {
-      notificator.showMessage(run_text::kTrustedNetworksMissing, run_text::kTrustedNetworksMissingCaption);
-      return;
-    }
+    if (trustedNetworksMissing(networks.trusted, schemaList))
+      return refuse(run_text::kTrustedNetworksMissing, run_text::kTrustedNetworksMissingCaption);
   }
   notificator.notify(run_text::kPleaseWait, LineKind::Progress);
   notificator.notify(run_text::kMayTakeLong, LineKind::Progress);
@@ -249,15 +261,18 @@ void trainBaseline(const BaselineRun& run) {
     std::optional<TrainResult> row;
     LinesLeftOut leftOut;
     try {
-      row = trainModel(*model, description, around, notificator, &notificator, schemas, leftOut);
+      row = trainModel(*model, description, around, notificator, &notificator, schemas, leftOut, identity);
     } catch (...) {
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty. The run ends here: said here, the failure
       // shows also when Stop was pressed meanwhile (a publication that failed after the last
-      // check is no stop).
+      // check is no stop). Every cluster after it has its row too, as after a stop: the table
+      // must not read as if the family had only the clusters it names.
       const std::wstring failure = run_text::kTrainFailed + runFailureText(std::current_exception());
       addRow(run, identity, *model, {model->displayName(), false, failure});
       notificator.notify(failure, LineKind::Progress);
+      for (auto next = std::next(it); next != models.end(); ++next)
+        addRow(run, identity, **next, notRunAfterFailureRow(**next, shownClusterName(*model)));
       return;
     }
     if (!row) {
@@ -305,7 +320,7 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   LinesLeftOut leftOut;
   std::optional<TrainResult> row;
   try {
-    row = trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut);
+    row = trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut, identity);
   } catch (...) {
     recordTrainingOutcome(model,
                           {model.displayName(), false, run_text::kTrainFailed + runFailureText(std::current_exception())},

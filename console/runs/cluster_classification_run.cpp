@@ -325,6 +325,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   if (!ended) notes.stopped = stopNote(kept, left);
   writeResultsRunNotes(unfinished.path(), notes);
   unfinished.publish();
+  result.published = true;
   if (!ended) {
     // "Aborted by user" follows; this says what the stop left.
     result.stopDetails = listStop(run, *notes.stopped);
@@ -387,7 +388,7 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
   }
   RunIdentity kept = identity;
   if (kept.source.empty()) kept.source = analyzed.result.source;
-  recordAnalyzeOutcome(run.report, run.model, row, kept, run.notificator);
+  recordAnalyzeOutcome(run.report, run.model, row, kept, run.notificator, analyzed.result.published);
   return analyzed;
 }
 

@@ -81,6 +81,8 @@ struct ClusterClassificationRunResult {
   // The analysis schemas that failed, each as "Analysis schema <file> failed: <why>"; a run with
   // any is no completed analysis (and sends no mail), though its results are published.
   std::vector<std::wstring> schemaFailures = {};
+  // The run put its results in place (a whole run's, or what a stopped one kept).
+  bool published = false;
 };
 
 // The run itself; failures propagate.

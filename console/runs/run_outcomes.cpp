@@ -5,6 +5,8 @@
 
 #include "analysis/base/date_time.h"
 #include "analysis/datasource/data_source_text.h"
+#include "analysis/store/classified_events_in_jet_db.h"
+#include "analysis/store/results_run_notes.h"
 #include "analysis/store/model_tree.h"
 #include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
@@ -64,13 +66,28 @@ RunOutcomeRecord outcomeRecordOf(const TrainResult& row, const RunIdentity& run)
 
 void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
                            RunNotificator& notificator) {
-  keep(shownClusterName(model), notificator, [&] { saveTrainingOutcome(model, outcomeRecordOf(row, run)); });
+  keep(shownClusterName(model), notificator, [&] {
+    // Only a successful training publishes its baseline; any other leaves the one in place.
+    const std::wstring inPlace = model.serializer().loadTrainingStamp().run;
+    if (row.successful && inPlace != run.id) return;
+    RunOutcomeRecord record = outcomeRecordOf(row, run);
+    record.work = inPlace;
+    saveTrainingOutcome(model, record);
+  });
 }
 
 void recordAnalyzeOutcome(const Classification& report, const ConcreteModel& model, const TrainResult& row,
-                          const RunIdentity& run, RunNotificator& notificator) {
-  keep(shownClusterName(model), notificator, [&] { saveAnalyzeOutcome(report, model, outcomeRecordOf(row, run)); });
+                          const RunIdentity& run, RunNotificator& notificator, bool published) {
+  keep(shownClusterName(model), notificator, [&] {
+    const std::wstring inPlace = resultsRunAt(clusterDatabasePath(report.folderPath(), model));
+    if (published && inPlace != run.id) return;
+    RunOutcomeRecord record = outcomeRecordOf(row, run);
+    record.work = inPlace;
+    saveAnalyzeOutcome(report, model, record);
+  });
 }
+
+TrainingStamp trainingStampOf(const RunIdentity& run) { return {run.id, runClockNow()}; }
 
 std::wstring trainingSourceText(ModelFamily& family) { return sourceText(family, true, nullptr); }
 

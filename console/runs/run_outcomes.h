@@ -29,10 +29,17 @@ struct RunIdentity {
   std::int64_t startedAt = runClockNow();
 };
 
+// Each record names the work it was kept beside (RunOutcomeRecord::work): the baseline or the
+// results the run put in place (a successful training; an Analyze that published results), or
+// those it left there. A run whose baseline or results another run has replaced since keeps no
+// record: the newer run's record (or, when that run was cut before keeping it, nothing) speaks
+// beside them.
 void recordTrainingOutcome(const ConcreteModel& model, const TrainResult& row, const RunIdentity& run,
                            RunNotificator& notificator);
 void recordAnalyzeOutcome(const Classification& report, const ConcreteModel& model, const TrainResult& row,
-                          const RunIdentity& run, RunNotificator& notificator);
+                          const RunIdentity& run, RunNotificator& notificator, bool published = false);
+// The stamp a training run saves its baseline with: its id, now.
+TrainingStamp trainingStampOf(const RunIdentity& run);
 
 // What the family's training and the report's Analyze read now; "" when it cannot be told.
 std::wstring trainingSourceText(ModelFamily& family);

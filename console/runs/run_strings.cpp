@@ -65,6 +65,10 @@ const wchar_t* const kTrainingNotRunBaselineKept =
     L"Not trained: the training was stopped before this cluster, which keeps the baseline it had";
 const wchar_t* const kTrainingNotRunNoBaseline =
     L"Not trained: the training was stopped before this cluster, which has no baseline yet";
+const wchar_t* const kTrainingEndedByFailureBaselineKept =
+    L"Not trained: the training ended at the failure of %1; this cluster keeps the baseline it had";
+const wchar_t* const kTrainingEndedByFailureNoBaseline =
+    L"Not trained: the training ended at the failure of %1; this cluster has no baseline yet";
 const wchar_t* const kNoTrainingSource =
     L"No Data Source with training data was specified. Training can not be performed.";
 const wchar_t* const kNoTrainingSourceCaption = L"No Training Data Source Specified";

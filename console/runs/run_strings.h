@@ -46,6 +46,10 @@ extern const wchar_t* const kTrainingCutBaselineKept;
 extern const wchar_t* const kTrainingCutNoBaseline;
 extern const wchar_t* const kTrainingNotRunBaselineKept;
 extern const wchar_t* const kTrainingNotRunNoBaseline;
+// The Status table's rows of the clusters after one whose training failed, which ended the run:
+// %1 that cluster's shown name.
+extern const wchar_t* const kTrainingEndedByFailureBaselineKept;
+extern const wchar_t* const kTrainingEndedByFailureNoBaseline;
 // When a run's outcome was reached and what the run read: %1 when, %2 what.
 extern const wchar_t* const kRunWhenAndSource;
 // What names a run beside its time and source (run_naming.h): the period it applied and the

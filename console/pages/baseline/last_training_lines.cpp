@@ -15,8 +15,14 @@ namespace {
 
 namespace text = training_text;
 
+std::wstring notRecordedText(const TrainingStamp& baseline) {
+  return baseline.at > 0 ? formatMessage(text::kTrainingNotRecorded, {runTimeText(baseline.at)})
+                         : std::wstring(text::kTrainingNotRecordedUndated);
+}
+
 std::wstring outcomeOf(const ClusterTrainingOutcome& cluster) {
-  return cluster.record ? outcomeText(*cluster.record) : cluster.unreadable;
+  if (cluster.record) return outcomeText(*cluster.record);
+  return cluster.notRecorded ? notRecordedText(*cluster.notRecorded) : cluster.unreadable;
 }
 
 }  // namespace
@@ -24,15 +30,16 @@ std::wstring outcomeOf(const ClusterTrainingOutcome& cluster) {
 std::vector<std::wstring> lastTrainingLines(const std::vector<ClusterTrainingOutcome>& clusters) {
   std::vector<const ClusterTrainingOutcome*> told;
   for (const ClusterTrainingOutcome& cluster : clusters)
-    if (cluster.record || !cluster.unreadable.empty()) told.push_back(&cluster);
+    if (cluster.record || cluster.notRecorded || !cluster.unreadable.empty()) told.push_back(&cluster);
   std::vector<std::wstring> lines;
   if (told.empty()) return lines;
   const ClusterTrainingOutcome& first = *told.front();
   if (clusters.size() == 1) {
-    lines.push_back(first.record ? formatMessage(text::kLastTrainingTitle,
-                                                 {runWhenAndSource(first.record->at, first.record->source),
-                                                  outcomeText(*first.record)})
-                                 : formatMessage(text::kClusterOutcomeLine, {first.cluster, first.unreadable}));
+    lines.push_back(first.record        ? formatMessage(text::kLastTrainingTitle,
+                                                        {runWhenAndSource(first.record->at, first.record->source),
+                                                         outcomeText(*first.record)})
+                    : first.notRecorded ? formatMessage(text::kLastTrainingNotRecordedTitle, {outcomeOf(first)})
+                                        : formatMessage(text::kClusterOutcomeLine, {first.cluster, first.unreadable}));
     return lines;
   }
   const bool oneRun = std::all_of(told.begin(), told.end(), [&first](const ClusterTrainingOutcome* cluster) {
@@ -44,7 +51,9 @@ std::vector<std::wstring> lastTrainingLines(const std::vector<ClusterTrainingOut
   const std::size_t shown = std::min(told.size(), kShownClusterOutcomes);
   for (std::size_t i = 0; i < shown; ++i) {
     const ClusterTrainingOutcome& cluster = *told[i];
-    if (oneRun || !cluster.record)
+    if (cluster.notRecorded)
+      lines.push_back(formatMessage(text::kLastTrainingOfClusterNotRecorded, {cluster.cluster, outcomeOf(cluster)}));
+    else if (oneRun || !cluster.record)
       lines.push_back(formatMessage(text::kClusterOutcomeLine, {cluster.cluster, outcomeOf(cluster)}));
     else
       lines.push_back(formatMessage(text::kLastTrainingOfClusterTitle,
@@ -57,9 +66,14 @@ std::vector<std::wstring> lastTrainingLines(const std::vector<ClusterTrainingOut
 }
 
 ClusterTrainingOutcome lastTrainingOf(const ConcreteModel& model) {
-  ClusterTrainingOutcome cluster{shownClusterName(model), std::nullopt, {}};
+  ClusterTrainingOutcome cluster{shownClusterName(model), std::nullopt, {}, std::nullopt};
   try {
+    // The baseline before the record: a training publishing meanwhile then shows as the record
+    // of the run before it, which names another baseline and is not shown.
+    const TrainingStamp baseline = model.serializer().loadTrainingStamp();
     cluster.record = loadTrainingOutcome(model);
+    if (cluster.record && !speaksBeside(*cluster.record, baseline.run)) cluster.record.reset();
+    if (!cluster.record && !baseline.run.empty()) cluster.notRecorded = baseline;
   } catch (const std::exception& error) {
     cluster.unreadable = fromUtf8(error.what());
   }

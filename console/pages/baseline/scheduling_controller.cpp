@@ -92,7 +92,10 @@ void SchedulingController::PopulateSplitView(Dispatch& splitter) {
 }
 
 void SchedulingController::showLastTrainings() {
-  if (lowerDecorator_) putProperty(*lowerDecorator_, L"titleText", Variant(joinedLines(lastTrainingLines(*family_))));
+  if (!lowerDecorator_) return;
+  putProperty(*lowerDecorator_, L"titleText",
+              Variant(training_ ? std::wstring(training_text::kTrainingRunningTitle)
+                                : joinedLines(lastTrainingLines(*family_))));
 }
 
 void SchedulingController::InitResultsTable(Dispatch& splitter) {
@@ -282,8 +285,26 @@ void SchedulingController::onClick(std::wstring& out, const std::wstring& in, st
 
 void SchedulingController::onButtonClicked(std::int32_t, bool) {
   SaveBaselineSettings();
-  results_ = train_(*family_);
+  // While the run goes the page says so over an empty list: neither the last run's title nor its
+  // rows may read as this run's (the page may also be built anew meanwhile, when the run makes
+  // clusters).
+  training_ = true;
+  results_.clear();
   showLastTrainings();
+  showResultRows();
+  try {
+    results_ = train_(*family_);
+  } catch (...) {
+    training_ = false;
+    showLastTrainings();
+    throw;
+  }
+  training_ = false;
+  showLastTrainings();
+  showResultRows();
+}
+
+void SchedulingController::showResultRows() {
   if (!lower_) return;
   // The columns are set anew, so the list fits them to the new rows' texts: a run's rows
   // replace the last run's as many, and a list only fits its columns when they change.

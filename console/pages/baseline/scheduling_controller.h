@@ -84,7 +84,11 @@ class SchedulingController final : public AbstractController,
   // settings again before the refusal propagates.
   void saveOrShowStored();
   // The lower list's title: how the last training of each cluster ended (last_training_lines.h).
+  // The lower pane's title: how the last trainings ended, or, while a training runs, that it
+  // runs (its rows show when it ends).
   void showLastTrainings();
+  // The run's rows in the lower list (none while it runs).
+  void showResultRows();
 
   ModelFamilyPtr family_;
   BaselineTrainer train_;
@@ -98,6 +102,7 @@ class SchedulingController final : public AbstractController,
   float samplingCoefficient_ = 1.0f;
   float holdoutCoefficient_ = 0.0f;
   std::vector<TrainResult> results_;
+  bool training_ = false;
 };
 
 }  // namespace orvane

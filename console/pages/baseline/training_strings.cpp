@@ -73,6 +73,12 @@ const wchar_t* const kLastTrainingTitle = L"         Last training, %1: %2";
 const wchar_t* const kLastTrainingOfClustersTitle = L"         Last training, %1:";
 const wchar_t* const kClusterOutcomeLine = L"              %1: %2";
 const wchar_t* const kLastTrainingOfClusterTitle = L"         Last training of %1, %2: %3";
+const wchar_t* const kTrainingRunningTitle =
+    L"         Training in progress: the outcome of each cluster shows here when it ends";
+const wchar_t* const kLastTrainingNotRecordedTitle = L"         Last training: %1";
+const wchar_t* const kLastTrainingOfClusterNotRecorded = L"         Last training of %1: %2";
+const wchar_t* const kTrainingNotRecorded = L"not recorded; the baseline in place was saved %1";
+const wchar_t* const kTrainingNotRecordedUndated = L"not recorded";
 const wchar_t* const kMoreClusterOutcomes =
     L"         %1 more clusters: the page of each under \"Clusters\" says how its last training ended";
 

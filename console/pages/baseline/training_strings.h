@@ -82,6 +82,15 @@ extern const wchar_t* const kLastTrainingOfClustersTitle;
 extern const wchar_t* const kClusterOutcomeLine;
 extern const wchar_t* const kLastTrainingOfClusterTitle;
 extern const wchar_t* const kMoreClusterOutcomes;
+// A baseline whose run kept no record of its outcome: of the family's one cluster (%1
+// kTrainingNotRecorded, with when the baseline was saved, %1), of one of several (%1 the cluster,
+// %2 the same).
+extern const wchar_t* const kLastTrainingNotRecordedTitle;
+extern const wchar_t* const kLastTrainingOfClusterNotRecorded;
+// The lower list's title while a training runs.
+extern const wchar_t* const kTrainingRunningTitle;
+extern const wchar_t* const kTrainingNotRecorded;
+extern const wchar_t* const kTrainingNotRecordedUndated;
 
 extern const wchar_t* const kEnableSequenceAnalysis;
 extern const wchar_t* const kIncludeScanAnalysis;

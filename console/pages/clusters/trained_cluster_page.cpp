@@ -122,6 +122,11 @@ void TrainedClusterController::BuildClusterCategories(Dispatch& categories) {
     addReadOnlyText(*results, nextId++, cluster_text::kLastTraining, runTimeText(last.record->at));
     addReadOnlyText(*results, nextId++, cluster_text::kLastTrainingOutcome,
                     statusText(last.record->status, last.record->mail));
+  } else if (last.notRecorded) {
+    // A baseline whose run kept no record: when it was saved is all there is to say of it.
+    addReadOnlyText(*results, nextId++, cluster_text::kLastTraining,
+                    last.notRecorded->at > 0 ? runTimeText(last.notRecorded->at) : std::wstring());
+    addReadOnlyText(*results, nextId++, cluster_text::kLastTrainingOutcome, training_text::kTrainingNotRecordedUndated);
   }
   showLastTraining(last);
 

@@ -1,5 +1,7 @@
 #include "console/pages/results/classif_results_controller.h"
 
+#include <QTimer>
+
 #include <stdexcept>
 
 #include "analysis/engine/sequence_settings.h"
@@ -106,6 +108,14 @@ void ClassifResultsController::SetUpView(Dispatch& splitter) {
   ShowResults();
 }
 
+void ClassifResultsController::ReadAgain() {
+  if (propertyList_) {
+    callMethod(*propertyList_, L"ClearAll");
+    fillList(*propertyList_, [this](Dispatch& categories) { FillPage(categories); });
+  }
+  ShowResults();
+}
+
 void ClassifResultsController::ApplyColumns(Dispatch& category, bool include, bool refresh) {
   const std::vector<std::wstring> shown = ShownColumns(category);
   if (results_) results_->setColumns(shown, include);
@@ -167,6 +177,14 @@ void ClassifResultsController::ShowResults() {
   if (modelColumns_.empty()) LoadModelColumns();
   auto stored = std::make_shared<ClusterClassificationResults>(*report_, *model_, modelColumns_,
                                                                sequence.isTrivial || sequence.maxLength < 2);
+  // Results another console or process replaced under the page: title, rows and settings are
+  // read again together, once the row operation that noticed it has ended.
+  std::weak_ptr<ClassifResultsController> changed = std::static_pointer_cast<ClassifResultsController>(shared_from_this());
+  stored->setChangedListener([changed] {
+    QTimer::singleShot(0, [changed] {
+      if (const auto controller = changed.lock()) controller->ReadAgain();
+    });
+  });
   std::shared_ptr<ShownClusterResults> shown = services_.openResults(std::move(stored), listWindow());
   if (!shown) return;
   loadSettings(settings_);

@@ -98,6 +98,8 @@ class ClassifResultsController : public AbstractController,
   // The value of "Include Principal Variables into classification results".
   bool IncludePrincipalVariables() const;
   void ShowResults();
+  // The page's settings, title and rows read again together (the results were replaced under it).
+  void ReadAgain();
   // Drops the shown results (the view is being hidden): saves the chart views and closes the
   // database. Nothing happens without shown results.
   void ReleaseResults();

@@ -56,13 +56,18 @@ void ClusterResultsRows::mark(std::int32_t row, const ChosenSeverity& chosen, bo
   std::vector<std::int32_t> rows = hooks_.selectedRows ? hooks_.selectedRows() : std::vector<std::int32_t>{};
   if (rows.empty() && row >= 0 && row < rowCount()) rows.push_back(row);
   if (rows.empty()) return;
-  results_->openResults().markEvents(rows, chosen.membership, chosen.retrain, neverLessSevere);
+  ClusterClassificationResults::impl& results = results_->openResults();
+  // The rows chosen are rows of the results the page shows; results of another run put in their
+  // place meanwhile are read again, with their title, before anything is marked in them.
+  if (results_->changedUnderView()) return results_->tellChanged();
+  results.markEvents(rows, chosen.membership, chosen.retrain, neverLessSevere);
   refreshList();
 }
 
 void ClusterResultsRows::showProperties(std::int32_t row) {
   if (row < 0 || row >= rowCount()) return;
   ClusterClassificationResults::impl& results = results_->openResults();
+  if (results_->changedUnderView()) return results_->tellChanged();
   results.moveTo(row);
   results.setDialogRow(row);
   results.setListFollower(hooks_.followRow);

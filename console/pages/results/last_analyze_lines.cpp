@@ -27,9 +27,9 @@ std::vector<std::wstring> lastAnalyzeLines(const std::optional<RunOutcomeRecord>
                                            const std::optional<ResultsMadeBy>& made, bool resultsShown) {
   std::vector<std::wstring> lines;
   const std::optional<ResultsMadeBy> shown = resultsShown ? made : std::nullopt;
-  const bool recordStands = last && (!shown || shown->run == last->run || shown->at <= last->at);
-  if (!recordStands) {
-    if (shown) lines.push_back(formatMessage(text::kResultsOfAnalyzeTitle, {runWhenAndSource(shown->at, shown->source)}));
+  if (!last || !speaksBeside(*last, shown ? shown->run : std::wstring())) {
+    if (shown)
+      lines.push_back(formatMessage(text::kResultsOfAnalyzeNotRecordedTitle, {runWhenAndSource(shown->at, shown->source)}));
     return lines;
   }
   if (shown && shown->run == last->run) {

@@ -2,8 +2,9 @@
 // cluster in the report ended (its record, run_outcome_record.h), with its time and what it
 // read, and, when the results shown are not that run's (a Stop, a failure, or a run that did
 // not reach the cluster left them as they were), which run made them, when and from which
-// source. A record older than the results (a run cut between publishing its results and
-// keeping its outcome) says nothing: the results' own stamp then names their run.
+// source. A record kept beside other results than those shown (a run cut between publishing
+// its results and keeping its outcome, results deleted, another process's newer results) says
+// nothing: the results' own stamp then names their run, whose outcome was not recorded.
 //
 // Pure function; thread-safe.
 #pragma once

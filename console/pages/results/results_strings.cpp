@@ -21,6 +21,8 @@ const wchar_t* const kStoppedRunNothingTitle =
     L"         Results of a stopped Analyze: the stop came before any event was classified";
 const wchar_t* const kLastAnalyzeTitle = L"         Last Analyze, %1: %2";
 const wchar_t* const kResultsOfAnalyzeTitle = L"         Results of the Analyze of %1";
+const wchar_t* const kResultsOfAnalyzeNotRecordedTitle =
+    L"         Results of the Analyze of %1; its outcome was not recorded";
 const wchar_t* const kResultsOfAnalyzeOutcomeTitle = L"         Results of the Analyze of %1: %2";
 const wchar_t* const kEarlierResultsTitle = L"         These results are of an earlier Analyze, of %1";
 const wchar_t* const kEarlierResultsUnknownTitle = L"         These results are of an earlier Analyze";

@@ -30,6 +30,9 @@ extern const wchar_t* const kStoppedRunNothingTitle;
 extern const wchar_t* const kLastAnalyzeTitle;
 extern const wchar_t* const kResultsOfAnalyzeTitle;
 extern const wchar_t* const kResultsOfAnalyzeOutcomeTitle;
+// Of results whose run kept no record beside them (cut before it, or replaced by another's): %1
+// when and what it read.
+extern const wchar_t* const kResultsOfAnalyzeNotRecordedTitle;
 extern const wchar_t* const kEarlierResultsTitle;
 extern const wchar_t* const kEarlierResultsUnknownTitle;
 extern const wchar_t* const kTitleIndent;

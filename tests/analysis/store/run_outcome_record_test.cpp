@@ -112,5 +112,44 @@ TEST_F(OutcomeRecords, ARecordGoesWithTheBaselineOrTheResultsItTellsOf) {
   EXPECT_FALSE(loadAnalyzeOutcome(*report, *model));
 }
 
+// A record names the work it was kept beside and is shown only beside that work: the baseline
+// or the results of the run it names. An older record, kept before records named their work,
+// still reads, and stands where it can be matched: beside work that names no run, or its own
+// run's.
+TEST_F(OutcomeRecords, ARecordSpeaksOnlyBesideTheWorkItWasKeptBeside) {
+  RunOutcomeRecord record = awkwardRecord();
+  record.run = L"run-B";
+  const struct {
+    const char* what;
+    std::optional<std::wstring> work;
+    std::wstring inPlace;
+    bool speaks;
+  } cases[] = {
+      {"its own run's work", L"run-B", L"run-B", true},
+      {"an earlier run's work it left in place", L"run-A", L"run-A", true},
+      {"work another run put in place since", L"run-B", L"run-C", false},
+      {"work that went since", L"run-B", L"", false},
+      {"no work then, and none now", L"", L"", true},
+      {"no work then, a run's now", L"", L"run-C", false},
+      {"an older record beside work naming no run", std::nullopt, L"", true},
+      {"an older record beside its own run's work", std::nullopt, L"run-B", true},
+      {"an older record beside another run's work", std::nullopt, L"run-C", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    record.work = c.work;
+    saveAnalyzeOutcome(*report, *model, record);
+    const std::optional<RunOutcomeRecord> read = loadAnalyzeOutcome(*report, *model);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->work, c.work) << "kept as saved";
+    EXPECT_EQ(speaksBeside(*read, c.inPlace), c.speaks);
+  }
+  // What an earlier version of this program wrote reads, without work.
+  record.work = std::nullopt;
+  std::string older = runOutcomeBytes(record);
+  EXPECT_EQ(older.find("work="), std::string::npos);
+  EXPECT_EQ(runOutcomeOfBytes(older, L"older"), record);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -15,6 +15,21 @@ namespace fs = std::filesystem;
 using testing::BaselineFamily;
 using testing::RecordingNotificator;
 
+// A family of two clusters (one per host of the source) trained whole; names: the clusters'
+// names in the family's order.
+std::unique_ptr<FileSystemModelFamily> trainedByHost(BaselineFamily& fixture, std::vector<std::wstring>& names) {
+  fixture.writeSource(600, 2);
+  auto family = fixture.openFamily();
+  Clusterization clusterization;
+  clusterization.columnNames = {L"host"};
+  family->configuration().saveClusterization(clusterization);
+  RecordingNotificator whole;
+  runBaselineWorker(fixture.runOf(*family, whole));
+  EXPECT_EQ(fixture.results.size(), 2u);
+  for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) names.push_back((*it)->displayName());
+  return family;
+}
+
 TEST_F(BaselineFamily, AFamilyWithoutClusterizationGetsOneTrainedClusterAndASecondRunNoNewOne) {
   writeSource(300);
   auto family = openFamily();
@@ -60,7 +75,12 @@ TEST_F(BaselineFamily, WithoutATrainingSourceTheRunSaysSoAndEnds) {
   auto family = openFamily(10, false);
   RecordingNotificator notificator;
   runBaselineWorker(runOf(*family, notificator));
-  EXPECT_TRUE(results.empty());
+  // The Status table says it too, once the message has gone.
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, L"Net1");
+  EXPECT_FALSE(results[0].successful);
+  EXPECT_EQ(results[0].details,
+            L"Train failed: No Data Source with training data was specified. Training can not be performed.");
   EXPECT_EQ(notificator.lines.back(),
             L"No Data Source with training data was specified. Training can not be performed.");
   EXPECT_EQ(notificator.captions, std::vector<std::wstring>{L"No Training Data Source Specified"});
@@ -118,6 +138,44 @@ TEST_F(BaselineFamily, AModelWithoutColumnsEndsTheRunWithItsReason) {
   EXPECT_EQ(results[0].details, reason);
 }
 
+// A failure that ends the training of a family of several clusters leaves a row for each, as a
+// stop does: the failed cluster's with the reason, each after it saying that the run ended
+// there and which baseline the cluster keeps; the table never reads as if the family had one.
+TEST_F(BaselineFamily, AFailureEndingTheTrainingGivesEveryClusterARow) {
+  std::vector<std::wstring> names;
+  auto family = trainedByHost(*this, names);
+  ASSERT_EQ(names.size(), 2u);
+
+  for (const bool trained : {true, false}) {
+    SCOPED_TRACE(trained ? "clusters with a baseline" : "clusters without one");
+    if (!trained) family->resetTraining();
+    {
+      // The family's model loses its columns (the document as it stands, changed in that alone).
+      XmlSerializer document(typeFolder + L"/Net1.xml", false, false);
+      document.saveModelColumns(ModelColumns{});
+      document.commit();
+    }
+    family = openFamily();
+    results.clear();
+    RecordingNotificator failing;
+    runBaselineWorker(runOf(*family, failing));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].name, names[0]);
+    EXPECT_EQ(results[0].details.rfind(L"Train failed: Can not train this model", 0), 0u) << toUtf8(results[0].details);
+    EXPECT_EQ(results[1].name, names[1]);
+    EXPECT_FALSE(results[1].successful || results[1].stopped);
+    EXPECT_EQ(results[1].details, L"Not trained: the training ended at the failure of " + names[0] +
+                                      (trained ? L"; this cluster keeps the baseline it had"
+                                               : L"; this cluster has no baseline yet"));
+    // Each row is the cluster's last training, of one run.
+    const std::optional<RunOutcomeRecord> first = loadTrainingOutcome(**family->modelsBegin());
+    const std::optional<RunOutcomeRecord> second = loadTrainingOutcome(**std::next(family->modelsBegin()));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->details, results[1].details);
+    EXPECT_EQ(first->run, second->run);
+  }
+}
+
 // A stop at any check ends the run: the end is sent once, nothing is listed after the stop but,
 // inside the cluster's training, what the cluster keeps, and the cluster keeps the model it had.
 // The Status table keeps the cluster's row, "Stopped", saying so.
@@ -164,16 +222,9 @@ TEST_F(BaselineFamily, AStopAtAnyCheckEndsTheRunAtOnce) {
 // the second cluster's training, then inside the first's: every cluster has its row, the
 // trained one "Successful", the others "Stopped" and keeping the baseline they had.
 TEST_F(BaselineFamily, AStoppedTrainingGivesEachClusterARowSayingWhichBaselineItKeeps) {
-  writeSource(600, 2);
-  auto family = openFamily();
-  Clusterization clusterization;
-  clusterization.columnNames = {L"host"};
-  family->configuration().saveClusterization(clusterization);
-  RecordingNotificator whole;
-  runBaselineWorker(runOf(*family, whole));
-  ASSERT_EQ(results.size(), 2u);
   std::vector<std::wstring> names;
-  for (auto it = family->modelsBegin(); it != family->modelsEnd(); ++it) names.push_back((*it)->displayName());
+  auto family = trainedByHost(*this, names);
+  ASSERT_EQ(names.size(), 2u);
 
   const std::wstring cutKept = L"Stopped while the cluster was trained: it keeps the baseline it had before this training";
   const std::wstring notRunKept = L"Not trained: the training was stopped before this cluster, which keeps the baseline it had";
@@ -409,8 +460,14 @@ TEST_F(BaselineFamily, ABuiltInFamilyNeedsItsTrustedNetworksBeforeAnyTraining) {
   EXPECT_TRUE(refused.has(L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'"));
   EXPECT_EQ(refused.captions, std::vector<std::wstring>{L"internal interfaces"});
   EXPECT_FALSE(refused.has(L"Please wait while Orvane is processing the data."));
-  EXPECT_TRUE(results.empty());
+  // The Status table keeps the refusal after its message has gone, with the family standing for
+  // its clusters, which were not touched.
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].name, L"Net1");
+  EXPECT_FALSE(results[0].successful);
+  EXPECT_EQ(results[0].details, L"Train failed: Please, specify 'Trusted Interfaces' or 'Trusted IP networks'");
   EXPECT_EQ(refused.finished, 1);
+  results.clear();
 
   networks.trusted.dnsNameEntries.push_back({L"inside"});
   family->configuration().saveAddressLists(networks);

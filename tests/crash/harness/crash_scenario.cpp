@@ -14,6 +14,7 @@
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/family_settings.h"
 #include "analysis/store/file_system_model_tree.h"
+#include "analysis/store/run_outcome_record.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_family_config.h"
 #include "platform/oleaut/utf8.h"
@@ -278,6 +279,25 @@ std::string refusalsOfMountedFamilies(FileSystemSimpleModelTree& tree) {
   return {};
 }
 
+// The files in the family's folder and its reports' of a cluster the family no longer has: what a
+// deletion of it, cut, must not leave behind (once the next start has repaired the store).
+std::string filesOfDeletedClusters(ModelFamily& family) {
+  std::set<std::string> clusters;
+  for (auto it = family.modelsBegin(); it != family.modelsEnd(); ++it) clusters.insert(toUtf8((*it)->clusterGUID()));
+  std::vector<fs::path> folders{fs::path(family.folderPath())};
+  for (auto it = family.classificationsBegin(); it != family.classificationsEnd(); ++it)
+    folders.emplace_back(static_cast<const FileSystemClassification&>(*it->second).folderPath());
+  std::string left;
+  for (const fs::path& folder : folders)
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("cluster-", 0) != 0) continue;
+      const std::string guid = file.substr(8, file.find('.') - 8);
+      if (!clusters.count(guid)) left += " " + entry.path().string();
+    }
+  return left.empty() ? std::string() : "files of a deleted cluster stay:" + left;
+}
+
 }  // namespace
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -326,6 +346,13 @@ void prepare() {
                                  **std::next(alpha.modelsBegin()))));
   alpha.configuration().saveDataSource(sqlSource(kFamilySource1), true, false);
   alpha.configuration().saveDataSource(sqlSource(kReportSource), false, true, &weekly);
+  // The records of the last runs on the cluster Delete Cluster takes: they go with it.
+  RunOutcomeRecord record;
+  record.run = L"run-of-the-first-cluster";
+  record.status = RunStatus::Failed;
+  record.details = L"No data found";
+  saveTrainingOutcome(**alpha.modelsBegin(), record);
+  saveAnalyzeOutcome(weekly, **alpha.modelsBegin(), record);
   if (!mail(L"1").saveToIni()) throw std::runtime_error("cannot save the mail settings");
 }
 
@@ -367,6 +394,9 @@ std::string check(const std::string& name) {
   if (found != before && found != operation.after)
     return "the store is neither as before nor as after '" + name + "':\n" + joined(found) + "before:\n" +
            joined(before) + "after:\n" + joined(operation.after);
+
+  if (name.rfind("delete-cluster", 0) == 0)
+    if (const std::string left = filesOfDeletedClusters(familyOf(tree, L"Alpha")); !left.empty()) return left;
 
   std::size_t keysInUse = 0;
   for (auto it = tree.begin(); it != tree.end(); ++it)

@@ -25,6 +25,8 @@
 #include "analysis/store/run_outcome_record.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/xml_serializer.h"
+#include "console/pages/baseline/last_training_lines.h"
+#include "console/pages/results/last_analyze_lines.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
 #include "console/runs/report_classification.h"
@@ -392,6 +394,43 @@ void prepareFirewallTraining() {
   fs::remove_all(kept);
 }
 
+// ---- what the pages show of the last runs ----
+
+// The cluster's pages say of its last training what the record kept beside its baseline says:
+// a success only of the run that saved the baseline in place, never of a baseline that is gone
+// or was replaced since (the baseline's time is then all they say).
+std::string shownTrainingProblem(const ConcreteModel& model) {
+  const ClusterTrainingOutcome shown = lastTrainingOf(model);
+  if (!shown.unreadable.empty()) return "the last training does not read: " + toUtf8(shown.unreadable);
+  const TrainingStamp baseline = model.serializer().loadTrainingStamp();
+  if (model.isTrained() && baseline.run.empty()) return "the baseline names no run";
+  if (!shown.record) return {};
+  if (shown.record->status == RunStatus::Successful && !model.isTrained())
+    return "the page says the training succeeded on a cluster without a baseline";
+  if (shown.record->status == RunStatus::Successful && shown.record->run != baseline.run)
+    return "the page shows the success of run " + toUtf8(shown.record->run) + " beside the baseline of run " +
+           toUtf8(baseline.run);
+  return {};
+}
+
+// The cluster's results view says of the last Analyze what the record kept beside the results
+// says: a success only as the outcome of the results' own run, none over no results.
+std::string shownAnalyzeProblem(ModelFamily& family, const ConcreteModel& model) {
+  Classification& report = daily(family);
+  const std::wstring inPlace = resultsRunAt(resultsOf(family, model).wstring());
+  const bool results = fs::exists(resultsOf(family, model));
+  std::optional<ResultsMadeBy> made;
+  if (results) made = ResultsMadeBy{inPlace, 0, L""};
+  const std::optional<RunOutcomeRecord> record = loadAnalyzeOutcome(report, model);
+  const std::vector<std::wstring> lines = lastAnalyzeLines(record, made, results);
+  if (!record || lines.empty() || record->status != RunStatus::Successful) return {};
+  const std::wstring lastAnalyze = L"Last Analyze";
+  if (lines.front().find(lastAnalyze) != std::wstring::npos)
+    return "the view says that the Analyze of run " + toUtf8(record->run) + " succeeded beside " +
+           (results ? "the results of run " + toUtf8(inPlace) : std::string("no results"));
+  return {};
+}
+
 std::string checkFirewallTraining() {
   FileSystemSimpleModelTree tree(firewallFolder().wstring());
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
@@ -408,6 +447,7 @@ std::string checkFirewallTraining() {
   try {
     const std::optional<RunOutcomeRecord> last = loadTrainingOutcome(firstCluster(edgeFamily(tree)));
     if (!last || last->status != RunStatus::Successful) return "the cluster's last training is not kept as a success";
+    if (const std::string shown = shownTrainingProblem(firstCluster(edgeFamily(tree))); !shown.empty()) return shown;
   } catch (const std::exception& error) {
     return std::string("the cluster's last training does not read: ") + error.what();
   }
@@ -496,6 +536,8 @@ std::string checkStoppedAnalyze(FileSystemSimpleModelTree& tree) {
     return std::string("an outcome does not read: ") + error.what();
   }
   if (!first.record || !second.record) return "a cluster lost the record of its last Analyze";
+  for (ConcreteModel* cluster : {&h0, &h1})
+    if (const std::string shown = shownAnalyzeProblem(net, *cluster); !shown.empty()) return shown;
   const std::int64_t events = storedEvents(net, h0);
   const bool firstNew = first.resultsRun != earlier;
   if (events != (firstNew ? kSecondSourceEvents : kClassifiedEvents))
@@ -521,6 +563,10 @@ std::string checkClean(FileSystemSimpleModelTree& tree) {
     const bool results = fs::exists(resultsOf(net, **it));
     trainedWithResults += trained && results ? 1 : 0;
     cleaned += !trained && !results ? 1 : 0;
+  }
+  for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) {
+    if (const std::string shown = shownTrainingProblem(**it); !shown.empty()) return shown;
+    if (const std::string shown = shownAnalyzeProblem(net, **it); !shown.empty()) return shown;
   }
   const int clusters = static_cast<int>(net.modelCount());
   if (clusters != 2 || (trainedWithResults != clusters && cleaned != clusters))
@@ -556,6 +602,7 @@ std::string checkRetrain(FileSystemSimpleModelTree& tree) {
   } catch (const std::exception& error) {
     return std::string("the cluster's last training does not read: ") + error.what();
   }
+  if (const std::string shown = shownTrainingProblem(model); !shown.empty()) return shown;
   const ClusterSettings settings = loadClusterSettings(model.serializer());
   loadTrainedCluster(model.serializer(), settings);
   return {};
@@ -643,7 +690,10 @@ void prepareRun(const std::string& name) {
     for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) analyzeStateOf(net, **it);
     net.configuration().saveDataSource(csvSource(L"second#csv"), false, true, &report);
   } else if (name == "clean-model") {
-    for (auto it = net.modelsBegin(); it != net.modelsEnd(); ++it) classify(net, **it)->releaseResults();
+    // The report's Analyze, which keeps each cluster's outcome beside its results.
+    QuietNotificator whole;
+    for (const TrainResult& row : classifyAllClusters({report, net, whole}))
+      if (!row.successful) throw std::runtime_error("the Analyze before the clean failed");
   } else if (name == "mark-events" || isCutViewWrite(name)) {
     classify(net, model)->releaseResults();
     writeFile(viewedResults(), resultsOf(net, model).string() + "\n" + toUtf8(clusterMainTableName(model)) + "\n");

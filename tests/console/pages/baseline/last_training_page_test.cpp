@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "analysis/store/run_outcome_record.h"
 #include "analysis/store/settings_paths.h"
@@ -19,6 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::RecordingNotificator;
+
+std::string bytesOf(const std::wstring& path) {
+  std::ifstream in(fs::path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void putBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream(fs::path(path), std::ios::binary) << bytes;
+}
 
 class LastTrainingPages : public testing::DataSourcePageTest {
  protected:
@@ -46,6 +57,7 @@ class LastTrainingPages : public testing::DataSourcePageTest {
     auto scheduling = std::make_shared<SchedulingController>(
         family,
         [this](ModelFamily& trained) {
+          if (whileTraining) whileTraining();
           std::vector<TrainResult> rows;
           runBaselineWorker(BaselineRun{trained, *stopping,
                                         [&trained](const SingleClusterPtr& definition, const std::wstring& miscName) {
@@ -94,6 +106,8 @@ class LastTrainingPages : public testing::DataSourcePageTest {
   std::shared_ptr<DataAndAnalysisController> baselinePage;
   std::shared_ptr<TrainedClusterController> clusterPage;
   RecordingNotificator* stopping = nullptr;
+  // Called as the page's training starts.
+  std::function<void()> whileTraining;
 };
 
 TEST_F(LastTrainingPages, AStoppedTrainingIsSaidOnTheBaselineAndClusterPagesAfterAnotherNodeAndARestart) {
@@ -143,6 +157,101 @@ TEST_F(LastTrainingPages, AStoppedTrainingIsSaidOnTheBaselineAndClusterPagesAfte
     showBaselinePage();
     EXPECT_EQ(lowerTitle(), title);
     if (std::string(when) == "after a restart") saveScreenshot("baseline_page_after_restart.png");
+  }
+}
+
+// While a training runs the page names no earlier run over its list: its title says that the
+// training runs and the list is empty until the run's rows come.
+TEST_F(LastTrainingPages, WhileATrainingRunsThePageSaysSoOverAnEmptyList) {
+  showBaselinePage();
+  RecordingNotificator first;
+  createBaseline(first);
+  const std::wstring afterFirst = lowerTitle();
+  ASSERT_NE(afterFirst, L"");
+  const auto listedRows = [this] {
+    const ComPtr<Dispatch> rows =
+        dispatchOf(getProperty(*dispatchOf(getProperty(*splitter, L"lowerControl")), L"dataSource"));
+    return rows ? toInt32(getProperty(*rows, L"rowCount")) : 0;
+  };
+  ASSERT_EQ(listedRows(), 2);
+  std::wstring titleWhileRunning;
+  std::int32_t rowsWhileRunning = -1;
+  whileTraining = [&] {
+    titleWhileRunning = lowerTitle();
+    rowsWhileRunning = listedRows();
+    saveScreenshot("baseline_page_while_training.png");
+  };
+  RecordingNotificator second;
+  createBaseline(second);
+  EXPECT_EQ(titleWhileRunning,
+            L"         Training in progress: the outcome of each cluster shows here when it ends");
+  EXPECT_EQ(rowsWhileRunning, 0);
+  EXPECT_EQ(listedRows(), 2) << "the run's rows once it ended";
+  EXPECT_NE(lowerTitle(), titleWhileRunning);
+}
+
+// A record is shown only beside the baseline of its own run (or one its run left in place): a
+// training cut between saving the baselines and keeping their records, and a record kept late by
+// a training whose baselines another console's training has replaced since, never put another
+// run's words beside the baselines; what the baselines tell (when they were saved) is said.
+TEST_F(LastTrainingPages, ARecordIsShownOnlyBesideTheBaselineOfItsOwnRun) {
+  showBaselinePage();
+  RecordingNotificator first;
+  createBaseline(first);
+  ASSERT_EQ(family->modelCount(), 2u);
+  std::vector<ConcreteModelPtr> clusters(family->modelsBegin(), family->modelsEnd());
+  std::vector<std::string> firstRecords;
+  for (const ConcreteModelPtr& cluster : clusters) firstRecords.push_back(bytesOf(trainingOutcomePath(*cluster)));
+  const RunOutcomeRecord firstRun = loadTrainingOutcome(*clusters[0]).value_or(RunOutcomeRecord{});
+
+  // The next training, by a second console on the same models folder.
+  const auto trainInAnotherConsole = [this] {
+    const std::shared_ptr<FileSystemModelFamily> other = openFamily();
+    RecordingNotificator again;
+    std::vector<TrainResult> rows;
+    runBaselineWorker(BaselineRun{*other, again,
+                                  [&other](const SingleClusterPtr& definition, const std::wstring& miscName) {
+                                    other->createCluster(definition, miscName);
+                                  },
+                                  rows});
+    ASSERT_EQ(rows.size(), 2u);
+  };
+
+  {
+    SCOPED_TRACE("cut after the baselines were saved, before their records");
+    trainInAnotherConsole();
+    for (std::size_t i = 0; i < clusters.size(); ++i) putBytes(trainingOutcomePath(*clusters[i]), firstRecords[i]);
+    showBaselinePage();
+    std::wstring expected;
+    for (const ConcreteModelPtr& cluster : clusters) {
+      const TrainingStamp baseline = cluster->serializer().loadTrainingStamp();
+      EXPECT_NE(baseline.run, firstRun.run);
+      expected += std::wstring(expected.empty() ? L"" : L"\n") + L"         Last training of " + shownClusterName(*cluster) +
+                  L": not recorded; the baseline in place was saved " + runTimeText(baseline.at);
+    }
+    EXPECT_EQ(lowerTitle(), expected);
+    saveScreenshot("baseline_page_training_not_recorded.png");
+    EXPECT_EQ(clusterPageItems(clusters[0]),
+              (std::vector<std::wstring>{
+                  L"Last training=" + runTimeText(clusters[0]->serializer().loadTrainingStamp().at),
+                  L"Outcome of the last training=not recorded"}));
+    saveScreenshot("trained_cluster_page_training_not_recorded.png");
+  }
+  {
+    SCOPED_TRACE("a late record of a training whose baselines another console replaced");
+    trainInAnotherConsole();
+    showBaselinePage();
+    const std::wstring newest = lowerTitle();
+    const RunOutcomeRecord newestRun = loadTrainingOutcome(*clusters[0]).value_or(RunOutcomeRecord{});
+    EXPECT_NE(newest.find(L"Last training, " + runWhenAndSource(newestRun.at, newestRun.source) + L":"),
+              std::wstring::npos);
+    RecordingNotificator late;
+    for (const ConcreteModelPtr& cluster : clusters)
+      recordTrainingOutcome(*cluster, {cluster->displayName(), true, L"Baseline Created"},
+                            {firstRun.run, firstRun.source}, late);
+    showBaselinePage();
+    EXPECT_EQ(lowerTitle(), newest);
+    EXPECT_EQ(loadTrainingOutcome(*clusters[1]).value_or(RunOutcomeRecord{}).run, newestRun.run);
   }
 }
 

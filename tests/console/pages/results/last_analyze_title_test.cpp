@@ -6,13 +6,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "analysis/store/run_outcome_record.h"
+#include "console/runs/cluster_classification_run.h"
 #include "console/runs/report_classification.h"
 #include "console/runs/run_outcomes.h"
 #include "tests/console/pages/results/results_view_fixture.h"
 #include "tests/console/pages/results/title_lines.h"
+#include "tests/support/stalling_smtp_server.h"
 
 namespace orvane {
 namespace {
@@ -56,14 +60,28 @@ class LastAnalyzeTitle : public testing::ResultsViewTest {
   }
   ConcreteModelPtr clusterAt(std::size_t index) { return *std::next(family->modelsBegin(), static_cast<std::ptrdiff_t>(index)); }
 
-  // The report's own source: the table "train.csv" of folder.
-  void reportReads(const fs::path& folder) {
+  // The report's own source: the table "train.csv" of folder (of the report of another
+  // console's family when given).
+  void reportReads(const fs::path& folder, ModelFamily* console = nullptr) {
+    ModelFamily& of = console ? *console : *family;
     DataSourceDescription source;
-    ASSERT_TRUE(family->configuration().loadDataSource(source, true, false));
+    ASSERT_TRUE(of.configuration().loadDataSource(source, true, false));
     const auto text = std::dynamic_pointer_cast<CsvConnString>(source.connection);
     ASSERT_TRUE(text);
     text->folder = folder.wstring();
-    family->configuration().saveDataSource(source, false, true, report.get());
+    of.configuration().saveDataSource(source, false, true, &*of.findClassification(L"daily")->second);
+  }
+  // The report mails its results through server.
+  void reportMailsTo(const std::wstring& server) {
+    MailConfig mail;
+    mail.MailTo = L"analyst@example.org";
+    mail.MailFrom = L"orvane@sender.test";
+    mail.MailSmtp = server;
+    ASSERT_TRUE(mail.saveToIni());
+    ClassificationSettings settings;
+    family->configuration().loadClassificationSettings(settings, *report);
+    settings.exportAndMail = true;
+    family->configuration().saveClassificationSettings(settings, *report);
   }
   std::wstring fileOf(const fs::path& folder) { return (folder / "train.csv").wstring(); }
   RunOutcomeRecord lastAnalyze(const ConcreteModelPtr& cluster) {
@@ -165,15 +183,8 @@ TEST_F(LastAnalyzeTitle, TheLastAnalyzeOfTheClusterIsSaidAfterAnotherNodeAndARes
        noData},
       {"an Analyze whose report was not mailed", [] {},
        [&] {
-         MailConfig mail;
-         mail.MailTo = L"analyst@example.org";
-         mail.MailFrom = L"orvane@sender.test";
-         mail.MailSmtp = L"127.0.0.1:1";  // no server listens there: the connection is refused at once
-         ASSERT_TRUE(mail.saveToIni());
-         ClassificationSettings settings;
-         family->configuration().loadClassificationSettings(settings, *report);
-         settings.exportAndMail = true;
-         family->configuration().saveClassificationSettings(settings, *report);
+         // No server listens there: the connection is refused at once.
+         reportMailsTo(L"127.0.0.1:1");
        },
        true, false, L"Not mailed: Mailing Failed: Can't connect to smtp-server 127.0.0.1, port 1"},
   };
@@ -206,6 +217,103 @@ TEST_F(LastAnalyzeTitle, TheLastAnalyzeOfTheClusterIsSaidAfterAnotherNodeAndARes
     while (!family->isEmpty()) family->deleteCluster(family->modelsBegin());
     model.reset();
   }
+}
+
+// Two consoles on one report: the first's Analyze is in its mail step (a server that takes the
+// message and does not answer) when the second analyzes the next day's log and fails to mail.
+// The first run's record, kept after its mail step, comes after the second's results: the page
+// names the newest results' run and says its outcome, never the first run's words over them.
+TEST_F(LastAnalyzeTitle, AnotherConsolesAnalyzeDuringTheFirstsMailStepIsTheOneThePageNames) {
+  model = trainedCluster();
+  reportReads(scratch.path() / "data");
+  test_support::StallingSmtpServer server(test_support::StallingSmtpServer::Mode::afterData);
+  reportMailsTo(server.server());
+  // The first console: the same models folder opened on its own, its Analyze on a thread.
+  const std::unique_ptr<FileSystemModelFamily> firstConsole =
+      testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
+  Classification& firstReport = *firstConsole->findClassification(L"daily")->second;
+  ConcreteModel& firstModel = **firstConsole->modelsBegin();
+  AnalyzedCluster firstRun;
+  std::thread first([&] {
+    RecordingNotificator notificator;
+    ClusterClassificationRun run{firstReport, firstModel, notificator};
+    run.mailTimeouts = {std::chrono::seconds(10), std::chrono::seconds(8)};
+    firstRun = analyzeCluster(run, {newRunId(), analyzeSourceText(*firstConsole, firstReport)});
+  });
+  for (int waited = 0; !server.messageEnded() && waited < 600; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool inMailStep = server.messageEnded();
+
+  const fs::path nextDay = scratch.path() / "next";
+  testing::writeTrafficCsv(nextDay, 180, 2);
+  reportReads(nextDay);
+  reportMailsTo(test_support::StallingSmtpServer::closedPort());
+  analyzeOnPage(model);
+  first.join();
+  ASSERT_TRUE(inMailStep) << "the first console's Analyze never reached its mail step";
+  ASSERT_TRUE(firstRun.result.published);
+  ASSERT_EQ(firstRun.row.mail.kind, MailOutcome::Kind::Unconfirmed) << "the first run's mail step ended too soon";
+
+  const std::vector<std::wstring> lines = titleLinesOf(titleOf(model));
+  ASSERT_EQ(lines.size(), 1u);
+  const std::wstring newest = L"         Results of the Analyze of " + madeBy(model) + L": Not mailed: ";
+  EXPECT_EQ(lines[0].substr(0, newest.size()), newest) << toUtf8(lines[0]);
+  EXPECT_NE(madeBy(model).find(fileOf(nextDay)), std::wstring::npos);
+  saveShot("results_view_newest_run_after_another_console_mailed.png");
+}
+
+// Two consoles on one models folder: A shows a report's results; B points the report at the next
+// day's log and analyzes it. A mark in A is made only on the rows of the results A's title
+// names: the page first reads the new results again with their title and settings, and the mark
+// made then lands on the new run's event under the new run's title.
+TEST_F(LastAnalyzeTitle, APageWhoseResultsAnotherConsoleReplacedReadsThemAgainBeforeAMark) {
+  model = trainedCluster();
+  reportReads(scratch.path() / "data");
+  analyzeOnPage(model);
+  const std::wstring dayOne = madeBy(model);
+  ASSERT_NE(decorator(L"lowerDecorator", L"titleText").find(dayOne), std::wstring::npos);
+
+  const fs::path nextDay = scratch.path() / "next";
+  testing::writeTrafficCsv(nextDay, 180, 2);
+  {
+    const std::unique_ptr<FileSystemModelFamily> other =
+        testing::openNet1Family(scratch.path() / "types", scratch.path() / "data");
+    reportReads(nextDay, other.get());
+    RecordingNotificator analyzing;
+    Classification& otherReport = *other->findClassification(L"daily")->second;
+    ASSERT_FALSE(runClassificationWorker(ClusterClassificationRun{otherReport, **other->modelsBegin(), analyzing}).stopped);
+  }
+  const std::wstring dayTwo = madeBy(model);
+  ASSERT_NE(dayTwo, dayOne);
+
+  const auto marksShown = [this] {
+    std::int32_t marks = 0;
+    const std::shared_ptr<ShownClusterResults> rows = view->results();
+    for (std::int32_t row = 0; row < rows->rowCount(); ++row) {
+      Variant data;
+      rows->fetchRow(row, data);
+      marks += toText(data.array().data().back()).empty() ? 0 : 1;
+    }
+    return marks;
+  };
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  const std::shared_ptr<ShownClusterResults> before = view->results();
+  before->handleMenuCommand(kMarkAsBadCommand, 0);
+  settle();
+  EXPECT_NE(view->results(), before) << "the page did not read its results again";
+  EXPECT_EQ(marksShown(), 0) << "a mark landed on the new run's event under the old title";
+  std::wstring title = decorator(L"lowerDecorator", L"titleText");
+  EXPECT_NE(title.find(dayTwo), std::wstring::npos) << toUtf8(title);
+  EXPECT_EQ(title.find(dayOne), std::wstring::npos) << toUtf8(title);
+
+  view->results()->handleMenuCommand(kMarkAsBadCommand, 0);
+  settle();
+  EXPECT_EQ(marksShown(), 1) << "the mark on the rows the page now names";
+  title = decorator(L"lowerDecorator", L"titleText");
+  EXPECT_NE(title.find(dayTwo), std::wstring::npos) << toUtf8(title);
+  saveShot("results_view_read_again_after_another_console.png");
 }
 
 }  // namespace
