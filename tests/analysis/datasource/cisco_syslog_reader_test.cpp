@@ -193,8 +193,9 @@ TEST(CiscoSyslogReader, SkippedLinesTable) {
     EXPECT_FALSE(reader.feed(c.line, record));
     EXPECT_EQ(reader.malformedLineCount(), c.malformed ? 1u : 0u);
     EXPECT_EQ(reader.malformedLines().otherMessages, c.other ? 1u : 0u);
-    if (c.line.find(L"Built") == std::wstring::npos)
-      EXPECT_EQ(reader.openConnections().size(), 1u);  // the Built is still waiting
+    // The Built is still waiting, beside the one a whole Built line opens.
+    const bool opens = !c.malformed && c.line.find(L"Built") != std::wstring::npos;
+    EXPECT_EQ(reader.openConnections().size(), opens ? 2u : 1u);
   }
 }
 
