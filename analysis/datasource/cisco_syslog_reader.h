@@ -174,6 +174,8 @@ class CCiscoPIXLogReaderBase {
   std::uint64_t malformedLineCount() const noexcept { return malformed_.count; }
   // Those lines, with where the first lies.
   const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
+  // What the stamps read so far said of the log's clock.
+  const std::vector<LogClockReading>& clockReadings() const noexcept { return clock_.readings(); }
   bool isInternalInterface(std::wstring_view name) const;
 
  protected:

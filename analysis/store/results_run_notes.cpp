@@ -22,6 +22,7 @@ constexpr wchar_t kSchemaNotRun[] = L"schemaNotRun";        // name: the schema'
 constexpr wchar_t kLeastTypical[] = L"leastTypicalNotChosen";
 constexpr wchar_t kLinesLeftOut[] = L"linesLeftOut";        // number: the lines
 constexpr wchar_t kFirstLeftOut[] = L"firstLineLeftOut";    // name: the file ("" a table); number: the line
+constexpr wchar_t kLogClock[] = L"logClock";                // name: one sentence, in their order
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
 
@@ -56,6 +57,7 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
     note(kLinesLeftOut, Variant::null(), Variant(static_cast<std::int64_t>(left.count)));
     note(kFirstLeftOut, Variant(left.first.file), Variant(static_cast<std::int64_t>(left.first.line)));
   }
+  for (const std::wstring& clock : notes.logClock) note(kLogClock, Variant(clock), Variant::null());
 
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(databasePath));
@@ -106,6 +108,8 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       notes.linesLeftOut.count = number > 0 ? static_cast<std::uint64_t>(number) : 0;
     } else if (kind == kFirstLeftOut) {
       notes.linesLeftOut.first = {textOf(row.at(1)), number > 0 ? static_cast<std::uint64_t>(number) : 0};
+    } else if (kind == kLogClock) {
+      notes.logClock.push_back(textOf(row.at(1)));
     }
   }
   if (stopped) notes.stopped = std::move(stop);

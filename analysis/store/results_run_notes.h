@@ -2,8 +2,8 @@
 // database (table orvane_RunNotes, one row per note), so that whatever shows the results says
 // it, after a restart too: which run made them (its id, when, from which source), a Stop that
 // cut the run (the events the results keep, the analysis it cut while it ran, those it left
-// unrun, the least typical events not chosen), and the lines of the source it left out as
-// damaged.
+// unrun, the least typical events not chosen), the lines of the source it left out as
+// damaged, and the clock the source's log was read in.
 //
 // A run writes its notes into its unfinished results before it publishes them
 // (unfinished_results.h), so the notes are put in place together with the results, by the one
@@ -50,8 +50,11 @@ struct ResultsRunNotes {
   std::optional<ResultsMadeBy> madeBy;
   std::optional<StoppedRunNote> stopped;
   LinesLeftOut linesLeftOut;
+  // Which clock the source's log was read in, one sentence per change of the zone's clocks inside
+  // it, as the run said it (naming its zone and times).
+  std::vector<std::wstring> logClock;
 
-  bool empty() const noexcept { return !madeBy && !stopped && linesLeftOut.count == 0; }
+  bool empty() const noexcept { return !madeBy && !stopped && linesLeftOut.count == 0 && logClock.empty(); }
 };
 
 // Writes the notes into the results database at databasePath (no store may hold it in a

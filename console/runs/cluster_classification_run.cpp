@@ -208,6 +208,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     source->close();
     result.linesLeftOut = source->linesLeftOut();
     if (result.linesLeftOut.count > 0) notificator.notify(linesLeftOutText(result.linesLeftOut), LineKind::Progress);
+    result.clockReadings = source->clockReadings();
+    for (const std::wstring& clock : clockReadingsTexts(result.clockReadings)) notificator.notify(clock, LineKind::Progress);
   };
 
   PrecedentSet precedents;
@@ -310,6 +312,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   ResultsRunNotes notes;
   notes.madeBy = ResultsMadeBy{run.runId.empty() ? newRunId() : run.runId, runClockNow(), result.source};
   notes.linesLeftOut = result.linesLeftOut;
+  notes.logClock = clockReadingsTexts(result.clockReadings);
   if (!ended) notes.stopped = stopNote(kept, left);
   writeResultsRunNotes(unfinished.path(), notes);
   unfinished.publish();
@@ -353,12 +356,13 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
     if (result.stopped && run.notificator.isAborted()) {
       // The row says what the stop cut of the cluster it ended.
       row.stopped = true;
-      row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
+      row.details = withClockReadings(withLinesLeftOut(result.stopDetails, result.linesLeftOut), result.clockReadings);
     } else {
       // A run that read no event failed, whatever its source left out.
       row.successful = result.classified > 0;
-      row.details = withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(),
-                                     result.linesLeftOut);
+      row.details = withClockReadings(
+          withLinesLeftOut(row.successful ? run_text::kAnalysisCompleted : noEventsText(), result.linesLeftOut),
+          result.clockReadings);
       row.mail = result.mail;
     }
   } catch (...) {

@@ -38,6 +38,16 @@ std::unique_ptr<PreparedAppend> Backend::prepareAppend(const std::wstring& table
   return std::make_unique<AppendThroughRows>(*this, table, names, fixed);
 }
 
+std::wstring Backend::writtenOrderColumn(const std::wstring& table) {
+  std::wstring found;
+  for (const ColumnInfo& column : tableColumns(table)) {
+    if (!column.autoIncrement) continue;
+    if (!found.empty()) return {};
+    found = column.name;
+  }
+  return found;
+}
+
 std::vector<Variant> Backend::readRow(const std::wstring& /*table*/, const Variant& /*key*/) {
   throw ComError(adErrFeatureNotAvailable, L"Rows of this connection cannot be read back by their key.",
                  kAdoErrorSource);
