@@ -12,6 +12,7 @@
 // which looks up once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "bench/log_folder.h"
+#include "bench/peak_memory.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/ado/sqlite_backend.h"
@@ -253,6 +255,46 @@ BENCHMARK(BM_TextTableCorrelatedSubquery)
     ->ArgNames({"outer", "shape"})
     ->Unit(benchmark::kMillisecond);
 
+// A LEFT join and a correlated count keyed on a column of two values (an action or a protocol
+// column of a large log) into a file beyond the index's bound: each lookup finds half the file.
+// shape 0: the LEFT join, 1: the correlated count. The lookups hand their records on as they read
+// them from the index's temporary files, so the peak memory should be flat in the records
+// matched: the index's bound (128 MB) and what SQLite and the reading take, not 56 bytes more for
+// each record found.
+void BM_TextTableLookupOfTwoKeysBeyondBound(benchmark::State& state) {
+  const std::int64_t records = state.range(0);
+  const std::int64_t shape = state.range(1);
+  const std::filesystem::path folder = folderOf("twokeys" + std::to_string(records), [&](const std::filesystem::path& at) {
+    std::ofstream file(at / "actions.csv", std::ios::binary);
+    file << "Action,V\n";
+    for (std::int64_t i = 0; i < records; ++i) file << (i % 2 ? "deny" : "allow") << ',' << i % 10 << '\n';
+    std::ofstream outer(at / "two.csv", std::ios::binary);
+    outer << "Action\nallow\ndeny\n";
+  });
+  const wchar_t* const statements[] = {
+      L"select count(*), sum(n) from (select t.Action, count(a.V) n from [two#csv] t left join [actions#csv] a "
+      L"on a.Action = t.Action group by t.Action)",
+      L"select count(*), sum(n) from (select t.Action, (select count(*) from [actions#csv] a where a.Action = t.Action) n "
+      L"from [two#csv] t)",
+  };
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  std::int64_t matched = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    bench::resetPeak();
+    matched = valueOf(*connection, statements[shape], 1);
+    peak = std::max(peak, bench::peakMegabytes());
+  }
+  if (matched != records) state.SkipWithError("the lookups did not find every record once");
+  state.counters["peak_MB"] = peak;
+  state.counters["matched_M"] = static_cast<double>(matched) / 1e6;
+}
+BENCHMARK(BM_TextTableLookupOfTwoKeysBeyondBound)
+    ->ArgsProduct({{6000000, 12000000}, {0, 1}})
+    ->ArgNames({"records", "shape"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // An equality filter on a column (one lookup, as a family's data filter is run), every matching
 // row read.
 void BM_TextTableEqualityFilter(benchmark::State& state) {
@@ -264,6 +306,35 @@ void BM_TextTableEqualityFilter(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_TextTableEqualityFilter)->Arg(50000)->ArgName("rows")->Unit(benchmark::kMillisecond);
+
+// An equality filter on a text column of few values, as a family's data filter on a web log's
+// method is run (`where Method = 'GET'`, which most records match): shape 0 the filter (a lookup of
+// a constant), 1 the same filter as a scan that no lookup answers (`+Method`), the yardstick it
+// should cost no more than.
+void BM_TextTableTextEqualityFilter(benchmark::State& state) {
+  const std::int64_t records = state.range(0);
+  const std::filesystem::path folder = folderOf("methods" + std::to_string(records), [&](const std::filesystem::path& at) {
+    std::ofstream file(at / "web.csv", std::ios::binary);
+    file << "Time,Method,Url,Status,Bytes\r\n";
+    const char* const methods[] = {"GET", "GET", "GET", "GET", "GET", "GET", "POST", "GET", "HEAD", "GET"};
+    for (std::int64_t i = 0; i < records; ++i)
+      file << "2009-01-01 10:" << 10 + i % 50 << ":00," << methods[i % 10] << ",/page/" << i % 977 << ".html,"
+           << (i % 13 ? 200 : 404) << "," << i * 37 % 100000 << "\r\n";
+  });
+  const ComPtr<ado::Connection> connection = openFolder(folder);
+  const wchar_t* const statements[] = {
+      L"select Time, Url, Bytes from [web#csv] where Method = 'GET'",
+      L"select Time, Url, Bytes from [web#csv] where +Method = 'GET'",
+  };
+  std::int64_t rows = 0;
+  for (auto _ : state) rows = readAll(*connection, statements[state.range(1)]);
+  if (rows != records / 10 * 8) state.SkipWithError("the filter found the wrong rows");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_TextTableTextEqualityFilter)
+    ->ArgsProduct({{50000}, {0, 1}})
+    ->ArgNames({"records", "shape"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

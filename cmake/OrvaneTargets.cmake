@@ -138,8 +138,8 @@ function(orvane_discover_tests root)
     endif()
     add_executable(${name} ${sources})
     # Most of a test file's compile time goes to the same GoogleTest, Qt and library headers;
-    # compiled a batch at a time they are read once per batch. README.md says what the files of
-    # a batch, which share one translation unit, must not share.
+    # compiled a batch at a time they are read once per batch. docs/building-and-testing.md says
+    # what the files of a batch, which share one translation unit, must not share.
     set_target_properties(${name} PROPERTIES
       UNITY_BUILD ${ORVANE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_TEST_BATCH})
     # Line tables are what a failing test's backtrace needs; full debug information of the test

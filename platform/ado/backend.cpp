@@ -48,6 +48,22 @@ std::wstring Backend::writtenOrderColumn(const std::wstring& table) {
   return found;
 }
 
+void typeColumnByValue(ColumnInfo& column, const Variant& value) {
+  const Variant& v = value.deref();
+  const auto set = [&column](std::int32_t type, std::int32_t size, std::uint8_t precision) {
+    column.type = type, column.definedSize = size, column.precision = precision, column.scale = 0;
+  };
+  switch (v.vt()) {
+    case VT_I2: case VT_I4: set(adInteger, 4, 10); break;
+    case VT_I8: set(adBigInt, 8, 19); break;
+    case VT_R4: case VT_R8: set(adDouble, 8, 15); break;
+    case VT_BSTR: set(adVarWChar, 255, 0); break;
+    default:
+      if (v.vt() & VT_ARRAY) set(adLongVarBinary, 2147483647, 0);
+      break;
+  }
+}
+
 std::vector<Variant> Backend::readRow(const std::wstring& /*table*/, const Variant& /*key*/) {
   throw ComError(adErrFeatureNotAvailable, L"Rows of this connection cannot be read back by their key.",
                  kAdoErrorSource);

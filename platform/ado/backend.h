@@ -31,7 +31,15 @@ struct ColumnInfo {
   std::uint8_t scale = 0;
   bool nullable = true;
   bool autoIncrement = false;
+  // A column without a declared type (an expression, an aggregate, a compound select's): each
+  // value comes as what it is stored as (an integer as a number whatever came before it), and
+  // the column's type is that of its first value that is not NULL (text until one comes).
+  bool typedByValues = false;
 };
+
+// The type of a column typedByValues, from its first value that is not NULL: a number as the
+// kind it is, a text as text, bytes as bytes. NULL or EMPTY leaves the column as it is.
+void typeColumnByValue(ColumnInfo& column, const Variant& value);
 
 struct TableInfo {
   std::wstring name;

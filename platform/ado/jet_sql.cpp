@@ -1,5 +1,6 @@
 #include "platform/ado/jet_sql.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -86,7 +87,9 @@ struct Translator {
     const std::size_t n = in.size();
     while (i < n) {
       const wchar_t c = in[i];
-      if (c == L'\'') {
+      if ((c == L'-' || c == L'/') && i + 1 < n && in[i + 1] == (c == L'-' ? L'-' : L'*')) {
+        i = copyComment(i);
+      } else if (c == L'\'') {
         i = copyTextLiteral(i);
       } else if (c == L'"') {
         i = requoteTextLiteral(i);
@@ -115,6 +118,21 @@ struct Translator {
   }
 
   // Each of these takes the literal or name starting at i and returns the index past it.
+  // A comment (-- to the line's end, /* to */ or the statement's end) stays as it is: nothing in
+  // it is a quote, a name, a date or a statement's first word.
+  std::size_t copyComment(std::size_t i) {
+    std::size_t j;
+    if (in[i] == L'-') {
+      j = in.find(L'\n', i);
+      j = j == std::wstring::npos ? in.size() : j;
+    } else {
+      j = in.find(L"*/", i + 2);
+      j = j == std::wstring::npos ? in.size() : j + 2;
+    }
+    out.append(in, i, j - i);
+    return j;
+  }
+
   // A 'text' literal stays as it is ('' inside it included).
   std::size_t copyTextLiteral(std::size_t i) {
     const std::size_t n = in.size();
@@ -337,8 +355,9 @@ std::wstring unquote(const std::wstring& name) {
 }
 
 // Rewrites the column list of a translated CREATE TABLE statement.
-std::wstring rewriteCreateTable(const std::wstring& sql) {
-  const std::size_t open = sql.find(L'(');
+// The column list is the first parenthesis after from (past the words CREATE TABLE).
+std::wstring rewriteCreateTable(const std::wstring& sql, std::size_t from) {
+  const std::size_t open = sql.find(L'(', from);
   if (open == std::wstring::npos) return sql;
   const std::size_t close = matchingParen(sql, open);
   std::vector<std::wstring> elements = splitTopLevel(sql.substr(open + 1, close - open - 2));
@@ -409,7 +428,18 @@ JetStatement translateJetSql(const std::wstring& jetSql) {
   // CREATE TABLE is rewritten on the translated text, where names are already quoted.
   std::size_t i = 0;
   auto nextWord = [&]() {
-    while (i < result.sql.size() && isBlank(result.sql[i])) ++i;
+    // Comments before a word are no word (-- to the line's end, /* to */).
+    for (;;) {
+      while (i < result.sql.size() && isBlank(result.sql[i])) ++i;
+      if (result.sql.compare(i, 2, L"--") == 0) {
+        i = std::min(result.sql.find(L'\n', i), result.sql.size());
+      } else if (result.sql.compare(i, 2, L"/*") == 0) {
+        const std::size_t end = result.sql.find(L"*/", i + 2);
+        i = end == std::wstring::npos ? result.sql.size() : end + 2;
+      } else {
+        break;
+      }
+    }
     std::size_t j = i;
     while (j < result.sql.size() && isIdentChar(result.sql[j])) ++j;
     std::wstring w = lowerAscii(result.sql.substr(i, j - i));
@@ -419,7 +449,7 @@ JetStatement translateJetSql(const std::wstring& jetSql) {
   if (nextWord() == L"create") {
     std::wstring w = nextWord();
     if (w == L"temporary" || w == L"temp") w = nextWord();
-    if (w == L"table") result.sql = rewriteCreateTable(result.sql);
+    if (w == L"table") result.sql = rewriteCreateTable(result.sql, i);
   }
   return result;
 }

@@ -211,7 +211,23 @@ void Recordset::setColumns(std::vector<ColumnInfo> columns, bool hiddenKey) {
   state_->current.assign(state_->columns.size(), Variant::null());
   state_->keyColumn = -1;
   state_->readBack = nullptr;
+  untyped_.clear();
+  for (std::size_t i = 0; i < state_->columns.size(); ++i)
+    if (state_->columns[i].typedByValues) untyped_.push_back(i);
   if (!same) fields_ = makeCom<Fields>(state_);
+}
+
+void Recordset::typeByCurrentRow() {
+  if (untyped_.empty() || !state_->hasRow) return;
+  std::size_t kept = 0;
+  for (const std::size_t i : untyped_) {
+    const Variant& value = state_->current[i];
+    if (value.vt() == VT_NULL || value.vt() == VT_EMPTY)
+      untyped_[kept++] = i;
+    else
+      typeColumnByValue(state_->columns[i], value);
+  }
+  untyped_.resize(kept);
 }
 
 void Recordset::openRows(std::unique_ptr<RowCursor> rows) {
@@ -223,6 +239,11 @@ void Recordset::openRows(std::unique_ptr<RowCursor> rows) {
     std::vector<Variant> row;
     while (rows->next(row)) rows_.push_back(row);
     cursor_.reset();
+    // Every row is read: each column typed by its values takes its first that is not NULL.
+    for (std::size_t r = 0; r < rows_.size() && !untyped_.empty(); ++r) {
+      positionStatic(static_cast<std::int64_t>(r));
+      typeByCurrentRow();
+    }
     positionStatic(0);
   } else {
     cursor_ = std::move(rows);
@@ -247,6 +268,7 @@ void Recordset::fetchForward() {
   }
   atEnd_ = !got;
   state_->hasRow = got;
+  typeByCurrentRow();
 }
 
 void Recordset::positionStatic(std::int64_t index) {

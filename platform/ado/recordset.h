@@ -131,6 +131,8 @@ class Recordset : public Unknown {
   void openRows(std::unique_ptr<RowCursor> rows);
   void positionStatic(std::int64_t index);
   void appendForward();
+  // Types the columns typed by their values that no row has typed yet from the current row.
+  void typeByCurrentRow();
 
   std::shared_ptr<RecordsetState> state_;
   ComPtr<Fields> fields_;
@@ -144,6 +146,9 @@ class Recordset : public Unknown {
   bool canAdd_ = false;
   bool inMemory_ = false;
   std::function<std::unique_ptr<RowCursor>()> reopen_;
+  // Columns typedByValues whose rows so far held only NULL: the first value that is not
+  // NULL gives each its type, so that a Field's type agrees with the values read from it.
+  std::vector<std::size_t> untyped_;
 
   // Forward-only.
   std::unique_ptr<RowCursor> cursor_;

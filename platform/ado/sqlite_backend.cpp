@@ -48,7 +48,7 @@ std::wstring errorText(sqlite3* db) {
 // own, which names no file; createVirtualTable makes its one table.
 int authorizeStatement(void* ownStatements, int action, const char* first, const char* second, const char*,
                        const char*) {
-  const auto& own = *static_cast<const SqliteOwnStatements*>(ownStatements);
+  auto& own = *static_cast<SqliteOwnStatements*>(ownStatements);
   switch (action) {
     case SQLITE_ATTACH:
       if (own.loadingImage) return SQLITE_OK;
@@ -59,6 +59,7 @@ int authorizeStatement(void* ownStatements, int action, const char* first, const
                  ? SQLITE_OK
                  : SQLITE_DENY;
     case SQLITE_PRAGMA:
+      own.pragmaPrepared = true;
       return isPragmaAllowed(first, second != nullptr) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
       return second && (sqlite3_stricmp(second, "load_extension") == 0 || sqlite3_stricmp(second, "fts3_tokenizer") == 0)
@@ -160,7 +161,8 @@ class SqliteCursor final : public RowCursor {
     if (!hasRow_) return false;
     const int n = static_cast<int>(columns_.size());
     row.resize(n);
-    for (int i = 0; i < n; ++i) row[i] = readSqliteValue(stmt_, i, columns_[i].type);
+    for (int i = 0; i < n; ++i)
+      row[i] = readSqliteValue(stmt_, i, columns_[i].typedByValues ? adEmpty : columns_[i].type);
     step();
     return true;
   }
@@ -361,6 +363,18 @@ void SqliteBackend::fail(const std::wstring& what) const {
 std::unique_ptr<RowCursor> SqliteBackend::executeNative(const std::wstring& sql,
                                                         const std::vector<Variant>& params,
                                                         std::int64_t* affected) {
+  return runStatements(sql, params, affected, nullptr);
+}
+
+std::unique_ptr<RowCursor> SqliteBackend::executeQuery(const std::wstring& sql, const std::vector<Variant>& params,
+                                                       std::int64_t* affected, const std::function<void()>& refuse) {
+  const JetStatement jet = translateJetSql(sql);
+  if (!jet.intoTable.empty()) refuse();  // it makes a table
+  return runStatements(jet.sql, params, affected, &refuse);
+}
+
+std::unique_ptr<RowCursor> SqliteBackend::runStatements(const std::wstring& sql, const std::vector<Variant>& params,
+                                                        std::int64_t* affected, const std::function<void()>* refuse) {
   const std::string utf8 = toUtf8(sql);
   const char* tail = utf8.c_str();
   const char* const end = utf8.c_str() + utf8.size();
@@ -369,8 +383,20 @@ std::unique_ptr<RowCursor> SqliteBackend::executeNative(const std::wstring& sql,
   // A script may hold several statements; the parameters belong to the first.
   while (tail < end) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK) fail({});
+    own_.pragmaPrepared = false;
+    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK) {
+      if (refuse && own_.pragmaPrepared) (*refuse)();  // a pragma the rules refuse
+      fail({});
+    }
     if (!stmt) break;  // only blanks or comments were left
+    // What a statement does is SQLite's to say, not its first word: WITH, VALUES or a comment may
+    // begin a query, and WITH may begin an INSERT. A pragma may read and still set.
+    if (refuse && sqlite3_stmt_isexplain(stmt) == 0 &&
+        (!sqlite3_stmt_readonly(stmt) || sqlite3_column_count(stmt) == 0 || own_.pragmaPrepared)) {
+      sqlite3_finalize(stmt);
+      (*refuse)();
+      fail(L"A statement that is no query is refused");  // refuse throws; this is its fallback
+    }
     if (first) {
       const int wanted = sqlite3_bind_parameter_count(stmt);
       if (static_cast<std::size_t>(wanted) > params.size()) {

@@ -28,6 +28,8 @@ struct SqliteOwnStatements {
   bool loadingImage = false;        // loadImage's ATTACH of SQLite's own, naming no file
   std::string virtualTable;         // createVirtualTable's table (UTF-8) ...
   std::string virtualTableModule;   // ... and its module
+  // Set by the authorizer when a statement being prepared is a pragma (executeQuery's question).
+  bool pragmaPrepared = false;
 };
 
 // A whole database as SQLite keeps it on disk, in memory (sqlite3_serialize).
@@ -77,6 +79,12 @@ class SqliteBackend final : public Backend {
   void setCommandTimeout(std::int32_t seconds) override;
 
   bool hasTable(const std::wstring& table);
+  // Runs sql as execute does, but only what reads: each statement SQLite prepares of it must be
+  // one it says changes nothing and that gives rows (a SELECT, VALUES, WITH ... SELECT, whatever
+  // comments come first), or an EXPLAIN, which runs nothing; no pragma, no transaction or ATTACH,
+  // no SELECT ... INTO. For any other, refuse is called (it throws) before the statement runs.
+  std::unique_ptr<RowCursor> executeQuery(const std::wstring& sql, const std::vector<Variant>& params,
+                                          std::int64_t* affected, const std::function<void()>& refuse);
   // Runs SQLite SQL (not Jet SQL) with parameters; for the text back end's loading.
   std::unique_ptr<RowCursor> executeNative(const std::wstring& sql,
                                            const std::vector<Variant>& params,
@@ -100,6 +108,10 @@ class SqliteBackend final : public Backend {
  private:
   explicit SqliteBackend(sqlite3* db);
   [[noreturn]] void fail(const std::wstring& what) const;
+  // executeNative, with refuse (when set) asked of each statement that is not a query
+  // (executeQuery).
+  std::unique_ptr<RowCursor> runStatements(const std::wstring& sql, const std::vector<Variant>& params,
+                                           std::int64_t* affected, const std::function<void()>* refuse);
   // A statement kept across calls; kept statements are always reset after use, so they hold
   // no lock between calls.
   sqlite3_stmt* prepareKept(const std::wstring& sql);

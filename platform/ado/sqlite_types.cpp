@@ -44,6 +44,7 @@ ColumnInfo columnFromDeclaredType(const std::wstring& name, const std::wstring& 
     c.precision = static_cast<std::uint8_t>(precision), c.scale = static_cast<std::uint8_t>(scale);
   };
   if (d.empty()) {
+    c.typedByValues = true;
     switch (storageClass) {
       case SQLITE_INTEGER: set(adInteger, 4, 10); break;
       case SQLITE_FLOAT: set(adDouble, 8, 15); break;

@@ -20,7 +20,7 @@ namespace orvane::ado {
 
 // The column for a declared type ("varchar(50)", "datetime" ...). An empty declared type
 // (expression columns) takes the type of storageClass (SQLITE_INTEGER ...; SQLITE_NULL gives
-// a text column).
+// a text column) and is typedByValues: its values are read by their own storage class.
 ColumnInfo columnFromDeclaredType(const std::wstring& name, const std::wstring& declared,
                                   int storageClass = SQLITE_NULL);
 
@@ -29,7 +29,8 @@ ColumnInfo columnFromDeclaredType(const std::wstring& name, const std::wstring& 
 // INTEGER PRIMARY KEY AUTOINCREMENT.
 std::wstring declaredTypeFor(const ColumnInfo& column);
 
-// The value of column col of the statement's current row for a column of that ADO type.
+// The value of column col of the statement's current row for a column of that ADO type; adEmpty
+// reads it by its own storage class (a column typedByValues).
 Variant readSqliteValue(sqlite3_stmt* stmt, int col, std::int32_t adoType);
 
 // Binds value to the 1-based parameter index. Dates and currency are bound as REAL, booleans

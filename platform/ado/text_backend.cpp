@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,18 +36,14 @@ class TextBackend final : public Backend {
 
   std::unique_ptr<RowCursor> execute(const std::wstring& sql, const std::vector<Variant>& params,
                                      std::int64_t* affected) override {
-    // The files are read as they are and never written. EXPLAIN shows a plan and runs nothing.
-    std::size_t i = 0;
-    while (i < sql.size() && (isBlankCharacter(sql[i]) || sql[i] == L'(')) ++i;
-    std::size_t j = i;
-    while (j < sql.size() && isAsciiLetter(sql[j])) ++j;
-    const std::wstring first = sql.substr(i, j - i);
-    if (!equalsAsciiNoCase(first, L"select") && !equalsAsciiNoCase(first, L"explain")) readOnly();
+    // The files are read as they are and never written, and the connection's tables stay those
+    // of the files: a statement runs when SQLite says it only reads (executeQuery).
     const std::vector<std::wstring> named = loadNamedTables(sql);
+    const std::function<void()> refuse = [] { readOnly(); };
     try {
-      return tables_.guard([&] { return db_->execute(sql, params, affected); });
+      return tables_.guard([&] { return db_->executeQuery(sql, params, affected, refuse); });
     } catch (const ComError& e) {
-      if (e.hr() == E_ABORT) throw;
+      if (e.hr() == E_ABORT || e.hr() == adErrFeatureNotAvailable) throw;
       sayWhenWithoutColumns(named, e);
       throw;
     }

@@ -14,9 +14,11 @@
 // read as a stream (text_file_tables.h): every statement that scans it reads the file again,
 // a record at a time, in constant memory; listing its columns reads only its head.
 //
-// Tables are read-only: a statement is a query (SELECT, or EXPLAIN, which shows a plan: a join's
-// lookups of a table use its index, text_file_tables.h); insert, update, create and rename fail
-// with adErrFeatureNotAvailable.
+// Tables are read-only: a statement is a query, as SQLite judges the prepared statement (a
+// SELECT, VALUES or WITH ... SELECT, whatever comments come first), or an EXPLAIN, which shows a
+// plan (a join's lookups of a table use its index, text_file_tables.h); any other (insert,
+// update, WITH ... INSERT, create, pragma, transaction, attach) and rename fail with
+// adErrFeatureNotAvailable "Text files are read-only through this connection."
 // Failures: a missing folder, an unreadable file or FixedLength format -> ComError; so is a
 // named pipe or a device at a file's name, refused before a byte is read. A connection opens
 // each file once and reads what it checked from that descriptor, never the name again. A

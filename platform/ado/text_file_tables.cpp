@@ -66,16 +66,18 @@ struct Scan {
   // the value looked up (text_table_index.h), sorted.
   int column = -1;
   std::vector<std::uint64_t> keys;
-  // The column's index, which answers the lookup with the records found, read one after the
-  // other. Without one the lookup reads the file and hands SQLite only the records whose key
-  // may match (the statement compares each again).
+  // The column's index, which answers the lookup with the records found, each read as the index
+  // gives it (never all of them held at once). Without one the lookup reads the file and hands
+  // SQLite only the records whose key may match (the statement compares each again), or, for the
+  // first lookup of a value the statement holds as a constant (a filter's equality), every
+  // record, as a scan does.
   std::shared_ptr<const TextTableIndex> index;
-  std::vector<TextRecordPosition> found;
-  std::size_t nextFound = 0;
-  // The statement's first lookup of the column indexes its reading in passing, up to
-  // kMostRecordsIndexedInPassing records, so that a join's second lookup need not read the file
-  // again; sorted only when a second lookup comes, so that a lookup made once (a filter's
-  // equality, an IN list) costs what its scan costs.
+  TextIndexMatches matches;
+  bool everyRecord = false;
+  // The statement's first lookup of a column by a value of another table (a join's) indexes its
+  // reading in passing, up to kMostRecordsIndexedInPassing records, so that the second lookup
+  // need not read the file again; sorted only when a second lookup comes. A lookup of a constant
+  // is made once, mostly: it indexes nothing, so that it costs what its scan costs.
   std::optional<TextTableIndex> passing;
   // The file's changes() when the reading began: what it counts and indexes is of that state.
   std::uint64_t readingOf = 0;
@@ -180,8 +182,11 @@ bool indexedCollation(const char* collation) {
 
 // idxNum of a plan that looks a column up: the column + 1, with this flag when the value is an IN
 // list given whole (sqlite3_vtab_in), so that a list is looked up by one scan in file order
-// rather than one lookup for each of its values.
+// rather than one lookup for each of its values,
 constexpr int kInListPlan = 1 << 16;
+// and with this one when the value is a constant of the statement (sqlite3_vtab_rhs_value): a
+// filter's equality, looked up once unless the table is read again for another constraint.
+constexpr int kConstantPlan = 1 << 17;
 
 // What a lookup answered from an index costs, in records read in order: the index's search and
 // a read call for the records found. A reading of the whole file costs as much besides its
@@ -213,7 +218,9 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     info->aConstraintUsage[i].argvIndex = 1;
     info->aConstraintUsage[i].omit = 0;
     const bool inList = sqlite3_vtab_in(info, i, 1) != 0;
-    info->idxNum = (constraint.iColumn + 1) | (inList ? kInListPlan : 0);
+    sqlite3_value* constant = nullptr;
+    const bool byConstant = !inList && sqlite3_vtab_rhs_value(info, i, &constant) == SQLITE_OK;
+    info->idxNum = (constraint.iColumn + 1) | (inList ? kInListPlan : 0) | (byConstant ? kConstantPlan : 0);
     const std::string name = toUtf8(source.layout.names.at(static_cast<std::size_t>(constraint.iColumn)));
     info->idxStr = sqlite3_mprintf(inList ? "%s IN (...)" : "%s=?", name.c_str());
     info->needToFreeIdxStr = 1;
@@ -312,9 +319,9 @@ void readingEnded(Scan& scan, const Source& source) {
 
 void advance(Scan& scan, const Source& source) {
   if (scan.index) {
-    scan.atEnd = scan.nextFound == scan.found.size();
+    TextRecordPosition at;
+    scan.atEnd = !scan.matches.next(at);
     if (scan.atEnd) return;
-    const TextRecordPosition& at = scan.found[scan.nextFound++];
     scan.reader->seek(at);
     scan.atEnd = !scan.reader->next(scan.record);
     scan.number = at.number;
@@ -324,7 +331,7 @@ void advance(Scan& scan, const Source& source) {
     scan.atEnd = !scan.reader->next(scan.record);
     if (scan.atEnd) return readingEnded(scan, source);
     ++scan.number;
-    if (scan.column < 0 || mayMatch(scan, source.layout)) return;
+    if (scan.everyRecord || mayMatch(scan, source.layout)) return;
   }
 }
 
@@ -355,25 +362,27 @@ int filter(sqlite3_vtab_cursor* cursor, int idxNum, const char*, int argc, sqlit
     scan.number = 0;
     scan.index.reset();
     scan.passing.reset();
+    scan.everyRecord = true;
     scan.readingOf = source.lookups.changes();
     if (layout.names.empty()) return;  // a file without columns has no rows
     // One file for all the statement's scans: a lookup reads a record or two.
     if (!scan.file) scan.file = source.file->anotherReader();
-    scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~kInListPlan) - 1 : -1;
+    scan.column = idxNum > 0 && argc == 1 ? (idxNum & ~(kInListPlan | kConstantPlan)) - 1 : -1;
     if (scan.column >= 0) {
       lookupKeys(argv[0], (idxNum & kInListPlan) != 0, scan);
       if (scan.keys.empty()) return;  // NULL equals nothing
       TextFileLookups::Column& lookups = source.lookups.column(static_cast<std::size_t>(scan.column));
       if (++lookups.lookups > 1 && !lookups.index) makeIndex(scan, source, lookups);
       scan.index = lookups.index;
-      if (!scan.index && lookups.lookups == 1) scan.passing.emplace();
+      const bool once = lookups.lookups == 1 && (idxNum & kConstantPlan) != 0;
+      scan.everyRecord = once;
+      if (!scan.index && lookups.lookups == 1 && !once) scan.passing.emplace();
     }
     // Made after the index, whose making left the file where it stopped reading: a scan starts
     // at the first byte.
     scan.reader = std::make_unique<RecordReader>(*scan.file, layout.delimiter, layout.w3c);
     if (scan.index) {
-      scan.index->find(scan.keys, scan.found);
-      scan.nextFound = 0;
+      scan.matches.start(*scan.index, scan.keys);
     } else if (layout.header) {
       scan.reader->next(scan.record);
     }
@@ -400,9 +409,17 @@ int rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* out) {
   return SQLITE_OK;
 }
 
+// The tables take no rows. A statement that would write one prepares, so that it is known as a
+// write and refused before it runs (SqliteBackend::executeQuery), in the words every write to a
+// text file gets; were one run, it fails here.
+int update(sqlite3_vtab* vtab, int, sqlite3_value**, sqlite3_int64*) {
+  sqlite3_free(vtab->zErrMsg);
+  vtab->zErrMsg = sqlite3_mprintf("Text files are read-only through this connection.");
+  return SQLITE_READONLY;
+}
+
 sqlite3_module makeModule() {
   sqlite3_module m{};
-  // No xUpdate: the tables are read-only.
   m.xCreate = create;
   m.xConnect = connect;
   m.xBestIndex = bestIndex;
@@ -415,6 +432,7 @@ sqlite3_module makeModule() {
   m.xEof = eof;
   m.xColumn = column;
   m.xRowid = rowid;
+  m.xUpdate = update;
   return m;
 }
 

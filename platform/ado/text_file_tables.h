@@ -8,9 +8,11 @@
 // SQLite filters, sorts and limits the rows itself, with one help: a statement that looks a
 // column up by equality (a join's inner table, a correlated subquery, as EXPLAIN QUERY PLAN
 // shows: "VIRTUAL TABLE INDEX <n>:<column>=?") reads the whole file for its first lookup, hands
-// SQLite only the records whose key may match and indexes the file in passing while it is short,
-// and from its second lookup on answers from an index of that column (text_table_index.h):
-// the one made in passing or one built once. The index is the statement's, shared by all its
+// SQLite only the records whose key may match and indexes the file in passing while it is short
+// (a lookup of a constant, a filter's equality, hands SQLite every record and indexes nothing, as
+// a scan), and from its second lookup on answers from an index of that column
+// (text_table_index.h): the one made in passing or one built once, handing SQLite each record
+// found as the index gives it, so that no lookup holds the records it finds. The index is the statement's, shared by all its
 // cursors of the file (text_file_lookups.h): a correlated subquery, which opens a cursor for
 // each outer row, and a self-join under any number of aliases index a column once. So a join
 // or a correlated subquery costs about the lengths of its files, not their product, and a

@@ -1,9 +1,12 @@
 #include "platform/ado/text_index_spill.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <queue>
 #include <stdexcept>
 #include <utility>
@@ -26,6 +29,11 @@ constexpr std::uint64_t kMostBlocks = std::uint64_t{1} << 20;
 constexpr std::uint64_t kRunBufferEntries = 1024;
 constexpr std::uint64_t kOutputBufferEntries = 2048;
 constexpr std::size_t kEntriesBetweenInterruptionChecks = 4096;
+// The most a folder keeps free for others whatever its size.
+constexpr std::uint64_t kMostReserve = std::uint64_t{1} << 30;
+
+std::mutex spaceLock;
+std::optional<TemporarySpace> replacedSpace;  // a test's, under spaceLock
 
 bool writeAll(int fd, const TextIndexEntry* entries, std::uint64_t count, std::uint64_t at) {
   const char* bytes = reinterpret_cast<const char*>(entries);
@@ -87,30 +95,70 @@ SpilledTextIndex::SpilledTextIndex(int fd, std::uint64_t entries, std::uint64_t 
 
 SpilledTextIndex::~SpilledTextIndex() { ::close(fd_); }
 
-void SpilledTextIndex::find(std::uint64_t key, std::vector<TextIndexEntry>& out) const {
-  // The key's entries begin in the last block that begins below it, or in the first that begins
-  // with it, and go on while blocks begin with it.
+void SpilledTextIndex::read(std::uint64_t at, std::uint64_t count, std::vector<TextIndexEntry>& out) const {
+  out.resize(static_cast<std::size_t>(at < entries_ ? std::min(count, entries_ - at) : 0));
+  if (out.empty()) return;
+  if (const int error = readAll(fd_, out.data(), out.size(), at))
+    textError(L"The temporary file of a text table's index could not be read: " + fromUtf8(systemErrorText(error)));
+}
+
+std::uint64_t SpilledTextIndex::lowerBound(std::uint64_t key) const {
+  // The key's entries begin in the last block that begins below it, or else at the first block
+  // that begins with it or above.
   std::size_t block = static_cast<std::size_t>(std::lower_bound(firstKeys_.begin(), firstKeys_.end(), key) - firstKeys_.begin());
-  if (block > 0) --block;
-  for (; block < firstKeys_.size() && firstKeys_[block] <= key; ++block) {
-    const std::uint64_t first = block * blockEntries_;
-    const std::uint64_t count = std::min(blockEntries_, entries_ - first);
-    block_.resize(count);
-    if (const int error = readAll(fd_, block_.data(), count, first))
-      textError(L"The temporary file of a text table's index could not be read: " + fromUtf8(systemErrorText(error)));
+  if (block == 0) return 0;
+  --block;
+  const std::uint64_t first = block * blockEntries_;
+  read(first, blockEntries_, block_);
+  const auto at = std::lower_bound(block_.begin(), block_.end(), key,
+                                   [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
+  return first + static_cast<std::uint64_t>(at - block_.begin());
+}
+
+void SpilledTextIndex::find(std::uint64_t key, std::vector<TextIndexEntry>& out) const {
+  for (std::uint64_t at = lowerBound(key); at < entries_; at += blockEntries_) {
+    read(at, blockEntries_, block_);
     for (const TextIndexEntry& entry : block_) {
-      if (entry.key > key) return;
-      if (entry.key == key) out.push_back(entry);
+      if (entry.key != key) return;
+      out.push_back(entry);
     }
   }
 }
 
-std::unique_ptr<TextIndexSpill> TextIndexSpill::start() {
+bool spillLeavesRoom(const TemporarySpace& space, std::uint64_t bytes) noexcept {
+  const std::uint64_t reserve = std::min(space.size / 16, kMostReserve);
+  return space.free >= reserve && space.free - reserve >= bytes;
+}
+
+void replaceTemporarySpace(std::optional<TemporarySpace> space) noexcept {
+  const std::lock_guard<std::mutex> lock(spaceLock);
+  replacedSpace = space;
+}
+
+bool TextIndexSpill::roomFor(int fd, std::uint64_t bytes) {
+  TemporarySpace space;
+  {
+    const std::lock_guard<std::mutex> lock(spaceLock);
+    if (replacedSpace) return spillLeavesRoom(*replacedSpace, bytes);
+  }
+  struct statvfs status {};
+  // A file system that states no room (a share, some FUSE ones) is written until a write fails.
+  if (::fstatvfs(fd, &status) != 0 || status.f_blocks == 0) return true;
+  space.free = static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+  space.size = static_cast<std::uint64_t>(status.f_blocks) * status.f_frsize;
+  return spillLeavesRoom(space, bytes);
+}
+
+std::unique_ptr<TextIndexSpill> TextIndexSpill::start(std::uint64_t expectedEntries) {
+  int fd = -1;
   try {
-    return std::unique_ptr<TextIndexSpill>(new TextIndexSpill(createNamelessTempFile()));
+    fd = createNamelessTempFile();
   } catch (const std::runtime_error&) {
     return nullptr;  // the caller reads the file for each lookup instead
   }
+  std::unique_ptr<TextIndexSpill> spill(new TextIndexSpill(fd));
+  if (!roomFor(fd, 2 * expectedEntries * kEntryBytes)) return nullptr;
+  return spill;
 }
 
 TextIndexSpill::~TextIndexSpill() {
@@ -119,6 +167,7 @@ TextIndexSpill::~TextIndexSpill() {
 
 bool TextIndexSpill::addRun(const std::vector<TextIndexEntry>& sorted) {
   if (sorted.empty()) return true;
+  if (!roomFor(fd_, sorted.size() * kEntryBytes)) return false;
   if (!writeAll(fd_, sorted.data(), sorted.size(), entries_)) return false;
   runs_.push_back(Run{entries_, sorted.size()});
   entries_ += sorted.size();
@@ -138,6 +187,7 @@ std::unique_ptr<SpilledTextIndex> TextIndexSpill::finish() {
       if (fd >= 0) ::close(fd);
     }
   } closing{merged};
+  if (!roomFor(merged, entries_ * kEntryBytes)) return nullptr;
 
   bool failed = false;
   std::vector<RunReader> readers;

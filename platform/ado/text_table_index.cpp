@@ -84,6 +84,7 @@ Keyed keyed(const CellValue& value) {
 
 std::atomic<std::size_t> mostIndexed{kMostIndexedRecords};
 std::atomic<std::uint64_t> indexesMade{0};
+std::atomic<std::size_t> mostHeld{0};
 
 }  // namespace
 
@@ -125,8 +126,14 @@ std::optional<TextTableIndex> TextTableIndex::ofFile(TextFile& file, const TextL
     if (!key) continue;
     const TextRecordPosition at = reader.lastRecord(number);
     if (index.add(*key, at)) continue;
-    // Memory holds no more: what it holds goes to the temporary file as one sorted run.
-    if (!spill) spill = TextIndexSpill::start();
+    // Memory holds no more: what it holds goes to the temporary file as one sorted run. The
+    // records to come are expected as many a byte as those read so far.
+    if (!spill) {
+      const std::uint64_t read = std::max<std::uint64_t>(at.offset, 1);
+      const std::uint64_t bytes = std::max(file.bytesWhenOpened(), read);
+      spill = TextIndexSpill::start(static_cast<std::uint64_t>(static_cast<double>(index.entries_.size()) *
+                                                               static_cast<double>(bytes) / static_cast<double>(read)));
+    }
     if (!spill) return std::nullopt;
     sortEntries();
     if (!spill->addRun(index.entries_)) return std::nullopt;
@@ -166,28 +173,80 @@ void TextTableIndex::complete() {
 
 std::uint64_t TextTableIndex::size() const noexcept { return spilled_ ? spilled_->size() : entries_.size(); }
 
-void TextTableIndex::find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const {
-  records.clear();
-  if (spilled_) {
-    foundEntries_.clear();
-    for (const std::uint64_t key : keys) spilled_->find(key, foundEntries_);
-    for (const TextIndexEntry& entry : foundEntries_)
-      records.push_back(TextRecordPosition{entry.offset, entry.length, entry.number});
-  } else {
-    for (const std::uint64_t key : keys) {
-      auto at = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                 [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; });
-      for (; at != entries_.end() && at->key == key; ++at)
-        records.push_back(TextRecordPosition{at->offset, at->length, at->number});
+void TextIndexMatches::start(const TextTableIndex& index, const std::vector<std::uint64_t>& keys) {
+  spilled_ = index.spilled_.get();
+  bufferEntries_ = std::max<std::size_t>(kMostMatchesHeld / std::max<std::size_t>(keys.size(), 1), 16);
+  keys_.resize(keys.size());
+  heap_.clear();
+  held_ = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    KeyEntries& entries = keys_[k];
+    entries.key = keys[k];
+    entries.buffer.clear();
+    if (spilled_) {
+      entries.following = spilled_->lowerBound(keys[k]);
+      entries.more = true;
+      if (!refill(entries)) continue;
+    } else {
+      const auto byKey = [](const TextIndexEntry& entry, std::uint64_t wanted) { return entry.key < wanted; };
+      const auto& all = index.entries_;
+      const auto first = std::lower_bound(all.begin(), all.end(), keys[k], byKey);
+      auto last = first;
+      while (last != all.end() && last->key == keys[k]) ++last;
+      if (first == last) continue;
+      entries.at = &*first;
+      entries.end = entries.at + (last - first);
+      entries.more = false;
     }
+    heap_.push_back(k);
   }
-  if (keys.size() < 2) return;  // one key's records are in file order already
-  std::sort(records.begin(), records.end(),
-            [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number < b.number; });
-  records.erase(std::unique(records.begin(), records.end(),
-                            [](const TextRecordPosition& a, const TextRecordPosition& b) { return a.number == b.number; }),
-                records.end());
+  std::make_heap(heap_.begin(), heap_.end(), [this](std::size_t a, std::size_t b) { return keys_[a].at->number > keys_[b].at->number; });
 }
+
+bool TextIndexMatches::refill(KeyEntries& entries) {
+  entries.at = entries.end = nullptr;
+  if (!entries.more) return false;
+  held_ -= entries.buffer.size();
+  spilled_->read(entries.following, bufferEntries_, entries.buffer);
+  entries.following += entries.buffer.size();
+  // The key's entries end where another key's begin, or at the file's end.
+  std::size_t own = 0;
+  while (own < entries.buffer.size() && entries.buffer[own].key == entries.key) ++own;
+  entries.more = own == entries.buffer.size() && own > 0;
+  entries.buffer.resize(own);
+  held_ += own;
+  std::size_t most = mostHeld.load(std::memory_order_relaxed);
+  while (held_ > most && !mostHeld.compare_exchange_weak(most, held_, std::memory_order_relaxed)) {
+  }
+  if (own == 0) return false;
+  entries.at = entries.buffer.data();
+  entries.end = entries.at + own;
+  return true;
+}
+
+bool TextIndexMatches::step(KeyEntries& entries) {
+  if (++entries.at != entries.end) return true;
+  return refill(entries);
+}
+
+bool TextIndexMatches::next(TextRecordPosition& at) {
+  if (heap_.empty()) return false;
+  const auto later = [this](std::size_t a, std::size_t b) { return keys_[a].at->number > keys_[b].at->number; };
+  // The key whose next record comes first in the file: each key's entries are in file order, and
+  // no record is under two keys.
+  std::pop_heap(heap_.begin(), heap_.end(), later);
+  KeyEntries& entries = keys_[heap_.back()];
+  const TextIndexEntry& entry = *entries.at;
+  at = TextRecordPosition{entry.offset, entry.length, entry.number};
+  if (step(entries))
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  else
+    heap_.pop_back();
+  return true;
+}
+
+std::size_t mostTextLookupEntriesHeld() noexcept { return mostHeld.load(std::memory_order_relaxed); }
+void resetMostTextLookupEntriesHeld() noexcept { mostHeld.store(0, std::memory_order_relaxed); }
 
 std::uint64_t textTableIndexesMade() noexcept { return indexesMade.load(std::memory_order_relaxed); }
 

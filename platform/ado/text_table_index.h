@@ -77,14 +77,54 @@ class TextTableIndex {
   // The records it holds, in memory or in its temporary files.
   std::uint64_t size() const noexcept;
 
-  // The records whose value may equal a value of keys (addTextIndexLookupKeys), in file order.
-  void find(const std::vector<std::uint64_t>& keys, std::vector<TextRecordPosition>& records) const;
-
  private:
+  friend class TextIndexMatches;
   std::vector<TextIndexEntry> entries_;  // by key, then number, once complete
   std::unique_ptr<SpilledTextIndex> spilled_;
-  mutable std::vector<TextIndexEntry> foundEntries_;  // find's from the temporary files, its memory reused
 };
+
+// The records of one lookup of an index: those whose value may equal a value of keys
+// (addTextIndexLookupKeys), handed on one at a time in file order as they are read from the
+// index, so that a lookup's memory does not grow with the records it finds: an index in memory
+// is read in place, one in temporary files a few entries of each key at a time (at most
+// kMostMatchesHeld entries for all its keys, and 16 for each of more keys than that allows).
+class TextIndexMatches {
+ public:
+  // Entries a lookup of a spilled index holds at most for all its keys together (128 KB).
+  static constexpr std::size_t kMostMatchesHeld = 4096;
+
+  // The lookup of keys (sorted, none twice) in index, which must outlive it or the next start.
+  void start(const TextTableIndex& index, const std::vector<std::uint64_t>& keys);
+  // The next record found; false when there are no more.
+  bool next(TextRecordPosition& at);
+
+ private:
+  // The entries of one key in number order: a range of the index in memory, or a buffer of the
+  // spilled one's entries, refilled from `following` while `more`.
+  struct KeyEntries {
+    std::uint64_t key = 0;
+    const TextIndexEntry* at = nullptr;
+    const TextIndexEntry* end = nullptr;
+    std::vector<TextIndexEntry> buffer;
+    std::uint64_t following = 0;
+    bool more = false;
+  };
+  // Reads the next entries of a key of the spilled index; false when it has no more.
+  bool refill(KeyEntries& entries);
+  // Steps past the current entry of a key; false when it has no more.
+  bool step(KeyEntries& entries);
+
+  const SpilledTextIndex* spilled_ = nullptr;
+  std::size_t bufferEntries_ = 0;  // a refill's entries
+  std::vector<KeyEntries> keys_;
+  std::vector<std::size_t> heap_;  // the keys with entries left, the least record number on top
+  std::size_t held_ = 0;           // entries in the buffers
+};
+
+// The most entries a lookup held at once since the last reset, for tests: a lookup's memory does
+// not grow with the records it finds.
+std::size_t mostTextLookupEntriesHeld() noexcept;
+void resetMostTextLookupEntriesHeld() noexcept;
 
 // Indexes completed in this process so far (in memory or spilled), for tests: how many a
 // statement made.

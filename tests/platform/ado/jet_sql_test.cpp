@@ -63,6 +63,20 @@ TEST(JetSqlRewrite, SelectIntoNamesTheTarget) {
   EXPECT_TRUE(translateJetSql(L"INSERT INTO t SELECT * FROM u").intoTable.empty());
 }
 
+// A comment stays as it is, and what it holds (a quote, a bracket, a '#', a first word) is no part
+// of the statement: the statement after it is rewritten as it would be without it.
+TEST(JetSqlRewrite, CommentsAreKeptAndReadAsNothing) {
+  const JetStatement into = translateJetSql(L"-- the analyst's [copy] of #week#\nselect top 2 a into [t 2] from u");
+  EXPECT_EQ(into.intoTable, L"t 2");
+  EXPECT_EQ(into.sql, L"-- the analyst's [copy] of #week#\nselect a from u LIMIT 2");
+  const JetStatement block = translateJetSql(L"/* it's */ select [a] from t /* [b */ where d > #1/5/2004# -- end's");
+  EXPECT_EQ(block.sql, L"/* it's */ select \"a\" from t /* [b */ where d > 37991 -- end's");
+  const std::wstring created =
+      translateJetSql(L"/* table */ -- of ids\ncreate table [T] (id int identity, name text)").sql;
+  EXPECT_NE(created.find(L"id INTEGER PRIMARY KEY AUTOINCREMENT"), std::wstring::npos) << toUtf8(created);
+  EXPECT_NE(created.find(L"name text COLLATE NOCASE"), std::wstring::npos) << toUtf8(created);
+}
+
 TEST(JetSqlRewrite, MalformedInputIsAClearError) {
   for (const wchar_t* bad : {L"select * from t where d = #13/45/2004#", L"select 'open", L"select [open",
                              L"select top x from t", L"select top 10 percent * from t"}) {

@@ -10,13 +10,19 @@
 // range 0 or an infinity by the number's size), not as the text tables do.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/ado/jet_sql.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/platform/ado/text_table_test_support.h"
 
@@ -146,6 +152,74 @@ std::vector<std::string> lookupsByColumn() {
   return out;
 }
 
+// Statements whose columns have no declared type (aggregates whose first value is NULL, CTEs
+// plain and recursive, window functions, compound selects), each over every column ({c}; the
+// date column computed, since a declared DATETIME reads as a date).
+std::vector<std::string> computedColumnStatements() {
+  const char* const shapes[] = {
+      "select a.id, max(b.{c}) from [a#csv] a left join [b#csv] b on b.{c} = a.{c} group by a.id order by a.id",
+      "select a.id, (select min(b.id) from [b#csv] b where b.{c} = a.{c}) from [a#csv] a order by 2",
+      "select a.id, (select max(b.{c}) from [b#csv] b where b.id = a.id + 1003) from [a#csv] a order by a.id",
+      "select max({c}), min({c}), sum({c}), avg({c}), total({c}), group_concat({c}) from [a#csv] where id < 0",
+      "select v, max(id), count(*) from (select {c} as v, id from [a#csv]) group by v order by v",
+      "with t as (select {c} as v, id from [a#csv] where {c} is not null) select v, count(*), min(id) from t group by v",
+      "with recursive c(i, v) as (select 1, null union all select i + 1, (select max(id) from [a#csv] "
+      "where id = i * 3 and {c} is not null) from c where i < 9) select * from c",
+      "with m(v) as (select max(b.id) from [b#csv] b where b.{c} = 'abc') select v, v + 1, {c} from m, [a#csv] where id < 3",
+      "select id, row_number() over (order by id), lag({c}) over (order by id), "
+      "first_value({c}) over (partition by typeof({c}) order by id), sum(id) over (order by id rows 1 preceding) "
+      "from [a#csv]",
+      "select id, ntile(3) over (order by id), rank() over (order by {c}), lead({c}, 2) over (order by id) from [a#csv]",
+      "select null union all select {c} from [a#csv]",
+      "select null, null union all select id, {c} from [a#csv] where id < 5",
+      "select {c} from [a#csv] union select {c} from [b#csv]",
+      "select {c} from [a#csv] except select {c} from [b#csv] where id > 1030",
+      "select {c} from [a#csv] intersect select {c} from [b#csv]",
+  };
+  std::vector<std::string> out;
+  for (const char* shape : shapes)
+    for (const char* column : {"k", "r", "n", "d + 0"}) out.push_back(replaced(shape, "{c}", column));
+  return out;
+}
+
+// The rows of a statement as SQLite gives them, each value as rowTexts tells it by its storage
+// class: an INTEGER a 32-bit or 64-bit integer by its size, a REAL, a TEXT, NULL.
+std::vector<std::string> sqliteOwnRowTexts(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db) << ": " << sql;
+    return {};
+  }
+  std::vector<std::string> out;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string text;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      char number[40];
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: {
+          const sqlite3_int64 v = sqlite3_column_int64(stmt, i);
+          text += std::to_string(v >= INT32_MIN && v <= INT32_MAX ? VT_I4 : VT_I8) + ":" + std::to_string(v) + "|";
+          break;
+        }
+        case SQLITE_FLOAT:
+          std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(stmt, i));
+          text += std::to_string(VT_R8) + ":" + number + "|";
+          break;
+        case SQLITE_TEXT:
+          text += std::to_string(VT_BSTR) + ":" +
+                  std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))) + "|";
+          break;
+        default: text += std::to_string(VT_NULL) + ":NULL|"; break;
+      }
+    }
+    out.push_back(std::move(text));
+  }
+  sqlite3_finalize(stmt);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 class TextTableDifferential : public testing::TextTablesAndStoredCopies {
  protected:
   void SetUp() override {
@@ -179,6 +253,27 @@ class TextTableDifferential : public testing::TextTablesAndStoredCopies {
         for (const std::string& row : text) report += " " + row;
         report += "\n  stored tables:";
         for (const std::string& row : table) report += " " + row;
+      }
+      out.push_back(report);
+    }
+    return out;
+  }
+  // The statements whose rows, on text tables or on the stored ones, differ from SQLite's own rows
+  // of the stored tables by a value or a value's type.
+  std::vector<std::string> differencesFromSqlite(const std::vector<std::string>& statements, std::size_t most = 12) {
+    std::vector<std::string> out;
+    for (const std::string& sql : statements) {
+      const std::vector<std::string> own = sqliteOwnRowTexts(stored->handle(), toUtf8(translateJetSql(fromUtf8(sql)).sql));
+      const std::vector<std::string> text = testing::sortedRowTexts(*streamed->execute(fromUtf8(sql), {}, nullptr));
+      const std::vector<std::string> table = testing::sortedRowTexts(*stored->execute(fromUtf8(sql), {}, nullptr));
+      if (text == own && table == own) continue;
+      std::string report = sql;
+      if (out.size() < most) {
+        for (const auto& [name, rows] : {std::pair{"text tables", &text}, std::pair{"stored tables", &table},
+                                         std::pair{"SQLite's own", &own}}) {
+          report += std::string("\n  ") + name + ":";
+          for (const std::string& row : *rows) report += " " + row;
+        }
       }
       out.push_back(report);
     }
@@ -219,6 +314,18 @@ TEST_F(TextTableDifferential, LookupsBeyondTheIndexBoundAnswerAsOverStoredTables
   const std::vector<std::string> byValue = lookupsByValue();
   statements.insert(statements.end(), byValue.begin(), byValue.end());
   const std::vector<std::string> differing = differences(statements);
+  EXPECT_TRUE(differing.empty()) << listed(differing);
+}
+
+// Computed columns (aggregates whose first value is NULL, CTEs, window functions, compound
+// selects) give every value as SQLite stores it, on text tables and on stored ones, within the
+// index's bound and beyond it.
+TEST_F(TextTableDifferential, ComputedColumnsGiveSqlitesOwnValues) {
+  const std::vector<std::string> statements = computedColumnStatements();
+  std::vector<std::string> differing = differencesFromSqlite(statements);
+  EXPECT_TRUE(differing.empty()) << listed(differing);
+  const testing::LoweredIndexBound bound(3);
+  differing = differencesFromSqlite(statements);
   EXPECT_TRUE(differing.empty()) << listed(differing);
 }
 

@@ -333,6 +333,63 @@ TEST_F(TextTableJoin, AFileBeyondTheBoundIsIndexedInTemporaryFiles) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary));
 }
 
+// A lookup into a file beyond the bound, keyed on a column of two values, finds 10 000 records
+// for each outer row; it hands them on as it reads them from the temporary files, a few entries
+// of each key at a time, so that what it holds does not grow with the records it finds. The
+// rows are those over stored tables.
+TEST_F(TextTableJoin, ALookupBeyondTheBoundHoldsAFewOfTheRecordsItFinds) {
+  write("two.csv", "Key\nk0\nk1\nk2\n");
+  write("big.csv", keyedFile(20000, 2));
+  storeCopies({L"two#csv", L"big#csv"});
+  const LoweredIndexBound bound(1000);
+  const wchar_t* const statements[] = {
+      L"select t.Key, count(b.rowid), max(b.Value) from [two#csv] t left join [big#csv] b on b.Key = t.Key "
+      L"group by t.Key",
+      L"select t.Key, (select count(*) from [big#csv] b where b.Key = t.Key) from [two#csv] t",
+  };
+  for (const wchar_t* sql : statements) {
+    SCOPED_TRACE(toUtf8(sql));
+    const std::uint64_t indexes = textTableIndexesMade();
+    resetMostTextLookupEntriesHeld();
+    const std::vector<std::string> rows = sortedRowTexts(*streamed->execute(sql, {}, nullptr));
+    EXPECT_EQ(rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
+    EXPECT_GE(textTableIndexesMade() - indexes, 1u);
+    EXPECT_GT(mostTextLookupEntriesHeld(), 0u) << "the lookups read the temporary files";
+    EXPECT_LE(mostTextLookupEntriesHeld(), TextIndexMatches::kMostMatchesHeld);
+  }
+}
+
+// A temporary folder without room for a spill and its reserve is left as it is: the file gets no
+// index (each lookup reads it), the answers stay those over stored tables, and a folder with the
+// room takes the spill.
+TEST_F(TextTableJoin, ASpillThatDoesNotFitLeavesTheTemporaryFolderAlone) {
+  write("twenty.csv", "Key\nk1\nk2\nk3\nk500\n");
+  write("big.csv", keyedFile(20000, 1000));
+  storeCopies({L"twenty#csv", L"big#csv"});
+  const LoweredIndexBound bound(1000);
+  const wchar_t* const sql =
+      L"select t.Key, count(b.rowid) from [twenty#csv] t left join [big#csv] b on b.Key = t.Key group by t.Key";
+  const std::uint64_t spill = 2 * 20000 * sizeof(TextIndexEntry);
+  const struct {
+    const char* name;
+    TemporarySpace space;
+    bool indexed;
+  } cases[] = {
+      {"room for the spill and the reserve", {1024 * 1024 * 1024, 2048ull * 1024 * 1024}, true},
+      {"room for the spill but not the reserve", {spill + 1024, 1024 * 1024 * 1024}, false},
+      {"no room at all", {0, 1024 * 1024 * 1024}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    replaceTemporarySpace(c.space);
+    const std::uint64_t indexes = textTableIndexesMade();
+    const std::vector<std::string> rows = sortedRowTexts(*streamed->execute(sql, {}, nullptr));
+    replaceTemporarySpace(std::nullopt);
+    EXPECT_EQ(rows, sortedRowTexts(*stored->execute(sql, {}, nullptr)));
+    EXPECT_EQ(textTableIndexesMade() - indexes, c.indexed ? 1u : 0u);
+  }
+}
+
 // A file that grows beyond the bound between two statements of one connection is planned from
 // its size again, not from the count an earlier reading took: SQLite reads it once as the outer
 // table rather than looking it up for each row of the other.
