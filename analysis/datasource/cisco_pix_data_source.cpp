@@ -415,7 +415,10 @@ void CiscoPIXDataSource::close() {
   // The reader goes with the close: a read it waits for (a share that stopped answering, after
   // a Stop the run heard elsewhere or a failure) is not waited for.
   dropRowsAhead(false);
-  if (messageReader_) closedLeftOut_ = messageReader_->malformedLines();
+  if (messageReader_) {
+    closedLeftOut_ = messageReader_->malformedLines();
+    closedReadings_ = messageReader_->clockReadings();
+  }
   messageReader_.reset();
   firstRow_.settle();
   atEnd_ = true;
@@ -423,6 +426,10 @@ void CiscoPIXDataSource::close() {
 
 LinesLeftOut CiscoPIXDataSource::linesLeftOut() const {
   return messageReader_ && !ahead_ ? messageReader_->malformedLines() : closedLeftOut_;
+}
+
+std::vector<LogClockReading> CiscoPIXDataSource::clockReadings() const {
+  return messageReader_ && !ahead_ ? messageReader_->clockReadings() : closedReadings_;
 }
 
 bool CiscoPIXDataSource::checkErrors(std::wstring& message) {

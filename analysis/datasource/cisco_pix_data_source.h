@@ -88,6 +88,7 @@ class CiscoPIXDataSource final : public DataSource {
   // The reader's malformed lines. While rows were read ahead (keepRows) the reader's
   // counts are its thread's: they are known once close() has ended that, and none before.
   LinesLeftOut linesLeftOut() const override;
+  std::vector<LogClockReading> clockReadings() const override;
 
   // The message reader, for its counts; null after close().
   const CCiscoPIXLogReaderBase* messageReader() const noexcept { return messageReader_.get(); }
@@ -142,6 +143,7 @@ class CiscoPIXDataSource final : public DataSource {
   LineBookmark startBookmark_ = 0;
   std::shared_ptr<CCiscoPIXLogReaderBase> messageReader_;
   LinesLeftOut closedLeftOut_;  // the reader's, kept by close()
+  std::vector<LogClockReading> closedReadings_;
   ColumnMappingData mapping_;
 };
 

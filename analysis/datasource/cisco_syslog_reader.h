@@ -176,6 +176,8 @@ class CCiscoPIXLogReaderBase {
   // Those lines, with where the first lies, and the count of the messages that are not connection
   // messages (otherMessages).
   const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
+  // What the stamps read so far said of the log's clock.
+  const std::vector<LogClockReading>& clockReadings() const noexcept { return clock_.readings(); }
   bool isInternalInterface(std::wstring_view name) const;
 
  protected:

@@ -20,6 +20,7 @@
 
 #include "analysis/datasource/field_descriptors.h"
 #include "analysis/datasource/lines_left_out.h"
+#include "analysis/datasource/log_clock.h"
 #include "platform/oleaut/safe_array.h"
 #include "platform/oleaut/variant.h"
 
@@ -79,6 +80,10 @@ class DataSource {
   // nothing out (the base's answer). A source that reads ahead on a thread of its own answers
   // once close() has ended that.
   virtual LinesLeftOut linesLeftOut() const;
+  // What the stamps this source read so far said of the clock its log keeps, one reading per
+  // change of the zone's clocks they passed (log_clock.h); none for sources that read no log
+  // stamps (the base's answer). Answered as linesLeftOut is.
+  virtual std::vector<LogClockReading> clockReadings() const;
 };
 
 // Throws std::runtime_error "Column '<name>' is unknown" (the name in UTF-8).

@@ -50,6 +50,7 @@ class FilteredDataSource final : public DataSource {
   std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
   // The wrapped source's: the rows the filter passes over were read, not left out.
   LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
+  std::vector<LogClockReading> clockReadings() const override { return source_->clockReadings(); }
 
  private:
   bool passes();

@@ -114,6 +114,7 @@ class InterpretedLogSource : public DataSource {
   // Those rows with the lines the input left out: a raw log's lines by their place in the file,
   // a table's rows by their number.
   LinesLeftOut linesLeftOut() const override;
+  std::vector<LogClockReading> clockReadings() const override { return clock_.readings(); }
   // Why the last binding failed; empty after a successful one.
   const std::string& errorText() const noexcept { return errorText_; }
   // What the last binding left out, one text per input column, for the user to see.

@@ -33,6 +33,7 @@ class LeadingColumnsSource final : public DataSource {
   void close() override;
   std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
   LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
+  std::vector<LogClockReading> clockReadings() const override { return source_->clockReadings(); }
 
  private:
   class Kept;

@@ -67,6 +67,25 @@ auto rowsOrNoneWithoutColumns(const AdoConnectionString& connection, const std::
   return std::make_unique<STLBasedDataSource>(VariantRowSet(), fields);
 }
 
+// The rows of a stored log in the order they were written, where its table keeps that order (a
+// row number, an identity column or a one-column key): a table clustered on its stamps returns
+// the two passes of an autumn night's repeated hour interleaved otherwise, and the log's own
+// order is what tells them apart. A table without one comes in the order the database gives.
+std::shared_ptr<DataSource> openStoredLog(const AdoConnectionString& connection, const std::wstring& table) {
+  std::vector<OrderItem> written;
+  try {
+    auto session = makeCom<ado::Connection>();
+    session->open(connection.connectionString());
+    if (std::wstring column = session->backend().writtenOrderColumn(table); !column.empty())
+      written.push_back({std::move(column), true});
+  } catch (const ComError&) {
+    // The statement below says what is wrong with the table, in its own words.
+    if (isInterruption(std::current_exception())) throw;
+  }
+  return openStatement(connection, buildSelectStatement(connection, table, nullptr, nullptr, nullptr,
+                                                        written.empty() ? nullptr : &written, 0, false));
+}
+
 // The interpreted source of a log description (without its filtered source).
 std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
   const std::vector<std::wstring> internal = variantsToStrings(d.interfaceNames.first);
@@ -75,7 +94,7 @@ std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
   if (d.variety == kSourceDatabase) {
     // A log table that is a text file without columns is refused by the backend naming the file
     // and why: no rows without columns would pass for a log, whose reading needs its fields.
-    std::shared_ptr<DataSource> table = openTableSource(connectionOf(d), d.tableOrView, 0);
+    std::shared_ptr<DataSource> table = openStoredLog(connectionOf(d), d.tableOrView);
     return logFormatOfTable(d.formatVariety).interpretTable(std::move(table), settings);
   }
   return logFormatOfSource(d.variety).openFile(d.tableOrView, settings);

@@ -27,6 +27,7 @@ constexpr wchar_t kLeastTypical[] = L"leastTypicalNotChosen";
 constexpr wchar_t kLinesLeftOut[] = L"linesLeftOut";        // number: the lines
 constexpr wchar_t kFirstLeftOut[] = L"firstLineLeftOut";    // name: the file ("" a table); number: the line
 constexpr wchar_t kOtherMessages[] = L"otherMessages";      // number: the lines
+constexpr wchar_t kLogClock[] = L"logClock";                // name: one sentence, in their order
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
 
@@ -65,6 +66,7 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
   }
   if (const std::uint64_t other = notes.linesLeftOut.otherMessages; other > 0)
     note(kOtherMessages, Variant::null(), Variant(static_cast<std::int64_t>(other)));
+  for (const std::wstring& clock : notes.logClock) note(kLogClock, Variant(clock), Variant::null());
 
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(databasePath));
@@ -121,6 +123,8 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       notes.linesLeftOut.first = {textOf(row.at(1)), number > 0 ? static_cast<std::uint64_t>(number) : 0};
     } else if (kind == kOtherMessages) {
       notes.linesLeftOut.otherMessages = number > 0 ? static_cast<std::uint64_t>(number) : 0;
+    } else if (kind == kLogClock) {
+      notes.logClock.push_back(textOf(row.at(1)));
     }
   }
   if (stopped) notes.stopped = std::move(stop);

@@ -3,7 +3,8 @@
 // it, after a restart too: which run made them (its id, when, from which source), a Stop that
 // cut the run (the events the results keep, the analysis it cut while it ran, those it left
 // unrun, the least typical events not chosen), the lines of the source it left out as damaged,
-// and how many were messages of other kinds than the type reads.
+// how many were messages of other kinds than the type reads, and the clock the source's log was
+// read in.
 //
 // A run writes its notes into its unfinished results before it publishes them
 // (unfinished_results.h), so the notes are put in place together with the results, by the one
@@ -54,8 +55,11 @@ struct ResultsRunNotes {
   std::optional<ResultsMadeBy> madeBy;
   std::optional<StoppedRunNote> stopped;
   LinesLeftOut linesLeftOut;
+  // Which clock the source's log was read in, one sentence per change of the zone's clocks inside
+  // it, as the run said it (naming its zone and times).
+  std::vector<std::wstring> logClock;
 
-  bool empty() const noexcept { return !madeBy && !stopped && !linesLeftOut.any(); }
+  bool empty() const noexcept { return !madeBy && !stopped && !linesLeftOut.any() && logClock.empty(); }
 };
 
 // Writes the notes into the results database at databasePath (no store may hold it in a

@@ -44,10 +44,17 @@ TrainResult resultOf(const std::wstring& name, TrainingOutcome outcome) {
   }
 }
 
-// The row of the Status table: the outcome, and the lines left out (listed on their own line in
-// the progress window).
-TrainResult rowWithLinesLeftOut(TrainResult row, const LinesLeftOut& leftOut) {
-  row.details = withLinesLeftOut(row.details, leftOut);
+// What the source told as its reading ended: the lines it left out as damaged and the clock its
+// log was read in.
+struct SourceTold {
+  LinesLeftOut leftOut;
+  std::vector<LogClockReading> clock;
+};
+
+// The row of the Status table: the outcome, and what the source told (listed on their own lines
+// in the progress window).
+TrainResult rowWithSourceTold(TrainResult row, const SourceTold& told) {
+  row.details = withClockReadings(withLinesLeftOut(row.details, told.leftOut), told.clock);
   return row;
 }
 
@@ -120,11 +127,12 @@ void listTrainingStep(RunNotificator& user, TrainingStep step, std::int64_t even
 }
 
 // Trains the model, then its schemas, listing each step to user and, once the events are read,
-// the lines of the source left out as damaged (kept in leftOut); its row, or nothing when
-// stopped, at a stop check or by the error a stop raises in a read, statement or script below.
+// what the source told (the lines it left out as damaged, its log's clock: kept in told); its
+// row, or nothing when stopped, at a stop check or by the error a stop raises in a read,
+// statement or script below.
 std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDescription& description,
                                       const ClusterFilters& around, RunNotificator& user, const INotificator* stop,
-                                      const SchemaStep& schemas, LinesLeftOut& leftOut, const RunIdentity& run) {
+                                      const SchemaStep& schemas, SourceTold& told, const RunIdentity& run) {
   Serializer& serializer = model.serializer();
   ClusterTrainingOptions options;
   options.settings = loadClusterSettings(serializer);
@@ -163,8 +171,10 @@ std::optional<TrainResult> trainModel(ConcreteModel& model, const DataSourceDesc
     if (trained->outcome == TrainingOutcome::Stopped) return std::nullopt;
     // Closing ends a reading ahead, whose counts are then the source's.
     source->close();
-    leftOut = source->linesLeftOut();
-    if (leftOut.any()) user.notify(linesLeftOutText(leftOut), LineKind::Progress);
+    told.leftOut = source->linesLeftOut();
+    if (told.leftOut.any()) user.notify(linesLeftOutText(told.leftOut), LineKind::Progress);
+    told.clock = source->clockReadings();
+    for (const std::wstring& clock : clockReadingsTexts(told.clock)) user.notify(clock, LineKind::Progress);
     if (trained->outcome == TrainingOutcome::Trained) {
       publication.emplace(*model.family(), model);
       schemas(model);
@@ -259,9 +269,9 @@ void trainBaseline(const BaselineRun& run) {
     if (notificator.isAborted()) return addStoppedRows(run, identity, it, models.end(), false);
     if (!builtIn) notificator.notify(run_text::kClusterLine + model->displayName(), LineKind::Phase);
     std::optional<TrainResult> row;
-    LinesLeftOut leftOut;
+    SourceTold told;
     try {
-      row = trainModel(*model, description, around, notificator, &notificator, schemas, leftOut, identity);
+      row = trainModel(*model, description, around, notificator, &notificator, schemas, told, identity);
     } catch (...) {
       // The Status table says which cluster failed and why, as the progress window does; a
       // refused run otherwise leaves the table empty. The run ends here: said here, the failure
@@ -280,7 +290,7 @@ void trainBaseline(const BaselineRun& run) {
       return addStoppedRows(run, identity, it, models.end(), true);
     }
     reportTrainedModel(*model, *row, notificator);
-    addRow(run, identity, *model, rowWithLinesLeftOut(*row, leftOut));
+    addRow(run, identity, *model, rowWithSourceTold(*row, told));
   }
   if (!builtIn) notificator.notify(run_text::kEndTraining, LineKind::Progress);
 }
@@ -317,10 +327,10 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
   user.notify(run_text::kClusterLine + model.displayName(), LineKind::Phase);
   // The cluster's page says how its last training ended, this one's whatever way it ends.
   const RunIdentity identity{newRunId(), trainingSourceText(*scope.family)};
-  LinesLeftOut leftOut;
+  SourceTold told;
   std::optional<TrainResult> row;
   try {
-    row = trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, leftOut, identity);
+    row = trainModel(model, description, {scope.filter, false, nullptr}, user, notificator, schemas, told, identity);
   } catch (...) {
     recordTrainingOutcome(model,
                           {model.displayName(), false, run_text::kTrainFailed + runFailureText(std::current_exception())},
@@ -333,7 +343,7 @@ void trainSingleCluster(const TrainingScope& scope, ConcreteModel& model, std::v
     return;
   }
   reportTrainedModel(model, *row, user);
-  rows.push_back(rowWithLinesLeftOut(*row, leftOut));
+  rows.push_back(rowWithSourceTold(*row, told));
   recordTrainingOutcome(model, rows.back(), identity, user);
 }
 

@@ -218,6 +218,8 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
     source->close();
     result.linesLeftOut = source->linesLeftOut();
     if (result.linesLeftOut.any()) notificator.notify(linesLeftOutText(result.linesLeftOut), LineKind::Progress);
+    result.clockReadings = source->clockReadings();
+    for (const std::wstring& clock : clockReadingsTexts(result.clockReadings)) notificator.notify(clock, LineKind::Progress);
   };
 
   PrecedentSet precedents;
@@ -322,6 +324,7 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
                                run.runStartedAt != 0 ? run.runStartedAt : runClockNow(), result.source,
                                periodApplied, filterApplied};
   notes.linesLeftOut = result.linesLeftOut;
+  notes.logClock = clockReadingsTexts(result.clockReadings);
   if (!ended) notes.stopped = stopNote(kept, left);
   writeResultsRunNotes(unfinished.path(), notes);
   unfinished.publish();
@@ -371,7 +374,7 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
     if (result.stopped && run.notificator.isAborted()) {
       // The row says what the stop cut of the cluster it ended.
       row.stopped = true;
-      row.details = withLinesLeftOut(result.stopDetails, result.linesLeftOut);
+      row.details = withClockReadings(withLinesLeftOut(result.stopDetails, result.linesLeftOut), result.clockReadings);
     } else {
       // A run that read no event failed, whatever its source left out, and so did one whose
       // analysis schema failed: its results lack that analysis.
@@ -379,7 +382,7 @@ AnalyzedCluster analyzeCluster(const ClusterClassificationRun& run, const RunIde
       const std::wstring outcome = result.classified == 0 ? noEventsText()
                                    : row.successful     ? std::wstring(run_text::kAnalysisCompleted)
                                                         : joinedRunDetails(L"", result.schemaFailures);
-      row.details = withLinesLeftOut(outcome, result.linesLeftOut);
+      row.details = withClockReadings(withLinesLeftOut(outcome, result.linesLeftOut), result.clockReadings);
       row.mail = result.mail;
     }
   } catch (...) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/datasource/lines_left_out.h"
+#include "analysis/datasource/log_clock.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/report_mail_out.h"
 #include "console/runs/run_notificator.h"
@@ -74,6 +75,8 @@ struct ClusterClassificationRunResult {
   std::wstring stopDetails;
   // The lines of the source the run left out as damaged (listed as the reading ended).
   LinesLeftOut linesLeftOut;
+  // Which clock the source's log was read in (listed as the reading ended).
+  std::vector<LogClockReading> clockReadings = {};
   // What the source the run read is (dataSourceText).
   std::wstring source = {};
   // The report mail that followed a completed analysis (None when the report does not mail).

@@ -1,5 +1,8 @@
 #include "console/runs/run_notes_text.h"
 
+#include <cstdlib>
+#include <cwchar>
+
 #include "console/runs/run_strings.h"
 #include "platform/win32/string_resources.h"
 
@@ -74,6 +77,67 @@ std::wstring damagedLinesText(const LinesLeftOut& left) {
 
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left) {
   return left.any() ? joinedSentences(details, linesLeftOutText(left)) : details;
+}
+
+namespace {
+
+// "3:00 AM on 10/25/2026": the local time at which a change takes effect, as the clocks showing
+// offset show it, in the zone's own offsets, whatever zone shows it later.
+std::wstring changeTimeText(const LogClockReading& reading, std::int64_t offset) {
+  constexpr std::int64_t kSecondsPerDay = 86400;
+  const std::int64_t civil = reading.change + offset;
+  std::int64_t days = civil / kSecondsPerDay, second = civil % kSecondsPerDay;
+  if (second < 0) {
+    second += kSecondsPerDay;
+    --days;
+  }
+  // The civil date of a day count from 1970-01-01 (proleptic Gregorian).
+  const std::int64_t z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097, dayOfEra = z - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shifted = (5 * dayOfYear + 2) / 153, day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+  const std::int64_t month = shifted < 10 ? shifted + 3 : shifted - 9, year = yearOfEra + era * 400 + (month <= 2);
+  const std::int64_t hour = second / 3600, minute = second / 60 % 60;
+  wchar_t time[32];
+  std::swprintf(time, sizeof time / sizeof *time, L"%lld:%02lld %ls", static_cast<long long>(hour % 12 == 0 ? 12 : hour % 12),
+                static_cast<long long>(minute), hour < 12 ? L"AM" : L"PM");
+  const std::wstring date = std::to_wstring(month) + L"/" + std::to_wstring(day) + L"/" + std::to_wstring(year);
+  return formatMessage(run_text::kChangeTime, {time, date});
+}
+
+}  // namespace
+
+std::vector<std::wstring> clockReadingsTexts(const std::vector<LogClockReading>& readings) {
+  std::vector<std::wstring> texts;
+  for (const LogClockReading& reading : readings) {
+    const std::int64_t minutes = std::llabs(reading.offsetAfter - reading.offsetBefore) / 60;
+    const std::wstring minutesText = formatMessage(run_text::kMinutes, {std::to_wstring(minutes)});
+    const bool hour = minutes == 60;
+    std::int64_t shownOffset = reading.offsetBefore;
+    const wchar_t* sentence = run_text::kReadAsLocalUntold;
+    switch (reading.clock) {
+      case LogClockReading::Clock::Local:
+        sentence = reading.forward ? run_text::kReadAsLocalJumpingOver : run_text::kReadAsLocalSteppingBack;
+        break;
+      case LogClockReading::Clock::Unchanged:
+        sentence = reading.forward ? run_text::kReadAsUnchangedThroughSkipped : run_text::kReadAsUnchangedThroughRepeated;
+        // The repeated hour is named by where it starts.
+        if (!reading.forward) shownOffset = reading.offsetAfter;
+        break;
+      case LogClockReading::Clock::Untold:
+        break;
+    }
+    texts.push_back(formatMessage(sentence, {reading.zone, changeTimeText(reading, shownOffset),
+                                             hour ? std::wstring(run_text::kAnHour) : minutesText,
+                                             hour ? std::wstring(run_text::kHour) : minutesText}));
+  }
+  return texts;
+}
+
+std::wstring withClockReadings(const std::wstring& details, const std::vector<LogClockReading>& readings) {
+  std::wstring text = details;
+  for (const std::wstring& sentence : clockReadingsTexts(readings)) text = joinedSentences(text, sentence);
+  return text;
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/datasource/lines_left_out.h"
+#include "analysis/datasource/log_clock.h"
 #include "analysis/store/results_run_notes.h"
 
 namespace orvane {
@@ -38,5 +39,13 @@ std::wstring damagedLinesText(const LinesLeftOut& left);
 std::wstring otherMessagesText(const LinesLeftOut& left);
 // details followed by the lines left out, when there are any.
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left);
+
+// Which clock the log was read in, one sentence per change of the zone's clocks inside it ("The
+// log was read as local time of Europe/Berlin: the log steps back an hour at 3:00 AM on
+// 10/25/2026"), each naming the change's time in the zone it names; none when the log held no
+// change.
+std::vector<std::wstring> clockReadingsTexts(const std::vector<LogClockReading>& readings);
+// details followed by those sentences.
+std::wstring withClockReadings(const std::wstring& details, const std::vector<LogClockReading>& readings);
 
 }  // namespace orvane

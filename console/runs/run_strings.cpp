@@ -165,6 +165,22 @@ const wchar_t* const kLineOfFile = L"line %1 of %2";
 const wchar_t* const kRowOfStoredLog = L"row %1 of the stored log";
 const wchar_t* const kSomeLineOfFile = L"a line of %1";
 const wchar_t* const kDetailsSeparator = L". ";
+const wchar_t* const kReadAsLocalSteppingBack =
+    L"The log was read as local time of %1: the log steps back %3 at %2";
+const wchar_t* const kReadAsLocalJumpingOver =
+    L"The log was read as local time of %1: its stamps jump over the %4 the zone skips at %2";
+const wchar_t* const kReadAsUnchangedThroughSkipped =
+    L"The log was read as a clock that does not change: its stamps run through the %4 %1 skips at %2";
+const wchar_t* const kReadAsUnchangedThroughRepeated =
+    L"The log was read as a clock that does not change: its stamps run through the %4 %1 repeats from %2 "
+    L"without stepping back";
+const wchar_t* const kReadAsLocalUntold =
+    L"The log was read as local time of %1: no stamp near the change at %2 tells its clock (start the console "
+    L"under the device's zone, TZ, to read it otherwise)";
+const wchar_t* const kChangeTime = L"%1 on %2";
+const wchar_t* const kAnHour = L"an hour";
+const wchar_t* const kHour = L"hour";
+const wchar_t* const kMinutes = L"%1 minutes";
 
 const wchar_t* const kConvertingW3CLog = L"Converting the W3C log %1 to a comma-separated file";
 const wchar_t* const kW3CLogPartRead = L"%1 MB of %2 MB read (%3%)";

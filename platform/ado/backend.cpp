@@ -38,6 +38,16 @@ std::unique_ptr<PreparedAppend> Backend::prepareAppend(const std::wstring& table
   return std::make_unique<AppendThroughRows>(*this, table, names, fixed);
 }
 
+std::wstring Backend::writtenOrderColumn(const std::wstring& table) {
+  std::wstring found;
+  for (const ColumnInfo& column : tableColumns(table)) {
+    if (!column.autoIncrement) continue;
+    if (!found.empty()) return {};
+    found = column.name;
+  }
+  return found;
+}
+
 void typeColumnByValue(ColumnInfo& column, const Variant& value) {
   const Variant& v = value.deref();
   const auto set = [&column](std::int32_t type, std::int32_t size, std::uint8_t precision) {

@@ -141,6 +141,10 @@ class Backend {
   // The column of the table whose value is the row key itself (an identity that is the
   // engine's row key), so that it is known without reading a row back; "" when none.
   virtual std::wstring rowKeyColumn(const std::wstring& /*table*/) { return {}; }
+  // A column of the table whose ascending order is the order its rows were written in: the
+  // engine's row number, or its one identity (auto-increment) column, or its primary key when
+  // that is one column; "" when the table has none. Asking costs no scan of the rows.
+  virtual std::wstring writtenOrderColumn(const std::wstring& table);
   // Changes the named columns of the row with that key. Engines without row keys throw
   // ComError adErrFeatureNotAvailable.
   virtual void updateRow(const std::wstring& table, const Variant& key,

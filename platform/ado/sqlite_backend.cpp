@@ -659,6 +659,25 @@ std::wstring SqliteBackend::rowKeyColumn(const std::wstring& table) {
   return keys == 1 ? name : std::wstring();
 }
 
+std::wstring SqliteBackend::writtenOrderColumn(const std::wstring& table) {
+  auto ordinary = executeNative(
+      L"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE AND "
+      L"upper(sql) NOT LIKE 'CREATE VIRTUAL%'",
+      {Variant(table)}, nullptr);
+  std::vector<Variant> row;
+  if (!ordinary || !ordinary->next(row)) return {};
+  // A column named like the row number hides it.
+  for (const ColumnInfo& column : tableColumns(table))
+    if (equalsAsciiNoCase(column.name, L"rowid")) return {};
+  try {
+    // A table without row numbers refuses them.
+    executeNative(L"SELECT rowid FROM " + quoteIdentifier(table) + L" WHERE 0", {}, nullptr);
+  } catch (const ComError&) {
+    return {};
+  }
+  return L"rowid";
+}
+
 void SqliteBackend::updateRow(const std::wstring& table, const Variant& key,
                               const std::vector<std::wstring>& names,
                               const std::vector<Variant>& values) {

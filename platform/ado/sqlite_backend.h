@@ -64,6 +64,10 @@ class SqliteBackend final : public Backend {
                                                 const std::vector<CellValue>& fixed = {}) override;
   std::vector<Variant> readRow(const std::wstring& table, const Variant& key) override;
   std::wstring rowKeyColumn(const std::wstring& table) override;
+  // "rowid" for an ordinary table of the database (rows are numbered as they are written);
+  // nothing for a view, a table without row numbers or a text file's table, whose rows come in
+  // the file's order already (and ordering them would sort the whole file).
+  std::wstring writtenOrderColumn(const std::wstring& table) override;
   void updateRow(const std::wstring& table, const Variant& key,
                  const std::vector<std::wstring>& names,
                  const std::vector<Variant>& values) override;

@@ -2,6 +2,11 @@
 
 #include <time.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
 namespace orvane {
 
 namespace {
@@ -51,6 +56,28 @@ std::int64_t localZoneOffsetAt(std::int64_t utcSeconds) noexcept {
   tm parts{};
   if (::localtime_r(&at, &parts) == nullptr) return 0;
   return parts.tm_gmtoff;
+}
+
+std::wstring localZoneName() {
+  // A name is shown as plain text: anything but printable ASCII is left out.
+  const auto shown = [](std::string_view name) {
+    std::wstring text;
+    for (const char c : name)
+      if (c >= 0x20 && c < 0x7f) text += static_cast<wchar_t>(c);
+    return text;
+  };
+  if (const char* zone = std::getenv("TZ"); zone != nullptr) {
+    std::string_view name = zone;
+    if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+    if (std::wstring text = shown(name); !text.empty()) return text;
+  }
+  std::error_code error;
+  const std::string target = std::filesystem::read_symlink("/etc/localtime", error).string();
+  constexpr std::string_view kZoneInfo = "zoneinfo/";
+  if (const std::size_t at = target.rfind(kZoneInfo); !error && at != std::string::npos) {
+    if (std::wstring text = shown(std::string_view(target).substr(at + kZoneInfo.size())); !text.empty()) return text;
+  }
+  return L"the machine's zone";
 }
 
 }  // namespace orvane

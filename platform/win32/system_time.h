@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/oleaut/ole_date.h"
 
@@ -23,5 +24,10 @@ bool localTimeAt(std::int64_t secondsSince1970, SystemTime& out);
 // west of Greenwich) at the instant utcSeconds, counted in seconds from 1970-01-01 00:00 UTC, as
 // the C library's zone rules give them; 0 for an instant the C library cannot place.
 std::int64_t localZoneOffsetAt(std::int64_t utcSeconds) noexcept;
+
+// The name of the local zone whose rules localZoneOffsetAt follows, for the user to read: TZ's
+// value (without a leading ':'), else the zone /etc/localtime stands for ("Europe/Berlin"), else
+// "the machine's zone".
+std::wstring localZoneName();
 
 }  // namespace orvane

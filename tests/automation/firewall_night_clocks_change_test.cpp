@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -50,10 +51,16 @@ std::vector<Call> nightTraffic(std::int64_t change, bool analysed) {
   return calls;
 }
 
-// A syslog stamp of the instant as the firewall's clock shows it: local time (the process's
-// zone) or UTC; the month in English whatever the locale.
-std::string stampOf(std::int64_t at, bool local) {
-  const std::tm parts = testing::deviceClock(at, local);
+// How the firewall's clock runs: local time (the process's zone), or a fixed number of seconds
+// ahead of UTC all year (0: UTC).
+using FirewallClock = std::optional<std::int64_t>;
+constexpr FirewallClock kLocalTime = std::nullopt;
+constexpr FirewallClock kUtc = 0;
+
+// A syslog stamp of the instant as the firewall's clock shows it; the month in English whatever
+// the locale.
+std::string stampOf(std::int64_t at, FirewallClock clock) {
+  const std::tm parts = clock ? testing::deviceClock(at + *clock, false) : testing::deviceClock(at, true);
   char text[40];
   std::snprintf(text, sizeof text, "%s %02d %04d %02d:%02d:%02d", testing::englishMonth(parts.tm_mon), parts.tm_mday,
                 parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
@@ -62,7 +69,7 @@ std::string stampOf(std::int64_t at, bool local) {
 
 // The log as the firewall writes it, line after line as its connections open and close (each
 // torn down a second after it was built).
-void writeAsaLog(const std::filesystem::path& path, const std::vector<Call>& calls, bool local) {
+void writeAsaLog(const std::filesystem::path& path, const std::vector<Call>& calls, FirewallClock clock) {
   struct Line {
     std::int64_t at;
     std::string text;
@@ -82,21 +89,21 @@ void writeAsaLog(const std::filesystem::path& path, const std::vector<Call>& cal
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
   std::ofstream out(path, std::ios::binary);
-  for (const Line& line : lines) out << stampOf(line.at, local) << ": " << line.text << "\n";
+  for (const Line& line : lines) out << stampOf(line.at, clock) << ": " << line.text << "\n";
 }
 
 // What the analyses found: each finding (its analysis and text) with the connections it flags
 // ("local|port|foreign|port").
 using Findings = std::map<std::wstring, std::set<std::wstring>>;
 
-// The night analysed as the console does it, the firewall's clock local or on UTC; the logs are
-// written and read in the process's zone.
-Findings analyseNight(std::int64_t change, bool localClock) {
+// The night analysed as the console does it, its traffic about `middle`, the firewall's clock as
+// given; the logs are written and read in the process's zone.
+Findings analyseNight(std::int64_t middle, FirewallClock clock) {
   testing::FirewallComponentRig rig;
   const std::filesystem::path training = rig.store.scratch.path() / "before.log";
   const std::filesystem::path night = rig.store.scratch.path() / "night.log";
-  writeAsaLog(training, nightTraffic(change - 86400, false), localClock);
-  writeAsaLog(night, nightTraffic(change, true), localClock);
+  writeAsaLog(training, nightTraffic(middle - 86400, false), clock);
+  writeAsaLog(night, nightTraffic(middle, true), clock);
   rig.useCiscoLog(fromUtf8(training.string()));
   for (const char* file : {testing::kScan, testing::kAggregate, testing::kPeriodic})
     callMethod(*rig.bindWithPortLists(file), L"train");
@@ -142,14 +149,14 @@ TEST(FirewallNightTheClocksChange, ABeaconAndASlowScanAreFoundWholeAsFromAFirewa
     Findings onUtc;
     {
       testing::ScopedTimeZone utc("UTC");
-      onUtc = analyseNight(c.change, false);
+      onUtc = analyseNight(c.change, kUtc);
     }
     testing::ScopedTimeZone zone(c.zone);
     if (!zone.available()) {
       ADD_FAILURE() << "tzdata has no " << c.zone << " (scripts/install-deps installs it)";
       continue;
     }
-    const Findings onLocalTime = analyseNight(c.change, true);
+    const Findings onLocalTime = analyseNight(c.change, kLocalTime);
     EXPECT_EQ(onLocalTime, onUtc) << "on local time:\n" << describe(onLocalTime) << "on UTC:\n" << describe(onUtc);
 
     const std::wstring beacon = L"Periodic sequences: 10.0.0.77 called 203.0.113.50 port 443 periodically (length=" +
@@ -161,6 +168,44 @@ TEST(FirewallNightTheClocksChange, ABeaconAndASlowScanAreFoundWholeAsFromAFirewa
     EXPECT_EQ(onLocalTime.at(beacon).size(), static_cast<std::size_t>(kBeaconCalls));
     ASSERT_TRUE(onLocalTime.count(scan)) << describe(onLocalTime);
     EXPECT_EQ(onLocalTime.at(scan).size(), static_cast<std::size_t>(kScanProbes));
+  }
+}
+
+TEST(FirewallNightTheClocksChange, AFirewallOnUtcOrAFixedOffsetGetsTheFindingsOfTheSameLogReadUnderUtc) {
+  // The firewall's clock does not change: its stamps run straight through the civil times of the
+  // zone's change, the traffic placed so that they do (its middle at the change's civil time on
+  // the firewall's clock).
+  struct Night {
+    const char* zone;
+    const char* night;
+    std::int64_t change;  // UTC seconds of the change
+    std::int64_t before;  // the zone's offset before it
+    FirewallClock clock;
+  };
+  const Night nights[] = {
+      {"Europe/Berlin", "spring, 29 Mar 2026", 1774746000, 3600, kUtc},
+      {"Europe/Berlin", "autumn, 25 Oct 2026", 1792890000, 7200, kUtc},
+      {"America/New_York", "spring, 8 Mar 2026", 1772953200, -18000, -5 * 3600},
+      {"America/New_York", "autumn, 1 Nov 2026", 1793512800, -14400, kUtc},
+      {"America/Santiago", "spring, 6 Sep 2026, at midnight", 1788667200, -14400, 2 * 3600},
+      {"America/Santiago", "autumn, 5 Apr 2026, at midnight", 1775358000, -10800, kUtc},
+  };
+  for (const Night& n : nights) {
+    SCOPED_TRACE(std::string(n.zone) + ", " + n.night + ", firewall " + std::to_string(*n.clock) + " s ahead of UTC");
+    const std::int64_t middle = n.change + n.before - *n.clock;
+    Findings underUtc;
+    {
+      testing::ScopedTimeZone utc("UTC");
+      underUtc = analyseNight(middle, n.clock);
+    }
+    testing::ScopedTimeZone zone(n.zone);
+    ASSERT_TRUE(zone.available()) << "tzdata has no " << n.zone << " (scripts/install-deps installs it)";
+    const Findings inZone = analyseNight(middle, n.clock);
+    EXPECT_EQ(inZone, underUtc) << "in " << n.zone << ":\n" << describe(inZone) << "under UTC:\n" << describe(underUtc);
+    const std::wstring beacon = L"Periodic sequences: 10.0.0.77 called 203.0.113.50 port 443 periodically (length=" +
+                                std::to_wstring(kBeaconCalls) + L", period=300)";
+    ASSERT_TRUE(inZone.count(beacon)) << describe(inZone);
+    EXPECT_EQ(inZone.at(beacon).size(), static_cast<std::size_t>(kBeaconCalls));
   }
 }
 

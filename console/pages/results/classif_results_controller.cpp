@@ -243,6 +243,7 @@ void ClassifResultsController::ShowResultsTitle(const std::optional<ResultsViewR
     for (const std::wstring& cut : cutByStopLines(*stop)) lines.push_back(text::kTitleIndent + cut);
   }
   if (notes.linesLeftOut.any()) lines.push_back(text::kTitleIndent + linesLeftOutText(notes.linesLeftOut));
+  for (const std::wstring& clock : notes.logClock) lines.push_back(text::kTitleIndent + clock);
   // Counted with the charts' reading (behind the progress window for a long list); counted here
   // when the title is asked for without it.
   const ClusterClassificationResults::Findings found = read ? read->findings : results_->findings();

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "console/pages/common/page_numbers.h"
 #include "platform/ui/plain_text.h"
@@ -23,8 +25,22 @@ constexpr int kLow = 3;
 constexpr float kProposalFactor = 0.9f;
 constexpr const wchar_t* kMembershipCaption = L"Membership Value";
 
+// A membership as the dialog shows it: six significant digits, always as digits and a decimal
+// mark, never in an exponent form (which some locales write with their own signs and marks, and
+// which the dialog would then not read back), trailing zeros of the fraction dropped.
 QString membershipText(float value, const QLocale& locale) {
-  return locale.toString(static_cast<double>(value), 'g', 6);
+  constexpr int kSignificant = 6;
+  const double shown = static_cast<double>(value);
+  const int leading = shown > 0.0 ? static_cast<int>(std::floor(std::log10(shown))) : 0;
+  const int decimals = std::max(0, kSignificant - 1 - leading);
+  QString text = locale.toString(shown, 'f', decimals);
+  const QString mark = locale.decimalPoint();
+  if (decimals > 0 && text.contains(mark)) {
+    const QString zero = locale.zeroDigit();
+    while (text.endsWith(zero)) text.chop(zero.size());
+    if (text.endsWith(mark)) text.chop(mark.size());
+  }
+  return text;
 }
 
 // One half in the user's number format, where it differs from the point form.

@@ -13,10 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/datasource/ado_connection_string.h"
 #include "analysis/datasource/source_factory.h"
 #include "analysis/streams/periodic_sequence_search.h"
+#include "platform/ado/connection.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/utf8.h"
 #include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/mariadb_test_server.h"
+#include "tests/required_test_services.h"
 #include "tests/platform/win32/scratch_folder.h"
 #include "tests/support/device_clock.h"
 #include "tests/support/scoped_locale.h"
@@ -132,6 +137,8 @@ constexpr ClocksChange kNights[] = {
     {"Europe/Berlin", "autumn, 25 Oct 2026", 1792890000},
     {"Australia/Lord_Howe", "spring, 4 Oct 2026 (half an hour)", 1791041400},
     {"Australia/Lord_Howe", "autumn, 5 Apr 2026 (half an hour)", 1775314800},
+    {"America/Santiago", "spring, 6 Sep 2026 (at midnight)", 1788667200},
+    {"America/Santiago", "autumn, 5 Apr 2026 (at midnight)", 1775358000},
 };
 
 // Runs check for each night, in its zone.
@@ -198,6 +205,118 @@ TEST(FirewallLogAcrossDaylightSaving, ABeaconThroughTheNightTheClocksChangeIsOne
     EXPECT_EQ(found.sequences.front(), ids) << "one sequence holds every call";
     EXPECT_EQ(found.periods.front(), 300.0);
   });
+}
+
+// The rows' instants of a log read under the process's zone.
+std::vector<double> instantsOf(const Format& format, const std::wstring& path) {
+  std::vector<double> instants;
+  for (auto rows = openLog(format, path); !rows->atEof(); rows->moveNext(false))
+    instants.push_back(rows->getValue(L"evtDateTimeUTC").date());
+  return instants;
+}
+
+TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetIsReadAsTheSameLogUnderUtc) {
+  // A device on UTC, one two hours ahead of it all year and one three and a half hours behind
+  // write five hours whose stamps run through the civil times of the zone's change.
+  const Format cisco = formats().front();
+  inEachNight([&cisco](const ClocksChange& night) {
+    const std::int64_t zoneBefore = deviceClock(night.change - 1, true).tm_gmtoff;
+    for (const std::int64_t device : {std::int64_t{0}, std::int64_t{2 * 3600}, std::int64_t{-(3 * 3600 + 1800)}}) {
+      SCOPED_TRACE("device " + std::to_string(device) + " s ahead of UTC");
+      const std::int64_t start = night.change + zoneBefore - device - 2 * 3600;
+      const auto written = [&](int i) { return deviceClock(start + 300 * i + device, false); };
+      for (const Format& format : formats()) {
+        SCOPED_TRACE(format.name);
+        testing::ScratchFolder folder;
+        std::string log = format.header;
+        for (int i = 0; i < kCalls; ++i) log += format.call(i, written(i));
+        folder.write("device.log", log);
+        const std::vector<double> read = instantsOf(format, folder.wide("device.log"));
+        ASSERT_EQ(read.size(), static_cast<std::size_t>(kCalls));
+        // Every stamp at the offset the zone had before the change: spaced as the calls were.
+        for (int i = 0; i < kCalls; ++i)
+          EXPECT_EQ(read[static_cast<std::size_t>(i)],
+                    dateOfCivil(deviceClock(start + 300 * i + device - zoneBefore, false)))
+              << "call " << i;
+        auto rows = openLog(format, folder.wide("device.log"));
+        while (!rows->atEof()) rows->moveNext(false);
+        const std::vector<LogClockReading> readings = rows->clockReadings();
+        ASSERT_EQ(readings.size(), 1u);
+        EXPECT_EQ(readings.front().clock, LogClockReading::Clock::Unchanged);
+      }
+
+      // The beacon's findings: those of the same log read under UTC.
+      testing::ScratchFolder folder;
+      std::string log;
+      for (int i = 0; i < kCalls; ++i) log += cisco.call(i, written(i));
+      folder.write("asa.log", log);
+      PeriodicSequenceSettings settings;
+      settings.recordIdColumn = L"ConnectionID";
+      settings.timestampColumn = L"evtDateTimeUTC";
+      settings.groupingColumns = {L"FaddrIP", L"FaddrPort", L"LaddrIP"};
+      settings.shortestSeconds = 60;
+      settings.longestSeconds = 600;
+      settings.shortestSequenceLength = 20;
+      RecordedSequences inZone, inUtc;
+      findPeriodicSequences(*openLog(cisco, folder.wide("asa.log")), settings, inZone);
+      {
+        orvane::testing::ScopedTimeZone utc("UTC");
+        findPeriodicSequences(*openLog(cisco, folder.wide("asa.log")), settings, inUtc);
+      }
+      ASSERT_FALSE(inUtc.sequences.empty());
+      EXPECT_EQ(inUtc.sequences.front().size(), static_cast<std::size_t>(kCalls)) << "one sequence holds every call";
+      EXPECT_EQ(inZone.sequences, inUtc.sequences);
+      EXPECT_EQ(inZone.periods, inUtc.periods);
+    }
+  });
+}
+
+// A firewall log kept in a database table whose rows the database returns in stamp order, as a
+// table clustered on its stamps does: the two passes of the repeated hour would come back
+// interleaved. The table's identity column keeps the order the rows were written in, and the
+// log is read in that order.
+TEST(FirewallLogAcrossDaylightSaving, AStoredLogWhoseRowsComeBackInStampOrderIsReadInTheOrderItWasWritten) {
+  const auto settings = test_services::mariaDbSettings();
+  ORVANE_NEED_TEST_SERVICE(!settings.empty(), "the MariaDB test server is not running (scripts/test-services)");
+  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings.at("ODBCSYSINI").c_str(), 1);
+  auto connection = std::make_shared<MySQLConnString>();
+  connection->server = fromUtf8(settings.at("SERVER"));
+  connection->database = fromUtf8(settings.at("DATABASE"));
+  connection->login = fromUtf8(settings.at("USER"));
+  connection->password = fromUtf8(settings.at("PASSWORD"));
+  auto db = makeCom<ado::Connection>();
+  db->open(connection->connectionString());
+  db->execute(L"DROP TABLE IF EXISTS `fld_isa_night`");
+  db->execute(
+      L"CREATE TABLE `fld_isa_night` (`date` varchar(20), `time` varchar(20), `IP protocol` varchar(20), source "
+      L"varchar(40), destination varchar(40), `source network` varchar(30), `destination network` varchar(30), action "
+      L"varchar(20), `bytes sent` int, `bytes received` int, `connection time` int, id int NOT NULL AUTO_INCREMENT, "
+      L"PRIMARY KEY (`date`, `time`, id), KEY (id)) ENGINE=InnoDB");
+
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.available()) << "tzdata has no Europe/Berlin (scripts/install-deps installs it)";
+  const std::int64_t start = 1792890000 - 2 * 3600;  // two hours before the clocks go back
+  for (int i = 0; i < kCalls; ++i) {
+    const std::tm written = deviceClock(start + 300 * i, true);
+    db->execute(L"INSERT INTO `fld_isa_night` (`date`, `time`, `IP protocol`, source, destination, `source network`, "
+                L"`destination network`, action, `bytes sent`, `bytes received`, `connection time`) VALUES (?, ?, "
+                L"'tcp', ?, '203.0.113.50:443', 'Internal', 'External', 'Terminate', 120, 240, 0)",
+                {Variant(fromUtf8(civilText("%Y-%m-%d", written))), Variant(fromUtf8(civilText("%H:%M:%S", written))),
+                 Variant(L"10.0.0.9:" + std::to_wstring(40000 + i))},
+                nullptr);
+  }
+  DataSourceDescription description;
+  description.variety = kSourceDatabase;
+  description.connection = connection;
+  description.tableOrView = L"fld_isa_night";
+  description.formatVariety = kTableFormatIsaServer;
+  auto rows = openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
+  int i = 0;
+  for (; !rows->atEof() && i < kCalls; rows->moveNext(false), ++i)
+    EXPECT_EQ(rows->getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(start + 300 * i, false))) << "call " << i;
+  EXPECT_EQ(i, kCalls);
+  rows->close();
+  db->execute(L"DROP TABLE IF EXISTS `fld_isa_night`");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "tests/analysis/datasource/firewall_log_test_support.h"
+#include "tests/support/device_clock.h"
 #include "tests/support/scoped_locale.h"
 
 namespace orvane {
@@ -93,6 +96,95 @@ TEST(LogClock, StampsOfANightWhoseClocksChangeAreTheInstantsTheyStandForInTheLog
       EXPECT_EQ(clock.instantOf(read.stamp.date()), read.utc.date()) << textOf(read.stamp);
   }
 }
+
+// The date of a civil time given as seconds from 1970-01-01 (as a device's clock shows them).
+double dateOfCivilSeconds(std::int64_t civil) {
+  const std::tm c = testing::deviceClock(civil, false);
+  return dateOf(c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour, c.tm_min, c.tm_sec);
+}
+
+struct ZoneChange {
+  const char* zone;
+  const char* night;
+  std::int64_t change;  // UTC seconds
+  std::int64_t before;  // the zone's offset before it
+  std::int64_t after;
+};
+
+// Spring and autumn nights in zones that change an hour at 2:00 or 3:00 and at midnight.
+constexpr ZoneChange kChanges[] = {
+    {"Europe/Berlin", "spring", 1774746000, 3600, 7200},
+    {"Europe/Berlin", "autumn", 1792890000, 7200, 3600},
+    {"America/New_York", "spring", 1772953200, -18000, -14400},
+    {"America/New_York", "autumn", 1793512800, -14400, -18000},
+    {"America/Santiago", "spring at midnight", 1788667200, -14400, -10800},
+    {"America/Santiago", "autumn at midnight", 1775358000, -10800, -14400},
+};
+
+TEST(LogClock, ALogOfAClockThatDoesNotChangeRunsThroughTheChangeAtTheOffsetBeforeIt) {
+  using Clock = LogClockReading::Clock;
+  // A device on UTC or any fixed offset writes a stamp every 300 s straight through the civil
+  // times about the zone's change: five hours from two hours before it.
+  for (const ZoneChange& night : kChanges) {
+    SCOPED_TRACE(std::string(night.zone) + ", " + night.night);
+    orvane::testing::ScopedTimeZone zone(night.zone);
+    ASSERT_TRUE(zone.available()) << "tzdata has no " << night.zone;
+    const std::int64_t firstCivil = night.change + night.before - 2 * 3600;
+    LogClock clock;
+    for (int i = 0; i < 60; ++i) {
+      const std::int64_t civil = firstCivil + 300 * i;
+      // The instants keep the offset they had before the change: 300 s apart, stamp after stamp.
+      ASSERT_EQ(clock.instantOf(dateOfCivilSeconds(civil)), dateOfCivilSeconds(civil - night.before)) << "stamp " << i;
+    }
+    ASSERT_EQ(clock.readings().size(), 1u);
+    const LogClockReading& read = clock.readings().front();
+    EXPECT_EQ(read.clock, Clock::Unchanged);
+    EXPECT_EQ(read.change, night.change);
+    EXPECT_EQ(read.forward, night.after > night.before);
+    EXPECT_EQ(read.offsetBefore, night.before);
+    EXPECT_EQ(read.offsetAfter, night.after);
+    EXPECT_EQ(read.zone, std::wstring(night.zone, night.zone + std::strlen(night.zone)));
+  }
+}
+
+TEST(LogClock, ALogOnLocalTimeShowsTheChangeAndAQuietNightCannotTellAndIsReadAsLocalTime) {
+  using Clock = LogClockReading::Clock;
+  struct Log {
+    const char* what;
+    std::vector<std::int64_t> instants;  // relative to the change, on a device on local time
+    Clock clock;
+  };
+  const std::vector<Log> logs = {
+      {"through the night", {-7200, -3600, -600, -300, 0, 300, 600, 3600, 7200}, Clock::Local},
+      {"quiet from two hours before to two hours after", {-3 * 3600, -2 * 3600, 2 * 3600, 3 * 3600}, Clock::Untold},
+      {"quiet for two days about it", {-2 * 86400, 2 * 86400}, Clock::Untold},
+  };
+  for (const ZoneChange& night : kChanges) {
+    orvane::testing::ScopedTimeZone zone(night.zone);
+    ASSERT_TRUE(zone.available()) << "tzdata has no " << night.zone;
+    for (const Log& log : logs) {
+      SCOPED_TRACE(std::string(night.zone) + ", " + night.night + ", " + log.what);
+      LogClock clock;
+      for (const std::int64_t at : log.instants) {
+        const std::tm local = testing::deviceClock(night.change + at, true);
+        const double stamp =
+            dateOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        // Read as today: the instant the device on local time meant.
+        EXPECT_EQ(clock.instantOf(stamp), dateOfCivilSeconds(night.change + at)) << at;
+      }
+      ASSERT_EQ(clock.readings().size(), 1u);
+      EXPECT_EQ(clock.readings().front().clock, log.clock);
+      EXPECT_EQ(clock.readings().front().change, night.change);
+    }
+  }
+  // A log that starts after the change, or holds none, says nothing of it.
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  LogClock clock;
+  clock.instantOf(Civil{2026, 10, 25, 5, 0, 0}.date());
+  clock.instantOf(Civil{2026, 10, 25, 6, 0, 0}.date());
+  EXPECT_TRUE(clock.readings().empty());
+}
+
 
 TEST(LogClock, ALogReadAgainStartsInTheFirstPassAndNoDateComesBackAsItIs) {
   orvane::testing::ScopedTimeZone berlin("Europe/Berlin");

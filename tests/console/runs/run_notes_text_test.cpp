@@ -80,5 +80,35 @@ TEST(RunNotesText, DetailsJoinSentencesWithOneFullStop) {
             L"a.wsc (not run)");
 }
 
+// Which clock a log was read in, named by the zone and the change's time in that zone's own
+// offsets, whatever zone says it.
+TEST(RunNotesText, TheClockALogWasReadInIsNamedWithItsZoneAndTheChangesTime) {
+  using Clock = LogClockReading::Clock;
+  const struct {
+    LogClockReading reading;
+    const wchar_t* text;
+  } cases[] = {
+      {{Clock::Local, false, 1792890000, 7200, 3600, L"Europe/Berlin"},
+       L"The log was read as local time of Europe/Berlin: the log steps back an hour at 3:00 AM on 10/25/2026"},
+      {{Clock::Local, true, 1774746000, 3600, 7200, L"Europe/Berlin"},
+       L"The log was read as local time of Europe/Berlin: its stamps jump over the hour the zone skips at 2:00 AM on "
+       L"3/29/2026"},
+      {{Clock::Unchanged, true, 1788667200, -14400, -10800, L"America/Santiago"},
+       L"The log was read as a clock that does not change: its stamps run through the hour America/Santiago skips at "
+       L"12:00 AM on 9/6/2026"},
+      {{Clock::Unchanged, false, 1775314800, 39600, 37800, L"Australia/Lord_Howe"},
+       L"The log was read as a clock that does not change: its stamps run through the 30 minutes Australia/Lord_Howe "
+       L"repeats from 1:30 AM on 4/5/2026 without stepping back"},
+      {{Clock::Untold, false, 1793512800, -14400, -18000, L"America/New_York"},
+       L"The log was read as local time of America/New_York: no stamp near the change at 2:00 AM on 11/1/2026 tells "
+       L"its clock (start the console under the device's zone, TZ, to read it otherwise)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clockReadingsTexts({c.reading}), std::vector<std::wstring>{c.text});
+    EXPECT_EQ(withClockReadings(L"Analysis Completed", {c.reading}), L"Analysis Completed. " + std::wstring(c.text));
+  }
+  EXPECT_EQ(withClockReadings(L"Analysis Completed", {}), L"Analysis Completed");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -137,5 +137,37 @@ TEST(CAssignSeverityDlg, TheUsersNumberFormatAndThePointAreBothTakenAndTheLabelS
   }
 }
 
+
+TEST(CAssignSeverityDlg, EveryProposalItShowsOkTakesBackInEveryLocale) {
+  // Thresholds near the tiny memberships of some log types: proposals far below 0.0001, which
+  // some locales would write in an exponent form of their own signs.
+  const std::array<float, 3> tiny{0.00005f, 0.00008f, 0.5f};
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Arabic, QLocale::Egypt),
+                                QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Turkish, QLocale::Turkey)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    const UserNumbers numbers(locale);
+    ScriptedDialogs boxes;
+    const ScopedUserDialogs boxesInUse(boxes);
+    for (const std::array<float, 3>& thresholds : {tiny, std::array<float, 3>{1e-7f, 2e-6f, 0.3f}, std::array<float, 3>{0.1f, 0.3f, 0.5f}}) {
+      CAssignSeverityDlg dialog(thresholds, nullptr);
+      for (int level = 0; level < kSeverityLevels; ++level) {
+        dialog.levelBox()->setCurrentIndex(level);
+        const QString shown = dialog.membershipEdit()->text();
+        SCOPED_TRACE(shown.toStdString());
+        const float proposal = proposedMembership(thresholds, level);
+        ASSERT_TRUE(dialog.membership().has_value());
+        EXPECT_NEAR(*dialog.membership(), proposal, proposal * 1e-5f);
+        dialog.setResult(QDialog::Rejected);
+        dialog.okButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      }
+    }
+    EXPECT_EQ(boxes.messageTexts(), std::vector<std::wstring>{});
+  }
+  const UserNumbers c(QLocale::c());
+  CAssignSeverityDlg dialog(tiny, nullptr);
+  EXPECT_EQ(dialog.membershipEdit()->text(), QStringLiteral("0.000045"));
+}
+
 }  // namespace
 }  // namespace orvane
