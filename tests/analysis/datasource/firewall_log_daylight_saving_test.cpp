@@ -153,6 +153,19 @@ void inEachNight(const std::function<void(const ClocksChange&)>& check) {
   }
 }
 
+// The search for the beacon of the test logs: one call a few minutes apart, ordered and spaced
+// by the instants the stamps stand for.
+PeriodicSequenceSettings beaconSearch() {
+  PeriodicSequenceSettings settings;
+  settings.recordIdColumn = L"ConnectionID";
+  settings.timestampColumn = L"evtDateTimeUTC";
+  settings.groupingColumns = {L"FaddrIP", L"FaddrPort", L"LaddrIP"};
+  settings.shortestSeconds = 60;
+  settings.longestSeconds = 600;
+  settings.shortestSequenceLength = 20;
+  return settings;
+}
+
 TEST(FirewallLogAcrossDaylightSaving, EachReaderShowsTheStampsAsWrittenAndGivesTheInstantsTheyStandFor) {
   inEachNight([](const ClocksChange& night) {
     const std::int64_t start = night.change - 2 * 3600;
@@ -191,13 +204,7 @@ TEST(FirewallLogAcrossDaylightSaving, ABeaconThroughTheNightTheClocksChangeIsOne
     for (; !rows->atEof(); rows->moveNext(false)) ids.push_back(toInt32(rows->getValue(L"ConnectionID")));
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(kCalls));
 
-    PeriodicSequenceSettings settings;
-    settings.recordIdColumn = L"ConnectionID";
-    settings.timestampColumn = L"evtDateTimeUTC";
-    settings.groupingColumns = {L"FaddrIP", L"FaddrPort", L"LaddrIP"};
-    settings.shortestSeconds = 60;
-    settings.longestSeconds = 600;
-    settings.shortestSequenceLength = 20;
+    const PeriodicSequenceSettings settings = beaconSearch();
     RecordedSequences found;
     auto search = openLog(cisco, folder.wide("asa.log"));
     findPeriodicSequences(*search, settings, found);
@@ -250,13 +257,7 @@ TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetIsReadAsTh
       std::string log;
       for (int i = 0; i < kCalls; ++i) log += cisco.call(i, written(i));
       folder.write("asa.log", log);
-      PeriodicSequenceSettings settings;
-      settings.recordIdColumn = L"ConnectionID";
-      settings.timestampColumn = L"evtDateTimeUTC";
-      settings.groupingColumns = {L"FaddrIP", L"FaddrPort", L"LaddrIP"};
-      settings.shortestSeconds = 60;
-      settings.longestSeconds = 600;
-      settings.shortestSequenceLength = 20;
+      const PeriodicSequenceSettings settings = beaconSearch();
       RecordedSequences inZone, inUtc;
       findPeriodicSequences(*openLog(cisco, folder.wide("asa.log")), settings, inZone);
       {

@@ -371,8 +371,9 @@ TEST_F(ReportOfTwoClusters, ARunIsNamedByItsStartAlikeOnEveryPageAndInTheViewers
   EXPECT_EQ(shown.find(tokyoText), std::wstring::npos) << toUtf8(shown);
   EXPECT_NE(runTimeText(accepted).find(L"(UTC-05:00)"), std::wstring::npos) << toUtf8(runTimeText(accepted));
   EXPECT_NE(tokyoText.find(L"(UTC+09:00)"), std::wstring::npos) << toUtf8(tokyoText);
-  const std::vector<std::wstring> title = lastAnalyzeLines(kept, std::nullopt, false);
-  ASSERT_EQ(title.size(), 1u);
+  // Kept beside the results in place, the record heads their title.
+  const std::vector<std::wstring> title = lastAnalyzeLines(kept, notesOf(0).madeBy, true);
+  ASSERT_FALSE(title.empty());
   EXPECT_NE(title[0].find(runTimeText(accepted - 5) + L", which read /logs/d4.log"), std::wstring::npos)
       << toUtf8(title[0]);
   EXPECT_EQ(title[0].find(L"+09:00"), std::wstring::npos) << toUtf8(title[0]);

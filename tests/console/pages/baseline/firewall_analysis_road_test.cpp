@@ -48,7 +48,10 @@ TEST_F(FirewallAnalysisRoad, ANewFamilyTrainsOnItsTrustedNetworksAndItsComponent
     RecordingNotificator notificator;
     train(*family, notificator);
     EXPECT_TRUE(notificator.has(L"Please, specify 'Trusted Interfaces' or 'Trusted IP networks'"));
-    EXPECT_TRUE(results.empty());
+    // The Status table keeps the refusal after the window closes.
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].successful);
+    EXPECT_EQ(results[0].details, L"Train failed: Please, specify 'Trusted Interfaces' or 'Trusted IP networks'");
   }
   trustNetwork("10.0.0.0", "255.0.0.0");
   CInterfaceChecker lists;
