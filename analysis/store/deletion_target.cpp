@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -13,22 +14,20 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/path.h"
+#include "platform/win32/path_below_folder.h"
 
 namespace orvane {
 namespace {
 
-// True when one of the two folders is the other or lies inside it.
-bool nested(const std::wstring& a, const std::wstring& b) {
-  const auto inside = [](const std::wstring& inner, const std::wstring& outer) {
-    return inner == outer || outer == L"/" ||
-           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == L'/');
-  };
-  return inside(a, b) || inside(b, a);
-}
-
+// True when the folder (a real path) is one of the tree's roots, lies inside one, or holds one.
 bool withinModelsTree(const std::wstring& folder, const std::wstring& typeFolder) {
-  for (const std::wstring& root : {typeFolder, getModelsFolder()})
-    if (const std::optional<std::wstring> real = realFolderPath(root); real && nested(folder, *real)) return true;
+  const std::filesystem::path held(toUtf8(folder));
+  for (const std::wstring& root : {typeFolder, getModelsFolder()}) {
+    const std::optional<std::wstring> real = realFolderPath(root);
+    if (!real) continue;
+    const std::filesystem::path rootPath(toUtf8(*real));
+    if (pathBelowFolder(held, rootPath) || pathBelowFolder(rootPath, held)) return true;
+  }
   return false;
 }
 
