@@ -95,8 +95,8 @@ const LogClock::ZoneDay& LogClock::zoneDay(std::int64_t civilDay) {
 }
 
 void LogClock::decide(const ZoneDay& zone, LogClockReading::Clock clock) {
-  decidedChange_ = zone.change;
   if (clock == LogClockReading::Clock::Unchanged) unchangedOffset_ = zone.before;
+  decidedChange_ = zone.change;
   readings_.push_back(LogClockReading{clock, zone.after > zone.before, zone.change, zone.before, zone.after, localZoneName()});
 }
 
@@ -155,10 +155,12 @@ double LogClock::instantOf(double stamp) {
       // A log silent over a whole day about a change: nothing told its clock.
       const std::int64_t latestSecond = *latest_ / 1000;
       if (const std::int64_t offsetThen = localZoneOffsetAt(latestSecond); offsetThen != zone.before) {
-        const std::int64_t change = changeBetween(offsetThen, latestSecond, msFrom1970(instant) / 1000);
-        readings_.push_back(LogClockReading{LogClockReading::Clock::Untold, zone.before > offsetThen, change, offsetThen,
-                                            localZoneOffsetAt(change), localZoneName()});
-        decidedChange_ = change;
+        ZoneDay passed;
+        passed.changes = true;
+        passed.change = changeBetween(offsetThen, latestSecond, msFrom1970(instant) / 1000);
+        passed.before = offsetThen;
+        passed.after = localZoneOffsetAt(passed.change);
+        decide(passed, LogClockReading::Clock::Untold);
       }
     }
     lastDay_ = civil.day;
