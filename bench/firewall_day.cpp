@@ -58,7 +58,7 @@ void printTable(const testing::DayFigures& f, bool marksStood, const std::map<st
   // A Bad mark on a finding leaves it where the analyses rank it, below the mark's membership.
   for (const auto& [id, m] : marks)
     std::printf("  event %d marked %.2f: membership %.9g%s\n", id, m.mark, m.membership,
-                m.finding ? ", among the findings" : "");
+                m.finding ? ", flagged by the analyses" : "");
   std::printf("\n");
 }
 
