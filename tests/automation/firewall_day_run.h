@@ -29,7 +29,7 @@ inline constexpr float kFindingsBand = 1e-7f;
 
 // A marked event as a later Analyze left it.
 struct MarkAfterRun {
-  float mark = 0;             // what the analyst gave it
+  float mark = 0;               // what the analyst gave it
   bool markedAFinding = false;  // the analyses had flagged it when it was marked
   bool decidedByMark = false;   // the results still say a mark decided it ...
   float recordedMark = -1;      // ... and which (the model's own row among the aspects)
