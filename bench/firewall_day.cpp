@@ -45,7 +45,7 @@ void timed(benchmark::State& state, const std::string& name, Stage&& stage) {
   state.counters[name + "_peak_MB"] = peakMegabytes();
 }
 
-void printTable(const testing::DayFigures& f, bool marksStood) {
+void printTable(const testing::DayFigures& f, bool marksStood, const std::map<std::int32_t, testing::MarkAfterRun>& marks) {
   std::printf("\n%-34s %5s %9s %8s %10s\n", "planted item", "found", "events", "row", "in list");
   for (int item = 1; item <= testing::kDayItemCount; ++item) {
     const testing::PlantedFigures& p = f.items.at(item);
@@ -54,7 +54,12 @@ void printTable(const testing::DayFigures& f, bool marksStood) {
   }
   std::printf("background flagged: %zu of %zu events (%.4f %%); events with two findings: %zu\n", f.background.size(),
               f.events, f.backgroundPercent(), f.repeated.size());
-  std::printf("the analyst's Good and Bad marks after two more runs: %s\n\n", marksStood ? "kept" : "NOT kept");
+  std::printf("the analyst's Good and Bad marks after two more runs: %s\n", marksStood ? "kept" : "NOT kept");
+  // A Bad mark on a finding leaves it where the analyses rank it, below the mark's membership.
+  for (const auto& [id, m] : marks)
+    std::printf("  event %d marked %.2f: membership %.9g%s\n", id, m.mark, m.membership,
+                m.finding ? ", flagged by the analyses" : "");
+  std::printf("\n");
 }
 
 void BM_FirewallDay(benchmark::State& state) {
@@ -71,9 +76,9 @@ void BM_FirewallDay(benchmark::State& state) {
     bool marksStood = true;
     for (int again = 0; again < 2; ++again) {
       day.analyze();
-      marksStood = marksStood && day.markedMemberships() == day.marks;
+      marksStood = day.marksStood() && marksStood;
     }
-    printTable(first, marksStood);
+    printTable(first, marksStood, day.marksAfterRun());
     state.counters["events"] = static_cast<double>(first.events);
     state.counters["background_flagged"] = static_cast<double>(first.background.size());
     state.counters["findings_repeated"] = static_cast<double>(first.repeated.size());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tests/automation/firewall_day_run.h"
 
@@ -26,6 +28,37 @@ void print(const DayFigures& figures) {
   std::cout << "background flagged: " << figures.background.size() << " of " << figures.events << " events ("
             << figures.backgroundPercent() << " %)\n";
   for (const std::wstring& row : figures.background) std::cout << "  " << toUtf8(row) << "\n";
+}
+
+std::string describe(std::int32_t id, const testing::MarkAfterRun& m) {
+  return "event " + std::to_string(id) + " marked " + std::to_string(m.mark) + (m.markedAFinding ? " (a finding)" : "") +
+         ": now " + std::to_string(m.membership) + (m.finding ? ", a finding" : "") +
+         (m.decidedByMark ? ", decided by the mark " + std::to_string(m.recordedMark) : ", not decided by a mark");
+}
+
+// What a mark must look like after a later Analyze: the line the benchmark's full day prints
+// and the road below both judge by it.
+TEST(FirewallDayMarks, AGoodMarkStandsAsMarkedABadMarkOnAFindingKeepsItWhereTheAnalysesRankIt) {
+  using testing::kBadMark, testing::kGoodMark;
+  struct Case {
+    const char* what;
+    testing::MarkAfterRun after;
+    bool stood;
+  };
+  const float ranked = 9.2388916e-11f;  // the late scan's marked event on the full day
+  for (const Case& c : std::vector<Case>{
+           {"Good, as marked", {kGoodMark, true, true, kGoodMark, false, kGoodMark}, true},
+           {"Good, ranked again among the findings", {kGoodMark, true, true, kGoodMark, true, ranked}, false},
+           {"Good, the mark forgotten", {kGoodMark, true, false, -1, false, 0.6f}, false},
+           {"Bad on a finding, where the analyses rank it", {kBadMark, true, true, kBadMark, true, ranked}, true},
+           {"Bad on a finding, first of the findings", {kBadMark, true, true, kBadMark, true, 0.0f}, true},
+           {"Bad on a finding, moved to the mark", {kBadMark, true, true, kBadMark, true, kBadMark}, false},
+           {"Bad on a finding, no longer one", {kBadMark, true, true, kBadMark, false, kBadMark}, false},
+           {"Bad on a finding, the recorded mark changed", {kBadMark, true, true, 0.5f, true, ranked}, false},
+           {"Bad on an ordinary event, as marked", {kBadMark, false, true, kBadMark, false, kBadMark}, true},
+           {"Bad on an event gone from the results", {kBadMark, true, false, -1, false, -1}, false}}) {
+    EXPECT_EQ(testing::markStood(c.after), c.stood) << c.what;
+  }
 }
 
 TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAndTheMarksStand) {
@@ -83,15 +116,8 @@ TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAnd
   for (int again = 0; again < 2; ++again) {
     SCOPED_TRACE(again);
     run.analyze();
-    const std::map<std::int32_t, float> now = run.markedMemberships();
-    for (const auto& [id, mark] : run.marks) {
-      if (mark == testing::kGoodMark) {
-        EXPECT_EQ(now.at(id), mark);
-      } else {
-        EXPECT_GE(now.at(id), 0.0f);
-        EXPECT_LT(now.at(id), 1e-7f);
-      }
-    }
+    for (const auto& [id, after] : run.marksAfterRun())
+      EXPECT_TRUE(testing::markStood(after)) << describe(id, after);
     for (int item : {testing::kFastScan3PerSecond, testing::kFastSweep, testing::kPublicCrossingScan})
       EXPECT_EQ(run.figures.items.at(item).firstRow, first.items.at(item).firstRow) << testing::dayItemName(item);
   }

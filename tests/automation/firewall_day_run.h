@@ -23,6 +23,31 @@ inline constexpr std::size_t kListRows = 500;
 inline constexpr float kGoodMark = 0.95f;
 inline constexpr float kBadMark = 0.01f;
 
+// The analyses rank their findings below every membership the model gives (from 0.05 here):
+// under this bound.
+inline constexpr float kFindingsBand = 1e-7f;
+
+// A marked event as a later Analyze left it.
+struct MarkAfterRun {
+  float mark = 0;               // what the analyst gave it
+  bool markedAFinding = false;  // the analyses had flagged it when it was marked
+  bool decidedByMark = false;   // the results still say a mark decided it ...
+  float recordedMark = -1;      // ... and which (the model's own row among the aspects)
+  bool finding = false;         // the analyses flag it now
+  float membership = -1;        // -1: the event is gone
+};
+
+// Whether a mark stood through a later Analyze, as the results promise: the results keep the
+// mark as given; a mark milder than Bad decides the membership as marked; a mark as severe as
+// Bad or more never rates an event less severe than the analyses do, so a marked finding stays
+// among the findings where they rank it, and any other event keeps the mark's membership.
+inline bool markStood(const MarkAfterRun& m) {
+  if (!m.decidedByMark || m.recordedMark != m.mark) return false;
+  if (m.mark <= kBadMark && m.finding) return m.membership >= 0.0f && m.membership < kFindingsBand;
+  if (m.mark <= kBadMark && m.markedAFinding) return false;
+  return m.membership == m.mark;
+}
+
 struct PlantedFigures {
   int planted = 0;
   int found = 0;
@@ -76,18 +101,36 @@ class FirewallDayRun : public FirewallComponentRig {
       for (std::int32_t id : order)
         if (itemOf(id) == item) {
           marks[id] = mark;
+          if (isFinding(id)) markedFindings_.insert(id);
           break;
         }
   }
 
-  // The membership each marked event has in the results now.
-  std::map<std::int32_t, float> markedMemberships() {
-    std::map<std::int32_t, float> now;
+  // Each marked event as the results hold it now.
+  std::map<std::int32_t, MarkAfterRun> marksAfterRun() {
+    std::map<std::int32_t, MarkAfterRun> now;
     for (const auto& [id, mark] : marks) {
-      const auto rows = query(L"select membership from " + mainTable() + L" where orvane_EventID = " + std::to_wstring(id));
-      now[id] = rows.empty() ? -1.0f : static_cast<float>(toDouble(Variant(rows.front()), kLocaleEnglishUS));
+      MarkAfterRun& m = now[id];
+      m.mark = mark;
+      m.markedAFinding = markedFindings_.count(id) > 0;
+      m.finding = isFinding(id);
+      const std::wstring event = std::to_wstring(id);
+      for (const std::wstring& row : query(L"select membership, orvane_ClassifiedByAgent from " + mainTable() +
+                                           L" where orvane_EventID = " + event)) {
+        const std::size_t bar = row.find(L'|');
+        m.membership = numberIn(row.substr(0, bar));
+        m.decidedByMark = row.substr(bar + 1) == L"4";
+      }
+      for (const std::wstring& row : query(L"select membership from " + aspects() + L" where orvane_EventID = " + event +
+                                           L" and (orvane_ClassifiedByAgent = '' or orvane_ClassifiedByAgent is null)"))
+        m.recordedMark = numberIn(row);
     }
     return now;
+  }
+  bool marksStood() {
+    for (const auto& [id, after] : marksAfterRun())
+      if (!markStood(after)) return false;
+    return true;
   }
 
   DayFigures figures;
@@ -97,6 +140,14 @@ class FirewallDayRun : public FirewallComponentRig {
   static std::wstring keyOf(const DayConnection& c) {
     return fromUtf8(c.local) + L"|" + std::to_wstring(c.localPort) + L"|" + fromUtf8(c.foreign) + L"|" +
            std::to_wstring(c.foreignPort);
+  }
+  static float numberIn(const std::wstring& text) {
+    return static_cast<float>(toDouble(Variant(text), kLocaleEnglishUS));
+  }
+  bool isFinding(std::int32_t id) {
+    return !query(L"select 1 from " + aspects() + L" where orvane_ClassifiedByAgent <> '' and orvane_EventID = " +
+                  std::to_wstring(id))
+                .empty();
   }
   int itemOf(std::int32_t id) const {
     const auto found = eventItem_.find(id);
@@ -165,6 +216,7 @@ class FirewallDayRun : public FirewallComponentRig {
   FirewallDay training_, day_;
   std::map<std::wstring, int> plantedItem_;  // "local|port|foreign|port" -> DayItem
   std::map<std::int32_t, int> eventItem_;    // event id -> DayItem, of the day in the target
+  std::set<std::int32_t> markedFindings_;   // marked events the analyses had flagged then
 };
 
 }  // namespace orvane::testing
