@@ -5,6 +5,7 @@
 // as itself fails the save naming its field and row instead of being rounded.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -58,9 +59,11 @@ VarType kindOf(std::int32_t type) {
 
 std::string shown(const Variant& v) {
   if (v.isNull()) return "NULL";
+  // Every digit of a double, in no locale's form.
   char digits[40];
-  if (v.vt() == VT_R8) std::snprintf(digits, sizeof digits, "%.17g", v.r8());
-  return std::to_string(v.vt()) + ":" + (v.vt() == VT_R8 ? std::string(digits) : toUtf8(toText(v, kLocaleEnglishUS)));
+  char* end = v.vt() == VT_R8 ? std::to_chars(digits, digits + sizeof digits, v.r8()).ptr : digits;
+  return std::to_string(v.vt()) + ":" +
+         (v.vt() == VT_R8 ? std::string(digits, static_cast<std::size_t>(end - digits)) : toUtf8(toText(v, kLocaleEnglishUS)));
 }
 
 TEST_F(ValuesThroughSave, ColumnsOfMixedKindsReadBackValueForValue) {
