@@ -31,6 +31,12 @@ class ValuesThroughSave : public testing::TempFolder {
            L";Extended Properties=\"text;HDR=Yes;FMT=Delimited\"";
   }
 
+  ComPtr<Recordset> opened(const wchar_t* sql, std::int32_t cursor) {
+    auto rs = makeCom<Recordset>();
+    rs->open(sql, text, cursor, adLockReadOnly);
+    return rs;
+  }
+
   // The recordset of sql saved and opened again as trained data is.
   ComPtr<Recordset> savedAndOpened(ComPtr<Recordset> rs) {
     rs->save(path("saved.xmldata"));
@@ -56,6 +62,8 @@ VarType kindOf(std::int32_t type) {
     default: return VT_BSTR;
   }
 }
+
+const char* cursorName(std::int32_t cursor) { return cursor == adOpenStatic ? ", static" : ", forward-only"; }
 
 std::string shown(const Variant& v) {
   if (v.isNull()) return "NULL";
@@ -89,9 +97,8 @@ TEST_F(ValuesThroughSave, ColumnsOfMixedKindsReadBackValueForValue) {
   };
   for (const auto& c : cases)
     for (const std::int32_t cursor : {adOpenStatic, adOpenForwardOnly}) {
-      SCOPED_TRACE(std::string(c.name) + (cursor == adOpenStatic ? ", static" : ", forward-only"));
-      auto rs = makeCom<Recordset>();
-      rs->open(c.sql, text, cursor, adLockReadOnly);
+      SCOPED_TRACE(std::string(c.name) + cursorName(cursor));
+      const ComPtr<Recordset> rs = opened(c.sql, cursor);
       const std::int32_t last = rs->fields().count() - 1;
       if (cursor == adOpenStatic) {
         EXPECT_EQ(rs->fields().item(last)->type(), c.type) << "known at open";
@@ -126,9 +133,8 @@ TEST_F(ValuesThroughSave, ACompoundSelectTakesADeclaredTypeOnlyFromAllItsParts) 
   };
   for (const auto& c : cases)
     for (const std::int32_t cursor : {adOpenStatic, adOpenForwardOnly}) {
-      SCOPED_TRACE(std::string(c.name) + (cursor == adOpenStatic ? ", static" : ", forward-only"));
-      auto rs = makeCom<Recordset>();
-      rs->open(c.sql, text, cursor, adLockReadOnly);
+      SCOPED_TRACE(std::string(c.name) + cursorName(cursor));
+      const ComPtr<Recordset> rs = opened(c.sql, cursor);
       const std::int32_t last = rs->fields().count() - 1;
       std::vector<std::string> seen;
       for (; !rs->eof(); rs->moveNext()) seen.push_back(shown(rs->value(last)));
