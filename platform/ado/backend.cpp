@@ -1,5 +1,7 @@
 #include "platform/ado/backend.h"
 
+#include <algorithm>
+
 #include "platform/ado/ado_types.h"
 #include "platform/oleaut/com_error.h"
 
@@ -48,19 +50,55 @@ std::wstring Backend::writtenOrderColumn(const std::wstring& table) {
   return found;
 }
 
-void typeColumnByValue(ColumnInfo& column, const Variant& value) {
+namespace {
+
+// What a column typedByValues has held, ordered so that a wider kind holds the narrower
+// numbers exactly: a 32-bit integer, a 64-bit one, a double; text and bytes hold no number.
+enum class HeldKind { Integer, BigInt, Double, Text, Bytes };
+
+HeldKind kindOfValue(const Variant& v) {
+  switch (v.vt()) {
+    case VT_I1: case VT_I2: case VT_I4: case VT_UI1: case VT_UI2: return HeldKind::Integer;
+    case VT_I8: case VT_UI4: return HeldKind::BigInt;
+    case VT_R4: case VT_R8: return HeldKind::Double;
+    default: return (v.vt() & VT_ARRAY) ? HeldKind::Bytes : HeldKind::Text;
+  }
+}
+
+HeldKind kindOfColumn(const ColumnInfo& column) {
+  switch (column.type) {
+    case adInteger: return HeldKind::Integer;
+    case adBigInt: return HeldKind::BigInt;
+    case adDouble: return HeldKind::Double;
+    case adLongVarBinary: return HeldKind::Bytes;
+    default: return HeldKind::Text;
+  }
+}
+
+}  // namespace
+
+void widenColumnByValue(ColumnInfo& column, const Variant& value, bool typed) {
   const Variant& v = value.deref();
+  if (v.isEmptyOrNull()) return;
+  HeldKind kind = kindOfValue(v);
+  if (typed) {
+    const HeldKind held = kindOfColumn(column);
+    // Numbers widen to the kind that holds both; bytes with anything else, like text with
+    // anything, keep only as text (a byte value then cannot be saved, and says so).
+    if (held != kind)
+      kind = held == HeldKind::Text || kind == HeldKind::Text || held == HeldKind::Bytes || kind == HeldKind::Bytes
+                 ? HeldKind::Text
+                 : std::max(held, kind);
+  }
   const auto set = [&column](std::int32_t type, std::int32_t size, std::uint8_t precision) {
     column.type = type, column.definedSize = size, column.precision = precision, column.scale = 0;
   };
-  switch (v.vt()) {
-    case VT_I2: case VT_I4: set(adInteger, 4, 10); break;
-    case VT_I8: set(adBigInt, 8, 19); break;
-    case VT_R4: case VT_R8: set(adDouble, 8, 15); break;
-    case VT_BSTR: set(adVarWChar, 255, 0); break;
-    default:
-      if (v.vt() & VT_ARRAY) set(adLongVarBinary, 2147483647, 0);
-      break;
+  switch (kind) {
+    case HeldKind::Integer: set(adInteger, 4, 10); break;
+    case HeldKind::BigInt: set(adBigInt, 8, 19); break;
+    case HeldKind::Double: set(adDouble, 8, 15); break;
+    case HeldKind::Text: set(adVarWChar, 255, 0); break;
+    case HeldKind::Bytes: set(adLongVarBinary, 2147483647, 0); break;
   }
 }
 

@@ -33,13 +33,16 @@ struct ColumnInfo {
   bool autoIncrement = false;
   // A column without a declared type (an expression, an aggregate, a compound select's): each
   // value comes as what it is stored as (an integer as a number whatever came before it), and
-  // the column's type is that of its first value that is not NULL (text until one comes).
+  // the column's type is one every value it gave reads back as itself through (widenColumnByValue).
   bool typedByValues = false;
 };
 
-// The type of a column typedByValues, from its first value that is not NULL: a number as the
-// kind it is, a text as text, bytes as bytes. NULL or EMPTY leaves the column as it is.
-void typeColumnByValue(ColumnInfo& column, const Variant& value);
+// The type of a column typedByValues after one more of its values: one that every value the
+// column gave so far reads back as itself through, a Save and an Open included. Integers alone
+// are adInteger, with one beyond 32 bits adBigInt, with a double adDouble; a text among them (or
+// bytes among other kinds) makes the column text; bytes alone are adLongVarBinary. typed: whether
+// an earlier value set the type (until one does the column is text). NULL or EMPTY changes nothing.
+void widenColumnByValue(ColumnInfo& column, const Variant& value, bool typed);
 
 struct TableInfo {
   std::wstring name;

@@ -211,23 +211,32 @@ void Recordset::setColumns(std::vector<ColumnInfo> columns, bool hiddenKey) {
   state_->current.assign(state_->columns.size(), Variant::null());
   state_->keyColumn = -1;
   state_->readBack = nullptr;
-  untyped_.clear();
+  valueTyped_.clear();
   for (std::size_t i = 0; i < state_->columns.size(); ++i)
-    if (state_->columns[i].typedByValues) untyped_.push_back(i);
+    if (state_->columns[i].typedByValues || (!inMemory_ && isTextType(state_->columns[i].type)))
+      valueTyped_.push_back({i, false});
   if (!same) fields_ = makeCom<Fields>(state_);
 }
 
-void Recordset::typeByCurrentRow() {
-  if (untyped_.empty() || !state_->hasRow) return;
-  std::size_t kept = 0;
-  for (const std::size_t i : untyped_) {
-    const Variant& value = state_->current[i];
-    if (value.vt() == VT_NULL || value.vt() == VT_EMPTY)
-      untyped_[kept++] = i;
-    else
-      typeColumnByValue(state_->columns[i], value);
+void Recordset::typeByRow(const std::vector<Variant>& row, std::size_t offset) {
+  for (ValueTypedColumn& watched : valueTyped_) {
+    const std::size_t at = watched.index + offset;
+    if (at >= row.size()) continue;
+    const Variant& value = row[at].deref();
+    if (value.isEmptyOrNull()) continue;
+    ColumnInfo& column = state_->columns[watched.index];
+    if (!column.typedByValues) {
+      const VarType vt = value.vt();
+      const bool number = vt == VT_I2 || vt == VT_I4 || vt == VT_I8 || vt == VT_R4 || vt == VT_R8;
+      if (!number) {  // a text of a declared text column: the type holds it
+        watched.typed = true;
+        continue;
+      }
+      column.typedByValues = true;
+    }
+    widenColumnByValue(column, value, watched.typed);
+    watched.typed = true;
   }
-  untyped_.resize(kept);
 }
 
 void Recordset::openRows(std::unique_ptr<RowCursor> rows) {
@@ -239,11 +248,9 @@ void Recordset::openRows(std::unique_ptr<RowCursor> rows) {
     std::vector<Variant> row;
     while (rows->next(row)) rows_.push_back(row);
     cursor_.reset();
-    // Every row is read: each column typed by its values takes its first that is not NULL.
-    for (std::size_t r = 0; r < rows_.size() && !untyped_.empty(); ++r) {
-      positionStatic(static_cast<std::int64_t>(r));
-      typeByCurrentRow();
-    }
+    // Every row is read: each column typed by its values takes a type that holds them all.
+    if (!valueTyped_.empty())
+      for (const auto& full : rows_) typeByRow(full, hiddenKey_ ? 1 : 0);
     positionStatic(0);
   } else {
     cursor_ = std::move(rows);
@@ -268,7 +275,7 @@ void Recordset::fetchForward() {
   }
   atEnd_ = !got;
   state_->hasRow = got;
-  typeByCurrentRow();
+  if (got && !valueTyped_.empty()) typeByRow(state_->current, 0);
 }
 
 void Recordset::positionStatic(std::int64_t index) {

@@ -78,7 +78,8 @@ class Recordset : public Unknown {
   // the file atomically: every row of a static cursor (the position is kept), the rows from
   // the current one on for forward-only. Pending changes are written first. format other
   // than adPersistXML throws adErrFeatureNotAvailable; a file that cannot be written throws
-  // ComError E_FAIL with the system's text.
+  // ComError E_FAIL with the system's text; a value its field's type cannot keep as itself (a
+  // fraction in an integer field) throws, naming the field and the row, and writes nothing.
   void save(const std::wstring& path, std::int32_t format = adPersistXML);
 
   bool isOpen() const noexcept { return state_->open; }
@@ -131,8 +132,9 @@ class Recordset : public Unknown {
   void openRows(std::unique_ptr<RowCursor> rows);
   void positionStatic(std::int64_t index);
   void appendForward();
-  // Types the columns typed by their values that no row has typed yet from the current row.
-  void typeByCurrentRow();
+  // Widens the types of the columns typed by their values with a row's (row[i + offset] is
+  // column i's value).
+  void typeByRow(const std::vector<Variant>& row, std::size_t offset);
 
   std::shared_ptr<RecordsetState> state_;
   ComPtr<Fields> fields_;
@@ -146,9 +148,16 @@ class Recordset : public Unknown {
   bool canAdd_ = false;
   bool inMemory_ = false;
   std::function<std::unique_ptr<RowCursor>()> reopen_;
-  // Columns typedByValues whose rows so far held only NULL: the first value that is not
-  // NULL gives each its type, so that a Field's type agrees with the values read from it.
-  std::vector<std::size_t> untyped_;
+  // The columns whose type their values decide: those typedByValues, and declared text columns
+  // of rows from a connection, which only a compound select hands numbers through (its declared
+  // type is its first part's); such a column is typed by its values from its first number on.
+  // typed: a value has set the column's type. Every value widens it (widenColumnByValue), so
+  // that every value read from a Field reads back as itself through its type.
+  struct ValueTypedColumn {
+    std::size_t index;
+    bool typed;
+  };
+  std::vector<ValueTypedColumn> valueTyped_;
 
   // Forward-only.
   std::unique_ptr<RowCursor> cursor_;

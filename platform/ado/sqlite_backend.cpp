@@ -12,6 +12,7 @@
 #include "platform/ado/jet_sql.h"
 #include "platform/ado/like_hook.h"
 #include "platform/ado/sqlite_cell_rows.h"
+#include "platform/ado/sqlite_compound_types.h"
 #include "platform/ado/sqlite_pragma_rules.h"
 #include "platform/ado/sqlite_types.h"
 #include "platform/oleaut/com_error.h"
@@ -41,11 +42,12 @@ std::wstring errorText(sqlite3* db) {
 // attaches its target, "" for the plain one, the file for VACUUM INTO), no pragma naming a
 // folder or changing the schema's rules or the connection's safety (sqlite_pragma_rules.h: a
 // writable schema would take in the virtual table refused here), no function that loads a
-// library or calls a pointer, no virtual table (a module may read what its arguments name). Asked at every prepare, and while VACUUM runs its inner
-// statements.
+// library or calls a pointer, no virtual table (a module may read what its arguments name).
+// Asked at every prepare, and while VACUUM runs its inner statements.
 // The back end's own statements pass while the call that runs them runs (SqliteOwnStatements):
 // SqliteBackend::loadImage reopens an attached in-memory database through an ATTACH of SQLite's
-// own, which names no file; createVirtualTable makes its one table.
+// own, which names no file; createVirtualTable makes its one table. A statement of executeQuery
+// gives no pragma a value: it is denied while preparing, where SQLite would already apply it.
 int authorizeStatement(void* ownStatements, int action, const char* first, const char* second, const char*,
                        const char*) {
   auto& own = *static_cast<SqliteOwnStatements*>(ownStatements);
@@ -60,6 +62,7 @@ int authorizeStatement(void* ownStatements, int action, const char* first, const
                  : SQLITE_DENY;
     case SQLITE_PRAGMA:
       own.pragmaPrepared = true;
+      if (own.preparingQuery && second != nullptr) return SQLITE_DENY;
       return isPragmaAllowed(first, second != nullptr) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
       return second && (sqlite3_stricmp(second, "load_extension") == 0 || sqlite3_stricmp(second, "fts3_tokenizer") == 0)
@@ -124,11 +127,11 @@ class SqliteCursor final : public RowCursor {
     const int n = sqlite3_column_count(stmt_);
     bool oneTable = n > 0;
     std::string firstTable;
+    const std::vector<std::string> declared = agreedDeclaredTypes(db_, stmt_);
     for (int i = 0; i < n; ++i) {
-      const char* decl = sqlite3_column_decltype(stmt_, i);
       const int storage = hasRow_ ? sqlite3_column_type(stmt_, i) : SQLITE_NULL;
       ColumnInfo c = columnFromDeclaredType(fromUtf8(sqlite3_column_name(stmt_, i)),
-                                            decl ? fromUtf8(decl) : L"", storage);
+                                            fromUtf8(declared[static_cast<std::size_t>(i)]), storage);
       const char* table = sqlite3_column_table_name(stmt_, i);
       const char* origin = sqlite3_column_origin_name(stmt_, i);
       if (!table || !origin || (i > 0 && firstTable != table)) oneTable = false;
@@ -384,7 +387,10 @@ std::unique_ptr<RowCursor> SqliteBackend::runStatements(const std::wstring& sql,
   while (tail < end) {
     sqlite3_stmt* stmt = nullptr;
     own_.pragmaPrepared = false;
-    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK) {
+    own_.preparingQuery = refuse != nullptr;
+    const int prepared = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail);
+    own_.preparingQuery = false;
+    if (prepared != SQLITE_OK) {
       if (refuse && own_.pragmaPrepared) (*refuse)();  // a pragma the rules refuse
       fail({});
     }

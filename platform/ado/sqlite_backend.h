@@ -30,6 +30,10 @@ struct SqliteOwnStatements {
   std::string virtualTableModule;   // ... and its module
   // Set by the authorizer when a statement being prepared is a pragma (executeQuery's question).
   bool pragmaPrepared = false;
+  // Set while a statement of executeQuery is prepared: a pragma given a value is denied there,
+  // since SQLite applies several settings (cache_size, temp_store, threads ...) while preparing,
+  // before the statement could be refused. The back end's own statements are not prepared then.
+  bool preparingQuery = false;
 };
 
 // A whole database as SQLite keeps it on disk, in memory (sqlite3_serialize).

@@ -164,8 +164,9 @@ Variant readSqliteValue(sqlite3_stmt* stmt, int col, std::int32_t adoType) {
       break;
   }
   if (!isInt) return Variant(sqlite3_column_double(stmt, col));
+  // A text column holds no number; one comes through a compound select whose first part declares
+  // the column text, and is given as stored, as a REAL is.
   const std::int64_t v = sqlite3_column_int64(stmt, col);
-  if (isTextType(adoType)) return Variant(std::to_wstring(v));
   if (adoType == adSmallInt && v >= INT16_MIN && v <= INT16_MAX)
     return Variant(static_cast<std::int16_t>(v));
   if (adoType != adBigInt && v >= INT32_MIN && v <= INT32_MAX)

@@ -4,7 +4,7 @@
 // int, float, varchar(250), text, datetime, currency, bit ...) decides the ADO type, and the
 // ADO type decides the Variant type of values read: dates are REAL automation dates returned
 // as VT_DATE, booleans -1/0 as VT_BOOL, currency as VT_CY, text as VT_BSTR, and values whose
-// storage does not fit the column (a text in an int column) as what is stored.
+// storage does not fit the column (a text in an int column, a number in a text one) as what is stored.
 //
 // Stateless.
 #pragma once

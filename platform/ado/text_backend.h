@@ -18,7 +18,9 @@
 // SELECT, VALUES or WITH ... SELECT, whatever comments come first), or an EXPLAIN, which shows a
 // plan (a join's lookups of a table use its index, text_file_tables.h); any other (insert,
 // update, WITH ... INSERT, create, pragma, transaction, attach) and rename fail with
-// adErrFeatureNotAvailable "Text files are read-only through this connection."
+// adErrFeatureNotAvailable "Text files are read-only through this connection." A pragma given a
+// value is refused while SQLite prepares it, before it applies any part of it (it applies several
+// settings then): a refused statement leaves the connection as it was.
 // Failures: a missing folder, an unreadable file or FixedLength format -> ComError; so is a
 // named pipe or a device at a file's name, refused before a byte is read. A connection opens
 // each file once and reads what it checked from that descriptor, never the name again. A

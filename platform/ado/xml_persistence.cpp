@@ -222,13 +222,34 @@ std::string hexText(const Variant& value) {
   return out;
 }
 
+bool isNumber(const Variant& v) {
+  switch (v.vt()) {
+    case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
+    case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A number is saved only as itself: a field type that would change it (0.75 in an integer field,
+// a 64-bit integer beyond 2^53 in a double one) fails the save rather than keep another number.
+const Variant& keptExactly(const Variant& value, const Variant& kept) {
+  if (isNumber(value) && varCmp(kept, value, kLocaleEnglishUS) != VARCMP_EQ)
+    throw ComError(E_FAIL,
+                   toText(value, kLocaleEnglishUS) + L" would be kept as " + toText(kept, kLocaleEnglishUS) +
+                       L", not as itself",
+                   kAdoErrorSource);
+  return kept;
+}
+
 std::string valueText(const Variant& raw, const ColumnInfo& column, const TypeForm& form) {
   const Variant& value = raw.deref();
   switch (form.valueType) {
     case VT_R8:
-      return doubleText(toDouble(value, kLocaleEnglishUS));
+      return doubleText(keptExactly(value, Variant(toDouble(value, kLocaleEnglishUS))).r8());
     case VT_R4:
-      return floatText(changeType(value, VT_R4, kLocaleEnglishUS).r4());
+      return floatText(keptExactly(value, changeType(value, VT_R4, kLocaleEnglishUS)).r4());
     case VT_DATE:
       return dateText(toDate(value, kLocaleEnglishUS), column.type);
     case VT_BOOL:
@@ -236,8 +257,24 @@ std::string valueText(const Variant& raw, const ColumnInfo& column, const TypeFo
     case kBytes:
       return hexText(value);
     default:  // integers, currency and decimals: plain digits
-      return toUtf8(toText(changeType(value, form.valueType, kLocaleEnglishUS), kLocaleEnglishUS));
+      return toUtf8(toText(keptExactly(value, changeType(value, form.valueType, kLocaleEnglishUS)), kLocaleEnglishUS));
   }
+}
+
+// A value of a text field as text. A number there is written in digits that read back as that
+// number: the automation text where it does (15 digits of a double), else the shortest text that
+// does ("0.3333333333333333").
+std::wstring textOfValue(const Variant& value) {
+  std::wstring text = toText(value, kLocaleEnglishUS);
+  const bool isDouble = value.vt() == VT_R8, isFloat = value.vt() == VT_R4;
+  if (!isDouble && !isFloat) return text;
+  const std::string digits = toUtf8(text);
+  double read = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), read);
+  const bool same = parsed.ec == std::errc() && parsed.ptr == digits.data() + digits.size() &&
+                    (isDouble ? read == value.r8() : static_cast<float>(read) == value.r4());
+  if (same || (isDouble && std::isnan(value.r8())) || (isFloat && std::isnan(value.r4()))) return text;
+  return fromUtf8(isDouble ? doubleText(value.r8()) : floatText(value.r4()));
 }
 
 int hexDigit(char c) {
@@ -362,7 +399,7 @@ std::string recordsetXmlText(const std::vector<ColumnInfo>& columns,
         pugi::xml_attribute cell = row.append_attribute(names[i].c_str());
         // Text is data: whatever it holds is kept exactly, in escaped form where XML cannot hold it.
         if (forms[i]->valueType == VT_BSTR)
-          XmlValue(row, cell).setString(toText(v, kLocaleEnglishUS));
+          XmlValue(row, cell).setString(textOfValue(v));
         else
           cell = valueText(v, columns[i], *forms[i]).c_str();
       } catch (const ComError& e) {

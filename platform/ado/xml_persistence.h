@@ -18,7 +18,8 @@
 // Each column's ADO type is written as dt:type with rs:dbtype, rs:fixedlength and rs:long
 // where the type alone does not tell it, so every type code reads back as itself. A NULL value
 // is an absent attribute. Values are written in fixed, locale-independent forms: integers in
-// decimal, floats with the shortest text that reads back exactly, currency and decimals in
+// decimal, floats with the shortest text that reads back exactly (a number in a text column
+// too, where the automation text would not), currency and decimals in
 // plain digits with '.', dates as ISO "yyyy-mm-ddThh:mm:ss[.fff]", booleans "True"/"False",
 // binary as hex digits. A column name that is not an XML name is written as name='c<n>' with
 // the real name in rs:name.
@@ -28,6 +29,9 @@
 // value to the Variant type of its column (adInteger -> VT_I4, adDate -> VT_DATE, binary ->
 // VT_ARRAY|VT_UI1 ...). adVariant columns keep no type of their own per value: they are
 // written as text and read back as text.
+//
+// A number is written only as itself: one that its column's type would change (0.75 in an int
+// column, a 64-bit integer beyond 2^53 in a float one) fails the save, naming the column and row.
 //
 // Failures are ComError with source "ADODB": a file that cannot be read or is not well-formed
 // XML, a missing schema, an unknown type or a value that does not read as its column's type

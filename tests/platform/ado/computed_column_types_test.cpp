@@ -1,8 +1,8 @@
 // A column without a declared type (an aggregate, a correlated subquery's, a compound select's)
 // hands each value over as what SQLite stores it as, whatever the rows before it held: an
-// integer after a NULL is a number, not its digits as text. The Field's type is that of the
-// column's first value that is not NULL, so that it agrees with the values read, in forward-only
-// and static recordsets alike, on text tables and on stored databases.
+// integer after a NULL is a number, not its digits as text. The Field's type holds every value
+// read from it: a forward-only recordset's widens as its rows come, a static one's holds all its
+// rows at once; on text tables and on stored databases alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,17 +59,26 @@ TEST_F(ComputedColumnTypes, EachValueComesAsStoredAndTheFieldTypeAgrees) {
     const char* name;
     const wchar_t* sql;
     std::vector<std::string> second;  // the second column of each row
+    std::int32_t type;                // the Field's type once every row was read
   } cases[] = {
       {"an aggregate of a LEFT join, NULL first",
        L"select e.id, max(f.id) from {e} e left join {f} f on f.k = e.k group by e.id order by e.id",
-       {"NULL", "3:1003", "3:1002"}},
+       {"NULL", "3:1003", "3:1002"}, adInteger},
       {"a correlated min, NULL first", L"select e.id, (select min(f.id) from {f} f where f.k = e.k) from {e} e order by e.id",
-       {"NULL", "3:1003", "3:1002"}},
+       {"NULL", "3:1003", "3:1002"}, adInteger},
       {"a compound select, NULL first", L"select 0, null union all select 1, 5 union all select 2, id from {f}",
-       {"NULL", "3:5", "3:1002", "3:1003"}},
+       {"NULL", "3:5", "3:1002", "3:1003"}, adInteger},
       {"a compound select of a number and texts",
        L"select 0, 7 union all select 1, 'x' union all select 2, 2.5 union all select 3, null",
-       {"3:7", "8:x", "5:2.5", "NULL"}},
+       {"3:7", "8:x", "5:2.5", "NULL"}, adVarWChar},
+      {"a compound select of an integer and a double", L"select 0, 1 union all select 1, 2.5",
+       {"3:1", "5:2.5"}, adDouble},
+      {"a declared integer column, then a double", L"select 0, id from {e} union all select 1, 2.5",
+       {"3:1", "3:2", "3:3", "5:2.5"}, adDouble},
+      {"a declared text column, then a number", L"select 0, k from {e} union all select 1, 5",
+       {"8:a", "8:c", "8:b", "3:5"}, adVarWChar},
+      {"parts declaring the same type", L"select 0, id from {e} union all select 1, id from {f}",
+       {"3:1", "3:2", "3:3", "3:1002", "3:1003"}, adInteger},
   };
   for (const auto& c : cases)
     for (const bool textTables : {true, false})
@@ -82,16 +91,17 @@ TEST_F(ComputedColumnTypes, EachValueComesAsStoredAndTheFieldTypeAgrees) {
         for (; !rs->eof(); rs->moveNext()) {
           const Variant& value = rs->value(1);
           seen.push_back(described(value));
-          // The type read agrees with the first value that is not NULL read so far.
+          // A forward-only recordset's type read agrees with the first value that is not NULL.
           const auto nulls = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), std::string("NULL")));
-          if (!value.isNull() && seen.size() == nulls + 1) {
+          if (cursor == adOpenForwardOnly && !value.isNull() && seen.size() == nulls + 1) {
             EXPECT_EQ(rs->fields().item(1)->type(), value.vt() == VT_BSTR ? adVarWChar : adInteger);
           }
         }
         EXPECT_EQ(seen, c.second);
+        EXPECT_EQ(rs->fields().item(1)->type(), c.type);
         if (cursor == adOpenStatic) {
           rs->moveFirst();
-          EXPECT_EQ(rs->fields().item(1)->type(), adInteger) << "a static recordset knows its rows at once";
+          EXPECT_EQ(rs->fields().item(1)->type(), c.type) << "a static recordset knows its rows at once";
         }
       }
 }

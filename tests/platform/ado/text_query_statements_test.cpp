@@ -80,5 +80,53 @@ TEST_F(TextQueryStatements, WritesAndChangesOfTheConnectionAreRefusedAsWrites) {
             (std::vector<std::string>{"3:4|3:80|"}));
 }
 
+// SQLite applies many settings while it prepares a pragma, before the statement could be judged:
+// a refused one must have changed nothing, read back through the pragma's own table function.
+TEST_F(TextQueryStatements, ARefusedPragmaSettingLeavesTheConnectionAsItWas) {
+  const struct {
+    const char* name;
+    const char* value;
+    bool readable;  // has a table function to read it back through
+  } settings[] = {
+      {"analysis_limit", "7", true},          {"application_id", "6", true},
+      {"auto_vacuum", "1", true},             {"automatic_index", "0", true},
+      {"cache_size", "77", true},             {"cache_spill", "99", true},
+      {"cell_size_check", "1", true},         {"checkpoint_fullfsync", "1", true},
+      {"default_cache_size", "88", true},     {"encoding", "'UTF-16le'", true},
+      {"fullfsync", "1", true},               {"journal_size_limit", "5000", true},
+      {"max_page_count", "100", true},        {"page_size", "8192", true},
+      {"reverse_unordered_selects", "1", true}, {"secure_delete", "0", true},
+      {"synchronous", "0", true},             {"temp_store", "2", true},
+      {"threads", "3", true},                 {"user_version", "5", true},
+      {"wal_autocheckpoint", "9", false},
+  };
+  const auto readBack = [this](const std::string& name) {
+    return testing::sortedRowTexts(*streamed->execute(fromUtf8("select * from pragma_" + name), {}, nullptr));
+  };
+  for (const auto& setting : settings) {
+    const std::string name = setting.name;
+    SCOPED_TRACE(name);
+    const std::vector<std::string> before = setting.readable ? readBack(name) : std::vector<std::string>{};
+    for (const std::string& sql : {"pragma " + name + " = " + setting.value, "PRAGMA main." + name + "(" + setting.value + ")",
+                                   "explain pragma " + name + " = " + setting.value,
+                                   "/* first */ EXPLAIN QUERY PLAN PRAGMA " + name + " = " + setting.value}) {
+      SCOPED_TRACE(sql);
+      try {
+        streamed->execute(fromUtf8(sql), {}, nullptr);
+        ADD_FAILURE() << "ran";
+      } catch (const ComError& e) {
+        EXPECT_EQ(e.hr(), adErrFeatureNotAvailable);
+        EXPECT_EQ(e.description(), L"Text files are read-only through this connection.");
+      }
+    }
+    if (setting.readable) {
+      EXPECT_EQ(readBack(name), before);
+    }
+  }
+  // The connection's own statements still read its files.
+  EXPECT_EQ(testing::sortedRowTexts(*streamed->execute(L"select count(*) from [a#csv]", {}, nullptr)),
+            (std::vector<std::string>{"3:4|"}));
+}
+
 }  // namespace
 }  // namespace orvane::ado
