@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "tests/docs/whole_file.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string wholeFileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The names in backticks of the first "Its columns (...)" of the page.
 std::set<std::string> columnsThePageNames(const std::string& page) {
@@ -46,9 +39,9 @@ std::set<std::string> modelColumnsOfTheType(const std::string& typeFile) {
 
 TEST(FirewallTypePage, NamesTheColumnsOfTheTypeAsShipped) {
   const fs::path source(ORVANE_SOURCE_DIR);
-  const std::set<std::string> named = columnsThePageNames(wholeFileText(source / "docs" / "firewall-type.md"));
+  const std::set<std::string> named = columnsThePageNames(docs_testing::readWhole(source / "docs" / "firewall-type.md"));
   const std::set<std::string> shipped =
-      modelColumnsOfTheType(wholeFileText(source / "resources" / "BuiltinModelTypes" / "FirewallTraffic.xml"));
+      modelColumnsOfTheType(docs_testing::readWhole(source / "resources" / "BuiltinModelTypes" / "FirewallTraffic.xml"));
   ASSERT_FALSE(shipped.empty());
   EXPECT_EQ(named, shipped);
 }

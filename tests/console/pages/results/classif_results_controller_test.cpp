@@ -58,6 +58,15 @@ class ResultsView : public testing::ResultsViewTest {
     return names;
   }
 
+  // The title's lines beyond those of the runs once the page lists `rows` rows.
+  std::wstring listRows(const wchar_t* rows) {
+    const ComPtr<Dispatch> limit =
+        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
+    putProperty(*limit, L"value", Variant(rows));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
+  }
+
   std::shared_ptr<ClassifResultsController> controller;
 };
 
@@ -399,13 +408,6 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   }
   show(model, true);
   EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")), L"") << "the 500 rows hold them all";
-  const auto listRows = [&](const wchar_t* rows) {
-    const ComPtr<Dispatch> limit =
-        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
-    putProperty(*limit, L"value", Variant(rows));
-    EXPECT_TRUE(controller->OnStringChanged(limit));
-    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
-  };
   // The first 10 rows hold events of the first scan, and event 5 of the burst too.
   EXPECT_EQ(listRows(L"10"),
             L"         1 of 3 findings lie beyond the 10 rows listed (Maximum number of reported events)");
@@ -458,13 +460,6 @@ TEST_F(ResultsView, AfterAGoodMarkTheExportHoldsTheListedRowsAndTheTitleNamesThe
     connection->close();
   }
   show(model, true);
-  const auto listRows = [&](const wchar_t* count) {
-    const ComPtr<Dispatch> limit =
-        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
-    putProperty(*limit, L"value", Variant(count));
-    EXPECT_TRUE(controller->OnStringChanged(limit));
-    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
-  };
   EXPECT_EQ(listRows(L"30"), L"         30 of 60 events lie beyond the 30 rows listed (Maximum number of reported events)")
       << "the 30 rows hold the scan";
 
