@@ -215,6 +215,15 @@ ClusterClassificationResults::Findings ClusterClassificationResults::findings() 
   counted.unlistedFindings = std::count_if(found.begin(), found.end(), [&](const std::vector<std::int32_t>& events) {
     return std::none_of(events.begin(), events.end(), isOffered);
   });
+  if (counted.unlistedEvents == 0) return counted;
+  const std::vector<std::int32_t> milder = results.eventsMarkedMilder();
+  const auto isMilder = [&milder](std::int32_t id) { return std::binary_search(milder.begin(), milder.end(), id); };
+  counted.unlistedEventsMarkedMilder =
+      std::count_if(flagged.begin(), flagged.end(), [&](std::int32_t id) { return !isOffered(id) && isMilder(id); });
+  counted.unlistedFindingsMarkedMilder =
+      std::count_if(found.begin(), found.end(), [&](const std::vector<std::int32_t>& events) {
+        return std::none_of(events.begin(), events.end(), isOffered) && std::all_of(events.begin(), events.end(), isMilder);
+      });
   return counted;
 }
 

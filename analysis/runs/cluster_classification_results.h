@@ -122,13 +122,19 @@ class ClusterClassificationResults {
   // type of family. A finding is one analysis's summary (its agent and text, as the analyses
   // rank them), whatever number of events it flags; a finding lies beyond the rows offered
   // when none of its events is among them (none does without a row limit).
+  // The analyst's mark milder than Bad (Good, or a milder severity) on a flagged event in these
+  // results moves it in the list's order to the mark's membership, while the analyses' findings
+  // of this run still flag it: so an event, or a finding, may lie beyond the rows offered for
+  // the mark and not for the row limit, which the counts of "markedMilder" tell apart.
   struct Findings {
     std::int64_t findings = 0;
     std::int64_t unlistedFindings = 0;
-    std::int64_t events = 0;          // flagged by any finding, each counted once
-    std::int64_t unlistedEvents = 0;  // of those, beyond the rows offered
-    std::int64_t rows = 0;            // every row of the list, offered or not
-    std::int64_t unlistedRows = 0;    // of those, beyond the rows offered
+    std::int64_t unlistedFindingsMarkedMilder = 0;  // of those, each of whose events is marked milder
+    std::int64_t events = 0;                        // flagged by any finding, each counted once
+    std::int64_t unlistedEvents = 0;                // of those, beyond the rows offered
+    std::int64_t unlistedEventsMarkedMilder = 0;    // of those, marked milder
+    std::int64_t rows = 0;                          // every row of the list, offered or not
+    std::int64_t unlistedRows = 0;                  // of those, beyond the rows offered
   };
   // Opens the results object when needed and holds the report folder's lock as the row
   // operations do; 0 and 0 when the database is gone. Its failures propagate.

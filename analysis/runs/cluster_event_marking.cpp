@@ -1,9 +1,11 @@
 // Marking events: the user's verdict written into the results rows and the model's precedents.
 #include "analysis/runs/cluster_results_object.h"
 
+#include "analysis/runs/marks_since_listing.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/serializer.h"
 #include "platform/oleaut/conversion.h"
+#include "platform/oleaut/locale.h"
 #include "platform/oleaut/ole_date.h"
 #include "platform/win32/system_time.h"
 
@@ -110,6 +112,8 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
   PrecedentSet precedents = precedents_;
   bool grew = precedents.recompile(statistics);
   const std::int32_t shownRow = currentRow_;
+  // Where the list shows each marked event until it reads its rows again (marks_since_listing.h).
+  std::vector<ListedPlace> listed;
   {
     const ResultsDatabaseUse marking = use();
     Transaction transaction(*connection_);
@@ -124,6 +128,11 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
                                          rc::kClassifiedByAgent + L"='' or " + rc::kClassifiedByAgent + L" is null)";
     for (const std::int32_t row : marked) {
       if (!moveTo(row) || !current_) continue;
+      const Variant listedMembership = field(rc::kMembership);
+      listed.push_back({ids_[static_cast<std::size_t>(row)],
+                        listedMembership.isEmptyOrNull()
+                            ? std::nullopt
+                            : std::optional<double>(toDouble(listedMembership, kLocaleEnglishUS))});
       Precedent precedent = precedentOfCurrent(statistics, membershipValue, retrain, grew);
       const auto equal = precedents.find(precedent);
       if (equal != precedents.end()) {
@@ -162,6 +171,7 @@ void ClusterClassificationResults::impl::markEvents(const std::vector<std::int32
     }
     transaction.commit();
   }
+  for (const ListedPlace& place : listed) noteMarkedSinceListing(this, owner_.databasePath(), *opened_, place);
   precedents_ = std::move(precedents);
   if (grew && trained_) statistics_ = std::move(statistics);
   current_ = nullptr;

@@ -9,6 +9,7 @@
 #include "analysis/runs/analyst_marks.h"
 #include "analysis/runs/cluster_classification.h"
 #include "analysis/runs/cluster_explanation.h"
+#include "analysis/runs/marks_since_listing.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/concrete_model.h"
 #include "analysis/store/number_list.h"
@@ -121,6 +122,7 @@ void ClusterClassificationResults::impl::restoreIndexes() {
 }
 
 ClusterClassificationResults::impl::~impl() {
+  forgetMarksSinceListing(this);
   current_ = nullptr;
   if (connection_) connection_->close();
 }
@@ -136,6 +138,8 @@ void ClusterClassificationResults::impl::loadIds(const std::wstring& orderBy) {
   while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
   ids_.swap(ids);
   orderBy_ = orderBy;
+  // Read again, the rows stand where their marks put them.
+  forgetMarksSinceListing(this);
   current_ = nullptr;
   currentRow_ = 0;
 }
@@ -222,6 +226,19 @@ std::vector<std::vector<std::int32_t>> ClusterClassificationResults::impl::analy
     findings[finding - 1].push_back(toInt32(row.at(1)));
   }
   return findings;
+}
+
+std::vector<std::int32_t> ClusterClassificationResults::impl::eventsMarkedMilder() {
+  const ResultsDatabaseUse reading = use();
+  // As the analyses' ranking and analysesFindings take a mark: as severe as Bad at 0.01 or less.
+  const std::wstring sql = L"select e." + std::wstring(rc::kEventId) + L" from " + bracketed(owner_.mainTable()) +
+                           L" e where " + markMembershipSql(owner_.mainTable(), L"e", names.reclassifiedEvent) +
+                           L" > 0.01 order by 1";
+  std::vector<std::int32_t> ids;
+  const std::unique_ptr<ado::RowCursor> rows = connection_->backend().execute(sql, {}, nullptr);
+  std::vector<Variant> row;
+  while (rows && rows->next(row)) ids.push_back(toInt32(row.at(0)));
+  return ids;
 }
 
 bool ClusterClassificationResults::impl::sortBy(const std::wstring& column, bool descending) {

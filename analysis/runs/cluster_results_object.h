@@ -104,6 +104,9 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // the analyst or a rule did not decide: one entry per finding (an agent and its summary text,
   // the grouping the analyses rank by) with the ids of the events it flags, ascending.
   std::vector<std::vector<std::int32_t>> analysesFindings();
+  // The events the analyst marked milder than Bad (a mark's membership above Bad's, as
+  // analyst_marks.h reads it), ids ascending.
+  std::vector<std::int32_t> eventsMarkedMilder();
   // What the run that left the results told of them.
   ResultsRunNotes runNotes() { return readResultsRunNotes(*connection_); }
   // The event ids in the list's order.
@@ -119,8 +122,10 @@ class ClusterClassificationResults::impl final : public CEventPropsDlg_callback,
   // more severe (a membership from 0 up to below membership, such as an analysis finding's)
   // keeps its own membership in the results, and so its place in the list, the Export and the
   // mailed report; its precedent and the model's own result among its aspects (what "Event
-  // Properties" and the list's Mark column show) still take membership. Rows out of range are
-  // skipped. All or nothing (see above); failures propagate after the rollback.
+  // Properties" and the list's Mark column show) still take membership. The list keeps showing
+  // each marked event where it stood until it reads its rows again, and an Export meanwhile
+  // does too (marks_since_listing.h). Rows out of range are skipped. All or nothing (see above);
+  // failures propagate after the rollback.
   void markEvents(const std::vector<std::int32_t>& rows, float membership, bool retrain,
                   bool neverLessSevere = false);
   const PrecedentSet& precedents() const noexcept { return precedents_; }

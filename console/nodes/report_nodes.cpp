@@ -58,10 +58,8 @@ HRESULT addMenuItem(IContextMenuCallback* callback, long* allowed, const wchar_t
 }
 
 // The exports the report's row limit cut, each said in the same words, in one box.
-void showExportCuts(const std::vector<std::wstring>& texts) {
-  std::wstring text;
-  for (const std::wstring& cut : texts)
-    if (!cut.empty()) text += (text.empty() ? L"" : L"\n\n") + cut;
+// The Export's closing box: the files hold the table alone, so it names the run each is of.
+void showExported(const std::wstring& text) {
   if (!text.empty()) userDialogs().showMessage(nullptr, MessageIcon::Information, kExport, text, Modality::Application);
 }
 
@@ -228,12 +226,7 @@ HRESULT ClassificationGroup::OnMenuCommand(IConsole2* console, IConsoleNameSpace
   // Behind the progress window: a cluster listing every event writes millions of rows.
   const ReportExportOutcome outcome =
       exportReportWithProgress(QApplication::activeWindow(), *family_, *report_, chooser.chosenPath());
-  std::vector<std::wstring> cuts;
-  for (const ExportedCluster& exported : outcome.exported) {
-    cuts.push_back(exportOfEarlierAnalyzeText(exported.cluster, exported.rows));
-    cuts.push_back(exportCutText(exported.cluster, exported.rows));
-  }
-  showExportCuts(cuts);
+  showExported(exportedClustersText(chooser.chosenPath(), outcome.exported));
   showExportFailures(outcome.failures);
   return S_OK;
 }
@@ -311,8 +304,7 @@ HRESULT ClassificationGroupPreBuilt::OnMenuCommand(IConsole2* console, IConsoleN
   if (!file) return S_FALSE;
   const ClusterExportEnd end = exportClusterWithProgress(QApplication::activeWindow(), *report_, first, *file);
   if (end.kind != ClusterExportEnd::Kind::Written) return S_FALSE;
-  showExportCuts({exportOfEarlierAnalyzeText(shownClusterName(first), end.rows),
-                  exportCutText(shownClusterName(first), end.rows)});
+  showExported(exportedClustersText(L"", {{shownClusterName(first), *file, end.rows}}));
   return S_OK;
 }
 

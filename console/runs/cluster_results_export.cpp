@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <set>
 
 #include "analysis/datasource/source_factory.h"
 #include "analysis/runs/analyst_marks.h"
@@ -11,6 +12,7 @@
 #include "analysis/runs/cluster_classification_results.h"
 #include "analysis/runs/cluster_results_object.h"
 #include "analysis/runs/cluster_training.h"
+#include "analysis/runs/marks_since_listing.h"
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "analysis/store/model_tree.h"
 #include "analysis/store/results_database_lock.h"
@@ -37,15 +39,69 @@ constexpr const wchar_t* kMembershipHeader = L"Membership";
 constexpr const wchar_t* kVerdictHeader = L"Principal Variables";
 constexpr std::int32_t kPrincipalVariablesHidden = 0x100;
 
-// A field of the row read by name (ignoring case); VT_EMPTY when the table has no such column.
-class RowReader {
+// The results' rows in the order the Export writes them, the order their list shows them in: by
+// membership, ties by event, and an event the list marked since it read its rows at the
+// membership it was listed with (marks_since_listing.h), its row as it is now. Streams the table
+// in that order and fetches only the few marked rows by their event. Fields are read by name
+// (ignoring case); VT_EMPTY when the table has no such column.
+class ListedRows {
  public:
-  explicit RowReader(const ado::Recordset& rows) : rows_(rows) {}
-  std::int32_t indexOf(const std::wstring& name) const { return rows_.fields().indexOf(name); }
-  Variant value(std::int32_t index) const { return index < 0 ? Variant() : rows_.value(index); }
+  // select: "select e.*, ... from [<main table>] e", every row's fields.
+  ListedRows(const ComPtr<ado::Connection>& connection, const std::wstring& select, std::vector<ListedPlace> marked)
+      : connection_(connection), select_(select), marked_(std::move(marked)) {
+    ordered_ = makeCom<ado::Recordset>();
+    ordered_->open(select_ + L" order by e." + resultColumns::kMembership + L", e." + resultColumns::kEventId,
+                   connection_);
+    eventIndex_ = indexOf(resultColumns::kEventId);
+    membershipIndex_ = indexOf(resultColumns::kMembership);
+    for (const ListedPlace& place : marked_) markedEvents_.insert(place.event);
+    settle();
+  }
+  bool atEnd() const noexcept { return current_ == nullptr; }
+  void next() {
+    if (current_ == ordered_.get())
+      ordered_->moveNext();
+    else
+      ++nextMarked_;
+    settle();
+  }
+  std::int32_t indexOf(const std::wstring& name) const { return ordered_->fields().indexOf(name); }
+  Variant value(std::int32_t index) const { return index < 0 || !current_ ? Variant() : current_->value(index); }
 
  private:
-  const ado::Recordset& rows_;
+  ListedPlace placeInTable() const {
+    const Variant membership = ordered_->value(membershipIndex_);
+    return {toInt32(ordered_->value(eventIndex_)),
+            membership.isEmptyOrNull() ? std::nullopt : std::optional<double>(toDouble(membership, kLocaleEnglishUS))};
+  }
+  // Stands on the next row to write: the table's next one not marked since its listing, or a
+  // marked one listed before it.
+  void settle() {
+    while (!ordered_->eof() && markedEvents_.count(placeInTable().event) > 0) ordered_->moveNext();
+    for (; nextMarked_ < marked_.size(); ++nextMarked_) {
+      const ListedPlace& place = marked_[nextMarked_];
+      if (!ordered_->eof() && !listedBefore(place, placeInTable())) break;
+      markedRow_ = connection_->execute(select_ + L" where e." + resultColumns::kEventId + L" = ?",
+                                         {Variant(place.event)}, nullptr);
+      // An event removed since its listing has no row to write.
+      if (markedRow_ && !markedRow_->eof()) {
+        current_ = markedRow_.get();
+        return;
+      }
+    }
+    current_ = ordered_->eof() ? nullptr : ordered_.get();
+  }
+
+  ComPtr<ado::Connection> connection_;
+  std::wstring select_;
+  std::vector<ListedPlace> marked_;
+  std::set<std::int32_t> markedEvents_;
+  std::size_t nextMarked_ = 0;
+  ComPtr<ado::Recordset> ordered_;
+  ComPtr<ado::Recordset> markedRow_;
+  const ado::Recordset* current_ = nullptr;
+  std::int32_t eventIndex_ = -1;
+  std::int32_t membershipIndex_ = -1;
 };
 
 }  // namespace
@@ -134,7 +190,6 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
   const ResultsDatabaseUse reading(results.databasePath());
   auto connection = makeCom<ado::Connection>();
   connection->open(ado::makeJetConnectionString(results.databasePath()));
-  auto rows = makeCom<ado::Recordset>();
   const std::wstring table = storedMainTable(*connection, results.mainTable());
   ExportedRows exported;
   exported.limit = maxRows;
@@ -142,10 +197,11 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
   exported.madeBy = readResultsRunNotes(*connection).madeBy;
   if (const ComPtr<ado::Recordset> count = connection->execute(L"select count(*) from [" + table + L"]"))
     exported.events = toInt64(count->value(0));
-  rows->open(L"select e.*, " + markMembershipSql(table, L"e", classificationVerdictNames().reclassifiedEvent) +
-                 L" as " + kMarkColumn + L" from [" + table + L"] e order by e." + resultColumns::kMembership,
-             connection);
-  const RowReader reader(*rows);
+  // The rows as the results list shows them, also right after a mark made there.
+  ListedRows reader(connection,
+                    L"select e.*, " + markMembershipSql(table, L"e", classificationVerdictNames().reclassifiedEvent) +
+                        L" as " + kMarkColumn + L" from [" + table + L"] e",
+                    marksSinceListing(results.databasePath()));
   const std::int32_t membership = reader.indexOf(resultColumns::kMembership);
   const std::int32_t variety = reader.indexOf(resultColumns::kTopmostVariety);
   const std::int32_t summary = reader.indexOf(resultColumns::kTopmostSummary);
@@ -159,15 +215,15 @@ bool exportRows(const Classification& report, const ConcreteModel& model, const 
     columnIndexes.push_back({reader.indexOf(column), holdsModelNumbers(cluster.columns, column)});
 
   const auto writeRows = [&](const ContentSink& append) {
-    // Files of one report made on several days hold which run each is of.
-    if (exported.madeBy)
-      append(csvField(formatMessage(run_text::kExportedRunLine, {runNameText(*exported.madeBy)})) + "\r\n");
+    // The file is the table alone, its columns' names on its first line, so that whatever reads
+    // a table by its columns' names reads it; the run it is of is said beside it (the Export's
+    // box, the mail's body).
     Export2Csv csv;
     csv.openOnto(append, header, L",");
     InterruptionPace stopChecks(kRowsBetweenStopChecks);
     const std::int64_t toWrite = maxRows > 0 && maxRows < exported.events ? maxRows : exported.events;
     std::vector<std::wstring> cells;
-    for (std::int32_t row = 0; !rows->eof() && (maxRows < 1 || row < maxRows); ++row, rows->moveNext()) {
+    for (std::int32_t row = 0; !reader.atEnd() && (maxRows < 1 || row < maxRows); ++row, reader.next()) {
       stopChecks.step();
       if (progress && row % kRowsBetweenProgress == 0) progress(row, toWrite);
       cells.clear();

@@ -1,7 +1,7 @@
-// A cluster's classified events of a report as a CSV file (Export2Csv): when the results tell
-// which run made them, a first line naming it ("Results of the Analyze of <time> (<zone>), which
-// read <source>; period: ...; filter: ...", run_naming.h); then the membership, the
-// verdict when the report includes principal variables, then the report's source columns (with
+// A cluster's classified events of a report as a CSV file (Export2Csv), the table alone: the
+// columns' names on its first line (what every reader of a table by its columns' names takes for
+// them), the membership, the verdict when the report includes principal variables, then the
+// report's source columns (with
 // exhaustive search only those the model has; a model column's numbers as the results list
 // shows them, shownModelNumber), then the analyst's mark of the event ("Mark", markText of
 // analyst_marks.h, empty for an event not marked), the least typical event first. The file
@@ -45,8 +45,9 @@ struct ExportedRows {
   std::int64_t written = 0;
   std::int64_t events = 0;
   std::int32_t limit = 0;
-  // The run the results are of, as their notes tell it (none for results without notes), and
-  // whether they are of an earlier Analyze than the cluster's last (report_export.h sets it).
+  // The run the results are of, as their notes tell it (none for results without notes), which
+  // the file does not hold: what tells of the file names it (the Export's box, the mail's body).
+  // And whether they are of an earlier Analyze than the cluster's last (report_export.h sets it).
   std::optional<ResultsMadeBy> madeBy = {};
   bool ofEarlierAnalyze = false;
 };

@@ -64,6 +64,26 @@ std::wstring exportOfEarlierAnalyzeText(const std::wstring& cluster, const Expor
   return formatMessage(run_text::kExportOfEarlierAnalyze, {cluster, runNameText(*exported.madeBy)});
 }
 
+std::wstring exportedFileText(const std::wstring& cluster, const std::wstring& path, const ExportedRows& exported) {
+  const std::wstring rows = std::to_wstring(exported.written);
+  if (!exported.madeBy) return formatMessage(run_text::kExportedFileOfUnnamedRun, {path, rows, cluster});
+  return formatMessage(run_text::kExportedFileOfRun, {path, rows, cluster, runNameText(*exported.madeBy)});
+}
+
+std::wstring exportedClustersText(const std::wstring& folder, const std::vector<ExportedCluster>& exported) {
+  std::wstring text;
+  for (const ExportedCluster& cluster : exported) {
+    std::wstring paragraph =
+        exportedFileText(cluster.cluster, folder.empty() ? cluster.fileName : concatPath(folder, cluster.fileName),
+                         cluster.rows);
+    for (const std::wstring& note :
+         {exportOfEarlierAnalyzeText(cluster.cluster, cluster.rows), exportCutText(cluster.cluster, cluster.rows)})
+      if (!note.empty()) paragraph += L"\n" + note;
+    text += (text.empty() ? L"" : L"\n\n") + paragraph;
+  }
+  return text;
+}
+
 std::wstring exportCutText(const std::wstring& cluster, const ExportedRows& exported) {
   if (exported.written >= exported.events) return {};
   return L"The export of '" + cluster + L"' holds the " + std::to_wstring(exported.written) + L" least typical of its " +

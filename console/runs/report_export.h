@@ -17,6 +17,11 @@ class ConcreteModel;
 class ModelFamily;
 class RunNotificator;
 
+// What the user is told of each file an Export wrote, which holds the table alone: the file (as
+// the user knows it: path), how many rows it holds, of which cluster, and the Analyze its results
+// are of (run_naming.h), so that files of several days tell apart which run each is of.
+std::wstring exportedFileText(const std::wstring& cluster, const std::wstring& path, const ExportedRows& exported);
+
 // What the user is told of a cluster's export the report's row limit cut (written fewer rows
 // than the results hold): how much it holds, which limit cut it and where that is set. Empty
 // when nothing was cut.
@@ -54,6 +59,11 @@ struct ExportedCluster {
   std::wstring fileName;
   ExportedRows rows;
 };
+
+// The Export's closing box of a folder's files (or of one file, path given): for each cluster
+// written, exportedFileText followed by what exportOfEarlierAnalyzeText and exportCutText say of
+// it, a paragraph each.
+std::wstring exportedClustersText(const std::wstring& folder, const std::vector<ExportedCluster>& exported);
 
 struct ReportExportOutcome {
   std::vector<ExportedCluster> exported;

@@ -4,7 +4,8 @@
 // the Export within a second. Each file is written beside its name and takes it only once it is
 // whole (cluster_results_export.h), so a stopped Export leaves nothing under a name that was not
 // there before, and the window, which then waits for OK, says which files were not written. An
-// Export that ends closes the window by itself: the page says what the row limits cut.
+// Export that ends closes the window by itself: its closing box (report_export.h) names each
+// file's run and what the row limits cut.
 //
 // What the export throws outside a cluster's file (other than the interruption of a Stop) is
 // thrown once the window has closed. GUI thread only.

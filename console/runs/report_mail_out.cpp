@@ -101,8 +101,8 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   QString body = line(run_text::kMailBodyReport, toQString(report.name()));
   body += line(run_text::kMailBodyModel, toQString(family));
   if (cluster != family) body += line(run_text::kMailBodyCluster, toQString(cluster));
-  // The run the attached rows are of, as their file's first line names it; results without
-  // notes tell nothing of theirs, and the mail-out ends the run: just now.
+  // The run the attached rows are of, which the file (the table alone) does not say; results
+  // without notes tell nothing of theirs, and the mail-out ends the run: just now.
   body += line(run_text::kMailBodyAnalyzed,
                toQString(rows.madeBy ? runNameText(*rows.madeBy) : runTimeText(runClockNow())));
   if (rows.madeBy && !runId.empty() && rows.madeBy->run != runId)

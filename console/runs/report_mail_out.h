@@ -2,8 +2,8 @@
 // the report's maxRow2Export rows) attached to a message from MailFrom to the recipients of
 // MailTo (a list: smtp_mail.h) through MailSmtp (mailsettings.ini), each step listed as a
 // progress line. The message's body names the report, the model (and cluster), the run the
-// results are of as the attachment's first line does (run_naming.h: its time with the zone, what
-// it read, its period and filter), that they are of another Analyze when another run than
+// results are of, which the attachment (the table alone) does not hold (run_naming.h: its time
+// with the zone, what it read, its period and filter), that they are of another Analyze when another run than
 // runId made them (another process's replaced them), the events the results hold, the
 // findings of the analysis schemas among them (when the cluster has schemas), how many lines
 // of the source the run left out as damaged, and how many of the events the attachment holds,

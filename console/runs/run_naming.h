@@ -1,5 +1,5 @@
 // The words that name one Analyze wherever its results leave the console (the mail's body, the
-// first line of an exported file, the Export's box): when it ran with the zone of that time,
+// Export's box): when it ran with the zone of that time,
 // what it read, the report's period and its filter as the run applied them, so that the mails
 // and files of a report run every day over another log tell apart which day and which log each
 // holds, read in whatever zone.

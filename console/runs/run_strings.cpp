@@ -48,7 +48,9 @@ const wchar_t* const kPeriodFrom = L"from %1";
 const wchar_t* const kPeriodUpTo = L"up to %1";
 const wchar_t* const kPeriodLastDays = L"the last %1 days, from %2 to %3";
 const wchar_t* const kFilterWithoutText = L"(a filter that cannot be written as text)";
-const wchar_t* const kExportedRunLine = L"Results of the Analyze of %1";
+const wchar_t* const kExportedFileOfRun = L"%1 holds %2 of the events of '%3', from the Analyze of %4.";
+const wchar_t* const kExportedFileOfUnnamedRun =
+    L"%1 holds %2 of the events of '%3', from an Analyze that its results do not name.";
 const wchar_t* const kMailResultsOfAnotherAnalyze =
     L"These results are of another Analyze than the one this mail follows: of %1.";
 const wchar_t* const kExportOfEarlierAnalyze =

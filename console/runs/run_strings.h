@@ -63,8 +63,10 @@ extern const wchar_t* const kPeriodUpTo;
 // %1 the days, %2 and %3 the dates they run from and to.
 extern const wchar_t* const kPeriodLastDays;
 extern const wchar_t* const kFilterWithoutText;
-// The first line of an exported cluster's file: %1 the run's name (run_naming.h).
-extern const wchar_t* const kExportedRunLine;
+// In the Export's box, of each file written: %1 the file, %2 its rows, %3 the cluster, %4 the
+// name of the run its results are of (run_naming.h); without %4 for results that name no run.
+extern const wchar_t* const kExportedFileOfRun;
+extern const wchar_t* const kExportedFileOfUnnamedRun;
 // In the mail of results another run made (another process replaced them): %1 that run's name.
 extern const wchar_t* const kMailResultsOfAnotherAnalyze;
 // In the Export's box: %1 the cluster, %2 the name of the run its results are of.

@@ -125,6 +125,17 @@ bool nameTemporary(Temporary& temporary, const std::string& folder, const std::s
   return false;
 }
 
+// Makes the name just given to a saved file durable (a failure here no longer endangers either
+// version), then hands the file's lock on.
+HeldFile syncedFolderThen(const std::string& folder, HeldFile saved) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return saved;
+}
+
 // Writes a save's content to the temporary's descriptor: false with errno set when the file
 // takes no more; what it throws ends the save.
 using ContentWriter = std::function<bool(int fd)>;
@@ -178,19 +189,20 @@ std::optional<HeldFile> writeThenRename(const std::string& target, const std::ws
     if (placing != Placing::WhereNothingIs) return ::rename(temporary.path.c_str(), target.c_str()) == 0 ? 0 : errno;
     return renameNoReplace(fromUtf8(temporary.path), fromUtf8(target));
   };
+  // A nameless temporary takes the target's own name where nothing stands there: it never has a
+  // name of its own, so no crash leaves a whole copy beside the target. Where something does, it
+  // is named beside it for the rename, which replaces the target at once.
+  if (ok && temporary.path.empty()) {
+    if (nameHeldFile(temporary.file, target)) return syncedFolderThen(folder, std::move(temporary.file));
+    if (errno == EEXIST && placing == Placing::WhereNothingIs) return std::nullopt;
+  }
   const int failure = !ok ? code : !nameTemporary(temporary, folder, target) ? errno : placed();
   if (failure != 0) {
     removeTemporary();
     if (failure == EEXIST && placing == Placing::WhereNothingIs) return std::nullopt;
     throwSystemError(failure, "Cannot save '" + toUtf8(shown) + "'");
   }
-  // Make the rename itself durable; a failure here no longer endangers either version.
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return std::move(temporary.file);
+  return syncedFolderThen(folder, std::move(temporary.file));
 }
 
 ContentWriter writerOf(std::string_view bytes) {

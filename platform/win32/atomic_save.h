@@ -1,8 +1,13 @@
 // Atomic replacement of a file's content, for every document and setting the system saves.
 //
-// The bytes go to a uniquely named temporary file in the target's folder, which is flushed to
-// disk and then renamed over the target. Readers see the old content or the new one, never a
-// mix; a save that fails at any step leaves the old file as it was and removes the temporary.
+// The bytes go to a temporary file in the target's folder, which is flushed to disk and then
+// takes the target's name. Where the file system makes nameless files it has no name until then,
+// and takes the target's name itself when no file stands there; otherwise (and over a file that
+// is there) it is named ".<target>.XXXXXX" and renamed over the target: only a crash between
+// that naming and the rename (or, without nameless files, at any moment of the save) leaves a
+// temporary beside the target, which removeCutSaves takes away. Readers see the old content or
+// the new one, never a mix; a save that fails at any step leaves the old file as it was and
+// removes the temporary.
 // Thread-safe for different targets; concurrent saves of one target leave one of them whole.
 //
 // The temporary file is held by the saving process from the moment it has a name until the save

@@ -60,7 +60,7 @@ const std::vector<std::string> kOperations{
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "classify-report-stopped", "analyze-report-stopped", "clean-model",
-    "mark-events",
+    "mark-events", "export-cluster",
     "retrain-cluster",
     "create-family-initialised", "train-firewall",
     // A view's write into results cut, then a run's results put over them.

@@ -14,23 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/docs/whole_file.h"
+
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::IsEmpty;
+using docs_testing::readWhole;
 
 struct MarkdownLink {
   std::string target;  // as written: path, optionally #anchor
   int line = 0;
 };
-
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;

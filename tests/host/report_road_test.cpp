@@ -174,10 +174,17 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   const fs::path folder = registry_.folder().path() / "exports";
   dialogs_.paths = {fromUtf8(folder.string())};
   ASSERT_EQ(host_.command(report, kExportCommand), S_OK);
-  EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
-  const std::string exported = readFile(folder / (toUtf8(cluster) + ".csv"));
-  EXPECT_EQ(exported.rfind("\"Results of the Analyze of ", 0), 0u) << "the first line names the run";
-  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 2) << "the run, a header and a line per row";
+  // The file is the table alone; the closing box names the run its results are of.
+  const fs::path file = folder / (toUtf8(cluster) + ".csv");
+  ASSERT_EQ(dialogs_.messageTexts().size(), 1u);
+  EXPECT_EQ(dialogs_.messageTexts()[0].rfind(fromUtf8(file.string()) + L" holds " + std::to_wstring(events) +
+                                                 L" of the events of '" + cluster + L"', from the Analyze of ",
+                                             0),
+            0u)
+      << toUtf8(dialogs_.messageTexts()[0]);
+  const std::string exported = readFile(file);
+  EXPECT_EQ(exported.rfind("Membership,", 0), 0u) << "the columns' names come first";
+  EXPECT_EQ(std::count(exported.begin(), exported.end(), '\n'), events + 1) << "a header and a line per row";
   EXPECT_NE(exported.find("\"0.0100000\""), std::string::npos);
   EXPECT_NE(exported.find(",\"Bad (0.0100000)\"\r\n"), std::string::npos) << "the Export says the mark";
 
@@ -203,7 +210,7 @@ TEST_F(ReportRoad, ACiscoLogFamilyIsReportedMarkedExportedAndMailed) {
   ASSERT_EQ(host_.command(report, kExportCommand), S_OK);
   EXPECT_TRUE(attachment->body == readFile(folder / "again" / (toUtf8(cluster) + ".csv")))
       << "the message carries the report's export";
-  EXPECT_EQ(dialogs_.messageTexts(), std::vector<std::wstring>{});
+  EXPECT_EQ(dialogs_.messageTexts().size(), 2u) << "each Export's closing box, and nothing else";
 }
 
 }  // namespace

@@ -36,6 +36,28 @@ namespace text = results_text;
 // The verdict column is as wide as one and a half other columns.
 constexpr std::int32_t kVerdictColumnWidth = 3 * 150 / 2;
 
+using Findings = ClusterClassificationResults::Findings;
+
+// What lies beyond the rows of the findings, with the cause: the row limit, or the analyst's own
+// milder marks, which moved events down the list.
+std::wstring unlistedFindingsLine(const Findings& found, const std::wstring& rows) {
+  const std::wstring unlisted = std::to_wstring(found.unlistedFindings), all = std::to_wstring(found.findings);
+  if (found.unlistedFindingsMarkedMilder == 0) return formatMessage(text::kUnlistedFindingsTitle, {unlisted, all, rows});
+  if (found.unlistedFindingsMarkedMilder == found.unlistedFindings)
+    return formatMessage(text::kUnlistedFindingsMarkedTitle, {unlisted, all, rows});
+  return formatMessage(text::kUnlistedFindingsPartlyMarkedTitle,
+                       {unlisted, all, rows, std::to_wstring(found.unlistedFindingsMarkedMilder)});
+}
+
+std::wstring unlistedEventsLine(const Findings& found) {
+  const std::wstring unlisted = std::to_wstring(found.unlistedEvents), all = std::to_wstring(found.events);
+  const std::int64_t marked = found.unlistedEventsMarkedMilder;
+  if (marked == 0) return formatMessage(text::kUnlistedEventsTitle, {unlisted, all});
+  if (marked == found.unlistedEvents) return formatMessage(text::kUnlistedEventsMarkedTitle, {unlisted, all});
+  return formatMessage(text::kUnlistedEventsPartlyMarkedTitle,
+                       {unlisted, all, std::to_wstring(marked), std::to_wstring(found.unlistedEvents - marked)});
+}
+
 }  // namespace
 
 ClassifResultsController::ClassifResultsController(ClassificationPtr report, ConcreteModelPtr model,
@@ -249,11 +271,9 @@ void ClassifResultsController::ShowResultsTitle(const std::optional<ResultsViewR
   const ClusterClassificationResults::Findings found = read ? read->findings : results_->findings();
   const std::wstring rows = std::to_wstring(settings_.maxEvents2Show);
   if (found.unlistedFindings > 0)
-    lines.push_back(formatMessage(text::kUnlistedFindingsTitle,
-                                  {std::to_wstring(found.unlistedFindings), std::to_wstring(found.findings), rows}));
+    lines.push_back(unlistedFindingsLine(found, rows));
   else if (found.unlistedEvents > 0)
-    lines.push_back(formatMessage(text::kUnlistedEventsTitle,
-                                  {std::to_wstring(found.unlistedEvents), std::to_wstring(found.events)}));
+    lines.push_back(unlistedEventsLine(found));
   else if (found.unlistedRows > 0)
     lines.push_back(formatMessage(text::kUnlistedRowsTitle,
                                   {std::to_wstring(found.unlistedRows), std::to_wstring(found.rows), rows}));

@@ -11,6 +11,16 @@ const wchar_t* const kUnlistedFindingsTitle =
     L"         %1 of %2 findings lie beyond the %3 rows listed (Maximum number of reported events)";
 const wchar_t* const kUnlistedEventsTitle =
     L"         Every finding is listed; %1 of their %2 events are not (Maximum number of reported events)";
+const wchar_t* const kUnlistedEventsMarkedTitle =
+    L"         Every finding is listed but %1 of their %2 events, which the analyst marked milder";
+const wchar_t* const kUnlistedEventsPartlyMarkedTitle =
+    L"         Every finding is listed but %1 of their %2 events: %3 the analyst marked milder, %4 beyond the rows "
+    L"listed (Maximum number of reported events)";
+const wchar_t* const kUnlistedFindingsMarkedTitle =
+    L"         %1 of %2 findings lie beyond the %3 rows listed: the analyst marked each of their events milder";
+const wchar_t* const kUnlistedFindingsPartlyMarkedTitle =
+    L"         %1 of %2 findings lie beyond the %3 rows listed (Maximum number of reported events); the analyst "
+    L"marked each event of %4 of them milder";
 const wchar_t* const kUnlistedRowsTitle =
     L"         %1 of %2 events lie beyond the %3 rows listed (Maximum number of reported events)";
 const wchar_t* const kChartsCutTitle =

@@ -15,6 +15,14 @@ extern const wchar_t* const kUnlistedFindingsTitle;
 // the list lie beyond the %3 rows listed.
 extern const wchar_t* const kUnlistedRowsTitle;
 extern const wchar_t* const kUnlistedEventsTitle;
+// The same where the analyst's milder marks (Mark as Good, a milder severity) moved events
+// beyond the rows: all of them (%1 of the %2 events), or %3 of the %1 (%4 for the row limit).
+extern const wchar_t* const kUnlistedEventsMarkedTitle;
+extern const wchar_t* const kUnlistedEventsPartlyMarkedTitle;
+// The same of findings: every event of all %1 unlisted findings (of %2; %3 rows) marked milder,
+// or of %4 of them.
+extern const wchar_t* const kUnlistedFindingsMarkedTitle;
+extern const wchar_t* const kUnlistedFindingsPartlyMarkedTitle;
 // The line of a title that says its results are of a stopped run (formatMessage; %1 the events
 // they keep), a line of each else the stop cut following it; and the start of any other line of
 // a title.

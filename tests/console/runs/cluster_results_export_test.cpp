@@ -14,6 +14,7 @@
 #include "platform/ui/user_dialogs.h"
 #include "platform/win32/folder_lock.h"
 #include "tests/console/runs/cluster_results_fixture.h"
+#include "tests/console/runs/table_readers.h"
 
 namespace orvane {
 namespace {
@@ -25,7 +26,7 @@ struct ClusterResultsExport : testing::ClassifiedReport {
     const fs::path file = root / "out" / "cluster.csv";
     fs::create_directories(file.parent_path());
     EXPECT_TRUE(exportClusterResults(*report, *model, file.wstring(), maxRows, &counted));
-    return testing::belowRunLine(readFile(file));
+    return testing::exportedTable(readFile(file));
   }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -51,6 +52,18 @@ TEST_F(ClusterResultsExport, WritesTheLeastTypicalRowsUpToTheLimitAsTheGoldenFil
   EXPECT_EQ(lines(exported(0)).size(), 251u);
   EXPECT_EQ(counted.written, 250);
   EXPECT_EQ(counted.events, 250);
+}
+
+// A user's script reads the file as a table by its columns' names, with its reader's defaults:
+// the names are the columns' and every event is a record, the odd cells (no membership, a host
+// holding a comma) included.
+TEST_F(ClusterResultsExport, ReadersOfATableByItsColumnsNamesTakeTheNamesAndEveryRow) {
+  fillResults(150);
+  const fs::path file = root / "out" / "cluster.csv";
+  exported(0);
+  std::vector<std::string> hosts{"h0", "h0", "a,b"};
+  for (int i = 0; i < 150; ++i) hosts.push_back("h" + std::to_string(i));
+  testing::expectReadAsTable(file, {"Membership", "host", "proto", "port", "bytes", "Mark"}, hosts);
 }
 
 TEST_F(ClusterResultsExport, ColumnsFollowPrincipalVariablesAndExhaustiveSearch) {
@@ -139,7 +152,7 @@ TEST_F(ClusterResultsExport, TheUserChoosesTheFileWhileNoRunWouldWaitForTheChoic
   EXPECT_TRUE(chooser.asked);
   EXPECT_TRUE(chooser.folderFree) << "the results' folder was held while the user chose";
   EXPECT_EQ(counted.written, 10);
-  EXPECT_EQ(lines(testing::belowRunLine(readFile(file))).size(), 11u);
+  EXPECT_EQ(lines(testing::exportedTable(readFile(file))).size(), 11u);
 }
 
 // The export is the attachment of the mailed report too: a value a log put into an event never

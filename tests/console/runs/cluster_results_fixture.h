@@ -94,12 +94,11 @@ struct ClassifiedReport : TrainedReport {
   std::shared_ptr<ClusterClassificationResults> results;
 };
 
-// The text of an exported file below its first line, which names the Analyze its results are of
-// (a classification made them); a file without that line fails the test.
-inline std::string belowRunLine(const std::string& text) {
-  EXPECT_EQ(text.rfind("\"Results of the Analyze of ", 0), 0u) << text.substr(0, 200);
-  const auto end = text.find("\r\n");
-  return end == std::string::npos ? std::string() : text.substr(end + 2);
+// The text of an exported file, which is the table alone: its first line the columns' names,
+// starting with "Membership"; a file with anything above them fails the test.
+inline std::string exportedTable(const std::string& text) {
+  EXPECT_EQ(text.rfind("Membership,", 0), 0u) << text.substr(0, 200);
+  return text;
 }
 
 }  // namespace orvane::testing

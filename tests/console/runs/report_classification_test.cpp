@@ -20,6 +20,7 @@
 #include "console/shell/export_to_csv.h"
 #include "platform/oleaut/utf8.h"
 #include "tests/console/runs/cluster_results_fixture.h"
+#include "tests/console/runs/table_readers.h"
 #include "tests/required_test_services.h"
 #include "tests/smtp_test_sink.h"
 #include "tests/support/scoped_locale.h"
@@ -235,10 +236,10 @@ TEST_F(ReportOfTwoClusters, AnAnalyzeOfAnotherSourceStoppedBetweenClustersSaysWh
 }
 
 // The report's Analyze of another day's log, its own filter set, stopped between its clusters:
-// each cluster's exported file names the run its results are of (time with its zone, the log,
-// the period and the filter), and the Export's box says which cluster's results are of an
-// earlier Analyze.
-TEST_F(ReportOfTwoClusters, TheExportOfTwoRunsOverTwoLogsNamesEachFilesRun) {
+// each cluster's exported file is the table alone, and the Export's box names the run each file's
+// results are of (time with its zone, the log, the period and the filter), and which cluster's
+// results are of an earlier Analyze.
+TEST_F(ReportOfTwoClusters, TheExportOfTwoRunsOverTwoLogsNamesEachFilesRunInItsBox) {
   const std::optional<RunOutcomeRecord> earlier = loadAnalyzeOutcome(*report, cluster(0));
   ASSERT_TRUE(earlier);
   readNextDay();
@@ -258,31 +259,30 @@ TEST_F(ReportOfTwoClusters, TheExportOfTwoRunsOverTwoLogsNamesEachFilesRun) {
   const fs::path folder = root / "export";
   const ReportExportOutcome outcome = exportReportClusters(*family, *report, folder.wstring());
   ASSERT_EQ(outcome.exported.size(), 2u);
-  const auto firstLine = [&](std::size_t index) {
-    const std::string file = readFile(folder / toUtf8(outcome.exported[index].fileName));
-    return file.substr(0, file.find("\r\n"));
-  };
-  const std::wstring today = L"Results of the Analyze of " + runTimeText(latest->at) + L", which read " +
-                             (root / "next" / "train.csv").wstring() + L"; period: all data; filter: " +
-                             reportFilterText(settings.filter);
-  const std::wstring yesterday = L"Results of the Analyze of " + runTimeText(earlier->at) + L", which read " +
-                                 (root / "data" / "train.csv").wstring() + L"; period: all data";
-  EXPECT_EQ(firstLine(0), csvField(today));
-  EXPECT_EQ(firstLine(1), csvField(yesterday));
+  for (const ExportedCluster& exported : outcome.exported) {
+    const std::string file = testing::exportedTable(readFile(folder / toUtf8(exported.fileName)));
+    EXPECT_EQ(file.find("Analyze"), std::string::npos) << "the run is named beside the file, not in it";
+  }
+  const std::wstring today = runTimeText(latest->at) + L", which read " + (root / "next" / "train.csv").wstring() +
+                             L"; period: all data; filter: " + reportFilterText(settings.filter);
+  const std::wstring yesterday =
+      runTimeText(earlier->at) + L", which read " + (root / "data" / "train.csv").wstring() + L"; period: all data";
   EXPECT_NE(today.find(L" (UTC"), std::wstring::npos) << "the time names its zone";
-  // The rows follow under their header, as before.
-  EXPECT_EQ(readFile(folder / toUtf8(outcome.exported[0].fileName)).find("\r\nMembership,"), firstLine(0).size());
-
+  const auto fileOf = [&](std::size_t index, const std::wstring& run) {
+    const ExportedCluster& exported = outcome.exported[index];
+    return (folder / toUtf8(exported.fileName)).wstring() + L" holds " + std::to_wstring(exported.rows.written) +
+           L" of the events of '" + exported.cluster + L"', from the Analyze of " + run + L".";
+  };
   EXPECT_FALSE(outcome.exported[0].rows.ofEarlierAnalyze);
   EXPECT_TRUE(outcome.exported[1].rows.ofEarlierAnalyze);
-  EXPECT_EQ(exportOfEarlierAnalyzeText(outcome.exported[0].cluster, outcome.exported[0].rows), L"");
-  EXPECT_EQ(exportOfEarlierAnalyzeText(outcome.exported[1].cluster, outcome.exported[1].rows),
-            L"The export of '" + cluster(1).displayName() + L"' holds results of an earlier Analyze than its last one: "
-            L"of " + yesterday.substr(std::wstring(L"Results of the Analyze of ").size()) + L".");
+  EXPECT_EQ(exportedClustersText(folder.wstring(), outcome.exported),
+            fileOf(0, today) + L"\n\n" + fileOf(1, yesterday) + L"\nThe export of '" + cluster(1).displayName() +
+                L"' holds results of an earlier Analyze than its last one: of " + yesterday + L".");
 }
 
 // The mails of one report analysed on two days over each day's log: each body names its run as
-// the results do (the time with its zone, the log, the period), and so does its attachment.
+// the results do (the time with its zone, the log, the period); its attachment is the table
+// alone, as csv.DictReader and pandas.read_csv with their defaults read it.
 TEST_F(ReportOfTwoClusters, TheMailsOfTwoRunsOverTwoLogsNameEachRun) {
   const auto sink = test_services::smtpSink();
   ORVANE_NEED_TEST_SERVICE(sink.running(), "no SMTP sink (scripts/test-services start BUILD_DIR)");
@@ -308,7 +308,16 @@ TEST_F(ReportOfTwoClusters, TheMailsOfTwoRunsOverTwoLogsNameEachRun) {
     EXPECT_NE(body.find("\r\nAnalyzed: " + toUtf8(run) + "\r\n"), std::string::npos) << body;
     const auto* attachment = mails[i].attachment("orvane2export.csv");
     ASSERT_NE(attachment, nullptr);
-    EXPECT_EQ(attachment->body.substr(0, attachment->body.find("\r\n")), csvField(L"Results of the Analyze of " + run));
+    // Every event of the cluster's results: the events of its one host.
+    const std::string counted = "\r\nEvents in the results: ";
+    ASSERT_NE(body.find(counted), std::string::npos) << body;
+    const std::size_t events = std::stoul(body.substr(body.find(counted) + counted.size()));
+    ASSERT_GT(events, 0u);
+    const std::string host = toUtf8(cluster(i % 2).displayName()).find("h0") != std::string::npos ? "h0" : "h1";
+    const fs::path file = root / ("attachment-" + std::to_string(i) + ".csv");
+    writeFile(file, attachment->body);
+    testing::expectReadAsTable(file, {"Membership", "host", "proto", "port", "bytes", "Mark"},
+                               std::vector<std::string>(events, host));
   }
   EXPECT_NE(named[0], named[1]);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "console/nodes/report_nodes.h"
 #include "console/runs/report_export_with_progress.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/ui/qt_user_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/console/runs/cluster_results_fixture.h"
 
@@ -59,7 +61,7 @@ TEST_F(ReportExport, ClashingNamesGetASuffixAndAClusterWithoutResultsIsListed) {
                                      (classifiedFirst ? L" (2).csv" : L".csv"));
   ASSERT_TRUE(fs::exists(written));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-  EXPECT_EQ(testing::belowRunLine(readFile(written)).substr(0, 11), "Membership,");
+  EXPECT_EQ(testing::exportedTable(readFile(written)).substr(0, 11), "Membership,");
 }
 
 // A report's Export holds the rows its results list shows of each cluster, for a custom family
@@ -80,7 +82,7 @@ TEST_F(ReportExport, TheReportedEventsLimitCutsACustomFamilysExportAndTheUserIsT
   EXPECT_EQ(outcome.exported[0].rows.events, 13);
   EXPECT_EQ(outcome.exported[0].rows.limit, 4);
   const auto lines = [&file] {
-    const std::string text = testing::belowRunLine(readFile(file));
+    const std::string text = testing::exportedTable(readFile(file));
     return std::count(text.begin(), text.end(), '\n');
   };
   EXPECT_EQ(lines(), 5) << "a header and the 4 rows";
@@ -89,14 +91,28 @@ TEST_F(ReportExport, TheReportedEventsLimitCutsACustomFamilysExportAndTheUserIsT
             L"reported events\" is 4. Set a larger number on the report's page to export more of them.");
   EXPECT_EQ(exportCutText(L"edge", ExportedRows{13, 13, 500}), L"") << "nothing cut, nothing to say";
 
-  // The report's node: the folder chosen, the files written, and the cut said in one box.
+  // The report's node: the folder chosen, the files written, and in one closing box the file with
+  // the run its results are of (the file holds the table alone), then the cut.
   fs::remove(file);
   const ModelFamilyPtr owner(family.get(), [](ModelFamily*) {});
   ClassificationGroup node(owner, owner->findClassification(L"daily")->second);
   dialogs.paths = {folder.wstring()};
   EXPECT_EQ(node.OnMenuCommand(nullptr, nullptr, ClassificationGroup::kExportCommand, nullptr), S_OK);
   EXPECT_EQ(lines(), 5);
-  EXPECT_EQ(dialogs.messageTexts(), std::vector<std::wstring>{exportCutText(model->displayName(), outcome.exported[0].rows)});
+  const std::wstring fileText = exportedFileText(model->displayName(), file.wstring(), outcome.exported[0].rows);
+  EXPECT_EQ(fileText.rfind(file.wstring() + L" holds 4 of the events of '" + model->displayName() +
+                               L"', from the Analyze of ",
+                           0),
+            0u)
+      << toUtf8(fileText);
+  EXPECT_EQ(dialogs.messageTexts(),
+            std::vector<std::wstring>{fileText + L"\n" + exportCutText(model->displayName(), outcome.exported[0].rows)});
+  ASSERT_EQ(dialogs.shown.size(), 2u) << "the folder chooser, then the box";
+  const std::unique_ptr<QMessageBox> box =
+      makeMessageBox(nullptr, dialogs.shown[1].icon, dialogs.shown[1].caption, dialogs.shown[1].text, QMessageBox::Ok);
+  box->show();
+  QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+  box->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/export_closing_box.png"));
 }
 
 // What the progress window did during an Export: seen up, its lines once ended, and how long a
@@ -172,7 +188,7 @@ TEST_F(LargeReportExport, WritesBehindTheProgressWindowAndAStopLeavesNothingUnde
     EXPECT_TRUE(whole.seen) << "written behind the progress window";
     ASSERT_EQ(end.kind, ClusterExportEnd::Kind::Written);
     EXPECT_EQ(end.rows.written, kEvents);
-    const std::string text = testing::belowRunLine(readFile(file));
+    const std::string text = testing::exportedTable(readFile(file));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kEvents + 1);
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"report.csv"});
   }

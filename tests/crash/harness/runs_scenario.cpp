@@ -29,10 +29,12 @@
 #include "console/pages/results/last_analyze_lines.h"
 #include "console/runs/baseline_training.h"
 #include "console/runs/cluster_classification_run.h"
+#include "console/runs/cluster_results_export.h"
 #include "console/runs/report_classification.h"
 #include "console/runs/run_strings.h"
 #include "console/nodes/model_family_nodes.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/atomic_save.h"
 #include "tests/analysis/store/model_document_fixtures.h"
 #include "tests/analysis/store/port_results.h"
 
@@ -57,7 +59,8 @@ const std::vector<std::string> kRunOperations{"classify-report",
                                               "create-family-initialised",
                                               "train-firewall",
                                               "sort-results-then-classify",
-                                              "mark-events-then-classify"};
+                                              "mark-events-then-classify",
+                                              "export-cluster"};
 // Events of the run whose results the check puts over those a view's cut write left.
 constexpr int kPublishedEvents = 700;
 
@@ -77,6 +80,17 @@ constexpr int kSecondSourceEvents = 600;
 bool isCutViewWrite(const std::string& name) {
   return name == "sort-results-then-classify" || name == "mark-events-then-classify";
 }
+
+// Where the user exports h0's results: over a file of theirs, and under a new name. Outside the
+// models folder, as the user's own folder is.
+fs::path exportFolder() { return modelsFolder().parent_path() / "exports"; }
+fs::path exportedOver() { return exportFolder() / "h0.csv"; }
+fs::path exportedNew() { return exportFolder() / "h0 new.csv"; }
+// The whole export of h0, written once before the run.
+fs::path wholeExport() { return modelsFolder().parent_path() / "whole-export.csv"; }
+constexpr char kUsersFile[] = "the user's own file\r\n";
+// Whether the run's file system made nameless files ("nameless") or not ("named").
+fs::path exportFileSystem() { return modelsFolder().parent_path() / "export-file-system.txt"; }
 
 fs::path firewallFolder() { return modelsFolder() / "Firewall Traffic"; }
 fs::path edgeFolder() { return firewallFolder() / "Edge"; }
@@ -591,6 +605,36 @@ std::string checkMarks(FileSystemSimpleModelTree& tree) {
   return {};
 }
 
+void exportCluster(ModelFamily& family, const fs::path& file) {
+  if (!exportClusterResults(daily(family), firstCluster(family), file.wstring(), 0))
+    throw std::runtime_error("the Export of h0 did not write " + file.string());
+}
+
+// Each file is the user's as it was, missing (the new one), or the whole Export; a copy the cut
+// left beside one (named while the file system makes no nameless files, or between its naming
+// and its rename) the next Export of that file takes away, writing it whole.
+std::string checkExport(FileSystemSimpleModelTree& tree) {
+  const std::string whole = readFile(wholeExport());
+  if (fs::exists(exportedOver()) && readFile(exportedOver()) != kUsersFile && readFile(exportedOver()) != whole)
+    return "the user's file is neither as it was nor the whole Export";
+  if (fs::exists(exportedNew()) && readFile(exportedNew()) != whole) return "the new file is not the whole Export";
+  if (!fs::exists(exportedOver())) return "the user's file is gone";
+  // A file made where none stood takes its name straight from nameless: no copy of it is ever
+  // named beside it.
+  if (readFile(exportFileSystem()) == "nameless")
+    for (const fs::directory_entry& entry : fs::directory_iterator(exportFolder()))
+      if (savedFileOfTemporary(entry.path().filename().wstring()) == exportedNew().filename().wstring())
+        return "a copy of the new file stays beside it: " + entry.path().string();
+  if (cutSaveLeftBelow(exportFolder()).empty()) return {};
+  ModelFamily& net = familyOf(tree, L"Net1");
+  for (const fs::path& file : {exportedOver(), exportedNew()}) exportCluster(net, file);
+  if (const std::string left = cutSaveLeftBelow(exportFolder()); !left.empty()) return "after the next Export, " + left;
+  if (readFile(exportedOver()) != whole || readFile(exportedNew()) != whole) return "the next Export did not write whole";
+  std::size_t files = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(exportFolder())) ++files;
+  return files == 2 ? std::string() : "the export folder holds " + std::to_string(files) + " files, not 2";
+}
+
 std::string checkRetrain(FileSystemSimpleModelTree& tree) {
   ModelFamily& net = familyOf(tree, L"Net1");
   ConcreteModel& model = firstCluster(net);
@@ -694,6 +738,10 @@ void prepareRun(const std::string& name) {
     QuietNotificator whole;
     for (const TrainResult& row : classifyAllClusters({report, net, whole}))
       if (!row.successful) throw std::runtime_error("the Analyze before the clean failed");
+  } else if (name == "export-cluster") {
+    classify(net, model)->releaseResults();
+    exportCluster(net, wholeExport());
+    writeFile(exportedOver(), kUsersFile);
   } else if (name == "mark-events" || isCutViewWrite(name)) {
     classify(net, model)->releaseResults();
     writeFile(viewedResults(), resultsOf(net, model).string() + "\n" + toUtf8(clusterMainTableName(model)) + "\n");
@@ -709,6 +757,7 @@ void runRun(const std::string& name, void (*arm)()) {
     trainFirewall(edge);
     return;
   }
+  if (name == "export-cluster") writeFile(exportFileSystem(), ::getenv("ORVANE_CRASH_REFUSE_NAMELESS") ? "named" : "nameless");
   FileSystemSimpleModelTree tree(typeFolder().wstring());
   ModelFamily& net = familyOf(tree, L"Net1");
   ConcreteModel& model = firstCluster(net);
@@ -736,6 +785,8 @@ void runRun(const std::string& name, void (*arm)()) {
     ClusterClassificationResults results(daily(net), model, columns, true);
     results.setColumns({L"port", L"bytes"}, false);
     if (results.sortByColumn(2) != 0) throw std::runtime_error("the results did not sort");
+  } else if (name == "export-cluster") {
+    for (const fs::path& file : {exportedOver(), exportedNew()}) exportCluster(net, file);
   } else if (name == "retrain-cluster") {
     std::vector<TrainResult> rows;
     trainSingleCluster({&net, nullptr}, model, rows);
@@ -801,6 +852,8 @@ std::string checkRun(const std::string& name) {
     problem = checkClean(tree);
   else if (name == "mark-events")
     problem = checkMarks(tree);
+  else if (name == "export-cluster")
+    problem = checkExport(tree);
   else if (isCutViewWrite(name))
     problem = checkViewOfNewResults(tree);
   else if (name == "retrain-cluster")

@@ -22,6 +22,10 @@
 //                          new run's results over them at once, as another process does
 //                          before any start repairs what the cut left, and opens them
 //   mark-events-then-classify   mark-events, checked the same way
+//   export-cluster         h0's results exported into a folder of the user's outside the models
+//                          folder, over a file there and under a new name: each file the user's
+//                          as it was (or missing) or the whole Export, and a copy the cut left
+//                          beside one is taken away by the next Export of it
 //   retrain-cluster        h0 retrained
 //   create-family-initialised  a family made from a model type, with its first settings and
 //                          cluster

@@ -72,8 +72,7 @@ TEST_F(FirewallAnalysisRoad, AfterARestartARenamedFamilysResultsShowAndExportSay
   dialogs.paths = {fromUtf8(file.string())};
   ClassificationGroupPreBuilt node(family, report);
   EXPECT_EQ(node.OnMenuCommand(nullptr, nullptr, kExportCommand, nullptr), S_OK);
-  EXPECT_EQ(lineCount(file), static_cast<std::size_t>(kReportedEvents) + 2)
-      << "the line naming the run, a header and a line per event";
+  EXPECT_EQ(lineCount(file), static_cast<std::size_t>(kReportedEvents) + 1) << "a header and a line per event";
   ASSERT_FALSE(dialogs.messageTexts().empty());
   const std::wstring told = dialogs.messageTexts().back();
   EXPECT_NE(told.find(L"the " + std::to_wstring(kReportedEvents) + L" least typical of its " +

@@ -19,6 +19,7 @@
 #include "analysis/filter/event_filter_clause.h"
 #include "console/nodes/concrete_model_node.h"
 #include "console/pages/clusters/event_properties_dialog.h"
+#include "console/runs/cluster_results_export.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/oleaut/safe_array_vector.h"
@@ -55,6 +56,15 @@ class ResultsView : public testing::ResultsViewTest {
     const std::int32_t count = toInt32(getProperty(*category(ResultsController::kColumnsCategory), L"Count"));
     for (std::int32_t i = 0; i < count; ++i) names.push_back(toText(getProperty(*columnItem(ResultsController::kFirstColumnItem + i), L"name")));
     return names;
+  }
+
+  // The title's lines beyond those of the runs once the page lists `rows` rows.
+  std::wstring listRows(const wchar_t* rows) {
+    const ComPtr<Dispatch> limit =
+        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
+    putProperty(*limit, L"value", Variant(rows));
+    EXPECT_TRUE(controller->OnStringChanged(limit));
+    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
   }
 
   std::shared_ptr<ClassifResultsController> controller;
@@ -398,13 +408,6 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
   }
   show(model, true);
   EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")), L"") << "the 500 rows hold them all";
-  const auto listRows = [&](const wchar_t* rows) {
-    const ComPtr<Dispatch> limit =
-        item(ResultsController::kOtherCategory, L"findStringProperty", ResultsController::kMaxShownItem);
-    putProperty(*limit, L"value", Variant(rows));
-    EXPECT_TRUE(controller->OnStringChanged(limit));
-    return testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText"));
-  };
   // The first 10 rows hold events of the first scan, and event 5 of the burst too.
   EXPECT_EQ(listRows(L"10"),
             L"         1 of 3 findings lie beyond the 10 rows listed (Maximum number of reported events)");
@@ -418,6 +421,90 @@ TEST_F(ResultsView, TheListSaysWhenFindingsLieBeyondItsRows) {
             L"         31 of 60 events lie beyond the 29 rows listed (Maximum number of reported events)")
       << "every event found is listed, the other events are not";
   EXPECT_EQ(listRows(L"60"), L"") << "every event is listed";
+  controller->ReleaseResults();
+}
+
+// The cells of each line of an exported file but its header: the membership and the mark, as
+// the list shows them.
+std::vector<std::pair<std::wstring, std::wstring>> exportedMembershipsAndMarks(const std::filesystem::path& file) {
+  const auto unquoted = [](std::string cell) {
+    return fromUtf8(cell.size() >= 2 && cell.front() == '"' ? cell.substr(1, cell.size() - 2) : cell);
+  };
+  const std::string text = store_testing::StoreFolderFixture::readFile(file);
+  std::vector<std::pair<std::wstring, std::wstring>> rows;
+  for (std::size_t at = text.find("\r\n") + 2; at < text.size(); at = text.find("\r\n", at) + 2) {
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    rows.emplace_back(unquoted(line.substr(0, line.find(','))), unquoted(line.substr(line.rfind(',') + 1)));
+  }
+  return rows;
+}
+
+// A Good mark on a finding's event (README's steps 9 and 10): the list keeps the event where it
+// stood, its mark in its last column, and an Export right after holds the rows the list shows;
+// once the list reads its rows again, the event stands where the mark put it, beyond the rows,
+// and the title says that the analyst's mark, not the row limit, put it there. The Export then
+// follows the list again.
+TEST_F(ResultsView, AfterAGoodMarkTheExportHoldsTheListedRowsAndTheTitleNamesTheMark) {
+  show(trainedCluster(), true);
+  controller->onButtonClicked(1002, true);
+  ASSERT_TRUE(controller->results());
+  controller->ReleaseResults();
+  {
+    // A scan of events 1 to 30, found and put first.
+    auto connection = makeCom<ado::Connection>();
+    connection->open(ado::makeJetConnectionString(clusterDatabasePath(report->folderPath(), *model)));
+    const std::wstring main = L"[" + clusterMainTableName(*model) + L"]";
+    connection->execute(L"insert into [" + clusterMainTableName(*model) + L"_Aspects] select orvane_EventID, 0, "
+                        L"'Slow scan recognition', 'scan of 10.0.0.1' from " + main + L" where orvane_EventID <= 30");
+    connection->execute(L"update " + main + L" set membership = 0 where orvane_EventID <= 30");
+    connection->close();
+  }
+  show(model, true);
+  EXPECT_EQ(listRows(L"30"), L"         30 of 60 events lie beyond the 30 rows listed (Maximum number of reported events)")
+      << "the 30 rows hold the scan";
+
+  const std::shared_ptr<ShownClusterResults> rows = controller->results();
+  ASSERT_TRUE(rows);
+  // The membership and the mark of each row the list shows.
+  const auto listed = [](ShownClusterResults& list) {
+    std::vector<std::pair<std::wstring, std::wstring>> cells;
+    for (std::int32_t row = 0; row < list.rowCount(); ++row) {
+      Variant data;
+      list.fetchRow(row, data);
+      const std::vector<Variant>& values = data.array().data();
+      cells.emplace_back(toText(values.front()), toText(values.back()));
+    }
+    return cells;
+  };
+  rows->handleMenuCommand(kMarkAsGoodCommand, 4);
+  const std::vector<std::pair<std::wstring, std::wstring>> shown = listed(*rows);
+  ASSERT_EQ(shown.size(), 30u);
+  EXPECT_EQ(shown[4], std::make_pair(std::wstring(L"0.9500000"), std::wstring(L"Good (0.9500000)")))
+      << "the marked event stays where it stood, saying its mark";
+  const std::filesystem::path file = scratch.path() / "export" / "marked.csv";
+  std::filesystem::create_directories(file.parent_path());
+  ASSERT_TRUE(exportReportedEvents(*report, *model, file.wstring()));
+  EXPECT_EQ(exportedMembershipsAndMarks(file), shown) << "the Export right after the mark holds the rows listed";
+
+  // Coming back to the page.
+  controller->ReleaseResults();
+  show(model, true);
+  EXPECT_EQ(testing::titleBeyondRuns(decorator(L"lowerDecorator", L"titleText")),
+            L"         Every finding is listed but 1 of their 30 events, which the analyst marked milder");
+  const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QDir().mkpath(shots);
+  screenshot((shots + QStringLiteral("/results_view_marked_milder.png")).toLocal8Bit().constData());
+  ASSERT_TRUE(controller->results());
+  const std::vector<std::pair<std::wstring, std::wstring>> relisted = listed(*controller->results());
+  ASSERT_EQ(relisted.size(), 30u);
+  EXPECT_EQ(std::count(relisted.begin(), relisted.end(), shown[4]), 0) << "read again, the mark moved it";
+  ASSERT_TRUE(exportReportedEvents(*report, *model, file.wstring()));
+  EXPECT_EQ(exportedMembershipsAndMarks(file), relisted);
+
+  // The row limit beside the mark: each cause with its events.
+  EXPECT_EQ(listRows(L"25"),
+            L"         Every finding is listed but 5 of their 30 events: 1 the analyst marked milder, 4 beyond the rows "
+            L"listed (Maximum number of reported events)");
   controller->ReleaseResults();
 }
 

@@ -95,7 +95,7 @@ struct MarksInReports : KeptEnvironment, testing::ClassifiedReport {
 
   // host -> membership of each row of a report file, in its order (the cells without their quotes).
   static std::vector<std::pair<std::string, std::string>> reportRows(const std::string& file) {
-    const std::string text = testing::belowRunLine(file);
+    const std::string text = testing::exportedTable(file);
     std::vector<std::pair<std::string, std::string>> out;
     std::size_t at = text.find("\r\n");  // after the header
     while (at != std::string::npos && at + 2 < text.size()) {
@@ -185,7 +185,7 @@ TEST_F(MarksInReports, AMarkedEventShowsItsMarkInTheTableInEventPropertiesAndInT
   const fs::path file = root / "out" / "marked.csv";
   fs::create_directories(file.parent_path());
   ASSERT_TRUE(exportClusterResults(*report, *model, file.wstring(), 0));
-  const std::string text = testing::belowRunLine(readFile(file));
+  const std::string text = testing::exportedTable(readFile(file));
   ASSERT_EQ(text.substr(0, text.find("\r\n")), "Membership,host,proto,port,bytes,Mark");
   std::size_t rows = 0;
   for (std::size_t at = text.find("\r\n") + 2; at < text.size(); at = text.find("\r\n", at) + 2, ++rows) {
