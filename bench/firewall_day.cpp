@@ -67,6 +67,8 @@ void BM_FirewallDay(benchmark::State& state) {
     day.train();
     day.analyze();
     const testing::DayFigures first = day.figures;
+    const std::uint64_t digest = day.resultsDigest();
+    std::printf("\nresults digest of the first Analyze: %016llx\n", static_cast<unsigned long long>(digest));
     day.markFindings(testing::kSlowScan, testing::kLateScan);
     bool marksStood = true;
     for (int again = 0; again < 2; ++again) {
