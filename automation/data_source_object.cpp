@@ -1,5 +1,6 @@
 #include "automation/data_source_object.h"
 
+#include "analysis/base/rows_read_progress.h"
 #include "analysis/datasource/ado_db_source.h"
 #include "automation/field_descriptor_object.h"
 #include "platform/script/ado_objects.h"
@@ -38,6 +39,12 @@ void CDataSource::open(const Variant& source, const Variant& activeConnection, s
   callMethod(*recordset, L"Open",
              {source, activeConnection, Variant(cursorType), Variant(lockType), Variant(std::int32_t{-1})});
   source_ = std::make_shared<AdoDbSource>(recordsetBehind(recordset));
+  // A stream a script opens is a pass over its rows, told to the user of a long run.
+  countPassStarted();
+  if (source_->atEof())
+    countPassEnded();
+  else
+    countRowRead();
 }
 
 std::int32_t CDataSource::inProcClassInstance() { return static_cast<std::int32_t>(handleOf(*this)); }

@@ -4,7 +4,8 @@
 // visitors of the public servers, and the planted scans and beacons): trained on the day before,
 // then "Analyze" on the day, the analyst's Good and Bad marks on two findings and two more runs,
 // as the console's runs call the components (tests/automation/firewall_day_run.h). Each stage is
-// timed on its own with the process's resident-set high-water mark during it (*_peak_MB). The
+// timed on its own, with the CPU the process took (*_cpu_s, which moves less with the machine's load
+// than the wall time) and its resident-set high-water mark during it (*_peak_MB). The
 // program prints the day's table: each planted item, whether it was found, its events found and
 // the list row of its first event; the background events flagged; whether the marks stood.
 //
@@ -18,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "bench/cpu_time.h"
 #include "bench/peak_memory.h"
 #include "tests/automation/firewall_day_run.h"
 
@@ -40,8 +42,10 @@ template <class Stage>
 void timed(benchmark::State& state, const std::string& name, Stage&& stage) {
   resetPeak();
   const auto start = Clock::now();
+  const double cpuBefore = bench::processCpuSeconds();
   stage();
   state.counters[name + "_s"] = std::chrono::duration<double>(Clock::now() - start).count();
+  state.counters[name + "_cpu_s"] = bench::processCpuSeconds() - cpuBefore;
   state.counters[name + "_peak_MB"] = peakMegabytes();
 }
 
@@ -72,6 +76,8 @@ void BM_FirewallDay(benchmark::State& state) {
     day.train();
     day.analyze();
     const testing::DayFigures first = day.figures;
+    const std::uint64_t digest = day.resultsDigest();
+    std::printf("\nresults digest of the first Analyze: %016llx\n", static_cast<unsigned long long>(digest));
     day.markFindings(testing::kSlowScan, testing::kLateScan);
     bool marksStood = true;
     for (int again = 0; again < 2; ++again) {

@@ -1,6 +1,7 @@
 #include "analysis/datasource/ado_db_source.h"
 
 #include "analysis/base/diagnostic_log.h"
+#include "analysis/base/rows_read_progress.h"
 #include "analysis/filter/sql_like.h"
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection_string.h"
@@ -80,6 +81,10 @@ bool AdoDbSource::moveNext(bool first) {
   } else {
     rs.moveNext();
   }
+  if (rs.eof())
+    countPassEnded();
+  else
+    countRowRead();
   return true;
 }
 

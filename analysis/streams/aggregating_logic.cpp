@@ -143,14 +143,24 @@ void aggregating_distincts_logic::completeCenter(const center& c) {
   const auto first = std::partition_point(history_.begin(), history_.end(), [&](const entry& e) {
     return secondsBetween(c.time, e.time) < -halfWindowSeconds_;
   });
-  std::set<Variant, variant_compare> values;
-  for (auto e = first; e != history_.end() && inWindow(c.time, e->time); ++e) {
-    values.insert(e->value);
-  }
+  // The window's distinct values, ordered as a set of them would hold them (the first of equal
+  // ones kept), found among pointers to the entries: a centre per row, and copying each value
+  // of its window (a text each) cost more than the rest of the search.
+  std::vector<const Variant*>& inside = windowValues_;
+  inside.clear();
+  for (auto e = first; e != history_.end() && inWindow(c.time, e->time); ++e) inside.push_back(&e->value);
+  const variant_compare less;
+  std::stable_sort(inside.begin(), inside.end(), [&](const Variant* a, const Variant* b) { return less(*a, *b); });
+  const auto distinctEnd = std::unique(inside.begin(), inside.end(),
+                                       [&](const Variant* a, const Variant* b) { return !less(*a, *b); });
+  inside.erase(distinctEnd, inside.end());
   if (handler_.hasCenterCompleteEx()) {
-    handler_.centerCompleteEx(c.id, variantArrayOf(std::vector<Variant>(values.begin(), values.end())));
+    std::vector<Variant> values;
+    values.reserve(inside.size());
+    for (const Variant* value : inside) values.push_back(*value);
+    handler_.centerCompleteEx(c.id, variantArrayOf(values));
   } else {
-    handler_.centerComplete(c.id, static_cast<std::int32_t>(values.size()));
+    handler_.centerComplete(c.id, static_cast<std::int32_t>(inside.size()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/base/date_time.h"
@@ -113,6 +114,7 @@ class aggregating_distincts_logic final : public grouping_with_centers {
   void clearHistory() noexcept override { history_.clear(); }
 
   std::deque<entry> history_;
+  std::vector<const Variant*> windowValues_;  // completeCenter's, kept for its capacity
 };
 
 }  // namespace orvane

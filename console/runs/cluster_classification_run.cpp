@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "analysis/base/rows_read_progress.h"
 #include "analysis/datasource/data_source.h"
 #include "analysis/datasource/data_source_text.h"
 #include "analysis/datasource/source_factory.h"
@@ -61,6 +62,18 @@ std::vector<std::wstring> schemasFrom(const CustomSchemaMap& schemas, std::size_
   return names;
 }
 
+// A schema's step says how far it has read the stored events at least this often: its passes
+// over millions of events take minutes.
+constexpr std::chrono::seconds kSchemaProgressEvery{1};
+
+RowsReadScope::Report schemaProgressLines(RunNotificator& notificator, const std::wstring& file, std::int64_t events) {
+  return [&notificator, file, events](const RowsRead& read) {
+    notificator.notify(
+        fromQString(toQString(run_text::kSchemaRowsRead).arg(toQString(file)).arg(read.rows).arg(events).arg(read.passes)),
+        LineKind::Progress);
+  };
+}
+
 // Hands the store to each trained schema, listing each as it starts; false when the user chose
 // to stop at an untrained one. A Stop (at the check before a schema, or heard inside one, which
 // then ends with E_ABORT) ends the step, left saying what it cut.
@@ -106,6 +119,7 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
       left.notRun.erase(left.notRun.begin());
       left.running = file;
       try {
+        const RowsReadScope counting(schemaProgressLines(notificator, file, store.count), kSchemaProgressEvery);
         listSchemaNote(notificator, callMethod(*schema, L"classify"));
         store.flush();
       } catch (const ComError&) {

@@ -152,16 +152,22 @@ void CNotificatorDlg::reject() {
 }
 
 void CNotificatorDlg::showLines() {
+  // Only the lines from the first changed one on are given to the list: a long run lists
+  // hundreds of lines and changes only its last few at each one it adds or each tick.
   const std::vector<std::wstring>& lines = log_.lines();
+  std::size_t same = 0;
+  while (same < lines.size() && same < shown_.size() && lines[same] == shown_[same]) ++same;
+  if (same == lines.size() && same == shown_.size()) return;
   while (list_->count() > static_cast<int>(lines.size())) delete list_->takeItem(list_->count() - 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = same; i < lines.size(); ++i) {
     const QString text = toQString(lines[i]);
     if (static_cast<int>(i) < list_->count()) {
-      if (list_->item(static_cast<int>(i))->text() != text) list_->item(static_cast<int>(i))->setText(text);
+      list_->item(static_cast<int>(i))->setText(text);
     } else {
       list_->addItem(text);
     }
   }
+  shown_ = lines;
   list_->scrollToBottom();
 }
 

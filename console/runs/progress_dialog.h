@@ -72,6 +72,7 @@ class CNotificatorDlg final : public QDialog, public RunNotificator {
   SteadyClock clock_;
   ProgressLog log_;
   QListWidget* list_ = nullptr;
+  std::vector<std::wstring> shown_;  // the list's lines as last shown
   QPushButton* button_ = nullptr;
   QTimer timer_;
   std::thread worker_;

@@ -148,6 +148,7 @@ const wchar_t* const kCopyingForSchemas = L"Copying the training events for the 
 const wchar_t* const kTrainingSchema = L"Training analysis schema %1";
 const wchar_t* const kClassifyingEvents = L"Reading and classifying the events";
 const wchar_t* const kRunningSchema = L"Running analysis schema %1";
+const wchar_t* const kSchemaRowsRead = L"%1: %2 of the %3 events read (pass %4)";
 const wchar_t* const kChoosingLeastTypical = L"Choosing the least typical events";
 const wchar_t* const kSchemasCutByStop = L"Analysis schemas cut by the stop: %1";
 const wchar_t* const kSchemaCut = L"%1 (stopped while it ran: none of its findings are kept)";

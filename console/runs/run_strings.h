@@ -173,6 +173,9 @@ extern const wchar_t* const kCopyingForSchemas;
 extern const wchar_t* const kTrainingSchema;
 extern const wchar_t* const kClassifyingEvents;
 extern const wchar_t* const kRunningSchema;
+// How far a running schema has read the stored events: its file, the rows of the pass read, the
+// events stored, the pass.
+extern const wchar_t* const kSchemaRowsRead;
 extern const wchar_t* const kChoosingLeastTypical;
 // What a Stop cut of a classification: %1 the schemas, each named by kSchemaCut or kSchemaNotRun
 // (%1 its file name) and joined by kListSeparator.

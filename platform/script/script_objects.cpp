@@ -1,5 +1,7 @@
 #include "platform/script/script_objects.h"
 
+#include <cstring>
+
 #include <duktape.h>
 
 #include <typeindex>
@@ -119,12 +121,9 @@ bool isProbeName(const std::wstring& name) {
          name == L"inspect" || name == L"length";
 }
 
-void pushMethodFunction(duk_context* ctx, duk_idx_t target, Dispatch& object, DispId id, const char* key) {
-  duk_push_c_function(ctx, callMember, DUK_VARARGS);
-  attachDispatch(ctx, -1, ComPtr<Dispatch>(&object));
-  duk_push_int(ctx, id);
-  duk_put_prop_string(ctx, -2, kIdKey);
-  // Remembered on the target, so that a method called per row is looked up once.
+// Remembers the function on the top of the stack on the target under key, so that a method
+// called per row is looked up once: the next read of it finds it before any name lookup.
+void rememberOnTarget(duk_context* ctx, duk_idx_t target, const char* key) {
   if (!duk_get_prop_string(ctx, target, kMethodsKey)) {
     duk_pop(ctx);
     duk_push_object(ctx);
@@ -134,6 +133,14 @@ void pushMethodFunction(duk_context* ctx, duk_idx_t target, Dispatch& object, Di
   duk_dup(ctx, -2);
   duk_put_prop_string(ctx, -2, key);
   duk_pop(ctx);
+}
+
+void pushMethodFunction(duk_context* ctx, duk_idx_t target, Dispatch& object, DispId id, const char* key) {
+  duk_push_c_function(ctx, callMember, DUK_VARARGS);
+  attachDispatch(ctx, -1, ComPtr<Dispatch>(&object));
+  duk_push_int(ctx, id);
+  duk_put_prop_string(ctx, -2, kIdKey);
+  rememberOnTarget(ctx, target, key);
 }
 
 // Whether reading a member of a class must give a function (a method, or a get that needs
@@ -181,12 +188,13 @@ duk_ret_t callClassMember(duk_context* ctx) {
     duk_get_prop_string(ctx, -1, kIdKey);
     const auto id = static_cast<DispId>(duk_get_int(ctx, -1));
     duk_get_prop_string(ctx, -2, kTypeKey);
-    const std::string type = duk_get_string(ctx, -1);
+    // The function keeps its type name alive: no copy of it per call.
+    const char* type = duk_get_string(ctx, -1);
     duk_pop_3(ctx);
     duk_push_this(ctx);
     Dispatch* object = dispatchAt(ctx, -1);
     duk_pop(ctx);
-    if (!object || type != typeid(*object).name())
+    if (!object || type == nullptr || std::strcmp(type, typeid(*object).name()) != 0)
       throw ComError(E_UNEXPECTED, L"The method was called without its object.", kScriptEngineSource);
     const Variant result = object->invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, argumentsFrom(ctx, 0, n));
     pushVariant(ctx, result);
@@ -254,6 +262,7 @@ duk_ret_t proxyGet(duk_context* ctx) {  // (target, key, receiver)
     }
     if (MemberKinds::callable(object, *id) == true) {
       pushClassMethod(ctx, object, *id);
+      rememberOnTarget(ctx, 0, key);
       return 1;
     }
     pushMethodFunction(ctx, 0, object, *id, key);

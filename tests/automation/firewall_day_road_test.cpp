@@ -67,6 +67,9 @@ TEST(FirewallDayRoad, EveryPlantedScanIsFoundAndListedTheBackgroundStaysQuietAnd
   run.analyze();
   const DayFigures first = run.figures;
   print(first);
+  // What the analyses found and how the results rank it, as they did before their passes moved
+  // into fewer and cheaper calls.
+  EXPECT_EQ(run.resultsDigest(), 0xde04640c61876a32ull) << std::hex << run.resultsDigest();
 
   // The chatty pair cannot be a beacon and is left out, and training says so; the day's
   // classification does not say it again.

@@ -133,6 +133,25 @@ class FirewallDayRun : public FirewallComponentRig {
     return true;
   }
 
+  // A digest of what the analyses leave in the results: every finding (its event, agent and
+  // text) and every event's membership, in the order of the events. Two runs that found and
+  // ranked the same have the same digest.
+  std::uint64_t resultsDigest() {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&hash](const std::wstring& text) {
+      for (const char c : toUtf8(text + L"\n")) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+      }
+    };
+    for (const std::wstring& row : query(L"select orvane_EventID, orvane_ClassifiedByAgent, orvane_TopmostSummary from " +
+                                         aspects() + L" where orvane_ClassifiedByAgent <> '' order by 1, 2, 3"))
+      add(row);
+    for (const std::wstring& row : query(L"select orvane_EventID, membership from " + mainTable() + L" order by 1"))
+      add(row);
+    return hash;
+  }
+
   DayFigures figures;
   std::map<std::int32_t, float> marks;  // event id -> membership
 

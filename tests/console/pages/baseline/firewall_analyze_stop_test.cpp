@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "analysis/store/classified_events_in_jet_db.h"
 #include "console/runs/report_classification.h"
@@ -359,6 +360,71 @@ TEST_F(FirewallAnalyzeStop, TheResultsViewSaysItsResultsAreOfAStoppedRunUntilAWh
   PhaseStopNotificator again(kAnalyzeSteps);
   ASSERT_TRUE(analyze(again).at(0).successful);
   EXPECT_EQ(resultsTitle().find(L"stopped"), std::wstring::npos) << toUtf8(resultsTitle());
+}
+
+// Each schema's step says, as it reads the stored events, how many of them it has read in
+// which pass: at the end of every pass (and every second of a long one), so that minutes in one
+// schema show how far it is.
+TEST_F(FirewallAnalyzeStop, EachSchemaStepTellsHowManyOfTheEventsItHasRead) {
+  prepare();
+  ASSERT_TRUE(family);
+  PhaseStopNotificator counting(kAnalyzeSteps);
+  ASSERT_TRUE(classifyAllClusters({*report, *family, counting}).at(0).successful) << toUtf8(joined(counting.lines()));
+  const std::vector<std::wstring> lines = counting.lines();
+  const auto events = static_cast<std::int64_t>(dayWithFindings().size());
+  for (const std::wstring file : {L"fw1-scan.wsc", L"fw2-aggregate.wsc", L"fw3-periodic.wsc"}) {
+    SCOPED_TRACE(toUtf8(file));
+    const auto start = std::find(lines.begin(), lines.end(), L"Running analysis schema " + file);
+    ASSERT_NE(start, lines.end());
+    const std::wregex told(file + L": (\\d+) of the (\\d+) events read \\(pass (\\d+)\\)");
+    std::set<std::int64_t> passes;
+    std::int64_t read = 0;
+    for (auto line = start + 1; line != lines.end(); ++line) {
+      if (line->rfind(L"Running analysis schema ", 0) == 0 || *line == L"Choosing the least typical events") break;
+      std::wsmatch counts;
+      if (!std::regex_match(*line, counts, told)) continue;
+      EXPECT_EQ(std::stoll(counts[2].str()), events) << toUtf8(*line);
+      EXPECT_LE(std::stoll(counts[1].str()), events) << toUtf8(*line);
+      read += std::stoll(counts[1].str());
+      passes.insert(std::stoll(counts[3].str()));
+    }
+    ASSERT_FALSE(passes.empty()) << toUtf8(joined(lines));
+    EXPECT_GT(read, 0);
+    EXPECT_EQ(*passes.begin(), 1);
+    EXPECT_EQ(*passes.rbegin(), static_cast<std::int64_t>(passes.size())) << "every pass is told";
+  }
+}
+
+// A Stop raised as a schema's step tells how far it has read (held at that line, inside the
+// schema's reading) cuts that schema: the run says so, and the results keep every finding of the
+// schemas before it and none of its own.
+TEST_F(FirewallAnalyzeStop, AStopWhileASchemaReadsCutsThatSchemaAndKeepsTheOnesBefore) {
+  prepare();
+  ASSERT_TRUE(family);
+  PhaseStopNotificator counting(kAnalyzeSteps);
+  ASSERT_TRUE(classifyAllClusters({*report, *family, counting}).at(0).successful);
+  const std::vector<StoredFinding> whole = storedFindings();
+  const std::vector<std::wstring> components = {L"fw1-scan.wsc", L"fw2-aggregate.wsc", L"fw3-periodic.wsc"};
+  for (std::size_t step : {2, 3, 4}) {
+    const std::wstring& file = components[step - 2];
+    SCOPED_TRACE(toUtf8(file));
+    PhaseStopNotificator stopping(kAnalyzeSteps);
+    stopping.stopAtLine(file + L": ");
+    const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, stopping});
+    const std::vector<std::wstring> lines = stopping.lines();
+    EXPECT_EQ(stopping.stoppedIn(), static_cast<int>(step)) << toUtf8(joined(lines));
+    EXPECT_EQ(stopping.lastStep(), step) << "no later step started after the stop";
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].stopped);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(file + L" (stopped while it ran: none of its findings are kept)"), std::wstring::npos)
+        << toUtf8(joined(lines));
+    std::vector<StoredFinding> before;
+    std::copy_if(whole.begin(), whole.end(), std::back_inserter(before),
+                 [&](const StoredFinding& f) { return f.step < step; });
+    EXPECT_EQ(storedFindings(), before);
+    EXPECT_EQ(findingEventsNotRanked(), 0);
+  }
 }
 
 }  // namespace

@@ -36,11 +36,18 @@ class PhaseStopNotificator final : public RunNotificator {
     stopCheck_ = check;
   }
 
+  // Raises the stop as the first line starting with prefix is listed.
+  void stopAtLine(std::wstring prefix) { stopLine_ = std::move(prefix); }
+
   void notify(const std::wstring& text, LineKind) override {
     const std::lock_guard lock(mutex_);
     lines_.push_back(text);
     for (std::size_t i = 0; i < steps_.size(); ++i)
       if (text.rfind(steps_[i], 0) == 0) step_ = i + 1;
+    if (!stopped_ && !stopLine_.empty() && text.rfind(stopLine_, 0) == 0) {
+      stoppedIn_ = static_cast<int>(step_.load());
+      stopped_ = true;
+    }
   }
   void showMessage(const std::wstring& text, const std::wstring&) override { notify(text, LineKind::Progress); }
   int runModal(const ModalQuestion&) override { return 0; }
@@ -77,6 +84,7 @@ class PhaseStopNotificator final : public RunNotificator {
   std::atomic<std::size_t> step_{0};
   std::size_t stopStep_ = static_cast<std::size_t>(-1);
   std::int64_t stopCheck_ = 0;
+  std::wstring stopLine_;
   mutable std::atomic<bool> stopped_{false};
   mutable std::atomic<int> stoppedIn_{-1};
   mutable std::mutex mutex_;
