@@ -208,6 +208,8 @@ TEST_F(FirewallDamagedLines, ASyslogFileOfThreeDevicesCountsEachKindOfLineApart)
   EXPECT_EQ(rows[0].details.rfind(L"Analysis Completed. " + all, 0), 0u) << toUtf8(rows[0].details);
   const std::wstring title = resultsTitle(report, cluster);
   EXPECT_EQ(title.substr(0, title.find(L'\n')), L"         " + all);
+  saveResultsView("firewall_results_three_devices.png", 900, 520);
+  saveFinishedProgressWindow(analyzing.lines, "firewall_analyze_three_devices.png");
 
   const auto mails = test_services::receivedMails(sink, to);
   ASSERT_EQ(mails.size(), 1u);
