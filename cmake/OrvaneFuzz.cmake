@@ -9,8 +9,10 @@
 # instrumentation and AddressSanitizer/UBSan.
 #
 # Where clang is installed, ctest also compiles every source of the fuzz programs with it
-# (fuzz_sources_compile_with_clang, label "fuzz"; syntax and templates only), so that code only
-# clang rejects is found before scripts/fuzz meets it.
+# (fuzz_sources_compile_with_clang_<K>of<N>, label "fuzz"; syntax and templates only), so that
+# code only clang rejects is found before scripts/fuzz meets it. The files are dealt out to N
+# checks of two compilers each, which ctest schedules as two processors apiece: the whole, one
+# check on every core, outlasted its time-out on a loaded machine.
 #
 # A parser added later gets its target by adding fuzz/<target>.cpp and a seed folder
 # fuzz/corpus/<target>/; nothing here changes.
@@ -65,10 +67,15 @@ function(orvane_fuzz_targets root)
   find_program(ORVANE_CLANGXX NAMES clang++ clang++-14)
   find_package(Python3 QUIET COMPONENTS Interpreter)
   if(ORVANE_BUILD_TESTS AND NOT ORVANE_FUZZ AND ORVANE_CLANGXX AND Python3_Interpreter_FOUND)
-    add_test(NAME fuzz_sources_compile_with_clang
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_clang_compiles.py
-        ${CMAKE_BINARY_DIR}/compile_commands.json ${ORVANE_CLANGXX} ${CMAKE_SOURCE_DIR}
-        platform analysis fuzz --except platform/ui)
-    set_tests_properties(fuzz_sources_compile_with_clang PROPERTIES LABELS fuzz)
+    # About 40 files a check: a few minutes of two compilers at the slowest machine seen.
+    set(shares 8)
+    foreach(share RANGE 1 ${shares})
+      set(check fuzz_sources_compile_with_clang_${share}of${shares})
+      add_test(NAME ${check}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_clang_compiles.py
+          ${CMAKE_BINARY_DIR}/compile_commands.json ${ORVANE_CLANGXX} ${CMAKE_SOURCE_DIR}
+          platform analysis fuzz --except platform/ui --shard ${share}/${shares} --jobs 2)
+      set_tests_properties(${check} PROPERTIES LABELS fuzz PROCESSORS 2 TIMEOUT 900)
+    endforeach()
   endif()
 endfunction()

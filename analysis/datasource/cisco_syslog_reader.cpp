@@ -444,15 +444,34 @@ bool CCiscoPIXLogReaderBase::parseCounted(View<Char> line, CiscoConnectionRow& r
       result = parse(std::wstring_view(decodedLine_), row);
     }
   }
-  if (result == Parsed::Malformed) malformed_.countLine([this] { return placeOfLine(); });
-  if (result == Parsed::OtherMessage) ++malformed_.otherMessages;
+  switch (result) {
+    case Parsed::Malformed: malformed_.countLine([this] { return placeOfLine(); }); break;
+    case Parsed::OtherMessage: ++malformed_.otherMessages; break;
+    case Parsed::OtherDevice: ++malformed_.otherDevices; break;
+    case Parsed::ClosingWithoutOpening: ++malformed_.closingsWithoutOpening; break;
+    default: break;
+  }
   return result == Parsed::Record;
 }
+
+namespace {
+
+// Whether the line carries the message tag of the firewalls this reader reads, wherever the
+// syslog prefix before it ends: a line without one is another device's or program's.
+template <class Char>
+bool hasDeviceTag(View<Char> line) {
+  return line.find(CISCO_TEXT("%ASA-")) != View<Char>::npos || line.find(CISCO_TEXT("%PIX-")) != View<Char>::npos;
+}
+
+}  // namespace
 
 template <class Char>
 CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::parse(View<Char> line, CiscoConnectionRow& row) {
   View<Char> body;
   const Parsed header = parseHeader(line, row, body);
+  // A line the header of a firewall's message cannot be read from is damaged only when it is one:
+  // the lines of a site's other devices and programs share the file.
+  if (header == Parsed::Malformed && !hasDeviceTag(line)) return Parsed::OtherDevice;
   if (header != Parsed::Record) return header;
   switch (row.messageId) {
     case 302001: return builtMessage(body, CISCO_TEXT("TCP"), false, true);
@@ -702,7 +721,7 @@ CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::closeConnection(CiscoConn
 
 CCiscoPIXLogReaderBase::Parsed CCiscoPIXLogReaderBase::pairWithBuilt(CiscoConnectionRow& row) {
   std::int32_t direction = -1;
-  if (!openConnections_.take(row.connectionId, direction)) return Parsed::NoRecord;
+  if (!openConnections_.take(row.connectionId, direction)) return Parsed::ClosingWithoutOpening;
   row.direction = direction;
   row.dstIPExists = 0;
   return row.direction != -1 ? Parsed::Record : Parsed::NoRecord;

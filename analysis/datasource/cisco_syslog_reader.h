@@ -20,8 +20,12 @@
 // the mapped address and any text after the "to" endpoint are passed over.
 //
 // Damaged input never stops reading: a line that is not a connection message, a malformed
-// message and a Teardown of an unknown connection are skipped (malformed ones are counted, and
-// so are messages of other numbers, which this type does not read: malformedLines()).
+// message and a Teardown of an unknown connection are skipped, and counted apart by kind
+// (malformedLines()): malformed messages (a line with the firewall's tag "%ASA-" or "%PIX-"
+// whose header or body cannot be read) as damaged; messages of other numbers, which this type
+// does not read; lines without the tag, which are other devices' or programs' (a central syslog
+// server writes a site's devices into one file); and Teardowns of connections whose Built
+// message was not read (a log starts while connections are open).
 // The table of open connections is bounded: when a log keeps opening connections that are never
 // torn down, the oldest entries are dropped (counted in evictedCount) instead of memory growing
 // for ever. Going back to the first message empties the table (backToFirstMessage): a
@@ -173,8 +177,9 @@ class CCiscoPIXLogReaderBase {
   }
   // Lines that looked like messages but could not be read (bad header, time stamp or body).
   std::uint64_t malformedLineCount() const noexcept { return malformed_.count; }
-  // Those lines, with where the first lies, and the count of the messages that are not connection
-  // messages (otherMessages).
+  // Those lines, with where the first lies, and the counts of the lines passed over that are not
+  // damaged: messages that are not connection messages (otherMessages), lines of other devices
+  // or programs (otherDevices) and Teardowns without their Built (closingsWithoutOpening).
   const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
   // What the stamps read so far said of the log's clock.
   const std::vector<LogClockReading>& clockReadings() const noexcept { return clock_.readings(); }
@@ -197,8 +202,9 @@ class CCiscoPIXLogReaderBase {
 
  private:
   // OtherMessage: a message read whole that is not a connection message (a denied connection,
-  // say), counted beside the malformed lines.
-  enum class Parsed { Record, NoRecord, Malformed, Undecided, OtherMessage };
+  // say); OtherDevice: a line without the firewall's tag; ClosingWithoutOpening: a Teardown whose
+  // Built was not read. Each is counted beside the malformed lines.
+  enum class Parsed { Record, NoRecord, Malformed, Undecided, OtherMessage, OtherDevice, ClosingWithoutOpening };
   template <class Char>
   bool parseCounted(std::basic_string_view<Char> line, CiscoConnectionRow& row);
   template <class Char>

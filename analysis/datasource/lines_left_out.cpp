@@ -4,6 +4,8 @@ namespace orvane {
 
 void LinesLeftOut::add(const LinesLeftOut& other) {
   otherMessages += other.otherMessages;
+  otherDevices += other.otherDevices;
+  closingsWithoutOpening += other.closingsWithoutOpening;
   if (other.count == 0) return;
   // Two readers of one input read it together, so the first of each is in the same file; a line
   // whose number is not known cannot be put before another.

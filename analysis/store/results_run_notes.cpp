@@ -27,6 +27,8 @@ constexpr wchar_t kLeastTypical[] = L"leastTypicalNotChosen";
 constexpr wchar_t kLinesLeftOut[] = L"linesLeftOut";        // number: the lines
 constexpr wchar_t kFirstLeftOut[] = L"firstLineLeftOut";    // name: the file ("" a table); number: the line
 constexpr wchar_t kOtherMessages[] = L"otherMessages";      // number: the lines
+constexpr wchar_t kOtherDevices[] = L"otherDevices";        // number: the lines
+constexpr wchar_t kClosingsWithoutOpening[] = L"closingsWithoutOpening";  // number: the lines
 constexpr wchar_t kLogClock[] = L"logClock";                // name: one sentence, in their order
 
 std::wstring textOf(const Variant& value) { return value.isEmptyOrNull() ? std::wstring() : toText(value); }
@@ -64,8 +66,12 @@ void writeResultsRunNotes(const std::wstring& databasePath, const ResultsRunNote
     note(kLinesLeftOut, Variant::null(), Variant(static_cast<std::int64_t>(left.count)));
     note(kFirstLeftOut, Variant(left.first.file), Variant(static_cast<std::int64_t>(left.first.line)));
   }
-  if (const std::uint64_t other = notes.linesLeftOut.otherMessages; other > 0)
-    note(kOtherMessages, Variant::null(), Variant(static_cast<std::int64_t>(other)));
+  const auto count = [&note](const wchar_t* kind, std::uint64_t lines) {
+    if (lines > 0) note(kind, Variant::null(), Variant(static_cast<std::int64_t>(lines)));
+  };
+  count(kOtherMessages, notes.linesLeftOut.otherMessages);
+  count(kOtherDevices, notes.linesLeftOut.otherDevices);
+  count(kClosingsWithoutOpening, notes.linesLeftOut.closingsWithoutOpening);
   for (const std::wstring& clock : notes.logClock) note(kLogClock, Variant(clock), Variant::null());
 
   auto connection = makeCom<ado::Connection>();
@@ -123,6 +129,10 @@ ResultsRunNotes readResultsRunNotes(ado::Connection& connection) {
       notes.linesLeftOut.first = {textOf(row.at(1)), number > 0 ? static_cast<std::uint64_t>(number) : 0};
     } else if (kind == kOtherMessages) {
       notes.linesLeftOut.otherMessages = number > 0 ? static_cast<std::uint64_t>(number) : 0;
+    } else if (kind == kOtherDevices) {
+      notes.linesLeftOut.otherDevices = number > 0 ? static_cast<std::uint64_t>(number) : 0;
+    } else if (kind == kClosingsWithoutOpening) {
+      notes.linesLeftOut.closingsWithoutOpening = number > 0 ? static_cast<std::uint64_t>(number) : 0;
     } else if (kind == kLogClock) {
       notes.logClock.push_back(textOf(row.at(1)));
     }

@@ -3,8 +3,8 @@
 // it, after a restart too: which run made them (its id, when, from which source), a Stop that
 // cut the run (the events the results keep, the analysis it cut while it ran, those it left
 // unrun, the least typical events not chosen), the lines of the source it left out as damaged,
-// how many were messages of other kinds than the type reads, and the clock the source's log was
-// read in.
+// how many lines were passed over whole (messages of other kinds than the type reads, lines of
+// other devices, closings without their opening), and the clock the source's log was read in.
 //
 // A run writes its notes into its unfinished results before it publishes them
 // (unfinished_results.h), so the notes are put in place together with the results, by the one

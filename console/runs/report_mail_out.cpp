@@ -114,8 +114,8 @@ std::wstring mailBody(const Classification& report, const ConcreteModel& model, 
   body += summary.linesLeftOut.count > 0
               ? line(run_text::kMailBodyLinesLeftOut, toQString(damagedLinesText(summary.linesLeftOut)))
               : toQString(run_text::kMailBodyNoLineLeftOut) + QStringLiteral("\r\n");
-  if (summary.linesLeftOut.otherMessages > 0)
-    body += line(run_text::kMailBodyLinesLeftOut, toQString(otherMessagesText(summary.linesLeftOut)));
+  for (const std::wstring& passed : linesPassedOverTexts(summary.linesLeftOut))
+    body += line(run_text::kMailBodyLinesLeftOut, toQString(passed));
   body += rows.written < rows.events
               ? line(run_text::kMailBodyAttachmentCut, QString::number(rows.written), QString::number(rows.limit))
               : line(run_text::kMailBodyAttachmentWhole, QString::number(rows.written));

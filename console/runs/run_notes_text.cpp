@@ -47,17 +47,31 @@ std::wstring joinedLines(const std::vector<std::wstring>& lines) {
 }
 
 std::wstring linesLeftOutText(const LinesLeftOut& left) {
-  const std::wstring damaged = damagedLinesText(left);
-  const std::wstring others = otherMessagesText(left);
-  if (damaged.empty() || others.empty()) return damaged + others;
-  return damaged + run_text::kDetailsSeparator + others;
+  std::wstring text = damagedLinesText(left);
+  for (const std::wstring& passed : linesPassedOverTexts(left))
+    text += (text.empty() ? L"" : run_text::kDetailsSeparator) + passed;
+  return text;
 }
 
-std::wstring otherMessagesText(const LinesLeftOut& left) {
-  if (left.otherMessages == 0) return {};
-  return left.otherMessages == 1
-             ? std::wstring(run_text::kOtherMessageNotRead)
-             : formatMessage(run_text::kOtherMessagesNotRead, {std::to_wstring(left.otherMessages)});
+namespace {
+
+// "1 line of ..." or "N lines of ...", "" for none.
+std::wstring countedText(std::uint64_t lines, const wchar_t* one, const wchar_t* many) {
+  if (lines == 0) return {};
+  return lines == 1 ? std::wstring(one) : formatMessage(many, {std::to_wstring(lines)});
+}
+
+}  // namespace
+
+std::vector<std::wstring> linesPassedOverTexts(const LinesLeftOut& left) {
+  std::vector<std::wstring> texts;
+  for (std::wstring text :
+       {countedText(left.otherMessages, run_text::kOtherMessageNotRead, run_text::kOtherMessagesNotRead),
+        countedText(left.otherDevices, run_text::kOtherDeviceNotRead, run_text::kOtherDevicesNotRead),
+        countedText(left.closingsWithoutOpening, run_text::kClosingWithoutOpeningNotRead,
+                    run_text::kClosingsWithoutOpeningNotRead)})
+    if (!text.empty()) texts.push_back(std::move(text));
+  return texts;
 }
 
 std::wstring damagedLinesText(const LinesLeftOut& left) {

@@ -30,13 +30,15 @@ std::wstring joinedSentences(const std::wstring& first, const std::wstring& seco
 std::wstring joinedLines(const std::vector<std::wstring>& lines);
 
 // "N damaged lines of the source were left out, the first at line L of F" (a row of a stored
-// log instead, or without the place when it is not known), followed by the lines of other
-// messages than the type reads ("N lines of other messages ... are not read by this type");
-// "" when there were neither.
+// log instead, or without the place when it is not known), followed by the lines passed over
+// that are not damaged (linesPassedOverTexts); "" when there were none of any kind.
 std::wstring linesLeftOutText(const LinesLeftOut& left);
-// The damaged lines alone, and the other messages alone.
+// The damaged lines alone.
 std::wstring damagedLinesText(const LinesLeftOut& left);
-std::wstring otherMessagesText(const LinesLeftOut& left);
+// The lines passed over that are not damaged, one text per kind there were any of: messages
+// of other kinds than the type reads ("N lines of other messages ... are not read by this
+// type"), lines of other devices or programs, and Teardowns without their Built.
+std::vector<std::wstring> linesPassedOverTexts(const LinesLeftOut& left);
 // details followed by the lines left out, when there are any.
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left);
 

@@ -163,6 +163,10 @@ const wchar_t* const kOtherMessagesNotRead =
     L"%1 lines of other messages (denied connections, …) are not read by this type";
 const wchar_t* const kOtherMessageNotRead =
     L"1 line of another message (a denied connection, …) is not read by this type";
+const wchar_t* const kOtherDevicesNotRead = L"%1 lines of other devices or programs are not read";
+const wchar_t* const kOtherDeviceNotRead = L"1 line of another device or program is not read";
+const wchar_t* const kClosingsWithoutOpeningNotRead = L"%1 Teardowns without their Built in the log are not read";
+const wchar_t* const kClosingWithoutOpeningNotRead = L"1 Teardown without its Built in the log is not read";
 const wchar_t* const kLinesLeftOutNowhere = L"%1 damaged lines of the source were left out";
 const wchar_t* const kLineOfFile = L"line %1 of %2";
 const wchar_t* const kRowOfStoredLog = L"row %1 of the stored log";

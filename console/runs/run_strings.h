@@ -196,6 +196,14 @@ extern const wchar_t* const kLinesLeftOutNowhere;
 // its connections); %1 the lines.
 extern const wchar_t* const kOtherMessagesNotRead;
 extern const wchar_t* const kOtherMessageNotRead;
+// Lines without the tag of the log's device (a central syslog server writes a site's devices
+// into one file); %1 the lines.
+extern const wchar_t* const kOtherDevicesNotRead;
+extern const wchar_t* const kOtherDeviceNotRead;
+// Closing messages of connections whose opening the log does not hold (a log starts while
+// connections are open); %1 the messages.
+extern const wchar_t* const kClosingsWithoutOpeningNotRead;
+extern const wchar_t* const kClosingWithoutOpeningNotRead;
 extern const wchar_t* const kLineOfFile;
 extern const wchar_t* const kRowOfStoredLog;
 extern const wchar_t* const kSomeLineOfFile;

@@ -26,6 +26,26 @@ namespace {
 // The reasons of a conversation the user's Stop or the server's silence ended.
 constexpr const wchar_t* kStoppedReason = L"Stopped";
 constexpr const wchar_t* kNoAnswerInTime = L"The smtp-server did not answer in time";
+// The server's silence said by what it did not do: %1 a command, %2 the seconds waited.
+constexpr const wchar_t* kNoGreeting = L"the smtp-server did not greet within %2 s";
+constexpr const wchar_t* kNoAnswerTo = L"the smtp-server did not answer %1 within %2 s";
+constexpr const wchar_t* kMessageNotTaken = L"the smtp-server did not take the whole message within %2 s";
+constexpr const wchar_t* kNoTlsHandshake = L"the smtp-server did not end the TLS handshake within %2 s";
+
+// "0.3", "1.5", "12": the seconds of a wait as a user reads them, in no locale's form.
+std::wstring secondsText(std::chrono::steady_clock::duration waited) {
+  const auto tenths = std::max<std::int64_t>(
+      0, (std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() + 50) / 100);
+  if (tenths >= 100) return std::to_wstring((tenths + 5) / 10);
+  return std::to_wstring(tenths / 10) + L"." + std::to_wstring(tenths % 10);
+}
+
+std::wstring withCommandAndSeconds(const wchar_t* format, const std::wstring& command, const std::wstring& seconds) {
+  std::wstring text = format;
+  for (const auto& [mark, value] : {std::pair<std::wstring, std::wstring>{L"%1", command}, {L"%2", seconds}})
+    if (const std::size_t at = text.find(mark); at != std::wstring::npos) text.replace(at, mark.size(), value);
+  return text;
+}
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -115,21 +135,36 @@ class ConversationWatch {
     bool accepted = false;    // ... with a 2xx code
     std::chrono::system_clock::time_point answeredAt{};
   };
+  // Where the conversation stands: the server's greeting awaited, or the command sent last
+  // ("RCPT TO") and whether its answer came, since when it is awaited.
+  struct Phase {
+    bool greeted = false;
+    std::string command;
+    bool answered = false;
+    std::chrono::steady_clock::time_point since{};
+  };
 
+  // The stop question is asked on the watch's own thread only, from start() on.
   explicit ConversationWatch(const SmtpOptions& options)
-      : stop_(options.stopRequested), deadline_(std::chrono::steady_clock::now() + options.transferTimeout) {
-    thread_ = std::thread([this] { watch(); });
-  }
+      : stop_(options.stopRequested), transferTimeout_(options.transferTimeout) {}
   ~ConversationWatch() {
     {
       const std::lock_guard lock(mutex_);
       done_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   ConversationWatch(const ConversationWatch&) = delete;
   ConversationWatch& operator=(const ConversationWatch&) = delete;
+
+  // Starts the watch, and the overall time, as the conversation starts.
+  void start() {
+    const std::lock_guard lock(mutex_);
+    deadline_ = std::chrono::steady_clock::now() + transferTimeout_;
+    phase_.since = std::chrono::steady_clock::now();
+    thread_ = std::thread([this] { watch(); });
+  }
 
   Cause cause() const {
     const std::lock_guard lock(mutex_);
@@ -139,11 +174,18 @@ class ConversationWatch {
     const std::lock_guard lock(mutex_);
     return message_;
   }
+  Phase phase() const {
+    const std::lock_guard lock(mutex_);
+    return phase_;
+  }
 
   // A command line libcurl sent.
   void commandSent(std::string_view line) {
     const std::lock_guard lock(mutex_);
     if (line.size() >= 4 && (line.substr(0, 4) == "DATA" || line.substr(0, 4) == "data")) message_.dataAsked = true;
+    phase_.command = commandName(line);
+    phase_.answered = false;
+    phase_.since = std::chrono::steady_clock::now();
   }
   // A reply line of the server (each line of a multi-line reply comes on its own).
   void replyReceived(std::string_view line) {
@@ -152,6 +194,9 @@ class ConversationWatch {
     if (!last) return;
     {
       const std::lock_guard lock(mutex_);
+      if (!phase_.greeted) phase_.greeted = true;
+      else phase_.answered = true;
+      phase_.since = std::chrono::steady_clock::now();
       if (message_.sending && !message_.answered) {
         message_.answered = true;
         message_.accepted = line[0] == '2';
@@ -162,10 +207,16 @@ class ConversationWatch {
     }
     wake_.notify_all();  // a Stop that waits for this answer need wait no longer
   }
-  // How much of the message went out: all of it once uploaded reaches total.
-  void uploaded(curl_off_t total, curl_off_t uploaded) {
+  // How much of the message went out: all of it once uploaded reaches total. False once the
+  // conversation is to end: libcurl then breaks off whatever it waits for in its own loop (a
+  // connection still being made, which no shutdown reaches).
+  bool uploaded(curl_off_t total, curl_off_t uploaded) {
     const std::lock_guard lock(mutex_);
-    if (message_.sending && total > 0 && uploaded >= total) message_.handedOver = true;
+    if (message_.sending && total > 0 && uploaded >= total && !message_.handedOver) {
+      message_.handedOver = true;
+      phase_.since = std::chrono::steady_clock::now();
+    }
+    return cause_ == Cause::None;
   }
 
   static curl_socket_t openSocket(void* watch, curlsocktype, curl_sockaddr* address) {
@@ -184,36 +235,55 @@ class ConversationWatch {
   }
 
  private:
+  // Whether the conversation is to end now, by a Stop or the overall time.
+  void decide(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point>& stopHeard) {
+    if (!stopHeard) {
+      lock.unlock();
+      const bool stop = stop_ && stop_();
+      lock.lock();
+      if (stop) stopHeard = std::chrono::steady_clock::now();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (stopHeard) {
+      const bool awaitingAnswer = message_.handedOver && !message_.answered;
+      if (!awaitingAnswer || now - *stopHeard >= kAnswerWaitAfterStop) cause_ = Cause::Stop;
+    }
+    if (cause_ == Cause::None && now >= deadline_) cause_ = Cause::Timeout;
+  }
+
+  // The command of a line sent: "MAIL FROM", "RCPT TO", else its first word ("EHLO"), in capitals.
+  static std::string commandName(std::string_view line) {
+    std::string name;
+    for (const char c : line) {
+      if (c == ':' || c == '\r' || c == '\n' || (c == ' ' && name != "MAIL" && name != "RCPT")) break;
+      name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return name;
+  }
+
   void watch() {
     std::unique_lock lock(mutex_);
     std::optional<std::chrono::steady_clock::time_point> stopHeard;
     while (!done_) {
       wake_.wait_for(lock, std::chrono::milliseconds(50));
-      if (done_ || cause_ != Cause::None) continue;
-      if (!stopHeard) {
-        lock.unlock();
-        const bool stop = stop_ && stop_();
-        lock.lock();
-        if (stop) stopHeard = std::chrono::steady_clock::now();
-      }
-      const auto now = std::chrono::steady_clock::now();
-      if (stopHeard) {
-        const bool awaitingAnswer = message_.handedOver && !message_.answered;
-        if (!awaitingAnswer || now - *stopHeard >= kAnswerWaitAfterStop) cause_ = Cause::Stop;
-      }
-      if (cause_ == Cause::None && now >= deadline_) cause_ = Cause::Timeout;
+      if (done_) continue;
+      if (cause_ == Cause::None) decide(lock, stopHeard);
+      // Shut down again at every turn: a socket still connecting when the cause came is not
+      // reached by a shutdown then, and would wait for a greeting until the connect time-out.
       if (cause_ != Cause::None)
         for (const curl_socket_t s : sockets_) ::shutdown(s, SHUT_RDWR);
     }
   }
 
   const std::function<bool()>& stop_;
-  const std::chrono::steady_clock::time_point deadline_;
+  const std::chrono::milliseconds transferTimeout_;
+  std::chrono::steady_clock::time_point deadline_{};
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<curl_socket_t> sockets_;
   Cause cause_ = Cause::None;
   Message message_;
+  Phase phase_;
   bool done_ = false;
   std::thread thread_;
 };
@@ -304,8 +374,7 @@ struct ConversationListener {
     return 0;
   }
   static int onProgress(void* listener, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
-    static_cast<ConversationListener*>(listener)->watch.uploaded(uploadTotal, uploaded);
-    return 0;
+    return static_cast<ConversationListener*>(listener)->watch.uploaded(uploadTotal, uploaded) ? 0 : 1;
   }
 };
 
@@ -400,12 +469,24 @@ Prepared prepare(CURL* curl, const MailMessage& message, const std::string& url,
   return prepared;
 }
 
-// True when the conversation ended before the server had greeted and answered EHLO.
-bool neverConnected(CURL* curl, CURLcode code) {
+// True when the conversation ended before a connection to the server was made: it was not
+// found, refused the connection, or did not take it in time.
+bool neverConnected(CURL* curl, CURLcode code, const ConversationWatch::Phase& phase) {
   if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) return true;
-  if (code != CURLE_OPERATION_TIMEDOUT) return false;
-  curl_off_t pretransfer = 0;
-  return curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer) == CURLE_OK && pretransfer == 0;
+  if (phase.greeted) return false;
+  curl_off_t connected = 0;
+  return curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected == 0;
+}
+
+// What the server did not do in time, said by the phase of the conversation the time-out cut.
+std::wstring timedOutText(const ConversationWatch::Phase& phase, const ConversationWatch::Message& message) {
+  const std::wstring seconds = secondsText(std::chrono::steady_clock::now() - phase.since);
+  const std::wstring command = fromUtf8(phase.command);
+  if (!phase.greeted) return withCommandAndSeconds(kNoGreeting, command, seconds);
+  if (message.sending && !message.handedOver) return withCommandAndSeconds(kMessageNotTaken, command, seconds);
+  if (!phase.answered && !phase.command.empty()) return withCommandAndSeconds(kNoAnswerTo, command, seconds);
+  if (phase.command == "STARTTLS") return withCommandAndSeconds(kNoTlsHandshake, command, seconds);
+  return kNoAnswerInTime;
 }
 
 }  // namespace
@@ -452,11 +533,29 @@ ServerPlace serverPlace(const std::wstring& server) {
 
 }  // namespace
 
+namespace {
+
+// Where the address that starts at start ends: at the next ',' or ';' outside double quotes (a
+// quoted local part, "a,b"@site, may hold either; a backslash there takes the next character as
+// it is), or at the end of the text.
+std::size_t addressEnd(const std::wstring& to, std::size_t start) {
+  bool quoted = false;
+  for (std::size_t i = start; i < to.size(); ++i) {
+    const wchar_t c = to[i];
+    if (quoted && c == L'\\') ++i;
+    else if (c == L'"') quoted = !quoted;
+    else if (!quoted && (c == L',' || c == L';')) return i;
+  }
+  return to.size();
+}
+
+}  // namespace
+
 std::vector<std::wstring> mailRecipients(const std::wstring& to) {
   std::vector<std::wstring> addresses;
   std::size_t start = 0;
   while (start <= to.size()) {
-    const std::size_t end = std::min(to.find_first_of(L",;", start), to.size());
+    const std::size_t end = addressEnd(to, start);
     const std::size_t first = to.find_first_not_of(L" \t", start);
     if (first != std::wstring::npos && first < end) {
       const std::size_t last = to.find_last_not_of(L" \t", end - 1);
@@ -496,15 +595,18 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     if (!curl) throw std::runtime_error("The mail library cannot be started");
     const Prepared prepared = prepare(curl.get(), message, url, options, watch, listener);
     check(curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error.data()));
-    // The watch first asks after a while, when a near server may have the message already.
+    // Asked here, before the watch asks from its thread, so a Stop that came already connects
+    // to nothing.
     if (options.stopRequested && options.stopRequested()) {
       result.outcome = SmtpOutcome::Stopped;
       result.reason = kStoppedReason;
       return result;
     }
+    watch.start();
     const CURLcode code = curl_easy_perform(curl.get());
     const ConversationWatch::Cause cause = watch.cause();
     const ConversationWatch::Message sent = watch.message();
+    const ConversationWatch::Phase phase = watch.phase();
     result.acceptedRecipients = recipients.accepted();
     result.refusedRecipients = recipients.refused();
     // Accepted is sent, whatever cut the conversation after that.
@@ -523,11 +625,13 @@ SmtpResult sendMail(const MailMessage& message, const SmtpOptions& options) {
     } else if (cause == ConversationWatch::Cause::Stop) {
       result.outcome = SmtpOutcome::Stopped;
       result.reason = kStoppedReason;
-    } else if (cause == ConversationWatch::Cause::Timeout) {
-      result.reason = kNoAnswerInTime;
-      if (neverConnected(curl.get(), CURLE_OPERATION_TIMEDOUT)) result.outcome = SmtpOutcome::CannotConnect;
-    } else if (neverConnected(curl.get(), code)) {
+    } else if (neverConnected(curl.get(), code, phase)) {
       result.outcome = SmtpOutcome::CannotConnect;
+    } else if (cause == ConversationWatch::Cause::Timeout || code == CURLE_OPERATION_TIMEDOUT) {
+      // The overall time, or libcurl's connect time-out while the greeting or the answer to EHLO
+      // was awaited: said by what the server did not do.
+      result.reason = timedOutText(phase, sent);
+      result.timedOut = true;
     }
   } catch (const std::exception& e) {
     result.outcome = SmtpOutcome::Failed;

@@ -9,8 +9,15 @@
 // may not hold CR or LF (no header can be smuggled in). Nothing of the conversation is logged.
 //
 // Blocking; safe to call from any thread (every call has its own handle). The stop callback
-// is asked before anything is sent, then from a thread of the call's own, every 50 ms while the
-// conversation lasts, so it must be thread-safe (an atomic flag).
+// is asked once on the calling thread before anything is sent, then only from a thread of the
+// call's own, every 50 ms while the conversation lasts: never from two threads at once, but
+// from another thread than the caller's, so what it reads must be safe to read there (an atomic
+// flag). A Stop ends the conversation within a second in every phase, the wait for the greeting
+// and a connection still being made included.
+//
+// A conversation cut by a time-out says what the server did not do ("the smtp-server did not
+// answer RCPT TO within 120 s", "... did not greet within 10 s"); CannotConnect is only for a
+// server no connection was made to.
 //
 // What became of the message is told as the server told it. Once the server has accepted it
 // (its answer to the message's end), it is sent, whatever cuts the conversation after that (a
@@ -31,7 +38,8 @@ namespace orvane {
 struct MailMessage {
   std::wstring from;
   // The recipients: one address, or a list with ',' or ';' between them (blanks around each
-  // address are passed over). Each is handed to the server as a recipient of its own.
+  // address are passed over; a quoted local part, "a,b"@site, stays one address). Each is handed
+  // to the server as a recipient of its own.
   std::wstring to;
   std::wstring subject;
   std::wstring body;
@@ -46,7 +54,7 @@ struct MailMessage {
 
 struct SmtpOptions {
   std::wstring server;
-  // Until the server has greeted and answered EHLO.
+  // Until the connection is made and the server has greeted and answered EHLO.
   std::chrono::milliseconds connectTimeout{10000};
   // The whole conversation, connecting included: a server that accepts and stalls ends here,
   // also while the message's end waits for the server's answer.
@@ -60,9 +68,11 @@ inline constexpr std::chrono::milliseconds kAnswerWaitAfterStop{600};
 
 enum class SmtpOutcome {
   Sent,
-  // The server could not be reached, or did not greet within the connect time-out.
+  // No connection to the server was made (not found, refused, or not taken within the connect
+  // time-out).
   CannotConnect,
-  // Refused, broken off, timed out after connecting, or a bad setting or attachment.
+  // Refused, broken off, timed out once connected (the greeting's wait included: the reason says
+  // which phase), or a bad setting or attachment.
   Failed,
   // Stopped before the server had the whole message: nothing was delivered.
   Stopped,
@@ -78,7 +88,8 @@ struct SmtpResult {
   // What went wrong (or, Unconfirmed, what ended the wait for the answer), for the user (never
   // holds a password: the server text has none).
   std::wstring reason;
-  // The conversation was cut because its overall time (transferTimeout) ran out.
+  // The conversation was cut because a time-out ran out (the overall transferTimeout, or the
+  // connect time-out once connected, while the greeting or the answer to EHLO was awaited).
   bool timedOut = false;
   // The server's own one-line answer when it refused (its last reply with a 4xx or 5xx code),
   // printable characters only; empty when it refused nothing.

@@ -4,8 +4,14 @@
 // then waits in the sockets' buffers, never ended); or one that refuses every recipient with
 // kRefusal (refusesRecipient), or only those whose address holds "refused" (refusesMarked,
 // which takes the message from the others); or one that accepts the message kLateAnswer after its end, then
-// answers QUIT (answersLate). Runs on a thread of its own until destroyed; port() is chosen by
-// the system.
+// answers QUIT (answersLate); or one that plays the whole conversation but never answers the
+// command it is made to hold (holdsCommand: "EHLO", "MAIL", "RCPT", "DATA", "QUIT"). Runs on a
+// thread of its own until destroyed; port() is chosen by the system.
+//
+// holding() says that the server holds the conversation where its mode stalls (the silent one
+// took a connection; afterData had the message's end; stopsReading asked for the message and
+// reads no more; holdsCommand had its command), so a test acts in that phase by the server's
+// word, never by a guess of time.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,11 +33,12 @@ namespace orvane::test_support {
 
 class StallingSmtpServer {
  public:
-  enum class Mode { silent, afterData, stopsReading, refusesRecipient, refusesMarked, answersLate };
+  enum class Mode { silent, afterData, stopsReading, refusesRecipient, refusesMarked, answersLate, holdsCommand };
   static constexpr const char* kRefusal = "550 5.1.1 Recipient address rejected: user unknown";
   static constexpr std::chrono::milliseconds kLateAnswer{300};
 
-  explicit StallingSmtpServer(Mode mode) : mode_(mode) {
+  // held: the command holdsCommand never answers (its first word, in capitals).
+  explicit StallingSmtpServer(Mode mode, std::string held = {}) : mode_(mode), held_(std::move(held)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -55,6 +63,13 @@ class StallingSmtpServer {
   std::wstring server() const { return L"127.0.0.1:" + std::to_wstring(port_); }
   // Whether a message's end (the line ".") arrived.
   bool messageEnded() const { return messageEnded_; }
+  // Whether the server holds the conversation where its mode stalls (see above).
+  bool holding() const { return holding_; }
+  // The addresses of the RCPT TO commands received, as written between '<' and '>'.
+  std::vector<std::string> recipients() const {
+    const std::lock_guard lock(recipientsMutex_);
+    return recipients_;
+  }
 
   // A loopback port nothing listens on (bound, then closed again).
   static std::wstring closedPort() {
@@ -81,6 +96,7 @@ class StallingSmtpServer {
       if (inData_) {
         if (command != ".") continue;
         messageEnded_ = true;
+        if (mode_ == Mode::afterData) holding_ = true;
         if (acceptsMessage_) {
           inData_ = false;
           send(client, "250 queued\r\n");
@@ -92,6 +108,16 @@ class StallingSmtpServer {
         lateAt_ = std::chrono::steady_clock::now() + kLateAnswer;
         continue;
       }
+      if (command.rfind("RCPT", 0) == 0) {
+        const std::size_t open = command.find('<'), close = command.rfind('>');
+        const std::lock_guard lock(recipientsMutex_);
+        if (open != std::string::npos && close != std::string::npos && close > open)
+          recipients_.push_back(command.substr(open + 1, close - open - 1));
+      }
+      if (mode_ == Mode::holdsCommand && command.rfind(held_, 0) == 0) {
+        holding_ = true;
+        continue;
+      }
       if (command.rfind("EHLO", 0) == 0 || command.rfind("HELO", 0) == 0) send(client, "250 stall.test\r\n");
       else if (command.rfind("QUIT", 0) == 0) send(client, "221 Bye\r\n");
       else if (command.rfind("RCPT", 0) == 0 &&
@@ -101,7 +127,8 @@ class StallingSmtpServer {
       else if (command.rfind("DATA", 0) == 0) {
         send(client, "354 go ahead\r\n");
         inData_ = true;
-        if (mode_ == Mode::refusesMarked) acceptsMessage_ = true;
+        if (mode_ == Mode::stopsReading) holding_ = true;
+        if (mode_ == Mode::refusesMarked || mode_ == Mode::holdsCommand) acceptsMessage_ = true;
       } else send(client, "250 OK\r\n");
     }
   }
@@ -126,6 +153,7 @@ class StallingSmtpServer {
           pending.clear();
           inData_ = false;
           if (mode_ != Mode::silent) send(client, "220 stall.test ESMTP\r\n");
+          else holding_ = true;
         }
       }
       if (lateClient_ >= 0 && std::chrono::steady_clock::now() >= lateAt_) {
@@ -149,12 +177,16 @@ class StallingSmtpServer {
   }
 
   Mode mode_;
+  std::string held_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::vector<int> clients_;
   bool inData_ = false;
   bool acceptsMessage_ = false;
   std::atomic<bool> messageEnded_{false};
+  std::atomic<bool> holding_{false};
+  mutable std::mutex recipientsMutex_;
+  std::vector<std::string> recipients_;
   int lateClient_ = -1;
   std::chrono::steady_clock::time_point lateAt_{};
   std::atomic<bool> done_{false};

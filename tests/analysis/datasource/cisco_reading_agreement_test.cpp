@@ -295,7 +295,10 @@ TEST_F(CiscoReadingAgreement, FileSourceGivesTheRecordedRowsOnEveryPass) {
   EXPECT_EQ(sourceRows(*source), first);
   const auto* reader = source->messageReader();
   ASSERT_NE(reader, nullptr);
+  // The lines the whole-line reader counted as damaged: those with the firewall's tag, and those
+  // without it, other devices' or programs' lines, counted apart since.
   const std::string counts = std::to_string(reader->malformedLineCount()) + " " +
+                             std::to_string(reader->malformedLines().otherDevices) + " " +
                              std::to_string(reader->openConnections().size()) + "\n";
   printWhenAsked("kCiscoExpectedFileCounts", counts);
   EXPECT_EQ(counts, kCiscoExpectedFileCounts);
@@ -308,7 +311,8 @@ TEST_F(CiscoReadingAgreement, SmallTableEvictsAndPairsAsRecorded) {
   CiscoConnection record;
   while (reader.readNext(record, false)) records += recordText(record);
   records += std::to_string(reader.openConnections().evictedCount()) + " " +
-             std::to_string(reader.malformedLineCount()) + "\n";
+             std::to_string(reader.malformedLineCount()) + " " + std::to_string(reader.malformedLines().otherDevices) +
+             "\n";
   printWhenAsked("kCiscoExpectedSmallTable", records);
   EXPECT_EQ(records, kCiscoExpectedSmallTable);
 }

@@ -1,5 +1,7 @@
 // Rows and counts the Cisco reader gave for the generated log of cisco_reading_agreement_test.cpp,
-// recorded from the reader that decoded whole lines before parsing them. Regenerate only for a
+// recorded from the reader that decoded whole lines before parsing them (the lines it counted as
+// damaged since split into those with the firewall's tag and other devices' lines, which add up
+// to its count). Regenerate only for a
 // deliberate change of results: ORVANE_PRINT_CISCO_EXPECTED=1 test_analysis_datasource
 // --gtest_filter=CiscoReadingAgreement.* prints them.
 #pragma once
@@ -290,7 +292,7 @@ D40176.040150462963|'PIX-6-302002'|'inbound'|'TCP'|NULL|'10.0.2.185'|I80|NULL|'1
 D40176.420173611114|'ASA-6-302014'|'outbound'|'TCP'|'a'|'b'|I1|'c'|'d'|I2|NULL|NULL|I1|R1|R1|R7|I0|I2|I10
 )expected";
 
-inline constexpr const char* kCiscoExpectedFileCounts = R"expected(1700 141
+inline constexpr const char* kCiscoExpectedFileCounts = R"expected(1562 138 141
 )expected";
 
 inline constexpr const char* kCiscoExpectedSmallTable = R"expected(40176.000763888886|PIX-6-302002|302002|TCP|||192.0.2.165|80||-1024|198.51.100.1|32084|267|25443|58598|0|0
@@ -393,7 +395,7 @@ inline constexpr const char* kCiscoExpectedSmallTable = R"expected(40176.0007638
 40176.378553240742|PIX-6-302002|302002|TCP|||192.0.2.60|80||-1024|10.0.1.55|22137|174|3046|47944|0|0
 40237.037962962961|PIX-6-302002|302002|TCP|||hostA|80||-1024|198.51.100.3|63181|195|67749|65008|0|0
 40176.038715277777|ASA-6-302014|302014|TCP|DMZ|outside|198.51.100.0|68016||-1024|198.51.100.3|10558|255|35005|52946|1|0
-399 850
+399 781 69
 )expected";
 
 inline constexpr const char* kCiscoExpectedTableRows = R"expected(D40176.000763888886|'PIX-6-302002'|'inbound'|'TCP'|NULL|'192.0.2.165'|I80|NULL|'198.51.100.1'|I32084|NULL|NULL|I0|R267|R25443|R58598|I0|I2|I0

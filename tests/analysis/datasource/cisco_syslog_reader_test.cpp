@@ -150,40 +150,55 @@ TEST(CiscoSyslogReader, PixMessagesHaveNoInterfaceNamesAndNoGlobalAddress) {
   EXPECT_EQ(record.bytes, 99u);
 }
 
-// Lines that are skipped: counted as malformed when they looked like messages but could not be
-// read, as other messages when they are whole messages of numbers the type does not read.
+// Lines that are skipped, each counted by its kind: as damaged when they carry the firewall's tag
+// but could not be read; as other messages when they are whole messages of numbers the type does
+// not read; as other devices' lines when they carry no tag of the firewall, whatever else they
+// hold (a site's syslog file holds its switches' and servers' lines); as Teardowns without their
+// Built when the connection was never opened in the log.
 TEST(CiscoSyslogReader, SkippedLinesTable) {
+  enum class Kind { NotCounted, Damaged, OtherMessage, OtherDevice, NoBuilt };
   struct Case {
     std::wstring line;
-    bool malformed;
-    bool other = false;
+    Kind kind;
   };
+  using enum Kind;
   const std::wstring body = L"Teardown TCP connection 1 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1";
   const Case cases[] = {
-      {L"", false},
-      {L"# comment %ASA-6-302014: " + body, false},
-      {L"   \t ", false},
-      {L"Dec 31 2009 10:05:03: %ASA-6-106023: Deny tcp src outside:1.2.3.4/1 dst inside:10.0.0.5/2", false, true},
+      {L"", NotCounted},
+      {L"# comment %ASA-6-302014: " + body, NotCounted},
+      {L"   \t ", NotCounted},
+      {L"Dec 31 2009 10:05:03: %ASA-6-106023: Deny tcp src outside:1.2.3.4/1 dst inside:10.0.0.5/2", OtherMessage},
       {L"<164>Dec 31 2009 10:05:03: %ASA-4-106023: Deny udp src outside:[2001:db8::1]/53 dst inside:10.0.0.5/2",
-       false, true},
-      {L"Dec 31 2009 10:05:03: %PIX-3-710003: TCP access denied by ACL from 1.2.3.4/1 to outside:5.6.7.8/22", false,
-       true},
+       OtherMessage},
+      {L"Dec 31 2009 10:05:03: %PIX-3-710003: TCP access denied by ACL from 1.2.3.4/1 to outside:5.6.7.8/22",
+       OtherMessage},
       {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 2 for outside:1.2.3.4/80 (1.2.3.4/80) "
        L"to inside:10.0.0.5/1 (5.6.7.8/1)",
-       false, false},
-      {L"Dec 31 2009 10:05:03: %FOO-6-302014: " + body, true},
-      {L"Dec 31 2009 10:05:03: no tag at all", true},
-      {L"<166 Dec 31 2009 10:05:03: %ASA-6-302014: " + body, true},
-      {L"%ASA-6-302014: " + body, true},
-      {L"Yesterday noon: %ASA-6-302014: " + body, true},
-      {L"Dec 31 2009 10:05:03: %ASA-8-302014: " + body, true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014 " + body, true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/80 to ins", true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside1.2.3.4 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 99999999999 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/x to inside:10.0.0.5/1 duration 0:0:1 bytes 1", true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 1 for outside:1.2.3.4/80 (1.2.3.4/80) to insi", true},
-      {L"Dec 31 2009 10:05:03: %ASA-6-302014: " + std::wstring(100000, L'x'), true},
+       NotCounted},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 7 for outside:1.2.3.4/80 to inside:10.0.0.5/1 "
+       L"duration 0:0:1 bytes 1",
+       NoBuilt},
+      {L"Dec 31 2009 10:05:03: %PIX-6-302002: Teardown TCP connection 7 faddr 1.2.3.4/80 gaddr 5.6.7.8/1 laddr "
+       L"10.0.0.5/1 duration 0:0:1 bytes 1",
+       NoBuilt},
+      {L"Dec 31 2009 10:05:03: %FOO-6-302014: " + body, OtherDevice},
+      {L"Dec 31 2009 10:05:03: no tag at all", OtherDevice},
+      {L"Dec 31 10:05:03 sw-core-1 %LINK-3-UPDOWN: Interface GigabitEthernet0/1, changed state to up", OtherDevice},
+      {L"<86>Dec 31 10:05:03 web01 sshd[2211]: Accepted publickey for deploy from 10.0.0.9 port 50122 ssh2",
+       OtherDevice},
+      {L"<13>Dec 31 10:05:03 web01 cron[7]: load at 95% of " + body, OtherDevice},
+      {L"<166 Dec 31 2009 10:05:03: %ASA-6-302014: " + body, Damaged},
+      {L"%ASA-6-302014: " + body, Damaged},
+      {L"Yesterday noon: %ASA-6-302014: " + body, Damaged},
+      {L"Dec 31 2009 10:05:03 50%: %ASA-6-302014: " + body, Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-8-302014: " + body, Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014 " + body, Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/80 to ins", Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside1.2.3.4 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 99999999999 for outside:1.2.3.4/80 to inside:10.0.0.5/1 duration 0:0:1 bytes 1", Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: Teardown TCP connection 1 for outside:1.2.3.4/x to inside:10.0.0.5/1 duration 0:0:1 bytes 1", Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302013: Built outbound TCP connection 1 for outside:1.2.3.4/80 (1.2.3.4/80) to insi", Damaged},
+      {L"Dec 31 2009 10:05:03: %ASA-6-302014: " + std::wstring(100000, L'x'), Damaged},
   };
   for (const Case& c : cases) {
     LineFeeder reader;
@@ -191,10 +206,14 @@ TEST(CiscoSyslogReader, SkippedLinesTable) {
     reader.feed(builtLine(1, L"outbound"), record);
     SCOPED_TRACE(c.line.substr(0, 120));
     EXPECT_FALSE(reader.feed(c.line, record));
-    EXPECT_EQ(reader.malformedLineCount(), c.malformed ? 1u : 0u);
-    EXPECT_EQ(reader.malformedLines().otherMessages, c.other ? 1u : 0u);
+    const LinesLeftOut& counted = reader.malformedLines();
+    EXPECT_EQ(counted.count, c.kind == Damaged ? 1u : 0u);
+    EXPECT_EQ(counted.otherMessages, c.kind == OtherMessage ? 1u : 0u);
+    EXPECT_EQ(counted.otherDevices, c.kind == OtherDevice ? 1u : 0u);
+    EXPECT_EQ(counted.closingsWithoutOpening, c.kind == NoBuilt ? 1u : 0u);
+    EXPECT_EQ(counted.any(), c.kind != NotCounted);
     // The Built is still waiting, beside the one a whole Built line opens.
-    const bool opens = !c.malformed && c.line.find(L"Built") != std::wstring::npos;
+    const bool opens = c.kind == NotCounted && c.line.find(L"Built") != std::wstring::npos;
     EXPECT_EQ(reader.openConnections().size(), opens ? 2u : 1u);
   }
 }

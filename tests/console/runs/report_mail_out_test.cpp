@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 #include <optional>
+#include <regex>
 
 #include "analysis/store/results_run_notes.h"
 #include "analysis/store/settings_paths.h"
@@ -29,19 +30,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::StallingSmtpServer;
 using testing::RecordingNotificator;
-
-// Stops at once when asked to.
-class StoppableNotificator final : public RunNotificator {
- public:
-  void notify(const std::wstring& text, LineKind) override { lines.push_back(text); }
-  void showMessage(const std::wstring& text, const std::wstring&) override { lines.push_back(text); }
-  int runModal(const ModalQuestion&) override { return 0; }
-  bool isAborted() const override { return stop; }
-  void finish() override {}
-  void showElapsedTime(bool) override {}
-  std::vector<std::wstring> lines;
-  std::atomic<bool> stop{false};
-};
 
 // Presses Stop once `when` first says so, asked every few milliseconds on a thread of its own
 // (as a user presses it, whether or not the run asks), noting when.
@@ -231,6 +219,11 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
   StallingSmtpServer silent(StallingSmtpServer::Mode::silent);
   StallingSmtpServer refusing(StallingSmtpServer::Mode::refusesRecipient);
   StallingSmtpServer refusingSome(StallingSmtpServer::Mode::refusesMarked);
+  StallingSmtpServer slowOnRecipients(StallingSmtpServer::Mode::holdsCommand, "RCPT");
+  // The Stop cases' own servers: holding() stays true once a conversation was held.
+  StallingSmtpServer silentUntilStop(StallingSmtpServer::Mode::silent);
+  StallingSmtpServer stallingUntilStop(StallingSmtpServer::Mode::afterData);
+  StallingSmtpServer quoted(StallingSmtpServer::Mode::refusesMarked);
   const std::wstring closed = StallingSmtpServer::closedPort();
   const std::wstring closedPort = closed.substr(closed.find(L':') + 1);
   const std::wstring refusal = fromUtf8(StallingSmtpServer::kRefusal);
@@ -242,65 +235,81 @@ TEST_F(ReportMailOut, FailuresAreListedAndLeaveNoFileBehind) {
     const char* name;
     std::wstring server;
     std::wstring to;
-    bool stop;
+    // The server whose holding() the Stop waits for: the phase is held by the server, never
+    // guessed by time. None: no Stop.
+    const StallingSmtpServer* stopWhenHeld;
     bool withResults;
     std::vector<std::wstring> lines;
     // The last line when it tells the time the server accepted the report.
     std::function<std::wstring(const MailOutcome&)> sentLine = {};
   };
   const std::vector<Case> cases = {
-      {"no server set", L"", L"to@sink.test", false, true,
+      {"no server set", L"", L"to@sink.test", nullptr, true,
        {kSending, L"Please, specify all e-mail addresses and smtp server."}},
-      {"no recipient set", stalling.server(), L"", false, true,
+      {"no recipient set", stalling.server(), L"", nullptr, true,
        {kSending, L"Please, specify all e-mail addresses and smtp server."}},
       // The line names where the run tried to connect.
-      {"closed port", closed, L"to@sink.test", false, true,
+      {"closed port", closed, L"to@sink.test", nullptr, true,
        {kSending, L"Can't connect to smtp-server 127.0.0.1, port " + closedPort, L"Mailing Failed"}},
-      // Each failure says why; a server never reached has said so on the line before.
-      {"server never greets until Stop", silent.server(), L"to@sink.test", true, true,
+      // Each failure says why; a server never reached has said so on the line before. A server
+      // that took the connection was reached: its silence is said by the phase it held.
+      {"server never greets until Stop", silentUntilStop.server(), L"to@sink.test", &silentUntilStop, true,
        {kSending, L"Mailing Failed: the run was stopped before the report was sent"}},
+      {"server never greets until the time-out", silent.server(), L"to@sink.test", nullptr, true,
+       {kSending, L"Mailing Failed: the smtp-server did not greet within \u2026 s"}},
+      {"server answers RCPT TO after the time-out", slowOnRecipients.server(), L"to@sink.test", nullptr, true,
+       {kSending, L"Mailing Failed: the smtp-server did not answer RCPT TO within \u2026 s"}},
       // A server that had the whole report and never answered may have delivered it.
-      {"server stalls after the report until the time-out", stalling.server(), L"to@sink.test", false, true,
+      {"server stalls after the report until the time-out", stalling.server(), L"to@sink.test", nullptr, true,
        {kSending, unconfirmed(L"the time to wait for its answer was up")}},
-      {"server stalls after the report until Stop", stalling.server(), L"to@sink.test", true, true,
+      {"server stalls after the report until Stop", stallingUntilStop.server(), L"to@sink.test", &stallingUntilStop,
+       true,
        {kSending, unconfirmed(L"the run was stopped")}},
-      {"server refuses the recipient", refusing.server(), L"to@sink.test", false, true,
+      {"server refuses the recipient", refusing.server(), L"to@sink.test", nullptr, true,
        {kSending, L"Mailing Failed: " + refusal}},
+      // A quoted local part holds a comma and stays one address of the list.
+      {"a quoted local part with a comma", quoted.server(), L"\"a,b\"@sink.test; refused@sink.test", nullptr, true,
+       {kSending, L"Mailing OK"},
+       [&refusal](const MailOutcome& sent) {
+         return L"Sent to \"a,b\"@sink.test: the smtp-server accepted the report at " + localTimeText(sent.acceptedAt) +
+                L". The smtp-server refused refused@sink.test (" + refusal + L").";
+       }},
       // Each address of a list is a recipient of its own: the report goes to those the server
       // takes, and the outcome names each it refused.
       {"server refuses one recipient of three", refusingSome.server(), L"a@sink.test, refused@sink.test; c@sink.test",
-       false, true,
+       nullptr, true,
        {kSending, L"Mailing OK"},
        [&refusal](const MailOutcome& sent) {
          return L"Sent to a@sink.test, c@sink.test: the smtp-server accepted the report at " +
                 localTimeText(sent.acceptedAt) + L". The smtp-server refused refused@sink.test (" + refusal + L").";
        }},
-      {"server refuses every recipient of two", refusingSome.server(), L"refused1@sink.test;refused2@sink.test", false,
+      {"server refuses every recipient of two", refusingSome.server(), L"refused1@sink.test;refused2@sink.test", nullptr,
        true,
        {kSending, L"Mailing Failed: the smtp-server refused every recipient: refused1@sink.test (" + refusal +
                       L"), refused2@sink.test (" + refusal + L")"}},
-      {"no results", stalling.server(), L"to@sink.test", false, false, {kSending, L"Export Failed"}},
+      {"no results", stalling.server(), L"to@sink.test", nullptr, false, {kSending, L"Export Failed"}},
+  };
+  // The seconds a time-out waited, which differ from run to run, as the cases write them.
+  const auto secondsLeftOut = [](std::vector<std::wstring> lines) {
+    static const std::wregex seconds(L"within [0-9.]+ s");
+    for (std::wstring& line : lines) line = std::regex_replace(line, seconds, L"within \u2026 s");
+    return lines;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mailSettings(c.to, L"orvane@sender.test", c.server);
     if (!c.withResults) fs::remove(toUtf8(results->databasePath()));
-    StoppableNotificator notificator;
+    const StallingSmtpServer* held = c.stopWhenHeld;
+    StopWhen notificator([held] { return held != nullptr && held->holding(); });
     MailTimeouts timeouts;
     // Stop comes long before the time-outs; without Stop the time-out ends the stall.
-    timeouts.transfer = c.stop ? 60s : 1500ms;
-    timeouts.connect = c.stop ? 30s : 1000ms;
-    std::thread stopper;
-    if (c.stop) stopper = std::thread([&] {
-      std::this_thread::sleep_for(300ms);
-      notificator.stop = true;
-    });
+    timeouts.transfer = held ? 60s : 1500ms;
+    timeouts.connect = held ? 30s : 1000ms;
     const auto start = std::chrono::steady_clock::now();
     const MailOutcome outcome = mailClusterResults(*report, *model, settings(0), notificator, timeouts);
-    if (stopper.joinable()) stopper.join();
     std::vector<std::wstring> lines = c.lines;
     if (c.sentLine) lines.push_back(c.sentLine(outcome));
-    EXPECT_EQ(notificator.lines, lines);
+    EXPECT_EQ(secondsLeftOut(notificator.lines), lines);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(tmpIsEmpty());
   }

@@ -27,8 +27,9 @@ TEST(RunNotesText, LinesLeftOutSayHowManyAndWhereTheFirstLies) {
   }
 }
 
-// Whole messages of other kinds than the type reads (a firewall's denied connections) are said
-// beside the damaged lines, also when no line was damaged: the run never says it read them.
+// Lines read whole that became no event (messages of other kinds than the type reads, lines of
+// other devices, Teardowns without their Built) are each said apart from the damaged lines, also
+// when no line was damaged: the run never says it read them, nor that they were damaged.
 TEST(RunNotesText, LinesOfOtherMessagesAreSaidBesideTheDamagedOnes) {
   const struct {
     LinesLeftOut left;
@@ -39,6 +40,11 @@ TEST(RunNotesText, LinesOfOtherMessagesAreSaidBesideTheDamagedOnes) {
       {{2, {L"/logs/a.log", 9}, 40},
        L"2 damaged lines of the source were left out, the first at line 9 of /logs/a.log. 40 lines of other messages "
        L"(denied connections, \u2026) are not read by this type"},
+      {{7, {L"/logs/site.log", 101}, 0, 25, 3},
+       L"7 damaged lines of the source were left out, the first at line 101 of /logs/site.log. 25 lines of other "
+       L"devices or programs are not read. 3 Teardowns without their Built in the log are not read"},
+      {{0, {}, 0, 1, 1},
+       L"1 line of another device or program is not read. 1 Teardown without its Built in the log is not read"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(linesLeftOutText(c.left), c.text);

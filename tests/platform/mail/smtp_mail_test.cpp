@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -189,6 +190,9 @@ TEST(MailRecipients, SplitsAtCommasAndSemicolons) {
       {L" a@x.test , b@y.test;c@z.test ", {L"a@x.test", L"b@y.test", L"c@z.test"}},
       {L"a@x.test;; ,", {L"a@x.test"}},
       {L" ; ", {}},
+      // A quoted local part holds separators; a backslash in it takes a quote as it is.
+      {L"\"a,b\"@x.test; c@y.test", {L"\"a,b\"@x.test", L"c@y.test"}},
+      {L"\"a;\\\",b\"@x.test,c@y.test", {L"\"a;\\\",b\"@x.test", L"c@y.test"}},
   };
   for (const auto& [text, addresses] : cases) EXPECT_EQ(mailRecipients(text), addresses) << toUtf8(text);
 }
@@ -213,7 +217,8 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   };
   const Case cases[] = {
       {"closed port", StallingSmtpServer::closedPort(), 10s, 120s, SmtpOutcome::CannotConnect, ""},
-      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::CannotConnect, ""},
+      // Connected, the server never greets: no "cannot connect" (see the phases' test).
+      {"no greeting", silent.server(), 300ms, 120s, SmtpOutcome::Failed, ""},
       // The server has the whole message and never says whether it took it: it may deliver it.
       {"stalls after the message", afterData.server(), 10s, 1500ms, SmtpOutcome::Unconfirmed, ""},
       {"bad server text", L"user@host", 10s, 120s, SmtpOutcome::Failed, ""},
@@ -234,37 +239,44 @@ TEST_F(SmtpMail, FailuresEndAsTheirOutcome) {
   }
 }
 
-// A Stop ends the conversation within a second wherever it comes, and the outcome says what the
-// server has: nothing whole before the message's end went out; after it, the server's answer,
-// waited for a while, decides (a message it accepted is sent, whatever the Stop cut after it).
+// A Stop ends the conversation within a second in whichever phase the server holds it, and the
+// outcome says what the server has: nothing whole before the message's end went out; after it,
+// the server's answer, waited for a while, decides (a message it accepted is sent, whatever the
+// Stop cut after it). The stop question is asked from one thread at a time: the test's own
+// notes of it are plain values.
 TEST_F(SmtpMail, StopEndsTheConversationAndTheOutcomeSaysWhatTheServerHas) {
   // Larger than what the sockets' buffers hold, so that a server that stops reading holds its
   // sender in the middle of the message.
   std::ofstream(attachment_, std::ios::binary) << std::string(24 << 20, 'x');
+  using Mode = StallingSmtpServer::Mode;
   struct Case {
     const char* name;
-    StallingSmtpServer::Mode mode;
-    bool stopAtMessageEnd;  // else 300 ms after the start
+    Mode mode;
+    const char* held;
     SmtpOutcome outcome;
     bool messageEnded;
   };
   const Case cases[] = {
-      {"before the greeting", StallingSmtpServer::Mode::silent, false, SmtpOutcome::Stopped, false},
-      {"while the message goes out", StallingSmtpServer::Mode::stopsReading, false, SmtpOutcome::Stopped, false},
-      {"after its end, the answer never coming", StallingSmtpServer::Mode::afterData, true, SmtpOutcome::Unconfirmed,
-       true},
-      {"after its end, the server accepting it then", StallingSmtpServer::Mode::answersLate, true, SmtpOutcome::Sent,
-       true},
+      {"before the greeting", Mode::silent, "", SmtpOutcome::Stopped, false},
+      {"awaiting the answer to EHLO", Mode::holdsCommand, "EHLO", SmtpOutcome::Stopped, false},
+      {"awaiting the answer to MAIL FROM", Mode::holdsCommand, "MAIL", SmtpOutcome::Stopped, false},
+      {"awaiting the answer to RCPT TO", Mode::holdsCommand, "RCPT", SmtpOutcome::Stopped, false},
+      {"awaiting the answer to DATA", Mode::holdsCommand, "DATA", SmtpOutcome::Stopped, false},
+      {"while the message goes out", Mode::stopsReading, "", SmtpOutcome::Stopped, false},
+      {"after its end, the answer never coming", Mode::afterData, "", SmtpOutcome::Unconfirmed, true},
+      {"after its end, the server accepting it then", Mode::answersLate, "", SmtpOutcome::Sent, true},
+      {"awaiting the answer to QUIT, the message accepted", Mode::holdsCommand, "QUIT", SmtpOutcome::Sent, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StallingSmtpServer server(c.mode);
+    StallingSmtpServer server(c.mode, c.held);
     SmtpOptions options;
     options.server = server.server();
-    const auto start = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> stoppedAt;
+    int asked = 0;  // a plain value: two threads asking at once race on it (the thread checker says so)
     options.stopRequested = [&] {
-      const bool stop = c.stopAtMessageEnd ? server.messageEnded() : std::chrono::steady_clock::now() - start > 300ms;
+      ++asked;
+      const bool stop = c.mode == Mode::answersLate ? server.messageEnded() : server.holding();
       if (stop && !stoppedAt) stoppedAt = std::chrono::steady_clock::now();
       return stop;
     };
@@ -273,6 +285,7 @@ TEST_F(SmtpMail, StopEndsTheConversationAndTheOutcomeSaysWhatTheServerHas) {
     EXPECT_EQ(result.outcome, c.outcome) << toUtf8(result.reason);
     EXPECT_EQ(server.messageEnded(), c.messageEnded);
     ASSERT_TRUE(stoppedAt);
+    EXPECT_GE(asked, 2);
     EXPECT_LT(end - *stoppedAt, 1s) << "the Stop was heard late";
     if (c.outcome == SmtpOutcome::Sent) {
       EXPECT_GE(result.acceptedAt, std::chrono::system_clock::now() - 10s);
@@ -285,6 +298,60 @@ TEST_F(SmtpMail, StopEndsTheConversationAndTheOutcomeSaysWhatTheServerHas) {
   options.server = silent.server();
   options.stopRequested = [] { return true; };
   EXPECT_EQ(sendMail(message("nobody@sink.test"), options).outcome, SmtpOutcome::Stopped);
+}
+
+// A server that holds the conversation past a time-out is said by what it did not do: the
+// greeting, the answer to a command, or the message; "cannot connect" is only for a server no
+// connection was made to.
+TEST_F(SmtpMail, ATimeOutIsSaidByThePhaseItCut) {
+  std::ofstream(attachment_, std::ios::binary) << std::string(24 << 20, 'x');
+  using Mode = StallingSmtpServer::Mode;
+  struct Case {
+    Mode mode;
+    const char* held;
+    const wchar_t* said;  // the reason up to the seconds
+  };
+  const Case cases[] = {
+      {Mode::silent, "", L"the smtp-server did not greet within "},
+      {Mode::holdsCommand, "EHLO", L"the smtp-server did not answer EHLO within "},
+      {Mode::holdsCommand, "MAIL", L"the smtp-server did not answer MAIL FROM within "},
+      {Mode::holdsCommand, "RCPT", L"the smtp-server did not answer RCPT TO within "},
+      {Mode::holdsCommand, "DATA", L"the smtp-server did not answer DATA within "},
+      {Mode::stopsReading, "", L"the smtp-server did not take the whole message within "},
+  };
+  for (const Case& c : cases) {
+    StallingSmtpServer server(c.mode, c.held);
+    SCOPED_TRACE(toUtf8(c.said));
+    SmtpOptions options;
+    options.server = server.server();
+    // The greeting and EHLO are the connect time-out's, the rest the whole conversation's.
+    options.connectTimeout = 700ms;
+    options.transferTimeout = 1500ms;
+    const SmtpResult result = sendMail(message("nobody@sink.test"), options);
+    EXPECT_EQ(result.outcome, SmtpOutcome::Failed);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_TRUE(server.holding());
+    const std::wstring& reason = result.reason;
+    ASSERT_EQ(reason.rfind(c.said, 0), 0u) << toUtf8(reason);
+    const std::wstring seconds = reason.substr(std::wcslen(c.said));
+    EXPECT_EQ(seconds.find_first_not_of(L"0123456789."), seconds.size() - 2) << toUtf8(reason);
+    EXPECT_EQ(seconds.substr(seconds.size() - 2), L" s") << toUtf8(reason);
+  }
+  SmtpOptions nowhere;
+  nowhere.server = StallingSmtpServer::closedPort();
+  const SmtpResult closed = sendMail(message("nobody@sink.test"), nowhere);
+  EXPECT_EQ(closed.outcome, SmtpOutcome::CannotConnect) << toUtf8(closed.reason);
+}
+
+// A quoted local part may hold the list's separators: it stays one recipient, its own RCPT TO.
+TEST_F(SmtpMail, AQuotedLocalPartWithACommaIsOneRecipient) {
+  StallingSmtpServer server(StallingSmtpServer::Mode::refusesMarked);
+  SmtpOptions options;
+  options.server = server.server();
+  const SmtpResult result = sendMail(message("\"a,b\"@site.test; c@site.test"), options);
+  ASSERT_EQ(result.outcome, SmtpOutcome::Sent) << toUtf8(result.reason);
+  EXPECT_EQ(server.recipients(), (std::vector<std::string>{"\"a,b\"@site.test", "c@site.test"}));
+  EXPECT_EQ(result.acceptedRecipients, (std::vector<std::wstring>{L"\"a,b\"@site.test", L"c@site.test"}));
 }
 
 TEST_F(SmtpMail, LineBreaksInHeadersAreRefusedBeforeConnecting) {
