@@ -44,8 +44,9 @@ struct LogClockReading {
   std::wstring zone;                // the stated zone's name
   // Stamps inside the hour a forward change skips (read with the offset before it).
   std::uint64_t skippedStamps = 0;
-  // Rows of the repeated hour read as its first pass while the log never stepped back through
-  // it: the log's order placed them, and cannot tell the two passes apart.
+  // Stamps of the repeated hour read as its first pass while the log never stepped back through
+  // it, one for each row read (a Cisco log's lines, every one of which its reader reads in the
+  // log's order): the log's order placed them, and cannot tell the two passes apart.
   std::uint64_t placedByOrder = 0;
   // The log ran through the repeated hour, densely, on past it without stepping back.
   bool ranThrough = false;

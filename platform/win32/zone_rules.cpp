@@ -1,6 +1,7 @@
 #include "platform/win32/zone_rules.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -201,11 +202,18 @@ std::shared_ptr<const ZoneRules> ZoneRules::load(const std::wstring& name) {
   if (!isZoneNameForm(name))
     throw std::invalid_argument("is not the name of a time zone (such as Europe/Berlin or America/New_York)");
   const std::string path = kZoneFolder + std::string(name.begin(), name.end());  // ASCII only, checked above
-  std::ifstream file(path, std::ios::binary);
   std::string bytes;
-  if (file) {
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.size() > kLargestZoneFile) bytes.clear();
+  // A folder of the database ("Europe") is no zone; only a regular file is read.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) <= kLargestZoneFile &&
+      !error) {
+    try {
+      std::ifstream file(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      if (file.bad()) bytes.clear();
+    } catch (const std::ios_base::failure&) {
+      bytes.clear();
+    }
   }
   auto rules = fromBytes(bytes);
   if (!rules) throw std::invalid_argument("is no time zone this machine knows");

@@ -358,7 +358,8 @@ TEST(FirewallLogAcrossDaylightSaving, SparseLogsAboutTheChangeAreReadExactlyInTh
             }
             EXPECT_EQ(read[i], dateOfCivil(deviceClock(meant, false))) << "row " << i;
           }
-          if (placed != 0) EXPECT_EQ(placed, inRepeated);
+          // Cisco's reader reads every line's stamp in the log's order, and each call writes two.
+          if (placed != 0) EXPECT_EQ(placed, inRepeated * (format.variety == kSourceCiscoPix ? 2 : 1));
           if (!local) EXPECT_TRUE(readings.empty());
           // Where the log steps back through the repeated hour (one connection every quarter of an
           // hour's change), nothing needs saying.
@@ -414,6 +415,16 @@ class StoredNight {
   }
   bool available() const { return db_ != nullptr; }
 
+  // Reads rows to their end (then closes them), each call at the instant it was made, in order.
+  static void expectEveryCallAtItsInstant(DataSource& rows) {
+    int i = 0;
+    for (; !rows.atEof() && i < kCalls; rows.moveNext(false), ++i)
+      EXPECT_EQ(rows.getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(kStart + 300 * i, false)))
+          << "call " << i;
+    EXPECT_EQ(i, kCalls);
+    rows.close();
+  }
+
   // The log read on a machine on Berlin time, the clock left at the machine's zone.
   std::shared_ptr<DataSource> open() const {
     DataSourceDescription description;
@@ -438,12 +449,7 @@ TEST(FirewallLogAcrossDaylightSaving, AStoredLogWhoseRowsComeBackInStampOrderIsR
   ORVANE_NEED_TEST_SERVICE(night.available(), "the MariaDB test server is not running (scripts/test-services)");
   orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
   auto rows = night.open();
-  int i = 0;
-  for (; !rows->atEof() && i < kCalls; rows->moveNext(false), ++i)
-    EXPECT_EQ(rows->getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(night.kStart + 300 * i, false)))
-        << "call " << i;
-  EXPECT_EQ(i, kCalls);
-  rows->close();
+  night.expectEveryCallAtItsInstant(*rows);
   EXPECT_TRUE(rows->clockReadings().empty());
 }
 
@@ -474,12 +480,7 @@ TEST(FirewallLogAcrossDaylightSaving, AHeapTableWithATextKeyIsReadInItsOwnOrder)
   ORVANE_NEED_TEST_SERVICE(night.available(), "the MariaDB test server is not running (scripts/test-services)");
   orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
   auto rows = night.open();
-  int i = 0;
-  for (; !rows->atEof() && i < kCalls; rows->moveNext(false), ++i)
-    EXPECT_EQ(rows->getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(night.kStart + 300 * i, false)))
-        << "call " << i;
-  EXPECT_EQ(i, kCalls);
-  rows->close();
+  night.expectEveryCallAtItsInstant(*rows);
   const std::vector<LogClockReading> readings = rows->clockReadings();
   ASSERT_EQ(readings.size(), 1u);
   EXPECT_TRUE(readings.front().databaseOrder);

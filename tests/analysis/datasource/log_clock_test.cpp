@@ -25,7 +25,7 @@ namespace {
 
 using testing::dateOf;
 
-std::wstring wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+std::wstring zoneText(const char* text) { return std::wstring(text, text + std::strlen(text)); }
 
 struct Civil {
   int year, month, day, hour, minute, second;
@@ -106,7 +106,7 @@ TEST(LogClock, StampsOfANightWhoseClocksChangeAreTheInstantsTheyStandForInTheLog
     // The zone stated on a machine in another one: the same instants.
     orvane::testing::ScopedTimeZone kolkata("Asia/Kolkata");
     LogClock clock;
-    clock.state(DeviceClock::parse(wide(night.zone)));
+    clock.state(DeviceClock::parse(zoneText(night.zone)));
     for (const StampRead& read : night.log)
       EXPECT_EQ(clock.instantOf(read.stamp.date()), read.utc.date()) << "stated, " << textOf(read.stamp);
   }
@@ -163,13 +163,14 @@ TEST(LogClock, ADeviceOnUtcOrAFixedOffsetStatedSoIsReadAtThatOffsetAndItsStampsW
     // stepping back.
     LogClock clock;
     for (int i = 0; i < 60; ++i) clock.instantOf(dateOfCivilSeconds(firstCivil + 300 * i));
-    ASSERT_EQ(clock.readings().size(), 1u);
-    const LogClockReading& read = clock.readings().front();
+    const std::vector<LogClockReading> readings = clock.readings();
+    ASSERT_EQ(readings.size(), 1u);
+    const LogClockReading& read = readings.front();
     EXPECT_EQ(read.change, night.change);
     EXPECT_EQ(read.forward, night.after > night.before);
     EXPECT_EQ(read.offsetBefore, night.before);
     EXPECT_EQ(read.offsetAfter, night.after);
-    EXPECT_EQ(read.zone, wide(night.zone));
+    EXPECT_EQ(read.zone, zoneText(night.zone));
     const std::uint64_t inTheHour = static_cast<std::uint64_t>(std::llabs(night.after - night.before) / 300);
     if (read.forward) {
       EXPECT_EQ(read.skippedStamps, inTheHour);
@@ -226,9 +227,9 @@ TEST(LogClock, SparseStampsAboutAChangeAreReadInTheStatedZoneAndTheRowsTheOrderP
        2},
       {"Europe/Berlin", "one connection every 15 minutes steps back",
        {{2026, 10, 25, 2, 15, 0}, {2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 2, 45, 0}, {2026, 10, 25, 2, 0, 0},
-        {2026, 10, 25, 2, 15, 0}, {2026, 10, 25, 2, 45, 0}, {2026, 10, 25, 3, 0, 0}},
+        {2026, 10, 25, 2, 15, 0}, {2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 2, 45, 0}, {2026, 10, 25, 3, 0, 0}},
        {{2026, 10, 25, 0, 15, 0}, {2026, 10, 25, 0, 30, 0}, {2026, 10, 25, 0, 45, 0}, {2026, 10, 25, 1, 0, 0},
-        {2026, 10, 25, 1, 15, 0}, {2026, 10, 25, 1, 45, 0}, {2026, 10, 25, 2, 0, 0}},
+        {2026, 10, 25, 1, 15, 0}, {2026, 10, 25, 1, 30, 0}, {2026, 10, 25, 1, 45, 0}, {2026, 10, 25, 2, 0, 0}},
        0},
       {"America/New_York", "a log that starts in the second pass",
        {{2026, 11, 1, 1, 30, 0}, {2026, 11, 1, 1, 45, 0}, {2026, 11, 1, 2, 0, 0}, {2026, 11, 1, 3, 0, 0}},
@@ -246,7 +247,7 @@ TEST(LogClock, SparseStampsAboutAChangeAreReadInTheStatedZoneAndTheRowsTheOrderP
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(std::string(shape.zone) + ", " + shape.what);
     LogClock clock;
-    clock.state(DeviceClock::parse(wide(shape.zone)));
+    clock.state(DeviceClock::parse(zoneText(shape.zone)));
     for (std::size_t i = 0; i < shape.stamps.size(); ++i)
       EXPECT_EQ(clock.instantOf(shape.stamps[i].date()), shape.instants[i].date()) << textOf(shape.stamps[i]);
     if (shape.placedByOrder == 0) {
@@ -290,7 +291,7 @@ TEST(LogClock, ANightlyJobOverAYearWithBothChangesKeepsEachDaysOffset) {
       }
     }
     LogClock clock;
-    clock.state(DeviceClock::parse(wide(zoneName)));
+    clock.state(DeviceClock::parse(zoneText(zoneName)));
     for (const auto& [stamp, instant] : local) ASSERT_EQ(clock.instantOf(stamp), instant);
     ASSERT_EQ(clock.readings().size(), 1u) << "the autumn night's 2:30, the first pass";
     EXPECT_EQ(clock.readings().front().placedByOrder, 1u);

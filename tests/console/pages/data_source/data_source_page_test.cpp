@@ -430,7 +430,7 @@ TEST_F(DataSourcePage, TheDeviceClockOfAFirewallLogIsShownWithItsKindSavedAtOnce
   ModelFamily& family = makeFamily(kModelColumns);
   const std::wstring cisco = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
   open(family);
-  const auto clockShown = [&] { return textOf(kItemDeviceClock); };
+  const auto clockShown = [&] { return choicesOf(item(kItemDeviceClock)).at(selectedOf(item(kItemDeviceClock))); };
   const auto clockEnabled = [&] { return toBool(getProperty(*item(kItemDeviceClock), L"enabled")); };
   const std::vector<std::wstring> choices = choicesOf(item(kItemDeviceClock));
   ASSERT_GE(choices.size(), 4u);
@@ -501,7 +501,7 @@ TEST_F(DataSourcePage, ADeviceClockThatNamesNoClockIsRefusedAndNeverReadAsAPath)
   text.replace(text.find("deviceClock=\"UTC\""), 17, "deviceClock=\"Mars/Olympus_Mons\"");
   std::ofstream(toUtf8(file), std::ios::binary | std::ios::trunc) << text;
   open(family);
-  EXPECT_EQ(textOf(kItemDeviceClock), L"Mars/Olympus_Mons");
+  EXPECT_EQ(choicesOf(item(kItemDeviceClock)).at(selectedOf(item(kItemDeviceClock))), L"Mars/Olympus_Mons");
   const DataSourceDescription stored = storedTraining(family);
   try {
     openDataSource(stored, nullptr, nullptr, nullptr, nullptr, 0);
