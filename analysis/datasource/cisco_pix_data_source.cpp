@@ -428,6 +428,10 @@ LinesLeftOut CiscoPIXDataSource::linesLeftOut() const {
   return messageReader_ && !ahead_ ? messageReader_->malformedLines() : closedLeftOut_;
 }
 
+void CiscoPIXDataSource::stateLogClock(const DeviceClock& clock, bool writtenOrder) {
+  if (messageReader_) messageReader_->stateClock(clock, writtenOrder);
+}
+
 std::vector<LogClockReading> CiscoPIXDataSource::clockReadings() const {
   return messageReader_ && !ahead_ ? messageReader_->clockReadings() : closedReadings_;
 }

@@ -89,6 +89,7 @@ class CiscoPIXDataSource final : public DataSource {
   // counts are its thread's: they are known once close() has ended that, and none before.
   LinesLeftOut linesLeftOut() const override;
   std::vector<LogClockReading> clockReadings() const override;
+  void stateLogClock(const DeviceClock& clock, bool writtenOrder) override;
 
   // The message reader, for its counts; null after close().
   const CCiscoPIXLogReaderBase* messageReader() const noexcept { return messageReader_.get(); }

@@ -182,7 +182,9 @@ class CCiscoPIXLogReaderBase {
   // or programs (otherDevices) and Teardowns without their Built (closingsWithoutOpening).
   const LinesLeftOut& malformedLines() const noexcept { return malformed_; }
   // What the stamps read so far said of the log's clock.
-  const std::vector<LogClockReading>& clockReadings() const noexcept { return clock_.readings(); }
+  std::vector<LogClockReading> clockReadings() const { return clock_.readings(); }
+  // The clock the log's device keeps (log_clock.h), before the first message is read.
+  void stateClock(const DeviceClock& clock, bool writtenOrder) { clock_.state(clock, writtenOrder); }
   bool isInternalInterface(std::wstring_view name) const;
 
  protected:

@@ -22,6 +22,7 @@ std::unique_ptr<KeptRows> DataSource::keepRows(std::size_t) { return nullptr; }
 
 LinesLeftOut DataSource::linesLeftOut() const { return {}; }
 std::vector<LogClockReading> DataSource::clockReadings() const { return {}; }
+void DataSource::stateLogClock(const DeviceClock&, bool) {}
 
 bool KeptRows::textAt(std::size_t, std::int32_t, std::wstring&) const { return false; }
 bool KeptRows::numberAt(std::size_t, std::int32_t, double&) const { return false; }

@@ -81,9 +81,13 @@ class DataSource {
   // once close() has ended that.
   virtual LinesLeftOut linesLeftOut() const;
   // What the stamps this source read so far said of the clock its log keeps, one reading per
-  // change of the zone's clocks they passed (log_clock.h); none for sources that read no log
-  // stamps (the base's answer). Answered as linesLeftOut is.
+  // change of the zone's clocks they passed that there is something to tell of (log_clock.h);
+  // none for sources that read no log stamps (the base's answer). Answered as linesLeftOut is.
   virtual std::vector<LogClockReading> clockReadings() const;
+  // The clock the device of the log this source reads keeps, and whether its rows come in the
+  // order they were written (log_clock.h), stated before the first row is read; sources that
+  // read no log stamps ignore it (the base's answer).
+  virtual void stateLogClock(const DeviceClock& clock, bool writtenOrder);
 };
 
 // Throws std::runtime_error "Column '<name>' is unknown" (the name in UTF-8).

@@ -55,6 +55,9 @@ struct DataSourceDescription {
   // Variety 1 only: the format of a firewall log stored in the table.
   std::int32_t formatVariety = 0;
   ColumnMappingData columnMapping;
+  // A firewall log's (varieties 2 to 5, and 1 with a log format): the clock its device keeps,
+  // in its stored form (device_clock.h): "" for the machine's zone.
+  std::wstring deviceClock;
 };
 
 }  // namespace orvane

@@ -51,6 +51,7 @@ class FilteredDataSource final : public DataSource {
   // The wrapped source's: the rows the filter passes over were read, not left out.
   LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
   std::vector<LogClockReading> clockReadings() const override { return source_->clockReadings(); }
+  void stateLogClock(const DeviceClock& clock, bool writtenOrder) override { source_->stateLogClock(clock, writtenOrder); }
 
  private:
   bool passes();

@@ -115,6 +115,7 @@ class InterpretedLogSource : public DataSource {
   // a table's rows by their number.
   LinesLeftOut linesLeftOut() const override;
   std::vector<LogClockReading> clockReadings() const override { return clock_.readings(); }
+  void stateLogClock(const DeviceClock& clock, bool writtenOrder) override { clock_.state(clock, writtenOrder); }
   // Why the last binding failed; empty after a successful one.
   const std::string& errorText() const noexcept { return errorText_; }
   // What the last binding left out, one text per input column, for the user to see.

@@ -34,6 +34,7 @@ class LeadingColumnsSource final : public DataSource {
   std::unique_ptr<KeptRows> keepRows(std::size_t places) override;
   LinesLeftOut linesLeftOut() const override { return source_->linesLeftOut(); }
   std::vector<LogClockReading> clockReadings() const override { return source_->clockReadings(); }
+  void stateLogClock(const DeviceClock& clock, bool writtenOrder) override { source_->stateLogClock(clock, writtenOrder); }
 
  private:
   class Kept;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/oleaut/ole_date.h"
-#include "platform/win32/system_time.h"
 
 namespace orvane {
 
@@ -60,17 +59,24 @@ double dateOf(DayAndMs at) {
   return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
-// The first second of (low, high] whose local offset differs from `before`, the offset at low,
-// where the offset at high differs (a change between them).
-std::int64_t changeBetween(std::int64_t before, std::int64_t low, std::int64_t high) {
+}  // namespace
+
+void LogClock::state(DeviceClock clock, bool writtenOrder) {
+  clock_ = std::move(clock);
+  writtenOrder_ = writtenOrder;
+  known_[0] = known_[1] = false;
+  restart();
+}
+
+// The first second of (low, high] whose offset differs from `before`, the offset at low, where
+// the offset at high differs (a change between them).
+std::int64_t LogClock::changeBetween(std::int64_t before, std::int64_t low, std::int64_t high) const {
   while (high - low > 1) {
     const std::int64_t middle = low + (high - low) / 2;
-    (localZoneOffsetAt(middle) == before ? low : high) = middle;
+    (clock_.offsetAt(middle) == before ? low : high) = middle;
   }
   return high;
 }
-
-}  // namespace
 
 const LogClock::ZoneDay& LogClock::zoneDay(std::int64_t civilDay) {
   for (int i = 0; i < 2; ++i)
@@ -81,12 +87,12 @@ const LogClock::ZoneDay& LogClock::zoneDay(std::int64_t civilDay) {
   const std::int64_t high = (civilDay + 2) * kSecondsPerDay;
   ZoneDay zone;
   zone.civilDay = civilDay;
-  zone.before = localZoneOffsetAt(low);
-  zone.after = localZoneOffsetAt(high);
+  zone.before = clock_.offsetAt(low);
+  zone.after = clock_.offsetAt(high);
   if (zone.after != zone.before) {
     zone.changes = true;
     zone.change = changeBetween(zone.before, low, high);
-    zone.after = localZoneOffsetAt(zone.change);
+    zone.after = clock_.offsetAt(zone.change);
   }
   newer_ = 1 - newer_;
   days_[newer_] = zone;
@@ -94,80 +100,106 @@ const LogClock::ZoneDay& LogClock::zoneDay(std::int64_t civilDay) {
   return days_[newer_];
 }
 
-void LogClock::decide(const ZoneDay& zone, LogClockReading::Clock clock) {
-  if (clock == LogClockReading::Clock::Unchanged) unchangedOffset_ = zone.before;
-  decidedChange_ = zone.change;
-  readings_.push_back(LogClockReading{clock, zone.after > zone.before, zone.change, zone.before, zone.after, localZoneName()});
+LogClock::Passage* LogClock::findPassage(std::int64_t change) {
+  for (auto passage = passages_.rbegin(); passage != passages_.rend(); ++passage)
+    if (passage->reading.change == change) return &*passage;
+  return nullptr;
+}
+
+LogClock::Passage& LogClock::passageOf(const ZoneDay& zone) {
+  if (Passage* passage = findPassage(zone.change)) return *passage;
+  Passage& passage = passages_.emplace_back();
+  passage.reading = LogClockReading{.forward = zone.after > zone.before, .change = zone.change,
+                                    .offsetBefore = zone.before, .offsetAfter = zone.after, .zone = clock_.zoneName()};
+  return passage;
+}
+
+std::vector<LogClockReading> LogClock::readings() const {
+  std::vector<LogClockReading> told;
+  for (const Passage& passage : passages_) {
+    LogClockReading reading = passage.reading;
+    if (!passage.steppedBack) reading.placedByOrder = passage.firstPassRows;
+    reading.databaseOrder = !writtenOrder_ && passage.crossed;
+    if (reading.skippedStamps != 0 || reading.placedByOrder != 0 || reading.ranThrough || reading.databaseOrder)
+      told.push_back(std::move(reading));
+  }
+  return told;
 }
 
 double LogClock::instantOf(double stamp) {
   // Lines come in runs of one stamp: the same stamp again is the same instant (it lies nearest
-  // itself, and the latest instant is at least as late as it).
-  if (last_ && last_->stamp == stamp) return last_->instant;
+  // itself, and the latest instant is at least as late as it), a row of the same pass.
+  if (last_ && last_->stamp == stamp) {
+    if (last_->firstPassOf)
+      if (Passage* passage = findPassage(*last_->firstPassOf)) ++passage->firstPassRows;
+    return last_->instant;
+  }
   if (!isValidOleDate(stamp)) return stamp;
   const DayAndMs civil = civilOf(stamp);
+  const std::int64_t civilMs = msFrom1970(civil);
   DayAndMs instant;
-  if (unchangedOffset_) {
-    instant = shifted(civil, -*unchangedOffset_ * 1000);
+  std::optional<std::int64_t> firstPassOf;
+  if (clock_.isFixed()) {
+    instant = shifted(civil, -clock_.offsetAt(0) * 1000);
   } else {
     // Mostly the day of the stamp before.
     const ZoneDay& zone =
         known_[newer_] && days_[newer_].civilDay == civil.day ? days_[newer_] : zoneDay(civil.day);
     instant = shifted(civil, -zone.before * 1000);
     if (zone.changes) {
-      using Clock = LogClockReading::Clock;
       const DayAndMs late = shifted(civil, -zone.after * 1000);
       const std::int64_t change = zone.change * 1000, earlyMs = msFrom1970(instant), lateMs = msFrom1970(late);
-      const std::int64_t length = std::llabs(zone.after - zone.before) * 1000;
+      // A log whose stamps leave no gap of a quarter of the change's length is dense: a device on
+      // the zone's time would have written the repeated hour's second pass too.
+      const std::int64_t denseGap = std::llabs(zone.after - zone.before) * 1000 / 4;
+      const bool closeToBefore = previousCivil_ && civilMs - *previousCivil_ <= denseGap;
       const bool earlyShown = earlyMs < change;  // the clocks before the change show the stamp
       const bool lateShown = lateMs >= change;   // the clocks after it do
-      // Only a log that was before the change when it met these stamps says how it passed it
-      // (a stamp of when a connection began, read later, says nothing).
-      const bool passing = (!latest_ || *latest_ < change) && decidedChange_ != zone.change;
       if (earlyShown && lateShown && earlyMs != lateMs) {
         // Shown twice (the clocks went back): the pass nearer the latest instant the log reached.
+        Passage& passage = passageOf(zone);
         if (latest_ && std::llabs(lateMs - *latest_) < std::llabs(earlyMs - *latest_)) {
           instant = late;
-          if (passing) decide(zone, Clock::Local);  // it stepped back
-        } else if (passing) {
-          repeatedSeen_ = zone.change;
+          passage.steppedBack = true;
+        } else {
+          ++passage.firstPassRows;
+          firstPassOf = zone.change;
+          if (!closeToBefore) passage.gap = true;
         }
       } else if (lateShown && !earlyShown) {
         instant = late;
-        if (passing && latest_) {
-          if (zone.after < zone.before && repeatedSeen_ == zone.change) {
-            // Past the repeated hour without stepping back through it: the clock did not change.
-            instant = shifted(civil, -zone.before * 1000);
-            decide(zone, Clock::Unchanged);
-          } else {
-            // Jumped over the skipped hour from just before it to just after it, or no stamp
-            // about the hour to tell.
-            const bool jumped = zone.after > zone.before && *latest_ >= change - length && lateMs < change + length;
-            decide(zone, jumped ? Clock::Local : Clock::Untold);
+        if (zone.after < zone.before)
+          if (Passage* passage = findPassage(zone.change); passage && !passage->passed) {
+            // The first stamp past the repeated hour: a log that went through it densely, on past
+            // it, and never back, ran as a clock that does not change would.
+            passage->passed = true;
+            passage->reading.ranThrough = writtenOrder_ && !passage->steppedBack && passage->firstPassRows != 0 &&
+                                          !passage->gap && closeToBefore;
           }
-        }
-      } else if (!earlyShown && !lateShown && passing) {
-        // A stamp of the hour the change skips: no clock on local time writes it.
-        decide(zone, Clock::Unchanged);
+      } else if (!earlyShown && !lateShown) {
+        // A stamp of the hour the change skips: no clock on the zone's time writes it.
+        ++passageOf(zone).reading.skippedStamps;
       }
       // Otherwise shown once before the change, or skipped: the clocks before the change.
+      if (latest_ && *latest_ < change && msFrom1970(instant) >= change) passageOf(zone).crossed = true;
     } else if (latest_ && civil.day != lastDay_) {
-      // A log silent over a whole day about a change: nothing told its clock.
+      // A log silent over a whole day about a change crossed it all the same.
       const std::int64_t latestSecond = *latest_ / 1000;
-      if (const std::int64_t offsetThen = localZoneOffsetAt(latestSecond); offsetThen != zone.before) {
+      if (const std::int64_t offsetThen = clock_.offsetAt(latestSecond); offsetThen != zone.before) {
         ZoneDay passed;
         passed.changes = true;
         passed.change = changeBetween(offsetThen, latestSecond, msFrom1970(instant) / 1000);
         passed.before = offsetThen;
-        passed.after = localZoneOffsetAt(passed.change);
-        decide(passed, LogClockReading::Clock::Untold);
+        passed.after = clock_.offsetAt(passed.change);
+        passageOf(passed).crossed = true;
       }
     }
     lastDay_ = civil.day;
   }
   const std::int64_t instantMs = msFrom1970(instant);
   if (!latest_ || instantMs > *latest_) latest_ = instantMs;
-  last_ = Read{stamp, dateOf(instant)};
+  previousCivil_ = civilMs;
+  last_ = Read{stamp, dateOf(instant), firstPassOf};
   return last_->instant;
 }
 

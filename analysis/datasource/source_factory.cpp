@@ -68,10 +68,12 @@ auto rowsOrNoneWithoutColumns(const AdoConnectionString& connection, const std::
 }
 
 // The rows of a stored log in the order they were written, where its table keeps that order (a
-// row number, an identity column or a one-column key): a table clustered on its stamps returns
-// the two passes of an autumn night's repeated hour interleaved otherwise, and the log's own
-// order is what tells them apart. A table without one comes in the order the database gives.
-std::shared_ptr<DataSource> openStoredLog(const AdoConnectionString& connection, const std::wstring& table) {
+// row number or an identity column; a key, even of one column, says nothing of it): a table
+// clustered on its stamps returns the two passes of an autumn night's repeated hour interleaved
+// otherwise, and the log's own order is what tells them apart. A table without one comes in the
+// order the database gives, and writtenOrder is false.
+std::shared_ptr<DataSource> openStoredLog(const AdoConnectionString& connection, const std::wstring& table,
+                                          bool& writtenOrder) {
   std::vector<OrderItem> written;
   try {
     auto session = makeCom<ado::Connection>();
@@ -82,6 +84,7 @@ std::shared_ptr<DataSource> openStoredLog(const AdoConnectionString& connection,
     // The statement below says what is wrong with the table, in its own words.
     if (isInterruption(std::current_exception())) throw;
   }
+  writtenOrder = !written.empty();
   return openStatement(connection, buildSelectStatement(connection, table, nullptr, nullptr, nullptr,
                                                         written.empty() ? nullptr : &written, 0, false));
 }
@@ -91,13 +94,26 @@ std::unique_ptr<DataSource> openLogChain(const DataSourceDescription& d) {
   const std::vector<std::wstring> internal = variantsToStrings(d.interfaceNames.first);
   const std::vector<std::wstring> external = variantsToStrings(d.interfaceNames.second);
   const LogReaderSettings settings{internal, external, d.interfaceChecker, d.columnMapping, nullptr};
+  // The clock is stated before a row is read; a stored setting no clock reads as ends the run
+  // with the reason before the log is opened.
+  DeviceClock clock;
+  try {
+    clock = DeviceClock::parse(d.deviceClock);
+  } catch (const std::invalid_argument& refusal) {
+    throw std::runtime_error(refusal.what());
+  }
+  std::unique_ptr<DataSource> log;
+  bool writtenOrder = true;
   if (d.variety == kSourceDatabase) {
     // A log table that is a text file without columns is refused by the backend naming the file
     // and why: no rows without columns would pass for a log, whose reading needs its fields.
-    std::shared_ptr<DataSource> table = openStoredLog(connectionOf(d), d.tableOrView);
-    return logFormatOfTable(d.formatVariety).interpretTable(std::move(table), settings);
+    std::shared_ptr<DataSource> table = openStoredLog(connectionOf(d), d.tableOrView, writtenOrder);
+    log = logFormatOfTable(d.formatVariety).interpretTable(std::move(table), settings);
+  } else {
+    log = logFormatOfSource(d.variety).openFile(d.tableOrView, settings);
   }
-  return logFormatOfSource(d.variety).openFile(d.tableOrView, settings);
+  log->stateLogClock(clock, writtenOrder);
+  return log;
 }
 
 SqlFilterSplit splitFor(const AdoConnectionString& connection, const EventFilterClausePtr& filter) {

@@ -5,6 +5,7 @@
 
 #include "analysis/base/diagnostic_log.h"
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/datasource/device_clock.h"
 #include "analysis/filter/filter_xml.h"
 #include "analysis/store/credential_store.h"
 #include "analysis/store/dictionary_xml.h"
@@ -311,6 +312,9 @@ void XmlFamilyConfig::saveDataSource(const DataSourceDescription& description, b
                                      const Classification* report) {
   if (description.variety == kSourceDatabase && !description.connection)
     throw std::invalid_argument("A database source needs its connection settings");
+  // Refused before anything is written: a clock no log could be read in (std::invalid_argument
+  // with the reason); kept in its stored form.
+  const std::wstring deviceClock = DeviceClock::parse(description.deviceClock).storedText();
   const auto document = report ? openReport(*report) : openFamilyFile();
   const XmlNode entryNode =
       findDataSourceEntry(document->documentElement(), dataSourcePurpose(training, classification), true);
@@ -321,6 +325,8 @@ void XmlFamilyConfig::saveDataSource(const DataSourceDescription& description, b
   std::wstring password;
   if (description.variety == kSourceDatabase) password = writeConnection(entry, *description.connection);
   setText(entry, L"tableOrView", description.tableOrView);
+  // Absent for the machine's zone, as in every file written before the setting.
+  if (!deviceClock.empty()) setText(entry, L"deviceClock", deviceClock);
   if (description.familyVariety != 0) {
     saveColumnMapping(entryNode, L"ColumnMappingData1", description.columnMapping.first);
     saveColumnMapping(entryNode, L"ColumnMappingData2", description.columnMapping.second);
@@ -370,6 +376,7 @@ bool XmlFamilyConfig::loadDataSource(DataSourceDescription& description, bool tr
   description.variety = entry.attribute(L"variety").getDataSourceVariety();
   if (entry.isAttributeMissing(L"tableOrView")) return false;
   description.tableOrView = getText(entry, L"tableOrView");
+  description.deviceClock = entry.readString(L"deviceClock", L"");
   if (description.variety == kSourceDatabase)
     if (auto connection = readConnection(entry, description.tableOrView, credentials, credentialOwner(folder_)))
       description.connection = std::move(connection);

@@ -123,27 +123,27 @@ std::wstring changeTimeText(const LogClockReading& reading, std::int64_t offset)
 
 std::vector<std::wstring> clockReadingsTexts(const std::vector<LogClockReading>& readings) {
   std::vector<std::wstring> texts;
+  const auto counted = [](std::uint64_t count, const wchar_t* one, const wchar_t* many) {
+    return count == 1 ? std::wstring(one) : formatMessage(many, {std::to_wstring(count)});
+  };
   for (const LogClockReading& reading : readings) {
     const std::int64_t minutes = std::llabs(reading.offsetAfter - reading.offsetBefore) / 60;
     const std::wstring minutesText = formatMessage(run_text::kMinutes, {std::to_wstring(minutes)});
     const bool hour = minutes == 60;
-    std::int64_t shownOffset = reading.offsetBefore;
-    const wchar_t* sentence = run_text::kReadAsLocalUntold;
-    switch (reading.clock) {
-      case LogClockReading::Clock::Local:
-        sentence = reading.forward ? run_text::kReadAsLocalJumpingOver : run_text::kReadAsLocalSteppingBack;
-        break;
-      case LogClockReading::Clock::Unchanged:
-        sentence = reading.forward ? run_text::kReadAsUnchangedThroughSkipped : run_text::kReadAsUnchangedThroughRepeated;
-        // The repeated hour is named by where it starts.
-        if (!reading.forward) shownOffset = reading.offsetAfter;
-        break;
-      case LogClockReading::Clock::Untold:
-        break;
-    }
-    texts.push_back(formatMessage(sentence, {reading.zone, changeTimeText(reading, shownOffset),
-                                             hour ? std::wstring(run_text::kAnHour) : minutesText,
-                                             hour ? std::wstring(run_text::kHour) : minutesText}));
+    // A skipped hour starts where the clocks before the change show it, a repeated one where the
+    // clocks after it do.
+    const std::wstring at = changeTimeText(reading, reading.forward ? reading.offsetBefore : reading.offsetAfter);
+    const auto say = [&](const wchar_t* sentence, const std::wstring& count) {
+      texts.push_back(formatMessage(sentence, {reading.zone, at, hour ? std::wstring(run_text::kAnHour) : minutesText,
+                                               hour ? std::wstring(run_text::kHour) : minutesText, count,
+                                               kDeviceClockCaption}));
+    };
+    if (reading.skippedStamps != 0)
+      say(run_text::kStampsInSkippedHour, counted(reading.skippedStamps, run_text::kOneStamp, run_text::kStamps));
+    if (reading.ranThrough) say(run_text::kStampsRunThroughRepeated, {});
+    if (reading.placedByOrder != 0)
+      say(run_text::kRowsPlacedByOrder, counted(reading.placedByOrder, run_text::kOneRow, run_text::kRows));
+    if (reading.databaseOrder) say(run_text::kReadInDatabaseOrder, {});
   }
   return texts;
 }

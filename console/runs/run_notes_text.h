@@ -42,10 +42,10 @@ std::vector<std::wstring> linesPassedOverTexts(const LinesLeftOut& left);
 // details followed by the lines left out, when there are any.
 std::wstring withLinesLeftOut(const std::wstring& details, const LinesLeftOut& left);
 
-// Which clock the log was read in, one sentence per change of the zone's clocks inside it ("The
-// log was read as local time of Europe/Berlin: the log steps back an hour at 3:00 AM on
-// 10/25/2026"), each naming the change's time in the zone it names; none when the log held no
-// change.
+// What the stamps said of the clock the log was read in, about each change of the stated zone's
+// clocks inside it that there is something to tell of: stamps that look like another clock
+// (naming the setting that states the clock), rows of a repeated hour placed by the log's order,
+// a table read in the database's order; each naming the change's time in the zone it names.
 std::vector<std::wstring> clockReadingsTexts(const std::vector<LogClockReading>& readings);
 // details followed by those sentences.
 std::wstring withClockReadings(const std::wstring& details, const std::vector<LogClockReading>& readings);

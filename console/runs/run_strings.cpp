@@ -172,18 +172,23 @@ const wchar_t* const kLineOfFile = L"line %1 of %2";
 const wchar_t* const kRowOfStoredLog = L"row %1 of the stored log";
 const wchar_t* const kSomeLineOfFile = L"a line of %1";
 const wchar_t* const kDetailsSeparator = L". ";
-const wchar_t* const kReadAsLocalSteppingBack =
-    L"The log was read as local time of %1: the log steps back %3 at %2";
-const wchar_t* const kReadAsLocalJumpingOver =
-    L"The log was read as local time of %1: its stamps jump over the %4 the zone skips at %2";
-const wchar_t* const kReadAsUnchangedThroughSkipped =
-    L"The log was read as a clock that does not change: its stamps run through the %4 %1 skips at %2";
-const wchar_t* const kReadAsUnchangedThroughRepeated =
-    L"The log was read as a clock that does not change: its stamps run through the %4 %1 repeats from %2 "
-    L"without stepping back";
-const wchar_t* const kReadAsLocalUntold =
-    L"The log was read as local time of %1: no stamp near the change at %2 tells its clock (start the console "
-    L"under the device's zone, TZ, to read it otherwise)";
+const wchar_t* const kStampsInSkippedHour =
+    L"The stamps look like another clock than %1: the log holds %5 inside the %4 the zone skips at %2, which a "
+    L"device on its time never writes (read with the offset before the change); if the device keeps UTC or another "
+    L"clock, set \"%6\" of the data source to it";
+const wchar_t* const kStampsRunThroughRepeated =
+    L"The stamps look like another clock than %1: the log runs through the %4 the zone repeats from %2 and on "
+    L"without stepping back; if the device keeps UTC or another clock, set \"%6\" of the data source to it";
+const wchar_t* const kRowsPlacedByOrder =
+    L"Placed by the log's order in the first pass of the %4 %1 repeats from %2: %5, since the log did not step back "
+    L"through it and its order cannot tell the two passes apart";
+const wchar_t* const kReadInDatabaseOrder =
+    L"The table keeps no order of writing (no row number or identity column): it was read in the order the "
+    L"database returned, across the change of %1 at %2, and the two passes of a repeated hour cannot be told apart";
+const wchar_t* const kOneStamp = L"1 stamp";
+const wchar_t* const kStamps = L"%1 stamps";
+const wchar_t* const kOneRow = L"1 row";
+const wchar_t* const kRows = L"%1 rows";
 const wchar_t* const kChangeTime = L"%1 on %2";
 const wchar_t* const kAnHour = L"an hour";
 const wchar_t* const kHour = L"hour";

@@ -207,16 +207,20 @@ extern const wchar_t* const kClosingWithoutOpeningNotRead;
 extern const wchar_t* const kLineOfFile;
 extern const wchar_t* const kRowOfStoredLog;
 extern const wchar_t* const kSomeLineOfFile;
-// The clock a run read its log in, where the zone's clocks changed inside the log: %1 the zone's
-// name, %2 when the change took effect, as kChangeTime gives it (%1 the local time before it, %2
-// the date: the change's time as the clocks before it show it, or for a clock that does not
-// change through a repeated hour that hour's start), %3 the change's length (kAnHour, or kMinutes
-// with %1 their number), %4 the same as a noun (kHour, or kMinutes).
-extern const wchar_t* const kReadAsLocalSteppingBack;
-extern const wchar_t* const kReadAsLocalJumpingOver;
-extern const wchar_t* const kReadAsUnchangedThroughSkipped;
-extern const wchar_t* const kReadAsUnchangedThroughRepeated;
-extern const wchar_t* const kReadAsLocalUntold;
+// What a log's stamps said about a change of the stated zone's clocks inside the log: %1 the
+// zone's name, %2 when the change took effect, as kChangeTime gives it (%1 the local time, %2 the
+// date: a skipped hour's start as the clocks before the change show it, a repeated hour's start),
+// %3 the change's length (kAnHour, or kMinutes with %1 their number), %4 the same as a noun
+// (kHour, or kMinutes), %5 a count of stamps or rows (kOneStamp/kStamps, kOneRow/kRows), %6 the
+// setting's caption.
+extern const wchar_t* const kStampsInSkippedHour;
+extern const wchar_t* const kStampsRunThroughRepeated;
+extern const wchar_t* const kRowsPlacedByOrder;
+extern const wchar_t* const kReadInDatabaseOrder;
+extern const wchar_t* const kOneStamp;
+extern const wchar_t* const kStamps;
+extern const wchar_t* const kOneRow;
+extern const wchar_t* const kRows;
 extern const wchar_t* const kChangeTime;
 extern const wchar_t* const kAnHour;
 extern const wchar_t* const kHour;

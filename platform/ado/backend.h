@@ -145,8 +145,9 @@ class Backend {
   // engine's row key), so that it is known without reading a row back; "" when none.
   virtual std::wstring rowKeyColumn(const std::wstring& /*table*/) { return {}; }
   // A column of the table whose ascending order is the order its rows were written in: the
-  // engine's row number, or its one identity (auto-increment) column, or its primary key when
-  // that is one column; "" when the table has none. Asking costs no scan of the rows.
+  // engine's row number, or its one identity (auto-increment) column; "" when the table has
+  // none (a key, of one column or more, says nothing of that order). Asking costs no scan of
+  // the rows.
   virtual std::wstring writtenOrderColumn(const std::wstring& table);
   // Changes the named columns of the row with that key. Engines without row keys throw
   // ComError adErrFeatureNotAvailable.

@@ -377,48 +377,28 @@ class OdbcBackend final : public Backend {
   }
 
   std::wstring writtenOrderColumn(const std::wstring& table) override {
-    // The one identity (auto-increment) column, as the driver marks it.
-    {
-      OdbcHandle statement = newStatement();
-      const SQLHSTMT stmt = statement.get();
-      const std::string text = toUtf8(L"SELECT * FROM " + quoteIdentifier(table) + L" WHERE 1 = 0");
-      SQLCHAR* const sqlText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
-      if (!SQL_SUCCEEDED(SQLExecDirectA(stmt, sqlText, SQL_NTS))) fail(statement);
-      SQLSMALLINT count = 0;
-      SQLNumResultCols(stmt, &count);
-      std::wstring identity;
-      int identities = 0;
-      for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
-        SQLLEN autoUnique = SQL_FALSE;
-        SQLColAttributeA(stmt, i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
-        if (autoUnique != SQL_TRUE) continue;
-        SQLCHAR name[512];
-        SQLSMALLINT nameLength = 0;
-        if (!SQL_SUCCEEDED(SQLColAttributeA(stmt, i, SQL_DESC_NAME, name, sizeof name, &nameLength, nullptr))) continue;
-        identity = fromUtf8(reinterpret_cast<const char*>(name));
-        ++identities;
-      }
-      if (identities == 1) return identity;
-    }
-    // Else the primary key, when it is one column.
-    OdbcHandle keys = newStatement();
-    const std::string name = toUtf8(table);
-    if (!SQL_SUCCEEDED(SQLPrimaryKeysA(keys.get(), nullptr, 0, nullptr, 0,
-                                       reinterpret_cast<SQLCHAR*>(const_cast<char*>(name.c_str())), SQL_NTS)))
-      return {};
+    // The one identity (auto-increment) column, as the driver marks it. A key says nothing of
+    // the order rows were written in (a text key, a key of the stamps), so none is taken for it.
+    OdbcHandle statement = newStatement();
+    const SQLHSTMT stmt = statement.get();
+    const std::string text = toUtf8(L"SELECT * FROM " + quoteIdentifier(table) + L" WHERE 1 = 0");
+    SQLCHAR* const sqlText = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+    if (!SQL_SUCCEEDED(SQLExecDirectA(stmt, sqlText, SQL_NTS))) fail(statement);
     SQLSMALLINT count = 0;
-    SQLNumResultCols(keys.get(), &count);
-    if (count < 4) return {};
-    auto cursor = describe(std::move(keys), count);
-    std::vector<Variant> row;
-    std::wstring key;
-    int columns = 0;
-    while (cursor->next(row)) {
-      if (row.size() < 4 || row[3].vt() != VT_BSTR) return {};
-      key = row[3].bstr();
-      ++columns;
+    SQLNumResultCols(stmt, &count);
+    std::wstring identity;
+    int identities = 0;
+    for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+      SQLLEN autoUnique = SQL_FALSE;
+      SQLColAttributeA(stmt, i, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
+      if (autoUnique != SQL_TRUE) continue;
+      SQLCHAR name[512];
+      SQLSMALLINT nameLength = 0;
+      if (!SQL_SUCCEEDED(SQLColAttributeA(stmt, i, SQL_DESC_NAME, name, sizeof name, &nameLength, nullptr))) continue;
+      identity = fromUtf8(reinterpret_cast<const char*>(name));
+      ++identities;
     }
-    return columns == 1 ? key : std::wstring();
+    return identities == 1 ? identity : std::wstring();
   }
 
   std::unique_ptr<RowCursor> openTable(const std::wstring& table, bool) override {

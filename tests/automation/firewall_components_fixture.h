@@ -124,12 +124,14 @@ class FirewallComponentRig {
 
   // The rows of a Cisco log file, read as a family of the firewall type reads its log (the
   // source factory over the family's description), copied into a fresh target.
-  void useCiscoLog(const std::wstring& path) {
+  // clock: the clock the firewall keeps, as its source states it ("" the machine's zone).
+  void useCiscoLog(const std::wstring& path, const std::wstring& clock = L"") {
     FakeFamily family = firewallFamily({});
-    family.openSource = [path] {
+    family.openSource = [path, clock] {
       DataSourceDescription description;
       description.variety = kSourceCiscoPix;
       description.tableOrView = path;
+      description.deviceClock = clock;
       return openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
     };
     useFamily(std::move(family));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -97,17 +98,21 @@ void writeAsaLog(const std::filesystem::path& path, const std::vector<Call>& cal
 using Findings = std::map<std::wstring, std::set<std::wstring>>;
 
 // The night analysed as the console does it, its traffic about `middle`, the firewall's clock as
-// given; the logs are written and read in the process's zone.
-Findings analyseNight(std::int64_t middle, FirewallClock clock) {
+// given; the logs are written in the process's zone (a firewall on local time) and read in the
+// clock stated for the source ("" the machine's zone), on a machine in readZone when one is given.
+Findings analyseNight(std::int64_t middle, FirewallClock clock, const std::wstring& stated,
+                      const char* readZone = nullptr) {
   testing::FirewallComponentRig rig;
   const std::filesystem::path training = rig.store.scratch.path() / "before.log";
   const std::filesystem::path night = rig.store.scratch.path() / "night.log";
   writeAsaLog(training, nightTraffic(middle - 86400, false), clock);
   writeAsaLog(night, nightTraffic(middle, true), clock);
-  rig.useCiscoLog(fromUtf8(training.string()));
+  std::optional<testing::ScopedTimeZone> machine;
+  if (readZone != nullptr) machine.emplace(readZone);
+  rig.useCiscoLog(fromUtf8(training.string()), stated);
   for (const char* file : {testing::kScan, testing::kAggregate, testing::kPeriodic})
     callMethod(*rig.bindWithPortLists(file), L"train");
-  rig.useCiscoLog(fromUtf8(night.string()));
+  rig.useCiscoLog(fromUtf8(night.string()), stated);
   rig.giveVerdicts();
   for (const char* file : {testing::kScan, testing::kAggregate, testing::kPeriodic})
     callMethod(*rig.bindWithPortLists(file), L"classify");
@@ -149,15 +154,19 @@ TEST(FirewallNightTheClocksChange, ABeaconAndASlowScanAreFoundWholeAsFromAFirewa
     Findings onUtc;
     {
       testing::ScopedTimeZone utc("UTC");
-      onUtc = analyseNight(c.change, kUtc);
+      onUtc = analyseNight(c.change, kUtc, L"UTC");
     }
     testing::ScopedTimeZone zone(c.zone);
     if (!zone.available()) {
       ADD_FAILURE() << "tzdata has no " << c.zone << " (scripts/install-deps installs it)";
       continue;
     }
-    const Findings onLocalTime = analyseNight(c.change, kLocalTime);
+    const Findings onLocalTime = analyseNight(c.change, kLocalTime, L"");
     EXPECT_EQ(onLocalTime, onUtc) << "on local time:\n" << describe(onLocalTime) << "on UTC:\n" << describe(onUtc);
+    // The firewall's zone stated, the logs read on a machine in another zone: the same findings.
+    const std::string name = c.zone;
+    const Findings stated = analyseNight(c.change, kLocalTime, std::wstring(name.begin(), name.end()), "Asia/Kolkata");
+    EXPECT_EQ(stated, onUtc) << "stated:\n" << describe(stated) << "on UTC:\n" << describe(onUtc);
 
     const std::wstring beacon = L"Periodic sequences: 10.0.0.77 called 203.0.113.50 port 443 periodically (length=" +
                                 std::to_wstring(kBeaconCalls) + L", period=300)";
@@ -171,10 +180,10 @@ TEST(FirewallNightTheClocksChange, ABeaconAndASlowScanAreFoundWholeAsFromAFirewa
   }
 }
 
-TEST(FirewallNightTheClocksChange, AFirewallOnUtcOrAFixedOffsetGetsTheFindingsOfTheSameLogReadUnderUtc) {
+TEST(FirewallNightTheClocksChange, AFirewallOnUtcOrAFixedOffsetStatedSoGetsTheFindingsOfTheSameLogReadUnderUtc) {
   // The firewall's clock does not change: its stamps run straight through the civil times of the
   // zone's change, the traffic placed so that they do (its middle at the change's civil time on
-  // the firewall's clock).
+  // the firewall's clock). Its source states the clock; the machine is in the zone.
   struct Night {
     const char* zone;
     const char* night;
@@ -196,11 +205,14 @@ TEST(FirewallNightTheClocksChange, AFirewallOnUtcOrAFixedOffsetGetsTheFindingsOf
     Findings underUtc;
     {
       testing::ScopedTimeZone utc("UTC");
-      underUtc = analyseNight(middle, n.clock);
+      underUtc = analyseNight(middle, n.clock, L"");
     }
     testing::ScopedTimeZone zone(n.zone);
     ASSERT_TRUE(zone.available()) << "tzdata has no " << n.zone << " (scripts/install-deps installs it)";
-    const Findings inZone = analyseNight(middle, n.clock);
+    // The firewall's clock stated as it keeps it: "UTC", "UTC-05:00", "UTC+02:00".
+    const std::int64_t hours = *n.clock / 3600;
+    const std::wstring stated = hours == 0 ? L"UTC" : (hours < 0 ? L"UTC-" : L"UTC+") + std::to_wstring(std::abs(hours)) + L":00";
+    const Findings inZone = analyseNight(middle, n.clock, stated);
     EXPECT_EQ(inZone, underUtc) << "in " << n.zone << ":\n" << describe(inZone) << "under UTC:\n" << describe(underUtc);
     const std::wstring beacon = L"Periodic sequences: 10.0.0.77 called 203.0.113.50 port 443 periodically (length=" +
                                 std::to_wstring(kBeaconCalls) + L", period=300)";

@@ -102,6 +102,7 @@ constexpr StringResource kDataSourceStrings[] = {
     {kStrW3CFilters, L"Log Files (*.log)|*.log|All Files (*.*)|*.*||"},
     {kStrW3CHeaderRow, L"File has header row"},
     {kStrNeedMySqlServer, L"Please specify the name of the MySQL server."},
+    {kStrDeviceClockRefusedCaption, L"Device clock"},
 };
 
 // Registered while the module is loaded, so that throwResourceError and the other lookups of

@@ -106,6 +106,7 @@ enum DataSourceString : std::uint32_t {
   kStrW3CFilters = 491,
   kStrW3CHeaderRow = 492,
   kStrNeedMySqlServer = 493,
+  kStrDeviceClockRefusedCaption = 494,
 };
 
 // The text of a string id of the module (std::runtime_error when it is missing).

@@ -3,6 +3,7 @@
 // each item with the stored value when the stored source is of its kind.
 #include <algorithm>
 
+#include "analysis/datasource/device_clock.h"
 #include "console/pages/data_source/data_source_controller.h"
 #include "console/pages/data_source/data_source_items.h"
 #include "console/pages/data_source/data_source_kinds.h"
@@ -108,6 +109,7 @@ void DataSourceController::BuildPage(Dispatch& categories) {
   addTextFileItems(*details, SourceKind::Csv, source);
   addFirewallLogItems(*details, source);
   addTextFileItems(*details, SourceKind::W3C, source);
+  addDeviceClockItem(*details, source);
   showItemsOfKind(*details, kind);
   for (const DetailsItem& item : detailsItems())
     if (item.role == ItemRole::Table || item.role == ItemRole::File)
@@ -176,6 +178,28 @@ void DataSourceController::addFirewallLogItems(Dispatch& details, const DataSour
   }
 }
 
+void DataSourceController::addDeviceClockItem(Dispatch& details, const DataSourceDescription* stored) {
+  std::vector<std::wstring> choices = deviceClockChoices();
+  deviceClock_ = stored ? stored->deviceClock : L"";
+  std::wstring shown = kMachineZoneClockText;
+  try {
+    shown = DeviceClock::parse(deviceClock_).shownText();
+  } catch (const std::invalid_argument&) {
+    // A setting edited into the file that names no clock is shown as it stands; the run says why
+    // it cannot read the log.
+    shown = deviceClock_;
+  }
+  auto selected = std::find(choices.begin(), choices.end(), shown);
+  // A zone the list does not name (a link such as US/Eastern) is shown all the same.
+  if (selected == choices.end()) selected = choices.insert(choices.begin() + 2, shown);
+  addChoiceItem(details, kItemDeviceClock, kDeviceClockCaption, choices,
+                static_cast<std::int32_t>(selected - choices.begin()));
+}
+
+bool DataSourceController::readsDeviceClock(SourceKind kind) const {
+  return findLogFormatOfKind(kind) != nullptr || isStoredLogFormat(storedLogFormat_);
+}
+
 void DataSourceController::showItemsOfKind(Dispatch& details, SourceKind kind) {
   const bool specificUser = PropCategoryRef(ComPtr<Dispatch>(&details))[kItemSqlLogon].getBool();
   for (const DetailsItem& item : detailsItems()) {
@@ -186,6 +210,7 @@ void DataSourceController::showItemsOfKind(Dispatch& details, SourceKind kind) {
       shown = findLogFormatOfKind(item.kind)->tableFormat == storedLogFormat_ && forTraining_;
     enableItem(details, item, shown);
   }
+  enableChoiceProperty(details, kItemDeviceClock, readsDeviceClock(kind));
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/datasource/cisco_pix_data_source.h"
+#include "analysis/datasource/device_clock.h"
 #include "analysis/datasource/interpreted_log_source.h"
 #include "analysis/datasource/source_factory.h"
 #include "console/pages/data_source/data_source_controller.h"
@@ -96,6 +97,25 @@ bool DataSourceController::OnChoiceChanged(const ComPtr<Dispatch>& item) {
     return true;
   }
   if (isTableItem(id)) return changeTable(item);
+  if (id == kItemDeviceClock) return changeDeviceClock(item);
+  return false;
+}
+
+bool DataSourceController::changeDeviceClock(const ComPtr<Dispatch>& item) {
+  const std::wstring chosen = PropCategoryRef(parentCategory(*item))[kItemDeviceClock].getText();
+  try {
+    deviceClock_ = DeviceClock::parse(chosen).storedText();
+  } catch (const std::invalid_argument& refusal) {
+    warn(pageText(kStrDeviceClockRefusedCaption), fromUtf8(refusal.what()));
+    return false;
+  }
+  // The stored log is read in the clock from now on; a source not chosen yet takes it when it is.
+  DataSourceDescription stored;
+  if (loadStoredSource(stored) && !stored.tableOrView.empty() && stored.deviceClock != deviceClock_) {
+    stored.deviceClock = deviceClock_;
+    if (stored.variety == kSourceDatabase && !stored.connection) return false;
+    saveDescription(stored);
+  }
   return false;
 }
 

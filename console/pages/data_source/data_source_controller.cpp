@@ -118,6 +118,8 @@ void DataSourceController::saveDescription(DataSourceDescription& description) {
   // as that log again.
   description.familyVariety = storedLogFormat_;
   description.formatVariety = isStoredLogFormat(storedLogFormat_) ? storedLogFormat_ : 0;
+  const bool log = findLogFormatOfSource(description.variety) != nullptr || isStoredLogFormat(storedLogFormat_);
+  description.deviceClock = log ? deviceClock_ : L"";
   ComPtr<Dispatch> categories = objectOf(getProperty(*propertyList_, L"categories"));
   ComPtr<Dispatch> purposeCategory = objectOf(callMethod(*categories, L"getItemAt", {Variant(std::int32_t{0})}));
   const PurposeFlags purpose = purposeOfChoice(PropCategoryRef(purposeCategory)[kItemPurpose].getInteger());

@@ -3,8 +3,9 @@
 // page's splitter is a PropertyList with the kind of source and its details, the lower pane a
 // DotfieldView listing the columns of the chosen table or file.
 //
-// There is no apply step: each accepted choice of a table or file, and each change of the CSV
-// header flag, is written at once into the family configuration as the entry of the page's
+// There is no apply step: each accepted choice of a table or file, each change of the CSV
+// header flag and of the clock a firewall log's device keeps ("Device clock", shown with the log
+// kinds and with every kind of a family whose log is kept in a table), is written at once into the family configuration as the entry of the page's
 // purpose. A table or file that lacks a column the model needs, a log the reader cannot parse,
 // or a path (typed or chosen) that names no file, is refused with a message, the item returns to
 // its previous value and nothing is written; a stopped W3C conversion leaves the item naming
@@ -74,6 +75,10 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   // kind: CSV or W3C.
   void addTextFileItems(Dispatch& details, SourceKind kind, const DataSourceDescription* stored);
   void addFirewallLogItems(Dispatch& details, const DataSourceDescription* stored);
+  // The clock of a firewall log's device, the stored one chosen.
+  void addDeviceClockItem(Dispatch& details, const DataSourceDescription* stored);
+  // Whether a source of the kind is read as a firewall log, whose device keeps a clock.
+  bool readsDeviceClock(SourceKind kind) const;
   // Switches on the items of the kind (and a trusted popup the family's stored log offers), the
   // others off.
   void showItemsOfKind(Dispatch& details, SourceKind kind);
@@ -92,6 +97,8 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   bool changeKind(Dispatch& details, SourceKind kind);
   bool changeTable(const ComPtr<Dispatch>& item);
   bool changeCsvHeader(Dispatch& details, bool header);
+  // Keeps the chosen clock for the log, and saves the stored source with it at once.
+  bool changeDeviceClock(const ComPtr<Dispatch>& item);
   bool acceptFields(const FieldDescriptors& fields, const std::wstring& name, const ComPtr<Dispatch>& item);
   bool acceptTextFile(Dispatch& details, const ComPtr<Dispatch>& item, const std::wstring& file,
                       std::shared_ptr<TextConnString> connection, std::int32_t headerId);
@@ -126,6 +133,8 @@ class DataSourceController : public AbstractController, public DataFilterPopupHa
   CInterfaceChecker interfaceChecker_;
   std::int32_t storedLogFormat_ = 0;
   ColumnMappingData columnMapping_;
+  // The clock of the log's device in its stored form, saved with every log source the page saves.
+  std::wstring deviceClock_;
   // The last accepted value of each path and table item, which a refused change returns to.
   std::map<std::int32_t, std::wstring> acceptedValues_;
 };

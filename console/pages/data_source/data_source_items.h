@@ -8,7 +8,8 @@
 // 18 user, 19 password, 20 database, 21 table; CSV 22 file, 23 header; the firewall logs'
 // items, each format's three named by its row in the formats' table (Cisco 24 file, 25 names,
 // 26 trusted; Check Point 27 to 29; NetScreen 30 to 32; ISA Server 33 to 35); W3C 36 file,
-// 37 header. Every id stays below 64: the "Baseline Settings" page, which shares its list with
+// 37 header; 38 the clock a firewall log's device keeps, shared by the log kinds (and by every
+// kind of a family whose log is kept in a table), so not in the details table. Every id stays below 64: the "Baseline Settings" page, which shares its list with
 // this one, routes the ids below 64 here and numbers its own items from 64 up.
 #pragma once
 
@@ -45,6 +46,7 @@ enum DataSourceItem : std::int32_t {
   kItemCsvHeader = 23,
   kItemW3CFile = 36,
   kItemW3CHeader = 37,
+  kItemDeviceClock = 38,
 };
 
 inline constexpr std::int32_t kPurposeCategoryId = 1;

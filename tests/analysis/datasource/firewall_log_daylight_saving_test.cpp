@@ -1,14 +1,17 @@
-// A firewall log's stamps carry no zone: a device on local time writes the civil time of its
-// zone, which the system takes to be the machine's. Through a night whose clocks go forward it
-// writes no stamp of the hour they skip; through one whose clocks go back it writes the repeated
-// hour twice, in the log's order. Every reader shows each stamp as written (evtDateTime, DayWeek,
-// Hours) and gives the instant it stands for (evtDateTimeUTC), the stamp a device on UTC writes:
-// a beacon calling every 300 s through such a night is 300 s apart call after call, and one
-// periodic sequence with every call.
+// A firewall log's stamps carry no zone: a device writes the civil time of the clock it keeps,
+// which its source states (the machine's zone unless it says otherwise). On a zone's time,
+// through a night whose clocks go forward it writes no stamp of the hour they skip; through one
+// whose clocks go back it writes the repeated hour twice, in the log's order. Every reader shows
+// each stamp as written (evtDateTime, DayWeek, Hours) and gives the instant it stands for
+// (evtDateTimeUTC), the stamp a device on UTC writes: a beacon calling every 300 s through such
+// a night is 300 s apart call after call, and one periodic sequence with every call.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,10 +109,12 @@ std::vector<Format> formats() {
   };
 }
 
-std::shared_ptr<DataSource> openLog(const Format& format, const std::wstring& path) {
+// The log read in the clock stated ("" the machine's zone).
+std::shared_ptr<DataSource> openLog(const Format& format, const std::wstring& path, const std::wstring& clock = L"") {
   DataSourceDescription description;
   description.variety = format.variety;
   description.tableOrView = path;
+  description.deviceClock = clock;
   return openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
 }
 
@@ -214,21 +219,30 @@ TEST(FirewallLogAcrossDaylightSaving, ABeaconThroughTheNightTheClocksChangeIsOne
   });
 }
 
-// The rows' instants of a log read under the process's zone.
-std::vector<double> instantsOf(const Format& format, const std::wstring& path) {
+// The rows' instants of a log read in the clock stated.
+std::vector<double> instantsOf(const Format& format, const std::wstring& path, const std::wstring& clock) {
   std::vector<double> instants;
-  for (auto rows = openLog(format, path); !rows->atEof(); rows->moveNext(false))
+  for (auto rows = openLog(format, path, clock); !rows->atEof(); rows->moveNext(false))
     instants.push_back(rows->getValue(L"evtDateTimeUTC").date());
   return instants;
 }
 
-TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetIsReadAsTheSameLogUnderUtc) {
+// What the stamps of a log read to its end said.
+std::vector<LogClockReading> readingsOf(const Format& format, const std::wstring& path, const std::wstring& clock) {
+  auto rows = openLog(format, path, clock);
+  while (!rows->atEof()) rows->moveNext(false);
+  return rows->clockReadings();
+}
+
+TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetStatedSoIsReadAsTheSameLogUnderUtc) {
   // A device on UTC, one two hours ahead of it all year and one three and a half hours behind
   // write five hours whose stamps run through the civil times of the zone's change.
   const Format cisco = formats().front();
   inEachNight([&cisco](const ClocksChange& night) {
     const std::int64_t zoneBefore = deviceClock(night.change - 1, true).tm_gmtoff;
-    for (const std::int64_t device : {std::int64_t{0}, std::int64_t{2 * 3600}, std::int64_t{-(3 * 3600 + 1800)}}) {
+    const std::int64_t zoneAfter = deviceClock(night.change, true).tm_gmtoff;
+    for (const auto& [device, stated] : {std::pair<std::int64_t, const wchar_t*>{0, L"UTC"}, {2 * 3600, L"UTC+02:00"},
+                                         {-(3 * 3600 + 1800), L"UTC-03:30"}}) {
       SCOPED_TRACE("device " + std::to_string(device) + " s ahead of UTC");
       const std::int64_t start = night.change + zoneBefore - device - 2 * 3600;
       const auto written = [&](int i) { return deviceClock(start + 300 * i + device, false); };
@@ -238,31 +252,34 @@ TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetIsReadAsTh
         std::string log = format.header;
         for (int i = 0; i < kCalls; ++i) log += format.call(i, written(i));
         folder.write("device.log", log);
-        const std::vector<double> read = instantsOf(format, folder.wide("device.log"));
+        const std::vector<double> read = instantsOf(format, folder.wide("device.log"), stated);
         ASSERT_EQ(read.size(), static_cast<std::size_t>(kCalls));
-        // Every stamp at the offset the zone had before the change: spaced as the calls were.
+        // Every stamp at the device's offset: the instants of the calls.
         for (int i = 0; i < kCalls; ++i)
-          EXPECT_EQ(read[static_cast<std::size_t>(i)],
-                    dateOfCivil(deviceClock(start + 300 * i + device - zoneBefore, false)))
-              << "call " << i;
-        auto rows = openLog(format, folder.wide("device.log"));
-        while (!rows->atEof()) rows->moveNext(false);
-        const std::vector<LogClockReading> readings = rows->clockReadings();
-        ASSERT_EQ(readings.size(), 1u);
-        EXPECT_EQ(readings.front().clock, LogClockReading::Clock::Unchanged);
+          EXPECT_EQ(read[static_cast<std::size_t>(i)], dateOfCivil(deviceClock(start + 300 * i, false))) << "call " << i;
+        EXPECT_TRUE(readingsOf(format, folder.wide("device.log"), stated).empty());
+
+        // Left at the machine's zone, the log is read as the zone's time, and its stamps warn.
+        const std::vector<LogClockReading> warned = readingsOf(format, folder.wide("device.log"), L"");
+        ASSERT_EQ(warned.size(), 1u);
+        EXPECT_EQ(warned.front().change, night.change);
+        if (zoneAfter > zoneBefore)
+          EXPECT_EQ(warned.front().skippedStamps, static_cast<std::uint64_t>((zoneAfter - zoneBefore) / 300));
+        else
+          EXPECT_TRUE(warned.front().ranThrough);
       }
 
-      // The beacon's findings: those of the same log read under UTC.
+      // The beacon's findings: those of the same log read on a machine on UTC.
       testing::ScratchFolder folder;
       std::string log;
       for (int i = 0; i < kCalls; ++i) log += cisco.call(i, written(i));
       folder.write("asa.log", log);
       const PeriodicSequenceSettings settings = beaconSearch();
       RecordedSequences inZone, inUtc;
-      findPeriodicSequences(*openLog(cisco, folder.wide("asa.log")), settings, inZone);
+      findPeriodicSequences(*openLog(cisco, folder.wide("asa.log"), stated), settings, inZone);
       {
         orvane::testing::ScopedTimeZone utc("UTC");
-        findPeriodicSequences(*openLog(cisco, folder.wide("asa.log")), settings, inUtc);
+        findPeriodicSequences(*openLog(cisco, folder.wide("asa.log"), stated), settings, inUtc);
       }
       ASSERT_FALSE(inUtc.sequences.empty());
       EXPECT_EQ(inUtc.sequences.front().size(), static_cast<std::size_t>(kCalls)) << "one sequence holds every call";
@@ -272,52 +289,202 @@ TEST(FirewallLogAcrossDaylightSaving, ALogOfADeviceOnUtcOrAFixedOffsetIsReadAsTh
   });
 }
 
-// A firewall log kept in a database table whose rows the database returns in stamp order, as a
-// table clustered on its stamps does: the two passes of the repeated hour would come back
-// interleaved. The table's identity column keeps the order the rows were written in, and the
-// log is read in that order.
-TEST(FirewallLogAcrossDaylightSaving, AStoredLogWhoseRowsComeBackInStampOrderIsReadInTheOrderItWasWritten) {
-  const auto settings = test_services::mariaDbSettings();
-  ORVANE_NEED_TEST_SERVICE(!settings.empty(), "the MariaDB test server is not running (scripts/test-services)");
-  if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings.at("ODBCSYSINI").c_str(), 1);
-  auto connection = std::make_shared<MySQLConnString>();
-  connection->server = fromUtf8(settings.at("SERVER"));
-  connection->database = fromUtf8(settings.at("DATABASE"));
-  connection->login = fromUtf8(settings.at("USER"));
-  connection->password = fromUtf8(settings.at("PASSWORD"));
-  auto db = makeCom<ado::Connection>();
-  db->open(connection->connectionString());
-  db->execute(L"DROP TABLE IF EXISTS `fld_isa_night`");
-  db->execute(
-      L"CREATE TABLE `fld_isa_night` (`date` varchar(20), `time` varchar(20), `IP protocol` varchar(20), source "
-      L"varchar(40), destination varchar(40), `source network` varchar(30), `destination network` varchar(30), action "
-      L"varchar(20), `bytes sent` int, `bytes received` int, `connection time` int, id int NOT NULL AUTO_INCREMENT, "
-      L"PRIMARY KEY (`date`, `time`, id), KEY (id)) ENGINE=InnoDB");
+// Logs with few stamps about the change, of a device on the zone's time (the zone stated on a
+// machine in another) and of one on UTC (stated so on a machine in the zone), through each
+// reader: every row's instant is the one the device meant, to the end of the log; a repeated
+// hour's rows that the log's order cannot tell apart (it never steps back) are read as the first
+// pass and counted.
+TEST(FirewallLogAcrossDaylightSaving, SparseLogsAboutTheChangeAreReadExactlyInTheStatedClock) {
+  struct Shape {
+    const char* what;
+    std::vector<std::int64_t> instants;  // from the change
+  };
+  const auto every = [](std::int64_t from, std::int64_t to, std::int64_t step, std::vector<std::int64_t> more = {}) {
+    std::vector<std::int64_t> out;
+    for (std::int64_t at = from; at < to; at += step) out.push_back(at);
+    for (const std::int64_t at : more) out.push_back(at);
+    return out;
+  };
+  const std::vector<Shape> shapes = {
+      {"an hourly job", every(-3 * 3600 + 900, 3 * 3600, 3600)},
+      {"one connection every 15 minutes", every(-3 * 3600, 3 * 3600, 900)},
+      {"one a minute, quiet for the hour after the change", every(-2 * 3600, 0, 60, every(3600, 2 * 3600, 60))},
+      {"a log that starts after the change", every(300, 2 * 3600, 300)},
+  };
+  inEachNight([&](const ClocksChange& night) {
+    const std::int64_t before = deviceClock(night.change - 1, true).tm_gmtoff;
+    const std::int64_t after = deviceClock(night.change, true).tm_gmtoff;
+    const std::int64_t length = after > before ? after - before : before - after;
+    // A civil time of the repeated hour, which a log that never steps back reads as the first pass.
+    const auto repeated = [&](std::int64_t civil) {
+      return after < before && civil - before < night.change && civil - after >= night.change;
+    };
+    const std::string zoneName = night.zone;
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(shape.what);
+      for (const bool local : {true, false}) {
+        SCOPED_TRACE(local ? "a device on the zone's time" : "a device on UTC");
+        std::vector<std::tm> stamps;
+        std::vector<std::int64_t> civils;  // the stamps as seconds from 1970 on the device's clock
+        for (const std::int64_t at : shape.instants) {
+          stamps.push_back(deviceClock(night.change + at, local));
+          civils.push_back(night.change + at + stamps.back().tm_gmtoff);
+        }
+        const std::wstring stated = local ? std::wstring(zoneName.begin(), zoneName.end()) : L"UTC";
+        // The machine is in another zone than the one stated.
+        orvane::testing::ScopedTimeZone machine(local ? "Asia/Kolkata" : night.zone);
+        for (const Format& format : formats()) {
+          SCOPED_TRACE(format.name);
+          testing::ScratchFolder folder;
+          std::string log = format.header;
+          for (std::size_t i = 0; i < stamps.size(); ++i) log += format.call(static_cast<int>(i), stamps[i]);
+          folder.write("sparse.log", log);
+          const std::vector<double> read = instantsOf(format, folder.wide("sparse.log"), stated);
+          const std::vector<LogClockReading> readings = readingsOf(format, folder.wide("sparse.log"), stated);
+          for (const LogClockReading& reading : readings) {
+            EXPECT_EQ(reading.skippedStamps, 0u);
+            EXPECT_FALSE(reading.databaseOrder);
+          }
+          // The rows of the repeated hour the log's order placed, without stepping back: all of them.
+          const std::uint64_t placed = readings.empty() ? 0 : readings.front().placedByOrder;
+          ASSERT_EQ(read.size(), shape.instants.size());
+          std::uint64_t inRepeated = 0;
+          for (std::size_t i = 0; i < read.size(); ++i) {
+            std::int64_t meant = night.change + shape.instants[i];
+            const std::int64_t civil = civils[i];
+            if (local && repeated(civil)) {
+              ++inRepeated;
+              if (placed != 0) meant = civil - before;  // the first pass
+            }
+            EXPECT_EQ(read[i], dateOfCivil(deviceClock(meant, false))) << "row " << i;
+          }
+          // Cisco's reader reads every line's stamp in the log's order, and each call writes two.
+          if (placed != 0) EXPECT_EQ(placed, inRepeated * (format.variety == kSourceCiscoPix ? 2 : 1));
+          if (!local) EXPECT_TRUE(readings.empty());
+          // Where the log steps back through the repeated hour (one connection every quarter of an
+          // hour's change), nothing needs saying.
+          if (shape.instants.size() == 24 && length == 3600) EXPECT_TRUE(readings.empty());
+        }
+      }
+    }
+  });
+}
 
-  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
-  ASSERT_TRUE(berlin.available()) << "tzdata has no Europe/Berlin (scripts/install-deps installs it)";
-  const std::int64_t start = 1792890000 - 2 * 3600;  // two hours before the clocks go back
-  for (int i = 0; i < kCalls; ++i) {
-    const std::tm written = deviceClock(start + 300 * i, true);
-    db->execute(L"INSERT INTO `fld_isa_night` (`date`, `time`, `IP protocol`, source, destination, `source network`, "
-                L"`destination network`, action, `bytes sent`, `bytes received`, `connection time`) VALUES (?, ?, "
-                L"'tcp', ?, '203.0.113.50:443', 'Internal', 'External', 'Terminate', 120, 240, 0)",
-                {Variant(fromUtf8(civilText("%Y-%m-%d", written))), Variant(fromUtf8(civilText("%H:%M:%S", written))),
-                 Variant(L"10.0.0.9:" + std::to_wstring(40000 + i))},
-                nullptr);
+// A firewall log kept in a MariaDB table: five hours about the night Berlin's clocks go back, of
+// a device on Berlin time, written row after row.
+class StoredNight {
+ public:
+  static constexpr std::int64_t kStart = 1792890000 - 2 * 3600;  // two hours before the change
+
+  // columns: what the table holds besides the log's own columns (keys, an identity column).
+  StoredNight(const std::wstring& table, const std::wstring& columns, const std::wstring& engine,
+              const std::function<std::wstring(int i)>& extraValue = {})
+      : table_(table) {
+    const auto settings = test_services::mariaDbSettings();
+    if (settings.empty()) return;
+    if (settings.count("ODBCSYSINI")) ::setenv("ODBCSYSINI", settings.at("ODBCSYSINI").c_str(), 1);
+    connection_ = std::make_shared<MySQLConnString>();
+    connection_->server = fromUtf8(settings.at("SERVER"));
+    connection_->database = fromUtf8(settings.at("DATABASE"));
+    connection_->login = fromUtf8(settings.at("USER"));
+    connection_->password = fromUtf8(settings.at("PASSWORD"));
+    db_ = makeCom<ado::Connection>();
+    db_->open(connection_->connectionString());
+    db_->execute(L"DROP TABLE IF EXISTS `" + table + L"`");
+    db_->execute(L"CREATE TABLE `" + table + L"` (`date` varchar(20), `time` varchar(20), `IP protocol` varchar(20), "
+                 L"source varchar(40), destination varchar(40), `source network` varchar(30), `destination network` "
+                 L"varchar(30), action varchar(20), `bytes sent` int, `bytes received` int, `connection time` int, " +
+                 columns + L") ENGINE=" + engine);
+    orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+    for (int i = 0; i < kCalls; ++i) {
+      const std::tm written = deviceClock(kStart + 300 * i, true);
+      std::vector<Variant> values{Variant(fromUtf8(civilText("%Y-%m-%d", written))),
+                                  Variant(fromUtf8(civilText("%H:%M:%S", written))),
+                                  Variant(L"10.0.0.9:" + std::to_wstring(40000 + i))};
+      if (extraValue) values.emplace_back(extraValue(i));
+      db_->execute(L"INSERT INTO `" + table + L"` (`date`, `time`, `IP protocol`, source, destination, `source network`, "
+                   L"`destination network`, action, `bytes sent`, `bytes received`, `connection time`" +
+                   std::wstring(extraValue ? L", k" : L"") +
+                   L") VALUES (?, ?, 'tcp', ?, '203.0.113.50:443', 'Internal', 'External', 'Terminate', 120, 240, 0" +
+                   std::wstring(extraValue ? L", ?" : L"") + L")",
+                   values, nullptr);
+    }
   }
-  DataSourceDescription description;
-  description.variety = kSourceDatabase;
-  description.connection = connection;
-  description.tableOrView = L"fld_isa_night";
-  description.formatVariety = kTableFormatIsaServer;
-  auto rows = openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
-  int i = 0;
-  for (; !rows->atEof() && i < kCalls; rows->moveNext(false), ++i)
-    EXPECT_EQ(rows->getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(start + 300 * i, false))) << "call " << i;
-  EXPECT_EQ(i, kCalls);
+  ~StoredNight() {
+    if (db_) db_->execute(L"DROP TABLE IF EXISTS `" + table_ + L"`");
+  }
+  bool available() const { return db_ != nullptr; }
+
+  // Reads rows to their end (then closes them), each call at the instant it was made, in order.
+  static void expectEveryCallAtItsInstant(DataSource& rows) {
+    int i = 0;
+    for (; !rows.atEof() && i < kCalls; rows.moveNext(false), ++i)
+      EXPECT_EQ(rows.getValue(L"evtDateTimeUTC").date(), dateOfCivil(deviceClock(kStart + 300 * i, false)))
+          << "call " << i;
+    EXPECT_EQ(i, kCalls);
+    rows.close();
+  }
+
+  // The log read on a machine on Berlin time, the clock left at the machine's zone.
+  std::shared_ptr<DataSource> open() const {
+    DataSourceDescription description;
+    description.variety = kSourceDatabase;
+    description.connection = connection_;
+    description.tableOrView = table_;
+    description.formatVariety = kTableFormatIsaServer;
+    return openDataSource(description, nullptr, nullptr, nullptr, nullptr, 0);
+  }
+
+ private:
+  std::wstring table_;
+  std::shared_ptr<MySQLConnString> connection_;
+  ComPtr<ado::Connection> db_;
+};
+
+// A table clustered on its stamps returns the two passes of the repeated hour interleaved; its
+// identity column keeps the order the rows were written in, and the log is read in that order.
+TEST(FirewallLogAcrossDaylightSaving, AStoredLogWhoseRowsComeBackInStampOrderIsReadInTheOrderItWasWritten) {
+  StoredNight night(L"fld_isa_night", L"id int NOT NULL AUTO_INCREMENT, PRIMARY KEY (`date`, `time`, id), KEY (id)",
+                    L"InnoDB");
+  ORVANE_NEED_TEST_SERVICE(night.available(), "the MariaDB test server is not running (scripts/test-services)");
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  auto rows = night.open();
+  night.expectEveryCallAtItsInstant(*rows);
+  EXPECT_TRUE(rows->clockReadings().empty());
+}
+
+// Without an identity column, the table clustered on its stamps is read in the order the
+// database returns: the run says so, and how many rows of the repeated hour that order placed.
+TEST(FirewallLogAcrossDaylightSaving, AStoredLogInStampOrderWithoutOrderOfWritingSaysHowManyRowsItPlaced) {
+  StoredNight night(L"fld_isa_sorted", L"PRIMARY KEY (`date`, `time`, source)", L"InnoDB");
+  ORVANE_NEED_TEST_SERVICE(night.available(), "the MariaDB test server is not running (scripts/test-services)");
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  auto rows = night.open();
+  int read = 0;
+  for (; !rows->atEof(); rows->moveNext(false)) ++read;
+  EXPECT_EQ(read, kCalls);
   rows->close();
-  db->execute(L"DROP TABLE IF EXISTS `fld_isa_night`");
+  const std::vector<LogClockReading> readings = rows->clockReadings();
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_TRUE(readings.front().databaseOrder);
+  EXPECT_EQ(readings.front().placedByOrder, 24u) << "both passes of the repeated hour, 12 calls each";
+  EXPECT_FALSE(readings.front().ranThrough) << "an order not of writing says nothing of the device's clock";
+}
+
+// A heap table keyed by a random text: the key says nothing of the order of writing, so the
+// table is read in the order the database returns its rows, which is the order written.
+TEST(FirewallLogAcrossDaylightSaving, AHeapTableWithATextKeyIsReadInItsOwnOrder) {
+  StoredNight night(L"fld_isa_heap", L"k varchar(40) NOT NULL PRIMARY KEY", L"MyISAM", [](int i) {
+    return std::to_wstring((static_cast<std::uint32_t>(i) * 2654435761u) % 1000003u) + L"-row";
+  });
+  ORVANE_NEED_TEST_SERVICE(night.available(), "the MariaDB test server is not running (scripts/test-services)");
+  orvane::testing::ScopedTimeZone berlin("Europe/Berlin");
+  auto rows = night.open();
+  night.expectEveryCallAtItsInstant(*rows);
+  const std::vector<LogClockReading> readings = rows->clockReadings();
+  ASSERT_EQ(readings.size(), 1u);
+  EXPECT_TRUE(readings.front().databaseOrder);
+  EXPECT_EQ(readings.front().placedByOrder, 0u) << "the log steps back";
 }
 
 }  // namespace

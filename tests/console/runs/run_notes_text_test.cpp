@@ -86,32 +86,60 @@ TEST(RunNotesText, DetailsJoinSentencesWithOneFullStop) {
             L"a.wsc (not run)");
 }
 
-// Which clock a log was read in, named by the zone and the change's time in that zone's own
-// offsets, whatever zone says it.
-TEST(RunNotesText, TheClockALogWasReadInIsNamedWithItsZoneAndTheChangesTime) {
-  using Clock = LogClockReading::Clock;
+// What the stamps said of the stated clock, named by the zone and the change's time in that
+// zone's own offsets, whatever zone says it: a warning names the setting that states the clock.
+TEST(RunNotesText, WhatTheStampsSaidOfTheStatedClockIsNamedWithItsZoneAndTheChangesTime) {
+  const auto reading = [](bool forward, std::int64_t change, std::int64_t before, std::int64_t after,
+                          const wchar_t* zone) {
+    return LogClockReading{.forward = forward, .change = change, .offsetBefore = before, .offsetAfter = after,
+                           .zone = zone};
+  };
+  LogClockReading skipped = reading(true, 1774746000, 3600, 7200, L"Europe/Berlin");
+  skipped.skippedStamps = 12;
+  LogClockReading oneSkipped = reading(true, 1788667200, -14400, -10800, L"America/Santiago");
+  oneSkipped.skippedStamps = 1;
+  LogClockReading ranThrough = reading(false, 1775314800, 39600, 37800, L"Australia/Lord_Howe");
+  ranThrough.ranThrough = true;
+  ranThrough.placedByOrder = 6;
+  LogClockReading placed = reading(false, 1793512800, -14400, -18000, L"America/New_York");
+  placed.placedByOrder = 1;
+  LogClockReading databaseOrder = reading(false, 1792890000, 7200, 3600, L"Europe/Berlin");
+  databaseOrder.databaseOrder = true;
+  databaseOrder.placedByOrder = 24;
   const struct {
     LogClockReading reading;
-    const wchar_t* text;
+    std::vector<std::wstring> texts;
   } cases[] = {
-      {{Clock::Local, false, 1792890000, 7200, 3600, L"Europe/Berlin"},
-       L"The log was read as local time of Europe/Berlin: the log steps back an hour at 3:00 AM on 10/25/2026"},
-      {{Clock::Local, true, 1774746000, 3600, 7200, L"Europe/Berlin"},
-       L"The log was read as local time of Europe/Berlin: its stamps jump over the hour the zone skips at 2:00 AM on "
-       L"3/29/2026"},
-      {{Clock::Unchanged, true, 1788667200, -14400, -10800, L"America/Santiago"},
-       L"The log was read as a clock that does not change: its stamps run through the hour America/Santiago skips at "
-       L"12:00 AM on 9/6/2026"},
-      {{Clock::Unchanged, false, 1775314800, 39600, 37800, L"Australia/Lord_Howe"},
-       L"The log was read as a clock that does not change: its stamps run through the 30 minutes Australia/Lord_Howe "
-       L"repeats from 1:30 AM on 4/5/2026 without stepping back"},
-      {{Clock::Untold, false, 1793512800, -14400, -18000, L"America/New_York"},
-       L"The log was read as local time of America/New_York: no stamp near the change at 2:00 AM on 11/1/2026 tells "
-       L"its clock (start the console under the device's zone, TZ, to read it otherwise)"},
+      {skipped,
+       {L"The stamps look like another clock than Europe/Berlin: the log holds 12 stamps inside the hour the zone "
+        L"skips at 2:00 AM on 3/29/2026, which a device on its time never writes (read with the offset before the "
+        L"change); if the device keeps UTC or another clock, set \"Device clock\" of the data source to it"}},
+      {oneSkipped,
+       {L"The stamps look like another clock than America/Santiago: the log holds 1 stamp inside the hour the zone "
+        L"skips at 12:00 AM on 9/6/2026, which a device on its time never writes (read with the offset before the "
+        L"change); if the device keeps UTC or another clock, set \"Device clock\" of the data source to it"}},
+      {ranThrough,
+       {L"The stamps look like another clock than Australia/Lord_Howe: the log runs through the 30 minutes the zone "
+        L"repeats from 1:30 AM on 4/5/2026 and on without stepping back; if the device keeps UTC or another clock, "
+        L"set \"Device clock\" of the data source to it",
+        L"Placed by the log's order in the first pass of the 30 minutes Australia/Lord_Howe repeats from 1:30 AM on "
+        L"4/5/2026: 6 rows, since the log did not step back through it and its order cannot tell the two passes "
+        L"apart"}},
+      {placed,
+       {L"Placed by the log's order in the first pass of the hour America/New_York repeats from 1:00 AM on 11/1/2026: "
+        L"1 row, since the log did not step back through it and its order cannot tell the two passes apart"}},
+      {databaseOrder,
+       {L"Placed by the log's order in the first pass of the hour Europe/Berlin repeats from 2:00 AM on 10/25/2026: "
+        L"24 rows, since the log did not step back through it and its order cannot tell the two passes apart",
+        L"The table keeps no order of writing (no row number or identity column): it was read in the order the "
+        L"database returned, across the change of Europe/Berlin at 2:00 AM on 10/25/2026, and the two passes of a "
+        L"repeated hour cannot be told apart"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(clockReadingsTexts({c.reading}), std::vector<std::wstring>{c.text});
-    EXPECT_EQ(withClockReadings(L"Analysis Completed", {c.reading}), L"Analysis Completed. " + std::wstring(c.text));
+    EXPECT_EQ(clockReadingsTexts({c.reading}), c.texts);
+    std::wstring details = L"Analysis Completed";
+    for (const std::wstring& text : c.texts) details += L". " + text;
+    EXPECT_EQ(withClockReadings(L"Analysis Completed", {c.reading}), details);
   }
   EXPECT_EQ(withClockReadings(L"Analysis Completed", {}), L"Analysis Completed");
 }

@@ -1,7 +1,8 @@
 // A report over the night a firewall's clock goes back, as the console makes and classifies it:
 // the firewall keeps Berlin time, so its log writes 2:00 to 2:59 twice, and the machine runs in
-// Berlin's zone. The beacon calling through that hour and the slow scan probing through it are
-// one finding each, with every event, as on any other night.
+// Berlin's zone, or in another with the report's source stating Berlin's. The beacon calling
+// through that hour and the slow scan probing through it are one finding each, with every event,
+// as on any other night.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -65,12 +66,21 @@ TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksGoBackFindsTheBeaconAnd
   const ClusterClassificationRunResult result = runClassificationWorker({*report, cluster, classifying});
   ASSERT_TRUE(result.results) << toUtf8(joined(classifying.lines));
   EXPECT_EQ(schemaFailures(classifying.lines), std::vector<std::wstring>{});
-  EXPECT_TRUE(classifying.has(L"The log was read as local time of Europe/Berlin: the log steps back an hour at 3:00 AM "
-                              L"on 10/25/2026"))
-      << toUtf8(joined(classifying.lines));
+  // The log steps back through the repeated hour: its stamps have nothing to say of the clock.
+  EXPECT_EQ(joined(classifying.lines).find(L"clock"), std::wstring::npos) << toUtf8(joined(classifying.lines));
 
   const Findings findings = findingsOf(*result.results);
   const std::string found = described(findings);
+  {
+    // The report's own source states the firewall's zone; the machine runs in another.
+    openReport(*family, report);
+    chooseDeviceClock(L"Europe/Berlin");
+    orvane::testing::ScopedTimeZone kolkata("Asia/Kolkata");
+    RecordingNotificator stated;
+    const ClusterClassificationRunResult again = runClassificationWorker({*report, cluster, stated});
+    ASSERT_TRUE(again.results) << toUtf8(joined(stated.lines));
+    EXPECT_EQ(findingsOf(*again.results), findings) << described(findingsOf(*again.results));
+  }
 
   const std::wstring beacon =
       L"Periodic sequences: 10.0.0.7 called 203.0.113.50 port 443 periodically (length=48, period=300)";
@@ -82,10 +92,12 @@ TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksGoBackFindsTheBeaconAnd
   EXPECT_EQ(findings.at(scan).size(), static_cast<std::size_t>(kProbes));
 }
 
-// A firewall whose clock does not change (UTC, or a fixed offset) writes its stamps straight
-// through the civil times of the zone's change: its report finds what the same log read under UTC
-// finds, and the run says in its Status row and the results' title which clock it read the log in.
-TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksChangeOfAFirewallOnUtcOrAFixedOffsetFindsWhatUtcFinds) {
+// A firewall on UTC writes its stamps straight through the civil times of the zone's change. Its
+// report's source stating "UTC", the report finds what the same log read on a machine on UTC finds,
+// and the run has nothing to say of the clock. Left at the machine's zone, the log is read as that
+// zone's time, and the run says in its progress window, its Status row and the results' title
+// that the stamps look like another clock, naming the setting to change.
+TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksChangeOfAFirewallOnUtcFindsWhatUtcFindsWhenItsClockIsStated) {
   ModelFamilyPtr family = trainedOnMonday();
   ASSERT_TRUE(family);
   const ConcreteModelPtr cluster = *family->modelsBegin();
@@ -93,18 +105,17 @@ TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksChangeOfAFirewallOnUtcO
     const char* zone;
     std::int64_t change;  // UTC seconds
     std::int64_t before;  // the zone's offset before it
-    const wchar_t* clock;  // what the run says of it
+    const wchar_t* warning;  // what the run says of the stamps read in the zone
   };
   const Night nights[] = {
       {"Europe/Berlin", 1792890000, 7200,
-       L"The log was read as a clock that does not change: its stamps run through the hour Europe/Berlin repeats "
-       L"from 2:00 AM on 10/25/2026 without stepping back"},
+       L"The stamps look like another clock than Europe/Berlin: the log runs through the hour the zone repeats from "
+       L"2:00 AM on 10/25/2026 and on without stepping back; if the device keeps UTC or another clock, set \"Device "
+       L"clock\" of the data source to it"},
       {"America/New_York", 1772953200, -18000,
-       L"The log was read as a clock that does not change: its stamps run through the hour America/New_York skips at "
-       L"2:00 AM on 3/8/2026"},
+       L"The stamps look like another clock than America/New_York: the log holds "},
       {"America/Santiago", 1788667200, -14400,
-       L"The log was read as a clock that does not change: its stamps run through the hour America/Santiago skips at "
-       L"12:00 AM on 9/6/2026"},
+       L"The stamps look like another clock than America/Santiago: the log holds "},
   };
   // The beacon and the scan as on the night above, their stamps from two hours before the
   // change's civil time to two hours after it on the firewall's clock.
@@ -114,12 +125,11 @@ TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksChangeOfAFirewallOnUtcO
   for (int i = 0; i < kProbes; ++i) traffic.push_back({5400 + 900 * i, true, "10.0.0.50", 2000 + i, "203.0.113.8", 51000});
   const fs::path log = scratch.path() / "night.log";
   const auto writeNight = [&](const Night& n) {
-    // A firewall on UTC, or on any offset all year, writes these civil times straight on.
     testing::writeAsaLogFrom(log, traffic, static_cast<std::time_t>(n.change + n.before - 2 * 3600), false);
   };
-  // The report's source is chosen once; each night writes the log anew.
+  // The report's source is chosen once, its clock stated; each night writes the log anew.
   writeNight(nights[0]);
-  const ClassificationPtr report = reportOnLog(*family, log);
+  const ClassificationPtr report = reportOnLog(*family, log, L"UTC");
   for (const Night& n : nights) {
     SCOPED_TRACE(n.zone);
     writeNight(n);
@@ -141,17 +151,32 @@ TEST_F(FirewallAnalysisRoad, AReportOverTheNightTheClocksChangeOfAFirewallOnUtcO
     RecordingNotificator analyzing;
     const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, analyzing});
     ASSERT_EQ(rows.size(), 1u) << toUtf8(joined(analyzing.lines));
-    EXPECT_EQ(rows[0].details, L"Analysis Completed. " + std::wstring(n.clock));
-    EXPECT_TRUE(analyzing.has(n.clock)) << toUtf8(joined(analyzing.lines));
+    EXPECT_EQ(rows[0].details, L"Analysis Completed");
     EXPECT_EQ(inZone, underUtc) << "in the zone:\n" << described(inZone) << "under UTC:\n" << described(underUtc);
     EXPECT_EQ(inZone.count(L"Periodic sequences: 10.0.0.7 called 203.0.113.50 port 443 periodically (length=48, "
                            L"period=300)"),
               1u)
         << described(inZone);
-    const std::wstring title = resultsTitle(report, cluster);
-    EXPECT_NE(title.find(n.clock), std::wstring::npos) << toUtf8(title);
   }
-  saveResultsView("firewall_results_clock_unchanged.png", 900, 520);
+
+  // The clock left at the machine's zone: the dense log of the firewall on UTC is read as the
+  // zone's time, and the run warns.
+  openReport(*family, report);
+  chooseDeviceClock(L"This machine's time zone");
+  for (const Night& n : nights) {
+    SCOPED_TRACE(n.zone);
+    writeNight(n);
+    orvane::testing::ScopedTimeZone zone(n.zone);
+    RecordingNotificator analyzing;
+    const std::vector<TrainResult> rows = classifyAllClusters({*report, *family, analyzing});
+    ASSERT_EQ(rows.size(), 1u) << toUtf8(joined(analyzing.lines));
+    EXPECT_EQ(rows[0].details.rfind(L"Analysis Completed. " + std::wstring(n.warning), 0), 0u) << toUtf8(rows[0].details);
+    EXPECT_NE(rows[0].details.find(L"set \"Device clock\" of the data source to it"), std::wstring::npos);
+    EXPECT_NE(joined(analyzing.lines).find(n.warning), std::wstring::npos) << toUtf8(joined(analyzing.lines));
+    const std::wstring title = resultsTitle(report, cluster);
+    EXPECT_NE(title.find(n.warning), std::wstring::npos) << toUtf8(title);
+  }
+  saveResultsView("firewall_results_clock_warning.png", 900, 520);
 }
 
 }  // namespace

@@ -249,12 +249,14 @@ class FirewallAnalysisRoad : public DataSourcePageTest {
     return reportOnLog(family, log);
   }
 
-  // The report "Tuesday" over a log written already, its source chosen on its page.
-  ClassificationPtr reportOnLog(ModelFamily& family, const fs::path& log) {
+  // The report "Tuesday" over a log written already, its source chosen on its page, with the
+  // clock its device keeps when one is given.
+  ClassificationPtr reportOnLog(ModelFamily& family, const fs::path& log, const std::wstring& clock = L"") {
     const ClassificationPtr report = family.createClassification(L"Tuesday")->second;
     openReport(family, report);
     EXPECT_TRUE(chooseKind(kCiscoKindPosition)) << lastMessage();
     EXPECT_TRUE(choosePath(kItemCiscoFile, fromUtf8(log.string()))) << lastMessage();
+    if (!clock.empty()) chooseDeviceClock(clock);
     return report;
   }
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,14 @@ class DataSourcePageTest : public PageTest {
   bool chooseKind(std::int32_t position) {
     putProperty(*kindItem(), L"value", Variant(position));
     return commit(kindItem());
+  }
+  // Chooses the clock of the log's device by its text in the list, and commits it.
+  void chooseDeviceClock(const std::wstring& text) {
+    const std::vector<std::wstring> choices = choicesOf(item(kItemDeviceClock));
+    const auto at = std::find(choices.begin(), choices.end(), text);
+    ASSERT_NE(at, choices.end()) << toUtf8(text) << " is not offered";
+    putProperty(*item(kItemDeviceClock), L"value", Variant(static_cast<std::int32_t>(at - choices.begin())));
+    commit(item(kItemDeviceClock));
   }
   // A kind of the full list, where its position is its code.
   bool chooseKind(SourceKind kind) { return chooseKind(static_cast<std::int32_t>(kind)); }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "analysis/datasource/ado_connection_string.h"
+#include "analysis/datasource/source_factory.h"
 #include "console/pages/data_source/data_source_kinds.h"
 #include "console/nodes/data_source_node.h"
 #include "console/pages/common/module_strings.h"
@@ -420,6 +421,96 @@ TEST_F(DataSourcePage, RoadThroughACiscoLogACsvFileAndAnSqliteTable) {
   EXPECT_EQ(selectedOf(item(kItemAccessTable)), 1);
 
   saveScreenshot("data_source_page.png");
+}
+
+// The clock a firewall log's device keeps: offered with the log kinds (and with every kind of a
+// family whose log is kept in a table), "This machine's time zone" for a source that states none,
+// saved at once into the entry of the page's source, shown again and read back.
+TEST_F(DataSourcePage, TheDeviceClockOfAFirewallLogIsShownWithItsKindSavedAtOnceAndReadBack) {
+  ModelFamily& family = makeFamily(kModelColumns);
+  const std::wstring cisco = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
+  open(family);
+  const auto clockShown = [&] { return choicesOf(item(kItemDeviceClock)).at(selectedOf(item(kItemDeviceClock))); };
+  const auto clockEnabled = [&] { return toBool(getProperty(*item(kItemDeviceClock), L"enabled")); };
+  const std::vector<std::wstring> choices = choicesOf(item(kItemDeviceClock));
+  ASSERT_GE(choices.size(), 4u);
+  EXPECT_EQ(choices[0], L"This machine's time zone");
+  EXPECT_EQ(choices[1], L"UTC");
+  EXPECT_NE(std::find(choices.begin(), choices.end(), L"UTC+05:30"), choices.end());
+  EXPECT_NE(std::find(choices.begin(), choices.end(), L"Europe/Berlin"), choices.end());
+  EXPECT_FALSE(clockEnabled()) << "a database table of a family whose log is no table has no device clock";
+
+  ASSERT_TRUE(chooseKind(SourceKind::Cisco)) << lastMessage();
+  EXPECT_TRUE(clockEnabled());
+  EXPECT_EQ(clockShown(), L"This machine's time zone");
+  ASSERT_TRUE(choosePath(kItemCiscoFile, cisco));
+  EXPECT_EQ(storedTraining(family).deviceClock, L"");
+  for (const auto& [path, bytes] : modelFiles()) EXPECT_EQ(bytes.find("deviceClock"), std::string::npos) << path;
+
+  chooseDeviceClock(L"UTC");
+  EXPECT_EQ(storedTraining(family).deviceClock, L"UTC");
+  chooseDeviceClock(L"Europe/Berlin");
+  EXPECT_EQ(storedTraining(family).deviceClock, L"Europe/Berlin");
+  EXPECT_EQ(storedTraining(family).tableOrView, cisco);
+  EXPECT_TRUE(dialogs.messageTexts().empty()) << lastMessage();
+  open(family);
+  EXPECT_EQ(clockShown(), L"Europe/Berlin");
+  EXPECT_TRUE(clockEnabled());
+  saveScreenshot("data_source_page_device_clock.png");
+  ASSERT_TRUE(chooseKind(SourceKind::Csv)) << lastMessage();
+  EXPECT_FALSE(clockEnabled());
+
+  // A report's own source keeps its own clock; the family's stays as it was.
+  const ClassificationPtr report = family.createClassification(L"Tuesday")->second;
+  openReport(family, report);
+  ASSERT_TRUE(chooseKind(SourceKind::Cisco)) << lastMessage();
+  ASSERT_TRUE(choosePath(kItemCiscoFile, cisco));
+  chooseDeviceClock(L"UTC+02:00");
+  DataSourceDescription own;
+  EXPECT_TRUE(family.configuration().loadDataSourceFor(own, false, report.get()).first);
+  EXPECT_EQ(own.deviceClock, L"UTC+02:00");
+  EXPECT_EQ(storedTraining(family).deviceClock, L"Europe/Berlin");
+  openReport(family, report);
+  EXPECT_EQ(clockShown(), L"UTC+02:00");
+
+  // A family whose log is kept in a table states its clock with the database kinds.
+  tree = std::make_unique<FileSystemSimpleModelTree>(scratch.wide("Custom Model log table"));
+  open(makeFamily({L"Protocol"}, 1));
+  EXPECT_TRUE(clockEnabled());
+}
+
+// A clock no log can be read in is refused when saved, writing nothing; one edited into the file
+// shows as it stands, and a run over the source ends with the reason, reading no file it names.
+TEST_F(DataSourcePage, ADeviceClockThatNamesNoClockIsRefusedAndNeverReadAsAPath) {
+  ModelFamily& family = makeFamily(kModelColumns);
+  const std::wstring cisco = fromUtf8(scratch.write("pix.log", kCiscoLines).string());
+  DataSourceDescription d;
+  d.variety = kSourceCiscoPix;
+  d.tableOrView = cisco;
+  d.deviceClock = L"../../../etc/passwd";
+  EXPECT_THROW(family.configuration().saveDataSource(d, true, false), std::invalid_argument);
+  DataSourceDescription none;
+  EXPECT_FALSE(family.configuration().loadDataSourceFor(none, true).first);
+
+  d.deviceClock = L"UTC";
+  family.configuration().saveDataSource(d, true, false);
+  const std::wstring file = family.folderPath() + L".xml";
+  std::ifstream in(toUtf8(file), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  text.replace(text.find("deviceClock=\"UTC\""), 17, "deviceClock=\"Mars/Olympus_Mons\"");
+  std::ofstream(toUtf8(file), std::ios::binary | std::ios::trunc) << text;
+  open(family);
+  EXPECT_EQ(choicesOf(item(kItemDeviceClock)).at(selectedOf(item(kItemDeviceClock))), L"Mars/Olympus_Mons");
+  const DataSourceDescription stored = storedTraining(family);
+  try {
+    openDataSource(stored, nullptr, nullptr, nullptr, nullptr, 0);
+    ADD_FAILURE() << "read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The device clock \"Mars/Olympus_Mons\" is no time zone this machine knows: state \"UTC\", an offset "
+              "such as \"UTC+02:00\", or a zone name such as \"Europe/Berlin\".");
+  }
 }
 
 }  // namespace
