@@ -107,6 +107,8 @@ class FileSystemModelFamily final : public ModelFamily {
   // deleted meanwhile (by another process; its folder is gone); a marker that cannot be written
   // otherwise throws, and the cluster is not made.
   ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) override;
+  // Writes an intent record listing the exact names of the cluster's files (filesOfCluster)
+  // before it removes them: a start completes a cut one from that list alone.
   void deleteCluster(ModelIterator position) override;
   // Each writes an intent record first, so a clean cut by a crash is completed at the next
   // start; a failure leaves the record for that start too.
@@ -170,8 +172,12 @@ class FileSystemModelFamily final : public ModelFamily {
   void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
-  // The files of clusters whose descriptor is gone (a cut deletion's).
-  void removeLeftoversOfDeletedClusters();
+  // The end of the repair's line for staged data a cut training left: what its cluster keeps,
+  // a baseline only when it has one; "" when the data names no cluster of the family.
+  std::wstring whatStaysOfCutTraining(const std::wstring& stagedPath) const;
+  // The names (relative to the family folder) of every file a deletion of the cluster removes,
+  // as the store wrote them: in its folder and in its reports' folders.
+  std::vector<std::wstring> filesOfCluster(const ConcreteModel& model) const;
   bool readTypeName() const;
   // Refuses an operation on a report (what it would have done: "deleted", "renamed") when the
   // model's folder or file is no longer where this process opened them (another process renamed

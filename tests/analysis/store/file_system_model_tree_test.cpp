@@ -299,6 +299,18 @@ TEST_F(TreeFixture, AFamilyFromATypeFileGetsItsPortListsAndItsSchemaPointsAtThem
   ASSERT_TRUE(tree.renameModel(net, L"Net2").renamed());
   EXPECT_EQ(schemaValue(L"Net2", L"knownServicePorts"), (root / "types" / "Net2" / "knownSevicePorts.csv").wstring());
   EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), L"/elsewhere/list.csv");
+
+  // A list the user keeps outside the models folder, in folders named like the model's (and
+  // holding a file of the name the model's folder has too): read from where the user put it.
+  const fs::path kept = root / "my-lists" / "types" / "Net2" / "existingLaddrIP.csv";
+  writeFile(kept, "10.0.0.1\n");
+  XmlSerializer renamed((root / "types" / "Net2.xml").wstring(), false, false);
+  renamed.loadCustomSchemas(models.wstring(), schemas);
+  for (auto& [key, value] : schemas.begin()->second)
+    if (key == L"existingLaddrIP") value = Variant(kept.wstring());
+  renamed.saveCustomSchemas(models.wstring(), schemas);
+  renamed.commit();
+  EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), kept.wstring());
 }
 
 TEST_F(TreeFixture, AMissingTypeFileLeavesNoFolderBehind) {
