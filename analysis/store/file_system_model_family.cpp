@@ -596,13 +596,13 @@ std::vector<std::wstring> FileSystemModelFamily::filesOfCluster(const ConcreteMo
   // In the order the deletion removes them: the record of the last training first, so a cut
   // leaves the cluster without it, never it without the cluster; the descriptor, which makes
   // the cluster exist, before its document.
-  add(recordFileName(model));
+  add(clusterFileName(guid, L"outcome"));
   for (const auto& [reportName, report] : classifications_) {
     const std::wstring reportFolder = static_cast<const FileSystemClassification&>(*report).folderPath();
     if (orvane::parentFolder(reportFolder) != folder_) continue;
     const std::wstring in = fileName(reportFolder) + L"/";
     const std::wstring database = clusterFileName(guid, L"mdb");
-    for (const std::wstring& file : {recordFileName(model), database, fileName(resultsJournalPath(database)),
+    for (const std::wstring& file : {clusterFileName(guid, L"outcome"), database, fileName(resultsJournalPath(database)),
                                      clusterFileName(guid, L"ldb"), clusterFileName(guid, L"clu")})
       add(in + file);
   }

@@ -59,7 +59,7 @@ struct StoreIntent {
   std::optional<FolderIdentity> linkedFolder;
   // For a deletion of a cluster: the names of the files it removes, relative to the family's
   // folder ("<file>" or "<report folder>/<file>"), in the order it removes them.
-  std::vector<std::wstring> names;
+  std::vector<std::wstring> names = {};
 };
 
 // A record on disk and the lock that says whose it is: the operation writing it, or the start

@@ -120,7 +120,7 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
     writeFile(data(L"fw2"), "old");
     writeFile(staged(L"fw2"), "new");
     writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-2", guid, {}});
-    model->serializer().saveTrainingPublication(c.modelSaved ? L"MARK-2" : L"MARK-1");
+    if (c.hadBaseline) model->serializer().saveTrainingPublication(c.modelSaved ? L"MARK-2" : L"MARK-1");
     tree.reset();
     tree.emplace(typeFolder);
     EXPECT_TRUE(tree->problems().empty());

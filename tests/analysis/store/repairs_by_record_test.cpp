@@ -121,7 +121,10 @@ TEST_F(RepairsByRecord, ACutClusterDeletionRemovesOnlyTheNamesItsRecordLists) {
       SCOPED_TRACE("start " + std::to_string(start) + ":\n" + said);
       EXPECT_TRUE(says(said, "family Net1 clusters=1 reports=Report1;Weekly;"));
       EXPECT_EQ(says(said, "repaired: the deletion of the cluster"), c.recorded && start == 1);
-      EXPECT_FALSE(says(said, "problem:"));
+      // The user's folder is named as kept, and nothing else is a problem.
+      const std::string copyFolder = "problem: " + (net1Folder() / ("cluster-" + gone + " (copy)")).string() + ": ";
+      EXPECT_TRUE(says(said, copyFolder));
+      EXPECT_FALSE(says(said.substr(0, said.find(copyFolder)) + said.substr(said.find(copyFolder) + 1), "problem:"));
       EXPECT_FALSE(fs::exists(record()));
       std::map<std::string, std::string> now = everythingBelow(net1Folder());
       // The start writes the markers of the live reports' clusters that have none.
@@ -168,7 +171,9 @@ TEST_F(RepairsByRecord, AFolderWithoutADescriptorGoesOnlyAsTheEmptyFolderOfAReco
       EXPECT_TRUE(says(said, "family Net1 clusters=2 reports=Report1;Weekly;"));
       EXPECT_FALSE(fs::exists(record()));
       EXPECT_EQ(fs::exists(net1Folder() / "2025"), !c.removed);
-      if (!c.inside.empty()) EXPECT_EQ(readFile(net1Folder() / "2025" / c.inside), "the user's notes");
+      if (!c.inside.empty()) {
+        EXPECT_EQ(readFile(net1Folder() / "2025" / c.inside), "the user's notes");
+      }
       EXPECT_EQ(says(said, "repaired: the creation of the report '2025' of the model 'Net1' was cut and has been undone"),
                 c.removed && start == 1);
       EXPECT_EQ(says(said, "problem: " + (net1Folder() / "2025").string() + ": "), !c.removed);
