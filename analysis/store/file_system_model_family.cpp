@@ -313,7 +313,12 @@ void FileSystemModelFamily::openFolder(Opening opening) {
       }
     }
   }
-  if (!anyReport && opening != Opening::AsItStands) {
+  if (!anyReport && opening != Opening::AsItStands && !isClassificationNameFree(L"Report1")) {
+    // A folder of the name that no record names is kept (see repairReportFolderPairs): the
+    // family opens without a report rather than not at all.
+    problems_.push_back(concatPath(folder_, L"Report1") +
+                        L": The model has no report, and none can be made: the name is taken in its folder.");
+  } else if (!anyReport && opening != Opening::AsItStands) {
     try {
       createClassification(L"Report1");
     } catch (const std::system_error& e) {
@@ -590,8 +595,13 @@ std::vector<std::wstring> FileSystemModelFamily::filesOfCluster(const ConcreteMo
     return name == file || name == file + kStagedTrainedDataSuffix || isSideFileOf(name, file);
   };
   std::vector<std::wstring> names;
+  // "<file>" or "<report folder>/<file>", each part a name the store can have (the record
+  // refuses any other).
   const auto add = [&names](const std::wstring& name) {
-    if (isValidStoreName(name)) names.push_back(name);
+    const std::size_t slash = name.find(L'/');
+    if (isValidStoreName(name.substr(0, slash)) &&
+        (slash == std::wstring::npos || isValidStoreName(name.substr(slash + 1))))
+      names.push_back(name);
   };
   // In the order the deletion removes them: the record of the last training first, so a cut
   // leaves the cluster without it, never it without the cluster; the descriptor, which makes
