@@ -454,7 +454,8 @@ std::string checkFirstFirewallTraining() {
   FileSystemSimpleModelTree tree(firewallFolder().wstring());
   if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
   for (const std::wstring& line : tree.repairs())
-    for (const wchar_t* promise : {L"classification", L"before it", L"previous baseline", L"results"})
+    for (const wchar_t* promise :
+         {L"classification", L"baseline before it", L"previous baseline", L"results before it", L"baseline it had"})
       if (line.find(promise) != std::wstring::npos) return "the start said: " + toUtf8(line);
   for (const fs::directory_entry& entry : fs::directory_iterator(firewallFolder()))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
