@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 

@@ -18,18 +18,20 @@
 //
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
-// report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
-// descriptor without its folder gets one (neither while an intent record names the report, or
-// one of the family that does not read might; a folder holding results is never removed: each
-// is a problem instead), and a report without a cluster's marker gets it (all
+// report folder without its descriptor is never removed here (a cut creation's is undone by the
+// tree from its record before the family is read): it is kept and named in problems(), as it may
+// be a folder of the user's; a descriptor without its folder gets one (not while an intent
+// record names the report, or one of the family that does not read might: a problem instead),
+// and a report without a cluster's marker gets it (all
 // three only while no live operation holds the family folder: creating, renaming and deleting
 // a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed
 // (unfinished_results.h), and so do the staged trained data of a training cut before it was
 // published (cluster_training_publication.h); repairs() says what was done.
 //
-// Renaming and deleting a report, and cleaning the training of the family or of one cluster
-// (the results of every report, then the learning results), write an intent record beside the
+// Creating, renaming and deleting a report, deleting a cluster (its record lists the exact
+// names of its files) and cleaning the training of the family or of one cluster (the results of
+// every report, then the learning results), write an intent record beside the
 // family (store_intent.h) first, so that the tree completes them at its next start when a crash cuts them. Deleting a
 // report checks its folder first: a file this program did not make refuses the delete, and so
 // does an unfinished rename of the report. A report whose recorded deletion (live, or one a start

@@ -399,8 +399,9 @@ TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeft) {
   net->second->deleteCluster(cluster);
   EXPECT_TRUE(fs::is_empty(folder / "Report1"));
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() != ".bak")
+    if (entry.path().extension() != ".bak") {
       EXPECT_EQ(entry.path().string().find(fs::path(guid).string()), std::string::npos) << entry.path();
+    }
   EXPECT_EQ(readFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.bak")), "the user's");
   fs::remove(folder / ("cluster-" + fs::path(guid).string() + ".xml.bak"));
 
