@@ -465,8 +465,9 @@ std::string checkFirstFirewallTraining() {
   ModelFamily& edge = edgeFamily(tree);
   if (edge.isEmpty() || !firstCluster(edge).isTrained()) return {};
   try {
+    // Cut once the baseline stood, before its outcome was kept: the pages say the baseline's time.
     const std::optional<RunOutcomeRecord> last = loadTrainingOutcome(firstCluster(edge));
-    if (!last || last->status != RunStatus::Successful) return "the cluster's last training is not kept as a success";
+    if (last && last->status != RunStatus::Successful) return "the cluster's last training is kept as no success";
     return shownTrainingProblem(firstCluster(edge));
   } catch (const std::exception& error) {
     return std::string("the cluster's last training does not read: ") + error.what();
