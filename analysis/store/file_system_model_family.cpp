@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -31,6 +30,7 @@
 #include "platform/oleaut/utf8.h"
 #include "platform/win32/path_utilities.h"
 #include "platform/xml/variant_element.h"
+#include "platform/xml/xml_document.h"
 #include "platform/xml/xml_element.h"
 
 namespace orvane {
@@ -295,10 +295,7 @@ void FileSystemModelFamily::openFolder(Opening opening) {
     // folder can be held alone at once, and otherwise left to it (and to a later opening).
     const FolderLock alone(folder_, FolderLock::Mode::ExclusiveIfFree);
     const FamilyIntents recorded = intentsOfFamily(parentFolder(), name());
-    if (repairCutWork && alone.held()) {
-      repairReportFolderPairs(recorded);
-      removeLeftoversOfDeletedClusters();
-    }
+    if (repairCutWork && alone.held()) repairReportFolderPairs(recorded);
     for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
       anyReport = true;
       const std::wstring reportName = fileNameWithoutExtension(file);
@@ -315,7 +312,12 @@ void FileSystemModelFamily::openFolder(Opening opening) {
       }
     }
   }
-  if (!anyReport && opening != Opening::AsItStands) {
+  if (!anyReport && opening != Opening::AsItStands && !isClassificationNameFree(L"Report1")) {
+    // A folder of the name that no record names is kept (see repairReportFolderPairs): the
+    // family opens without a report rather than not at all.
+    problems_.push_back(concatPath(folder_, L"Report1") +
+                        L": The model has no report, and none can be made: the name is taken in its folder.");
+  } else if (!anyReport && opening != Opening::AsItStands) {
     try {
       createClassification(L"Report1");
     } catch (const std::system_error& e) {
@@ -341,21 +343,21 @@ std::wstring FileSystemModelFamily::dataFolderOfUnfinishedRename(const FamilyInt
 
 void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorded) {
   // A report exists by its descriptor. A folder without one is what a crash leaves of a report
-  // being created or deleted: it goes, unless it holds something this program did not make. A
-  // descriptor without its folder gets the folder back, or the report could hold no cluster.
-  // A report being created, renamed or deleted by a live process (this one or another) is such
-  // a pair for a moment: the caller holds the family folder alone. A cut operation's record
-  // that a start could not complete (or that does not read) still names such a pair: it is left
-  // to that record, and so is a folder holding results, which no creation or deletion leaves.
-  // A deleted report's folder that its deletion moved out of the tree beside it (its model kept
-  // on another disk) is the record's to remove.
+  // being created, renamed or deleted: each of those keeps an intent record naming the folder,
+  // and the tree completes or undoes a cut one from its record before any family is read (a live
+  // one, this process's or another's, holds the record; the caller holds the family folder
+  // alone meanwhile). A folder that no record names is nobody's operation: whatever it looks
+  // like, it may be a folder of the user's (a model kept on another disk behind a link shares
+  // its folder with what the user keeps there), and it is kept and said. A descriptor without
+  // its folder gets the folder back, or the report could hold no cluster. A deleted report's
+  // folder that its deletion moved out of the tree beside it (its model kept on another disk)
+  // is the record's to remove.
   const auto isDataFolderOfRename = [&](const std::wstring& entry) {
     for (const RecordedReportRename& rename : recorded.renames)
       for (const std::wstring& report : {rename.from, rename.to})
         if (report != entry && dataFolderOfUnfinishedRename(recorded, report) == concatPath(folder_, entry)) return true;
     return false;
   };
-  const bool modelFolderIsLink = entryKindNoFollow(folder_) == EntryKind::Link;
   for (const std::wstring& entry : listEntries(folder_)) {
     const std::wstring path = concatPath(folder_, entry);
     if (entryKindNoFollow(path) != EntryKind::Folder || fileExists(path + L".cln")) continue;
@@ -371,25 +373,22 @@ void FileSystemModelFamily::repairReportFolderPairs(const FamilyIntents& recorde
       problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln'; " + kept);
       continue;
     }
-    // In a model kept on another disk behind a link, an empty folder may be the user's own
-    // there rather than what a cut creation of a report left.
-    if (modelFolderIsLink && listEntries(path).empty()) {
-      problems_.push_back(path + L": An empty folder without a report descriptor '" + entry +
-                          L".cln' in the model's folder, which is a link; it is kept, as it may be a folder of the "
-                          L"user's there, and is not shown.");
-      continue;
-    }
     if (const std::optional<std::wstring> results = firstResultsFile(path)) {
       problems_.push_back(path + L": A report folder without its descriptor '" + entry + L".cln' holds the results '" +
                           *results + L"'; it is kept, and is not shown.");
       continue;
     }
+    std::vector<std::wstring> inside;
     try {
-      removeReportFolder(path);
-      repairs_.push_back(L"removed the folder '" + path + L"' of a report that was never completed");
-    } catch (const std::exception& e) {
-      problems_.push_back(path + L": " + fromUtf8(e.what()));
+      inside = listEntries(path);
+    } catch (const std::exception&) {
+      // Said as a folder that holds something: what it holds is not known.
+      inside.emplace_back();
     }
+    problems_.push_back(path + (inside.empty() ? L": An empty folder" : L": A folder") +
+                        L" without a report descriptor '" + entry +
+                        L".cln' in the model's folder, which no record of an operation of this program names; it is "
+                        L"kept, as it may be a folder of the user's, and is not shown.");
   }
   for (const std::wstring& file : sortedMatches(folder_, L"*.cln")) {
     const std::wstring report = fileNameWithoutExtension(file);
@@ -424,40 +423,31 @@ void FileSystemModelFamily::repairReportFolder(const std::wstring& reportFolder)
   for (std::wstring& repair : repairCutResults(reportFolder, &problems_)) repairs_.push_back(std::move(repair));
 }
 
+std::wstring FileSystemModelFamily::whatStaysOfCutTraining(const std::wstring& stagedPath) const {
+  // "<schema>-<GUID>.xmldata.training": the cluster it was staged for, told by its exact GUID.
+  const std::wstring name = fileName(stagedPath);
+  for (const ConcreteModelPtr& model : models_) {
+    const std::wstring end = L"-" + model->clusterGUID() + L".xmldata" + kStagedTrainedDataSuffix;
+    if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end) != 0) continue;
+    // A first training cut leaves the cluster as it was: without a baseline, and none is promised.
+    try {
+      if (model->isTrained()) return L"; the cluster '" + shownClusterName(*model) + L"' keeps the baseline before it";
+    } catch (const std::exception&) {
+      // A model document that does not read promises nothing; the family says why elsewhere.
+    }
+    return L"; the cluster '" + shownClusterName(*model) + L"' has no baseline yet";
+  }
+  return {};
+}
+
 void FileSystemModelFamily::removeCutTrainings() {
   // The tree has settled every publication that wrote its record: staged data left now is that
   // of a training cut before it was published, which leaves the baseline as it was.
   try {
     for (const std::wstring& path : removeCutTrainingData(folder_))
-      repairs_.push_back(L"removed '" + path + L"', left by a training that was cut; the baseline before it stays");
+      repairs_.push_back(L"removed '" + path + L"', left by a training that was cut" + whatStaysOfCutTraining(path));
   } catch (const std::exception& e) {
     problems_.push_back(folder_ + L": " + fromUtf8(e.what()));
-  }
-}
-
-void FileSystemModelFamily::removeLeftoversOfDeletedClusters() {
-  // The descriptor is what makes a cluster exist: a deletion cut after it went leaves the rest of
-  // the cluster's files, which no cluster owns any more (a creation, which writes its document
-  // before its descriptor, and a deletion hold the folder meanwhile: the caller holds it alone).
-  std::set<std::wstring> gone;
-  for (const wchar_t* pattern : {L"cluster-*.xml", L"cluster-*.outcome"})
-    for (const std::wstring& file : sortedMatches(folder_, pattern)) {
-      const std::wstring guid = guidOfDescriptor(file);
-      if (!fileExists(concatPath(folder_, kClusterPrefix + guid + L".clu"))) gone.insert(guid);
-    }
-  for (const std::wstring& guid : gone) {
-    try {
-      checkStoreName(guid, "cluster");
-      for (const std::wstring& pattern : {kClusterPrefix + guid + L".outcome", kClusterPrefix + guid + L".xml",
-                                          kClusterPrefix + guid + L".xml.*", L"*-" + guid + L".xmldata",
-                                          L"*-" + guid + L".xmldata.*"})
-        deleteMatchingFiles(folder_, pattern);
-      syncFolder(folder_);
-      repairs_.push_back(L"removed the files of the cluster '" + guid + L"' in '" + folder_ +
-                         L"', left by a deletion of the cluster that was cut");
-    } catch (const std::exception& e) {
-      problems_.push_back(folder_ + L": " + fromUtf8(e.what()));
-    }
   }
 }
 
@@ -584,24 +574,86 @@ void FileSystemModelFamily::writeMarkersOfNewCluster(const ConcreteModel& model)
   }
 }
 
+std::vector<std::wstring> FileSystemModelFamily::filesOfCluster(const ConcreteModel& model) const {
+  const std::wstring& guid = model.clusterGUID();
+  const std::wstring document = clusterFileName(guid, L"xml"), trained = L"-" + guid + L".xmldata";
+  // Exactly the names the store writes for the cluster, in the letter case it writes them: a
+  // file of the user's named like one of them in another case, or holding a '*', is no file of
+  // the cluster.
+  const auto startsWith = [](const std::wstring& name, const std::wstring& start) {
+    return name.size() > start.size() && name.compare(0, start.size(), start) == 0;
+  };
+  const auto isSideFileOf = [&startsWith](const std::wstring& name, const std::wstring& file) {
+    return startsWith(name, file + L".") && XmlDocument::isSideFileName(name);
+  };
+  // "<schema>-<GUID>.xmldata", its staged copy and its side files.
+  const auto isTrainedData = [&](const std::wstring& name) {
+    const std::size_t at = name.find(trained);
+    if (at == std::wstring::npos || at == 0) return false;
+    const std::wstring file = name.substr(0, at + trained.size());
+    return name == file || name == file + kStagedTrainedDataSuffix || isSideFileOf(name, file);
+  };
+  std::vector<std::wstring> names;
+  // "<file>" or "<report folder>/<file>", each part a name the store can have (the record
+  // refuses any other).
+  const auto add = [&names](const std::wstring& name) {
+    const std::size_t slash = name.find(L'/');
+    if (isValidStoreName(name.substr(0, slash)) &&
+        (slash == std::wstring::npos || isValidStoreName(name.substr(slash + 1))))
+      names.push_back(name);
+  };
+  // In the order the deletion removes them: the record of the last training first, so a cut
+  // leaves the cluster without it, never it without the cluster; the descriptor, which makes
+  // the cluster exist, before its document.
+  add(clusterFileName(guid, L"outcome"));
+  for (const auto& [reportName, report] : classifications_) {
+    const std::wstring reportFolder = static_cast<const FileSystemClassification&>(*report).folderPath();
+    if (orvane::parentFolder(reportFolder) != folder_) continue;
+    const std::wstring in = fileName(reportFolder) + L"/";
+    const std::wstring database = clusterFileName(guid, L"mdb");
+    for (const std::wstring& file : {clusterFileName(guid, L"outcome"), database, fileName(resultsJournalPath(database)),
+                                     clusterFileName(guid, L"ldb"), clusterFileName(guid, L"clu")})
+      add(in + file);
+  }
+  add(clusterFileName(guid, L"clu"));
+  add(document);
+  for (const std::wstring& name : listFiles(folder_))
+    if (isSideFileOf(name, document) || isTrainedData(name)) add(name);
+  return names;
+}
+
 void FileSystemModelFamily::deleteCluster(ModelIterator position) {
   const ConcreteModelPtr model = *position;
-  // Held until the last file went: a start meanwhile leaves the cluster's files to this deletion
-  // (removeLeftoversOfDeletedClusters takes those a cut one left).
+  // Held until the last file went: a rename of the model (which takes the folder alone) comes
+  // before or after it.
   const FolderLock deleting(folder_, FolderLock::Mode::Shared);
-  // The record of its last training first: a cut leaves the cluster without it, never it
-  // without the cluster.
-  removeRunOutcome(folder_, *model);
-  for (auto& [reportName, report] : classifications_) report->deleteClusterResults(*model, true);
-  deleteFile(clusterFilePath(*model, L"clu"));
-  models_.erase(position);
-  deleteFile(clusterFilePath(*model, L"xml"));
-  // Side files too: "<document>.<GUID>" of the model document and of each trained data file.
-  const std::wstring& guid = model->clusterGUID();
-  for (const std::wstring& pattern :
-       {clusterFileName(guid, L"xml") + L".*", L"*-" + guid + L".xmldata", L"*-" + guid + L".xmldata.*"})
-    deleteMatchingFiles(folder_, pattern);
+  // The record lists every name the deletion removes before the first goes: a start after a cut
+  // removes exactly those (FileSystemSimpleModelTree), and nothing else that looks like them.
+  StoreIntent intent{IntentOperation::DeleteCluster, name(), L"", L"", model->clusterGUID(), {}, {}};
+  intent.names = filesOfCluster(*model);
+  IntentRecord record = writeIntent(parentFolder(), intent);
+  const std::wstring descriptor = clusterFileName(model->clusterGUID(), L"clu");
+  bool erased = false;
+  for (const std::wstring& name : intent.names) {
+    const std::wstring path = concatPath(folder_, name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, L".mdb") == 0) {
+      // Nobody publishes results there meanwhile; their journal is listed after them.
+      removeResultsDatabase(path);
+    } else {
+      deleteIfPresent(path);
+    }
+    if (name == descriptor && !erased) {
+      models_.erase(position);
+      erased = true;
+    }
+  }
+  // A report whose folder lies elsewhere (none the store makes) has its results removed as ever.
+  for (auto& [reportName, report] : classifications_)
+    if (orvane::parentFolder(static_cast<FileSystemClassification&>(*report).folderPath()) != folder_)
+      report->deleteClusterResults(*model, true);
+  if (!erased) models_.erase(position);
   syncFolder(folder_);
+  clearIntent(record);
 }
 
 void FileSystemModelFamily::resetTraining() {
@@ -631,15 +683,25 @@ ModelFamily::ClassificationIterator FileSystemModelFamily::createClassification(
   // Until the descriptor is written the new folder looks like a cut creation's (see
   // repairReportFolderPairs).
   const FolderLock working(folder_, FolderLock::Mode::Shared);
-  if (!createDirectory(reportFolder))
-    throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
+  // The record names the folder before it is made: a start after a cut removes that folder, and
+  // never one that only looks like a report's.
+  IntentRecord record = writeIntent(parentFolder(), {IntentOperation::CreateReport, name(), reportName, L"", L"", {}, {}});
+  try {
+    if (!createDirectory(reportFolder))
+      throw std::runtime_error("A report named '" + toUtf8(reportName) + "' already exists");
+  } catch (...) {
+    clearIntent(record);
+    throw;
+  }
   syncFolder(folder_);
   try {
     XmlDocument(descriptorPath, true, true, L"Classification").save();
   } catch (...) {
     removeDirectory(reportFolder);
+    clearIntent(record);
     throw;
   }
+  clearIntent(record);
   addReport(reportName, true, reportFolder);
   return classifications_.find(reportName);
 }

@@ -18,18 +18,20 @@
 //
 // Opening reads the family folder in sorted order; a cluster descriptor or report that cannot be
 // read is skipped and described in problems(), so one damaged file does not hide the family. A
-// report folder without its descriptor (a creation or deletion cut by a crash) is removed, a
-// descriptor without its folder gets one (neither while an intent record names the report, or
-// one of the family that does not read might; a folder holding results is never removed: each
-// is a problem instead), and a report without a cluster's marker gets it (all
+// report folder without its descriptor is never removed here (a cut creation's is undone by the
+// tree from its record before the family is read): it is kept and named in problems(), as it may
+// be a folder of the user's; a descriptor without its folder gets one (not while an intent
+// record names the report, or one of the family that does not read might: a problem instead),
+// and a report without a cluster's marker gets it (all
 // three only while no live operation holds the family folder: creating, renaming and deleting
 // a report and a training hold it shared), the unfinished results a cut classification left
 // in a report folder go, a journal a cut write left beside results is rolled back or removed
 // (unfinished_results.h), and so do the staged trained data of a training cut before it was
 // published (cluster_training_publication.h); repairs() says what was done.
 //
-// Renaming and deleting a report, and cleaning the training of the family or of one cluster
-// (the results of every report, then the learning results), write an intent record beside the
+// Creating, renaming and deleting a report, deleting a cluster (its record lists the exact
+// names of its files) and cleaning the training of the family or of one cluster (the results of
+// every report, then the learning results), write an intent record beside the
 // family (store_intent.h) first, so that the tree completes them at its next start when a crash cuts them. Deleting a
 // report checks its folder first: a file this program did not make refuses the delete, and so
 // does an unfinished rename of the report. A report whose recorded deletion (live, or one a start
@@ -107,6 +109,8 @@ class FileSystemModelFamily final : public ModelFamily {
   // deleted meanwhile (by another process; its folder is gone); a marker that cannot be written
   // otherwise throws, and the cluster is not made.
   ModelIterator createCluster(const SingleClusterPtr& definition, const std::wstring& miscName) override;
+  // Writes an intent record listing the exact names of the cluster's files (filesOfCluster)
+  // before it removes them: a start completes a cut one from that list alone.
   void deleteCluster(ModelIterator position) override;
   // Each writes an intent record first, so a clean cut by a crash is completed at the next
   // start; a failure leaves the record for that start too.
@@ -170,8 +174,12 @@ class FileSystemModelFamily final : public ModelFamily {
   void repairReportFolder(const std::wstring& reportFolder);
   // Removes the staged trained data of trainings a crash cut before they were published.
   void removeCutTrainings();
-  // The files of clusters whose descriptor is gone (a cut deletion's).
-  void removeLeftoversOfDeletedClusters();
+  // The end of the repair's line for staged data a cut training left: what its cluster keeps,
+  // a baseline only when it has one; "" when the data names no cluster of the family.
+  std::wstring whatStaysOfCutTraining(const std::wstring& stagedPath) const;
+  // The names (relative to the family folder) of every file a deletion of the cluster removes,
+  // as the store wrote them: in its folder and in its reports' folders.
+  std::vector<std::wstring> filesOfCluster(const ConcreteModel& model) const;
   bool readTypeName() const;
   // Refuses an operation on a report (what it would have done: "deleted", "renamed") when the
   // model's folder or file is no longer where this process opened them (another process renamed

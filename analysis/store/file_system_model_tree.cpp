@@ -352,6 +352,8 @@ void FileSystemSimpleModelTree::dropCutRecordsOfWorkInside(const std::wstring& f
       // still has that folder to remove. A live operation is its process's.
       switch (intent.operation) {
         case IntentOperation::RenameReport:
+        case IntentOperation::CreateReport:
+        case IntentOperation::DeleteCluster:
         case IntentOperation::CleanModel:
         case IntentOperation::PublishTraining:
           break;

@@ -18,7 +18,9 @@
 // Creating, renaming and deleting a family change several files and folders; each writes an
 // intent record first (a creation removes it only once its initialisation is written) (store_intent.h) and flushes what it changes. Opening the tree finishes
 // what a crash cut before it reads any family: a creation is undone, a rename or deletion (of a
-// family or a report) and a clean of training are completed (a rename whose new name is taken
+// family or a report, of a cluster by the exact names its record lists) and a clean of training
+// are completed, a report's creation is undone by the one name its record holds (a rename whose
+// new name is taken
 // goes back; one a folder this process may not write stops keeps its record, named in problems()
 // with where its folder and file are, and its family shows what that folder holds, as it stands),
 // and passwords
@@ -138,6 +140,14 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   // Gives up a cut deletion or rename of the family whose folder, a mount point, it never moved
   // and cannot move (as the operation itself was refused): the record goes; the repair's line.
   std::wstring givenUp(IntentRecord& record, const StoreIntent& intent, const std::wstring& familyFolder);
+  // Undoes a cut creation of a report from its record: the empty folder of exactly the recorded
+  // name goes; anything else stays (the family's opening names it). The repair's line, "" when
+  // nothing was done.
+  std::wstring completeReportCreation(const StoreIntent& intent);
+  // Completes a cut deletion of a cluster from its record: the files of exactly the names it
+  // lists go, in a model folder this program made in the models folder; anything else stays and
+  // is said. The repair's line.
+  std::wstring completeClusterDeletion(const StoreIntent& intent);
   // Adds to the list of repairs what opening the family repaired, when a completion opened it.
   void keepRepairsOf(const FileSystemModelFamily& family);
   // Names in the list of repairs the side files of documents in folder (before: their names then)

@@ -15,10 +15,12 @@
 #include "analysis/store/deletion_target.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/forwarding_serializers.h"
+#include "analysis/store/model_tree.h"
 #include "platform/win32/file_ops.h"
 #include "platform/win32/folder_identity.h"
 #include "platform/win32/folder_lock.h"
 #include "platform/win32/live_work_lock.h"
+#include "analysis/store/results_database_lock.h"
 #include "analysis/store/settings_paths.h"
 #include "analysis/store/store_folder_removal.h"
 #include "analysis/store/store_work_files.h"
@@ -240,6 +242,9 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
           fileExists(document) ? DisconnectedXmlSerializer(document, false, false).loadTrainingPublication()
                                : std::wstring();
       const TrainingSettlement settled = settleTrainingPublication(familyFolder, intent.cluster, intent.to, modelMark);
+      // Whether the cluster had a baseline before the cut training: only then is one promised.
+      const bool hadBaseline =
+          !settled.completed && fileExists(document) && DisconnectedXmlSerializer(document, false, false).hasLearningResults();
       clearIntent(record);
       FileSystemModelFamily family(modelFileToComplete(familyFolder + L".xml"));
       keepRepairsOf(family);
@@ -250,10 +255,19 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
       if (settled.completed)
         return cut + (settled.files ? L"; its analysis schemas' new trained data have been put beside its new model"
                                     : L"; its new model and its analysis schemas' new trained data stand");
+      const std::wstring kept = hadBaseline ? L"it keeps its previous baseline" : L"it has no baseline yet";
       return cut + L", before its new model was saved; " +
-             (settled.files ? L"its analysis schemas' new trained data have been removed and it keeps its previous "
-                              L"baseline"
-                            : L"it keeps its previous baseline");
+             (settled.files ? L"its analysis schemas' new trained data have been removed and " + kept : kept);
+    }
+    case IntentOperation::CreateReport: {
+      std::wstring done = completeReportCreation(intent);
+      clearIntent(record);
+      return done;
+    }
+    case IntentOperation::DeleteCluster: {
+      std::wstring done = completeClusterDeletion(intent);
+      clearIntent(record);
+      return done;
     }
     case IntentOperation::DeleteReport: {
       // Its passwords go with the unused ones below, once the descriptor naming them is gone.
@@ -289,6 +303,78 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
   }
   clearIntent(record);
   return describeIntent(intent, clusterName);
+}
+
+std::wstring FileSystemSimpleModelTree::completeReportCreation(const StoreIntent& intent) {
+  const std::wstring familyFolder = concatPath(folder_, intent.family);
+  const std::wstring reportFolder = concatPath(familyFolder, intent.from);
+  const std::wstring creation = L"the creation of the report '" + intent.from + L"' of the model '" + intent.family + L"'";
+  // Its descriptor saved, the report is whole: the next opening writes its clusters' markers.
+  if (fileExists(reportFolder + L".cln")) return creation + L" was cut once the report was made; it stays";
+  const EntryKind kind = entryKindNoFollow(reportFolder);
+  // Cut before it made its folder, or its model deleted since: nothing of it is left.
+  if (kind == EntryKind::Missing) return {};
+  // The creation made an empty folder of exactly the recorded name, and only that goes: removing
+  // an empty folder takes nothing of anybody's, in the models folder or in a model kept behind a
+  // link elsewhere. Anything else stays (the family's opening names it, as a folder without a
+  // descriptor).
+  if (kind != EntryKind::Folder || !listEntries(reportFolder).empty()) return {};
+  removeDirectory(reportFolder);
+  syncFolder(familyFolder);
+  return creation + L" was cut and has been undone";
+}
+
+std::wstring FileSystemSimpleModelTree::completeClusterDeletion(const StoreIntent& intent) {
+  const std::wstring familyFolder = concatPath(folder_, intent.family);
+  std::wstring cluster = intent.cluster;
+  // The name the cluster shows under, while its descriptor is there to say it.
+  try {
+    const std::wstring descriptor = concatPath(familyFolder, L"cluster-" + intent.cluster + L".clu");
+    if (fileExists(modelFileToComplete(familyFolder + L".xml")) && fileExists(descriptor)) {
+      const FileSystemModelFamily family(familyFolder + L".xml", familyFolder);
+      if (const auto model = family.findClusterByName(intent.cluster); model != family.modelsEnd())
+        cluster = shownClusterName(**model);
+    }
+  } catch (const std::exception&) {
+    // Named by its GUID.
+  }
+  const std::wstring deletion = L"the deletion of the cluster '" + cluster + L"' of the model '" + intent.family + L"'";
+  // Only in a model folder this program made in the models folder: one behind a link is a folder
+  // elsewhere, which the user shares, and a start removes nothing there. A model deleted since
+  // took the cluster's files with it.
+  const EntryKind familyKind = entryKindNoFollow(familyFolder);
+  if (familyKind == EntryKind::Missing) return {};
+  if (familyKind != EntryKind::Folder)
+    return deletion + L" was cut; the files it lists in '" + familyFolder +
+           L"' are kept, as the model's folder is a link to a folder elsewhere, where a start removes nothing";
+  std::vector<std::wstring> kept;
+  for (const std::wstring& name : intent.names) {
+    // Exactly the recorded name, never a pattern; in a report folder the store made beside it.
+    const std::size_t slash = name.find(L'/');
+    if (slash != std::wstring::npos &&
+        entryKindNoFollow(concatPath(familyFolder, name.substr(0, slash))) != EntryKind::Folder) {
+      if (entryKindNoFollow(concatPath(familyFolder, name.substr(0, slash))) != EntryKind::Missing)
+        kept.push_back(concatPath(familyFolder, name));
+      continue;
+    }
+    const std::wstring path = concatPath(familyFolder, name);
+    const EntryKind kind = entryKindNoFollow(path);
+    if (kind == EntryKind::Missing) continue;
+    if (kind != EntryKind::File) {
+      kept.push_back(path);
+      continue;
+    }
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, L".mdb") == 0)
+      removeResultsDatabase(path);  // as the deletion does: nobody publishes results there meanwhile
+    else
+      deleteFile(path);
+    if (slash != std::wstring::npos) syncFolder(parentFolder(path));
+  }
+  syncFolder(familyFolder);
+  std::wstring line = deletion + L" was cut and has been completed";
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    line += (i ? L", '" : L"; kept, as no file of the deletion: '") + kept[i] + L"'";
+  return line;
 }
 
 std::wstring FileSystemSimpleModelTree::givenUp(IntentRecord& record, const StoreIntent& intent,

@@ -1,7 +1,13 @@
 #include "analysis/store/own_folder_paths.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
+
+#include "platform/oleaut/utf8.h"
+#include "platform/win32/file_ops.h"
 
 namespace orvane {
 
@@ -17,6 +23,13 @@ std::vector<std::wstring> componentsOf(const std::wstring& path) {
     start = end + 1;
   }
   return parts;
+}
+
+// True when nothing is at path (links followed): no entry, or a folder on the way missing. A path
+// that cannot be looked at (a folder this process may not read) may lead somewhere.
+bool leadsToNothing(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(toUtf8(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -40,7 +53,10 @@ std::wstring pathInOwnFolder(const std::wstring& stored, const std::wstring& own
       if (parts[k] == L"..") return stored;
       if (parts[k] != L".") place += L"/" + parts[k];
     }
-    return place;
+    // Folders named like the family's may be any folder of the user's, where a list is kept on
+    // purpose: the place where it was written is read while anything is there, and the family's
+    // folder only stands in for a place that is gone when it holds the file.
+    return leadsToNothing(stored) && fileExists(place) ? place : stored;
   }
   return stored;
 }

@@ -26,7 +26,8 @@ constexpr OperationName kOperations[] = {
     {IntentOperation::CreateFamily, L"create-family"}, {IntentOperation::RenameFamily, L"rename-family"},
     {IntentOperation::DeleteFamily, L"delete-family"}, {IntentOperation::RenameReport, L"rename-report"},
     {IntentOperation::DeleteReport, L"delete-report"}, {IntentOperation::CleanModel, L"clean-model"},
-    {IntentOperation::PublishTraining, L"publish-training"},
+    {IntentOperation::PublishTraining, L"publish-training"}, {IntentOperation::CreateReport, L"create-report"},
+    {IntentOperation::DeleteCluster, L"delete-cluster"},
 };
 
 const wchar_t* nameOf(IntentOperation operation) {
@@ -42,7 +43,19 @@ bool isDeletion(IntentOperation operation) {
   return operation == IntentOperation::DeleteFamily || operation == IntentOperation::DeleteReport;
 }
 bool isReportOperation(IntentOperation operation) {
-  return operation == IntentOperation::RenameReport || operation == IntentOperation::DeleteReport;
+  return operation == IntentOperation::RenameReport || operation == IntentOperation::DeleteReport ||
+         operation == IntentOperation::CreateReport;
+}
+
+// The key of the index'th (from 1) name a deletion of a cluster lists.
+std::wstring nameKey(std::size_t index) { return L"name." + std::to_wstring(index); }
+
+// "<file>" or "<folder>/<file>", each part a name checkStoreName takes; the refusal otherwise.
+std::wstring listedNameRefusal(const std::wstring& name) {
+  const std::size_t slash = name.find(L'/');
+  if (slash == std::wstring::npos) return storeNameRefusal(name, "file");
+  if (std::wstring refusal = storeNameRefusal(name.substr(0, slash), "folder"); !refusal.empty()) return refusal;
+  return storeNameRefusal(name.substr(slash + 1), "file");
 }
 
 // A name the record holds, refused as checkStoreName refuses it, but as a damaged record.
@@ -78,6 +91,12 @@ IntentRecord writeIntent(const std::wstring& folder, const StoreIntent& intent) 
   if (!intent.cluster.empty()) document.setString(kSection, L"cluster", intent.cluster);
   if (isDeletion(intent.operation) && intent.linkedFolder)
     document.setString(kSection, L"linked-folder", identityText(*intent.linkedFolder));
+  if (intent.operation == IntentOperation::DeleteCluster)
+    for (std::size_t i = 0; i < intent.names.size(); ++i) {
+      if (const std::wstring refusal = listedNameRefusal(intent.names[i]); !refusal.empty())
+        throw std::invalid_argument(toUtf8(refusal));
+      document.setString(kSection, nameKey(i + 1), intent.names[i]);
+    }
   const std::wstring path = concatPath(
       folder, L"." + checkStoreName(intent.family, "model") + L"." + createGuidString(kGuidWithoutBraces) + L".intent");
   HeldFile lock = saveFileAtomicallyAndHold(path, document.serialize());
@@ -219,6 +238,17 @@ StoreIntent readIntent(const std::wstring& path) {
     intent.cluster = recordedName(document, L"cluster", "cluster");
     intent.to = recordedName(document, L"to", "cluster");
   }
+  if (intent.operation == IntentOperation::DeleteCluster) {
+    intent.cluster = recordedName(document, L"cluster", "cluster");
+    for (std::size_t i = 1;; ++i) {
+      const std::optional<std::wstring> name = document.find(kSection, nameKey(i));
+      if (!name) break;
+      if (const std::wstring refusal = listedNameRefusal(*name); !refusal.empty())
+        throw ParseError("The intent record '" + toUtf8(path) + "' lists a name that is no file of the store: " +
+                         toUtf8(refusal));
+      intent.names.push_back(*name);
+    }
+  }
   if (const std::wstring linked = document.getString(kSection, L"linked-folder", L""); isDeletion(intent.operation) &&
                                                                                        !linked.empty()) {
     intent.linkedFolder = parseIdentityText(linked);
@@ -245,6 +275,12 @@ std::wstring describeIntent(const StoreIntent& intent, const std::wstring& clust
     case IntentOperation::PublishTraining:
       return L"the training of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
              L" of the model '" + intent.family + L"' was cut while it was saved and has been settled";
+    case IntentOperation::CreateReport:
+      return L"the creation of the report '" + intent.from + L"' of the model '" + intent.family +
+             L"' was cut and has been undone";
+    case IntentOperation::DeleteCluster:
+      return L"the deletion of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+             L" of the model '" + intent.family + L"' was cut and has been completed";
     case IntentOperation::CleanModel:
       return intent.cluster.empty()
                  ? L"the cleaning of the model '" + intent.family + L"' has been completed"

@@ -1,7 +1,7 @@
 // Intent records: how an operation of the model tree that changes several files and folders
-// (creating, renaming or deleting a family; renaming or deleting a report; cleaning a family's
-// or one cluster's training; publishing a cluster's training with its schemas' data) survives a
-// crash.
+// (creating, renaming or deleting a family; creating, renaming or deleting a report; deleting a
+// cluster; cleaning a family's or one cluster's training; publishing a cluster's training with
+// its schemas' data) survives a crash.
 //
 // Before its first change the operation writes a record beside the family, in the folder that
 // holds the family files: ".<family>.<GUID>.intent", one per operation (two trainings of one
@@ -15,8 +15,11 @@
 //
 // The record is a small INI text (section "Intent": operation, family, from, to, cluster, and for
 // a deletion of a folder that is a symbolic link, linked-folder: the "<device>:<inode>" of the
-// folder it led to, never a path). Read back it is outside input: names that checkStoreName
-// refuses, unknown operations and a linked folder of another form are refused.
+// folder it led to, never a path; for a deletion of a cluster, name.1, name.2, ...: the exact
+// names of the files it removes, each in the family's folder or "<report folder>/<file>").
+// Read back it is outside input: names that checkStoreName refuses, unknown operations and a
+// linked folder of another form are refused. A repair takes the names it lists as they stand:
+// never as a pattern, never in another letter case.
 //
 // Failures: a failed write throws std::system_error "Cannot save '<path>': ..."; a damaged
 // record throws ParseError (parse_error.h) saying what is wrong with it, a record that cannot
@@ -41,6 +44,8 @@ enum class IntentOperation {
   DeleteReport,
   CleanModel,
   PublishTraining,  // a cluster's training and its schemas' data (cluster_training_publication.h)
+  CreateReport,     // from: the report, whose folder is made before its descriptor
+  DeleteCluster,    // cluster: its GUID; names: the files it removes
 };
 
 struct StoreIntent {
@@ -52,6 +57,9 @@ struct StoreIntent {
   // For a deletion whose folder is a symbolic link: the folder it led to when the deletion began,
   // the only one its completion empties through the link (deletion_folder.h).
   std::optional<FolderIdentity> linkedFolder;
+  // For a deletion of a cluster: the names of the files it removes, relative to the family's
+  // folder ("<file>" or "<report folder>/<file>"), in the order it removes them.
+  std::vector<std::wstring> names = {};
 };
 
 // A record on disk and the lock that says whose it is: the operation writing it, or the start

@@ -207,7 +207,26 @@ struct ResultsNames {
 
 // What a crash left of cut runs in folder: the owner locks of unfinished files nobody holds go
 // without a word, each cut run's file (and journal) goes with a line; runs still going stay.
-ResultsNames removeCutRuns(const std::wstring& folder, std::vector<std::wstring>& repairs,
+// Who builds unfinished results in a folder: a report's Analyze in a report folder, a firewall
+// family's training (copying its events for the analysis schemas) in a type folder.
+enum class CutRun { Classification, TrainingCopy };
+
+// The repair's line for the cut run's file at path removed: the run named as what it was, and
+// results before it promised only where they are.
+std::wstring cutRunRemovedLine(const std::wstring& path, CutRun run) {
+  if (run == CutRun::TrainingCopy)
+    return L"removed '" + path + L"', left by a training that was cut while it copied its events for the analysis "
+                                 L"schemas";
+  std::wstring line = L"removed '" + path + L"', left by a classification that was cut";
+  // "cluster-<GUID>.unfinished.mdb" or "cluster-<GUID>.<tag>.unfinished.mdb" beside the results
+  // "cluster-<GUID>.mdb" (a GUID holds no '.').
+  const std::wstring name = fileName(path);
+  const std::wstring database = concatPath(parentFolder(path), name.substr(0, name.find(L'.')));
+  if (fileExists(database + kDatabaseExtension)) line += L"; the results before it stay";
+  return line;
+}
+
+ResultsNames removeCutRuns(const std::wstring& folder, CutRun run, std::vector<std::wstring>& repairs,
                            std::vector<std::wstring>* problems) {
   ResultsNames found;
   // What a crash left that cannot be put right now (a read-only folder) stays for the next
@@ -253,7 +272,7 @@ ResultsNames removeCutRuns(const std::wstring& folder, std::vector<std::wstring>
       // The journal first: a journal without its database is never played back into anything.
       deleteFile(resultsJournalPath(path));
       deleteFile(path);
-      repairs.push_back(L"removed '" + path + L"', left by a classification that was cut; the results before it stay");
+      repairs.push_back(cutRunRemovedLine(path, run));
       changed = true;
     } catch (const std::exception& e) {
       // A file this process may not write (a read-only folder) cannot be claimed: its lock alone
@@ -270,13 +289,13 @@ ResultsNames removeCutRuns(const std::wstring& folder, std::vector<std::wstring>
 
 std::vector<std::wstring> removeCutClassifications(const std::wstring& folder, std::vector<std::wstring>* problems) {
   std::vector<std::wstring> repairs;
-  removeCutRuns(folder, repairs, problems);
+  removeCutRuns(folder, CutRun::TrainingCopy, repairs, problems);
   return repairs;
 }
 
 std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder, std::vector<std::wstring>* problems) {
   std::vector<std::wstring> repairs;
-  const ResultsNames names = removeCutRuns(reportFolder, repairs, problems);
+  const ResultsNames names = removeCutRuns(reportFolder, CutRun::Classification, repairs, problems);
   if (names.databases.empty()) return repairs;
   // Journals beside results belong to a write in progress while anybody uses them.
   const FolderLock nobodyUsing(reportFolder, FolderLock::Mode::ExclusiveIfFree);

@@ -79,14 +79,16 @@ class UnfinishedResults {
 // Puts right what a crash left in reportFolder: the unfinished results of cut runs (and their
 // journals) are removed, those of runs still going (claimed) stay and are not listed; and,
 // unless somebody uses the results there, the journal beside a results database is settled
-// (settleResultsJournal). One line per cut run and per journal, for the list of repairs; what
+// (settleResultsJournal). One line per cut run (a classification's, which promises the results
+// before it only where there are some) and per journal, for the list of repairs; what
 // cannot be put right now (a read-only folder) stays for the next opening, with a line
 // "<path>: <why>" in problems when given.
 std::vector<std::wstring> repairCutResults(const std::wstring& reportFolder,
                                            std::vector<std::wstring>* problems = nullptr);
 // The first part of that alone, for a type folder, where a firewall family's training
 // classifies its training data into results that the analysis components read: cut runs' files
-// go, journals beside results stay (those databases are not a report's).
+// go, each said as a training's copy of its events, and journals beside results stay (those
+// databases are not a report's).
 std::vector<std::wstring> removeCutClassifications(const std::wstring& folder,
                                                    std::vector<std::wstring>* problems = nullptr);
 

@@ -14,10 +14,11 @@
 // classification starts into the report: either the run started and the deletion refused,
 // leaving every file as it was, or the deletion ended whole and the run was refused.
 //
-// The deletions also run with the model kept on another disk as an administrator lays it out
-// (tmpfs, mounted by the test; skipped where mounting is refused): its folder a symbolic link to
-// a folder there ("-linked"), or the mount point of it ("-mounted", where Delete model refuses
-// and only Delete Report runs). The far disk must hold nothing of a deleted report or model.
+// The deletions (and the creation of a report) also run with the model kept on another disk as an
+// administrator lays it out (tmpfs, mounted by the test; skipped where mounting is refused): its
+// folder a symbolic link to a folder there ("-linked"), or the mount point of it ("-mounted",
+// where Delete model refuses and only Delete Report runs). The far disk must hold nothing of a
+// deleted report or model.
 //
 // Each test runs twice: on the file system as it is, and as on one that makes no nameless files
 // (the writer's open with O_TMPFILE refused), where files of work in progress are made under
@@ -56,13 +57,13 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kOperations{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials",   "delete-cluster",
     "delete-family",  "delete-report", "mail",             "rename-family", "rename-report", "report-credentials",
-    "delete-family-linked", "delete-report-linked", "delete-report-mounted",
+    "delete-family-linked", "delete-report-linked", "delete-report-mounted", "create-report-linked",
     "store-results", "store-results-in-place",
     // The runs (tests/crash/harness/runs_scenario.h).
     "classify-report", "classify-report-again", "classify-report-stopped", "analyze-report-stopped", "clean-model",
     "mark-events", "export-cluster",
     "retrain-cluster",
-    "create-family-initialised", "train-firewall",
+    "create-family-initialised", "train-firewall", "train-firewall-first",
     // A view's write into results cut, then a run's results put over them.
     "sort-results-then-classify", "mark-events-then-classify",
 };
@@ -72,8 +73,9 @@ const std::vector<std::string> kOperations{
 const std::vector<std::string> kStartedBeside{
     "create-cluster", "create-family", "create-from-type", "create-report", "credentials", "delete-cluster",
     "delete-family", "delete-report", "mail", "rename-family", "rename-report", "report-credentials",
-    "delete-family-linked", "delete-report-linked", "delete-report-mounted",
-    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall", "analyze-report-stopped",
+    "delete-family-linked", "delete-report-linked", "delete-report-mounted", "create-report-linked",
+    "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall", "train-firewall-first",
+    "analyze-report-stopped",
 };
 // The deletions a run starts beside.
 const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-family-linked",

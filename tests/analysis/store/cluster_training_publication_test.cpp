@@ -107,21 +107,27 @@ TEST_F(Publication, APublicationCutAfterItsRecordIsSettledAtTheNextStartByWhatTh
   struct Case {
     const char* name;
     bool modelSaved;
+    bool hadBaseline;
     const char* data;
     const wchar_t* said;
   };
-  for (const Case& c : {Case{"cut before the model was saved", false, "old", L"keeps its previous baseline"},
-                        Case{"cut after the model was saved", true, "new", L"put beside its new model"}}) {
+  for (const Case& c : {Case{"cut before the model was saved", false, true, "old", L"keeps its previous baseline"},
+                        Case{"cut after the model was saved", true, true, "new", L"put beside its new model"},
+                        Case{"a first training cut before the model was saved", false, false, "old",
+                             L"it has no baseline yet"}}) {
     SCOPED_TRACE(c.name);
+    if (!c.hadBaseline) writeFile(folder() / (L"cluster-" + guid + L".xml"), "<MiningModel/>");
     writeFile(data(L"fw2"), "old");
     writeFile(staged(L"fw2"), "new");
     writeIntent(typeFolder, {IntentOperation::PublishTraining, L"Net1", L"", L"MARK-2", guid, {}});
-    model->serializer().saveTrainingPublication(c.modelSaved ? L"MARK-2" : L"MARK-1");
+    if (c.hadBaseline) model->serializer().saveTrainingPublication(c.modelSaved ? L"MARK-2" : L"MARK-1");
     tree.reset();
     tree.emplace(typeFolder);
     EXPECT_TRUE(tree->problems().empty());
     ASSERT_EQ(tree->repairs().size(), 1u);
     EXPECT_NE(tree->repairs()[0].find(c.said), std::wstring::npos) << toUtf8(tree->repairs()[0]);
+    EXPECT_EQ(tree->repairs()[0].find(L"previous baseline") != std::wstring::npos, c.hadBaseline && !c.modelSaved)
+        << toUtf8(tree->repairs()[0]);
     EXPECT_NE(tree->repairs()[0].find(L"'proto=tcp'"), std::wstring::npos) << "named, not by its GUID";
     EXPECT_EQ(readFile(data(L"fw2")), c.data);
     EXPECT_EQ(stagedCount(), 0u);
@@ -197,12 +203,20 @@ TEST_F(Publication, AnOpeningDuringAPublicationLeavesItsRecordAndDataToThePublic
 }
 
 TEST_F(Publication, StagedDataWithoutARecordIsRemovedAtOpeningUnlessThisProcessIsPublishingThatCluster) {
-  writeFile(staged(L"fw1"), "cut");
-  {
+  // The line promises the cluster's baseline only where it has one: a first training cut has none.
+  for (const bool hadBaseline : {true, false}) {
+    SCOPED_TRACE(hadBaseline ? "a retraining cut" : "a first training cut");
+    if (!hadBaseline) writeFile(folder() / (L"cluster-" + guid + L".xml"), "<MiningModel/>");
+    writeFile(staged(L"fw1"), "cut");
     FileSystemModelFamily reopened((root / "types" / "Net1.xml").wstring());
     EXPECT_FALSE(fs::exists(staged(L"fw1")));
     ASSERT_EQ(reopened.repairs().size(), 1u);
-    EXPECT_NE(reopened.repairs()[0].find(L"left by a training that was cut"), std::wstring::npos);
+    const std::wstring& said = reopened.repairs()[0];
+    EXPECT_NE(said.find(L"left by a training that was cut"), std::wstring::npos) << toUtf8(said);
+    EXPECT_EQ(said.find(L"the cluster 'proto=tcp' keeps the baseline before it") != std::wstring::npos, hadBaseline)
+        << toUtf8(said);
+    EXPECT_EQ(said.find(L"the cluster 'proto=tcp' has no baseline yet") != std::wstring::npos, !hadBaseline)
+        << toUtf8(said);
   }
   // The automation objects open the family afresh while its schemas train.
   ClusterTrainingPublication publication(*family, *model);

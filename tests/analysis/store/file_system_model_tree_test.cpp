@@ -299,6 +299,18 @@ TEST_F(TreeFixture, AFamilyFromATypeFileGetsItsPortListsAndItsSchemaPointsAtThem
   ASSERT_TRUE(tree.renameModel(net, L"Net2").renamed());
   EXPECT_EQ(schemaValue(L"Net2", L"knownServicePorts"), (root / "types" / "Net2" / "knownSevicePorts.csv").wstring());
   EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), L"/elsewhere/list.csv");
+
+  // A list the user keeps outside the models folder, in folders named like the model's (and
+  // holding a file of the name the model's folder has too): read from where the user put it.
+  const fs::path kept = root / "my-lists" / "types" / "Net2" / "existingLaddrIP.csv";
+  writeFile(kept, "10.0.0.1\n");
+  XmlSerializer renamed((root / "types" / "Net2.xml").wstring(), false, false);
+  renamed.loadCustomSchemas(models.wstring(), schemas);
+  for (auto& [key, value] : schemas.begin()->second)
+    if (key == L"existingLaddrIP") value = Variant(kept.wstring());
+  renamed.saveCustomSchemas(models.wstring(), schemas);
+  renamed.commit();
+  EXPECT_EQ(schemaValue(L"Net2", L"existingLaddrIP"), kept.wstring());
 }
 
 TEST_F(TreeFixture, AMissingTypeFileLeavesNoFolderBehind) {
@@ -321,19 +333,28 @@ using store_testing::loadedPassword;
 using store_testing::oracleSource;
 
 TEST_F(TreeRepairFixture, AReportFolderWithoutDescriptorIsRemovedAtOpeningInsteadOfHidingTheFamily) {
-  // What a crash leaves between the new family's "Report1" folder and its descriptor.
+  // What a crash leaves between the new family's "Report1" folder and its descriptor, with the
+  // record the creation wrote first.
   writeFile(root / "types" / "Net1.xml", "<MiningModel/>");
   fs::create_directories(root / "types" / "Net1" / "Report1");
+  writeFile(root / "types" / ".Net1.intent", "[Intent]\noperation=create-report\nfamily=Net1\nfrom=Report1\n");
   // A report whose folder went missing gets it back.
   writeFile(root / "types" / "Net2.xml", "<MiningModel/>");
   writeFile(root / "types" / "Net2" / "Weekly.cln", "<Classification/>");
+  // A folder of the name that no record names may be the user's: it stays, and the family opens.
+  writeFile(root / "types" / "Net3.xml", "<MiningModel/>");
+  fs::create_directories(root / "types" / "Net3" / "Report1");
   FileSystemSimpleModelTree tree(typeFolder);
-  EXPECT_TRUE(tree.problems().empty());
-  ASSERT_EQ(tree.size(), 2u);
+  ASSERT_EQ(tree.size(), 3u);
   EXPECT_EQ(tree.find(L"Net1")->second->classificationCount(), 1u);
   EXPECT_TRUE(exists(root / "types" / "Net1" / "Report1.cln"));
   EXPECT_TRUE(fs::is_directory(root / "types" / "Net2" / "Weekly"));
   EXPECT_EQ(tree.repairs().size(), 2u);
+  EXPECT_EQ(tree.find(L"Net3")->second->classificationCount(), 0u);
+  EXPECT_TRUE(fs::is_directory(root / "types" / "Net3" / "Report1"));
+  ASSERT_EQ(tree.problems().size(), 2u);
+  for (const std::wstring& problem : tree.problems())
+    EXPECT_EQ(problem.rfind((root / "types" / "Net3" / "Report1").wstring() + L": ", 0), 0u) << toUtf8(problem);
 }
 
 TEST_F(TreeRepairFixture, IntentRecordsOfCutOperationsAreCompletedOrUndoneAtOpening) {
@@ -371,12 +392,18 @@ TEST_F(TreeRepairFixture, DeletesRemoveWhatInterruptedWorkLeft) {
   auto cluster = net->second->createCluster(nullptr, L"Other");
   const std::wstring guid = (*cluster)->clusterGUID();
   // A side file of the model document and of trained data: deleting the cluster takes them.
-  writeFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.0F0E0D0C"), "side");
-  writeFile(folder / ("stats-" + fs::path(guid).string() + ".xmldata.0F0E0D0C"), "side");
+  writeFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.0F0E0D0C-0B0A-0908-0706-050403020100"), "side");
+  writeFile(folder / ("stats-" + fs::path(guid).string() + ".xmldata.0F0E0D0C-0B0A-0908-0706-050403020100"), "side");
+  // A file of the user's named like one of them is none of the cluster's.
+  writeFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.bak"), "the user's");
   net->second->deleteCluster(cluster);
   EXPECT_TRUE(fs::is_empty(folder / "Report1"));
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    EXPECT_EQ(entry.path().string().find(fs::path(guid).string()), std::string::npos) << entry.path();
+    if (entry.path().extension() != ".bak") {
+      EXPECT_EQ(entry.path().string().find(fs::path(guid).string()), std::string::npos) << entry.path();
+    }
+  EXPECT_EQ(readFile(folder / ("cluster-" + fs::path(guid).string() + ".xml.bak")), "the user's");
+  fs::remove(folder / ("cluster-" + fs::path(guid).string() + ".xml.bak"));
 
   // What a crash leaves of other work: an orphan document, a temporary file, a report folder
   // without descriptor, a journal of a results database.

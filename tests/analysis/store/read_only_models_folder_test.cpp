@@ -89,15 +89,13 @@ TEST_P(ReadOnlyModelsFolder, EachLeftoverIsAProblemNamingItAndEveryModelOpens) {
       report / ("." + cluster + ".clu.Ab12Cd"),               // a marker's cut save
       report / (cluster + ".unfinished.mdb"),                 // a classification cut
       report / (cluster + ".mdb-journal"),                    // a write into results, cut
-      net1 / "Weekly",                                        // a report folder without its descriptor
       report / (cluster + ".clu"),                            // a marker missing (and not writable)
       types / "Net2" / "Report1",                             // a model without any report
       types / "Net3",                                         // a model file without its folder
   };
   for (std::size_t i = 0; i < 8; ++i) writeFile(leftovers[i], "left");
   writeFile(leftovers[2], "[Intent]\noperation=delete-family\nfamily=Net2\n");
-  fs::remove(net1 / "Weekly.cln");
-  fs::remove(leftovers[9]);
+  fs::remove(leftovers[8]);
   fs::remove_all(types / "Net2" / "Report1");
   fs::remove(types / "Net2" / "Report1.cln");
   writeFile(types / "Net3.xml", "<MiningModel/>");
@@ -107,7 +105,7 @@ TEST_P(ReadOnlyModelsFolder, EachLeftoverIsAProblemNamingItAndEveryModelOpens) {
   if (said.empty()) GTEST_SKIP() << "the folder cannot be made read-only here (no root, or no mounts)";
   EXPECT_EQ(said.find("start failed"), std::string::npos) << said;
   EXPECT_EQ(said.find("repaired:"), std::string::npos) << "nothing can be repaired there:\n" << said;
-  for (const char* family : {"family Net1 reports=1", "family Net2 reports=0", "family Net3 reports=0"})
+  for (const char* family : {"family Net1 reports=2", "family Net2 reports=0", "family Net3 reports=0"})
     EXPECT_NE(said.find(family), std::string::npos) << family << " does not open:\n" << said;
   // One problem line names each leftover, and says why it stays.
   std::istringstream lines(said);

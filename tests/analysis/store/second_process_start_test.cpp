@@ -313,7 +313,7 @@ TEST_P(SecondProcessStart, TwoTrainingsOfOneFamilyKilledTogetherEachKeepTheirNew
   EXPECT_TRUE(tree.problems().empty());
   std::wstring said;
   for (const std::wstring& line : tree.repairs()) said += line + L"\n";
-  EXPECT_EQ(said.find(L"the baseline before it stays"), std::wstring::npos) << toUtf8(said);
+  EXPECT_EQ(said.find(L"baseline before it"), std::wstring::npos) << toUtf8(said);
   ModelFamily& family = *tree.find(L"Net1")->second;
   for (const std::wstring& guid : guids) {
     SCOPED_TRACE(toUtf8(guid));

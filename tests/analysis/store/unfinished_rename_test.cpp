@@ -1,7 +1,7 @@
 // A rename a crash cut that a start cannot complete (the folder it moves in may not be written)
 // keeps its intent record and says where its folder and file are; a record that does not read
 // keeps every repair away from what it may name; and a report folder that holds results is never
-// removed as a report that was never completed. Start after start, no result is lost.
+// removed. Start after start, no result is lost.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -110,8 +110,8 @@ TEST_F(UnfinishedRename, AReportFolderHoldingResultsIsKeptThoughNoRecordNamesIt)
     EXPECT_TRUE(says(said, "holds the results 'cluster-" + guid + ".mdb'"));
     EXPECT_EQ(filesIn(net1() / "Daily"), results);
   }
-  // A folder without results is what a cut creation leaves.
-  EXPECT_FALSE(fs::exists(net1() / "Empty"));
+  // A folder no record names is nobody's operation's: it stays too, empty or not.
+  EXPECT_TRUE(fs::exists(net1() / "Empty"));
 }
 
 // A rename cut whose new name another report took meanwhile: what it moved goes back, and the

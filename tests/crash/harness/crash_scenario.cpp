@@ -84,6 +84,8 @@ std::string describePorts(FileSystemModelFamily& family) {
   return "unset";
 }
 
+bool namesUsersFolder(const std::wstring& problem);
+
 std::string describeFamily(FileSystemModelFamily& family) {
   std::string text = toUtf8(family.name()) + " clusters=" + std::to_string(family.modelCount()) + " reports=";
   for (auto it = family.classificationsBegin(); it != family.classificationsEnd(); ++it) {
@@ -93,7 +95,8 @@ std::string describeFamily(FileSystemModelFamily& family) {
     text += ";";
   }
   text += " source=" + describeSource(family, true, nullptr) + " ports=" + describePorts(family);
-  if (!family.problems().empty()) text += " problems=" + toUtf8(family.problems().front());
+  for (const std::wstring& problem : family.problems())
+    if (!namesUsersFolder(problem)) return text + " problems=" + toUtf8(problem);
   return text;
 }
 
@@ -128,8 +131,113 @@ void leaveWhatInterruptedWorkLeaves(FileSystemSimpleModelTree& tree) {
   const fs::path folder(familyOf(tree, L"Alpha").folderPath());
   writeFile(folder / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.xml", "<MiningModel/>");
   writeFile(folder / ".cluster-0F0E0D0C-0B0A-0908-0706-050403020100.xml.Ab12Cd", "half");
-  writeFile(folder / "Lost" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.clu", "<ClusterDescriptor/>");
+  // A creation of the report "Lost" cut after it made its folder: its record names it.
+  fs::create_directories(folder / "Lost");
+  writeFile(fs::path(tree.folder()) / ".Alpha.0F0E0D0C-0B0A-0908-0706-050403020100.intent",
+            "[Intent]\noperation=create-report\nfamily=Alpha\nfrom=Lost\n");
   writeFile(folder / "Weekly" / "cluster-0F0E0D0C-0B0A-0908-0706-050403020100.mdb-journal", "journal");
+}
+
+// ---- files of the user's named like the store's: every start leaves them as they are ----
+
+fs::path usersFilesList() { return root / "users-files.txt"; }
+fs::path liveFilesList() { return root / "live-cluster-files.txt"; }
+fs::path lookalikesBefore() { return root / "lookalikes-before.txt"; }
+
+// The path of a file in the models folder as the lists keep it (through a link, as the store
+// reaches it).
+std::string inModelsFolder(const fs::path& path) { return path.lexically_relative(fs::path(getModelsFolder())).string(); }
+
+std::map<std::string, std::string> usersLookalikes();
+
+// Files and folders of the user's beside the clusters' own, named like them: a file manager's
+// copy of the cluster Delete Cluster takes (and of its folder), a name with a '*' left by a shell
+// loop, the live cluster's name in other letters, notes; and extra, in Alpha's folder. Their
+// paths are kept for the check, and those of the live cluster's own files.
+void leaveUsersLookalikes(FileSystemSimpleModelTree& tree, const std::vector<std::string>& extra) {
+  ModelFamily& alpha = familyOf(tree, L"Alpha");
+  const fs::path folder(alpha.folderPath());
+  const std::string deleted = toUtf8((*alpha.modelsBegin())->clusterGUID());
+  const std::string live = toUtf8((*std::next(alpha.modelsBegin()))->clusterGUID());
+  std::string otherCase = live;
+  for (char& c : otherCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::string> names = extra;
+  for (const std::string& name : {"cluster-" + deleted + " (copy).xml", std::string("cluster-*.xml"),
+                                  "cluster-" + otherCase + ".xml", "CLUSTER-" + deleted + ".OUTCOME",
+                                  std::string("cluster-notes.txt"), "cluster-" + deleted + " (copy)/cluster-notes.txt",
+                                  "Weekly/cluster-" + deleted + " (copy).mdb"})
+    names.push_back(name);
+  std::ofstream users(usersFilesList(), std::ios::binary);
+  for (const std::string& name : names) {
+    writeFile(folder / name, "the user's " + name);
+    users << inModelsFolder(folder / name) << "\n";
+  }
+  std::ofstream own(liveFilesList(), std::ios::binary);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename().string().find("-" + live + ".") != std::string::npos)
+      own << inModelsFolder(entry.path()) << "\n";
+  own.close();
+  users.close();
+  std::ofstream before(lookalikesBefore(), std::ios::binary);
+  for (const auto& [path, bytes] : usersLookalikes()) before << path << "\n" << bytes.size() << "\n" << bytes << "\n";
+}
+
+std::vector<std::string> listedIn(const fs::path& list) {
+  std::vector<std::string> paths;
+  std::ifstream in(list, std::ios::binary);
+  for (std::string path; std::getline(in, path);) paths.push_back(path);
+  return paths;
+}
+
+// The bytes of every file leaveUsersLookalikes listed, by path ("<gone>" for one that is not
+// there); none when it did not run.
+std::map<std::string, std::string> usersLookalikes() {
+  std::map<std::string, std::string> files;
+  for (const fs::path& list : {usersFilesList(), liveFilesList()})
+    for (const std::string& path : listedIn(list)) {
+      const fs::path file = fs::path(getModelsFolder()) / path;
+      std::ifstream in(file, std::ios::binary);
+      files[path] = fs::exists(file) ? std::string(std::istreambuf_iterator<char>(in), {}) : "<gone>";
+    }
+  return files;
+}
+
+// True when the problem names a folder of the user's that leaveUsersLookalikes made: every start
+// says it keeps it.
+bool namesUsersFolder(const std::wstring& problem) {
+  const std::string line = toUtf8(problem);
+  for (const std::string& path : listedIn(usersFilesList())) {
+    const fs::path folder = (fs::path(getModelsFolder()) / path).parent_path();
+    if (line.rfind(folder.string() + ": ", 0) == 0 && line.find("no record") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The user's files and the live cluster's, as they were before the operation; then the user's
+// are removed (with the folders they leave empty) so that the model can be deleted whole.
+std::string usersLookalikesProblem() {
+  std::map<std::string, std::string> before;
+  std::ifstream kept(lookalikesBefore(), std::ios::binary);
+  std::string path;
+  std::size_t size = 0;
+  while (std::getline(kept, path) && kept >> size) {
+    kept.get();
+    std::string bytes(size, '\0');
+    kept.read(bytes.data(), static_cast<std::streamsize>(size));
+    kept.get();
+    before[path] = bytes;
+  }
+  if (usersLookalikes() != before) {
+    for (const auto& [file, bytes] : usersLookalikes())
+      if (before[file] != bytes) return "'" + file + "' of the user's or of a live cluster is not as it was: " + bytes;
+  }
+  for (const std::string& path : listedIn(usersFilesList())) {
+    const fs::path file = fs::path(getModelsFolder()) / path;
+    fs::remove(file);
+    if (fs::is_empty(file.parent_path()) && !fs::exists(file.parent_path().string() + ".cln"))
+      fs::remove(file.parent_path());
+  }
+  return {};
 }
 
 const std::map<std::string, Operation>& operations() {
@@ -167,7 +275,7 @@ const std::map<std::string, Operation>& operations() {
        {leaveWhatInterruptedWorkLeaves, [](FileSystemSimpleModelTree& tree) { tree.deleteModel(tree.find(L"Alpha")); },
         {kMail1}}},
       {"create-report",
-       {{},
+       {[](FileSystemSimpleModelTree& tree) { leaveUsersLookalikes(tree, {"2025/cluster-notes.txt"}); },
         [](FileSystemSimpleModelTree& tree) { familyOf(tree, L"Alpha").createClassification(L"Monthly"); },
         {replaced(kAlpha, "reports=", "reports=Monthly;"), kMail1}}},
       {"rename-report",
@@ -194,7 +302,7 @@ const std::map<std::string, Operation>& operations() {
         },
         {replaced(kAlpha, "clusters=2", "clusters=3"), kMail1}}},
       {"delete-cluster",
-       {{},
+       {[](FileSystemSimpleModelTree& tree) { leaveUsersLookalikes(tree, {}); },
         [](FileSystemSimpleModelTree& tree) {
           ModelFamily& alpha = familyOf(tree, L"Alpha");
           alpha.deleteCluster(alpha.modelsBegin());
@@ -216,7 +324,8 @@ bool endsWith(const std::string& text, const std::string& end) {
 const Operation& operationNamed(const std::string& name) {
   std::string plain = name;
   for (const std::string end : {kLinked, kMounted})
-    if (endsWith(name, end) && (plain.rfind("delete-", 0) == 0)) plain = name.substr(0, name.size() - end.size());
+    if (endsWith(name, end) && (plain.rfind("delete-", 0) == 0 || plain.rfind("create-report", 0) == 0))
+      plain = name.substr(0, name.size() - end.size());
   const auto it = operations().find(plain);
   if (it == operations().end()) throw std::runtime_error("unknown operation " + name);
   return it->second;
@@ -380,7 +489,8 @@ void runOperation(const std::string& name, void (*arm)()) {
 std::string check(const std::string& name) {
   const Operation& operation = operationNamed(name);
   FileSystemSimpleModelTree tree(typeFolder());
-  if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
+  for (const std::wstring& problem : tree.problems())
+    if (!namesUsersFolder(problem)) return "the store opened with problems: " + toUtf8(problem);
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(tree.folder())))
     if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
   if (const std::string left = cutSaveLeftBelow(fs::path(tree.folder())); !left.empty()) return left;
@@ -395,6 +505,7 @@ std::string check(const std::string& name) {
     return "the store is neither as before nor as after '" + name + "':\n" + joined(found) + "before:\n" +
            joined(before) + "after:\n" + joined(operation.after);
 
+  if (const std::string users = usersLookalikesProblem(); !users.empty()) return users;
   if (name.rfind("delete-cluster", 0) == 0)
     if (const std::string left = filesOfDeletedClusters(familyOf(tree, L"Alpha")); !left.empty()) return left;
 

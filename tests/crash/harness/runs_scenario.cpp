@@ -58,6 +58,7 @@ const std::vector<std::string> kRunOperations{"classify-report",
                                               "retrain-cluster",
                                               "create-family-initialised",
                                               "train-firewall",
+                                              "train-firewall-first",
                                               "sort-results-then-classify",
                                               "mark-events-then-classify",
                                               "export-cluster"};
@@ -246,6 +247,13 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 // What each run may change, by the path in the models folder.
 std::function<bool(const std::string&)> changeable(const std::string& name) {
+  if (name == "train-firewall-first") {
+    // The family, and in the type folder the database of its training data the components read,
+    // named by a cluster the training makes.
+    return [](const std::string& p) {
+      return contains(p, "Edge") || (p.rfind("Firewall Traffic/cluster-", 0) == 0 && p.find('/', 17) == std::string::npos);
+    };
+  }
   if (name == "train-firewall") {
     // The family, and the database of its training data that the components read (in the type
     // folder, named by the cluster; the next training replaces it).
@@ -378,7 +386,8 @@ std::pair<std::int64_t, std::map<std::string, std::string>> readGeneration(std::
 // The firewall family Edge trained with its components on one log (the generation before), and
 // the other log as its source: what the training the run repeats learns (the generation after)
 // is recorded, then the family is put back as it was before it.
-void prepareFirewallTraining() {
+// The firewall family "Edge", never trained, its source the log "before.log".
+void prepareFirewallFamily() {
   if (!installBuiltinSchemas(getBuiltinModelTypesFolder(), getModelsFolder()).empty())
     throw std::runtime_error("the analysis components cannot be installed");
   const std::string registration = std::string(ORVANE_REGSVR_PROGRAM) + " " + ORVANE_AUTOMATION_MODULE + " >/dev/null 2>&1";
@@ -392,6 +401,12 @@ void prepareFirewallTraining() {
   networks.trusted.ipWithMaskEntries.push_back(IPv4Pair{0x0A000000u, 0xFF000000u});
   edge.configuration().saveAddressLists(networks);
   edge.configuration().saveDataSource(ciscoSource(dataFolder() / "before.log"), true, false);
+}
+
+void prepareFirewallTraining() {
+  prepareFirewallFamily();
+  FileSystemSimpleModelTree tree(firewallFolder().wstring());
+  ModelFamily& edge = edgeFamily(tree);
   trainFirewall(edge);
   std::ofstream generations(trainingGenerations(), std::ios::binary);
   writeGeneration(generations, learntEvents(edge), componentData());
@@ -443,6 +458,34 @@ std::string shownAnalyzeProblem(ModelFamily& family, const ConcreteModel& model)
     return "the view says that the Analyze of run " + toUtf8(record->run) + " succeeded beside " +
            (results ? "the results of run " + toUtf8(inPlace) : std::string("no results"));
   return {};
+}
+
+// A first training of Edge, whole or cut anywhere: the family has no cluster, a cluster without a
+// baseline, or its trained cluster with the training kept as a success; and the start's repairs
+// name a cut training as a training's, promising no baseline or results from before it, which
+// the family never had.
+std::string checkFirstFirewallTraining() {
+  FileSystemSimpleModelTree tree(firewallFolder().wstring());
+  if (!tree.problems().empty()) return "the store opened with problems: " + toUtf8(tree.problems().front());
+  for (const std::wstring& line : tree.repairs())
+    for (const wchar_t* promise :
+         {L"classification", L"baseline before it", L"previous baseline", L"results before it", L"baseline it had"})
+      if (line.find(promise) != std::wstring::npos) return "the start said: " + toUtf8(line);
+  for (const fs::directory_entry& entry : fs::directory_iterator(firewallFolder()))
+    if (entry.path().extension() == ".intent") return "an intent record stays: " + entry.path().string();
+  if (const std::string left = cutSaveLeftBelow(firewallFolder()); !left.empty()) return left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(edgeFolder()))
+    if (entry.path().extension() == ".training") return "staged data stays: " + entry.path().string();
+  ModelFamily& edge = edgeFamily(tree);
+  if (edge.isEmpty() || !firstCluster(edge).isTrained()) return {};
+  try {
+    // Cut once the baseline stood, before its outcome was kept: the pages say the baseline's time.
+    const std::optional<RunOutcomeRecord> last = loadTrainingOutcome(firstCluster(edge));
+    if (last && last->status != RunStatus::Successful) return "the cluster's last training is kept as no success";
+    return shownTrainingProblem(firstCluster(edge));
+  } catch (const std::exception& error) {
+    return std::string("the cluster's last training does not read: ") + error.what();
+  }
 }
 
 std::string checkFirewallTraining() {
@@ -667,6 +710,11 @@ bool isRunOperation(const std::string& name) {
 }
 
 void prepareRun(const std::string& name) {
+  if (name == "train-firewall-first") {
+    prepareFirewallFamily();
+    recordUntouchedFiles(name);
+    return;
+  }
   if (name == "train-firewall") {
     prepareFirewallTraining();
     recordUntouchedFiles(name);
@@ -750,7 +798,7 @@ void prepareRun(const std::string& name) {
 }
 
 void runRun(const std::string& name, void (*arm)()) {
-  if (name == "train-firewall") {
+  if (name == "train-firewall" || name == "train-firewall-first") {
     FileSystemSimpleModelTree firewall(firewallFolder().wstring());
     ModelFamily& edge = edgeFamily(firewall);
     arm();
@@ -828,6 +876,10 @@ std::string checkViewOfNewResults(FileSystemSimpleModelTree& tree) {
 }
 
 std::string checkRun(const std::string& name) {
+  if (name == "train-firewall-first") {
+    const std::string problem = checkFirstFirewallTraining();
+    return problem.empty() ? untouchedFilesProblem(name) : problem;
+  }
   if (name == "train-firewall") {
     const std::string problem = checkFirewallTraining();
     return problem.empty() ? untouchedFilesProblem(name) : problem;
