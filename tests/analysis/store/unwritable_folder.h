@@ -87,6 +87,43 @@ class UnmovableFolder {
   bool held_ = false;
 };
 
+// A file or folder marked immutable or append-only (chattr +i / +a) for the object's lifetime
+// (needs root and a file system that keeps the marks; held() is false otherwise).
+class MarkedEntry {
+ public:
+  enum class Mark { Immutable = 0x10, AppendOnly = 0x20 };
+  MarkedEntry(const std::filesystem::path& entry, Mark mark) : entry_(entry), mark_(static_cast<int>(mark)) {
+    held_ = setMark(true);
+  }
+  ~MarkedEntry() { release(); }
+  MarkedEntry(const MarkedEntry&) = delete;
+  MarkedEntry& operator=(const MarkedEntry&) = delete;
+
+  bool held() const noexcept { return held_; }
+  void release() {
+    if (held_) setMark(false);
+    held_ = false;
+  }
+
+ private:
+  static constexpr unsigned long kGetFlags = _IOR('f', 1, long), kSetFlags = _IOW('f', 2, long);
+
+  bool setMark(bool on) const {
+    const int fd = ::open(entry_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool set = ::ioctl(fd, kGetFlags, &flags) == 0;
+    flags = on ? flags | mark_ : flags & ~mark_;
+    set = set && ::ioctl(fd, kSetFlags, &flags) == 0;
+    ::close(fd);
+    return set;
+  }
+
+  std::filesystem::path entry_;
+  int mark_;
+  bool held_ = false;
+};
+
 // What say returns, run in a child process with nobody's rights; "" when this process cannot
 // drop its rights (it is not root).
 inline std::string saidAsNobody(const std::function<std::string()>& say) {
