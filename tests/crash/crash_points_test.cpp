@@ -81,9 +81,10 @@ const std::vector<std::string> kStartedBeside{
     "delete-family-linked", "delete-report-linked", "delete-report-mounted",
     "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall", "analyze-report-stopped",
 };
-// The deletions a run starts beside.
-const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-family-linked",
-                                                 "delete-report-linked", "delete-report-mounted"};
+// The deletions a run starts beside (Delete model of a linked model takes only the link, and
+// leaves a run behind it to go on).
+const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-report-linked",
+                                                 "delete-report-mounted"};
 // The deletions another folder is put in place beside.
 const std::vector<std::string> kFolderPutInPlace{"delete-family", "delete-report", "delete-family-linked",
                                                  "delete-report-linked"};
@@ -270,11 +271,11 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
   std::string lostOnTheOtherDisk() const {
     std::string lost;
     if (!otherDisk) return lost;
-    const std::string deleted = (otherDisk->path() / "Alpha" / "Weekly").string() + "/";
+    const std::string deleted = (otherDisk->path() / "Alpha" / "Weekly").string();
     const bool reportDeleted = operation().rfind("delete-report", 0) == 0;
     const std::map<std::string, std::string> now = filesBelow(otherDisk->path());
     for (const auto& [path, bytes] : farBefore) {
-      if (reportDeleted && path.rfind(deleted, 0) == 0) continue;
+      if (reportDeleted && (path.rfind(deleted + "/", 0) == 0 || path == deleted + ".cln")) continue;
       const auto there = now.find(path);
       if (there == now.end())
         lost += " " + path + " (gone)";
@@ -420,14 +421,17 @@ using FolderPutInPlace = CrashPoints;
 TEST_P(FolderPutInPlace, TheDeletionTakesNothingOfAFolderPutAtItsPlace) {
   const long count = countCalls();
   ASSERT_GT(count, 0);
+  int put = 0;
   for (long point : cutPoints(count)) {
     const Outcome deletion = runBeside("put-decoy", std::to_string(point));
+    put += readText(said).rfind("put", 0) == 0 ? 1 : 0;
     const std::string where = "with a folder put in place at call " + std::to_string(point) + " of " +
                               std::to_string(count);
     EXPECT_TRUE(deletion.exitedWith(0) || deletion.exitedWith(1)) << where << ": " << deletion.errors;
     const fs::path decoy = fs::exists(base / "decoy") ? base / "decoy" : alphaFolder;
     EXPECT_EQ(filesOfDecoy(decoy), decoyBefore) << where << " (" << deletion.errors << ")";
   }
+  EXPECT_GT(put, 0) << "the folder was never put in place";
 }
 
 std::string testName(const ::testing::TestParamInfo<Case>& info) {

@@ -377,15 +377,22 @@ std::wstring weeklyResultsPath() {
   return fromUtf8(path);
 }
 
-void putDecoyAtAlphasPlace() {
+bool putDecoyAtAlphasPlace() {
+  // Before its intent record (or the record's work file) a deletion has taken nothing yet, and
+  // what is at the place when it begins is what it deletes.
+  bool begun = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(typeFolder())))
+    begun = begun || entry.path().filename().string().find(".intent") != std::string::npos;
+  if (!begun) return false;
   const fs::path alpha = fs::path(typeFolder()) / "Alpha", decoy = root.parent_path() / "decoy";
   if (fs::is_symlink(alpha)) {
     fs::remove(alpha);
     fs::create_directory_symlink(decoy, alpha);
-    return;
+    return true;
   }
   if (fs::exists(alpha)) fs::rename(alpha, root.parent_path() / "Alpha-away");
   fs::rename(decoy, alpha);
+  return true;
 }
 
 std::vector<std::string> operationNames() {

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     } else if (command == "start-run") {
       startRunBeside();
     } else if (command == "put-decoy") {
-      putDecoyAtAlphasPlace();
+      std::cerr << (putDecoyAtAlphasPlace() ? "put" : "not begun") << std::endl;
     } else if (command == "check") {
       const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {
