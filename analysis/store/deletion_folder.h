@@ -12,10 +12,9 @@
 //
 // Only then do they remove the model file or the report's descriptor, and the folder takes the
 // name with "deleted": from then on a model or report of that name is a new one, which a start
-// finishing the deletion leaves alone. Last the moved folder is emptied and removed. A folder
-// that is a symbolic link (to another disk) moves as the link; the record holds what folder it
-// led to (folder_identity.h), and the folder behind it is emptied and removed only while the link
-// still leads to that very folder, then the link goes. A file that a process still holds open
+// finishing the deletion leaves alone. Last the moved folder is emptied and removed. A symbolic
+// link at the folder's place moves and goes as the link, and nothing behind it is touched
+// (deletion_target.h). A file that a process still holds open
 // (of any user, in any mount namespace, or a mapping without a descriptor) may keep that folder
 // on a file system that keeps removed open files under a name of its own (FUSE, NFS): the record
 // then stays, and a start after the holder let go finishes the removal. Until then the record's

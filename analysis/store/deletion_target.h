@@ -1,22 +1,17 @@
 // What a deletion of a model's or report's folder takes at that folder's place, decided once,
 // before anything is checked or written.
 //
-// A folder there is the model's or report's own. A symbolic link there is what an administrator
-// lays to keep a model or report on another disk, and the folder it leads to is deleted with it
-// only when that folder can be nobody else's: it is no folder of the models folder's tree (not
-// the models folder, a type folder, another model's or report's folder, nor a folder holding
-// one of them), and it belongs to the user who owns the link, as the kernel follows links in
-// shared folders only for their owners. Otherwise only the link goes, and the deletion says why.
+// A folder there is the model's or report's own, and is taken (held open, a link at its place
+// not followed): every check looks into that very folder, and the removal empties that very
+// folder, whatever is put at its path meanwhile (held_folder.h). A symbolic link there is never
+// followed: what it leads to may be another model's, another models folder's or anybody's, and
+// no path tells. Only the link goes, and the deletion says where the data stays for the user to
+// delete there.
 //
-// The followed folder is held open from the start (its identity: file system and number), and
-// every check of the deletion looks into that very folder through what is held, so a link made
-// to lead elsewhere meanwhile cannot make the deletion look at one folder and remove another:
-// the deletion is refused when the link no longer leads to the held folder once its record is
-// written.
-//
-// Before anything changes, the deletion also checks that this process can remove every entry
-// and folder it will remove (a read-only mount, a folder of another user's, a folder it may
-// not write refuse it, naming the folder and the system's reason).
+// Before anything changes, the deletion checks that it can remove every entry and folder it
+// will remove: a read-only mount, a folder of another user's, a folder it may not write, a
+// folder that is a mount point (a model's report folders included) and a file or folder marked
+// immutable or append-only refuse it, naming the entry and the reason.
 //
 // One thread at a time; not copyable.
 #pragma once
@@ -25,64 +20,57 @@
 #include <optional>
 #include <string>
 
+#include "analysis/store/store_work_files.h"
 #include "platform/win32/folder_identity.h"
+#include "platform/win32/held_folder.h"
 
 namespace orvane {
 
-// What a deletion decides on for a symbolic link at a folder's place.
-struct LinkFacts {
-  bool leadsToFolder = false;
-  unsigned linkOwner = 0;
-  unsigned folderOwner = 0;
-  // The folder it leads to is the models folder or a type folder, lies inside one, or holds one.
-  bool withinModelsTree = false;
-};
-// "" when a deletion follows the link to its folder; otherwise why it does not, as the rest of
-// a sentence ("it leads to ...").
-std::wstring whyLinkIsNotFollowed(const LinkFacts& facts, const std::wstring& linkedPath);
-
 class DeletionTarget {
  public:
-  // place: the model's or report's folder; typeFolder: the folder of the model files. recorded:
-  // for a start completing a deletion, the folder its record says the link led to, the only one
-  // followed (nothing recorded: the link is not followed); null for a new deletion.
-  DeletionTarget(const std::wstring& place, const std::wstring& typeFolder,
-                 const std::optional<FolderIdentity>* recorded = nullptr);
-  ~DeletionTarget();
-  DeletionTarget(const DeletionTarget&) = delete;
-  DeletionTarget& operator=(const DeletionTarget&) = delete;
+  // place: the model's (kind Family) or report's (Report) folder.
+  DeletionTarget(const std::wstring& place, StoreFolder kind);
 
   const std::wstring& place() const noexcept { return place_; }
   bool isLink() const noexcept { return isLink_; }
-  // The followed folder's identity, for the intent record; nothing for a plain folder or a
-  // link that is not followed.
-  std::optional<FolderIdentity> linkedFolder() const;
-  // For a link that is not followed: why, as a sentence for the deletion's answer.
+  // For a link: that only it was deleted and where the data stays, as sentences for the
+  // deletion's answer; the same for a model's report folders that are links; "" otherwise.
   const std::wstring& notFollowed() const noexcept { return notFollowed_; }
-  // The path through which the checks reach the folder's entries (the held folder for a
-  // followed link); "" for a link not followed or nothing there.
+  // The path through which the checks reach the folder taken; "" for a link or nothing there.
   std::wstring checkedPath() const;
-  // The folder's name for the user: place, or the followed folder's own path.
-  const std::wstring& shownPath() const noexcept { return shown_; }
+  // The folder's name for the user.
+  const std::wstring& shownPath() const noexcept { return place_; }
+  // The folder taken; null for a link or nothing there.
+  const HeldFolder* folder() const noexcept { return folder_ ? &*folder_ : nullptr; }
 
-  // Refuses (std::runtime_error, "...; nothing was deleted") when this process cannot remove
-  // an entry or folder the deletion removes: the folders' entries (and, for a model, its report
+  // Refuses (std::runtime_error, "...; nothing was deleted") when this process cannot remove an
+  // entry or folder the deletion removes: the folder's entries (and, for a model, its report
   // folders'), the folder itself from its parent, and the place's entry from its parent.
-  void checkRemovable(bool isModel) const;
-  // Refuses when the link no longer leads to the held folder.
-  void checkStillLeadsThere() const;
+  void checkRemovable() const;
+  // Once the deletion moved the place's entry to moved: refuses when that is not the entry taken
+  // (another was put at the place meanwhile), having moved it back to the place.
+  void checkMovedIsTaken(const std::wstring& moved) const;
+  // True when the entry at path is the one taken at the place.
+  bool isTakenAt(const std::wstring& path) const;
 
  private:
   std::wstring place_;
-  std::wstring shown_;
-  std::wstring notFollowed_;
+  StoreFolder kind_;
   bool isLink_ = false;
-  int fd_ = -1;
-  FolderIdentity identity_;
+  std::wstring notFollowed_;
+  std::optional<FolderIdentity> entry_;
+  std::optional<HeldFolder> folder_;
 };
+
+// True when the entry name of the family folder is a report's folder that is a symbolic link
+// (the report's descriptor lies beside it): it is the report's, and goes itself.
+bool isLinkedReportFolder(const HeldFolder& family, const std::wstring& name);
 
 // Runs check on the path through which target's folder is reached (nothing when there is none),
 // and rethrows what it throws with the folder's own name in place of that path.
 void checkThrough(const DeletionTarget& target, const std::function<void(const std::wstring&)>& check);
+// Runs work on folder.path() and rethrows what it throws with the folder's name for the user in
+// place of that path.
+void reachedAs(const HeldFolder& folder, const std::function<void(const std::wstring&)>& work);
 
 }  // namespace orvane

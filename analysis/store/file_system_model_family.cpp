@@ -25,6 +25,7 @@
 #include "analysis/store/xml_family_config.h"
 #include "analysis/store/xml_serializer.h"
 #include "platform/win32/folder_lock.h"
+#include "platform/win32/held_folder.h"
 #include "platform/win32/last_error.h"
 #include "platform/oleaut/text_case.h"
 #include "platform/oleaut/utf8.h"
@@ -718,32 +719,39 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   const FolderLock working(folder_, FolderLock::Mode::Shared);
   refuseIfMovedAway("deleted");
   lastDeletionNote_.clear();
-  // What a link there leads to is decided and taken first: the checks look into that folder.
-  const DeletionTarget target(reportFolder, parentFolder());
+  // The model's folder (a link to it followed) is taken once: the descriptor goes from that very
+  // folder, whatever a link at the model's place leads to meanwhile.
+  const std::wstring descriptor = report->descriptorPath();
+  const std::optional<HeldFolder> descriptorFolder =
+      HeldFolder::take(orvane::parentFolder(descriptor), HeldFolder::AtItsEnd::LinkFollowed);
+  if (!descriptorFolder)
+    throw std::runtime_error("The folder '" + toUtf8(orvane::parentFolder(descriptor)) +
+                             "' of the model cannot be opened; nothing was deleted");
+  // What is at the folder's place is taken first: the checks look into that folder, and a link
+  // there is never followed.
+  const DeletionTarget target(reportFolder, StoreFolder::Report);
   // Refused before anything changes when the folder holds a file of the user's, or holds what
   // this process cannot remove.
   checkReportFolderRemovable(target);
-  StoreIntent intent{IntentOperation::DeleteReport, name(), reportName, L"", L"", {}};
-  // A report an administrator keeps on another disk: what is deleted is what the link leads to.
-  intent.linkedFolder = target.linkedFolder();
+  const StoreIntent intent{IntentOperation::DeleteReport, name(), reportName, L"", L"", {}};
   IntentRecord record = writeIntent(parentFolder(), intent);
   DeletionFolders out;
   try {
     // With the record in place no run starts into the report any more (unfinished_results.h):
     // one that started since the check above refuses the deletion here, before anything changed.
     checkReportFolderRemovable(target);
-    target.checkStillLeadsThere();
     // Out of the tree in one step, whatever process holds a file of it: the report is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
     out = moveOutOfTree(reportFolder, deletionPlacesOf(record.path(), intent));
+    target.checkMovedIsTaken(out.moving);
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
   // From here on a failure leaves the record, and a start finishes the deletion.
-  deleteFile(report->descriptorPath());
+  descriptorFolder->removeEntry(fileName(descriptor));
   classifications_.erase(position);
-  syncFolder(folder_);
+  descriptorFolder->sync();
   markLeftTheTree(out);
   // Before the record goes: while it is held, a start leaves the family's passwords to this.
   try {
@@ -754,7 +762,7 @@ void FileSystemModelFamily::deleteClassification(ClassificationIterator position
   }
   // The report is gone; what a holder keeps of its folder goes at a start after it let go.
   lastDeletionNote_ = target.notFollowed();
-  if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder)) {
+  if (const auto kept = removeMovedOutFolder(out.moved, StoreFolder::Report, &target)) {
     debugLogText(L"Model tree: " +
                  keptAfterDeletionText(L"The report '" + reportName + L"' of the model '" + name() + L"'", *kept));
     return;

@@ -66,16 +66,18 @@ void syncSchemaPorts(CustomSchemaMap& schemas) {
   setProperty(second->second, L"impl__isUsed", used ? changeType(*used, VT_I2) : Variant(std::int16_t{0}));
 }
 
-// Takes the folder's lock alone into alone, waiting a short while for operations that hold it
-// shared; false while one still does. A folder that is not there is nobody else's either.
+// Takes the folder's lock alone into alone, waiting only for a step of another operation that
+// holds it shared for a moment (a report's rename, a read of a document); false while one still
+// does. Its caller is the window's own thread: an operation that holds the folder all along (a
+// training) is answered at once, not waited for. A folder that is not there is nobody else's.
 bool holdFolderAlone(const std::wstring& folder, std::optional<FolderLock>& alone) {
-  constexpr int kTries = 30;
+  constexpr int kTries = 4;
   for (int attempt = 1;; ++attempt) {
     alone.emplace(folder, FolderLock::Mode::ExclusiveIfFree);
     if (alone->held() || !directoryExists(folder)) return true;
     alone.reset();
     if (attempt == kTries) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }
 
@@ -294,36 +296,36 @@ void FileSystemSimpleModelTree::deleteFamilyFiles(const std::wstring& name) {
   // Its folder and model file may be apart, under two names: only the rename's completion puts
   // them together again, and a deletion would take one and leave the other.
   refuseDeletionDuringRename(folder_, name, L"");
-  // What a link there leads to is decided and taken first: the checks look into that folder.
-  const DeletionTarget target(familyFolder, folder_);
+  // What is at the folder's place is taken first: the checks look into that folder, and a link
+  // there is never followed.
+  const DeletionTarget target(familyFolder, StoreFolder::Family);
   // Refused before anything changes when the folder holds a file of the user's, or holds what
   // this process cannot remove.
   checkFolderRemovable(target);
-  StoreIntent intent{IntentOperation::DeleteFamily, name, L"", L"", L"", {}};
-  // A model an administrator keeps on another disk: what is deleted is what the link leads to.
-  intent.linkedFolder = target.linkedFolder();
+  const StoreIntent intent{IntentOperation::DeleteFamily, name, L"", L"", L"", {}};
   IntentRecord record = writeIntent(folder_, intent);
   try {
     // With the record in place no run starts into the family's reports any more
     // (unfinished_results.h): one that started since the check above refuses the deletion here,
     // before anything changed.
     checkFolderRemovable(target);
-    target.checkStillLeadsThere();
     // Out of the tree in one step, whatever process holds a file of it: the model is then
     // deleted whole or, when the move cannot be made, not at all (deletion_folder.h).
-    moveOutOfTree(familyFolder, deletionPlacesOf(record.path(), intent));
+    const DeletionFolders moved = moveOutOfTree(familyFolder, deletionPlacesOf(record.path(), intent));
+    target.checkMovedIsTaken(moved.moving);
   } catch (...) {
     clearIntent(record);  // nothing changed: there is no deletion to finish later
     throw;
   }
   // From here on a failure leaves the record, and a start finishes the deletion. The model is
   // gone; what a holder keeps of its folder goes at a start after it let go.
-  if (const auto kept = finishDeletion(intent, record))
+  if (const auto kept = finishDeletion(intent, record, &target))
     debugLogText(L"Model tree: " + keptAfterDeletionText(L"The model '" + name + L"'", *kept));
   lastDeletionNote_ = target.notFollowed();
 }
 
-std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const StoreIntent& intent, IntentRecord& record) {
+std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const StoreIntent& intent, IntentRecord& record,
+                                                                       const DeletionTarget* taken) {
   const std::wstring familyFolder = concatPath(folder_, intent.family);
   const DeletionFolders out = deletionFoldersOf(record.path());
   // The family's folder is out of the tree already: without its file the family no longer
@@ -336,7 +338,7 @@ std::optional<std::wstring> FileSystemSimpleModelTree::finishDeletion(const Stor
     forgetFamilyPasswords(familyFolder);
     markLeftTheTree(out);
   }
-  std::optional<std::wstring> kept = removeMovedOutFolder(out.moved, StoreFolder::Family, intent.linkedFolder);
+  std::optional<std::wstring> kept = removeMovedOutFolder(out.moved, StoreFolder::Family, taken);
   if (!kept) clearIntent(record);
   return kept;
 }

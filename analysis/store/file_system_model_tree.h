@@ -53,6 +53,8 @@
 
 namespace orvane {
 
+class DeletionTarget;
+
 class FileSystemSimpleModelTree final : public SimpleModelTree {
  public:
   // Whether opening repairs what cut operations left (see above). A process repairs once, when
@@ -124,8 +126,10 @@ class FileSystemSimpleModelTree final : public SimpleModelTree {
   void deleteFamilyFiles(const std::wstring& name);
   // The steps of a deletion after its folder moved out of the tree (deletion_folder.h), shared by
   // the operation and its completion at start: the record is cleared when all went, else the
-  // path of the file a process holds open and keeps the moved folder on disk with.
-  std::optional<std::wstring> finishDeletion(const StoreIntent& intent, IntentRecord& record);
+  // path of the file a process holds open and keeps the moved folder on disk with. taken: what
+  // the operation took at the folder's place (store_folder_removal.h).
+  std::optional<std::wstring> finishDeletion(const StoreIntent& intent, IntentRecord& record,
+                                             const DeletionTarget* taken = nullptr);
   // Clears the records of cut work inside a family's folder (its reports' renames and deletions,
   // its cleans and publications) once a deletion has taken that folder out of the tree, before
   // the family's name is free again.

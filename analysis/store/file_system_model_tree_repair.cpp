@@ -173,7 +173,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         if (places.beforeMove()) {
           if (fileExists(familyFolder + L".xml")) {
             if (isMountPoint(familyFolder)) return givenUp(record, intent, familyFolder);
-            checkFolderRemovable(DeletionTarget(familyFolder, folder_, &intent.linkedFolder));
+            checkFolderRemovable(DeletionTarget(familyFolder, StoreFolder::Family));
           }
           moveOutOfTree(familyFolder, places);
         }
@@ -283,7 +283,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
         DeletionFolders out = places.current();
         if (places.beforeMove()) {
           if (fileExists(reportFolder + L".cln"))
-            checkReportFolderRemovable(DeletionTarget(reportFolder, folder_, &intent.linkedFolder));
+            checkReportFolderRemovable(DeletionTarget(reportFolder, StoreFolder::Report));
           out = moveOutOfTree(reportFolder, places);
         }
         // Once the descriptor is gone a report of the name is a new one, and stays.
@@ -292,7 +292,7 @@ std::wstring FileSystemSimpleModelTree::completeIntent(IntentRecord& record, con
           syncFolder(familyFolder);
           markLeftTheTree(out);
         }
-        kept = removeMovedOutFolder(out.moved, StoreFolder::Report, intent.linkedFolder);
+        kept = removeMovedOutFolder(out.moved, StoreFolder::Report);
       } catch (const std::exception& e) {
         throw unfinishedDeletion(L"report", L"the " + report, e,
                                  whatStays(reportFolder + L".cln", L"descriptor", reportFolder, places), places);

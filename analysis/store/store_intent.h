@@ -54,8 +54,8 @@ struct StoreIntent {
   std::wstring from;    // the report's name, for report operations
   std::wstring to;      // the new name, for renames; the publication's mark, for a publication
   std::wstring cluster;  // the cluster's GUID when a clean is of one cluster, or of a publication
-  // For a deletion whose folder is a symbolic link: the folder it led to when the deletion began,
-  // the only one its completion empties through the link (deletion_folder.h).
+  // What an earlier version recorded for a deletion whose folder was a symbolic link (the folder
+  // it led to); still read so its records complete, but no deletion follows a link any more.
   std::optional<FolderIdentity> linkedFolder;
   // For a deletion of a cluster: the names of the files it removes, relative to the family's
   // folder ("<file>" or "<report folder>/<file>"), in the order it removes them.

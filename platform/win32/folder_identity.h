@@ -1,7 +1,5 @@
-// What a folder is, whatever path reaches it: its file system and its number there. A deletion
-// records it for a folder that a symbolic link stands for, so that whoever finishes the
-// deletion follows the link only to that very folder, and tells a mount point, which no rename
-// or removal can take away.
+// What a folder is, whatever path reaches it: its file system and its number there; and whether
+// a folder is a mount point, which no rename or removal can take away.
 //
 // Stateless; thread-safe.
 #pragma once

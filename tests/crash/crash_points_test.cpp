@@ -17,8 +17,12 @@
 // The deletions (and the creation of a report) also run with the model kept on another disk as an
 // administrator lays it out (tmpfs, mounted by the test; skipped where mounting is refused): its
 // folder a symbolic link to a folder there ("-linked"), or the mount point of it ("-mounted",
-// where Delete model refuses and only Delete Report runs). The far disk must hold nothing of a
-// deleted report or model.
+// where Delete model refuses and only Delete Report runs). Delete model of a linked model takes
+// only the link: the far disk keeps every file it held, but those of a deleted report.
+//
+// The deletions with another folder put where the model keeps its folder at each of their calls
+// (its link re-pointed, or its folder moved away and another put in its place): nothing of that
+// folder may go.
 //
 // Each test runs twice: on the file system as it is, and as on one that makes no nameless files
 // (the writer's open with O_TMPFILE refused), where files of work in progress are made under
@@ -38,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -77,9 +82,13 @@ const std::vector<std::string> kStartedBeside{
     "clean-model", "retrain-cluster", "create-family-initialised", "train-firewall", "train-firewall-first",
     "analyze-report-stopped",
 };
-// The deletions a run starts beside.
-const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-family-linked",
-                                                 "delete-report-linked", "delete-report-mounted"};
+// The deletions a run starts beside (Delete model of a linked model takes only the link, and
+// leaves a run behind it to go on).
+const std::vector<std::string> kRunStartedBeside{"delete-family", "delete-report", "delete-report-linked",
+                                                 "delete-report-mounted"};
+// The deletions another folder is put in place beside.
+const std::vector<std::string> kFolderPutInPlace{"delete-family", "delete-report", "delete-family-linked",
+                                                 "delete-report-linked"};
 constexpr long kSampledPoints = 8;
 
 // An operation, and whether the writer's file system makes nameless files.
@@ -194,23 +203,36 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
       GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
   }
 
-  // Back to the prepared store, at the same path (documents hold absolute paths).
+  // Back to the prepared store, at the same path (documents hold absolute paths), with a copy of
+  // Alpha's folder beside it for put-decoy (crash_scenario.h).
   void restore() {
     mountPoint.reset();
     fs::remove_all(root);
+    fs::remove_all(base / "decoy");
+    fs::remove_all(base / "Alpha-away");
     fs::copy(prepared, root, fs::copy_options::recursive);
     arrange();
+    if (alphaFolder.empty()) return;
+    fs::copy(fs::canonical(alphaFolder), base / "decoy", fs::copy_options::recursive);
+    decoyBefore = filesOfDecoy(base / "decoy");
+  }
+
+  // The decoy's files by their paths inside it.
+  static std::map<std::string, std::string> filesOfDecoy(const fs::path& at) {
+    std::map<std::string, std::string> files;
+    for (const auto& [path, bytes] : filesBelow(at)) files[fs::path(path).lexically_relative(at).string()] = bytes;
+    return files;
   }
 
   // Alpha's folder put on the other disk as the operation's layout says.
   void arrange() {
     const Layout layout = layoutOf(operation());
     arranged = layout == Layout::InTheTree;
-    if (arranged) return;
     fs::path alpha;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
       if (entry.path().filename() == "Alpha.xml") alpha = entry.path().parent_path() / "Alpha";
-    if (alpha.empty()) return;
+    alphaFolder = alpha;
+    if (arranged || alpha.empty()) return;
     if (layout == Layout::OnAMountPoint) {
       orvane::testing::moveEntries(alpha, base / "staging");
       mountPoint.emplace(alpha);
@@ -222,6 +244,7 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     for (const fs::directory_entry& entry : fs::directory_iterator(otherDisk->path())) fs::remove_all(entry.path());
     arranged = otherDisk->held();
     if (arranged) orvane::testing::keepBehindALink(alpha, otherDisk->path() / "Alpha");
+    if (arranged) farBefore = filesBelow(otherDisk->path());
   }
 
   // Every file of the store: below the models folder and on the other disk.
@@ -235,13 +258,32 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
     return files;
   }
 
-  // After a check, which deletes every family: "" when the other disk holds nothing, else what.
-  std::string leftOnTheOtherDisk() const {
-    std::string left;
-    if (otherDisk)
-      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(otherDisk->path()))
-        left += " " + entry.path().string();
-    return left;
+  // Every file below folder with its bytes.
+  static std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) files[entry.path().string()] = readText(entry.path());
+    return files;
+  }
+
+  // After a check, which deletes every family (a linked one by its link alone): "" when the other
+  // disk still holds every file it held before the operation as it was, but those of the report
+  // a Delete Report deletes; else what it lost.
+  std::string lostOnTheOtherDisk() const {
+    std::string lost;
+    if (!otherDisk) return lost;
+    const std::string deleted = (otherDisk->path() / "Alpha" / "Weekly").string();
+    const bool reportDeleted = operation().rfind("delete-report", 0) == 0;
+    const std::map<std::string, std::string> now = filesBelow(otherDisk->path());
+    for (const auto& [path, bytes] : farBefore) {
+      if (reportDeleted && (path.rfind(deleted + "/", 0) == 0 || path == deleted + ".cln")) continue;
+      const auto there = now.find(path);
+      if (there == now.end())
+        lost += " " + path + " (gone)";
+      else if (there->second != bytes)
+        lost += " " + path + " (changed)";
+    }
+    return lost;
   }
 
   const std::string& operation() const { return std::get<0>(GetParam()); }
@@ -287,6 +329,9 @@ class CrashPoints : public ::testing::TestWithParam<Case> {
   // Unmounted before the folders go (declared after them, so ended first).
   std::optional<orvane::testing::OtherDisk> otherDisk, mountPoint;
   bool arranged = false;
+  std::map<std::string, std::string> farBefore;  // the other disk's files before the operation
+  fs::path alphaFolder;                           // where Alpha keeps its folder
+  std::map<std::string, std::string> decoyBefore;  // the files of the copy put-decoy puts there
 };
 
 TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
@@ -294,7 +339,7 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
   ASSERT_GT(count, 0);
   const Outcome afterWhole = runWriter("check", operation(), root, {});
   EXPECT_TRUE(afterWhole.exitedWith(0)) << "after the whole operation:\n" << afterWhole.errors;
-  EXPECT_EQ(leftOnTheOtherDisk(), "") << "after the whole operation";
+  EXPECT_EQ(lostOnTheOtherDisk(), "") << "after the whole operation";
 
   for (long point : cutPoints(count)) {
     restore();
@@ -302,7 +347,7 @@ TEST_P(CrashPoints, EveryCutLeavesTheOldOrTheNewStoreAndTheNextStartRepairsIt) {
     EXPECT_TRUE(cut.killed()) << "not cut at call " << point << " of " << count << ": " << cut.errors;
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "cut after call " << point << " of " << count << ":\n" << checked.errors;
-    EXPECT_EQ(leftOnTheOtherDisk(), "") << "cut after call " << point << " of " << count;
+    EXPECT_EQ(lostOnTheOtherDisk(), "") << "cut after call " << point << " of " << count;
   }
 }
 
@@ -328,7 +373,7 @@ TEST_P(SecondStart, AStartBesideTheOperationAtEveryPointLeavesItsWorkToIt) {
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << "with a start at call " << point << " of " << count << ":\n"
                                        << checked.errors;
-    EXPECT_EQ(leftOnTheOtherDisk(), "") << "with a start at call " << point << " of " << count;
+    EXPECT_EQ(lostOnTheOtherDisk(), "") << "with a start at call " << point << " of " << count;
   }
 }
 
@@ -364,8 +409,30 @@ TEST_P(RunStartingBeside, TheDeletionEndsWholeOrRefusesHavingChangedNothing) {
     }
     const Outcome checked = runWriter("check", operation(), root, {});
     EXPECT_TRUE(checked.exitedWith(0)) << where << ":\n" << checked.errors;
-    EXPECT_EQ(leftOnTheOtherDisk(), "") << where;
+    EXPECT_EQ(lostOnTheOtherDisk(), "") << where;
   }
+}
+
+using FolderPutInPlace = CrashPoints;
+
+// Beside a deletion at each of its calls (once it took what it deletes), another folder is put
+// where Alpha keeps its folder: the link there re-pointed to it, or Alpha's folder moved away and
+// it put in its place. The deletion ends or refuses, and the other folder keeps every file as it
+// was.
+TEST_P(FolderPutInPlace, TheDeletionTakesNothingOfAFolderPutAtItsPlace) {
+  const long count = countCalls();
+  ASSERT_GT(count, 0);
+  int put = 0;
+  for (long point : cutPoints(count)) {
+    const Outcome deletion = runBeside("put-decoy", std::to_string(point));
+    put += readText(said).rfind("put", 0) == 0 ? 1 : 0;
+    const std::string where = "with a folder put in place at call " + std::to_string(point) + " of " +
+                              std::to_string(count);
+    EXPECT_TRUE(deletion.exitedWith(0) || deletion.exitedWith(1)) << where << ": " << deletion.errors;
+    const fs::path decoy = fs::exists(base / "decoy") ? base / "decoy" : alphaFolder;
+    EXPECT_EQ(filesOfDecoy(decoy), decoyBefore) << where << " (" << deletion.errors << ")";
+  }
+  EXPECT_GT(put, 0) << "the folder was never put in place";
 }
 
 std::string testName(const ::testing::TestParamInfo<Case>& info) {
@@ -379,6 +446,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, CrashPoints,
                          ::testing::Combine(::testing::ValuesIn(kOperations), ::testing::Bool()), testName);
 INSTANTIATE_TEST_SUITE_P(Operations, SecondStart,
                          ::testing::Combine(::testing::ValuesIn(kStartedBeside), ::testing::Bool()), testName);
+INSTANTIATE_TEST_SUITE_P(Operations, FolderPutInPlace,
+                         ::testing::Combine(::testing::ValuesIn(kFolderPutInPlace), ::testing::Bool()), testName);
 INSTANTIATE_TEST_SUITE_P(Operations, RunStartingBeside,
                          ::testing::Combine(::testing::ValuesIn(kRunStartedBeside), ::testing::Bool()), testName);
 

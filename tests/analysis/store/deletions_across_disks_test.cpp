@@ -1,8 +1,10 @@
 // Delete Report and Delete model of a model an administrator keeps on another disk: its folder a
 // symbolic link to a folder on another file system (or to that file system's top folder), or the
-// mount point of one; and Delete Report of a report kept there behind a link of its own. Each deletion ends whole, with every file of the report or model gone from
-// both disks and nothing of the deletion left behind, or is refused saying why with every file
-// as it was; and the next start says nothing untrue.
+// mount point of one; and Delete Report of a report kept there behind a link of its own. Each
+// deletion ends whole, with every file of the report or model gone from both disks and nothing of
+// the deletion left behind (of a model or report whose own folder is a link: the link alone, and
+// every file on the other disk as it was), or is refused saying why with every file as it was;
+// and the next start says nothing untrue.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,19 +122,19 @@ TEST_P(DeletionsAcrossDisks, EndWholeOnBothDisksOrAreRefusedHavingChangedNothing
     EXPECT_NE(said.find("nothing was deleted"), std::string::npos) << said;
     EXPECT_EQ(entriesBelow(types()), typesBefore);
     EXPECT_EQ(entriesBelow(files), filesBefore);
+  } else if (GetParam().deletion == Deletion::Model ? GetParam().layout != Layout::MountPoint
+                                                    : GetParam().layout == Layout::ReportLinkedThere) {
+    EXPECT_EQ(said, "");
+    // The link at the deleted folder's place went alone: nothing behind it is followed.
+    const fs::path link = ofReport ? net1() / "Weekly" : net1();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_EQ(entriesBelow(files), filesBefore);
+    EXPECT_EQ(entriesBelow(types()), without(typesBefore, ofReport ? "Net1/Weekly" : "Net1"));
   } else if (ofReport) {
     EXPECT_EQ(said, "");
     // Its folder and descriptor are gone from the other disk, with nothing of the deletion left.
     EXPECT_EQ(entriesBelow(files), without(filesBefore, "Weekly"));
     EXPECT_EQ(entriesBelow(types()), without(typesBefore, "Net1/Weekly"));
-  } else {
-    EXPECT_EQ(said, "");
-    // Every file of the model is gone from both disks: only the other disk's own top folder stays.
-    EXPECT_EQ(entriesBelow(types()), std::set<std::string>{});
-    EXPECT_EQ(fs::exists(files), files == disk->path());
-    if (fs::exists(files)) {
-      EXPECT_EQ(entriesBelow(files), std::set<std::string>{});
-    }
   }
 
   // The next start says nothing untrue: no problem, no repair, and the model as it now is.

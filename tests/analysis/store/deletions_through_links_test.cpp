@@ -1,22 +1,25 @@
 // What Delete model and Delete Report take when the folder in the model's or report's place is a
-// symbolic link, or holds what this process cannot remove: a link is followed only to a folder
-// that is that model's or report's alone (never another model's or report's, never the models
-// folder's own, and only one of the link's owner), the folder checked is the one the link led to
-// when the deletion began, and a deletion that could not remove everything it would remove is
-// refused before anything changes, naming the folder and why; a cut one on a mount point, which
+// symbolic link, or holds what this process cannot remove: a link is never followed (only it
+// goes, and the answer says where the data stays), the folder checked is the one removed whatever
+// is put at its path meanwhile, and a deletion that could not remove everything it would remove
+// (a mount point, an immutable or append-only entry, a disk or folder it may not write) is
+// refused before anything changes, naming the entry and why; a cut one on a mount point, which
 // could never begin, is given up by the start.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "analysis/store/deletion_folder.h"
 #include "analysis/store/deletion_target.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/store_folder_removal.h"
+#include "analysis/store/store_intent.h"
 #include "platform/oleaut/utf8.h"
 #include "shown_by_start.h"
 #include "store_folder_fixture.h"
@@ -46,41 +49,19 @@ std::map<std::string, std::string> everythingBelow(const fs::path& folder) {
   return entries;
 }
 
-TEST(LinkFollowedForDeletion, OnlyToAFolderOfTheLinksOwnerOutsideTheModelsFolder) {
-  const struct {
-    const char* what;
-    LinkFacts facts;
-    const char* why;  // "" when followed
-  } cases[] = {
-      {"a folder of the link's owner elsewhere", {true, 1000, 1000, false}, ""},
-      {"root's link to root's folder", {true, 0, 0, false}, ""},
-      {"no folder", {false, 1000, 1000, false}, "leads to no folder"},
-      {"a folder of the models folder's tree", {true, 1000, 1000, true}, "the models folder's own tree"},
-      {"another user's folder", {true, 1000, 1001, false}, "belongs to another user than the link"},
-      {"a user's link to root's folder", {true, 1000, 0, false}, "belongs to another user than the link"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string why = toUtf8(whyLinkIsNotFollowed(c.facts, L"/far/Net1"));
-    if (*c.why == 0) {
-      EXPECT_EQ(why, "");
-    } else {
-      EXPECT_TRUE(says(why, c.why)) << why;
-    }
-  }
-}
-
 struct DeletionsThroughLinks : store_testing::StoreFolderFixture {
   fs::path types() const { return root / "types"; }
 
-  // A model with a cluster and the reports Report1 and Weekly, each with results.
-  void makeModel(const wchar_t* name) {
-    FileSystemSimpleModelTree tree(typeFolder);
+  // A model with a cluster and the reports Report1 and Weekly, each with results, in the type
+  // folder in (this test's by default).
+  void makeModel(const wchar_t* name, fs::path in = {}) {
+    if (in.empty()) in = types();
+    FileSystemSimpleModelTree tree(in.wstring());
     ModelFamily& family = *tree.createModel(name)->second;
     const std::string guid = toUtf8((*family.createCluster(nullptr, L"Other"))->clusterGUID());
     family.createClassification(L"Weekly");
     for (const char* report : {"Report1", "Weekly"})
-      writeFile(types() / name / report / ("cluster-" + guid + ".mdb"), std::string("the results of ") + report);
+      writeFile(in / name / report / ("cluster-" + guid + ".mdb"), std::string("the results of ") + report);
   }
 
   // The deletion's answer: "" when it ended, else what it threw; note: what it said beside.
@@ -102,41 +83,92 @@ struct DeletionsThroughLinks : store_testing::StoreFolderFixture {
   }
 };
 
-// A model Alias whose folder is a link to Other's folder, or a report whose folder is a link to
-// another report's: the deletion takes only the link, says so, and Other stays whole.
-TEST_F(DeletionsThroughLinks, ALinkIntoTheModelsFolderGoesAloneAndWhatItLedToStaysWhole) {
+// The folder of the tree, mounted again at another place for the object's lifetime (needs root).
+struct BindMount {
+  BindMount(const fs::path& folder, const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    held = ::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (held) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  fs::path at_;
+  bool held = false;
+};
+
+// A link at a model's or report's place that leads to what is not its alone: another model of
+// the tree, a model of another models folder, a folder another link of the tree leads to as
+// well, another model reached through a bind mount of the tree, another model's report. The
+// deletion takes only the link and says where the data stays; what it led to stays whole byte
+// for byte, and a start after shows it as before and says nothing.
+TEST_F(DeletionsThroughLinks, ALinkGoesAloneAndWhatItLedToStaysWhole) {
   const struct {
     const char* what;
     const wchar_t* report;  // nullptr: Delete model Alias
-  } cases[] = {{"Delete model", nullptr}, {"Delete Report", L"Weekly"}};
+    const char* linked;     // where Alias (or its report Weekly) leads, below root
+    const char* kept;       // what must stay whole, below root
+    const char* dataOf;     // "model" or "report"
+  } cases[] = {
+      {"another model of the tree", nullptr, "types/Other", "types/Other", "model"},
+      {"a model of another models folder", nullptr, "team/types/Shared", "team", "model"},
+      {"a folder another link of the tree leads to", nullptr, "far/Net", "far", "model"},
+      {"another model through a bind mount of the tree", nullptr, "bind/Other", "types/Other", "model"},
+      {"another model's report (Delete Report)", L"Weekly", "types/Other/Report1", "types/Other", "report"},
+      {"another model's report (Delete model of a model with a linked report)", nullptr, "types/Other/Report1",
+       "types/Other", "report"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    fs::remove_all(root / "team");
+    fs::remove_all(root / "far");
     fs::remove_all(types());
     fs::create_directories(types());
     makeModel(L"Other");
     makeModel(L"Alias");
-    if (c.report) {
-      fs::remove_all(types() / "Alias" / "Weekly");
-      fs::create_directory_symlink(types() / "Other" / "Report1", types() / "Alias" / "Weekly");
-    } else {
-      fs::remove_all(types() / "Alias");
-      fs::create_directory_symlink(types() / "Other", types() / "Alias");
+    makeModel(L"Shared", root / "team" / "types");
+    std::optional<BindMount> bind;
+    if (std::string(c.linked).rfind("bind/", 0) == 0) {
+      bind.emplace(types(), root / "bind");
+      if (!bind->held) {
+        std::cout << "skipped: a bind mount needs root\n";
+        continue;
+      }
     }
-    std::map<std::string, std::string> other;
-    std::string note;
+    const bool linkedReport = std::string(c.dataOf) == "report";
+    const fs::path link = linkedReport ? types() / "Alias" / "Weekly" : types() / "Alias";
+    fs::remove_all(link);
+    if (std::string(c.linked) == "far/Net") {
+      // Alias and Second both lead to one model's folder outside the tree.
+      makeModel(L"Net", root / "far");
+      fs::remove(root / "far" / "Net.xml");
+      fs::copy_file(types() / "Alias.xml", types() / "Second.xml");
+      fs::create_directory_symlink(root / "far" / "Net", types() / "Second");
+    }
+    fs::create_directory_symlink(root / c.linked, link);
+    std::map<std::string, std::string> kept;
+    std::string said, note;
     {
       FileSystemSimpleModelTree tree(typeFolder);
-      other = everythingBelow(types() / "Other");
-      EXPECT_EQ(deleteIn(tree, L"Alias", c.report, &note), "");
+      // As the tree opened it (a report's folder gets a marker of each cluster of its model).
+      kept = everythingBelow(root / c.kept);
+      said = deleteIn(tree, L"Alias", c.report, &note);
     }
-    EXPECT_TRUE(says(note, "only the link was deleted")) << note;
-    EXPECT_TRUE(says(note, "the models folder's own tree")) << note;
-    EXPECT_EQ(everythingBelow(types() / "Other"), other);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(c.report ? types() / "Alias" / "Weekly" : types() / "Alias")));
-    const std::string said = shownByStart(typeFolder);
-    EXPECT_TRUE(says(said, "family Other clusters=1 reports=Report1;Weekly;")) << said;
-    EXPECT_FALSE(says(said, "problem:")) << said;
-    EXPECT_FALSE(says(said, "repaired:")) << said;
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(says(note, "'" + link.string() + "' of the " + c.dataOf + " was a symbolic link, and only the link was deleted"))
+        << note;
+    EXPECT_TRUE(says(note, std::string("the ") + c.dataOf + "'s data stays in '" + (root / c.linked).string() +
+                               "'; delete it there if it is no longer needed."))
+        << note;
+    EXPECT_EQ(everythingBelow(root / c.kept), kept);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    const std::string start = shownByStart(typeFolder);
+    EXPECT_TRUE(says(start, "family Other clusters=1 reports=Report1;Weekly;")) << start;
+    if (std::string(c.linked) == "far/Net")
+      EXPECT_TRUE(says(start, "family Second clusters=1 reports=Report1;Weekly;")) << start;
+    EXPECT_FALSE(says(start, "problem:")) << start;
+    EXPECT_FALSE(says(start, "repaired:")) << start;
+    const std::string team = shownByStart((root / "team" / "types").wstring());
+    EXPECT_EQ(team, "family Shared clusters=1 reports=Report1;Weekly;\n");
   }
 }
 
@@ -158,59 +190,84 @@ TEST_F(DeletionsThroughLinks, ALinkOwnedByAnotherUserThanItsFolderGoesAlone) {
     ASSERT_NE(tree.find(L"Evil"), tree.end());
     EXPECT_EQ(deleteIn(tree, L"Evil", nullptr, &note), "");
   }
-  EXPECT_TRUE(says(note, "belongs to another user than the link")) << note;
+  EXPECT_TRUE(says(note, "only the link was deleted: the model's data stays in '" + privateCopy.string())) << note;
   EXPECT_EQ(everythingBelow(privateCopy), copy);
   EXPECT_FALSE(fs::exists(fs::symlink_status(types() / "Evil")));
   EXPECT_FALSE(fs::exists(types() / "Evil.xml"));
 }
 
-// The folder a link leads to is taken before anything is checked: a link made to lead elsewhere
-// after that has the first folder checked, not the new one, and the deletion is refused once its
-// record is written instead of removing the new one.
-TEST_F(DeletionsThroughLinks, ALinkMadeToLeadElsewhereDuringTheChecksChangesNothing) {
-  makeModel(L"Net1");
-  const fs::path far = root / "far" / "Net1", planted = root / "far" / "Planted";
-  fs::create_directories(far.parent_path());
-  fs::rename(types() / "Net1", far);
-  fs::create_directory_symlink(far, types() / "Net1");
-  writeFile(planted / "a user's file.txt", "mine");
-
-  const DeletionTarget target((types() / "Net1").wstring(), typeFolder);
-  ASSERT_TRUE(target.linkedFolder().has_value());
-  fs::remove(types() / "Net1");
-  fs::create_directory_symlink(planted, types() / "Net1");
-  // The checks look into the folder taken, which holds only the model's files.
-  EXPECT_NO_THROW(checkFolderRemovable(target));
-  try {
-    target.checkStillLeadsThere();
-    ADD_FAILURE() << "a link that leads elsewhere now was taken for the one checked";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(says(e.what(), "nothing was deleted")) << e.what();
+// What a deletion removes is the folder it took at the place and checked, whatever is put at a
+// path meanwhile: a folder put at the place before the move is moved back and the deletion
+// refused; a link or another folder put where the moved folder lies before its removal stays,
+// and a start's removal of a moved folder that is a link takes only the link.
+TEST_F(DeletionsThroughLinks, AFolderOrLinkPutAtAPathDuringTheDeletionTakesNothingElse) {
+  const auto fresh = [&] {
+    fs::remove_all(types());
+    fs::remove_all(root / "far");
+    fs::remove_all(root / "Net1-away");
+    fs::create_directories(types());
+    makeModel(L"Net1");
+    makeModel(L"Other");
+  };
+  const auto movedOut = [&](const DeletionTarget& target) {
+    StoreIntent intent{IntentOperation::DeleteFamily, L"Net1", L"", L"", L"", {}};
+    const std::wstring record = (types() / ".Net1.0F0E0D0C-0B0A-0908-0706-050403020100.intent").wstring();
+    const DeletionFolders out = moveOutOfTree(target.place(), deletionPlacesOf(record, intent));
+    return std::pair(fs::path(out.moving), fs::path(out.moved));
+  };
+  {
+    SCOPED_TRACE("another model's folder put at the place after the checks");
+    fresh();
+    const DeletionTarget target((types() / "Net1").wstring(), StoreFolder::Family);
+    EXPECT_NO_THROW(checkFolderRemovable(target));
+    fs::rename(types() / "Net1", root / "Net1-away");
+    fs::rename(types() / "Other", types() / "Net1");
+    const std::map<std::string, std::string> other = everythingBelow(types() / "Net1");
+    const auto [moving, moved] = movedOut(target);
+    try {
+      target.checkMovedIsTaken(moving.wstring());
+      ADD_FAILURE() << "another folder was taken for the one checked";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(says(e.what(), "nothing was deleted")) << e.what();
+    }
+    EXPECT_EQ(everythingBelow(types() / "Net1"), other);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(moving)));
   }
-  // And the other way round: a user's file behind the link when it was taken refuses, named at
-  // its own place, whatever the link leads to meanwhile.
-  fs::remove(types() / "Net1");
-  fs::create_directory_symlink(planted, types() / "Net1");
-  const DeletionTarget plantedTarget((types() / "Net1").wstring(), typeFolder);
-  fs::remove(types() / "Net1");
-  fs::create_directory_symlink(far, types() / "Net1");
-  try {
-    checkFolderRemovable(plantedTarget);
-    ADD_FAILURE() << "the folder taken was not the one checked";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(says(e.what(), "'" + planted.string() + "' holds '" + (planted / "a user's file.txt").string()))
-        << e.what();
+  for (const bool asLink : {true, false}) {
+    SCOPED_TRACE(asLink ? "a link to another model put where the moved folder lies"
+                        : "another model's folder put where the moved folder lies");
+    fresh();
+    const DeletionTarget target((types() / "Net1").wstring(), StoreFolder::Family);
+    const auto [moving, moved] = movedOut(target);
+    fs::rename(moving, root / "Net1-away");
+    if (asLink)
+      fs::create_directory_symlink(types() / "Other", moved);
+    else
+      fs::rename(types() / "Other", moved);
+    const std::map<std::string, std::string> other = everythingBelow(moved);
+    EXPECT_EQ(removeMovedOutFolder(moved.wstring(), StoreFolder::Family, &target), std::nullopt);
+    EXPECT_EQ(everythingBelow(moved), other);
+  }
+  {
+    SCOPED_TRACE("a start's removal of a moved folder that is a link");
+    fresh();
+    const std::map<std::string, std::string> other = everythingBelow(types() / "Other");
+    const fs::path moved = types() / ".Net1.0F0E0D0C-0B0A-0908-0706-050403020100.deleted";
+    fs::create_directory_symlink(types() / "Other", moved);
+    EXPECT_EQ(removeMovedOutFolder(moved.wstring(), StoreFolder::Family), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(moved)));
+    EXPECT_EQ(everythingBelow(types() / "Other"), other);
   }
 }
 
-// A model or report kept on a disk this process cannot change: each deletion is refused before
+// A report of a model kept on a disk this process cannot change: its deletion is refused before
 // anything changes, naming the folder and the system's reason, and every start after shows the
-// model as it was and says nothing.
+// model as it was and says nothing. (Delete model of the model takes only its link.)
 TEST_F(DeletionsThroughLinks, AFolderOnADiskThatCannotBeWrittenRefusesTheDeletionHavingChangedNothing) {
   const struct {
     const char* what;
     const wchar_t* report;
-  } cases[] = {{"Delete model", nullptr}, {"Delete Report", L"Weekly"}};
+  } cases[] = {{"Delete Report", L"Weekly"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(types());
@@ -228,9 +285,8 @@ TEST_F(DeletionsThroughLinks, AFolderOnADiskThatCannotBeWrittenRefusesTheDeletio
       EXPECT_NE(tree.find(L"Net1"), tree.end());
     }
     EXPECT_TRUE(says(said, "Read-only file system")) << said;
-    // The folder that cannot be changed: the model's, on the disk; for a report, the model's folder
-    // it lies in, by the link's name.
-    EXPECT_TRUE(says(said, "'" + (c.report ? types() / "Net1" : disk.path() / "Net1").string() + "'")) << said;
+    // The folder that cannot be changed: the model's folder the report lies in, by the link's name.
+    EXPECT_TRUE(says(said, "'" + (types() / "Net1").string() + "'")) << said;
     EXPECT_TRUE(says(said, "nothing was deleted")) << said;
     EXPECT_EQ(everythingBelow(types()), before);
     EXPECT_EQ(everythingBelow(disk.path()), far);
@@ -268,16 +324,14 @@ TEST_F(DeletionsThroughLinks, AReportFolderOfAnotherUserRefusesTheDeletionHaving
   }
 }
 
-// On the other disk a link leads to, the user may keep files named as the program names its own:
-// those are not the model's when they are not what its documents are, and refuse its deletion
-// (or its report's) before anything changes, named.
+// On the other disk a model's link leads to, the user may keep files named as the program names
+// its own: those are not the model's when they are not what its documents are, and refuse the
+// deletion of a report there before anything changes, named.
 TEST_F(DeletionsThroughLinks, AUsersFilesNamedLikeTheProgramsBehindALinkRefuseTheDeletion) {
   const struct {
     const char* file;
-    const wchar_t* report;  // nullptr: Delete model
+    const wchar_t* report;
   } cases[] = {
-      {"cluster-notes.clu", nullptr},
-      {"holiday.cln", nullptr},
       {"Weekly/cluster-budget.mdb", L"Weekly"},
   };
   for (const auto& c : cases) {
@@ -296,12 +350,70 @@ TEST_F(DeletionsThroughLinks, AUsersFilesNamedLikeTheProgramsBehindALinkRefuseTh
       before = everythingBelow(types());
       said = deleteIn(tree, L"Net1", c.report);
     }
-    // Named where the deletion looked: behind the model's link, or through it for a report.
-    const fs::path named = (c.report ? types() : root / "far") / "Net1" / c.file;
+    // Named where the deletion looked: through the model's link.
+    const fs::path named = types() / "Net1" / c.file;
     EXPECT_TRUE(says(said, "holds '" + named.string() + "', which this program did not make")) << said;
     EXPECT_TRUE(says(said, "nothing was deleted")) << said;
     EXPECT_EQ(everythingBelow(root / "far"), far);
     EXPECT_EQ(everythingBelow(types()), before);
+  }
+}
+
+// What no deletion can remove, inside the model or report it deletes: a report folder that is a
+// mount point, a file or report folder marked immutable, a file marked append-only. Delete model
+// looks into its report folders as Delete Report does. Each refuses before its intent record,
+// naming the entry, with every file as it was, and a start after shows the model and says
+// nothing.
+TEST_F(DeletionsThroughLinks, AMountPointOrAnImmutableEntryRefusesTheDeletionHavingChangedNothing) {
+  using Mark = store_testing::MarkedEntry::Mark;
+  const struct {
+    const char* what;
+    const wchar_t* report;  // nullptr: Delete model
+    const char* entry;      // below the model's folder; "*" for the cluster's results file
+    std::optional<Mark> mark;  // nothing: the entry is a mount point
+    const char* said;
+  } cases[] = {
+      {"a report folder that is a mount point", nullptr, "Weekly", std::nullopt, "is the mount point"},
+      {"an immutable file of the model", nullptr, "Weekly.cln", Mark::Immutable, "immutable or append-only"},
+      {"an append-only file of a report", nullptr, "Weekly/*", Mark::AppendOnly, "immutable or append-only"},
+      {"an immutable report folder", nullptr, "Report1", Mark::Immutable, "immutable or append-only"},
+      {"an immutable file of the report", L"Weekly", "Weekly/*", Mark::Immutable, "immutable or append-only"},
+      {"the report's immutable descriptor", L"Weekly", "Weekly.cln", Mark::Immutable, "immutable or append-only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(types());
+    fs::create_directories(types());
+    makeModel(L"Net1");
+    fs::path entry = types() / "Net1" / c.entry;
+    if (entry.filename() == "*")
+      for (const fs::directory_entry& file : fs::directory_iterator(entry.parent_path())) entry = file.path();
+    std::optional<orvane::testing::OtherDisk> disk;
+    std::optional<store_testing::MarkedEntry> marked;
+    if (c.mark) {
+      marked.emplace(entry, *c.mark);
+      if (!marked->held()) GTEST_SKIP() << "this file system or user cannot mark entries immutable";
+    } else {
+      orvane::testing::moveEntries(entry, root / "staging");
+      disk.emplace(entry);
+      if (!disk->held()) GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+      orvane::testing::moveEntries(root / "staging", entry);
+    }
+    const std::map<std::string, std::string> before = everythingBelow(types());
+    std::string said;
+    {
+      FileSystemSimpleModelTree tree(typeFolder);
+      said = deleteIn(tree, L"Net1", c.report);
+      EXPECT_NE(tree.find(L"Net1"), tree.end());
+    }
+    EXPECT_TRUE(says(said, "'" + entry.string() + "'")) << said;
+    EXPECT_TRUE(says(said, c.said)) << said;
+    EXPECT_TRUE(says(said, "nothing was deleted")) << said;
+    EXPECT_EQ(everythingBelow(types()), before);
+    const std::string start = shownByStart(typeFolder);
+    EXPECT_EQ(start, "family Net1 clusters=1 reports=Report1;Weekly;\n");
+    marked.reset();
+    disk.reset();
   }
 }
 

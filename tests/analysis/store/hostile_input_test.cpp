@@ -106,11 +106,11 @@ const std::vector<HostileCase> kCases{
        f.writeFile(f.root / "elsewhere" / "list.csv", "mine");
        fs::remove_all(f.types() / "Linked");
        fs::create_directory_symlink(f.root / "elsewhere", f.types() / "Linked");
-       // The model is what the link leads to: a file of the user's there refuses its deletion.
-       expectRefusedNaming<std::runtime_error>([&] { tree.deleteModel(tree.find(L"Linked")); }, "list.csv");
-       EXPECT_TRUE(fs::is_symlink(f.types() / "Linked"));
-       EXPECT_TRUE(fs::exists(f.types() / "Linked.xml"));
-       EXPECT_TRUE(fs::exists(f.root / "elsewhere" / "list.csv"));
+       // A link is never followed: only it goes, and the user's file there stays.
+       tree.deleteModel(tree.find(L"Linked"));
+       EXPECT_FALSE(fs::exists(fs::symlink_status(f.types() / "Linked")));
+       EXPECT_FALSE(fs::exists(f.types() / "Linked.xml"));
+       EXPECT_EQ(f.readFile(f.root / "elsewhere" / "list.csv"), "mine");
      }},
     {"ALinkInsideAFamilyFolder",
      [](HostileFixture& f) {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvane::store_testing {
@@ -42,18 +43,58 @@ class ReadOnlyBind {
   bool held_ = false;
 };
 
+// A file or folder marked immutable or append-only (chattr +i / +a) for the object's lifetime
+// (needs root and a file system that keeps the marks; held() is false otherwise).
+class MarkedEntry {
+ public:
+  // The flags of <linux/fs.h> (which clashes with <sys/mount.h>).
+  enum class Mark { Immutable = 0x10, AppendOnly = 0x20 };
+  MarkedEntry(const std::filesystem::path& entry, Mark mark) : entry_(entry), mark_(static_cast<int>(mark)) {
+    held_ = setMark(true);
+  }
+  ~MarkedEntry() { release(); }
+  MarkedEntry(const MarkedEntry&) = delete;
+  MarkedEntry& operator=(const MarkedEntry&) = delete;
+
+  bool held() const noexcept { return held_; }
+  void release() {
+    if (held_) setMark(false);
+    held_ = false;
+  }
+
+ private:
+  // FS_IOC_GETFLAGS and FS_IOC_SETFLAGS.
+  static constexpr unsigned long kGetFlags = _IOR('f', 1, long), kSetFlags = _IOW('f', 2, long);
+
+  bool setMark(bool on) const {
+    const int fd = ::open(entry_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool set = ::ioctl(fd, kGetFlags, &flags) == 0;
+    flags = on ? flags | mark_ : flags & ~mark_;
+    set = set && ::ioctl(fd, kSetFlags, &flags) == 0;
+    ::close(fd);
+    return set;
+  }
+
+  std::filesystem::path entry_;
+  int mark_;
+  bool held_ = false;
+};
+
 // A folder that no rename can move for the object's lifetime (needs root; held() is false where
 // this process cannot make one): bind-mounted over itself, a mount point, or marked immutable
 // (chattr +i), as a share that will not rename a folder one of its files is open in.
 class UnmovableFolder {
  public:
   enum class How { BindMounted, Immutable };
-  UnmovableFolder(const std::filesystem::path& folder, How how) : folder_(folder), how_(how) {
+  UnmovableFolder(const std::filesystem::path& folder, How how) : folder_(folder) {
     if (how == How::BindMounted) {
       held_ = ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
       return;
     }
-    held_ = setFlag(true);
+    marked_.emplace(folder, MarkedEntry::Mark::Immutable);
+    held_ = marked_->held();
   }
   ~UnmovableFolder() { release(); }
   UnmovableFolder(const UnmovableFolder&) = delete;
@@ -61,29 +102,14 @@ class UnmovableFolder {
 
   bool held() const noexcept { return held_; }
   void release() {
-    if (held_) how_ == How::BindMounted ? (void)::umount2(folder_.c_str(), MNT_DETACH) : (void)setFlag(false);
+    if (held_ && !marked_) ::umount2(folder_.c_str(), MNT_DETACH);
+    marked_.reset();
     held_ = false;
   }
 
  private:
-  // FS_IOC_GETFLAGS, FS_IOC_SETFLAGS and FS_IMMUTABLE_FL of <linux/fs.h>, which clashes with
-  // <sys/mount.h>.
-  static constexpr unsigned long kGetFlags = _IOR('f', 1, long), kSetFlags = _IOW('f', 2, long);
-  static constexpr int kImmutable = 0x10;
-
-  bool setFlag(bool immutable) const {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool set = ::ioctl(fd, kGetFlags, &flags) == 0;
-    flags = immutable ? flags | kImmutable : flags & ~kImmutable;
-    set = set && ::ioctl(fd, kSetFlags, &flags) == 0;
-    ::close(fd);
-    return set;
-  }
-
   std::filesystem::path folder_;
-  How how_;
+  std::optional<MarkedEntry> marked_;
   bool held_ = false;
 };
 

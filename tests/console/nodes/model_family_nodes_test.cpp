@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "analysis/store/cluster_training_publication.h"
 #include "analysis/store/file_system_model_tree.h"
 #include "analysis/store/store_intent.h"
 #include "platform/oleaut/utf8.h"
@@ -176,6 +182,52 @@ TEST_F(FamilyClusters, AFailedMoveOnDiskIsShownAsAWarningAndKeepsTheName) {
   EXPECT_EQ(dialogs.shown[0].caption, L"Rename model");
   EXPECT_EQ(dialogs.shown[0].text, L"The model 'Lab' could not be renamed to 'Bench' in the models folder.");
   EXPECT_EQ(node.family().name(), L"Lab");
+}
+
+// A training holds its model from its start to its publication: Rename model meanwhile answers at
+// once, while the training still goes on, instead of keeping the window waiting for it; the
+// model keeps its name and the training its folder.
+TEST_F(FamilyClusters, RenameDuringATrainingAnswersWhileTheTrainingGoesOn) {
+  auto group = makeGroup();
+  ModelFamilyNode& node = familyNode(*group);
+  const auto cluster = node.CreateCluster(definition(80), L"");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false, answered = false, trainingEnded = false;
+  // The training ends on its own after a while (sooner when the rename has answered).
+  std::thread training([&] {
+    ClusterTrainingPublication publication(node.family(), **cluster);
+    std::unique_lock lock(mutex);
+    started = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(2500), [&] { return answered; });
+    trainingEnded = true;
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started; });
+  }
+  ScriptedDialogs dialogs;
+  ScopedUserDialogs scope(dialogs);
+  bool trainingWentOnWhileShown = false;
+  dialogs.whileMessageShown = [&](const ScriptedDialogs::Shown&) {
+    const std::lock_guard lock(mutex);
+    trainingWentOnWhileShown = !trainingEnded;
+  };
+  const HRESULT hr = node.OnRename(L"Bench");
+  {
+    const std::lock_guard lock(mutex);
+    answered = true;
+  }
+  changed.notify_all();
+  training.join();
+  EXPECT_EQ(hr, E_FAIL);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].caption, L"Rename model");
+  EXPECT_NE(dialogs.shown[0].text.find(L"while another operation uses it"), std::wstring::npos);
+  EXPECT_TRUE(trainingWentOnWhileShown);
+  EXPECT_EQ(node.family().name(), L"Lab");
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "Custom Model" / "Lab"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -345,8 +346,19 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Every family renames and deletes, and nothing of them stays behind (nor behind a link to
-// another disk its folder is).
+// Every file below folder with its bytes.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  return files;
+}
+
+// Every family renames and deletes, and nothing of them stays behind; a family whose folder is
+// a link to another disk loses only the link, and what it led to stays whole.
 std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
   std::vector<std::wstring> names;
   for (auto it = tree.begin(); it != tree.end(); ++it) names.push_back(it->first);
@@ -355,8 +367,10 @@ std::string renameAndDeleteEverything(FileSystemSimpleModelTree& tree) {
     if (!tree.renameModel(tree.find(name + L"Z"), name).renamed()) return "cannot rename " + toUtf8(name) + " back";
     const fs::path folder = fs::path(tree.folder()) / name;
     const fs::path linked = fs::is_symlink(folder) ? fs::canonical(folder) : fs::path();
+    const std::map<std::string, std::string> behind = linked.empty() ? decltype(filesBelow(linked)){} : filesBelow(linked);
     tree.deleteModel(tree.find(name));
-    if (!linked.empty() && fs::exists(linked)) return "the folder " + linked.string() + " behind a deleted link stays";
+    if (!linked.empty() && (!fs::is_directory(linked) || filesBelow(linked) != behind))
+      return "the folder " + linked.string() + " behind a deleted link changed";
   }
   std::string left;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(tree.folder())))
@@ -470,6 +484,24 @@ std::wstring weeklyResultsPath() {
   std::string path;
   std::getline(in, path);
   return fromUtf8(path);
+}
+
+bool putDecoyAtAlphasPlace() {
+  // Before its intent record (or the record's work file) a deletion has taken nothing yet, and
+  // what is at the place when it begins is what it deletes.
+  bool begun = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(typeFolder())))
+    begun = begun || entry.path().filename().string().find(".intent") != std::string::npos;
+  if (!begun) return false;
+  const fs::path alpha = fs::path(typeFolder()) / "Alpha", decoy = root.parent_path() / "decoy";
+  if (fs::is_symlink(alpha)) {
+    fs::remove(alpha);
+    fs::create_directory_symlink(decoy, alpha);
+    return true;
+  }
+  if (fs::exists(alpha)) fs::rename(alpha, root.parent_path() / "Alpha-away");
+  fs::rename(decoy, alpha);
+  return true;
 }
 
 std::vector<std::string> operationNames() {

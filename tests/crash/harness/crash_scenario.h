@@ -33,6 +33,12 @@ void prepare();
 // made second), where a run starting beside an operation makes its unfinished results.
 std::wstring weeklyResultsPath();
 
+// Another folder, a copy of Alpha's beside the root folder ("<root>/../decoy"), put where Alpha
+// keeps its folder, as someone beside an operation might: a link at Alpha's place is re-pointed
+// to it; otherwise Alpha's folder (when there) moves beside the root ("Alpha-away") and the copy
+// takes its place. Only once a deletion has begun (its intent record is there): false before.
+bool putDecoyAtAlphasPlace();
+
 // Names of the operations the writer can run.
 std::vector<std::string> operationNames();
 

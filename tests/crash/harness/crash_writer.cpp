@@ -1,4 +1,4 @@
-// The crash test's writer: "crash_writer prepare|run|check|start|start-run <operation> <root folder>".
+// The crash test's writer: "crash_writer prepare|run|check|start|start-run|put-decoy <operation> <root folder>".
 //
 // prepare builds the store in root (crash_scenario.h, or runs_scenario.h for the runs); run opens
 // it and runs the operation (the preloaded
@@ -8,7 +8,9 @@
 // start repaired or found wrong, one line each (nothing of the live operation may be among
 // them); start-run starts a classification of the report "Weekly" beside the operation (its
 // first step, which makes its unfinished results), says "run started" or "run refused: <why>"
-// on stderr, writes a byte to stdout once it has, and holds a started run until stdin ends.
+// on stderr, writes a byte to stdout once it has, and holds a started run until stdin ends;
+// put-decoy puts another folder where the family "Alpha" keeps its folder beside the operation
+// (crash_scenario.h).
 // Exit 0 when all went well, 1 with the reason on stderr otherwise.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -72,7 +74,7 @@ void armPreloadedKiller() {
 int main(int argc, char** argv) {
   using namespace orvane::crash_testing;
   if (argc != 4) {
-    std::cerr << "usage: crash_writer prepare|run|check|start|start-run <operation> <root folder>\n";
+    std::cerr << "usage: crash_writer prepare|run|check|start|start-run|put-decoy <operation> <root folder>\n";
     return 2;
   }
   const std::string command = argv[1], operation = argv[2];
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
       std::cerr << startBeside();
     } else if (command == "start-run") {
       startRunBeside();
+    } else if (command == "put-decoy") {
+      std::cerr << (putDecoyAtAlphasPlace() ? "put" : "not begun") << std::endl;
     } else if (command == "check") {
       const std::string problem = storesResults ? checkResults(results, inPlace) : runs ? checkRun(operation) : check(operation);
       if (!problem.empty()) {
