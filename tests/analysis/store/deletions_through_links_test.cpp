@@ -163,8 +163,9 @@ TEST_F(DeletionsThroughLinks, ALinkGoesAloneAndWhatItLedToStaysWhole) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     const std::string start = shownByStart(typeFolder);
     EXPECT_TRUE(says(start, "family Other clusters=1 reports=Report1;Weekly;")) << start;
-    if (std::string(c.linked) == "far/Net")
+    if (std::string(c.linked) == "far/Net") {
       EXPECT_TRUE(says(start, "family Second clusters=1 reports=Report1;Weekly;")) << start;
+    }
     EXPECT_FALSE(says(start, "problem:")) << start;
     EXPECT_FALSE(says(start, "repaired:")) << start;
     const std::string team = shownByStart((root / "team" / "types").wstring());

@@ -488,10 +488,17 @@ std::wstring weeklyResultsPath() {
 
 bool putDecoyAtAlphasPlace() {
   // Before its intent record (or the record's work file) a deletion has taken nothing yet, and
-  // what is at the place when it begins is what it deletes.
+  // what is at the place when it begins is what it deletes. A whole record of other work (the
+  // cut creation leaveWhatInterruptedWorkLeaves plants) says nothing of the deletion.
+  const auto ofOtherWork = [](const fs::path& record) {
+    std::ifstream in(record, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::size_t at = text.find("operation=");
+    return at != std::string::npos && text.compare(at, 17, "operation=delete-") != 0;
+  };
   bool begun = false;
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(typeFolder())))
-    begun = begun || entry.path().filename().string().find(".intent") != std::string::npos;
+    begun = begun || (entry.path().filename().string().find(".intent") != std::string::npos && !ofOtherWork(entry.path()));
   if (!begun) return false;
   const fs::path alpha = fs::path(typeFolder()) / "Alpha", decoy = root.parent_path() / "decoy";
   if (fs::is_symlink(alpha)) {
