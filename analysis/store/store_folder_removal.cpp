@@ -281,21 +281,6 @@ void removeFamilyFolder(const std::wstring& familyFolder) {
   parent->sync();
 }
 
-void removeReportFolder(const std::wstring& reportFolder) {
-  const std::optional<HeldFolder> parent = parentOf(reportFolder);
-  const std::wstring name = fileName(reportFolder);
-  if (!parent || parent->kindOf(name) == EntryKind::Missing) return;
-  if (const std::optional<HeldFolder> report = parent->takeFolder(name)) {
-    checkReportEntries(*report);
-    const std::vector<FileClaim> runsLeft = claimsIn(*report);
-    // Removed while a process (of another machine) holds it open, it was kept again.
-    if (const auto kept = emptyReport(*parent, name, *report)) refuseFileInUse(reportFolder, fileName(*kept), "it stays");
-  } else {
-    parent->removeEntry(name);
-  }
-  parent->sync();
-}
-
 std::optional<std::wstring> removeMovedOutFolder(const std::wstring& folder, StoreFolder kind,
                                                  const DeletionTarget* taken) {
   const std::optional<HeldFolder> parent = parentOf(folder);

@@ -53,8 +53,6 @@ void checkReportFolderRemovable(const DeletionTarget& target);
 // The checks of checkFolderRemovable for a plain folder, then removes it; a link there goes
 // itself; a missing folder is no error.
 void removeFamilyFolder(const std::wstring& familyFolder);
-// The same for one report folder (its entries are checked as a report folder's).
-void removeReportFolder(const std::wstring& reportFolder);
 // Removes a family's (kind Family) or a report's (Report) folder that its deletion moved out of
 // the tree (deletion_folder.h), with every entry the program makes there, and flushes the folder
 // above it: the path of an entry the file system keeps of a removed file that a process still
