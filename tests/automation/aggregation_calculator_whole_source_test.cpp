@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/base/notificator.h"
-#include "automation/aggregation_calculator.h"
-#include "platform/com/call_by_name.h"
+#include "tests/automation/aggregation_calculator_fixture.h"
 #include "tests/automation/inline_component.h"
 #include "tests/automation/script_fakes.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -101,13 +100,7 @@ function run(calculator, source, limit) {
 )";
 
 ComPtr<CAggregationCalculator> calculator(float sampling) {
-  auto object = makeCom<CAggregationCalculator>();
-  SafeArray columns = SafeArray::vector(1);
-  columns.data()[0] = Variant(L"host");
-  putProperty(*object, L"groupingColumns", Variant::fromArray(columns));
-  putProperty(*object, L"timeColumnName", Variant(L"time"));
-  putProperty(*object, L"primaryKey", Variant(L"id"));
-  putProperty(*object, L"timeInterval", Variant(10));
+  auto object = hostTimeIdCalculator();
   putProperty(*object, L"samplingPercentage", Variant(static_cast<double>(sampling)));
   return object;
 }
