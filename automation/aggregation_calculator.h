@@ -56,12 +56,12 @@ class CAggregationCalculator final : public AutomationObject<CAggregationCalcula
   // Reads the DataSource object from its current row to its end through an engine of its own,
   // built from the properties as they are (the engine of processRow is left as it is), and
   // tells the handler per group, by name: windowLimit(key) as the group begins, answered with
-  // the most rows a window of the group may hold (null or undefined: no limit), and
-  // busiestWindow(key, peak, id, ids) as it ends (see BusiestWindowsPass for the values).
+  // the most rows a window of the group may hold (null or undefined, or no such method: no
+  // limit), and busiestWindow(key, peak, id, ids) as it ends (see BusiestWindowsPass).
   // The rows read count in the thread's RowsReadScope (the stream counts them); a stop of the
   // thread's work or of the handler's script run ends the reading within a few thousand rows
-  // with ComError E_ABORT. Without a handler: E_INVALIDARG; a handler without windowLimit or
-  // busiestWindow: DISP_E_UNKNOWNNAME; ds null or no DataSource object: E_INVALIDARG; all
+  // with ComError E_ABORT. Without a handler: E_INVALIDARG; a handler without busiestWindow:
+  // DISP_E_UNKNOWNNAME; ds null or no DataSource object: E_INVALIDARG; all
   // before a row is read. Called by the handler: E_UNEXPECTED.
   void processDataSource(Variant ds);
   // The null text until set.

@@ -29,14 +29,12 @@ bool DispatchAggregationHandler::centerCompleteEx(const Variant& id, const Varia
 
 namespace {
 
-NamedMember receiverMember(const ComPtr<Dispatch>& handler, std::wstring_view name) {
+NamedMember requiredBusiestWindow(const ComPtr<Dispatch>& handler) {
   try {
-    return NamedMember(handler, name);
+    return NamedMember(handler, L"busiestWindow");
   } catch (const ComError& e) {
     if (e.hr() != DISP_E_UNKNOWNNAME) throw;
-    throw ComError(DISP_E_UNKNOWNNAME,
-                   L"processDataSource needs an eventHandler with the methods windowLimit and busiestWindow; it has no " +
-                       std::wstring(name),
+    throw ComError(DISP_E_UNKNOWNNAME, L"processDataSource needs an eventHandler with a busiestWindow method",
                    L"AggregationCalculator");
   }
 }
@@ -44,9 +42,10 @@ NamedMember receiverMember(const ComPtr<Dispatch>& handler, std::wstring_view na
 }  // namespace
 
 DispatchBusiestWindowsReceiver::DispatchBusiestWindowsReceiver(ComPtr<Dispatch> handler)
-    : windowLimit_(receiverMember(handler, L"windowLimit")), busiestWindow_(receiverMember(handler, L"busiestWindow")) {}
+    : windowLimit_(handler, L"windowLimit", kOptional), busiestWindow_(requiredBusiestWindow(handler)) {}
 
 std::optional<double> DispatchBusiestWindowsReceiver::windowLimit(const Variant& key) {
+  if (!windowLimit_.exists()) return std::nullopt;
   const Variant answer = windowLimit_.call({key});
   if (answer.deref().isEmptyOrNull()) return std::nullopt;
   return toDouble(answer, LOCALE_INVARIANT);

@@ -1,7 +1,7 @@
 // The event handler of an AggregationCalculator as a script gives it: an object whose methods
 // are called by name, their identifiers looked up once. For processRow: groupInitiated,
 // centerComplete and groupComplete (required) and centerCompleteEx (optional); for
-// processDataSource: windowLimit and busiestWindow.
+// processDataSource: busiestWindow (required) and windowLimit (optional).
 //
 // Each answer of the processRow protocol is read as a truth value (EMPTY is false); a failing
 // call, or an answer that cannot be converted, throws the ComError of the call or conversion.
@@ -35,12 +35,13 @@ class DispatchAggregationHandler final : public AggregationHandler {
 
 class DispatchBusiestWindowsReceiver final : public BusiestWindowsReceiver {
  public:
-  // Looks both names up: a missing one throws ComError DISP_E_UNKNOWNNAME saying what
+  // Looks both names up: without busiestWindow, ComError DISP_E_UNKNOWNNAME saying what
   // processDataSource needs.
   explicit DispatchBusiestWindowsReceiver(ComPtr<Dispatch> handler);
 
-  // windowLimit(key): EMPTY or NULL (a script's undefined or null) is none; any other answer
-  // converts to a number without regard to the locale (ComError when it cannot).
+  // windowLimit(key): none without the method (a pass that wants the peaks alone calls the
+  // script once per group); EMPTY or NULL (a script's undefined or null) is none; any other
+  // answer converts to a number without regard to the locale (ComError when it cannot).
   std::optional<double> windowLimit(const Variant& key) override;
   // busiestWindow(key, peak, id, ids): ids an array of VARIANT from 0; the answer is ignored.
   void busiestWindow(const Variant& key, std::int32_t peak, const Variant& id,

@@ -173,14 +173,22 @@ struct WholeSource {
   void run(const SourceObject& ds) { callMethod(*object, L"processDataSource", {objectValue(ds)}); }
 };
 
-TEST(AggregationCalculatorWholeSource, CallsTheHandlerTwicePerGroupAndNeverPerRow) {
+TEST(AggregationCalculatorWholeSource, CallsTheHandlerOnceOrTwicePerGroupAndNeverPerRow) {
+  const std::vector<Connection> rows = {{L"a", 0}, {L"a", 3}, {L"a", 5}, {L"a", 6}, {L"a", 20}, {L"b", 1}};
   WholeSource calc;
   calc.handler->answer = [](const std::wstring& name, const std::vector<Variant>&) {
     return name == L"windowLimit" ? Variant(3) : Variant();
   };
-  calc.run(connections({{L"a", 0}, {L"a", 3}, {L"a", 5}, {L"a", 6}, {L"a", 20}, {L"b", 1}}));
+  calc.run(connections(rows));
   EXPECT_EQ(calc.handler->log, (std::vector<std::wstring>{L"windowLimit([a])", L"busiestWindow([a],4,2,[1,2,3,4])",
                                                           L"windowLimit([b])", L"busiestWindow([b],1,6,[])"}));
+
+  // Without windowLimit, no group has a limit: the peaks alone, one call per group.
+  WholeSource peaks;
+  peaks.handler = makeCom<ScriptCallback>(std::vector<std::wstring>{L"busiestWindow"});
+  putProperty(*peaks.object, L"eventHandler", objectValue(peaks.handler));
+  peaks.run(connections(rows));
+  EXPECT_EQ(peaks.handler->log, (std::vector<std::wstring>{L"busiestWindow([a],4,2,[])", L"busiestWindow([b],1,6,[])"}));
 }
 
 TEST(AggregationCalculatorWholeSource, RefusesWhatItCannotRunBeforeReadingARow) {
