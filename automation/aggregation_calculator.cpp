@@ -7,9 +7,18 @@
 #include "automation/text_property.h"
 #include "automation/dispatch_aggregation_handler.h"
 #include "automation/handler_call_scope.h"
+#include "automation/script_run_notificator.h"
 #include "platform/oleaut/safe_array_vector.h"
+#include "platform/win32/interruption.h"
 
 namespace orvane {
+
+namespace {
+
+// A few milliseconds of rows: a Stop is heard at once, and asking costs nothing.
+constexpr std::int64_t kRowsBetweenStopChecks = 2048;
+
+}  // namespace
 
 struct CAggregationCalculator::Running {
   Running(ComPtr<Dispatch> handler_p, AggregationSettings settings)
@@ -83,11 +92,7 @@ void CAggregationCalculator::setDistinctColumns(Variant value) {
   distinctColumns_ = std::move(value);
 }
 
-void CAggregationCalculator::build() {
-  if (!handler_) {
-    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing rows to processRow",
-                   L"AggregationCalculator");
-  }
+AggregationSettings CAggregationCalculator::settings() const {
   AggregationSettings settings;
   settings.groupingColumns = columnNamesOf(groupingColumns_);
   settings.timeColumn = timeColumnName_.value_or(L"");
@@ -96,7 +101,15 @@ void CAggregationCalculator::build() {
   settings.intervalSeconds = timeInterval_;
   settings.samplingFraction = samplingFraction_;
   settings.holdoutFraction = holdoutFraction_;
-  running_ = std::make_unique<Running>(handler_, std::move(settings));
+  return settings;
+}
+
+void CAggregationCalculator::build() {
+  if (!handler_) {
+    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing rows to processRow",
+                   L"AggregationCalculator");
+  }
+  running_ = std::make_unique<Running>(handler_, settings());
 }
 
 std::int32_t CAggregationCalculator::processRow(Variant ds) {
@@ -110,6 +123,36 @@ std::int32_t CAggregationCalculator::processRow(Variant ds) {
   if (!object) return running_->engine.endOfData() ? 1 : 0;
   const HeldDataSource source(object.get());
   return running_->engine.processRow(*source) ? -1 : 0;
+}
+
+void CAggregationCalculator::processDataSource(Variant ds) {
+  if (callingHandler_) {
+    throw ComError(E_UNEXPECTED, L"processDataSource cannot be called from the calculator's own event handler",
+                   L"AggregationCalculator");
+  }
+  if (!handler_) {
+    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing a data source to processDataSource",
+                   L"AggregationCalculator");
+  }
+  const ComPtr<Dispatch> object = optionalObject(ds);
+  if (!object) {
+    throw ComError(E_INVALIDARG, L"processDataSource needs an open DataSource object", L"AggregationCalculator");
+  }
+  const HeldDataSource source(object.get());
+  DispatchBusiestWindowsReceiver receiver(handler_);
+  BusiestWindowsPass pass(settings(), receiver);
+  // The script cannot interrupt a loop of ours: it asks its own run, and the run of the thread.
+  const ScriptRunNotificator scriptRun(nullptr, handler_.get());
+  HandlerCallScope calling(callingHandler_);
+  for (std::int64_t rows = 1; !source->atEof(); source->moveNext(false), ++rows) {
+    if (rows % kRowsBetweenStopChecks == 0) {
+      throwIfInterruptionRequested();
+      if (scriptRun.isAborted())
+        throw ComError(E_ABORT, L"processDataSource was stopped with the script's run", L"AggregationCalculator");
+    }
+    pass.processRow(*source);
+  }
+  pass.endOfData();
 }
 
 }  // namespace orvane

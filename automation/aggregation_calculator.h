@@ -2,7 +2,9 @@
 // for scripts. A script sets the grouping columns, the time column, the interval and an event
 // handler, then hands it the rows of a DataSource object one at a time with processRow and
 // passes null at the end; the handler's groupInitiated, centerComplete(Ex) and groupComplete
-// are called by name.
+// are called by name. Or it hands it the whole DataSource object with processDataSource, which
+// reads the rows itself and calls the handler once or twice per group, never per row
+// (busiest_windows.h).
 //
 // The engine is built at the first processRow (from the properties as they are then) and
 // discarded, without any handler call, when groupingColumns, timeInterval, the percentages,
@@ -51,6 +53,17 @@ class CAggregationCalculator final : public AutomationObject<CAggregationCalcula
   // refused it. Null (EMPTY, NULL or a null object): ends the current group and gives 1 when
   // groupComplete answered true, else 0. Without a handler: ComError E_INVALIDARG.
   std::int32_t processRow(Variant ds);
+  // Reads the DataSource object from its current row to its end through an engine of its own,
+  // built from the properties as they are (the engine of processRow is left as it is), and
+  // tells the handler per group, by name: windowLimit(key) as the group begins, answered with
+  // the most rows a window of the group may hold (null or undefined, or no such method: no
+  // limit), and busiestWindow(key, peak, id, ids) as it ends (see BusiestWindowsPass).
+  // The rows read count in the thread's RowsReadScope (the stream counts them); a stop of the
+  // thread's work or of the handler's script run ends the reading within a few thousand rows
+  // with ComError E_ABORT. Without a handler: E_INVALIDARG; a handler without busiestWindow:
+  // DISP_E_UNKNOWNNAME; ds null or no DataSource object: E_INVALIDARG; all
+  // before a row is read. Called by the handler: E_UNEXPECTED.
+  void processDataSource(Variant ds);
   // The null text until set.
   Variant timeColumnName() const;
   void setTimeColumnName(Variant name);
@@ -65,6 +78,7 @@ class CAggregationCalculator final : public AutomationObject<CAggregationCalcula
 
  private:
   struct Running;
+  AggregationSettings settings() const;
   void build();
   void discardEngine();
 

@@ -134,7 +134,8 @@ struct AggregationCalculatorClass : AutomationClass {
         .method(L"processRow", 6, &T::processRow)
         .property(L"timeColumnName", 7, &T::timeColumnName, &T::setTimeColumnName)
         .property(L"primaryKey", 8, &T::primaryKey, &T::setPrimaryKey)
-        .property(L"distinctColumns", 9, &T::distinctColumns, &T::setDistinctColumns);
+        .property(L"distinctColumns", 9, &T::distinctColumns, &T::setDistinctColumns)
+        .method(L"processDataSource", 10, &T::processDataSource);
   }};
 
 struct StatCalculatorClass : AutomationClass {

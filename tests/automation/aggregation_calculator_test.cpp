@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/com/call_by_name.h"
+#include "tests/automation/aggregation_calculator_fixture.h"
 #include "tests/automation/inline_component.h"
 #include "tests/automation/script_fakes.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -30,17 +31,11 @@ SourceObject connections(const std::vector<std::tuple<const wchar_t*, double, in
 }
 
 struct Calculator {
-  ComPtr<CAggregationCalculator> object = makeCom<CAggregationCalculator>();
+  ComPtr<CAggregationCalculator> object = hostTimeIdCalculator();
   ComPtr<ScriptCallback> handler;
 
   explicit Calculator(const std::vector<std::wstring>& handlerMethods = kAllHandlerMethods)
       : handler(makeCom<ScriptCallback>(handlerMethods)) {
-    SafeArray columns = SafeArray::vector(1);
-    columns.data()[0] = Variant(L"host");
-    putProperty(*object, L"groupingColumns", Variant::fromArray(columns));
-    putProperty(*object, L"timeColumnName", Variant(L"time"));
-    putProperty(*object, L"primaryKey", Variant(L"id"));
-    putProperty(*object, L"timeInterval", Variant(10));
     putProperty(*object, L"eventHandler", objectValue(handler));
   }
   Variant row(const SourceObject& ds) {
