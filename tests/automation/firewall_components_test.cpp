@@ -268,6 +268,30 @@ TEST_F(FirewallComponents, PeriodicSearchRunsWithTheLengthOfMaxIntervalAndNotWhe
   }
 }
 
+// The periodic search counts its groups into a table of the connection's temporary database
+// for each run: the table goes when the run ends, also when it fails after making it (here:
+// classifying without the trained data), so the store's connection holds none of them after.
+TEST_F(FirewallComponents, ThePeriodicSearchLeavesNoTableOfItsOwnWhenItEndsOrFails) {
+  const auto known = beacon(L"10.0.0.3", L"192.0.2.123", 123, 30, 300);
+  useRows(known);
+  const auto ownTables = [this] { return query(L"select name from sqlite_temp_master where type = 'table'"); };
+  callMethod(*bind(kPeriodic), L"train");
+  EXPECT_EQ(ownTables(), std::vector<std::wstring>{}) << "after training";
+  const fs::path trained = store.scratch.path() / "Firewall" / toUtf8(L"fw3-periodic-" + kFirstCluster + L".xmldata");
+  const fs::path kept = trained.string() + ".kept";
+  fs::rename(trained, kept);
+  EXPECT_THROW(callMethod(*bind(kPeriodic), L"classify"), ComError);
+  EXPECT_EQ(ownTables(), std::vector<std::wstring>{}) << "after a classification that failed";
+  fs::rename(kept, trained);
+  auto rows = known;
+  for (const Connection& c : beacon(L"10.0.0.7", L"203.0.113.50", 443, 20, 300, 77)) rows.push_back(c);
+  useRows(rows);
+  callMethod(*bind(kPeriodic), L"classify");
+  EXPECT_EQ(flagged(L"Periodic sequences").size(), 20u) << "the beacon's calls";
+  callMethod(*bind(kPeriodic), L"classify");  // a second run on the same connection
+  EXPECT_EQ(ownTables(), std::vector<std::wstring>{}) << "after two classifications";
+}
+
 // Periodic sequences trained before inbound ones were found hold outbound ones alone: that data
 // still hides the monitor that calls the web server every minute, until the next training.
 TEST_F(FirewallComponents, PeriodicSequencesTrainedBeforeInboundOnesWereFoundStillHideThem) {
