@@ -16,10 +16,40 @@ RowsReadScope::RowsReadScope(Report report, std::chrono::steady_clock::duration 
   if (openScope != nullptr) return;
   openScope = this;
   active_ = true;
+  listenerBefore_ = listenToStatements(this);
 }
 
 RowsReadScope::~RowsReadScope() {
-  if (active_) openScope = nullptr;
+  if (!active_) return;
+  openScope = nullptr;
+  listenToStatements(listenerBefore_);
+}
+
+void RowsReadScope::statementRows(std::int64_t rows, std::chrono::steady_clock::time_point started) noexcept {
+  if (inStatement_) {
+    if (started != statementStarted_) return;
+    counts_.rows = rows;
+    reportWhenDue();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  // A statement shorter than half the interval is part of whatever pass is going on (a look-up
+  // while a script walks its rows), not a pass the user needs to hear of.
+  if (now - started < every_ / 2 || now - last_ < every_) return;
+  inStatement_ = true;
+  statementStarted_ = started;
+  streamRows_ = counts_.rows;
+  ++counts_.passes;
+  counts_.rows = rows;
+  report();
+}
+
+void RowsReadScope::statementEnded(std::int64_t rows, std::chrono::steady_clock::time_point started) noexcept {
+  if (!inStatement_ || started != statementStarted_) return;
+  counts_.rows = rows;
+  report();
+  inStatement_ = false;
+  counts_.rows = streamRows_;
 }
 
 void RowsReadScope::report() noexcept {

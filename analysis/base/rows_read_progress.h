@@ -7,6 +7,11 @@
 // (countPassStarted); the scope's report is called on the same thread with the counts, at
 // most once per interval and at the end of each pass. Without a scope nothing is counted.
 //
+// A statement that reads a whole table before its first row (the sort in front of a pass, a
+// grouping into a table, a ranking's update) counts as a pass of its own once it has worked for
+// half the interval (statement_progress.h): its rows read are reported as a stream's are, and at its
+// end; the count of a stream pass it interrupted goes on after it.
+//
 // Thread rules: a scope belongs to the thread that opened it and must close on it (a stack
 // object); its report runs on that thread. Scopes do not nest: an inner one is ignored.
 #pragma once
@@ -15,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/win32/statement_progress.h"
+
 namespace orvane {
 
 struct RowsRead {
@@ -22,13 +29,13 @@ struct RowsRead {
   std::int32_t passes = 0;  // passes begun, the current one included
 };
 
-class RowsReadScope {
+class RowsReadScope final : private StatementProgressListener {
  public:
   // report must not throw; what it throws is dropped. every: the least time between two
   // reports within a pass.
   using Report = std::function<void(const RowsRead&)>;
   RowsReadScope(Report report, std::chrono::steady_clock::duration every);
-  ~RowsReadScope();
+  ~RowsReadScope() override;
   RowsReadScope(const RowsReadScope&) = delete;
   RowsReadScope& operator=(const RowsReadScope&) = delete;
 
@@ -40,6 +47,8 @@ class RowsReadScope {
   friend void countPassEnded() noexcept;
   void report() noexcept;
   void reportWhenDue() noexcept;
+  void statementRows(std::int64_t rows, std::chrono::steady_clock::time_point started) noexcept override;
+  void statementEnded(std::int64_t rows, std::chrono::steady_clock::time_point started) noexcept override;
 
   Report report_;
   std::chrono::steady_clock::duration every_;
@@ -47,6 +56,11 @@ class RowsReadScope {
   RowsRead counts_;
   bool reportedThisCount_ = false;
   bool active_ = false;
+  StatementProgressListener* listenerBefore_ = nullptr;
+  // The statement told as a pass of its own, and the rows of the stream pass it interrupted.
+  bool inStatement_ = false;
+  std::chrono::steady_clock::time_point statementStarted_;
+  std::int64_t streamRows_ = 0;
 };
 
 // A stream of this thread moved to a row.

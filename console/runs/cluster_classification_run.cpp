@@ -1,5 +1,6 @@
 #include "console/runs/cluster_classification_run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "analysis/base/rows_read_progress.h"
@@ -68,8 +69,10 @@ constexpr std::chrono::seconds kSchemaProgressEvery{1};
 
 RowsReadScope::Report schemaProgressLines(RunNotificator& notificator, const std::wstring& file, std::int64_t events) {
   return [&notificator, file, events](const RowsRead& read) {
+    // A statement's pass also counts the rows it reads of the smaller tables beside the events.
+    const std::int64_t rows = std::min(read.rows, events);
     notificator.notify(
-        fromQString(toQString(run_text::kSchemaRowsRead).arg(toQString(file)).arg(read.rows).arg(events).arg(read.passes)),
+        fromQString(toQString(run_text::kSchemaRowsRead).arg(toQString(file)).arg(rows).arg(events).arg(read.passes)),
         LineKind::Progress);
   };
 }

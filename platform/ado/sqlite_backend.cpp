@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/win32/file_ops.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/interruption.h"
+#include "platform/win32/statement_progress.h"
 
 namespace orvane::ado {
 namespace {
@@ -79,9 +81,48 @@ void throwIfInterrupted(sqlite3* db) {
   if ((sqlite3_errcode(db) & 0xff) == SQLITE_INTERRUPT) throwIfInterruptionRequested();
 }
 
+// The statement this thread is working through before its first row (a sort, a grouping, an
+// insert or update from a select), told to the thread's progress listener as it reads.
+struct StatementAtWork {
+  sqlite3_stmt* stmt = nullptr;
+  std::chrono::steady_clock::time_point started;
+};
+thread_local StatementAtWork statementAtWork;
+
+// The rows a statement has read of its tables so far: its steps through whole tables, which
+// is where a sort or grouping of the events spends its time. A scan's first row is reached by
+// its start, not by a step.
+std::int64_t rowsReadBy(sqlite3_stmt* stmt) {
+  const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+  return steps > 0 ? std::int64_t{steps} + 1 : 0;
+}
+
+// Marks a statement's work up to its first row (or its end) for the progress listener.
+class WorkingOn {
+ public:
+  explicit WorkingOn(sqlite3_stmt* stmt) noexcept : before_(statementAtWork) {
+    if (statementListener() != nullptr) statementAtWork = {stmt, std::chrono::steady_clock::now()};
+  }
+  ~WorkingOn() {
+    const StatementAtWork done = statementAtWork;
+    statementAtWork = before_;
+    StatementProgressListener* listener = statementListener();
+    if (listener != nullptr && done.stmt != nullptr) listener->statementEnded(rowsReadBy(done.stmt), done.started);
+  }
+  WorkingOn(const WorkingOn&) = delete;
+  WorkingOn& operator=(const WorkingOn&) = delete;
+
+ private:
+  StatementAtWork before_;
+};
+
 // Asked by SQLite every few thousand virtual-machine steps: a recursive query may never end
-// on its own.
-int progressHandler(void*) { return interruptionRequested() ? 1 : 0; }
+// on its own; a long sort tells how far it has read.
+int progressHandler(void*) {
+  if (StatementProgressListener* listener = statementListener(); listener != nullptr && statementAtWork.stmt != nullptr)
+    listener->statementRows(rowsReadBy(statementAtWork.stmt), statementAtWork.started);
+  return interruptionRequested() ? 1 : 0;
+}
 
 constexpr int kStepsBetweenInterruptionChecks = 4096;
 
@@ -119,6 +160,7 @@ class SqliteCursor final : public RowCursor {
   // constructor throws); a kept one (the back end's, reused) is only reset.
   SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, bool owned = true) : db_(db), stmt_(stmt), owned_(owned) {
     try {
+      const WorkingOn working(stmt_);
       step();
     } catch (...) {
       release();
@@ -422,7 +464,11 @@ std::unique_ptr<RowCursor> SqliteBackend::runStatements(const std::wstring& sql,
       if (affected) *affected = 0;
       return std::make_unique<SqliteCursor>(db_, stmt);
     }
-    const int rc = sqlite3_step(stmt);
+    int rc;
+    {
+      const WorkingOn working(stmt);
+      rc = sqlite3_step(stmt);
+    }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail({});
     changed += sqlite3_changes64(db_);
