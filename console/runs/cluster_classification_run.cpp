@@ -63,9 +63,9 @@ std::vector<std::wstring> schemasFrom(const CustomSchemaMap& schemas, std::size_
   return names;
 }
 
-// A schema's step says how far it has read the stored events at least this often: its passes
-// over millions of events take minutes.
-constexpr std::chrono::seconds kSchemaProgressEvery{1};
+// The classification and each schema's step say how far they have got at least this often:
+// over millions of events each takes minutes.
+constexpr std::chrono::seconds kProgressLineEvery{1};
 
 RowsReadScope::Report schemaProgressLines(RunNotificator& notificator, const std::wstring& file, std::int64_t events) {
   return [&notificator, file, events](const RowsRead& read) {
@@ -122,7 +122,7 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
       left.notRun.erase(left.notRun.begin());
       left.running = file;
       try {
-        const RowsReadScope counting(schemaProgressLines(notificator, file, store.count), kSchemaProgressEvery);
+        const RowsReadScope counting(schemaProgressLines(notificator, file, store.count), kProgressLineEvery);
         listSchemaNote(notificator, callMethod(*schema, L"classify"));
         store.flush();
       } catch (const ComError&) {
@@ -260,6 +260,13 @@ ClusterClassificationRunResult classifyReportCluster(const ClusterClassification
   options.precedents = &precedents;
   options.rules = &rules;
   options.stop = &notificator;
+  // A day of millions of events takes a minute to classify: the step says how far it has got.
+  options.progress = [&notificator, told = std::chrono::steady_clock::now()](std::int64_t events) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - told < kProgressLineEvery) return;
+    told = now;
+    notificator.notify(fromQString(toQString(run_text::kEventsClassified).arg(events)), LineKind::Progress);
+  };
 
   auto results = std::make_shared<ClusterClassificationResults>(run.report, model, settings.columns, singleEvent);
   bool nothingRated = false;

@@ -147,6 +147,7 @@ const wchar_t* const kLearningFromEvents = L"Learning from %1 events";
 const wchar_t* const kCopyingForSchemas = L"Copying the training events for the analysis schemas";
 const wchar_t* const kTrainingSchema = L"Training analysis schema %1";
 const wchar_t* const kClassifyingEvents = L"Reading and classifying the events";
+const wchar_t* const kEventsClassified = L"%1 events read and classified";
 const wchar_t* const kRunningSchema = L"Running analysis schema %1";
 const wchar_t* const kSchemaRowsRead = L"%1: %2 of the %3 events read (pass %4)";
 const wchar_t* const kChoosingLeastTypical = L"Choosing the least typical events";

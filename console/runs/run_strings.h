@@ -172,6 +172,8 @@ extern const wchar_t* const kLearningFromEvents;
 extern const wchar_t* const kCopyingForSchemas;
 extern const wchar_t* const kTrainingSchema;
 extern const wchar_t* const kClassifyingEvents;
+// How far the reading and classifying has got, once a second: %1 the events classified so far.
+extern const wchar_t* const kEventsClassified;
 extern const wchar_t* const kRunningSchema;
 // How far a running schema has read the stored events: its file, the rows of the pass read, the
 // events stored, the pass.
