@@ -415,7 +415,11 @@ void BM_FirewallAnalyze(benchmark::State& state) {
   fs::remove(day, ignored);
   const Findings found(scene.resultsDatabase(), scene.mainTable());
   print(lines, rows, found);
-  if (rows.size() != 1 || !rows[0].successful) state.SkipWithError("the Analyze did not complete");
+  // A schema that fails leaves the run's other figures standing: they are kept, and the run is
+  // marked as not completed (the Status row above says why).
+  const bool completed = rows.size() == 1 && rows[0].successful;
+  if (!completed) std::printf("THE ANALYZE DID NOT COMPLETE\n\n");
+  state.counters["completed"] = completed ? 1 : 0;
 
   double wholePeak = 0, classifySeconds = 0;
   for (const Stage& s : lines.stages()) {
