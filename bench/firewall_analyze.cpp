@@ -63,6 +63,7 @@
 #include "platform/ado/connection.h"
 #include "platform/ado/connection_string.h"
 #include "platform/ado/recordset.h"
+#include "platform/oleaut/com_error.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/oleaut/utf8.h"
 
@@ -387,7 +388,7 @@ struct FirewallScene {
   ClassificationPtr report;
 };
 
-void BM_FirewallAnalyze(benchmark::State& state) {
+void analyzeDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
   FirewallScene scene;
   const Clock::time_point trainingStart = Clock::now();
@@ -437,6 +438,15 @@ void BM_FirewallAnalyze(benchmark::State& state) {
   state.counters["events"] = static_cast<double>(found.events);
   state.counters["findings"] = static_cast<double>(found.findings);
   state.counters["flagged_events"] = static_cast<double>(found.flagged);
+}
+void BM_FirewallAnalyze(benchmark::State& state) {
+  try {
+    analyzeDay(state);
+  } catch (const ComError& failure) {
+    state.SkipWithError(toUtf8(failure.description()).c_str());
+  } catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+  }
 }
 BENCHMARK(BM_FirewallAnalyze)->ArgName("connections")->Arg(100000)->Arg(2000000)->Arg(25000000)->Iterations(1)
     ->Unit(benchmark::kSecond)->UseRealTime();
