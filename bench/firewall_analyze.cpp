@@ -129,9 +129,9 @@ class StageLines final : public RunNotificator {
   // The run has returned: the stage open now ends (after a last schema, the publication).
   void end() {
     const Stage last = close();
-    if (schema_) stages_.push_back(*schema_);
+    if (schema_) keep(*schema_);
     schema_.reset();
-    stages_.push_back(last);
+    keep(last);
   }
   // A schema's classify call returned: its step ends here unless another step line follows,
   // in which case what came between (its findings committed, the next schema bound) is its
@@ -175,12 +175,20 @@ class StageLines final : public RunNotificator {
       schema_->cpu += before.cpu;
       schema_->peak = std::max(schema_->peak, before.peak);
       schema_->lineGap = std::max(schema_->lineGap, before.lineGap);
-      stages_.push_back(*schema_);
+      keep(*schema_);
       schema_.reset();
     } else {
-      stages_.push_back(before);
+      keep(before);
     }
     open(name);
+  }
+  // A stage ended: printed at once, so that a day whose run takes long (or is cut) shows the
+  // stages it has passed.
+  void keep(const Stage& stage) {
+    stages_.push_back(stage);
+    std::printf("stage %s ended: %.2f s, %.2f CPU s, peak %.1f MB, longest wait for a line %.2f s\n",
+                stage.name.c_str(), stage.seconds, stage.cpu, stage.peak, stage.lineGap);
+    std::fflush(stdout);
   }
   void open(const std::string& name) {
     current_ = {};
