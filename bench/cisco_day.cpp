@@ -13,7 +13,6 @@
 // firewall's day of 25 000 000 connections; BM_TableDay classifies and stores a day of rows of
 // a 40-column database table.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +41,7 @@
 #include "analysis/store/xml_serializer.h"
 #include "analysis/engine/data_compiler.h"
 #include "analysis/engine/row_coding_pool.h"
+#include "bench/cisco_day_log.h"
 #include "bench/cpu_time.h"
 #include "bench/event_table.h"
 #include "bench/model_column.h"
@@ -56,71 +56,8 @@ using bench::peakMegabytes;
 using bench::resetPeak;
 const auto column = bench::modelColumn;
 
-constexpr int kOpenConnections = 3000;
 constexpr int kTrainingConnections = 4000;
-
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-bench-day-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path file(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-Folder& folder() {
-  static Folder instance;
-  return instance;
-}
-
-std::string stamp(std::int64_t second) {
-  char text[48];
-  std::snprintf(text, sizeof text, "<166>Dec 29 2009 %02d:%02d:%02d: ", static_cast<int>(second / 3600 % 24),
-                static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
-  return text;
-}
-
-// connections connections over one day: web, secure web and name lookups from a few hundred
-// inside hosts, each torn down kOpenConnections connections after it was built.
-fs::path dayLog(std::int64_t connections, unsigned seed) {
-  const fs::path path = folder().file("day-" + std::to_string(connections) + "-" + std::to_string(seed) + ".log");
-  if (fs::exists(path)) return path;
-  std::ofstream out(path, std::ios::binary);
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 300.0);
-  static const char* const protocols[] = {"TCP", "TCP", "UDP"};
-  static const int ports[] = {80, 443, 53};
-  static const int bytes[] = {4000, 12000, 300};
-  auto address = [](std::int64_t i) {
-    return "10.1." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1);
-  };
-  auto teardown = [&](std::int64_t c, std::int64_t second) {
-    const int kind = static_cast<int>(c % 3);
-    out << stamp(second) << "%ASA-6-30201" << (kind == 2 ? "6" : "4") << ": Teardown " << protocols[kind]
-        << " connection " << c << " for outside:192.0.2." << (c % 40) << "/" << ports[kind] << " to inside:"
-        << address(c % 700) << "/" << (1024 + c % 60000) << " duration 0:00:" << (10 + c % 50) << " bytes "
-        << static_cast<long>(std::max(0.0, bytes[kind] + noise(rng))) << (kind == 2 ? "\n" : " TCP FINs\n");
-  };
-  for (std::int64_t c = 0; c < connections + kOpenConnections; ++c) {
-    const std::int64_t second = c * 86400 / (connections + kOpenConnections);
-    if (c < connections) {
-      const int kind = static_cast<int>(c % 3);
-      out << stamp(second) << "%ASA-6-30201" << (kind == 2 ? "5" : "3") << ": Built outbound " << protocols[kind]
-          << " connection " << c << " for outside:192.0.2." << (c % 40) << "/" << ports[kind] << " (192.0.2."
-          << (c % 40) << "/" << ports[kind] << ") to inside:" << address(c % 700) << "/" << (1024 + c % 60000)
-          << " (198.51.100.1/" << (1024 + c % 60000) << ")\n";
-    }
-    if (c >= kOpenConnections) teardown(c - kOpenConnections, second);
-  }
-  return path;
-}
+using bench::ciscoDayLog;
 
 // The day's log as the console's run of a report opens it: through the source factory, with
 // the report's filter (a report with the default settings has none) and no row limit, so every
@@ -157,7 +94,7 @@ struct Baseline {
     settings.training.maxOptimizationPrecision = 0.001f;
     settings.training.samplingPercentage = 1.0f;
     settings.training.holdoutPercentage = 0.0f;
-    XmlSerializer document(fromUtf8(folder().file("baseline.xml").string()), true, false);
+    XmlSerializer document(fromUtf8(bench::logFolder().file("baseline.xml").string()), true, false);
     trained = trainCluster(training, document, options);
   }
   // Classifies the whole source into the collection as the console's run of a report with the
@@ -195,7 +132,7 @@ std::int64_t storeAll(const Baseline& baseline, DataSource& source) {
   source.fieldDescriptors(fields);
   const RawColumnSet raw = classificationStoreColumns(fields, baseline.columns(), ClusterClassificationOptions{});
   // As the console's run: beside the results, put over them at the end.
-  UnfinishedResults unfinished(folder().file("cluster-day.mdb").wstring());
+  UnfinishedResults unfinished(bench::logFolder().file("cluster-day.mdb").wstring());
   std::int64_t classified = 0;
   {
     ClassifiedEventsInJetDB store({.databasePath = unfinished.path(),
@@ -274,9 +211,9 @@ struct DayStages {
 
 void BM_CiscoDay(benchmark::State& state) {
   const std::int64_t connections = state.range(0);
-  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
+  Baseline baseline(ciscoColumns(), *openDay(ciscoDayLog(kTrainingConnections, 1)));
   baseline.threads = static_cast<unsigned>(state.range(1));
-  const fs::path day = dayLog(connections, 2);
+  const fs::path day = ciscoDayLog(connections, 2);
   DayStages stages;
   for (auto _ : state) {
     stages.read([&] {
@@ -305,8 +242,8 @@ BENCHMARK(BM_CiscoDay)->ArgNames({"connections", "threads"})->Args({200000, 0})-
 // A busy firewall's whole day, 25 000 000 connections: only the whole job, timed once. Its log
 // (about 7 GB) is written to the temporary folder first and removed afterwards.
 void BM_CiscoDayWholeJob(benchmark::State& state) {
-  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
-  const fs::path day = dayLog(state.range(0), 2);
+  Baseline baseline(ciscoColumns(), *openDay(ciscoDayLog(kTrainingConnections, 1)));
+  const fs::path day = ciscoDayLog(state.range(0), 2);
   DayStages stages;
   for (auto _ : state) stages.store([&] { return storeAll(baseline, *openDay(day)); });
   std::error_code ignored;
@@ -375,8 +312,8 @@ std::int64_t compileDay(const Baseline& baseline, DataSource& source, RowCodingP
 }
 
 void BM_CiscoDayCores(benchmark::State& state) {
-  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
-  const fs::path day = dayLog(state.range(0), 2);
+  Baseline baseline(ciscoColumns(), *openDay(ciscoDayLog(kTrainingConnections, 1)));
+  const fs::path day = ciscoDayLog(state.range(0), 2);
   CoreStage compileOne, compilePool, classifyOne, classifyAll, jobOne, jobAll;
   auto classify = [&](unsigned threads) {
     baseline.threads = threads;
@@ -414,8 +351,8 @@ BENCHMARK(BM_CiscoDayCores)->ArgName("connections")->Arg(500000)->Iterations(1)-
 // The compile stage alone, for profiles: threads 1 compiles on the calling thread, more on the
 // coding pool with that many threads.
 void BM_CiscoDayCompile(benchmark::State& state) {
-  Baseline baseline(ciscoColumns(), *openDay(dayLog(kTrainingConnections, 1)));
-  const fs::path day = dayLog(state.range(0), 2);
+  Baseline baseline(ciscoColumns(), *openDay(ciscoDayLog(kTrainingConnections, 1)));
+  const fs::path day = ciscoDayLog(state.range(0), 2);
   const auto threads = static_cast<unsigned>(state.range(1));
   CoreStage compile;
   for (auto _ : state) {
