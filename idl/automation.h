@@ -135,7 +135,8 @@ struct AggregationCalculatorClass : AutomationClass {
         .property(L"timeColumnName", 7, &T::timeColumnName, &T::setTimeColumnName)
         .property(L"primaryKey", 8, &T::primaryKey, &T::setPrimaryKey)
         .property(L"distinctColumns", 9, &T::distinctColumns, &T::setDistinctColumns)
-        .method(L"processDataSource", 10, &T::processDataSource);
+        .method(L"processDataSource", 10, &T::processDataSource)
+        .method(L"processDenseWindows", 11, &T::processDenseWindows);
   }};
 
 struct StatCalculatorClass : AutomationClass {
