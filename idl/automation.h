@@ -188,7 +188,8 @@ struct SlowScanRecognizerClass : AutomationClass {
         .property(L"dumperCallback", 7, &T::dumperCallback, &T::setDumperCallback)
         .method(L"processRow", 8, &T::processRow)
         .property(L"samplingPercentage", 9, &T::samplingPercentage, &T::setSamplingPercentage)
-        .property(L"holdoutPercentage", 10, &T::holdoutPercentage, &T::setHoldoutPercentage);
+        .property(L"holdoutPercentage", 10, &T::holdoutPercentage, &T::setHoldoutPercentage)
+        .method(L"processDataSource", 11, &T::processDataSource);
   }};
 
 struct DT05102006Class : AutomationClass {
