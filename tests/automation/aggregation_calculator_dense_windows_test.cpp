@@ -171,16 +171,12 @@ TEST(AggregationCalculatorDenseWindows, TellsTheSameRowsAsThePerRowProtocol) {
       {"long groups of bursts", long_, 6},
   };
   ScratchFolder folder;
-  ScriptHostContext context;
-  context.allowedRoots = {folder.wide()};
-  ComPtr<ScriptComponent> perRow = bindInlineComponent(folder.path(), "per_row", std::string(kShared) + kPerRow, context);
-  ComPtr<ScriptComponent> whole =
-      bindInlineComponent(folder.path(), "whole_source", std::string(kShared) + kWholeSource, context);
+  const InlinePair scripts = bindInlinePair(folder, kShared, kPerRow, kWholeSource);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Variant expected = callMethod(*perRow, L"run", {objectValue(calculator(c.distinct, c.sampling)),
+    const Variant expected = callMethod(*scripts.perRow, L"run", {objectValue(calculator(c.distinct, c.sampling)),
                                                           objectValue(probes(c.rows)), Variant(c.floor)});
-    const Variant told = callMethod(*whole, L"run", {objectValue(calculator(c.distinct, c.sampling)),
+    const Variant told = callMethod(*scripts.wholeSource, L"run", {objectValue(calculator(c.distinct, c.sampling)),
                                                      objectValue(probes(c.rows)), Variant(c.floor)});
     EXPECT_EQ(toText(told), toText(expected));
     if (c.rows.empty() || c.floor > 6) {

@@ -136,17 +136,13 @@ TEST(SlowScanRecognizerWholeSource, TellsTheSameScansAndProbesAsThePerRowProtoco
       {"a scan told while its scanner's rows go on", toldEarly, {}},
   };
   ScratchFolder folder;
-  ScriptHostContext context;
-  context.allowedRoots = {folder.wide()};
-  ComPtr<ScriptComponent> perRow = bindInlineComponent(folder.path(), "per_row", std::string(kShared) + kPerRow, context);
-  ComPtr<ScriptComponent> whole =
-      bindInlineComponent(folder.path(), "whole_source", std::string(kShared) + kWholeSource, context);
+  const InlinePair scripts = bindInlinePair(folder, kShared, kPerRow, kWholeSource);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Variant expected = callMethod(
-        *perRow, L"run", {objectValue(makeCom<CSlowScanRecognizer>()), objectValue(probes(c.rows)), texts(c.passed)});
+        *scripts.perRow, L"run", {objectValue(makeCom<CSlowScanRecognizer>()), objectValue(probes(c.rows)), texts(c.passed)});
     const Variant told = callMethod(
-        *whole, L"run", {objectValue(makeCom<CSlowScanRecognizer>()), objectValue(probes(c.rows)), texts(c.passed)});
+        *scripts.wholeSource, L"run", {objectValue(makeCom<CSlowScanRecognizer>()), objectValue(probes(c.rows)), texts(c.passed)});
     EXPECT_EQ(toText(told), toText(expected));
     if (c.rows.empty() || c.rows.front().scanner == std::wstring(L"q")) {
       EXPECT_EQ(toText(told), L"");
