@@ -125,34 +125,52 @@ std::int32_t CAggregationCalculator::processRow(Variant ds) {
   return running_->engine.processRow(*source) ? -1 : 0;
 }
 
-void CAggregationCalculator::processDataSource(Variant ds) {
+ComPtr<Dispatch> CAggregationCalculator::wholeSourceOf(const Variant& ds, const wchar_t* pass) const {
   if (callingHandler_) {
-    throw ComError(E_UNEXPECTED, L"processDataSource cannot be called from the calculator's own event handler",
+    throw ComError(E_UNEXPECTED, std::wstring(pass) + L" cannot be called from the calculator's own event handler",
                    L"AggregationCalculator");
   }
   if (!handler_) {
-    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing a data source to processDataSource",
+    throw ComError(E_INVALIDARG, L"Set an eventHandler before passing a data source to " + std::wstring(pass),
                    L"AggregationCalculator");
   }
-  const ComPtr<Dispatch> object = optionalObject(ds);
+  ComPtr<Dispatch> object = optionalObject(ds);
   if (!object) {
-    throw ComError(E_INVALIDARG, L"processDataSource needs an open DataSource object", L"AggregationCalculator");
+    throw ComError(E_INVALIDARG, std::wstring(pass) + L" needs an open DataSource object", L"AggregationCalculator");
   }
-  const HeldDataSource source(object.get());
-  DispatchBusiestWindowsReceiver receiver(handler_);
-  BusiestWindowsPass pass(settings(), receiver);
+  return object;
+}
+
+template <class Pass>
+void CAggregationCalculator::readToEnd(DataSource& source, Pass& pass, const wchar_t* name) {
   // The script cannot interrupt a loop of ours: it asks its own run, and the run of the thread.
   const ScriptRunNotificator scriptRun(nullptr, handler_.get());
   HandlerCallScope calling(callingHandler_);
-  for (std::int64_t rows = 1; !source->atEof(); source->moveNext(false), ++rows) {
+  for (std::int64_t rows = 1; !source.atEof(); source.moveNext(false), ++rows) {
     if (rows % kRowsBetweenStopChecks == 0) {
       throwIfInterruptionRequested();
       if (scriptRun.isAborted())
-        throw ComError(E_ABORT, L"processDataSource was stopped with the script's run", L"AggregationCalculator");
+        throw ComError(E_ABORT, std::wstring(name) + L" was stopped with the script's run", L"AggregationCalculator");
     }
-    pass.processRow(*source);
+    pass.processRow(source);
   }
   pass.endOfData();
+}
+
+void CAggregationCalculator::processDataSource(Variant ds) {
+  const ComPtr<Dispatch> object = wholeSourceOf(ds, L"processDataSource");
+  const HeldDataSource source(object.get());
+  DispatchBusiestWindowsReceiver receiver(handler_);
+  BusiestWindowsPass pass(settings(), receiver);
+  readToEnd(*source, pass, L"processDataSource");
+}
+
+void CAggregationCalculator::processDenseWindows(Variant ds, double floor) {
+  const ComPtr<Dispatch> object = wholeSourceOf(ds, L"processDenseWindows");
+  const HeldDataSource source(object.get());
+  DispatchDenseWindowsReceiver receiver(handler_);
+  DenseWindowsPass pass(settings(), floor, receiver);
+  readToEnd(*source, pass, L"processDenseWindows");
 }
 
 }  // namespace orvane

@@ -4,7 +4,8 @@
 // passes null at the end; the handler's groupInitiated, centerComplete(Ex) and groupComplete
 // are called by name. Or it hands it the whole DataSource object with processDataSource, which
 // reads the rows itself and calls the handler once or twice per group, never per row
-// (busiest_windows.h).
+// (busiest_windows.h), or with processDenseWindows, which calls it once per group near a dense
+// window (dense_windows.h).
 //
 // The engine is built at the first processRow (from the properties as they are then) and
 // discarded, without any handler call, when groupingColumns, timeInterval, the percentages,
@@ -64,6 +65,13 @@ class CAggregationCalculator final : public AutomationObject<CAggregationCalcula
   // DISP_E_UNKNOWNNAME; ds null or no DataSource object: E_INVALIDARG; all
   // before a row is read. Called by the handler: E_UNEXPECTED.
   void processDataSource(Variant ds);
+  // Reads the DataSource object from its current row to its end as processDataSource does (its
+  // own engine, the rows counted, a stop heard, the same refusals before a row is read) and
+  // tells the handler, by name, denseRows(key, ids, seconds, values) once for each group that
+  // has rows within half the interval of a centre whose window counts at least floor (see
+  // DenseWindowsPass), never for another group. A handler without denseRows:
+  // DISP_E_UNKNOWNNAME.
+  void processDenseWindows(Variant ds, double floor);
   // The null text until set.
   Variant timeColumnName() const;
   void setTimeColumnName(Variant name);
@@ -81,6 +89,11 @@ class CAggregationCalculator final : public AutomationObject<CAggregationCalcula
   AggregationSettings settings() const;
   void build();
   void discardEngine();
+  // What both whole-source passes check before they read a row; the source held.
+  ComPtr<Dispatch> wholeSourceOf(const Variant& ds, const wchar_t* pass) const;
+  // Feeds pass.processRow every row from the source's current one, then pass.endOfData.
+  template <class Pass>
+  void readToEnd(DataSource& source, Pass& pass, const wchar_t* name);
 
   Variant groupingColumns_;
   std::int32_t timeInterval_ = 60;

@@ -29,12 +29,14 @@ bool DispatchAggregationHandler::centerCompleteEx(const Variant& id, const Varia
 
 namespace {
 
-NamedMember requiredBusiestWindow(const ComPtr<Dispatch>& handler) {
+// The handler's method a whole-source pass cannot run without; its absence said in words.
+NamedMember requiredMember(const ComPtr<Dispatch>& handler, const wchar_t* name, const wchar_t* pass) {
   try {
-    return NamedMember(handler, L"busiestWindow");
+    return NamedMember(handler, name);
   } catch (const ComError& e) {
     if (e.hr() != DISP_E_UNKNOWNNAME) throw;
-    throw ComError(DISP_E_UNKNOWNNAME, L"processDataSource needs an eventHandler with a busiestWindow method",
+    throw ComError(DISP_E_UNKNOWNNAME,
+                   std::wstring(pass) + L" needs an eventHandler with a " + name + L" method",
                    L"AggregationCalculator");
   }
 }
@@ -42,7 +44,7 @@ NamedMember requiredBusiestWindow(const ComPtr<Dispatch>& handler) {
 }  // namespace
 
 DispatchBusiestWindowsReceiver::DispatchBusiestWindowsReceiver(ComPtr<Dispatch> handler)
-    : windowLimit_(handler, L"windowLimit", kOptional), busiestWindow_(requiredBusiestWindow(handler)) {}
+    : windowLimit_(handler, L"windowLimit", kOptional), busiestWindow_(requiredMember(handler, L"busiestWindow", L"processDataSource")) {}
 
 std::optional<double> DispatchBusiestWindowsReceiver::windowLimit(const Variant& key) {
   if (!windowLimit_.exists()) return std::nullopt;
@@ -54,6 +56,14 @@ std::optional<double> DispatchBusiestWindowsReceiver::windowLimit(const Variant&
 void DispatchBusiestWindowsReceiver::busiestWindow(const Variant& key, std::int32_t peak, const Variant& id,
                                                    const std::vector<Variant>& beyond) {
   busiestWindow_.call({key, Variant(peak), id, variantArrayOf(beyond)});
+}
+
+DispatchDenseWindowsReceiver::DispatchDenseWindowsReceiver(ComPtr<Dispatch> handler)
+    : denseRows_(requiredMember(handler, L"denseRows", L"processDenseWindows")) {}
+
+void DispatchDenseWindowsReceiver::denseRows(const Variant& key, const std::vector<Variant>& ids,
+                                             const std::vector<Variant>& seconds, const std::vector<Variant>& values) {
+  denseRows_.call({key, variantArrayOf(ids), variantArrayOf(seconds), variantArrayOf(values)});
 }
 
 }  // namespace orvane

@@ -1,7 +1,8 @@
 // The event handler of an AggregationCalculator as a script gives it: an object whose methods
 // are called by name, their identifiers looked up once. For processRow: groupInitiated,
 // centerComplete and groupComplete (required) and centerCompleteEx (optional); for
-// processDataSource: busiestWindow (required) and windowLimit (optional).
+// processDataSource: busiestWindow (required) and windowLimit (optional); for
+// processDenseWindows: denseRows (required).
 //
 // Each answer of the processRow protocol is read as a truth value (EMPTY is false); a failing
 // call, or an answer that cannot be converted, throws the ComError of the call or conversion.
@@ -10,6 +11,7 @@
 
 #include "analysis/streams/aggregation_engine.h"
 #include "analysis/streams/busiest_windows.h"
+#include "analysis/streams/dense_windows.h"
 #include "platform/com/call_by_name.h"
 
 namespace orvane {
@@ -50,6 +52,20 @@ class DispatchBusiestWindowsReceiver final : public BusiestWindowsReceiver {
  private:
   NamedMember windowLimit_;
   NamedMember busiestWindow_;
+};
+
+class DispatchDenseWindowsReceiver final : public DenseWindowsReceiver {
+ public:
+  // Looks denseRows up: without it, ComError DISP_E_UNKNOWNNAME saying what
+  // processDenseWindows needs.
+  explicit DispatchDenseWindowsReceiver(ComPtr<Dispatch> handler);
+
+  // denseRows(key, ids, seconds, values): three arrays of VARIANT from 0; the answer is ignored.
+  void denseRows(const Variant& key, const std::vector<Variant>& ids, const std::vector<Variant>& seconds,
+                 const std::vector<Variant>& values) override;
+
+ private:
+  NamedMember denseRows_;
 };
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 // SlowScanRecognizer: the slow-scan engine (smeared_recognizer.h) as an automation object for
 // scripts. The script names the time, record id, port and address columns, passes the rows of a
 // DataSource object one at a time with processRow and null at the end to flush, and receives
-// each scan through dumpEvent(record ids, description) of its callback object.
+// each scan through dumpEvent(record ids, description) of its callback object. Or it hands
+// over the whole DataSource object with processDataSource, which reads the rows itself, one
+// scanner's rows after another's, and calls the script per scan and per scanner with scans,
+// never per row.
 //
 // The engine is made and bound to the columns of the first source at the first row, with the
 // column names, history seconds and fractions as they are then; minChainLength is read whenever
@@ -60,6 +63,21 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
   // DataSource with an open source is ComError E_INVALIDARG; a column missing from the first
   // source gives E_FAIL and leaves the object without an engine.
   Variant processRow(Variant ds);
+  // Reads the DataSource object from its current row to its end. Its rows come scanner by
+  // scanner: consecutive rows with the same text in scannerColumn (compared exactly) are one
+  // scanner's probes. Each row whose passColumn value, as text, is one of passValues (an array,
+  // or EMPTY/NULL for none) is a probe the recognizer is not offered; every other row is
+  // processed as processRow would. As a scanner's rows end the recognizer is flushed (its
+  // scans told through dumpEvent), and when it told any, the callback's
+  // scannerDone(scanner, ids, seconds, addresses, ports) is called with all of the scanner's
+  // probes in the order of the rows: the record ids, the times in seconds rounded to the
+  // millisecond (window_time.h), and the values of the address and port columns.
+  // The rows read count in the thread's RowsReadScope; a stop of the thread's work or of the
+  // callback's script run ends the reading within a few thousand rows with ComError E_ABORT.
+  // Before a row is read: without a callback, or ds no DataSource object, E_INVALIDARG; a
+  // callback without scannerDone, DISP_E_UNKNOWNNAME. Called from dumpEvent or scannerDone:
+  // E_UNEXPECTED. A column missing from the source: E_FAIL.
+  void processDataSource(Variant ds, Variant scannerColumn, Variant passColumn, Variant passValues);
 
   bool hasEngine() const noexcept { return engine_ != nullptr; }
 
@@ -67,6 +85,8 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
   bool should_dump(const smeared_chain& chain, const smeared_pattern& pattern) override;
   bool dump(const smeared_chain& chain, const smeared_pattern& pattern) override;
   void refuseWhileDumping(const wchar_t* what) const;
+  // The engine, made and bound to source at the first row.
+  void ensureEngine(const DataSource& source);
 
   SlowScanSettings settings_;
   std::int32_t minChainLength_ = 3;
@@ -76,6 +96,7 @@ class CSlowScanRecognizer final : public AutomationObject<CSlowScanRecognizer, i
   NamedMember dumpEvent_;
   std::unique_ptr<smeared_recognizer> engine_;
   bool dumping_ = false;
+  std::int64_t dumped_ = 0;  // scans told through dumpEvent
 };
 
 // A VT_ARRAY | VT_VARIANT value of 32-bit integers, one dimension from 0.

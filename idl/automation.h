@@ -135,7 +135,8 @@ struct AggregationCalculatorClass : AutomationClass {
         .property(L"timeColumnName", 7, &T::timeColumnName, &T::setTimeColumnName)
         .property(L"primaryKey", 8, &T::primaryKey, &T::setPrimaryKey)
         .property(L"distinctColumns", 9, &T::distinctColumns, &T::setDistinctColumns)
-        .method(L"processDataSource", 10, &T::processDataSource);
+        .method(L"processDataSource", 10, &T::processDataSource)
+        .method(L"processDenseWindows", 11, &T::processDenseWindows);
   }};
 
 struct StatCalculatorClass : AutomationClass {
@@ -187,7 +188,8 @@ struct SlowScanRecognizerClass : AutomationClass {
         .property(L"dumperCallback", 7, &T::dumperCallback, &T::setDumperCallback)
         .method(L"processRow", 8, &T::processRow)
         .property(L"samplingPercentage", 9, &T::samplingPercentage, &T::setSamplingPercentage)
-        .property(L"holdoutPercentage", 10, &T::holdoutPercentage, &T::setHoldoutPercentage);
+        .property(L"holdoutPercentage", 10, &T::holdoutPercentage, &T::setHoldoutPercentage)
+        .method(L"processDataSource", 11, &T::processDataSource);
   }};
 
 struct DT05102006Class : AutomationClass {

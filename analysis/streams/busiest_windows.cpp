@@ -1,10 +1,9 @@
 #include "analysis/streams/busiest_windows.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "analysis/base/date_time.h"
 #include "analysis/base/variant_compare.h"
+#include "analysis/streams/window_time.h"
 
 namespace orvane {
 
@@ -14,13 +13,6 @@ namespace {
 // up to a second after it: a later row is never more than this much earlier than an earlier
 // one (with room for the rounding to the millisecond).
 constexpr std::int64_t kDisorderMs = 3000;
-
-// The time of a row in whole milliseconds, as a script rounds the seconds of the automation
-// date (days * 86400) to the millisecond: halves up.
-std::int64_t millisecondsOf(const Variant& time) {
-  const double seconds = DateTime(time).value() * 86400.0;
-  return static_cast<std::int64_t>(std::floor(seconds * 1000.0 + 0.5));
-}
 
 }  // namespace
 

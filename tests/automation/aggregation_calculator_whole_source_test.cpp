@@ -147,17 +147,13 @@ TEST(AggregationCalculatorWholeSource, TellsTheSameGroupsPeaksAndFlaggedRowsAsTh
       {"long groups of bursts", long_, Variant(6)},
   };
   ScratchFolder folder;
-  ScriptHostContext context;
-  context.allowedRoots = {folder.wide()};
-  ComPtr<ScriptComponent> perRow = bindInlineComponent(folder.path(), "per_row", std::string(kShared) + kPerRow, context);
-  ComPtr<ScriptComponent> whole =
-      bindInlineComponent(folder.path(), "whole_source", std::string(kShared) + kWholeSource, context);
+  const InlinePair scripts = bindInlinePair(folder, kShared, kPerRow, kWholeSource);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Variant expected =
-        callMethod(*perRow, L"run", {objectValue(calculator(c.sampling)), objectValue(connections(c.rows)), c.limit});
+        callMethod(*scripts.perRow, L"run", {objectValue(calculator(c.sampling)), objectValue(connections(c.rows)), c.limit});
     const Variant told =
-        callMethod(*whole, L"run", {objectValue(calculator(c.sampling)), objectValue(connections(c.rows)), c.limit});
+        callMethod(*scripts.wholeSource, L"run", {objectValue(calculator(c.sampling)), objectValue(connections(c.rows)), c.limit});
     EXPECT_EQ(toText(told), toText(expected));
     if (c.rows.empty()) {
       EXPECT_EQ(toText(told), L"");

@@ -1,5 +1,6 @@
 // A script component written by a test: one method, run(a, b, c), around the JScript given,
 // saved as <name>.wsc in folder (which must be one of the context's roots) and bound.
+// And two such components side by side, the per-row and the whole-source protocol of an analyser.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "platform/oleaut/utf8.h"
 #include "platform/script/script_component.h"
+#include "tests/platform/win32/scratch_folder.h"
 
 namespace orvane::testing {
 
@@ -26,6 +28,21 @@ inline ComPtr<ScriptComponent> bindInlineComponent(const std::filesystem::path& 
                                                    const std::string& jscript, const ScriptHostContext& context) {
   const std::filesystem::path file = writeInlineComponent(folder, name, jscript);
   return bindScriptComponent(L"script:" + fromUtf8(file.string()), context);
+}
+
+// The per-row protocol of an analyser against its whole-source one: what both scripts share,
+// then each one's own part (each with its run), bound side by side from folder.
+struct InlinePair {
+  ComPtr<ScriptComponent> perRow;
+  ComPtr<ScriptComponent> wholeSource;
+};
+
+inline InlinePair bindInlinePair(const ScratchFolder& folder, const std::string& shared, const std::string& perRow,
+                                 const std::string& wholeSource) {
+  ScriptHostContext context;
+  context.allowedRoots = {folder.wide()};
+  return {bindInlineComponent(folder.path(), "per_row", shared + perRow, context),
+          bindInlineComponent(folder.path(), "whole_source", shared + wholeSource, context)};
 }
 
 }  // namespace orvane::testing
