@@ -12,10 +12,12 @@ namespace orvane {
 
 namespace {
 
-// Hands each sequence to the script's dumpEvent.
+// Hands each sequence to the script's dumpEvent, and the end of a group's sequences to its
+// groupComplete when it has one.
 class ScriptSequenceDumper final : public PeriodicSequenceDumper {
  public:
-  explicit ScriptSequenceDumper(ComPtr<Dispatch> dumper) : dumpEvent_(std::move(dumper), L"dumpEvent") {}
+  explicit ScriptSequenceDumper(const ComPtr<Dispatch>& dumper)
+      : dumpEvent_(dumper, L"dumpEvent"), groupComplete_(dumper, L"groupComplete", kOptional) {}
 
   bool dumpSequence(const std::vector<std::int32_t>& recordIds, double periodSeconds) override {
     const std::wstring text =
@@ -30,8 +32,13 @@ class ScriptSequenceDumper final : public PeriodicSequenceDumper {
     }
   }
 
+  // Unlike dumpEvent's, its failures end the search: a script finishing a group there (its
+  // findings written, its record ids dropped) would otherwise lose the group without a word.
+  void groupDone() override { groupComplete_.call(); }
+
  private:
   NamedMember dumpEvent_;
+  NamedMember groupComplete_;
 };
 
 }  // namespace

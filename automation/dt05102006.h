@@ -2,7 +2,9 @@
 // for scripts. The script names the record id, time and grouping columns and the interval
 // bounds, then calls analizeDataSource once with an open DataSource object and a callback
 // object; every sequence found reaches the callback's dumpEvent(record ids, "length=N,
-// period=P").
+// period=P"). A callback that has a method groupComplete (no arguments) hears it after the
+// last sequence of each group that reported any: sequences of different groups never share an
+// event, so the script can finish a group there and hold no more than one group's record ids.
 //
 // The bounds are seconds, 300 and 1 until set, so that a beacon every five minutes is found
 // with the defaults. The search reads the source from its current row to its end, group by
@@ -11,7 +13,8 @@
 // (script_run_notificator.h).
 //
 // Failures follow the method guard (platform/com/error_guard.h); dumpEvent's own failures are
-// ignored, as its answer is, except E_ABORT (the script's run was stopped), which ends the search.
+// ignored, as its answer is, except E_ABORT (the script's run was stopped), which ends the search;
+// groupComplete's end the search (its answer is ignored).
 //
 // Thread rules: apartment-threaded; one thread uses the object and its callback.
 #pragma once

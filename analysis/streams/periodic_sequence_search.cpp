@@ -78,6 +78,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
       if (!intervals.atEof()) filter.setPeriod(toDouble(intervals.getValue(L"Distance")));
     };
     takePeriod();
+    const std::int64_t reportedBefore = result.sequences;
     while (recognizer.step(intervals, filter)) {
       if (isAborted(notificator)) {
         result.stopped = true;
@@ -85,6 +86,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
       }
       takePeriod();
     }
+    if (result.sequences > reportedBefore) dumper.groupDone();
   }
   return result;
 }

@@ -7,7 +7,11 @@
 // ascending time. For each group the intervals between its events within the bounds are
 // collected and sorted by length (interval_grouper.h), and each period with at least
 // shortestSequenceLength intervals is walked for sequences (interval_recognizer.h); sequences of
-// at least shortestSequenceLength events are reported, longest first within a period.
+// at least shortestSequenceLength events are reported, longest first within a period. A group's
+// sequences are reported together, the groups in the order the rows bring them, and the dumper
+// hears when a group that reported any is done (groupDone): a caller that keeps each call in one
+// sequence only, or merges a group's runs, can then finish the group and drop its record ids, as
+// sequences of different groups never share an event.
 //
 // Memory: one group's intervals at a time (see interval_grouper.h).
 // Thread rules: one thread at a time; the dumper is called synchronously.
@@ -30,6 +34,8 @@ class PeriodicSequenceDumper {
   // A sequence: its record ids in time order and its period in whole seconds. The answer is
   // not used; an exception ends the search.
   virtual bool dumpSequence(const std::vector<std::int32_t>& recordIds, double periodSeconds) = 0;
+  // After the last sequence of a group that reported at least one; an exception ends the search.
+  virtual void groupDone() {}
 };
 
 struct PeriodicSequenceSettings {

@@ -92,6 +92,32 @@ TEST(DT05102006, OptionalGroupingColumnsSplitGroupsOnlyWhenNamed) {
   }
 }
 
+// A dumper with groupComplete hears it after the last sequence of each group that reported
+// any, so a script can finish a group there; one without it is called as before. Its failures
+// end the search: a group the script failed to finish must not pass unnoticed.
+TEST(DT05102006, GroupCompleteFollowsEachGroupThatReportedSequences) {
+  // Hosts a and c beat; b's four calls make no sequence.
+  std::vector<Beat> rows = every(L"a", L"s", 20, 300, 1);
+  for (const Beat& b : every(L"b", L"s", 4, 300, 50)) rows.push_back(b);
+  for (const Beat& b : every(L"c", L"s", 20, 300, 100)) rows.push_back(b);
+  Detector d;
+  d.dumper = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent", L"groupComplete"});
+  putProperty(*d.object, L"shortestSequenceLength", Variant(15));
+  d.analyse(beats(rows));
+  EXPECT_EQ(d.dumper->log, (Log{L"dumpEvent(" + idList(1, 20) + L",length=20, period=300)", L"groupComplete()",
+                                L"dumpEvent(" + idList(100, 20) + L",length=20, period=300)", L"groupComplete()"}));
+
+  Detector failing;
+  failing.dumper = makeCom<ScriptCallback>(std::vector<std::wstring>{L"dumpEvent", L"groupComplete"});
+  failing.dumper->answer = [](const std::wstring& name, const std::vector<Variant>&) -> Variant {
+    if (name == L"groupComplete") throw ComError(DISP_E_EXCEPTION, L"script error");
+    return Variant::fromBool(true);
+  };
+  putProperty(*failing.object, L"shortestSequenceLength", Variant(15));
+  EXPECT_EQ(failureOf([&] { failing.analyse(beats(rows)); }), DISP_E_EXCEPTION);
+  EXPECT_EQ(failing.dumper->log.size(), 2u) << "the search ends with the first group";
+}
+
 TEST(DT05102006, BadArgumentsFailBeforeAnyRowIsRead) {
   struct Case {
     const char* what;

@@ -368,6 +368,58 @@ TEST_F(FirewallComponents, TheRunsOfOnePairAtOnePeriodAreOneFindingThatCountsAll
                 L"10.0.0.8 called 203.0.113.60 port 8443 periodically (length=13, period=900): 13"}));
 }
 
+// A day of beacons, nearly every call in a sequence and each beacon's multiples reported too:
+// the search finishes each group as the detector completes it, holding one group's calls at a
+// time, and finds, merges and ranks exactly what it found when it held every sequence of the day
+// (the digest and counts below are those of the search that did).
+TEST_F(FirewallComponents, ADayOfBeaconsIsFoundGroupByGroupAsWhenEverySequenceWasHeld) {
+  const auto day = [](int groups) {
+    std::vector<Connection> rows;
+    for (int g = 0; g < groups; ++g) {
+      const std::wstring local = L"10.0.1." + std::to_wstring(g);
+      const std::wstring foreign = L"203.0.113." + std::to_wstring(g % 6);
+      const double period = 181 + 3 * g;
+      const int calls = g % 5 == 0 ? 56 : 36;
+      for (int k = 0; k < calls; ++k) {
+        // Every fifth group pauses after 36 calls and calls on: two runs of one finding.
+        const double seconds = g * 11 + period * k + (k >= 36 ? 5000 : 0);
+        if (g % 8 == 7)  // a foreign monitor polling a local service
+          rows.push_back({seconds, local, 22, foreign, 50000 + k, kInbound});
+        else
+          rows.push_back({seconds, local, 40000 + k, foreign, 443, kOutbound});
+      }
+    }
+    return rows;
+  };
+  useRows(day(4));
+  callMethod(*bind(kPeriodic), L"train");
+  useRows(day(48));
+  giveVerdicts();
+  callMethod(*bind(kPeriodic), L"classify");
+
+  const std::wstring agent = L"Periodic sequences";
+  EXPECT_EQ(flagged(agent).size(), 1764u);
+  const auto findings = query(L"select orvane_TopmostSummary || ': ' || count(*) from " + aspects() +
+                              L" where orvane_ClassifiedByAgent = '" + agent + L"' group by orvane_TopmostSummary");
+  EXPECT_EQ(findings.size(), 44u);
+  EXPECT_NE(std::find(findings.begin(), findings.end(),
+                      L"10.0.1.5 called 203.0.113.5 port 443 periodically (length=56 in 2 runs, period=196): 56"),
+            findings.end());
+  EXPECT_NE(std::find(findings.begin(), findings.end(),
+                      L"203.0.113.1 called 10.0.1.7 port 22 periodically (length=36, period=202): 36"),
+            findings.end());
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const std::wstring& row :
+       query(L"select a.orvane_EventID || '|' || a.orvane_TopmostSummary || '|' || m.membership from " + aspects() +
+             L" a join " + mainTable() + L" m on m.orvane_EventID = a.orvane_EventID where a.orvane_ClassifiedByAgent = '" +
+             agent + L"' order by a.orvane_EventID"))
+    for (const char c : toUtf8(row + L"\n")) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 1099511628211ull;
+    }
+  EXPECT_EQ(hash, 11005335512673806456ull);
+}
+
 // A scanner running the same round twice in a day makes two scans told in the same words:
 // each is its own finding, told as its round, and its text counts its own probes.
 TEST_F(FirewallComponents, TwoScansToldInTheSameWordsAreTwoFindings) {

@@ -47,8 +47,11 @@ class RecordingSequences : public PeriodicSequenceDumper {
     periods.push_back(period);
     return true;
   }
+  void groupDone() override { groupEnds.push_back(sequences.size()); }
   std::vector<Ids> sequences;
   std::vector<double> periods;
+  // The number of sequences reported when each group was done.
+  std::vector<std::size_t> groupEnds;
 };
 
 PeriodicSequenceSettings searchSettings(double shortest, double longest, std::int32_t length) {
@@ -66,6 +69,21 @@ Ids range(std::int32_t first, std::int32_t count, std::int32_t step = 1) {
   Ids ids;
   for (std::int32_t i = 0; i < count; ++i) ids.push_back(first + i * step);
   return ids;
+}
+
+// A group's sequences come together, and the dumper hears when a group that reported any is
+// done: a beacon at 60 s reports its multiples too (length 12 each at 120 s), a group too short
+// for a sequence reports nothing and is not announced.
+TEST(PeriodicSequences, EachGroupThatReportedSequencesIsDoneBeforeTheNextOneReports) {
+  std::vector<Event> rows = beacon(L"a", 24, 60, 1);
+  for (const Event& e : beacon(L"b", 5, 60, 100)) rows.push_back(e);
+  for (const Event& e : beacon(L"c", 13, 300, 200)) rows.push_back(e);
+  TableSource source = events(rows);
+  RecordingSequences dumper;
+  const PeriodicSearchResult result = findPeriodicSequences(source, searchSettings(1, 300, 12), dumper);
+  EXPECT_EQ(dumper.periods, (std::vector<double>{60, 120, 120, 300}));
+  EXPECT_EQ(dumper.groupEnds, (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(result.groups, 3);
 }
 
 TEST(PeriodicSequences, AnHourOfMinuteBeatsIsOneSequenceAndItsMultiplesAreTooShort) {
