@@ -268,8 +268,9 @@ std::vector<std::vector<Variant>> query(const std::wstring& database, const std:
   return rows;
 }
 
-// What the schemas found in the results: the findings (an agent's row among the aspects) by
-// agent, the events they flag, and a digest of every finding (agent, text, event) in order.
+// What the schemas found in the results: the findings (an agent and its text, as the run's mail
+// counts them) by agent, the events they flag, and a digest of every flagged event's agent, text
+// and id in order.
 struct Findings {
   std::int64_t events = 0, findings = 0, flagged = 0;
   std::uint64_t digest = 0xcbf29ce484222325ULL;  // FNV-1a
@@ -279,8 +280,8 @@ struct Findings {
     events = toInt64(query(database, L"select count(*) as n from [" + main + L"]", {L"n"}).at(0).at(0));
     const std::wstring aspects = L"[" + main + L"_Aspects]";
     for (const auto& row : query(database,
-                                 L"select orvane_ClassifiedByAgent as agent, count(*) as n, count(distinct "
-                                 L"orvane_EventID) as e from " + aspects +
+                                 L"select orvane_ClassifiedByAgent as agent, count(distinct orvane_TopmostSummary) as n, "
+                                 L"count(distinct orvane_EventID) as e from " + aspects +
                                      L" where orvane_ClassifiedByAgent <> '' group by orvane_ClassifiedByAgent",
                                  {L"agent", L"n", L"e"})) {
       byAgent[toText(row[0])] = {toInt64(row[1]), toInt64(row[2])};
