@@ -259,6 +259,8 @@ StoreIntent readIntent(const std::wstring& path) {
 }
 
 std::wstring describeIntent(const StoreIntent& intent, const std::wstring& clusterName) {
+  // A cluster by the name the user knows, else by the identity the record holds.
+  const std::wstring cluster = clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'";
   switch (intent.operation) {
     case IntentOperation::CreateFamily:
       return L"the creation of the model '" + intent.family + L"' was cut and has been undone";
@@ -273,18 +275,18 @@ std::wstring describeIntent(const StoreIntent& intent, const std::wstring& clust
       return L"the deletion of the report '" + intent.from + L"' of the model '" + intent.family +
              L"' has been completed";
     case IntentOperation::PublishTraining:
-      return L"the training of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+      return L"the training of the cluster " + cluster +
              L" of the model '" + intent.family + L"' was cut while it was saved and has been settled";
     case IntentOperation::CreateReport:
       return L"the creation of the report '" + intent.from + L"' of the model '" + intent.family +
              L"' was cut and has been undone";
     case IntentOperation::DeleteCluster:
-      return L"the deletion of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+      return L"the deletion of the cluster " + cluster +
              L" of the model '" + intent.family + L"' was cut and has been completed";
     case IntentOperation::CleanModel:
       return intent.cluster.empty()
                  ? L"the cleaning of the model '" + intent.family + L"' has been completed"
-                 : L"the cleaning of the cluster " + (clusterName.empty() ? intent.cluster : L"'" + clusterName + L"'") +
+                 : L"the cleaning of the cluster " + cluster +
                        L" of the model '" + intent.family + L"' has been completed";
   }
   return {};

@@ -87,6 +87,7 @@ void grouping_with_centers::addRow(DataSource& row) {
     Variant id;
     if (!settings_.primaryKeyColumn.empty()) id = row.getValue(settings_.primaryKeyColumn);
     centers_.push_back(center{time, std::move(id)});
+    ++opened_;
   }
 }
 

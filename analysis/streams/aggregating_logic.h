@@ -31,6 +31,8 @@ class grouping_logic {
   virtual bool endGroup(const Variant& key) = 0;
   virtual std::size_t openCenters() const noexcept = 0;
   virtual std::size_t historySize() const noexcept = 0;
+  // Centres opened since the logic was made: a row opened one when the count grew in its call.
+  virtual std::int64_t centersOpened() const noexcept = 0;
 };
 
 // The centre handling that both logics share: the walk of the open centres for each row, the
@@ -43,6 +45,7 @@ class grouping_with_centers : public grouping_logic {
   void addRow(DataSource& row) final;
   bool endGroup(const Variant& key) final;
   std::size_t openCenters() const noexcept final { return centers_.size(); }
+  std::int64_t centersOpened() const noexcept final { return opened_; }
 
  protected:
   struct center {
@@ -71,6 +74,7 @@ class grouping_with_centers : public grouping_logic {
 
   EventSampler sampler_;
   std::deque<center> centers_;
+  std::int64_t opened_ = 0;
 };
 
 // The plain engine: each centre reports how many rows of the group lie within its window.

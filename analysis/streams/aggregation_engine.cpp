@@ -77,5 +77,6 @@ bool AggregationEngine::endOfData() { return grouper_.endOfData(); }
 bool AggregationEngine::isDistinct() const noexcept { return settings_.distinctColumn.has_value(); }
 std::size_t AggregationEngine::openCenters() const noexcept { return logic_->openCenters(); }
 std::size_t AggregationEngine::historySize() const noexcept { return logic_->historySize(); }
+std::int64_t AggregationEngine::centersOpened() const noexcept { return logic_->centersOpened(); }
 
 }  // namespace orvane

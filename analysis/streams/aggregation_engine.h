@@ -119,6 +119,9 @@ class AggregationEngine {
   // benchmarks: both must stay bounded by the interval, not by the stream).
   std::size_t openCenters() const noexcept;
   std::size_t historySize() const noexcept;
+  // Centres opened since the engine was built: whether a row opened one (sampling) is whether
+  // this grew in its processRow.
+  std::int64_t centersOpened() const noexcept;
 
  private:
   // The logic keeps a reference to these settings.

@@ -26,13 +26,11 @@ BusiestWindowsPass::BusiestWindowsPass(AggregationSettings settings, BusiestWind
 BusiestWindowsPass::~BusiestWindowsPass() = default;
 
 void BusiestWindowsPass::processRow(DataSource& row) {
-  const std::int64_t completedBefore = completed_;
-  const std::size_t openBefore = engine_.openCenters();
+  const std::int64_t openedBefore = engine_.centersOpened();
   engine_.processRow(row);
   hadRow_ = true;
   if (!limit_) return;
-  // Open centres after the row = before - completed in the call + the row's own, if sampled.
-  const bool opened = engine_.openCenters() + static_cast<std::size_t>(completed_ - completedBefore) > openBefore;
+  const bool opened = engine_.centersOpened() > openedBefore;
   Variant id;
   if (!primaryKeyColumn_.empty()) id = row.getValue(primaryKeyColumn_);
   rows_.push_back(Row{std::move(id), millisecondsOf(row.getValue(timeColumn_)), 0, opened, false});
@@ -57,7 +55,6 @@ bool BusiestWindowsPass::groupInitiated(const Variant& key) {
 }
 
 bool BusiestWindowsPass::centerComplete(const Variant& id, std::int32_t count) {
-  ++completed_;
   if (count > peak_) {
     peak_ = count;
     peakId_ = id;

@@ -99,7 +99,6 @@ class BusiestWindowsPass final : private AggregationHandler {
   std::int32_t peak_ = 0;
   Variant peakId_;
   std::vector<Variant> beyond_;
-  std::int64_t completed_ = 0;    // centres completed, for telling which rows open one
   std::deque<Row> rows_;          // rows from index base_ on (kept only with a limit)
   std::int64_t base_ = 0;
   std::deque<std::int64_t> open_; // rows whose centres are open, oldest first

@@ -19,12 +19,10 @@ DenseWindowsPass::DenseWindowsPass(AggregationSettings settings, double floor, D
 DenseWindowsPass::~DenseWindowsPass() = default;
 
 void DenseWindowsPass::processRow(DataSource& row) {
-  const std::int64_t completedBefore = completed_;
-  const std::size_t openBefore = engine_.openCenters();
+  const std::int64_t openedBefore = engine_.centersOpened();
   engine_.processRow(row);
   hadRow_ = true;
-  // Open centres after the row = before - completed in the call + the row's own, if sampled.
-  const bool opened = engine_.openCenters() + static_cast<std::size_t>(completed_ - completedBefore) > openBefore;
+  const bool opened = engine_.centersOpened() > openedBefore;
   Variant id;
   if (!primaryKeyColumn_.empty()) id = row.getValue(primaryKeyColumn_);
   Variant value;
@@ -45,7 +43,6 @@ bool DenseWindowsPass::groupInitiated(const Variant&) {
 }
 
 bool DenseWindowsPass::centerComplete(const Variant& id, std::int32_t count) {
-  ++completed_;
   // Centres leave in the order they opened but for rows out of time order: the centre is the
   // oldest open one of its id.
   auto centre = std::find_if(open_.begin(), open_.end(),

@@ -83,7 +83,6 @@ class DenseWindowsPass final : private AggregationHandler {
   bool hadRow_ = false;
 
   // The current group.
-  std::int64_t completed_ = 0;         // centres completed, for telling which rows open one
   std::vector<Row> rows_;
   std::deque<std::size_t> open_;       // rows whose centres are open, oldest first
   std::vector<std::int64_t> denseMs_;  // dense centres' times, in the order they completed
