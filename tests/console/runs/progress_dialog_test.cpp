@@ -200,5 +200,47 @@ TEST(CNotificatorDlg, LinesAfterTheEndAreDroppedAndAnEscapedErrorIsListed) {
   EXPECT_FALSE(hasLine(second, L"late"));
 }
 
+// A long Analyze as its lines come: the classification's counts, then each schema's, a sorted
+// pass counted while it sorts and again while its rows are read. Each line stays whole on a line
+// of its own and the newest is in view.
+TEST(CNotificatorDlg, ALongAnalyzeShowsEachStepsCountsWholeWithTheNewestInView) {
+  TestClock time;
+  CNotificatorDlg dialog(nullptr, time.clock());
+  const std::vector<std::wstring> steps = {
+      L"Start classification",
+      L"Reading and classifying the events",
+      L"12100000 events read and classified",
+      L"24950000 events read and classified",
+      L"Running analysis schema fw1-scan.wsc",
+      L"fw1-scan.wsc: 25000000 of the 25000000 events read (pass 1)",
+      L"Running analysis schema fw2-aggregate.wsc",
+      L"fw2-aggregate.wsc: 14200000 of the 25000000 events read (pass 1)",
+      L"fw2-aggregate.wsc: 25000000 of the 25000000 events read (pass 1)",
+      L"fw2-aggregate.wsc: 9800000 of the 25000000 events read (pass 2)"};
+  bool allShown = false;
+  whenReady(&dialog, [&] {
+    if (!hasLine(dialog, steps.back())) return false;
+    time.now = 131;
+    dialog.resize(dialog.size());
+    QListWidget* list = dialog.findChild<QListWidget*>();
+    allShown = list != nullptr && list->count() >= static_cast<int>(steps.size());
+    for (int i = 0; allShown && i < static_cast<int>(steps.size()); ++i)
+      allShown = list->item(i)->text() == QString::fromStdWString(steps[static_cast<std::size_t>(i)]);
+    saveProgressScreenshot(dialog, "progress_dialog_long_analyze.png");
+    dialog.button()->click();
+    return true;
+  });
+  whenReady(&dialog, [&] {
+    if (dialog.state() != ProgressLog::State::Finished) return false;
+    dialog.button()->click();
+    return true;
+  });
+  dialog.run([&](RunNotificator& notificator) {
+    for (const std::wstring& line : steps) notificator.notify(line, LineKind::Progress);
+    while (!notificator.isAborted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  EXPECT_TRUE(allShown);
+}
+
 }  // namespace
 }  // namespace orvane
