@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
+#include "analysis/streams/interval_table_source.h"
 
 namespace orvane {
 
@@ -29,8 +29,11 @@ class sequence_builder {
 
  private:
   static constexpr std::int32_t kNoPredecessor = 2147483647;
+  // An event with links: its successors are successors_[firstSuccessor, endSuccessor).
   struct node {
-    std::set<std::int32_t> successors;
+    std::int32_t id = 0;
+    std::uint32_t firstSuccessor = 0;
+    std::uint32_t endSuccessor = 0;
     std::int32_t predecessor = kNoPredecessor;
     bool visited = false;
   };
@@ -41,9 +44,16 @@ class sequence_builder {
     std::int32_t length;
   };
 
-  path_record walkFrom(std::int32_t start, node& first);
+  path_record walkFrom(node& first);
+  // The event's node, or nullptr when it has no links of its own.
+  node* find(std::int32_t id);
 
-  std::map<std::int32_t, node> nodes_;
+  // The links as given; sorted and made distinct by finish, which lays out nodes_ (ascending
+  // ids) and successors_ from them. A period of a busy host pair holds hundreds of thousands of
+  // links: two flat arrays cost a fraction of a tree node per link.
+  std::vector<std::pair<std::int32_t, std::int32_t>> links_;
+  std::vector<node> nodes_;
+  std::vector<std::int32_t> successors_;
   // Shared by every event without links of its own, so that such an event can end several
   // sequences.
   node leaf_;
@@ -70,6 +80,11 @@ class interval_recognizer {
   bool step(DataSource& intervals, callback& sink);
 
  private:
+  // step over the search's own table of intervals: its rows read as they are, not a column
+  // name and a Variant per value (a busy host pair has hundreds of thousands of intervals).
+  bool stepTable(IntervalTableSource& intervals, callback& sink);
+  void report(sequence_builder& builder, std::int64_t count, callback& sink) const;
+
   std::wstring firstIdColumn_;
   std::wstring secondIdColumn_;
   std::wstring distanceColumn_;

@@ -33,20 +33,20 @@ std::wstring IntervalTableSource::fieldName(std::int32_t index) const {
   return kColumnNames[index];
 }
 
-const IntervalInfo& IntervalTableSource::current() const {
+const IntervalInfo& IntervalTableSource::row() const {
   if (atEof()) throw std::runtime_error("No current row");
   return table_[position_];
 }
 
 Variant IntervalTableSource::getValue(const std::wstring& name) {
-  const IntervalInfo& row = current();
+  const IntervalInfo& row = this->row();
   if (name == kColumnNames[0]) return Variant(row.firstID);
   if (name == kColumnNames[1]) return Variant(row.SecondID);
   return Variant(row.Distance);
 }
 
 Variant IntervalTableSource::getValueAt(std::int32_t index) {
-  const IntervalInfo& row = current();
+  const IntervalInfo& row = this->row();
   switch (index) {
     case 0: return Variant(row.firstID);
     case 1: return Variant(row.SecondID);

@@ -37,9 +37,10 @@ class IntervalTableSource final : public DataSource {
   Variant getRows(std::int32_t count) override;
   // Nothing: the table stays readable.
   void close() override {}
+  // The current interval; throws std::runtime_error "No current row" at the end.
+  const IntervalInfo& row() const;
 
  private:
-  const IntervalInfo& current() const;
 
   std::vector<IntervalInfo> table_;
   std::size_t position_ = 0;
