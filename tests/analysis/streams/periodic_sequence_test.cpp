@@ -255,6 +255,21 @@ TEST(SequenceBuilder, FollowsLowerIdsFirstAndReportsTheDeepestBranch) {
   EXPECT_EQ(build({{1, 3}, {2, 3}, {3, 4}, {5, 4}}), (std::vector<Ids>{{1, 3, 4}, {5, 4}}));
 }
 
+TEST(SequenceBuilder, LinksGivenOutOfOrderOrTwiceBuildWhatTheirOrderedDistinctLinksBuild) {
+  const std::vector<std::vector<std::pair<int, int>>> cases = {
+      {{3, 4}, {1, 3}, {1, 2}, {4, 5}},
+      {{1, 3}, {1, 3}, {3, 4}, {1, 3}, {3, 4}},
+      {{5, 4}, {3, 4}, {2, 3}, {1, 3}, {2, 3}},
+      {{9, 10}, {1, 9}, {1, 2}, {2, 9}, {10, 11}, {1, 2}},
+  };
+  for (const auto& links : cases) {
+    std::vector<std::pair<int, int>> ordered = links;
+    std::sort(ordered.begin(), ordered.end());
+    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+    EXPECT_EQ(build(links), build(ordered)) << links.size() << " links starting " << links[0].first;
+  }
+}
+
 TEST(SequenceBuilder, WalksAChainOfAMillionEventsWithoutDeepCalls) {
   sequence_builder builder;
   const std::int32_t n = 1'000'000;
@@ -281,6 +296,45 @@ TEST(IntervalRecognizer, APeriodWithTooFewIntervalsReportsNothingAndLeavesTheNex
   EXPECT_TRUE(recognizer.step(source, collect));
   EXPECT_EQ(collect.got, (std::vector<Ids>{{1, 3, 4, 5}}));
   EXPECT_FALSE(recognizer.step(source, collect));
+}
+
+// The search's own table of intervals is read as it is; any other source by its column names.
+// Both give the same sequences, over tables of many periods with shared and missing links.
+TEST(IntervalRecognizer, TheSearchsOwnTableAndASourceReadByNameReportTheSameSequences) {
+  class Collect : public interval_recognizer::callback {
+   public:
+    bool on_sequence(const Ids& ids) override {
+      got.push_back(ids);
+      return true;
+    }
+    std::vector<Ids> got;
+  };
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::vector<IntervalInfo> table;
+    unsigned state = seed;
+    const auto next = [&state](unsigned below) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<std::int32_t>((state >> 16) % below);
+    };
+    for (int i = 0; i < 400; ++i) {
+      const std::int32_t first = 1 + next(120);
+      table.push_back(IntervalInfo{first, first + 1 + next(6), 10 * (1 + next(4))});
+    }
+    std::sort(table.begin(), table.end());
+    std::vector<std::vector<Variant>> rows;
+    for (const IntervalInfo& i : table) rows.push_back({Variant(i.firstID), Variant(i.SecondID), Variant(i.Distance)});
+    TableSource byName({L"firstID", L"SecondID", L"Distance"}, std::move(rows));
+    IntervalTableSource own(table);
+
+    interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", 3);
+    Collect fromTable, fromNames;
+    while (recognizer.step(own, fromTable)) {
+    }
+    while (recognizer.step(byName, fromNames)) {
+    }
+    EXPECT_FALSE(fromTable.got.empty()) << "seed " << seed;
+    EXPECT_EQ(fromTable.got, fromNames.got) << "seed " << seed;
+  }
 }
 
 }  // namespace
