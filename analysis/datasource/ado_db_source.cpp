@@ -92,7 +92,15 @@ std::int32_t AdoDbSource::fieldCount() const { return recordset().fields().count
 
 std::wstring AdoDbSource::fieldName(std::int32_t index) const { return recordset().fields().item(index)->name(); }
 
-Variant AdoDbSource::getValue(const std::wstring& name) { return recordset().value(name); }
+Variant AdoDbSource::getValue(const std::wstring& name) {
+  ado::Recordset& rs = recordset();
+  for (const auto& [asked, index] : columnsAsked_)
+    if (asked == name) return rs.value(index);
+  const std::int32_t index = rs.fields().indexOf(name);
+  if (index < 0) return rs.value(name);  // the recordset's own error for a name it lacks
+  columnsAsked_.emplace_back(name, index);
+  return rs.value(index);
+}
 
 Variant AdoDbSource::getValueAt(std::int32_t index) { return recordset().value(index); }
 
@@ -103,6 +111,7 @@ void AdoDbSource::close() {
     recordset_->close();
     recordset_ = nullptr;
   }
+  columnsAsked_.clear();
   if (connection_) {
     connection_->close();
     connection_ = nullptr;

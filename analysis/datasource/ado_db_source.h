@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/datasource/data_source.h"
 #include "platform/ado/connection.h"
@@ -58,6 +60,10 @@ class AdoDbSource : public DataSource {
 
   ComPtr<ado::Connection> connection_;
   ComPtr<ado::Recordset> recordset_;
+  // The columns getValue was asked for, as asked, with their indexes: a pass reads a few columns
+  // by name for every row, and comparing the name as given is cheaper than hashing it with its
+  // case folded each time.
+  std::vector<std::pair<std::wstring, std::int32_t>> columnsAsked_;
 };
 
 // The columns of a table through the catalog: name, ADO type, defined size, precision, scale

@@ -50,6 +50,21 @@ TEST_F(AdoDbSourceTest, StreamsRowsWithDescriptorsAndNulls) {
   EXPECT_EQ(src.getValue(L"name"), Variant(L"a"));
 }
 
+// A pass asks for the same columns on every row: each row answers, whatever the spelling,
+// and a name the statement lacks fails every time it is asked.
+TEST_F(AdoDbSourceTest, ColumnsAskedAgainOnEachRowGiveThatRowsValues) {
+  AdoDbSource src(jet("ev.mdb"), L"select score, name from ev order by id", ado::adOpenForwardOnly, L"", L"");
+  const std::vector<std::pair<Variant, Variant>> expected = {{Variant(L"a"), Variant(1.5)}, {Variant(L"b"), Variant(2.5)}};
+  for (const auto& [name, score] : expected) {
+    ASSERT_FALSE(src.atEof());
+    for (const wchar_t* spelling : {L"name", L"NAME", L"Name"}) EXPECT_EQ(src.getValue(spelling), name);
+    for (const wchar_t* spelling : {L"SCORE", L"score"}) EXPECT_EQ(src.getValue(spelling), score);
+    EXPECT_THROW(src.getValue(L"note"), ComError);
+    src.moveNext(false);
+  }
+  EXPECT_TRUE(src.atEof());
+}
+
 TEST_F(AdoDbSourceTest, EmptyResultIsAtEofAndGetRowsGivesZeroRows) {
   AdoDbSource src(jet("ev.mdb"), L"select name, score from ev where score > 100", ado::adOpenForwardOnly, L"", L"");
   EXPECT_TRUE(src.atEof());
