@@ -279,15 +279,18 @@ TEST(SequenceBuilder, WalksAChainOfAMillionEventsWithoutDeepCalls) {
   EXPECT_EQ(sequences[0], range(1, n));
 }
 
+// Every sequence the recognizer reports, in order.
+class SequencesSeen : public interval_recognizer::callback {
+ public:
+  bool on_sequence(const Ids& ids) override {
+    got.push_back(ids);
+    return true;
+  }
+  std::vector<Ids> got;
+};
+
 TEST(IntervalRecognizer, APeriodWithTooFewIntervalsReportsNothingAndLeavesTheNextPeriod) {
-  class Collect : public interval_recognizer::callback {
-   public:
-    bool on_sequence(const Ids& ids) override {
-      got.push_back(ids);
-      return true;
-    }
-    std::vector<Ids> got;
-  } collect;
+  SequencesSeen collect;
   IntervalTableSource source({{1, 2, 60}, {2, 3, 60}, {1, 3, 120}, {3, 4, 120}, {4, 5, 120}});
   interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", 3);
   EXPECT_TRUE(recognizer.step(source, collect));
@@ -301,14 +304,6 @@ TEST(IntervalRecognizer, APeriodWithTooFewIntervalsReportsNothingAndLeavesTheNex
 // The search's own table of intervals is read as it is; any other source by its column names.
 // Both give the same sequences, over tables of many periods with shared and missing links.
 TEST(IntervalRecognizer, TheSearchsOwnTableAndASourceReadByNameReportTheSameSequences) {
-  class Collect : public interval_recognizer::callback {
-   public:
-    bool on_sequence(const Ids& ids) override {
-      got.push_back(ids);
-      return true;
-    }
-    std::vector<Ids> got;
-  };
   for (unsigned seed = 1; seed <= 20; ++seed) {
     std::vector<IntervalInfo> table;
     unsigned state = seed;
@@ -327,7 +322,7 @@ TEST(IntervalRecognizer, TheSearchsOwnTableAndASourceReadByNameReportTheSameSequ
     IntervalTableSource own(table);
 
     interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", 3);
-    Collect fromTable, fromNames;
+    SequencesSeen fromTable, fromNames;
     while (recognizer.step(own, fromTable)) {
     }
     while (recognizer.step(byName, fromNames)) {
