@@ -302,6 +302,96 @@ void BM_PeriodicSequences(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+
+// The periodic search alone on the beacons of bench_cisco_day's 25 000 000-connection day
+// (bench/cisco_day_log.h): each of its 4 200 host pairs calls every 14.5 s on average, stamped in
+// whole seconds, so a pair holds about 490 000 intervals up to the longest period (1 200 s) and
+// yields sequences at every multiple of 29 s. The argument is how many of the pairs are searched
+// (the day's figure is that many times 4 200 / argument); the firewall type's bounds.
+class BeaconPairsSource final : public DataSource {
+ public:
+  explicit BeaconPairsSource(std::int32_t pairs) {
+    constexpr std::int64_t kConnections = 25'000'000;
+    constexpr std::int64_t kLines = kConnections + 3000;  // the day's stamps count the open ones
+    for (std::int32_t pair = 0; pair < pairs; ++pair) {
+      for (std::int64_t c = pair; c < kConnections; c += 4200)
+        rows_.push_back(Row{static_cast<std::int32_t>(c), static_cast<double>(c * 86400 / kLines), pair});
+    }
+  }
+  FieldDescriptors& fieldDescriptors(FieldDescriptors& out) const override {
+    out.clear();
+    return out;
+  }
+  bool atEof() const override { return position_ >= rows_.size(); }
+  bool moveNext(bool) override {
+    if (position_ < rows_.size()) ++position_;
+    return !atEof();
+  }
+  std::int32_t fieldCount() const override { return 3; }
+  std::wstring fieldName(std::int32_t index) const override { return kNames[index]; }
+  Variant getValue(const std::wstring& name) override {
+    for (std::int32_t i = 0; i < 3; ++i) {
+      if (name == kNames[i]) return getValueAt(i);
+    }
+    throwUnknownColumn(name);
+  }
+  Variant getValueAt(std::int32_t index) override {
+    const Row& row = rows_[position_];
+    if (index == 0) return Variant(row.id);
+    if (index == 1) return Variant::fromDate(kDay0 + row.seconds / 86400.0);
+    return Variant(row.pair);
+  }
+  Variant getRows(std::int32_t) override { throw std::runtime_error("BeaconPairsSource::getRows is not implemented"); }
+  void close() override { position_ = rows_.size(); }
+
+ private:
+  struct Row {
+    std::int32_t id;
+    double seconds;
+    std::int32_t pair;
+  };
+  static constexpr const wchar_t* kNames[3] = {L"RecId", L"Time", L"Pair"};
+  std::vector<Row> rows_;
+  std::size_t position_ = 0;
+};
+
+class CountingSequenceIds final : public PeriodicSequenceDumper {
+ public:
+  bool dumpSequence(const std::vector<std::int32_t>& recordIds, double) override {
+    ++sequences;
+    ids += static_cast<std::int64_t>(recordIds.size());
+    return true;
+  }
+  std::int64_t sequences = 0;
+  std::int64_t ids = 0;
+};
+
+void BM_PeriodicSearchOnBeaconPairs(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BeaconPairsSource source(static_cast<std::int32_t>(state.range(0)));
+    PeakMemory peak;
+    state.ResumeTiming();
+    PeriodicSequenceSettings settings;
+    settings.recordIdColumn = L"RecId";
+    settings.timestampColumn = L"Time";
+    settings.groupingColumns = {L"Pair"};
+    settings.longestSeconds = 1200;
+    settings.shortestSeconds = 10;
+    settings.shortestSequenceLength = 12;
+    CountingSequenceIds dumper;
+    const PeriodicSearchResult result = findPeriodicSequences(source, settings, dumper);
+    state.PauseTiming();
+    peak.report(state);
+    state.counters["groups"] = static_cast<double>(result.groups);
+    state.counters["sequences"] = static_cast<double>(dumper.sequences);
+    state.counters["ids_reported"] = static_cast<double>(dumper.ids);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_PeriodicSearchOnBeaconPairs)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 BENCHMARK(BM_Aggregation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AggregationDistinct)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AggregationByPort)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
