@@ -99,6 +99,7 @@ void CDT05102006::analizeDataSource(Variant pds, std::int32_t, Variant sequences
   settings.longestSeconds = maxIntervalSeconds_;
   settings.shortestSeconds = minIntervalSeconds_;
   settings.shortestSequenceLength = shortestSequenceLength_;
+  settings.oneSequencePerEvent = oneSequencePerEvent_;
   const ScriptRunNotificator stop(stop_, dumperObject.get());
   if (findPeriodicSequences(*source, settings, dumper, &stop).stopped) throw ComError(E_ABORT);
 }

@@ -2,7 +2,8 @@
 // for scripts. The script names the record id, time and grouping columns and the interval
 // bounds, then calls analizeDataSource once with an open DataSource object and a callback
 // object; every sequence found reaches the callback's dumpEvent(record ids, "length=N,
-// period=P"). A callback that has a method groupComplete (no arguments) hears it after the
+// period=P"; with oneSequencePerEvent, only the sequences that keep each event in one). A
+// callback that has a method groupComplete (no arguments) hears it after the
 // last sequence of each group that reported any: sequences of different groups never share an
 // event, so the script can finish a group there and hold no more than one group's record ids.
 //
@@ -52,6 +53,11 @@ class CDT05102006 final : public AutomationObject<CDT05102006, idl::DT05102006Cl
   // The least number of intervals of one period in a group, and of events in a sequence; 50.
   std::int32_t shortestSequenceLength() const { return shortestSequenceLength_; }
   void setShortestSequenceLength(std::int32_t length) { shortestSequenceLength_ = length; }
+  // False until set: every sequence reaches dumpEvent, period by period. True: each event in one
+  // sequence only, the longest holding it (of equally long ones the one of the shorter period,
+  // then the one beginning with the lower record id), a group's sequences in that order.
+  bool oneSequencePerEvent() const { return oneSequencePerEvent_; }
+  void setOneSequencePerEvent(bool on) { oneSequencePerEvent_ = on; }
   // Kept and handed out; the search does not use it.
   Variant targetConnection() const;
   void setTargetConnection(Variant connection);
@@ -74,6 +80,7 @@ class CDT05102006 final : public AutomationObject<CDT05102006, idl::DT05102006Cl
   double maxIntervalSeconds_ = 300.0;
   double minIntervalSeconds_ = 1.0;
   std::int32_t shortestSequenceLength_ = 50;
+  bool oneSequencePerEvent_ = false;
   ComPtr<Dispatch> targetConnection_;
   const INotificator* stop_ = nullptr;
 };

@@ -307,7 +307,8 @@ void BM_PeriodicSequences(benchmark::State& state) {
 // (bench/cisco_day_log.h): each of its 4 200 host pairs calls every 14.5 s on average, stamped in
 // whole seconds, so a pair holds about 490 000 intervals up to the longest period (1 200 s) and
 // yields sequences at every multiple of 29 s. The argument is how many of the pairs are searched
-// (the day's figure is that many times 4 200 / argument); the firewall type's bounds.
+// (the day's figure is that many times 4 200 / argument), the second whether each event is
+// reported in one sequence only, as the firewall type asks; the firewall type's bounds.
 class BeaconPairsSource final : public DataSource {
  public:
   explicit BeaconPairsSource(std::int32_t pairs) {
@@ -379,6 +380,7 @@ void BM_PeriodicSearchOnBeaconPairs(benchmark::State& state) {
     settings.longestSeconds = 1200;
     settings.shortestSeconds = 10;
     settings.shortestSequenceLength = 12;
+    settings.oneSequencePerEvent = state.range(1) != 0;
     CountingSequenceIds dumper;
     const PeriodicSearchResult result = findPeriodicSequences(source, settings, dumper);
     state.PauseTiming();
@@ -390,7 +392,7 @@ void BM_PeriodicSearchOnBeaconPairs(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PeriodicSearchOnBeaconPairs)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PeriodicSearchOnBeaconPairs)->Args({50, 0})->Args({50, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK(BM_Aggregation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_AggregationDistinct)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -210,7 +210,8 @@ struct DT05102006Class : AutomationClass {
         .property(L"shortestSequenceLength", 8, &T::shortestSequenceLength,
                   &T::setShortestSequenceLength)
         .property(L"sourceIPColumn", 9, &T::sourceIPColumn, &T::setSourceIPColumn)
-        .property(L"groupingColumn1", 10, &T::groupingColumn1, &T::setGroupingColumn1);
+        .property(L"groupingColumn1", 10, &T::groupingColumn1, &T::setGroupingColumn1)
+        .property(L"oneSequencePerEvent", 11, &T::oneSequencePerEvent, &T::setOneSequencePerEvent);
   }};
 
 }  // namespace orvane::idl

@@ -1,9 +1,19 @@
 #include "analysis/streams/periodic_sequence_search.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <thread>
 
+#include "analysis/engine/parallel_for.h"
 #include "analysis/streams/interval_recognizer.h"
 #include "analysis/streams/interval_table_source.h"
+#include "analysis/streams/one_sequence_per_event.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
@@ -12,25 +22,31 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// Carries the period of the step being run and drops sequences too short to report.
-class period_sequence_filter final : public interval_recognizer::callback {
+// Groups on their way (read and not yet reported) per searching thread.
+constexpr std::size_t kGroupsAheadPerThread = 2;
+// While the groups read and not yet searched hold more intervals than this (12 bytes each),
+// the reading waits: a few dense groups must not each bring their table at once.
+constexpr std::size_t kIntervalsAheadBudget = 4'000'000;
+// How often a reading that waits asks whether to stop.
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
+
+// Collects the sequences of one period that are long enough to report, with that period.
+class period_sequence_collector final : public interval_recognizer::callback {
  public:
-  period_sequence_filter(PeriodicSequenceDumper& dumper, std::int32_t shortestLength,
-                         std::int64_t& reported)
-      : dumper_(dumper), shortestLength_(shortestLength), reported_(reported) {}
+  period_sequence_collector(std::int32_t shortestLength, std::vector<found_sequence>& found)
+      : shortestLength_(shortestLength), found_(found) {}
 
   void setPeriod(double seconds) { period_ = seconds; }
 
   bool on_sequence(const std::vector<std::int32_t>& recordIds) override {
     if (static_cast<std::int64_t>(recordIds.size()) < shortestLength_) return false;
-    ++reported_;
-    return dumper_.dumpSequence(recordIds, period_);
+    found_.push_back(found_sequence{recordIds, period_});
+    return true;
   }
 
  private:
-  PeriodicSequenceDumper& dumper_;
   std::int32_t shortestLength_;
-  std::int64_t& reported_;
+  std::vector<found_sequence>& found_;
   double period_ = 0.0;
 };
 
@@ -41,26 +57,176 @@ std::vector<Variant> groupingValues(DataSource& source, const std::vector<std::w
   return values;
 }
 
-}  // namespace
+// One group on its way: read (its intervals), searched (its sequences), reported.
+struct group_search {
+  std::vector<IntervalInfo> table;
+  // A row of the group that could not be read, or a table that grew past its limit: the search
+  // ends with it once the groups before it are reported. Or the search's own failure.
+  std::exception_ptr failure;
+  std::vector<found_sequence> sequences;
+  bool searched = false;
+  bool stopped = false;
+};
 
-PeriodicSearchResult findPeriodicSequences(DataSource& source,
-                                           const PeriodicSequenceSettings& settings,
-                                           PeriodicSequenceDumper& dumper,
-                                           const INotificator* notificator) {
-  PeriodicSearchResult result;
-  while (!source.atEof()) {
-    std::vector<IntervalInfo> table;
-    memory_interval_grouper_callback sink(table, kSecondsPerDay, settings.maxIntervalsPerGroup);
+// Sorts the group's intervals by length and walks each period; asks between periods whether
+// to stop. Runs on any thread: it touches the group alone (and the notificator, which answers
+// from any thread).
+void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, const INotificator* notificator,
+                 const std::atomic<bool>& cancelled) {
+  std::sort(group.table.begin(), group.table.end());
+  IntervalTableSource intervals(std::move(group.table));
+  group.table = {};
+  interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", settings.shortestSequenceLength);
+  period_sequence_collector collector(settings.shortestSequenceLength, group.sequences);
+  const auto takePeriod = [&] {
+    if (!intervals.atEof()) collector.setPeriod(intervals.row().Distance);
+  };
+  takePeriod();
+  while (recognizer.step(intervals, collector)) {
+    if (cancelled.load(std::memory_order_relaxed) || isAborted(notificator)) {
+      group.stopped = true;
+      group.sequences.clear();
+      return;
+    }
+    takePeriod();
+  }
+  if (settings.oneSequencePerEvent) group.sequences = oneSequencePerEvent(std::move(group.sequences));
+}
+
+// The groups read and not yet reported, in a ring of `window` places, and the threads that
+// search them. The calling thread reads and reports, in the order of the groups; the searching
+// threads take the groups read, in that order, and search them. A calling thread that has to
+// wait for a group searches one itself when any is waiting. Every wait asks whether to stop.
+class group_pipeline {
+ public:
+  group_pipeline(const PeriodicSequenceSettings& settings, const INotificator* notificator, unsigned threads,
+                 std::size_t window)
+      : settings_(settings), notificator_(notificator), places_(window) {
+    for (unsigned t = 0; t < threads; ++t) searchers_.emplace_back([this] { serve(); });
+  }
+  // A search left by a failure (of the reading or of the dumper) ends its groups at the next
+  // period, so that the failure is told without waiting for them.
+  ~group_pipeline() {
+    cancelled_.store(true);
+    {
+      std::lock_guard lock(mutex_);
+      quitting_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : searchers_) t.join();
+  }
+  group_pipeline(const group_pipeline&) = delete;
+  group_pipeline& operator=(const group_pipeline&) = delete;
+
+  // The place of the next group to read, once the groups read and not yet searched hold no
+  // more than the budget of intervals (a group alone may hold more). Null when a stop was
+  // asked meanwhile. Call only while the ring has a free place (see nextToReport).
+  group_search* placeForNext() {
+    std::unique_lock lock(mutex_);
+    while (read_ > searched_ && waitingIntervals_ > kIntervalsAheadBudget) {
+      if (!waitOrHelp(lock)) return nullptr;
+    }
+    group_search& group = places_[read_ % places_.size()];
+    group = group_search{};
+    return &group;
+  }
+  // The group at placeForNext is read: the searching threads may take it.
+  void readDone() {
+    {
+      std::lock_guard lock(mutex_);
+      waitingIntervals_ += places_[read_ % places_.size()].table.size();
+      ++read_;
+    }
+    changed_.notify_all();
+  }
+  // The oldest group not yet reported, once it is searched: waited for when `wait` or when the
+  // ring is full, else null at once when it is not searched yet (or none is read). Null too when
+  // a stop was asked meanwhile (stopped() tells).
+  group_search* nextToReport(bool wait) {
+    std::unique_lock lock(mutex_);
+    if (reported_ == read_) return nullptr;
+    group_search& group = places_[reported_ % places_.size()];
+    wait = wait || read_ - reported_ == places_.size();
+    while (!group.searched) {
+      if (!wait) return nullptr;
+      if (!waitOrHelp(lock)) {
+        stopped_ = true;
+        return nullptr;
+      }
+    }
+    return &group;
+  }
+  bool stopped() const { return stopped_; }
+  void reportDone() {
+    {
+      std::lock_guard lock(mutex_);
+      places_[reported_ % places_.size()] = group_search{};
+      ++reported_;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  // Searches the next group read, if any, with the lock released.
+  bool searchOne(std::unique_lock<std::mutex>& lock) {
+    if (taken_ == read_) return false;
+    group_search& group = places_[taken_ % places_.size()];
+    ++taken_;
+    const std::size_t held = group.table.size();
+    lock.unlock();
+    try {
+      if (!group.failure) searchGroup(group, settings_, notificator_, cancelled_);
+    } catch (...) {
+      group.failure = std::current_exception();
+    }
+    lock.lock();
+    waitingIntervals_ -= held;
+    group.searched = true;
+    ++searched_;
+    changed_.notify_all();
+    return true;
+  }
+  // Searches a group waiting for it or waits a little; false once a stop is asked.
+  bool waitOrHelp(std::unique_lock<std::mutex>& lock) {
+    if (isAborted(notificator_)) return false;
+    if (!searchOne(lock)) changed_.wait_for(lock, kStopPoll);
+    return true;
+  }
+  void serve() {
+    std::unique_lock lock(mutex_);
+    while (!quitting_) {
+      if (!searchOne(lock)) changed_.wait(lock);
+    }
+  }
+
+  const PeriodicSequenceSettings& settings_;
+  const INotificator* notificator_;
+  std::vector<group_search> places_;
+  std::vector<std::thread> searchers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool quitting_ = false;
+  std::atomic<bool> cancelled_{false};
+  bool stopped_ = false;  // on the calling thread only
+  // Groups counted from the first: read, taken by a searcher, searched, reported.
+  std::size_t read_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t searched_ = 0;
+  std::size_t reported_ = 0;
+  std::size_t waitingIntervals_ = 0;  // held by groups read and not yet searched
+};
+
+// Reads one group's rows into its table of intervals: false when a stop was asked before a row.
+bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, const INotificator* notificator,
+               group_search& group, PeriodicSearchResult& result) {
+  try {
+    memory_interval_grouper_callback sink(group.table, kSecondsPerDay, settings.maxIntervalsPerGroup);
     interval_grouper grouper(settings.recordIdColumn, settings.timestampColumn,
-                             settings.longestSeconds / kSecondsPerDay,
-                             settings.shortestSeconds / kSecondsPerDay, sink);
-
+                             settings.longestSeconds / kSecondsPerDay, settings.shortestSeconds / kSecondsPerDay,
+                             sink);
     const std::vector<Variant> key = groupingValues(source, settings.groupingColumns);
     while (!source.atEof()) {
-      if (isAborted(notificator)) {
-        result.stopped = true;
-        return result;
-      }
+      if (isAborted(notificator)) return false;
       if (groupingValues(source, settings.groupingColumns) != key) break;
       grouper.take_row(source);
       ++result.rows;
@@ -68,26 +234,58 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
     }
     ++result.groups;
     sink.commit();
-
-    std::sort(table.begin(), table.end());
-    IntervalTableSource intervals(std::move(table));
-    interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance",
-                                   settings.shortestSequenceLength);
-    period_sequence_filter filter(dumper, settings.shortestSequenceLength, result.sequences);
-    const auto takePeriod = [&] {
-      if (!intervals.atEof()) filter.setPeriod(toDouble(intervals.getValue(L"Distance")));
-    };
-    takePeriod();
-    const std::int64_t reportedBefore = result.sequences;
-    while (recognizer.step(intervals, filter)) {
-      if (isAborted(notificator)) {
-        result.stopped = true;
-        return result;
-      }
-      takePeriod();
-    }
-    if (result.sequences > reportedBefore) dumper.groupDone();
+  } catch (...) {
+    group.failure = std::current_exception();
+    group.table = {};
   }
+  return true;
+}
+
+}  // namespace
+
+PeriodicSearchResult findPeriodicSequences(DataSource& source,
+                                           const PeriodicSequenceSettings& settings,
+                                           PeriodicSequenceDumper& dumper,
+                                           const INotificator* notificator) {
+  PeriodicSearchResult result;
+  const unsigned threads = settings.threads != 0 ? settings.threads : parallelThreadCount();
+  // With one thread each group is read, searched and reported before the next is read.
+  group_pipeline pipeline(settings, notificator, threads - 1, threads <= 1 ? 1 : kGroupsAheadPerThread * threads);
+  // A stop asked meanwhile ends the search before a group, as it ends the reading before a row.
+  const auto report = [&](group_search& group) {
+    if (group.failure) std::rethrow_exception(group.failure);
+    if (group.stopped || isAborted(notificator)) return false;
+    for (const found_sequence& sequence : group.sequences) {
+      ++result.sequences;
+      dumper.dumpSequence(sequence.recordIds, sequence.periodSeconds);
+    }
+    if (!group.sequences.empty()) dumper.groupDone();
+    pipeline.reportDone();
+    return true;
+  };
+
+  // Reports the groups searched, in their order; with `all`, every group read.
+  const auto reportSearched = [&](bool all) {
+    while (group_search* group = pipeline.nextToReport(all)) {
+      if (!report(*group)) return false;
+    }
+    return !pipeline.stopped();
+  };
+  bool failed = false;
+  while (!source.atEof() && !failed) {
+    if (!reportSearched(false)) {
+      result.stopped = true;
+      return result;
+    }
+    group_search* place = pipeline.placeForNext();
+    if (place == nullptr || !readGroup(source, settings, notificator, *place, result)) {
+      result.stopped = true;
+      return result;
+    }
+    failed = place->failure != nullptr;
+    pipeline.readDone();
+  }
+  if (!reportSearched(true)) result.stopped = true;
   return result;
 }
 

@@ -13,8 +13,15 @@
 // sequence only, or merges a group's runs, can then finish the group and drop its record ids, as
 // sequences of different groups never share an event.
 //
-// Memory: one group's intervals at a time (see interval_grouper.h).
-// Thread rules: one thread at a time; the dumper is called synchronously.
+// The groups are searched on several threads: the calling thread reads the rows and calls the
+// dumper, group after group in the order of the rows, while the other threads sort and walk the
+// intervals of the groups read ahead. What is reported, and in which order, does not depend on
+// the number of threads.
+//
+// Memory: the intervals of the groups on their way (read and not yet reported): a few groups per
+// thread, and the reading waits while those not yet searched hold more than a few million
+// intervals (a group alone may hold more; see interval_grouper.h for one group's bound).
+// Thread rules: one thread at a time calls; the dumper is called on that thread, synchronously.
 #pragma once
 
 #include <cstddef>
@@ -47,18 +54,25 @@ struct PeriodicSequenceSettings {
   double shortestSeconds = 1.0;
   std::int32_t shortestSequenceLength = 50;
   std::size_t maxIntervalsPerGroup = memory_interval_grouper_callback::kDefaultMaxIntervals;
+  // Each event in one sequence only (one_sequence_per_event.h): a group reports, in the order of
+  // that choice, only the sequences none of whose events a longer one holds, instead of every
+  // sequence period by period.
+  bool oneSequencePerEvent = false;
+  // Threads searching, the calling one included; 0: as many as parallelFor uses (the cores).
+  unsigned threads = 0;
 };
 
 struct PeriodicSearchResult {
   std::int64_t groups = 0;
   std::int64_t rows = 0;
   std::int64_t sequences = 0;
-  // The notificator asked to stop; the source stays on the first row not read.
+  // The notificator asked to stop; the source stays on the first row not read (groups read
+  // ahead of the last one reported are not reported).
   bool stopped = false;
 };
 
 // Reads the source from its current row to its end (or to a stop request, asked before every
-// row and between periods). Errors of the source (a missing column), of conversions (a record
+// row, between periods and while waiting for a group's search). Errors of the source (a missing column), of conversions (a record
 // id or time that cannot be read; the search ends at that row) and of the dumper propagate.
 PeriodicSearchResult findPeriodicSequences(DataSource& source,
                                            const PeriodicSequenceSettings& settings,

@@ -118,6 +118,25 @@ TEST(DT05102006, GroupCompleteFollowsEachGroupThatReportedSequences) {
   EXPECT_EQ(failing.dumper->log.size(), 2u) << "the search ends with the first group";
 }
 
+// A beacon every minute is a sequence every two minutes too (one for each phase); chosen, each
+// beat reaches the script once.
+TEST(DT05102006, OneSequencePerEventHandsOnEachBeatInOneSequence) {
+  for (bool chosen : {false, true}) {
+    Detector d;
+    EXPECT_EQ(getProperty(*d.object, L"oneSequencePerEvent"), Variant::fromBool(false));
+    putProperty(*d.object, L"shortestSequenceLength", Variant(12));
+    putProperty(*d.object, L"oneSequencePerEvent", Variant::fromBool(chosen));
+    EXPECT_EQ(getProperty(*d.object, L"oneSequencePerEvent"), Variant::fromBool(chosen));
+    d.analyse(beats(every(L"h", L"s", 24, 60)));
+    Log expected{L"dumpEvent(" + idList(1, 24) + L",length=24, period=60)"};
+    if (!chosen) {
+      expected.push_back(L"dumpEvent([1,3,5,7,9,11,13,15,17,19,21,23],length=12, period=120)");
+      expected.push_back(L"dumpEvent([2,4,6,8,10,12,14,16,18,20,22,24],length=12, period=120)");
+    }
+    EXPECT_EQ(d.dumper->log, expected) << (chosen ? "chosen" : "every sequence");
+  }
+}
+
 TEST(DT05102006, BadArgumentsFailBeforeAnyRowIsRead) {
   struct Case {
     const char* what;
