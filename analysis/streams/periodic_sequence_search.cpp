@@ -69,7 +69,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
     ++result.groups;
     sink.commit();
 
-    std::sort(table.begin(), table.end());
+    sortByDistance(table);
     IntervalTableSource intervals(std::move(table));
     interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance",
                                    settings.shortestSequenceLength);

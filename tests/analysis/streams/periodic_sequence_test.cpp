@@ -210,6 +210,7 @@ TEST(IntervalGrouper, TheMemoryTableRefusesToGrowPastItsLimit) {
   EXPECT_TRUE(sink.on_interval(1, 2, 10.0 / 86400));
   EXPECT_TRUE(sink.on_interval(1, 3, 20.4 / 86400));
   EXPECT_THROW(sink.on_interval(2, 3, 10.0 / 86400), std::runtime_error);
+  sink.commit();
   EXPECT_EQ(table, (std::vector<IntervalInfo>{{1, 2, 10}, {1, 3, 20}}));
 }
 
