@@ -166,16 +166,12 @@ bool interval_recognizer::stepTable(IntervalTableSource& intervals, callback& si
                                                                               : &IntervalInfo::Distance;
   };
   const auto first = field(firstIdColumn_), second = field(secondIdColumn_), distance = field(distanceColumn_);
-  const std::int32_t key = intervals.row().*distance;
-  std::int64_t count = 0;
-  while (!intervals.atEof()) {
-    const IntervalInfo& row = intervals.row();
-    if (row.*distance != key) break;
-    builder_.link(row.*first, row.*second);
-    ++count;
-    intervals.moveNext(false);
-  }
-  report(count, sink);
+  const std::span<const IntervalInfo> rows = intervals.remaining();
+  const std::int32_t key = rows.front().*distance;
+  std::size_t count = 0;
+  for (; count < rows.size() && rows[count].*distance == key; ++count) builder_.link(rows[count].*first, rows[count].*second);
+  intervals.advance(count);
+  report(static_cast<std::int64_t>(count), sink);
   return true;
 }
 

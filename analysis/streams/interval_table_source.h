@@ -5,7 +5,9 @@
 // Thread rules: one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,10 @@ class IntervalTableSource final : public DataSource {
   void close() override {}
   // The current interval; throws std::runtime_error "No current row" at the end.
   const IntervalInfo& row() const;
+  // The rows from the current one to the end, for a reader that takes a period at once, and
+  // the move past count of them (at most to the end).
+  std::span<const IntervalInfo> remaining() const noexcept;
+  void advance(std::size_t count) noexcept;
 
  private:
 
