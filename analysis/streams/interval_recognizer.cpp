@@ -14,6 +14,8 @@ namespace {
 template <typename Node>
 std::size_t lowerBoundNear(const std::vector<Node>& nodes, std::int32_t id, std::size_t hint) {
   const auto below = [](const Node& n, std::int32_t wanted) { return n.id < wanted; };
+  if (nodes[hint].id == id) return hint;
+  if (hint + 1 < nodes.size() && nodes[hint + 1].id == id) return hint + 1;
   std::size_t from = 0, to = 0;  // the answer lies in [from, to]
   if (nodes[hint].id < id) {
     std::size_t reach = 1;
@@ -77,7 +79,7 @@ void sequence_builder::walkFrom(std::uint32_t start) {
   std::size_t length = 1;
 
   stack_.clear();
-  nodes_[start].visited = true;
+  nodes_[start].predecessor = kWalkStart;
   stack_.push_back(frame{start, nodes_[start].firstSuccessor});
   while (!stack_.empty()) {
     frame& top = stack_.back();
@@ -95,8 +97,7 @@ void sequence_builder::walkFrom(std::uint32_t start) {
       continue;
     }
     node& next = nodes_[child];
-    if (next.visited) continue;
-    next.visited = true;
+    if (next.predecessor != kNoNode) continue;
     next.predecessor = parent;
     stack_.push_back(frame{child, next.firstSuccessor});
     if (length < depth) endId = next.id, endPredecessor = parent, length = depth;
@@ -118,7 +119,7 @@ void sequence_builder::walk() {
   layOutNodes();
   findSuccessorNodes();
   for (std::uint32_t n = 0; n < nodes_.size(); ++n) {
-    if (!nodes_[n].visited) walkFrom(n);
+    if (nodes_[n].predecessor == kNoNode) walkFrom(n);
   }
 }
 

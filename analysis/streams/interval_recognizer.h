@@ -44,13 +44,15 @@ class sequence_builder {
 
  private:
   static constexpr std::uint32_t kNoNode = 0xffffffffu;
+  static constexpr std::uint32_t kWalkStart = 0xfffffffeu;
   // An event with links: its successors are successors_[firstSuccessor, endSuccessor).
   struct node {
     std::int32_t id = 0;
     std::uint32_t firstSuccessor = 0;
     std::uint32_t endSuccessor = 0;
-    std::uint32_t predecessor = kNoNode;  // the node the walk came from
-    bool visited = false;
+    // The node the walk came from, kWalkStart where a walk started, kNoNode while no walk has
+    // reached it (four fields keep a node in 16 bytes).
+    std::uint32_t predecessor = kNoNode;
   };
   struct frame {
     std::uint32_t node;
