@@ -65,7 +65,8 @@ bool memory_interval_grouper_callback::on_interval(std::int32_t firstId, std::in
   const double length = std::floor(lengthDays * factor_ + 0.5);
   const double limit = std::numeric_limits<std::int32_t>::max();
   if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
-    const std::size_t size = pieces_.empty() ? kFirstPiece : std::min(2 * pieces_.back().capacity(), kLargestPiece);
+    const std::size_t size =
+        pieces_.empty() ? kFirstPiece : std::min(2 * pieces_.back().capacity(), kLargestPiece);
     pieces_.emplace_back().reserve(size);
   }
   pieces_.back().push_back(IntervalInfo{firstId, secondId,

@@ -109,7 +109,9 @@ void sequence_builder::walkFrom(std::uint32_t start) {
   sequenceIds_.resize(begin + length);
   std::size_t k = begin + length - 1;
   sequenceIds_[k] = endId;
-  for (std::uint32_t on = endPredecessor; k > begin; on = nodes_[on].predecessor) sequenceIds_[--k] = nodes_[on].id;
+  for (std::uint32_t on = endPredecessor; k > begin; on = nodes_[on].predecessor) {
+    sequenceIds_[--k] = nodes_[on].id;
+  }
   sequenceEnds_.push_back(sequenceIds_.size());
 }
 
@@ -170,7 +172,9 @@ bool interval_recognizer::stepTable(IntervalTableSource& intervals, callback& si
   const std::span<const IntervalInfo> rows = intervals.remaining();
   const std::int32_t key = rows.front().*distance;
   std::size_t count = 0;
-  for (; count < rows.size() && rows[count].*distance == key; ++count) builder_.link(rows[count].*first, rows[count].*second);
+  for (; count < rows.size() && rows[count].*distance == key; ++count) {
+    builder_.link(rows[count].*first, rows[count].*second);
+  }
   intervals.advance(count);
   report(static_cast<std::int64_t>(count), sink);
   return true;
@@ -191,7 +195,9 @@ void interval_recognizer::report(std::int64_t count, callback& sink) {
   for (std::size_t k = 0; k < sequences; ++k) ++lengthStarts_[longest - builder_.sequence(k).size() + 1];
   for (std::size_t l = 1; l < lengthStarts_.size(); ++l) lengthStarts_[l] += lengthStarts_[l - 1];
   reportOrder_.resize(sequences);
-  for (std::size_t k = 0; k < sequences; ++k) reportOrder_[lengthStarts_[longest - builder_.sequence(k).size()]++] = k;
+  for (std::size_t k = 0; k < sequences; ++k) {
+    reportOrder_[lengthStarts_[longest - builder_.sequence(k).size()]++] = k;
+  }
   for (const std::size_t k : reportOrder_) {
     const auto ids = builder_.sequence(k);
     reported_.assign(ids.begin(), ids.end());

@@ -60,7 +60,9 @@ void appendSortedByDistance(std::span<const std::vector<IntervalInfo>> pieces,
   table.resize(start + n);
   IntervalInfo* const out = table.data() + start;
   for (const auto& piece : pieces) {
-    for (const IntervalInfo& interval : piece) out[next[static_cast<std::size_t>(interval.Distance - lowest)]++] = interval;
+    for (const IntervalInfo& interval : piece) {
+      out[next[static_cast<std::size_t>(interval.Distance - lowest)]++] = interval;
+    }
   }
   // next[d] is now the end of Distance lowest + d's run.
   std::uint32_t begin = 0;
