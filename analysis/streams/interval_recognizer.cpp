@@ -38,11 +38,6 @@ std::size_t lowerBoundNear(const std::vector<Node>& nodes, std::int32_t id, std:
 
 void sequence_builder::link(std::int32_t a, std::int32_t b) { links_.emplace_back(a, b); }
 
-std::span<const std::int32_t> sequence_builder::sequence(std::size_t k) const {
-  const std::size_t begin = k == 0 ? 0 : sequenceEnds_[k - 1];
-  return {sequenceIds_.data() + begin, sequenceEnds_[k] - begin};
-}
-
 void sequence_builder::layOutNodes() {
   // From the sorted table the links of a period come in order already.
   if (!std::is_sorted(links_.begin(), links_.end())) std::sort(links_.begin(), links_.end());

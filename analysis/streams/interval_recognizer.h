@@ -37,7 +37,10 @@ class sequence_builder {
   // to the next, so a search of many periods does not allocate per period or per sequence.
   void walk();
   std::size_t sequenceCount() const noexcept { return sequenceEnds_.size(); }
-  std::span<const std::int32_t> sequence(std::size_t k) const;
+  std::span<const std::int32_t> sequence(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : sequenceEnds_[k - 1];
+    return {sequenceIds_.data() + begin, sequenceEnds_[k] - begin};
+  }
   // Forgets the links given since the last walk (a period too short to walk, or one whose
   // reading failed).
   void dropLinks() noexcept { links_.clear(); }
