@@ -1,10 +1,12 @@
 #include "analysis/streams/interval_grouper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
 #include "analysis/base/date_time.h"
+#include "analysis/streams/interval_sort.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
@@ -14,6 +16,10 @@ namespace {
 // A ten-thousandth of a second in days, so that an interval of exactly a bound is kept although
 // the dates are doubles.
 constexpr double kToleranceDays = 1.1574074074074074e-9;
+
+// The memory sink's pieces: 12 KB at first, doubling up to 768 KB.
+constexpr std::size_t kFirstPiece = 1024;
+constexpr std::size_t kLargestPiece = 65536;
 
 }  // namespace
 
@@ -52,15 +58,27 @@ memory_interval_grouper_callback::memory_interval_grouper_callback(std::vector<I
 
 bool memory_interval_grouper_callback::on_interval(std::int32_t firstId, std::int32_t secondId,
                                                    double lengthDays) {
-  if (table_.size() >= maxIntervals_) {
+  if (collected_ >= maxIntervals_) {
     throw std::runtime_error("A group has more than " + std::to_string(maxIntervals_) +
                              " intervals within the bounds; narrow the bounds or the grouping");
   }
   const double length = std::floor(lengthDays * factor_ + 0.5);
   const double limit = std::numeric_limits<std::int32_t>::max();
-  table_.push_back(IntervalInfo{firstId, secondId,
-                                static_cast<std::int32_t>(std::max(-limit, std::min(limit, length)))});
+  if (pieces_.empty() || pieces_.back().size() == pieces_.back().capacity()) {
+    const std::size_t size =
+        pieces_.empty() ? kFirstPiece : std::min(2 * pieces_.back().capacity(), kLargestPiece);
+    pieces_.emplace_back().reserve(size);
+  }
+  pieces_.back().push_back(IntervalInfo{firstId, secondId,
+                                        static_cast<std::int32_t>(std::max(-limit, std::min(limit, length)))});
+  ++collected_;
   return true;
+}
+
+void memory_interval_grouper_callback::commit() {
+  appendSortedByDistance(pieces_, table_);
+  pieces_.clear();
+  collected_ = 0;
 }
 
 }  // namespace orvane

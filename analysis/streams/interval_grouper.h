@@ -71,23 +71,35 @@ class interval_grouper {
   std::deque<std::pair<std::int32_t, double>> recent_;
 };
 
-// The in-memory sink: appends IntervalInfo{first, second, floor(length x factor + 0.5)}.
+// The in-memory sink: collects IntervalInfo{first, second, floor(length x factor + 0.5)} and,
+// at commit, appends them to the table in the order of IntervalInfo's operator<=> (by Distance,
+// then ids), the order the recogniser reads them in.
+//
+// Memory: the intervals are collected in pieces that never move (a growing table would copy
+// itself at every doubling), and the table grows once, by exactly their count, at commit.
 class memory_interval_grouper_callback final : public interval_grouper::callback {
  public:
   // 50 million intervals take 600 MB.
   static constexpr std::size_t kDefaultMaxIntervals = 50'000'000;
 
-  // factor turns days into the table's unit (86400: seconds). Throws std::runtime_error
+  // factor turns days into the table's unit (86400: seconds). The table is borrowed until
+  // commit. Throws std::runtime_error
   // "A group has more than <n> intervals within the bounds; narrow the bounds or the grouping"
-  // when the table would grow past maxIntervals.
+  // when the group would have more than maxIntervals.
   memory_interval_grouper_callback(std::vector<IntervalInfo>& table, double factor,
                                    std::size_t maxIntervals = kDefaultMaxIntervals);
   bool on_interval(std::int32_t firstId, std::int32_t secondId, double lengthDays) override;
+  // Appends the intervals collected since the last commit to the table, sorted, and forgets them.
+  void commit() override;
 
  private:
   std::vector<IntervalInfo>& table_;
   double factor_;
   std::size_t maxIntervals_;
+  std::size_t collected_ = 0;
+  // Each piece is reserved to its full size when it starts, from a few thousand intervals up to
+  // a cap, so that a small group takes little and a busy one few allocations.
+  std::vector<std::vector<IntervalInfo>> pieces_;
 };
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "analysis/streams/interval_table_source.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvane {
@@ -36,6 +37,14 @@ std::wstring IntervalTableSource::fieldName(std::int32_t index) const {
 const IntervalInfo& IntervalTableSource::row() const {
   if (atEof()) throw std::runtime_error("No current row");
   return table_[position_];
+}
+
+std::span<const IntervalInfo> IntervalTableSource::remaining() const noexcept {
+  return std::span<const IntervalInfo>(table_).subspan(std::min(position_, table_.size()));
+}
+
+void IntervalTableSource::advance(std::size_t count) noexcept {
+  position_ += std::min(count, table_.size() - std::min(position_, table_.size()));
 }
 
 Variant IntervalTableSource::getValue(const std::wstring& name) {

@@ -5,18 +5,22 @@
 // Thread rules: one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/streams/interval_grouper.h"
+#include "analysis/streams/interval_sort.h"
 
 namespace orvane {
 
 class IntervalTableSource final : public DataSource {
  public:
-  // Takes over the table (sorted by the caller); positioned on its first interval.
+  // Takes over the table (sorted by the caller, as sortByDistance does); positioned on its first
+  // interval.
   explicit IntervalTableSource(std::vector<IntervalInfo> table);
 
   // Three columns of ADO type 3 (adInteger), size 4, precision 0, scale 0.
@@ -39,6 +43,10 @@ class IntervalTableSource final : public DataSource {
   void close() override {}
   // The current interval; throws std::runtime_error "No current row" at the end.
   const IntervalInfo& row() const;
+  // The rows from the current one to the end, for a reader that takes a period at once, and
+  // the move past count of them (at most to the end).
+  std::span<const IntervalInfo> remaining() const noexcept;
+  void advance(std::size_t count) noexcept;
 
  private:
 

@@ -73,7 +73,7 @@ struct group_search {
 // from any thread).
 void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, const INotificator* notificator,
                  const std::atomic<bool>& cancelled) {
-  std::sort(group.table.begin(), group.table.end());
+  sortByDistance(group.table);
   IntervalTableSource intervals(std::move(group.table));
   group.table = {};
   interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", settings.shortestSequenceLength);

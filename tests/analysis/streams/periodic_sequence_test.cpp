@@ -142,6 +142,23 @@ TEST(PeriodicSequences, AnUnreadableRecordIdEndsTheSearchAtThatRow) {
   EXPECT_EQ(source.position(), 1u);
 }
 
+// The limit on a group's intervals ends the search at the row whose interval passes it: beats
+// every 60 s within 300 s give 1, 2, 3 intervals at the second, third and fourth rows.
+TEST(PeriodicSequences, AGroupWithMoreIntervalsThanTheLimitEndsTheSearchAtThatRow) {
+  TableSource source = events(beacon(L"a", 10, 60));
+  PeriodicSequenceSettings settings = searchSettings(1, 300, 2);
+  settings.maxIntervalsPerGroup = 5;
+  RecordingSequences dumper;
+  try {
+    findPeriodicSequences(source, settings, dumper);
+    FAIL() << "the limit was not heard";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "A group has more than 5 intervals within the bounds; narrow the bounds or the grouping");
+  }
+  EXPECT_EQ(source.position(), 3u);
+  EXPECT_TRUE(dumper.sequences.empty());
+}
+
 // Interval collection --------------------------------------------------------------------
 
 class RecordingIntervals : public interval_grouper::callback {
@@ -210,6 +227,7 @@ TEST(IntervalGrouper, TheMemoryTableRefusesToGrowPastItsLimit) {
   EXPECT_TRUE(sink.on_interval(1, 2, 10.0 / 86400));
   EXPECT_TRUE(sink.on_interval(1, 3, 20.4 / 86400));
   EXPECT_THROW(sink.on_interval(2, 3, 10.0 / 86400), std::runtime_error);
+  sink.commit();
   EXPECT_EQ(table, (std::vector<IntervalInfo>{{1, 2, 10}, {1, 3, 20}}));
 }
 
