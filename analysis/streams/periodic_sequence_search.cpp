@@ -22,13 +22,13 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+// How long the calling thread waits for a search before it asks for the periods searched.
+constexpr auto kAskEvery = std::chrono::milliseconds(5);
 // Groups on their way (read and not yet reported) per searching thread.
 constexpr std::size_t kGroupsAheadPerThread = 2;
 // While the groups read and not yet searched hold more intervals than this (12 bytes each),
 // the reading waits: a few dense groups must not each bring their table at once.
 constexpr std::size_t kIntervalsAheadBudget = 4'000'000;
-// How often a reading that waits asks whether to stop.
-constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 // Collects the sequences of one period that are long enough to report, with that period.
 class period_sequence_collector final : public interval_recognizer::callback {
@@ -68,11 +68,21 @@ struct group_search {
   bool stopped = false;
 };
 
-// Sorts the group's intervals by length and walks each period; asks between periods whether
-// to stop. Runs on any thread: it touches the group alone (and the notificator, which answers
-// from any thread).
-void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, const INotificator* notificator,
-                 const std::atomic<bool>& cancelled) {
+// What the searching threads know of a stop. The run's stop can be asked on the calling thread
+// only (a script's run answers there), so a search counts the periods it walks, the calling
+// thread asks once for each (as often as a search on one thread asks), and a stop it hears ends
+// every search at its next period.
+struct stop_signals {
+  std::atomic<std::int64_t> periodsToAsk{0};
+  std::atomic<bool> heard{false};
+  // A failure (of the reading or of the dumper) ends the searches at their next period, so that
+  // it is told without waiting for them.
+  std::atomic<bool> cancelled{false};
+};
+
+// Sorts the group's intervals by length and walks each period. Runs on any thread: it touches
+// the group alone.
+void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, stop_signals& stop) {
   sortByDistance(group.table);
   IntervalTableSource intervals(std::move(group.table));
   group.table = {};
@@ -83,7 +93,8 @@ void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, 
   };
   takePeriod();
   while (recognizer.step(intervals, collector)) {
-    if (cancelled.load(std::memory_order_relaxed) || isAborted(notificator)) {
+    stop.periodsToAsk.fetch_add(1, std::memory_order_relaxed);
+    if (stop.heard.load(std::memory_order_relaxed) || stop.cancelled.load(std::memory_order_relaxed)) {
       group.stopped = true;
       group.sequences.clear();
       return;
@@ -96,7 +107,8 @@ void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, 
 // The groups read and not yet reported, in a ring of `window` places, and the threads that
 // search them. The calling thread reads and reports, in the order of the groups; the searching
 // threads take the groups read, in that order, and search them. A calling thread that has to
-// wait for a group searches one itself when any is waiting. Every wait asks whether to stop.
+// wait for a group searches one itself when any is waiting, else asks for the periods searched
+// meanwhile whether to stop (stop_signals).
 class group_pipeline {
  public:
   group_pipeline(const PeriodicSequenceSettings& settings, const INotificator* notificator, unsigned threads,
@@ -104,10 +116,8 @@ class group_pipeline {
       : settings_(settings), notificator_(notificator), places_(window) {
     for (unsigned t = 0; t < threads; ++t) searchers_.emplace_back([this] { serve(); });
   }
-  // A search left by a failure (of the reading or of the dumper) ends its groups at the next
-  // period, so that the failure is told without waiting for them.
   ~group_pipeline() {
-    cancelled_.store(true);
+    stop_.cancelled.store(true);
     {
       std::lock_guard lock(mutex_);
       quitting_ = true;
@@ -119,8 +129,9 @@ class group_pipeline {
   group_pipeline& operator=(const group_pipeline&) = delete;
 
   // The place of the next group to read, once the groups read and not yet searched hold no
-  // more than the budget of intervals (a group alone may hold more). Null when a stop was
-  // asked meanwhile. Call only while the ring has a free place (see nextToReport).
+  // more than the budget of intervals (a group alone may hold more). Call only while the ring
+  // has a free place (see nextToReport).
+  // Null when a stop was heard meanwhile.
   group_search* placeForNext() {
     std::unique_lock lock(mutex_);
     while (read_ > searched_ && waitingIntervals_ > kIntervalsAheadBudget) {
@@ -141,22 +152,29 @@ class group_pipeline {
   }
   // The oldest group not yet reported, once it is searched: waited for when `wait` or when the
   // ring is full, else null at once when it is not searched yet (or none is read). Null too when
-  // a stop was asked meanwhile (stopped() tells).
+  // a stop was heard meanwhile (stopHeard tells).
   group_search* nextToReport(bool wait) {
     std::unique_lock lock(mutex_);
     if (reported_ == read_) return nullptr;
     group_search& group = places_[reported_ % places_.size()];
     wait = wait || read_ - reported_ == places_.size();
     while (!group.searched) {
-      if (!wait) return nullptr;
-      if (!waitOrHelp(lock)) {
-        stopped_ = true;
-        return nullptr;
-      }
+      if (!wait || !waitOrHelp(lock)) return nullptr;
     }
     return &group;
   }
-  bool stopped() const { return stopped_; }
+  // Asks once for each period searched since the last time whether to stop; false once a stop
+  // is heard. On the calling thread.
+  bool askForPeriodsSearched() {
+    if (stop_.heard.load()) return false;
+    for (std::int64_t n = stop_.periodsToAsk.exchange(0); n > 0; --n) {
+      if (isAborted(notificator_)) return stopHeard();
+    }
+    return true;
+  }
+  // Asks once whether to stop, as before a row or a group's report; false once a stop is heard.
+  bool askOnce() { return stop_.heard.load() ? false : isAborted(notificator_) ? stopHeard() : true; }
+  bool heard() const { return stop_.heard.load(); }
   void reportDone() {
     {
       std::lock_guard lock(mutex_);
@@ -175,7 +193,7 @@ class group_pipeline {
     const std::size_t held = group.table.size();
     lock.unlock();
     try {
-      if (!group.failure) searchGroup(group, settings_, notificator_, cancelled_);
+      if (!group.failure) searchGroup(group, settings_, stop_);
     } catch (...) {
       group.failure = std::current_exception();
     }
@@ -186,11 +204,18 @@ class group_pipeline {
     changed_.notify_all();
     return true;
   }
-  // Searches a group waiting for it or waits a little; false once a stop is asked.
+  // Searches a group waiting for it, or waits a little for one to be searched and asks for the
+  // periods searched meanwhile; false once a stop is heard.
   bool waitOrHelp(std::unique_lock<std::mutex>& lock) {
-    if (isAborted(notificator_)) return false;
-    if (!searchOne(lock)) changed_.wait_for(lock, kStopPoll);
-    return true;
+    if (!searchOne(lock)) changed_.wait_for(lock, kAskEvery);
+    lock.unlock();
+    const bool goOn = askForPeriodsSearched();
+    lock.lock();
+    return goOn;
+  }
+  bool stopHeard() {
+    stop_.heard.store(true);
+    return false;
   }
   void serve() {
     std::unique_lock lock(mutex_);
@@ -206,8 +231,7 @@ class group_pipeline {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool quitting_ = false;
-  std::atomic<bool> cancelled_{false};
-  bool stopped_ = false;  // on the calling thread only
+  stop_signals stop_;
   // Groups counted from the first: read, taken by a searcher, searched, reported.
   std::size_t read_ = 0;
   std::size_t taken_ = 0;
@@ -216,8 +240,8 @@ class group_pipeline {
   std::size_t waitingIntervals_ = 0;  // held by groups read and not yet searched
 };
 
-// Reads one group's rows into its table of intervals: false when a stop was asked before a row.
-bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, const INotificator* notificator,
+// Reads one group's rows into its table of intervals: false when a stop was heard before a row.
+bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, group_pipeline& pipeline,
                group_search& group, PeriodicSearchResult& result) {
   try {
     memory_interval_grouper_callback sink(group.table, kSecondsPerDay, settings.maxIntervalsPerGroup);
@@ -226,7 +250,7 @@ bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, con
                              sink);
     const std::vector<Variant> key = groupingValues(source, settings.groupingColumns);
     while (!source.atEof()) {
-      if (isAborted(notificator)) return false;
+      if (!pipeline.askForPeriodsSearched() || !pipeline.askOnce()) return false;
       if (groupingValues(source, settings.groupingColumns) != key) break;
       grouper.take_row(source);
       ++result.rows;
@@ -254,7 +278,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
   // A stop asked meanwhile ends the search before a group, as it ends the reading before a row.
   const auto report = [&](group_search& group) {
     if (group.failure) std::rethrow_exception(group.failure);
-    if (group.stopped || isAborted(notificator)) return false;
+    if (group.stopped || !pipeline.askForPeriodsSearched() || !pipeline.askOnce()) return false;
     for (const found_sequence& sequence : group.sequences) {
       ++result.sequences;
       dumper.dumpSequence(sequence.recordIds, sequence.periodSeconds);
@@ -269,7 +293,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
     while (group_search* group = pipeline.nextToReport(all)) {
       if (!report(*group)) return false;
     }
-    return !pipeline.stopped();
+    return !pipeline.heard();
   };
   bool failed = false;
   while (!source.atEof() && !failed) {
@@ -278,14 +302,14 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
       return result;
     }
     group_search* place = pipeline.placeForNext();
-    if (place == nullptr || !readGroup(source, settings, notificator, *place, result)) {
+    if (place == nullptr || !readGroup(source, settings, pipeline, *place, result)) {
       result.stopped = true;
       return result;
     }
     failed = place->failure != nullptr;
     pipeline.readDone();
   }
-  if (!reportSearched(true)) result.stopped = true;
+  if (!reportSearched(true) || !pipeline.askForPeriodsSearched()) result.stopped = true;
   return result;
 }
 

@@ -71,8 +71,8 @@ struct PeriodicSearchResult {
   bool stopped = false;
 };
 
-// Reads the source from its current row to its end (or to a stop request, asked before every
-// row, between periods and while waiting for a group's search). Errors of the source (a missing column), of conversions (a record
+// Reads the source from its current row to its end (or to a stop request, asked on the calling
+// thread before every row, before each group's report and once for every period searched). Errors of the source (a missing column), of conversions (a record
 // id or time that cannot be read; the search ends at that row) and of the dumper propagate.
 PeriodicSearchResult findPeriodicSequences(DataSource& source,
                                            const PeriodicSequenceSettings& settings,

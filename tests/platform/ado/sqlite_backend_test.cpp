@@ -46,6 +46,18 @@ TEST_F(SqliteBackendTest, TextComparesWithoutCaseAsJetDoes) {
   EXPECT_EQ(rs->value(L"n"), Variant(std::int32_t{1}));
 }
 
+// A run's tables in the connection's temporary database are dropped page by page, in one step
+// nothing can count or stop: large pages there keep that step short on a day of millions of rows.
+// The database's own pages are as the store made them.
+TEST_F(SqliteBackendTest, TheTemporaryDatabaseKeepsLargePagesAndTheFileItsOwn) {
+  auto c = openNew();
+  c->execute(L"create temp table run (id int)");
+  c->execute(L"insert into temp.run values (1)");
+  EXPECT_EQ(c->execute(L"select page_size from pragma_page_size('temp')")->value(0), Variant(std::int32_t{65536}));
+  EXPECT_NE(c->execute(L"select page_size from pragma_page_size('main')")->value(0), Variant(std::int32_t{65536}));
+  c->execute(L"drop table temp.run");
+}
+
 TEST_F(SqliteBackendTest, AQuotedNameThatIsNoColumnIsAnErrorNamingItNotAText) {
   auto c = openNew();
   c->execute(L"create table t (name varchar(50))");
