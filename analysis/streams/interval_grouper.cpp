@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/base/date_time.h"
 #include "analysis/streams/interval_sort.h"
@@ -79,6 +80,11 @@ void memory_interval_grouper_callback::commit() {
   appendSortedByDistance(pieces_, table_);
   pieces_.clear();
   collected_ = 0;
+}
+
+std::vector<std::vector<IntervalInfo>> memory_interval_grouper_callback::takeCollected() {
+  collected_ = 0;
+  return std::exchange(pieces_, {});
 }
 
 }  // namespace orvane

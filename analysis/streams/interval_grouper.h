@@ -91,6 +91,10 @@ class memory_interval_grouper_callback final : public interval_grouper::callback
   bool on_interval(std::int32_t firstId, std::int32_t secondId, double lengthDays) override;
   // Appends the intervals collected since the last commit to the table, sorted, and forgets them.
   void commit() override;
+  // Hands over the intervals collected since the last commit, in the order they came, and forgets
+  // them: for a caller that lays them out elsewhere (appendSortedByDistance, interval_sort.h), on
+  // another thread. The table is left as it is.
+  std::vector<std::vector<IntervalInfo>> takeCollected();
 
  private:
   std::vector<IntervalInfo>& table_;

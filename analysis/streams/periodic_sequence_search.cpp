@@ -12,6 +12,7 @@
 
 #include "analysis/engine/parallel_for.h"
 #include "analysis/streams/interval_recognizer.h"
+#include "analysis/streams/interval_sort.h"
 #include "analysis/streams/interval_table_source.h"
 #include "analysis/streams/one_sequence_per_event.h"
 #include "platform/oleaut/conversion.h"
@@ -59,7 +60,9 @@ std::vector<Variant> groupingValues(DataSource& source, const std::vector<std::w
 
 // One group on its way: read (its intervals), searched (its sequences), reported.
 struct group_search {
-  std::vector<IntervalInfo> table;
+  // The intervals as collected; laid out by Distance by the search.
+  std::vector<std::vector<IntervalInfo>> collected;
+  std::size_t intervals = 0;
   // A row of the group that could not be read, or a table that grew past its limit: the search
   // ends with it once the groups before it are reported. Or the search's own failure.
   std::exception_ptr failure;
@@ -80,12 +83,13 @@ struct stop_signals {
   std::atomic<bool> cancelled{false};
 };
 
-// Sorts the group's intervals by length and walks each period. Runs on any thread: it touches
+// Lays the group's intervals out by length and walks each period. Runs on any thread: it touches
 // the group alone.
 void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, stop_signals& stop) {
-  sortByDistance(group.table);
-  IntervalTableSource intervals(std::move(group.table));
-  group.table = {};
+  std::vector<IntervalInfo> table;
+  appendSortedByDistance(group.collected, table);
+  group.collected = {};
+  IntervalTableSource intervals(std::move(table));
   interval_recognizer recognizer(L"firstID", L"SecondID", L"Distance", settings.shortestSequenceLength);
   period_sequence_collector collector(settings.shortestSequenceLength, group.sequences);
   const auto takePeriod = [&] {
@@ -145,7 +149,7 @@ class group_pipeline {
   void readDone() {
     {
       std::lock_guard lock(mutex_);
-      waitingIntervals_ += places_[read_ % places_.size()].table.size();
+      waitingIntervals_ += places_[read_ % places_.size()].intervals;
       ++read_;
     }
     changed_.notify_all();
@@ -190,7 +194,7 @@ class group_pipeline {
     if (taken_ == read_) return false;
     group_search& group = places_[taken_ % places_.size()];
     ++taken_;
-    const std::size_t held = group.table.size();
+    const std::size_t held = group.intervals;
     lock.unlock();
     try {
       if (!group.failure) searchGroup(group, settings_, stop_);
@@ -244,7 +248,8 @@ class group_pipeline {
 bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, group_pipeline& pipeline,
                group_search& group, PeriodicSearchResult& result) {
   try {
-    memory_interval_grouper_callback sink(group.table, kSecondsPerDay, settings.maxIntervalsPerGroup);
+    std::vector<IntervalInfo> unused;  // the intervals are taken as collected, not laid out here
+    memory_interval_grouper_callback sink(unused, kSecondsPerDay, settings.maxIntervalsPerGroup);
     interval_grouper grouper(settings.recordIdColumn, settings.timestampColumn,
                              settings.longestSeconds / kSecondsPerDay, settings.shortestSeconds / kSecondsPerDay,
                              sink);
@@ -257,10 +262,12 @@ bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, gro
       source.moveNext(false);
     }
     ++result.groups;
-    sink.commit();
+    group.collected = sink.takeCollected();
+    for (const auto& piece : group.collected) group.intervals += piece.size();
   } catch (...) {
     group.failure = std::current_exception();
-    group.table = {};
+    group.collected = {};
+    group.intervals = 0;
   }
   return true;
 }
