@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/base/notificator.h"
@@ -191,6 +194,49 @@ TEST(PeriodicSearchThreads, AStopAfterAGroupReportsNoFurtherGroup) {
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(std::count(dumper.log.begin(), dumper.log.end(), "done"), 1) << threads << " threads";
     EXPECT_EQ(dumper.log.back(), "done");
+  }
+}
+
+
+// Counts whether-to-stop questions and which threads ask them; stops at a given one.
+class CountingStop : public INotificator {
+ public:
+  bool isAborted() const override {
+    if (std::this_thread::get_id() != caller) otherThreadAsked = true;
+    return ++asked >= stopAt;
+  }
+  std::thread::id caller = std::this_thread::get_id();
+  mutable std::atomic<std::int64_t> asked{0};
+  mutable std::atomic<bool> otherThreadAsked{false};
+  std::int64_t stopAt = std::numeric_limits<std::int64_t>::max();
+};
+
+// A run's stop can be asked on the calling thread only (a script's run answers there), and a
+// run that counts the questions must find as many whatever the threads' timing: once before
+// each row, once before each group's report and once for each period searched.
+TEST(PeriodicSearchThreads, TheStopIsAskedOnTheCallingThreadAsOftenWhateverTheThreads) {
+  std::int64_t alone = 0;
+  for (unsigned threads : {1u, 3u, 8u, 8u}) {
+    TableSource table = source(beaconGroups(6));
+    LoggingDumper dumper;
+    CountingStop stop;
+    const PeriodicSearchResult result = findPeriodicSequences(table, settings(threads, true), dumper, &stop);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_FALSE(stop.otherThreadAsked) << threads << " threads";
+    if (threads == 1) alone = stop.asked;
+    EXPECT_EQ(stop.asked, alone) << threads << " threads";
+    EXPECT_GT(stop.asked, result.rows + result.groups) << "the periods are asked for too";
+  }
+  // A stop heard at any of those questions ends the search, stopped, on every number of threads.
+  for (std::int64_t at : {alone / 5, alone / 2, alone - 3}) {
+    for (unsigned threads : {1u, 8u}) {
+      TableSource table = source(beaconGroups(6));
+      LoggingDumper dumper;
+      CountingStop stop;
+      stop.stopAt = at;
+      EXPECT_TRUE(findPeriodicSequences(table, settings(threads, true), dumper, &stop).stopped)
+          << "stop at " << at << ", " << threads << " threads";
+    }
   }
 }
 
