@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "analysis/engine/parallel_for.h"
@@ -118,7 +119,11 @@ class group_pipeline {
   group_pipeline(const PeriodicSequenceSettings& settings, const INotificator* notificator, unsigned threads,
                  std::size_t window)
       : settings_(settings), notificator_(notificator), places_(window) {
-    for (unsigned t = 0; t < threads; ++t) searchers_.emplace_back([this] { serve(); });
+    try {
+      for (unsigned t = 0; t < threads; ++t) searchers_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+      // The system gave fewer threads: those started search, and the calling thread helps.
+    }
   }
   ~group_pipeline() {
     stop_.cancelled.store(true);
