@@ -16,7 +16,7 @@
 namespace orvane::ado {
 
 // The worker threads a sort may use beside the statement's own: one less than the machine's
-// cores, at most 7 (eight sorting in all; SQLite's own build allows no more).
+// cores, at most 3 (memory: sort_workers.cpp).
 int sortWorkersOfThisMachine() noexcept;
 
 class SortWorkersScope {

@@ -30,7 +30,7 @@ TEST_F(SortWorkersTest, AllowedForTheScopeOnlyAndWhatWasSetBeforeGivenBack) {
   }
   EXPECT_EQ(workersOf(*connection), 0);
   EXPECT_GE(sortWorkersOfThisMachine(), 0);
-  EXPECT_LE(sortWorkersOfThisMachine(), 7);
+  EXPECT_LE(sortWorkersOfThisMachine(), 3);
 }
 
 TEST_F(SortWorkersTest, AClosedOrReopenedSessionIsLeftAlone) {
