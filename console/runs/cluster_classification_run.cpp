@@ -22,6 +22,7 @@
 #include "console/runs/run_naming.h"
 #include "console/runs/run_notes_text.h"
 #include "console/runs/run_strings.h"
+#include "platform/ado/sort_workers.h"
 #include "platform/com/call_by_name.h"
 #include "platform/oleaut/conversion.h"
 #include "platform/ui/qt_text.h"
@@ -91,6 +92,10 @@ bool classifyWithSchemas(const ClusterClassificationRun& run, const CustomSchema
   const SchemaServices services =
       run.schemaServices ? run.schemaServices() : installedSchemaServices(family.parentFolder(), family.name());
   const StoreLoan loan(store);
+  // The analyses sort the day's results several times; the built-in ones order their rows totally
+  // or aggregate them, so the sorts may use the other cores. Only for this step: the results'
+  // other readers may rely on the order of equal keys.
+  const ado::SortWorkersScope sorting(*store.connection);
   ComPtr<Dispatch> target = services.createTarget();
   putProperty(*target, L"modelFolder", getProperty(*services.model, L"modelFolder"));
   putProperty(*target, L"targetFolder", Variant(run.report.folderPath()));

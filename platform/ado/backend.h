@@ -166,6 +166,14 @@ class Backend {
   virtual std::wstring quoteIdentifier(const std::wstring& name) const = 0;
   // Seconds a statement may run (0: no limit).
   virtual void setCommandTimeout(std::int32_t seconds) = 0;
+  // How many worker threads a large sort of this session may use beside the statement's own;
+  // returns the number allowed before. Engines that sort elsewhere ignore it and return 0.
+  // Rows whose sort keys are equal then come in no fixed order: only for statements whose
+  // orders are total (sort_workers.h).
+  virtual int allowSortWorkers(int workers) {
+    (void)workers;
+    return 0;
+  }
 };
 
 }  // namespace orvane::ado

@@ -819,4 +819,11 @@ void SqliteBackend::setCommandTimeout(std::int32_t seconds) {
   sqlite3_busy_timeout(db_, static_cast<int>(std::min<long long>(ms, INT_MAX)));
 }
 
+int SqliteBackend::allowSortWorkers(int workers) {
+  // SQLite sorts the runs of a sort larger than the page cache and merges them in these threads
+  // (each holding one run of the cache's size) when its build allows them; the pragma "threads"
+  // sets the same limit.
+  return sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, std::max(workers, 0));
+}
+
 }  // namespace orvane::ado

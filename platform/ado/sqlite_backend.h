@@ -78,6 +78,7 @@ class SqliteBackend final : public Backend {
   std::vector<TableInfo> tables() override;
   std::vector<ColumnInfo> tableColumns(const std::wstring& table) override;
   void createTable(const std::wstring& table, const std::vector<ColumnInfo>& columns) override;
+  int allowSortWorkers(int workers) override;
   void renameTable(const std::wstring& from, const std::wstring& to) override;
   std::wstring quoteIdentifier(const std::wstring& name) const override;
   void setCommandTimeout(std::int32_t seconds) override;
