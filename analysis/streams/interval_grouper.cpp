@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "analysis/base/date_time.h"
-#include "analysis/streams/interval_sort.h"
 #include "platform/oleaut/conversion.h"
 
 namespace orvane {
@@ -52,10 +51,8 @@ bool interval_grouper::take_row(DataSource& row) {
   return true;
 }
 
-memory_interval_grouper_callback::memory_interval_grouper_callback(std::vector<IntervalInfo>& table,
-                                                                   double factor,
-                                                                   std::size_t maxIntervals)
-    : table_(table), factor_(factor), maxIntervals_(maxIntervals) {}
+memory_interval_grouper_callback::memory_interval_grouper_callback(double factor, std::size_t maxIntervals)
+    : factor_(factor), maxIntervals_(maxIntervals) {}
 
 bool memory_interval_grouper_callback::on_interval(std::int32_t firstId, std::int32_t secondId,
                                                    double lengthDays) {
@@ -74,12 +71,6 @@ bool memory_interval_grouper_callback::on_interval(std::int32_t firstId, std::in
                                         static_cast<std::int32_t>(std::max(-limit, std::min(limit, length)))});
   ++collected_;
   return true;
-}
-
-void memory_interval_grouper_callback::commit() {
-  appendSortedByDistance(pieces_, table_);
-  pieces_.clear();
-  collected_ = 0;
 }
 
 std::vector<std::vector<IntervalInfo>> memory_interval_grouper_callback::takeCollected() {

@@ -71,33 +71,27 @@ class interval_grouper {
   std::deque<std::pair<std::int32_t, double>> recent_;
 };
 
-// The in-memory sink: collects IntervalInfo{first, second, floor(length x factor + 0.5)} and,
-// at commit, appends them to the table in the order of IntervalInfo's operator<=> (by Distance,
-// then ids), the order the recogniser reads them in.
+// The in-memory sink: collects IntervalInfo{first, second, floor(length x factor + 0.5)} in the
+// order they come, for the caller to take (takeCollected) and lay out in the order the
+// recogniser reads them in (appendSortedByDistance, interval_sort.h), on whichever thread.
 //
 // Memory: the intervals are collected in pieces that never move (a growing table would copy
-// itself at every doubling), and the table grows once, by exactly their count, at commit.
+// itself at every doubling); laid out, they take a table of exactly their count.
 class memory_interval_grouper_callback final : public interval_grouper::callback {
  public:
   // 50 million intervals take 600 MB.
   static constexpr std::size_t kDefaultMaxIntervals = 50'000'000;
 
-  // factor turns days into the table's unit (86400: seconds). The table is borrowed until
-  // commit. Throws std::runtime_error
+  // factor turns days into the table's unit (86400: seconds). Throws std::runtime_error
   // "A group has more than <n> intervals within the bounds; narrow the bounds or the grouping"
   // when the group would have more than maxIntervals.
-  memory_interval_grouper_callback(std::vector<IntervalInfo>& table, double factor,
-                                   std::size_t maxIntervals = kDefaultMaxIntervals);
+  explicit memory_interval_grouper_callback(double factor, std::size_t maxIntervals = kDefaultMaxIntervals);
   bool on_interval(std::int32_t firstId, std::int32_t secondId, double lengthDays) override;
-  // Appends the intervals collected since the last commit to the table, sorted, and forgets them.
-  void commit() override;
-  // Hands over the intervals collected since the last commit, in the order they came, and forgets
-  // them: for a caller that lays them out elsewhere (appendSortedByDistance, interval_sort.h), on
-  // another thread. The table is left as it is.
+  // Hands over the intervals collected since the last time, in the order they came, and forgets
+  // them.
   std::vector<std::vector<IntervalInfo>> takeCollected();
 
  private:
-  std::vector<IntervalInfo>& table_;
   double factor_;
   std::size_t maxIntervals_;
   std::size_t collected_ = 0;

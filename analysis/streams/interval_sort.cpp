@@ -19,13 +19,6 @@ bool byIds(const IntervalInfo& a, const IntervalInfo& b) {
 
 }  // namespace
 
-void sortByDistance(std::vector<IntervalInfo>& table) {
-  if (std::is_sorted(table.begin(), table.end())) return;
-  std::vector<IntervalInfo> unsorted;
-  unsorted.swap(table);
-  appendSortedByDistance(std::span(&unsorted, 1), table);
-}
-
 void appendSortedByDistance(std::span<const std::vector<IntervalInfo>> pieces,
                             std::vector<IntervalInfo>& table) {
   std::size_t n = 0;

@@ -17,10 +17,6 @@
 
 namespace orvane {
 
-// Sorts the table into the order of IntervalInfo's operator<=>, as std::sort would; a table
-// already in that order is only checked. While it sorts, a copy of the table is held.
-void sortByDistance(std::vector<IntervalInfo>& table);
-
 // Appends the intervals of the pieces to the table in the order of IntervalInfo's operator<=>
 // (the table's earlier rows are left as they are). The table grows once, by exactly their count.
 void appendSortedByDistance(std::span<const std::vector<IntervalInfo>> pieces,

@@ -13,14 +13,13 @@
 
 #include "analysis/datasource/data_source.h"
 #include "analysis/streams/interval_grouper.h"
-#include "analysis/streams/interval_sort.h"
 
 namespace orvane {
 
 class IntervalTableSource final : public DataSource {
  public:
-  // Takes over the table (sorted by the caller, as sortByDistance does); positioned on its first
-  // interval.
+  // Takes over the table (in the order of IntervalInfo's operator<=>, as appendSortedByDistance
+  // lays it out); positioned on its first interval.
   explicit IntervalTableSource(std::vector<IntervalInfo> table);
 
   // Three columns of ADO type 3 (adInteger), size 4, precision 0, scale 0.

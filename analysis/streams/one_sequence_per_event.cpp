@@ -1,6 +1,7 @@
 #include "analysis/streams/one_sequence_per_event.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -13,32 +14,13 @@ std::vector<found_sequence> oneSequencePerEvent(std::vector<found_sequence> sequ
     return firstA < firstB;
   });
 
-  // The events by rank among the group's distinct record ids, so that "taken" is a flag per
-  // event rather than a search per id.
-  std::vector<std::int32_t> events;
-  for (const found_sequence& s : sequences) events.insert(events.end(), s.recordIds.begin(), s.recordIds.end());
-  std::sort(events.begin(), events.end());
-  events.erase(std::unique(events.begin(), events.end()), events.end());
-  const auto rank = [&events](std::int32_t id) {
-    return static_cast<std::size_t>(std::lower_bound(events.begin(), events.end(), id) - events.begin());
-  };
-
-  std::vector<bool> taken(events.size(), false);
+  std::unordered_set<std::int32_t> taken;
   std::vector<found_sequence> kept;
-  std::vector<std::size_t> ranks;
   for (found_sequence& s : sequences) {
-    ranks.clear();
-    bool free = true;
-    for (std::int32_t id : s.recordIds) {
-      const std::size_t r = rank(id);
-      if (taken[r]) {
-        free = false;
-        break;
-      }
-      ranks.push_back(r);
-    }
+    const bool free = std::none_of(s.recordIds.begin(), s.recordIds.end(),
+                                   [&taken](std::int32_t id) { return taken.contains(id); });
     if (!free) continue;
-    for (std::size_t r : ranks) taken[r] = true;
+    taken.insert(s.recordIds.begin(), s.recordIds.end());
     kept.push_back(std::move(s));
   }
   return kept;

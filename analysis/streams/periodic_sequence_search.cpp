@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,7 +15,6 @@
 #include "analysis/streams/interval_sort.h"
 #include "analysis/streams/interval_table_source.h"
 #include "analysis/streams/one_sequence_per_event.h"
-#include "platform/oleaut/conversion.h"
 
 namespace orvane {
 
@@ -69,7 +67,6 @@ struct group_search {
   std::exception_ptr failure;
   std::vector<found_sequence> sequences;
   bool searched = false;
-  bool stopped = false;
 };
 
 // What the searching threads know of a stop. The run's stop can be asked on the calling thread
@@ -84,8 +81,9 @@ struct stop_signals {
   std::atomic<bool> cancelled{false};
 };
 
-// Lays the group's intervals out by length and walks each period. Runs on any thread: it touches
-// the group alone.
+// Lays the group's intervals out by length and walks each period; a group whose search a stop
+// or a failure ended keeps no sequences (the reporting hears of the stop itself). Runs on any
+// thread: it touches the group alone.
 void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, stop_signals& stop) {
   std::vector<IntervalInfo> table;
   appendSortedByDistance(group.collected, table);
@@ -100,7 +98,6 @@ void searchGroup(group_search& group, const PeriodicSequenceSettings& settings, 
   while (recognizer.step(intervals, collector)) {
     stop.periodsToAsk.fetch_add(1, std::memory_order_relaxed);
     if (stop.heard.load(std::memory_order_relaxed) || stop.cancelled.load(std::memory_order_relaxed)) {
-      group.stopped = true;
       group.sequences.clear();
       return;
     }
@@ -138,9 +135,8 @@ class group_pipeline {
   group_pipeline& operator=(const group_pipeline&) = delete;
 
   // The place of the next group to read, once the groups read and not yet searched hold no
-  // more than the budget of intervals (a group alone may hold more). Call only while the ring
-  // has a free place (see nextToReport).
-  // Null when a stop was heard meanwhile.
+  // more than the budget of intervals (a group alone may hold more); null when a stop was heard
+  // meanwhile. Call only while the ring has a free place (see nextToReport).
   group_search* placeForNext() {
     std::unique_lock lock(mutex_);
     while (read_ > searched_ && waitingIntervals_ > kIntervalsAheadBudget) {
@@ -161,7 +157,7 @@ class group_pipeline {
   }
   // The oldest group not yet reported, once it is searched: waited for when `wait` or when the
   // ring is full, else null at once when it is not searched yet (or none is read). Null too when
-  // a stop was heard meanwhile (stopHeard tells).
+  // a stop was heard meanwhile (heard tells).
   group_search* nextToReport(bool wait) {
     std::unique_lock lock(mutex_);
     if (reported_ == read_) return nullptr;
@@ -176,6 +172,7 @@ class group_pipeline {
   // is heard. On the calling thread.
   bool askForPeriodsSearched() {
     if (stop_.heard.load()) return false;
+    if (stop_.periodsToAsk.load(std::memory_order_relaxed) == 0) return true;  // before every row
     for (std::int64_t n = stop_.periodsToAsk.exchange(0); n > 0; --n) {
       if (isAborted(notificator_)) return stopHeard();
     }
@@ -253,8 +250,7 @@ class group_pipeline {
 bool readGroup(DataSource& source, const PeriodicSequenceSettings& settings, group_pipeline& pipeline,
                group_search& group, PeriodicSearchResult& result) {
   try {
-    std::vector<IntervalInfo> unused;  // the intervals are taken as collected, not laid out here
-    memory_interval_grouper_callback sink(unused, kSecondsPerDay, settings.maxIntervalsPerGroup);
+    memory_interval_grouper_callback sink(kSecondsPerDay, settings.maxIntervalsPerGroup);
     interval_grouper grouper(settings.recordIdColumn, settings.timestampColumn,
                              settings.longestSeconds / kSecondsPerDay, settings.shortestSeconds / kSecondsPerDay,
                              sink);
@@ -290,7 +286,7 @@ PeriodicSearchResult findPeriodicSequences(DataSource& source,
   // A stop asked meanwhile ends the search before a group, as it ends the reading before a row.
   const auto report = [&](group_search& group) {
     if (group.failure) std::rethrow_exception(group.failure);
-    if (group.stopped || !pipeline.askForPeriodsSearched() || !pipeline.askOnce()) return false;
+    if (!pipeline.askForPeriodsSearched() || !pipeline.askOnce()) return false;
     for (const found_sequence& sequence : group.sequences) {
       ++result.sequences;
       dumper.dumpSequence(sequence.recordIds, sequence.periodSeconds);

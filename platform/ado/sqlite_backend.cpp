@@ -277,8 +277,9 @@ SqliteBackend::SqliteBackend(sqlite3* db) : db_(db) {
   sqlite3_progress_handler(db_, kStepsBetweenInterruptionChecks, progressHandler, nullptr);
   // The connection's temporary database holds the tables an analysis makes for one run, millions
   // of rows each on a large day. Dropping such a table visits every page of it in one step that
-  // nothing can interrupt or count (a few seconds for each million rows at 4 KiB a page): in
-  // pages of 64 KiB it visits a sixteenth as many. Set before the temporary database exists.
+  // nothing can interrupt or count (about a quarter of a second for each million rows at 4 KiB a
+  // page, many seconds on a day of tens of millions): in pages of 64 KiB it visits a sixteenth as
+  // many. Set before the temporary database exists.
   sqlite3_exec(db_, "PRAGMA temp.page_size = 65536", nullptr, nullptr, nullptr);
   // Database names and statements come from data: no statement may load a library
   // (load_extension()) or register a tokenizer by its address (fts3_tokenizer(), which this

@@ -250,8 +250,8 @@ TEST(PeriodicSearchReference, TheOrderByDistanceIsTheComparisonSortsOrder) {
     std::vector<IntervalInfo> expected = table;
     std::sort(expected.begin(), expected.end());
 
-    std::vector<IntervalInfo> sorted = table;
-    sortByDistance(sorted);
+    std::vector<IntervalInfo> sorted;
+    appendSortedByDistance(std::span(&table, 1), sorted);
     EXPECT_EQ(sorted, expected) << c.what;
 
     // The memory sink's pieces, appended after rows already in the table.

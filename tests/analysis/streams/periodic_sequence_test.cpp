@@ -222,12 +222,12 @@ TEST(IntervalGrouper, ARefusedIntervalKeepsTheRowOut) {
 }
 
 TEST(IntervalGrouper, TheMemoryTableRefusesToGrowPastItsLimit) {
-  std::vector<IntervalInfo> table;
-  memory_interval_grouper_callback sink(table, 86400, 2);
+  memory_interval_grouper_callback sink(86400, 2);
   EXPECT_TRUE(sink.on_interval(1, 2, 10.0 / 86400));
   EXPECT_TRUE(sink.on_interval(1, 3, 20.4 / 86400));
   EXPECT_THROW(sink.on_interval(2, 3, 10.0 / 86400), std::runtime_error);
-  sink.commit();
+  std::vector<IntervalInfo> table;
+  appendSortedByDistance(sink.takeCollected(), table);
   EXPECT_EQ(table, (std::vector<IntervalInfo>{{1, 2, 10}, {1, 3, 20}}));
 }
 
