@@ -317,13 +317,14 @@ const std::vector<RankingCase>& rankingCases() {
 
 TEST(FirewallRanking, EveryComponentHoldsTheSameRankingAndFindingsCode) {
   const std::string first = componentText(kComponents[0]);
-  for (const char* resource : {"rankFindings", "findingsTable", "moveFindings"}) {
+  for (const char* resource : {"rankFindings", "findingsTable", "writeFindingText", "writeFindings", "moveFindings"}) {
     const std::string expected = resourceOf(first, resource);
     EXPECT_FALSE(expected.empty()) << resource;
     for (const char* component : kComponents)
       EXPECT_EQ(resourceOf(componentText(component), resource), expected) << component << " " << resource;
   }
-  for (const char* function : {"withFindings", "writeFindings", "rankFindings", "dropRunTables", "runTableName"}) {
+  for (const char* function :
+       {"runStatement", "withFindings", "writeFindings", "rankFindings", "dropRunTables", "runTableName"}) {
     const std::string expected = functionOf(first, function);
     EXPECT_FALSE(expected.empty()) << function;
     for (const char* component : kComponents)
