@@ -13,6 +13,7 @@
 #include "platform/ado/catalog.h"
 #include "platform/ado/connection.h"
 #include "platform/oleaut/utf8.h"
+#include "platform/win32/statement_progress.h"
 #include "tests/automation/firewall_components_fixture.h"
 #include "tests/automation/query_rows.h"
 #include "tests/platform/win32/scratch_folder.h"
@@ -347,6 +348,52 @@ TEST(FirewallRanking, StepsRankEveryCaseAsTheSingleStatement) {
     EXPECT_EQ(results.differing("Steps", "Single"), std::vector<std::wstring>{});
     EXPECT_EQ(!results.differing("Single", "Given").empty(), c.changes);
   }
+}
+
+// What a statement told the progress listener of its thread when it ended.
+class StatementEnd final : public StatementProgressListener {
+ public:
+  StatementEnd() : before_(listenToStatements(this)) {}
+  ~StatementEnd() override { listenToStatements(before_); }
+  StatementEnd(const StatementEnd&) = delete;
+  StatementEnd& operator=(const StatementEnd&) = delete;
+
+  void statementRows(std::int64_t, std::chrono::steady_clock::time_point) noexcept override {}
+  void statementEnded(std::int64_t rows, std::chrono::steady_clock::time_point) noexcept override { rowsRead = rows; }
+
+  std::int64_t rowsRead = -1;
+
+ private:
+  StatementProgressListener* before_;
+};
+
+// Writing the ranks into the results is the longest statement of a day of beacons (nearly every
+// event's row rewritten): it reads the ranks and finds each event's row from its rank, so that
+// the progress window counts the ranks written. Driven by lookups of the ranks it told nothing
+// for over a minute.
+TEST(FirewallRanking, WritingTheRanksTellsTheRanksItHasRead) {
+  const std::string steps = resourceOf(componentText(testing::kPeriodic), "rankFindings");
+  const std::size_t update = steps.find("update [%MAIN%] set membership");
+  ASSERT_NE(update, std::string::npos);
+  const std::size_t end = steps.find(";\n", update);
+  ASSERT_NE(end, std::string::npos);
+  RankedResults results;
+  results.fill("Steps", rankingCases().front());
+  results.connection->execute(rankingFor(steps.substr(0, update), "Steps"));
+  const std::vector<std::wstring> ranked =
+      testing::queryRows(*results.connection, L"select count(*) from temp.[orvane_ranking_Steps_ranked]");
+  ASSERT_EQ(ranked.size(), 1u);
+  const std::int64_t ranks = std::stoll(ranked[0]);
+  ASSERT_GT(ranks, 3);
+  {
+    StatementEnd told;
+    results.connection->execute(rankingFor(steps.substr(update, end - update), "Steps"));
+    EXPECT_GE(told.rowsRead, ranks);
+  }
+  results.connection->execute(rankingFor(steps.substr(end + 2), "Steps"));
+  results.fill("Single", rankingCases().front());
+  results.connection->execute(rankingFor(kSingleStatementRanking, "Single"));
+  EXPECT_EQ(results.differing("Steps", "Single"), std::vector<std::wstring>{});
 }
 
 }  // namespace
